@@ -1,0 +1,151 @@
+#include "core/Motor.h"
+
+#include "platform/Entorno.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+struct Ubicacion
+{
+    std::mutex cerrojo;
+    bool hecha = false;
+    std::optional<QString> binario, python, guion;
+};
+
+Ubicacion &ubicacion()
+{
+    static Ubicacion u;
+    return u;
+}
+
+bool ejecutable(const QString &ruta)
+{
+    const QFileInfo info(ruta);
+    return info.isFile() && info.isExecutable();
+}
+
+Ubicacion &hallada()
+{
+    auto &u = ubicacion();
+    std::lock_guard bloqueo(u.cerrojo);
+    if (!u.hecha) {
+        const QString recursos = Entorno::recursos();
+        const QString binario = recursos + QStringLiteral("/motor/motor");
+        u.binario = ejecutable(binario) ? std::optional(binario) : std::nullopt;
+        const QString venv = Entorno::venvsPipx() + QStringLiteral("/pymobiledevice3/bin/");
+        u.python.reset();
+        for (const QString &nombre : {QStringLiteral("python3"), QStringLiteral("python")}) {
+            if (ejecutable(venv + nombre)) {
+                u.python = venv + nombre;
+                break;
+            }
+        }
+        const QString guion = recursos + QStringLiteral("/motor.py");
+        u.guion = QFileInfo(guion).isFile() ? std::optional(guion) : std::nullopt;
+        u.hecha = true;
+    }
+    return u;
+}
+
+bool dentroDe(const QString &ruta, const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return false;
+    const QString base = QFileInfo(carpeta).canonicalFilePath();
+    if (base.isEmpty())
+        return false;
+    return ruta.startsWith(base + QLatin1Char('/'));
+}
+
+} // namespace
+
+std::optional<qint64> Motor::Aviso::entero(const QString &clave) const
+{
+    const QJsonValue v = datos.value(clave);
+    if (v.isBool())
+        return v.toBool() ? 1 : 0;
+    if (v.isDouble()) {
+        const double d = std::trunc(v.toDouble());
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return qint64(d);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Motor::Aviso::texto(const QString &clave) const
+{
+    const QJsonValue v = datos.value(clave);
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QString> Motor::binarioEmpaquetado() { return hallada().binario; }
+std::optional<QString> Motor::python() { return hallada().python; }
+std::optional<QString> Motor::guion() { return hallada().guion; }
+
+std::optional<std::pair<QString, QStringList>> Motor::lanzamiento()
+{
+    const auto &u = hallada();
+    if (u.binario)
+        return std::pair{*u.binario, QStringList{}};
+    if (u.python && u.guion)
+        return std::pair{*u.python, QStringList{*u.guion}};
+    return std::nullopt;
+}
+
+bool Motor::ficheroDeDatosAdmisible(const QString &ruta)
+{
+    const QFileInfo info(ruta);
+    if (!info.isAbsolute() || info.isSymLink() || !info.isFile())
+        return false;
+    const QString canonica = info.canonicalFilePath();
+    if (canonica.isEmpty())
+        return false;
+    return dentroDe(canonica, Entorno::temporalSistema()) || dentroDe(canonica, Entorno::temporalPrivado());
+}
+
+std::optional<Motor::Aviso> Motor::interpretar(const QString &linea)
+{
+    if (!linea.startsWith(QLatin1Char('{')))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(linea.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject objeto = doc.object();
+    const QJsonValue tipo = objeto.value(QStringLiteral("tipo"));
+    if (!tipo.isString())
+        return std::nullopt;
+
+    Aviso aviso{tipo.toString(), objeto};
+    const QJsonValue fichero = objeto.value(QStringLiteral("fichero_datos"));
+    if (fichero.isString() && ficheroDeDatosAdmisible(fichero.toString())) {
+        QFile f(fichero.toString());
+        if (f.open(QIODevice::ReadOnly)) {
+            const QJsonDocument datos = QJsonDocument::fromJson(f.readAll(), &error);
+            f.close();
+            if (error.error == QJsonParseError::NoError && datos.isObject()) {
+                aviso.datos = datos.object();
+                f.remove();
+            }
+        }
+    }
+    return aviso;
+}
+
+void Motor::olvidar()
+{
+    auto &u = ubicacion();
+    std::lock_guard bloqueo(u.cerrojo);
+    u.hecha = false;
+}

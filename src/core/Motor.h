@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+// The client side of the device engine: where it is, how it is started and
+// how one of its output lines becomes a notice.
+namespace Motor {
+
+struct Aviso
+{
+    QString tipo;
+    QJsonObject datos;   // the line's object, or the payload file's object
+
+    std::optional<qint64> entero(const QString &clave) const;
+    std::optional<QString> texto(const QString &clave) const;
+};
+
+std::optional<QString> binarioEmpaquetado();
+std::optional<QString> python();
+std::optional<QString> guion();
+
+// The program to start and the arguments that go before the sub-command.
+std::optional<std::pair<QString, QStringList>> lanzamiento();
+
+std::optional<Aviso> interpretar(const QString &linea);
+
+// Whether a payload file named by the engine may be read and deleted: a
+// regular file, not a link, inside the system or the private temporary folder.
+bool ficheroDeDatosAdmisible(const QString &ruta);
+
+// Forgets the engine's location so that the next read looks again (tests only).
+void olvidar();
+
+}

@@ -1,0 +1,164 @@
+#include "platform/Entorno.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Ajustes
+{
+    std::mutex cerrojo;
+    QString home;
+    QString recursos;
+    QString datos;
+    QString temporal;
+    QStringList rutas;
+    std::function<QDateTime()> reloj;
+};
+
+Ajustes &ajustes()
+{
+    static Ajustes a;
+    return a;
+}
+
+QString leer(QString Ajustes::*campo)
+{
+    auto &a = ajustes();
+    std::lock_guard bloqueo(a.cerrojo);
+    return a.*campo;
+}
+
+void poner(QString Ajustes::*campo, const QString &valor)
+{
+    auto &a = ajustes();
+    std::lock_guard bloqueo(a.cerrojo);
+    a.*campo = valor;
+}
+
+bool crearPrivada(const QString &ruta)
+{
+    if (!QDir().mkpath(ruta))
+        return false;
+    const QByteArray nativa = QFile::encodeName(ruta);
+    struct stat st {};
+    if (::lstat(nativa.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return ::chmod(nativa.constData(), 0700) == 0;
+}
+
+} // namespace
+
+QString Entorno::home()
+{
+    const QString h = leer(&Ajustes::home);
+    return h.isEmpty() ? QDir::homePath() : h;
+}
+
+QString Entorno::recursos()
+{
+    const QString r = leer(&Ajustes::recursos);
+    if (!r.isEmpty())
+        return r;
+    const QString bin = QCoreApplication::applicationDirPath();
+    return QDir::cleanPath(bin + QStringLiteral("/../share/brezal"));
+}
+
+QString Entorno::datosUsuario()
+{
+    const QString d = leer(&Ajustes::datos);
+    if (!d.isEmpty())
+        return d;
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
+        return xdg;
+    return home() + QStringLiteral("/.local/share");
+}
+
+QString Entorno::temporalPrivado()
+{
+    QString t = leer(&Ajustes::temporal);
+    if (t.isEmpty()) {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+            t = runtime + QStringLiteral("/brezal");
+        else
+            t = home() + QStringLiteral("/.cache/brezal/tmp");
+    }
+    crearPrivada(t);
+    return t;
+}
+
+QString Entorno::temporalSistema()
+{
+    const QString t = QDir::tempPath();
+    const QString canonica = QFileInfo(t).canonicalFilePath();
+    return canonica.isEmpty() ? t : canonica;
+}
+
+QString Entorno::venvsPipx()
+{
+    return datosUsuario() + QStringLiteral("/pipx/venvs");
+}
+
+QDateTime Entorno::ahora()
+{
+    std::function<QDateTime()> reloj;
+    {
+        auto &a = ajustes();
+        std::lock_guard bloqueo(a.cerrojo);
+        reloj = a.reloj;
+    }
+    return reloj ? reloj() : QDateTime::currentDateTime();
+}
+
+QStringList Entorno::rutasBusquedaFijadas()
+{
+    auto &a = ajustes();
+    std::lock_guard bloqueo(a.cerrojo);
+    return a.rutas;
+}
+
+void Entorno::ponerRutasBusqueda(const QStringList &rutas)
+{
+    auto &a = ajustes();
+    std::lock_guard bloqueo(a.cerrojo);
+    a.rutas = rutas;
+}
+
+QString Entorno::carpetaRaiz()
+{
+    return home() + QStringLiteral("/Brezal");
+}
+
+void Entorno::ponerHome(const QString &ruta) { poner(&Ajustes::home, ruta); }
+void Entorno::ponerRecursos(const QString &ruta) { poner(&Ajustes::recursos, ruta); }
+void Entorno::ponerDatosUsuario(const QString &ruta) { poner(&Ajustes::datos, ruta); }
+void Entorno::ponerTemporalPrivado(const QString &ruta) { poner(&Ajustes::temporal, ruta); }
+
+void Entorno::ponerReloj(std::function<QDateTime()> reloj)
+{
+    auto &a = ajustes();
+    std::lock_guard bloqueo(a.cerrojo);
+    a.reloj = std::move(reloj);
+}
+
+void Entorno::restablecer()
+{
+    auto &a = ajustes();
+    std::lock_guard bloqueo(a.cerrojo);
+    a.home.clear();
+    a.recursos.clear();
+    a.datos.clear();
+    a.temporal.clear();
+    a.rutas.clear();
+    a.reloj = nullptr;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Every place where the application meets the machine it runs on: the home
+// folder, the resources folder, the data folder, the private temporary folder,
+// the pipx interpreter and the clock. Production code reads the real thing;
+// tests point each one elsewhere before first use.
+class Entorno
+{
+public:
+    static QString home();
+    static QString recursos();          // <executable's folder>/../share/brezal
+    static QString datosUsuario();      // XDG_DATA_HOME (~/.local/share)
+    static QString temporalPrivado();   // 0700, under the XDG runtime or cache folder
+    static QString temporalSistema();   // QDir::tempPath(), canonical
+    static QString venvsPipx();         // <datosUsuario>/pipx/venvs
+    static QDateTime ahora();
+    // Folders the outside tools are looked for in, when a test replaces the real list.
+    static QStringList rutasBusquedaFijadas();
+
+    static QString carpetaRaiz();       // ~/Brezal
+
+    static void ponerHome(const QString &ruta);
+    static void ponerRecursos(const QString &ruta);
+    static void ponerDatosUsuario(const QString &ruta);
+    static void ponerTemporalPrivado(const QString &ruta);
+    static void ponerRutasBusqueda(const QStringList &rutas);
+    static void ponerReloj(std::function<QDateTime()> reloj);
+    static void restablecer();
+};

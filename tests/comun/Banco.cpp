@@ -1,0 +1,156 @@
+#include "Banco.h"
+
+#include "core/Herramientas.h"
+#include "core/Motor.h"
+#include "platform/Entorno.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QtTest>
+
+#include <utime.h>
+
+namespace {
+const QString kFalso = QStringLiteral(BREZAL_FALSOS "/falso.py");
+}
+
+Banco::Banco()
+    : dir(std::make_unique<QTemporaryDir>())
+    , reloj(std::make_shared<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(12, 0))))
+{
+    QVERIFY2(dir->isValid(), "no hay carpeta temporal");
+    for (const char *sub : {"home", "home/.local/share", "home/.config", "recursos", "bin",
+                            "escenarios", "privado"})
+        QDir().mkpath(dir->filePath(QString::fromLatin1(sub)));
+    QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->filePath(QStringLiteral("home/.config")));
+    QSettings().clear();
+
+    Entorno::ponerHome(home());
+    Entorno::ponerDatosUsuario(dir->filePath(QStringLiteral("home/.local/share")));
+    Entorno::ponerRecursos(recursos());
+    Entorno::ponerTemporalPrivado(dir->filePath(QStringLiteral("privado")));
+    Entorno::ponerRutasBusqueda({recursos() + QStringLiteral("/motor/bin"), recursos() + QStringLiteral("/motor"), bin()});
+    auto r = reloj;
+    Entorno::ponerReloj([r] { return *r; });
+    Herramientas::olvidar();
+    Motor::olvidar();
+    qputenv("BREZAL_FALSOS_ESCENARIO", escenarios().toUtf8());
+    qputenv("BREZAL_FALSOS_TMP", dir->filePath(QStringLiteral("privado")).toUtf8());
+}
+
+Banco::~Banco()
+{
+    Entorno::restablecer();
+    Herramientas::olvidar();
+    Motor::olvidar();
+    qunsetenv("BREZAL_FALSOS_ESCENARIO");
+    qunsetenv("BREZAL_FALSOS_TMP");
+}
+
+QString Banco::raiz() const { return dir->path(); }
+QString Banco::home() const { return dir->filePath(QStringLiteral("home")); }
+QString Banco::recursos() const { return dir->filePath(QStringLiteral("recursos")); }
+QString Banco::bin() const { return dir->filePath(QStringLiteral("bin")); }
+QString Banco::escenarios() const { return dir->filePath(QStringLiteral("escenarios")); }
+
+void Banco::instalarFalsos(const QStringList &herramientas)
+{
+    for (const QString &h : herramientas) {
+        QString destino = bin() + QLatin1Char('/') + h;
+        if (h == QLatin1String("motor")) {
+            QDir().mkpath(recursos() + QStringLiteral("/motor"));
+            destino = recursos() + QStringLiteral("/motor/motor");
+        }
+        QFile::remove(destino);
+        QVERIFY(QFile::link(kFalso, destino));
+    }
+    Herramientas::olvidar();
+    Motor::olvidar();
+}
+
+void Banco::quitarFalso(const QString &herramienta)
+{
+    if (herramienta == QLatin1String("motor"))
+        QFile::remove(recursos() + QStringLiteral("/motor/motor"));
+    else
+        QFile::remove(bin() + QLatin1Char('/') + herramienta);
+    Herramientas::olvidar();
+    Motor::olvidar();
+}
+
+void Banco::instalarPythonPipx()
+{
+    const QString venv = Entorno::venvsPipx() + QStringLiteral("/pymobiledevice3/bin");
+    QDir().mkpath(venv);
+    QFile::remove(venv + QStringLiteral("/python3"));
+    QVERIFY(QFile::link(kFalso, venv + QStringLiteral("/python3")));
+    escribirFichero(recursos() + QStringLiteral("/motor.py"), "# el motor de verdad no está en las pruebas\n");
+    Motor::olvidar();
+}
+
+void Banco::escenario(const QString &herramienta, const QJsonObject &contenido)
+{
+    escribirFichero(escenarios() + QLatin1Char('/') + herramienta + QStringLiteral(".json"),
+                    QJsonDocument(contenido).toJson());
+}
+
+void Banco::escenario(const QString &herramienta, const QJsonArray &casos)
+{
+    escenario(herramienta, QJsonObject{{QStringLiteral("casos"), casos}});
+}
+
+QList<QJsonObject> Banco::llamadas(const QString &herramienta) const
+{
+    QList<QJsonObject> lista;
+    QFile f(escenarios() + QStringLiteral("/llamadas.jsonl"));
+    if (!f.open(QIODevice::ReadOnly))
+        return lista;
+    const QList<QByteArray> lineas = f.readAll().split('\n');
+    for (const QByteArray &l : lineas) {
+        const QJsonObject o = QJsonDocument::fromJson(l).object();
+        if (o.value(QStringLiteral("herramienta")).toString() != herramienta)
+            continue;
+        if (o.contains(QStringLiteral("entrada"))) {
+            for (auto &previa : lista) {
+                if (previa.value(QStringLiteral("pid")) == o.value(QStringLiteral("pid"))) {
+                    QJsonArray entrada = previa.value(QStringLiteral("entrada")).toArray();
+                    entrada.append(o.value(QStringLiteral("entrada")));
+                    previa.insert(QStringLiteral("entrada"), entrada);
+                }
+            }
+            continue;
+        }
+        lista.append(o);
+    }
+    return lista;
+}
+
+void Banco::olvidarLlamadas()
+{
+    QFile::remove(escenarios() + QStringLiteral("/llamadas.jsonl"));
+}
+
+void Banco::ponerHora(const QDateTime &cuando) { *reloj = cuando; }
+void Banco::avanzar(qint64 segundos) { *reloj = reloj->addSecs(segundos); }
+QDateTime Banco::hora() const { return *reloj; }
+
+void Banco::escribirFichero(const QString &ruta, const QByteArray &contenido)
+{
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(contenido);
+}
+
+void Banco::ponerFechaModificacion(const QString &ruta, const QDateTime &cuando)
+{
+    struct utimbuf tiempos {};
+    tiempos.actime = tiempos.modtime = cuando.toSecsSinceEpoch();
+    QVERIFY(::utime(QFile::encodeName(ruta).constData(), &tiempos) == 0);
+}

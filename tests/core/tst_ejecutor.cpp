@@ -1,0 +1,251 @@
+#include "Banco.h"
+
+#include "core/Ejecutor.h"
+#include "core/Herramientas.h"
+#include "platform/Entorno.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+class PruebaEjecutor : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Corrida
+    {
+        QStringList lineas;
+        int estado = 12345;
+        int finales = 0;
+    };
+
+    // Runs the fake tool as a streamed child and waits for its ending.
+    Corrida lanzarYEsperar(Ejecutor &e, const QString &ruta, const QStringList &args = {})
+    {
+        Corrida c;
+        bool lineaTrasFinal = false;
+        e.lanzar(ruta, args, [&](const QString &l) {
+            if (c.finales)
+                lineaTrasFinal = true;
+            c.lineas << l;
+        }, [&](int s) {
+            c.estado = s;
+            ++c.finales;
+        });
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(c.finales > 0, 10000); }();
+        QTest::qWait(50);
+        [&] { QVERIFY(!lineaTrasFinal); }();
+        return c;
+    }
+
+private Q_SLOTS:
+    void lineas_data()
+    {
+        QTest::addColumn<QJsonArray>("pasos");
+        QTest::addColumn<QStringList>("esperadas");
+        auto crudo = [](const char *t) { return QJsonObject{{QStringLiteral("crudo"), QString::fromUtf8(t)}}; };
+        QTest::newRow("retornos de carro") << QJsonArray{crudo("10%\r20%\r30%\n")}
+                                           << QStringList{QStringLiteral("10%"), QStringLiteral("20%"), QStringLiteral("30%")};
+        QTest::newRow("linea partida en dos lecturas")
+            << QJsonArray{crudo("primera mi"), QJsonObject{{QStringLiteral("dormir"), 0.3}}, crudo("tad\nsegunda\n")}
+            << QStringList{QStringLiteral("primera mitad"), QStringLiteral("segunda")};
+        QTest::newRow("ultima sin fin de linea") << QJsonArray{crudo("una\ndos")}
+                                                 << QStringList{QStringLiteral("una"), QStringLiteral("dos")};
+        QTest::newRow("blancos") << QJsonArray{crudo("\n   \n\t\n  hola\t\n\r\n")} << QStringList{QStringLiteral("hola")};
+        QTest::newRow("crlf") << QJsonArray{crudo("a\r\nb\r\n")} << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("error mezclado")
+            << QJsonArray{crudo("fuera\n"), QJsonObject{{QStringLiteral("dormir"), 0.2}},
+                          QJsonObject{{QStringLiteral("error"), QStringLiteral("fallo interno\n")}}}
+            << QStringList{QStringLiteral("fuera"), QStringLiteral("fallo interno")};
+        QTest::newRow("no utf8 descartada")
+            << QJsonArray{crudo("bien\n"), QJsonObject{{QStringLiteral("hex"), QStringLiteral("ff fe 0a")}}, crudo("también\n")}
+            << QStringList{QStringLiteral("bien"), QStringLiteral("también")};
+    }
+
+    void lineas()
+    {
+        QFETCH(QJsonArray, pasos);
+        QFETCH(QStringList, esperadas);
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("mvt-ios")});
+        banco.escenario(QStringLiteral("mvt-ios"), QJsonArray{QJsonObject{{QStringLiteral("pasos"), pasos}, {QStringLiteral("estado"), 3}}});
+        Ejecutor e;
+        const Corrida c = lanzarYEsperar(e, banco.bin() + QStringLiteral("/mvt-ios"));
+        QCOMPARE(c.lineas, esperadas);
+        QCOMPARE(c.estado, 3);
+        QCOMPARE(c.finales, 1);
+        QVERIFY(!e.enMarcha());
+    }
+
+    void programaQueFalta()
+    {
+        Banco banco;
+        Ejecutor e;
+        const Corrida c = lanzarYEsperar(e, banco.bin() + QStringLiteral("/no-existe"));
+        QCOMPARE(c.estado, -1);
+        QCOMPARE(c.finales, 1);
+        QCOMPARE(c.lineas.size(), 1);
+        QVERIFY(c.lineas.first().startsWith(QStringLiteral("No se pudo arrancar: ")));
+        QVERIFY(c.lineas.first().size() > QStringLiteral("No se pudo arrancar: ").size());
+        QCOMPARE(Ejecutor::rapido(banco.bin() + QStringLiteral("/no-existe"), {}, 2), QString());
+        const ResultadoProceso r = Ejecutor::correr(banco.bin() + QStringLiteral("/no-existe"), {}, 2);
+        QVERIFY(!r.arranco);
+        QCOMPARE(r.estado, -1);
+    }
+
+    void entornoDeUnaVez()
+    {
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("motor")});
+        const QString motor = banco.recursos() + QStringLiteral("/motor/motor");
+        Ejecutor e;
+        QProcessEnvironment extra = QProcessEnvironment::systemEnvironment();
+        extra.insert(QStringLiteral("CONFIRMADO"), QStringLiteral("SI"));
+        extra.insert(QStringLiteral("PATH"), QStringLiteral("/nada"));
+        e.entornoExtra = extra;
+        lanzarYEsperar(e, motor, {QStringLiteral("primera")});
+        QVERIFY(!e.entornoExtra);
+        lanzarYEsperar(e, motor, {QStringLiteral("segunda")});
+
+        const auto llamadas = banco.llamadas(QStringLiteral("motor"));
+        QCOMPARE(llamadas.size(), 2);
+        const QString path = Herramientas::rutasBusqueda().join(QLatin1Char(':'));
+        const QJsonObject primera = llamadas[0].value(QStringLiteral("entorno")).toObject();
+        const QJsonObject segunda = llamadas[1].value(QStringLiteral("entorno")).toObject();
+        QCOMPARE(primera.value(QStringLiteral("CONFIRMADO")).toString(), QStringLiteral("SI"));
+        QVERIFY(segunda.value(QStringLiteral("CONFIRMADO")).isNull());
+        for (const auto &en : {primera, segunda}) {
+            QCOMPARE(en.value(QStringLiteral("PATH")).toString(), path);
+            QCOMPARE(en.value(QStringLiteral("PYTHONUNBUFFERED")).toString(), QStringLiteral("1"));
+        }
+    }
+
+    void entradaEntregada()
+    {
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("idevicebackup2")});
+        banco.escenario(QStringLiteral("idevicebackup2"), QJsonArray{QJsonObject{
+            {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("crudo"), QStringLiteral("Enter backup password: ")}},
+                                                 QJsonObject{{QStringLiteral("leer"), 2}}}}}});
+        Ejecutor e;
+        e.entradaExtra = QByteArray("secreta\nsecreta\n");
+        lanzarYEsperar(e, banco.bin() + QStringLiteral("/idevicebackup2"), {QStringLiteral("-i")});
+        auto llamadas = banco.llamadas(QStringLiteral("idevicebackup2"));
+        QCOMPARE(llamadas.size(), 1);
+        QCOMPARE(llamadas[0].value(QStringLiteral("entrada")).toArray(),
+                 (QJsonArray{QStringLiteral("secreta"), QStringLiteral("secreta")}));
+
+        // Written on demand while the child waits for it.
+        banco.olvidarLlamadas();
+        e.entradaAbierta = true;
+        Corrida c;
+        e.lanzar(banco.bin() + QStringLiteral("/idevicebackup2"), {}, [&](const QString &l) {
+            c.lineas << l;
+        }, [&](int s) { c.estado = s; ++c.finales; });
+        QTest::qWait(300);
+        QVERIFY(e.escribir("una\n"));
+        QVERIFY(e.escribir("otra\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(c.finales, 1, 10000);
+        llamadas = banco.llamadas(QStringLiteral("idevicebackup2"));
+        QCOMPARE(llamadas[0].value(QStringLiteral("entrada")).toArray(), (QJsonArray{QStringLiteral("una"), QStringLiteral("otra")}));
+
+        // Without any input the child reads the end at once instead of hanging.
+        banco.olvidarLlamadas();
+        const Corrida sin = lanzarYEsperar(e, banco.bin() + QStringLiteral("/idevicebackup2"));
+        QCOMPARE(sin.estado, 0);
+        QVERIFY(!banco.llamadas(QStringLiteral("idevicebackup2"))[0].contains(QStringLiteral("entrada")));
+    }
+
+    void cancelar()
+    {
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("motor")});
+        banco.escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{
+            {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("linea"), QStringLiteral("empiezo")}},
+                                                 QJsonObject{{QStringLiteral("colgar"), true}}}}}});
+        Ejecutor e;
+        e.cancelar();   // nothing runs: nothing happens
+        Corrida c;
+        e.lanzar(banco.recursos() + QStringLiteral("/motor/motor"), {}, [&](const QString &l) { c.lineas << l; },
+                 [&](int s) { c.estado = s; ++c.finales; });
+        QTRY_COMPARE_WITH_TIMEOUT(c.lineas, QStringList{QStringLiteral("empiezo")}, 10000);
+        e.cancelar();
+        QTRY_COMPARE_WITH_TIMEOUT(c.finales, 1, 10000);
+        QCOMPARE(c.estado, 15);
+        QTest::qWait(100);
+        QCOMPARE(c.finales, 1);
+    }
+
+    void rapido()
+    {
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("ideviceinfo")});
+        banco.escenario(QStringLiteral("ideviceinfo"), QJsonArray{
+            QJsonObject{{QStringLiteral("args"), QJsonArray{QStringLiteral("mudo")}},
+                        {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("colgar"), true}}}}},
+            QJsonObject{{QStringLiteral("args"), QJsonArray{QStringLiteral("medio")}},
+                        {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("linea"), QStringLiteral("antes")}},
+                                                             QJsonObject{{QStringLiteral("colgar"), true}}}}},
+            QJsonObject{{QStringLiteral("args"), QJsonArray{QStringLiteral("raro")}},
+                        {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("hex"), QStringLiteral("41ff0a")}}}}},
+            QJsonObject{{QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("crudo"), QStringLiteral("salida\n")}},
+                                                             QJsonObject{{QStringLiteral("error"), QStringLiteral("ruido\n")}}}},
+                        {QStringLiteral("estado"), 4}}});
+        const QString tool = banco.bin() + QStringLiteral("/ideviceinfo");
+
+        QCOMPARE(Ejecutor::rapido(tool, {QStringLiteral("normal")}, 10), QStringLiteral("salida\n"));
+        const ResultadoProceso r = Ejecutor::correr(tool, {QStringLiteral("normal")}, 10);
+        QVERIFY(r.arranco);
+        QVERIFY(!r.agotado);
+        QCOMPARE(r.estado, 4);
+        QCOMPARE(r.error, QStringLiteral("ruido\n"));
+        QVERIFY(!r.bien());
+
+        QElapsedTimer reloj;
+        reloj.start();
+        QCOMPARE(Ejecutor::rapido(tool, {QStringLiteral("mudo")}, 0.5), QString());
+        QVERIFY(reloj.elapsed() < 5000);
+        const ResultadoProceso agotado = Ejecutor::correr(tool, {QStringLiteral("medio")}, 1);
+        QVERIFY(agotado.agotado);
+        QCOMPARE(agotado.salida, QStringLiteral("antes\n"));
+
+        QCOMPARE(Ejecutor::rapido(tool, {QStringLiteral("raro")}, 5), QString());
+    }
+
+    void herramientas()
+    {
+        Banco banco;
+        QCOMPARE(Herramientas::queFalta(), (QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")}));
+        QVERIFY(!Herramientas::todoListo());
+        banco.instalarFalsos({QStringLiteral("ideviceinfo"), QStringLiteral("idevicebackup2"), QStringLiteral("pymobiledevice3")});
+        QCOMPARE(Herramientas::queFalta(), QStringList{QStringLiteral("libimobiledevice")});
+        banco.instalarFalsos({QStringLiteral("idevice_id")});
+        QCOMPARE(Herramientas::queFalta(), QStringList());
+        QVERIFY(Herramientas::todoListo());
+        QCOMPARE(*Herramientas::ideviceID(), banco.bin() + QStringLiteral("/idevice_id"));
+        QVERIFY(!Herramientas::localizar(QStringLiteral("mvt-ios")));
+
+        // A file that is not executable is not a tool; the first folder wins.
+        banco.escribirFichero(banco.recursos() + QStringLiteral("/motor/mvt-ios"), "#!/bin/sh\n");
+        QVERIFY(!Herramientas::localizar(QStringLiteral("mvt-ios")));
+        banco.instalarFalsos({QStringLiteral("mvt-ios")});
+        QFile::setPermissions(banco.recursos() + QStringLiteral("/motor/mvt-ios"), QFile::ReadOwner | QFile::ExeOwner);
+        QCOMPARE(*Herramientas::localizar(QStringLiteral("mvt-ios")), banco.recursos() + QStringLiteral("/motor/mvt-ios"));
+    }
+
+    void rutasReales()
+    {
+        // Without a test list: resources first, then the fixed folders.
+        Entorno::restablecer();
+        Herramientas::olvidar();
+        const QStringList rutas = Herramientas::rutasBusqueda();
+        QVERIFY(rutas.size() >= 4);
+        QCOMPARE(rutas.mid(rutas.size() - 4),
+                 (QStringList{QStringLiteral("/usr/local/bin"), QStringLiteral("/opt/homebrew/bin"),
+                              QDir::homePath() + QStringLiteral("/.local/bin"), QStringLiteral("/usr/bin")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaEjecutor)
+#include "tst_ejecutor.moc"
