@@ -1,0 +1,62 @@
+#include "core/Formato.h"
+
+namespace {
+
+// Spanish groups thousands with a point only from five digits on: "1234",
+// "12.345".
+QString entero(quint64 n)
+{
+    QString cifras = QString::number(n);
+    if (cifras.size() < 5)
+        return cifras;
+    for (qsizetype i = cifras.size() - 3; i > 0; i -= 3)
+        cifras.insert(i, QLatin1Char('.'));
+    return cifras;
+}
+
+// n units of 1/escala written with a decimal comma and no trailing zeros.
+QString decimal(quint64 n, quint64 escala)
+{
+    QString texto = entero(n / escala);
+    quint64 resto = n % escala;
+    if (resto == 0)
+        return texto;
+    int cifras = escala == 100 ? 2 : 1;
+    while (resto % 10 == 0) {
+        resto /= 10;
+        --cifras;
+    }
+    return texto + QLatin1Char(',') + QStringLiteral("%1").arg(resto, cifras, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QString Formato::tamano(std::optional<qint64> bytes)
+{
+    if (!bytes)
+        return QStringLiteral("—");
+
+    // Whole integers all the way: rounding halves up on the exact count, and
+    // the most negative count has a magnitude that only fits unsigned.
+    const bool negativo = *bytes < 0;
+    const quint64 magnitud = negativo ? quint64(0) - quint64(*bytes) : quint64(*bytes);
+
+    constexpr quint64 decimaDeMB = 100'000;
+    constexpr quint64 centesimaDeGB = 10'000'000;
+    const quint64 decimas = (magnitud + decimaDeMB / 2) / decimaDeMB;
+
+    QString texto;
+    quint64 redondeado;
+    // A count that would print as "1000 MB" is already a gigabyte.
+    if (magnitud >= 1'000'000'000 || decimas >= 10'000) {
+        redondeado = (magnitud + centesimaDeGB / 2) / centesimaDeGB;
+        texto = decimal(redondeado, 100) + QStringLiteral(" GB");
+    } else {
+        redondeado = decimas;
+        texto = decimal(redondeado, 10) + QStringLiteral(" MB");
+    }
+    // A few negative bytes round to nothing; "-0 MB" would mean nothing.
+    if (negativo && redondeado != 0)
+        texto.prepend(QLatin1Char('-'));
+    return texto;
+}

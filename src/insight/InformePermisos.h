@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Motor.h"
+#include "insight/AppConPermisos.h"
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// The permissions report of the iPhone's apps. The counts are the engine's
+// own and are never worked out again from the apps: they need not agree.
+struct InformePermisos
+{
+    QList<AppConPermisos> apps;            // in the engine's order
+    qint64 rastreadoras = 0;               // apps that want to track the user
+    qint64 conPermisos = 0;                // apps asking for at least one permission
+    QMap<QString, qint64> reparto;         // label → apps asking for it
+    std::optional<QString> fichero;        // the plain-text report the engine was told to write
+
+    bool operator==(const InformePermisos &otro) const = default;
+
+    // The report carried by a "permisos" notice; fichero is the output path the
+    // engine was given, not something the notice says. Entries of the list
+    // without an id or a name are left out; anything else missing or of
+    // another type reads as empty or 0.
+    static InformePermisos desdeAviso(const Motor::Aviso &aviso, const std::optional<QString> &fichero);
+};
+
+Q_DECLARE_METATYPE(InformePermisos)

@@ -1,0 +1,81 @@
+#include "core/Formato.h"
+
+#include <QtTest>
+
+#include <limits>
+
+class PruebaFormato : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void tamano_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("bytes");
+        QTest::addColumn<QString>("texto");
+        const auto fila = [](const char *nombre, std::optional<qint64> bytes, const char *texto) {
+            QTest::newRow(nombre) << bytes << QString::fromUtf8(texto);
+        };
+        fila("sin valor", std::nullopt, "—");
+
+        fila("cero", 0, "0 MB");
+        fila("unos bytes", 3, "0 MB");
+        fila("justo bajo la décima", 49'999, "0 MB");
+        fila("media décima sube", 50'000, "0,1 MB");
+        fila("medio mega", 500'000, "0,5 MB");
+        fila("un mega", 1'000'000, "1 MB");
+        fila("décima que no llega", 1'049'999, "1 MB");
+        fila("décima que sube", 1'050'000, "1,1 MB");
+        fila("mega y medio", 1'500'000, "1,5 MB");
+        fila("doce coma tres", 12'345'678, "12,3 MB");
+        fila("cien megas", 100'000'000, "100 MB");
+        fila("casi un giga", 999'900'000, "999,9 MB");
+        fila("último que queda en megas", 999'949'999, "999,9 MB");
+
+        // What would round to 1000 MB is shown as a gigabyte.
+        fila("redondea a mil megas", 999'950'000, "1 GB");
+        fila("un byte menos que un giga", 999'999'999, "1 GB");
+        fila("un giga", 1'000'000'000, "1 GB");
+        fila("centésima que no llega", 1'004'999'999, "1 GB");
+        fila("centésima que sube", 1'005'000'000, "1,01 GB");
+        fila("giga y medio sin cero final", 1'500'000'000, "1,5 GB");
+        fila("dos decimales", 1'234'567'890, "1,23 GB");
+        fila("cero en medio de los decimales", 2'050'000'000, "2,05 GB");
+        fila("sesenta y cuatro", 64'000'000'000, "64 GB");
+        fila("cuatro cifras sin punto", 1'234'000'000'000, "1234 GB");
+        fila("cuatro cifras y decimales", 9'999'990'000'000, "9999,99 GB");
+        fila("redondea a cinco cifras", 9'999'995'000'000, "10.000 GB");
+        fila("cinco cifras con punto", 12'345'000'000'000, "12.345 GB");
+        fila("seis cifras y decimales", 123'456'780'000'000, "123.456,78 GB");
+        fila("el mayor", std::numeric_limits<qint64>::max(), "9.223.372.036,85 GB");
+
+        fila("negativo en megas", -1'500'000, "-1,5 MB");
+        fila("negativo en gigas", -2'000'000'000, "-2 GB");
+        fila("negativo al borde", -999'999'999, "-1 GB");
+        fila("negativo que se queda en nada", -3, "0 MB");
+        fila("el menor", std::numeric_limits<qint64>::min(), "-9.223.372.036,85 GB");
+    }
+
+    void tamano()
+    {
+        QFETCH(std::optional<qint64>, bytes);
+        QFETCH(QString, texto);
+        QCOMPARE(Formato::tamano(bytes), texto);
+    }
+
+    // The figure must not move with the user's language: no narrow or
+    // non-breaking spaces, no locale digits.
+    void tamanoNoDependeDelIdioma()
+    {
+        const QLocale antes;
+        for (const char *nombre : {"en_US", "de_DE", "fr_FR", "es_ES"}) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(nombre)));
+            QCOMPARE(Formato::tamano(12'345'678), QStringLiteral("12,3 MB"));
+            QCOMPARE(Formato::tamano(12'345'000'000'000), QStringLiteral("12.345 GB"));
+        }
+        QLocale::setDefault(antes);
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaFormato)
+#include "tst_formato.moc"
