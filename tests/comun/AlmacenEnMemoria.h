@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/AlmacenSecretos.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <mutex>
+
+// A secret store held in memory, for tests that must not reach the desktop's
+// keyring or that need a store which refuses or garbles what it is given.
+class AlmacenEnMemoria : public AlmacenSecretos
+{
+public:
+    bool guardar(const QString &servicio, const QString &cuenta, const QString &etiqueta,
+                 const QByteArray &valor) override;
+    Lectura leer(const QString &servicio, const QString &cuenta) override;
+    bool borrar(const QString &servicio, const QString &cuenta) override;
+
+    // Puts an item in place directly, bypassing the refusals below.
+    void poner(const QString &servicio, const QString &cuenta, const QByteArray &valor);
+    bool tiene(const QString &servicio, const QString &cuenta) const;
+    QByteArray valor(const QString &servicio, const QString &cuenta) const;
+    qsizetype cuantos() const;
+
+    bool rechazaGuardar = false;
+    bool rechazaLeer = false;
+    bool rechazaBorrar = false;
+    // Answers yes to a store but keeps something other than it was given.
+    bool estropeaLoGuardado = false;
+
+private:
+    mutable std::mutex cerrojo;
+    QMap<QPair<QString, QString>, QByteArray> items;
+};
