@@ -74,7 +74,8 @@ std::optional<qint64> Motor::Aviso::entero(const QString &clave) const
         return v.toBool() ? 1 : 0;
     if (v.isDouble()) {
         const double d = std::trunc(v.toDouble());
-        if (!std::isfinite(d))
+        // Converting a double beyond 64 bits is undefined; such a value is no count.
+        if (!(d >= -0x1p63 && d < 0x1p63))
             return std::nullopt;
         return qint64(d);
     }
