@@ -1,0 +1,326 @@
+#include "tasks/Tarea.h"
+
+#include "platform/Entorno.h"
+#include "tasks/Desvelador.h"
+#include "tasks/Diario.h"
+
+#include <QDirIterator>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr qsizetype kLineasDeRegistro = 400;
+
+} // namespace
+
+const QString Tarea::kYaHayAlgo = QStringLiteral("Ya hay algo en marcha. Espera a que termine.");
+
+Tarea::Tarea(QObject *padre)
+    : QObject(padre)
+    , copias(new Ejecutor(this))
+    , motor(new Ejecutor(this))
+    , desvela(new Desvelador(this))
+{
+}
+
+Tarea::~Tarea() = default;
+
+void Tarea::ponerTitulo(const QString &titulo)
+{
+    if (campos.titulo == titulo)
+        return;
+    campos.titulo = titulo;
+    Q_EMIT cambiado();
+}
+
+void Tarea::ponerDetalle(const QString &detalle)
+{
+    const QString previo = campos.detalle;
+    campos.detalle = detalle;
+    if (campos.idActividad && !detalle.isEmpty() && detalle != previo)
+        Diario::compartido().actualizar(*campos.idActividad, detalle);
+    if (detalle != previo)
+        Q_EMIT cambiado();
+}
+
+void Tarea::ponerEnMarcha(bool enMarcha)
+{
+    const bool previo = campos.enMarcha;
+    campos.enMarcha = enMarcha;
+    if (enMarcha && !previo) {
+        const QString titulo = campos.titulo.isEmpty() ? QStringLiteral("Trabajando") : campos.titulo;
+        campos.idActividad = Diario::compartido().empezar(titulo);
+    }
+    if (enMarcha != previo)
+        Q_EMIT cambiado();
+}
+
+void Tarea::ponerHechos(qint64 hechos)
+{
+    if (campos.hechos == hechos)
+        return;
+    campos.hechos = hechos;
+    Q_EMIT cambiado();
+}
+
+void Tarea::ponerDeTotal(qint64 deTotal)
+{
+    if (campos.deTotal == deTotal)
+        return;
+    campos.deTotal = deTotal;
+    Q_EMIT cambiado();
+}
+
+void Tarea::ponerTerminadaBien(std::optional<bool> terminadaBien)
+{
+    if (campos.terminadaBien == terminadaBien)
+        return;
+    campos.terminadaBien = terminadaBien;
+    Q_EMIT cambiado();
+}
+
+void Tarea::ponerCarpetaResultado(const std::optional<QString> &carpeta)
+{
+    if (campos.carpetaResultado == carpeta)
+        return;
+    campos.carpetaResultado = carpeta;
+    Q_EMIT cambiado();
+}
+
+void Tarea::ponerInicio(const std::optional<QDateTime> &inicio)
+{
+    if (campos.inicio == inicio)
+        return;
+    campos.inicio = inicio;
+    Q_EMIT cambiado();
+}
+
+void Tarea::ponerOculta(bool oculta)
+{
+    if (campos.oculta == oculta)
+        return;
+    campos.oculta = oculta;
+    Q_EMIT cambiado();
+}
+
+void Tarea::vaciarRegistro()
+{
+    if (campos.registro.isEmpty())
+        return;
+    campos.registro.clear();
+    Q_EMIT cambiado();
+}
+
+void Tarea::apunta(const QString &linea)
+{
+    campos.registro.append(linea);
+    if (campos.registro.size() > kLineasDeRegistro)
+        campos.registro.remove(0, campos.registro.size() - kLineasDeRegistro);
+    Q_EMIT cambiado();
+}
+
+void Tarea::cerrar(bool bien)
+{
+    // Whatever the ended run still says from now on is not heard.
+    corridaActual = 0;
+    desvela->puedeDormir();
+    ponerEnMarcha(false);
+    ponerTerminadaBien(bien);
+    if (campos.idActividad) {
+        QString final = campos.detalle;
+        if (final.isEmpty())
+            final = bien ? QStringLiteral("Terminado") : QStringLiteral("No se completó");
+        Diario::compartido().terminar(*campos.idActividad, bien, final, campos.carpetaResultado);
+        campos.idActividad.reset();
+    }
+}
+
+void Tarea::cancelar()
+{
+    cancelada = true;
+    copias->cancelar();
+    motor->cancelar();
+    apunta(QStringLiteral("Cancelado por ti."));
+    cerrar(false);
+}
+
+void Tarea::cerrarAviso()
+{
+    ponerOculta(true);
+    ponerTerminadaBien(std::nullopt);
+    ponerDetalle(QString());
+    vaciarRegistro();
+}
+
+std::optional<int> Tarea::porcentaje() const
+{
+    if (campos.deTotal < 1)
+        return std::nullopt;
+    const double fraccion = double(std::min(campos.hechos, campos.deTotal)) / double(campos.deTotal);
+    return int(std::trunc(fraccion * 100.0));
+}
+
+std::optional<QString> Tarea::tiempoRestante() const
+{
+    if (!campos.enMarcha || !campos.inicio)
+        return std::nullopt;
+    if (campos.deTotal <= 0 || campos.hechos <= 0)
+        return std::nullopt;
+    const double fraccion = double(campos.hechos) / double(campos.deTotal);
+    if (!(fraccion > 0.02))
+        return std::nullopt;
+    const double transcurrido = double(campos.inicio->msecsTo(Entorno::ahora())) / 1000.0;
+    if (!(transcurrido > 8.0))
+        return std::nullopt;
+    return enPalabras(transcurrido / fraccion - transcurrido);
+}
+
+QString Tarea::enPalabras(double segundos)
+{
+    if (!(segundos >= 45.0))
+        return QStringLiteral("menos de un minuto");
+    // Bounded so that the conversion to a whole number stays defined.
+    const qint64 m = qint64(std::round(std::min(segundos / 60.0, 1e15)));
+    if (m <= 59)
+        return QStringLiteral("unos %1 minuto%2").arg(m).arg(m == 1 ? QString() : QStringLiteral("s"));
+    const qint64 h = m / 60;
+    if (m % 60 != 0)
+        return QStringLiteral("%1 h %2 min").arg(h).arg(m % 60);
+    return QStringLiteral("unas %1 hora%2").arg(h).arg(h >= 2 ? QStringLiteral("s") : QString());
+}
+
+qint64 Tarea::contarFicheros(const QString &carpeta)
+{
+    // Without QDir::Hidden the walk neither lists hidden files nor enters
+    // hidden folders; links are not regular files and are not followed.
+    QDirIterator it(carpeta, QDir::Files | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    qint64 cuenta = 0;
+    while (it.hasNext()) {
+        it.next();
+        ++cuenta;
+    }
+    return cuenta;
+}
+
+bool Tarea::rechazarSiOcupada()
+{
+    if (!campos.enMarcha)
+        return false;
+    apunta(kYaHayAlgo);
+    return true;
+}
+
+std::optional<Tarea::Corrida> Tarea::empezarCorrida(const Arranque &arranque)
+{
+    if (rechazarSiOcupada())
+        return std::nullopt;
+
+    ponerTitulo(arranque.titulo);
+    // Set while no entry is open, so the activity entry starts with its own text.
+    ponerDetalle(arranque.detalle);
+    if (arranque.carpetaResultado)
+        ponerCarpetaResultado(arranque.carpetaResultado);
+    if (arranque.conInicio)
+        ponerInicio(Entorno::ahora());
+    cancelada = false;
+    if (arranque.desvelar)
+        desvela->despierta();
+
+    const Corrida corrida = ++ultimaCorrida;
+    corridaActual = corrida;
+    ponerEnMarcha(true);
+    ponerTerminadaBien(std::nullopt);
+    ponerOculta(false);
+    if (arranque.contadoresACero) {
+        ponerHechos(0);
+        ponerDeTotal(0);
+    }
+    vaciarRegistro();
+    return corrida;
+}
+
+bool Tarea::esActual(Corrida corrida) const
+{
+    return corrida != 0 && corrida == corridaActual;
+}
+
+Ejecutor::Linea Tarea::lineasDe(Corrida corrida, Ejecutor::Linea linea)
+{
+    return [yo = QPointer<Tarea>(this), corrida, linea = std::move(linea)](const QString &l) {
+        if (yo && yo->esActual(corrida) && linea)
+            linea(l);
+    };
+}
+
+Ejecutor::Final Tarea::finalDe(Corrida corrida, Ejecutor::Final final)
+{
+    return [yo = QPointer<Tarea>(this), corrida, final = std::move(final)](int estado) {
+        if (yo && yo->esActual(corrida) && final)
+            final(estado);
+    };
+}
+
+Tarea::AlTerminar Tarea::cierreComun()
+{
+    return [yo = QPointer<Tarea>(this)](int estado) {
+        if (yo)
+            yo->cerrar(estado == 0);
+    };
+}
+
+bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, bool confirmado,
+                               AlAvisar alAvisar, AlTerminar alTerminar,
+                               const QProcessEnvironment &entornoDeLaCorrida)
+{
+    if (rechazarSiOcupada())
+        return false;
+
+    const auto lanzamiento = Motor::lanzamiento();
+    if (!lanzamiento) {
+        // What the previous task left would read as this failure's; and a
+        // result the user had dismissed must not hide this one.
+        ponerTitulo(titulo);
+        ponerDetalle(QString());
+        vaciarRegistro();
+        ponerHechos(0);
+        ponerDeTotal(0);
+        ponerOculta(false);
+        apunta(QStringLiteral("No encuentro el motor del iPhone dentro de la app."));
+        cerrar(false);
+        return false;
+    }
+
+    Arranque arranque;
+    arranque.titulo = titulo;
+    arranque.detalle = QStringLiteral("Conectando con el iPhone…");
+    arranque.desvelar = true;
+    const auto corrida = empezarCorrida(arranque);
+    if (!corrida)
+        return false;
+
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    for (const QString &clave : entornoDeLaCorrida.keys())
+        entorno.insert(clave, entornoDeLaCorrida.value(clave));
+    // Without confirmation the engine only plans: the variable must be absent,
+    // whatever the application's own environment holds.
+    entorno.remove(QStringLiteral("CONFIRMADO"));
+    if (confirmado)
+        entorno.insert(QStringLiteral("CONFIRMADO"), QStringLiteral("SI"));
+    motor->entornoExtra = entorno;
+
+    const QStringList argumentos = lanzamiento->second + args;
+    auto alLinea = [this, alAvisar = std::move(alAvisar)](const QString &l) {
+        if (const auto aviso = Motor::interpretar(l)) {
+            if (alAvisar)
+                alAvisar(*aviso);
+        } else if (!l.isEmpty()) {
+            apunta(l);
+        }
+    };
+    motor->lanzar(lanzamiento->first, argumentos, lineasDe(*corrida, std::move(alLinea)),
+                  finalDe(*corrida, std::move(alTerminar)));
+    return true;
+}

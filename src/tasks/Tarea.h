@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/Ejecutor.h"
+#include "core/Motor.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class Desvelador;
+
+// The application's one long-running job: what the running operation is
+// doing, its log, its progress and its outcome. Every run starts through one
+// routine that refuses while another run is going, and every run carries an
+// id so that a run that is no longer current cannot touch the task.
+class Tarea : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Tarea(QObject *padre = nullptr);
+    ~Tarea() override;
+
+    QString titulo() const { return campos.titulo; }
+    QString detalle() const { return campos.detalle; }
+    QStringList registro() const { return campos.registro; }
+    std::optional<QUuid> idActividad() const { return campos.idActividad; }
+    bool enMarcha() const { return campos.enMarcha; }
+    qint64 hechos() const { return campos.hechos; }
+    qint64 deTotal() const { return campos.deTotal; }
+    std::optional<bool> terminadaBien() const { return campos.terminadaBien; }
+    std::optional<QString> carpetaResultado() const { return campos.carpetaResultado; }
+    std::optional<QDateTime> inicio() const { return campos.inicio; }
+    bool oculta() const { return campos.oculta; }
+
+    void ponerTitulo(const QString &titulo);
+    void ponerDetalle(const QString &detalle);
+    void ponerHechos(qint64 hechos);
+    void ponerDeTotal(qint64 deTotal);
+    void ponerTerminadaBien(std::optional<bool> terminadaBien);
+    void ponerCarpetaResultado(const std::optional<QString> &carpeta);
+    void ponerInicio(const std::optional<QDateTime> &inicio);
+    void ponerOculta(bool oculta);
+
+    Ejecutor &ejecutorMotor() { return *motor; }
+    Desvelador &desvelador() { return *desvela; }
+
+    void apunta(const QString &linea);
+    void cerrar(bool bien);
+    void cancelar();
+    void cerrarAviso();
+
+    std::optional<int> porcentaje() const;
+    std::optional<QString> tiempoRestante() const;
+
+    static QString enPalabras(double segundos);
+    static qint64 contarFicheros(const QString &carpeta);
+
+    using AlAvisar = std::function<void(const Motor::Aviso &)>;
+    using AlTerminar = std::function<void(int)>;
+
+    // Runs one engine sub-command as the task. False when it did not start:
+    // another run is going (the task is left alone) or the engine is missing
+    // (the task ends as failed). `entornoDeLaCorrida` adds variables for this
+    // one run on top of the application's environment.
+    bool lanzarMotorPublico(const QStringList &args, const QString &titulo, bool confirmado,
+                            AlAvisar alAvisar, AlTerminar alTerminar,
+                            const QProcessEnvironment &entornoDeLaCorrida = {});
+
+    // The usual closing handler: the task ends well exactly when the status is 0.
+    AlTerminar cierreComun();
+
+    static const QString kYaHayAlgo;
+
+Q_SIGNALS:
+    void cambiado();
+
+protected:
+    using Corrida = quint64;
+
+    // What a start sets up before its child begins.
+    struct Arranque
+    {
+        QString titulo;
+        QString detalle;                          // first status text; the activity entry keeps its own
+        bool desvelar = false;                    // keep the machine awake until `cerrar`
+        bool contadoresACero = true;
+        std::optional<QString> carpetaResultado;  // set when the run produces a folder
+        bool conInicio = false;                   // `inicio` = now, for the time-left estimate
+    };
+
+    // The one start routine. While a run is going it only logs the refusal and
+    // gives nothing; otherwise it sets up the task, opens its activity entry
+    // and gives the new run's id.
+    std::optional<Corrida> empezarCorrida(const Arranque &arranque);
+    // Logs the refusal and says true while a run is going; for starts that
+    // must look before doing anything of their own.
+    bool rechazarSiOcupada();
+    bool esActual(Corrida corrida) const;
+    // Handlers that do nothing once their run is no longer current or the
+    // task is gone.
+    Ejecutor::Linea lineasDe(Corrida corrida, Ejecutor::Linea linea);
+    Ejecutor::Final finalDe(Corrida corrida, Ejecutor::Final final);
+
+    Ejecutor &ejecutor() { return *copias; }
+    void ponerEnMarcha(bool enMarcha);
+
+    bool cancelada = false;
+
+private:
+    void vaciarRegistro();
+
+    struct Campos
+    {
+        QString titulo;
+        QString detalle;
+        QStringList registro;
+        std::optional<QUuid> idActividad;
+        bool enMarcha = false;
+        qint64 hechos = 0;
+        qint64 deTotal = 0;
+        std::optional<bool> terminadaBien;
+        std::optional<QString> carpetaResultado;
+        std::optional<QDateTime> inicio;
+        bool oculta = false;
+    } campos;
+
+    Ejecutor *copias;
+    Ejecutor *motor;
+    Desvelador *desvela;
+    Corrida ultimaCorrida = 0;
+    Corrida corridaActual = 0;   // 0: no run is current
+};
