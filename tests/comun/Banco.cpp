@@ -94,6 +94,36 @@ void Banco::instalarPythonPipx()
     Motor::olvidar();
 }
 
+void Banco::conectarIPhones(const QList<IPhoneFalso> &iphones)
+{
+    auto linea = [](const QString &t) { return QJsonObject{{QStringLiteral("linea"), t}}; };
+    auto caso = [](const QJsonArray &prefijo, const QJsonArray &pasos) {
+        return QJsonObject{{QStringLiteral("prefijo"), prefijo}, {QStringLiteral("pasos"), pasos}};
+    };
+    QJsonArray lista;
+    QJsonArray casos;
+    for (const IPhoneFalso &i : iphones) {
+        lista.append(linea(i.udid));
+        if (!i.legible)
+            continue;
+        casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-k"), QStringLiteral("DeviceName")}, {linea(i.nombre)}));
+        if (!i.tipo.isEmpty())
+            casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-k"), QStringLiteral("ProductType")}, {linea(i.tipo)}));
+        casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-k"), QStringLiteral("ProductVersion")}, {linea(i.version)}));
+        QJsonArray bateria;
+        if (!i.bateria.isEmpty())
+            bateria.append(linea(QStringLiteral("BatteryCurrentCapacity: ") + i.bateria));
+        bateria.append(linea(QStringLiteral("BatteryIsCharging: ") + i.cargando));
+        casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-q"), QStringLiteral("com.apple.mobile.battery")}, bateria));
+        casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-q"), QStringLiteral("com.apple.disk_usage")},
+                          {linea(QStringLiteral("AmountDataAvailable: ") + i.libres),
+                           linea(QStringLiteral("TotalDiskCapacity: ") + i.total)}));
+    }
+    escenario(QStringLiteral("idevice_id"), QJsonArray{QJsonObject{{QStringLiteral("args"), QJsonArray{QStringLiteral("-l")}},
+                                                                   {QStringLiteral("pasos"), lista}}});
+    escenario(QStringLiteral("ideviceinfo"), casos);
+}
+
 void Banco::escenario(const QString &herramienta, const QJsonObject &contenido)
 {
     escribirFichero(escenarios() + QLatin1Char('/') + herramienta + QStringLiteral(".json"),

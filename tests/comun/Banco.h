@@ -13,6 +13,20 @@
 // A test's private world: a temporary home, data, settings, resources and
 // private temporary folder, an adjustable clock and the fake outside tools.
 // Create it in initTestCase() or init(); everything points back when it dies.
+// One iPhone as the fake libimobiledevice tools describe it.
+struct IPhoneFalso
+{
+    QString udid;
+    QString nombre;
+    QString tipo = QStringLiteral("iPhone14,5");
+    QString version = QStringLiteral("17.5");
+    QString bateria = QStringLiteral("80");       // empty: the battery domain says nothing
+    QString cargando = QStringLiteral("false");
+    QString libres = QStringLiteral("64000000000");
+    QString total = QStringLiteral("128000000000");
+    bool legible = true;                            // false: its name cannot be read
+};
+
 class Banco
 {
 public:
@@ -31,6 +45,9 @@ public:
     void quitarFalso(const QString &herramienta);
     // The pipx interpreter of pymobiledevice3, and the engine script beside it.
     void instalarPythonPipx();
+
+    // Scenarios of idevice_id and ideviceinfo for these iPhones, listed in order.
+    void conectarIPhones(const QList<IPhoneFalso> &iphones);
 
     void escenario(const QString &herramienta, const QJsonObject &contenido);
     void escenario(const QString &herramienta, const QJsonArray &casos);

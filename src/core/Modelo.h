@@ -1,0 +1,206 @@
+#pragma once
+
+#include "core/AppIPhone.h"
+#include "core/Dispositivo.h"
+#include "core/Informe.h"
+#include "core/PlanLiberar.h"
+#include "insight/AppDormida.h"
+#include "insight/DatosBateria.h"
+#include "insight/InformePermisos.h"
+#include "security/EstadoParaVender.h"
+#include "tasks/InfoRed.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <concepts>
+#include <memory>
+#include <optional>
+
+class Tarea;
+
+// The application's one observable model: the iPhones on the USB bus and the
+// selected one, the facts read about it, the flags that open the window's
+// sheets, the per-device folders, and the one task.
+class Modelo : public QObject
+{
+    Q_OBJECT
+public:
+    // The one model of the application, created at first use.
+    static Modelo &compartido();
+
+    explicit Modelo(QObject *padre = nullptr);
+    ~Modelo() override;
+
+    Tarea &tarea() const { return *tareaUnica; }
+
+    // --- Published fields ------------------------------------------------
+    const QList<Dispositivo> &dispositivos() const { return c.dispositivos; }
+    const std::optional<Dispositivo> &seleccionado() const { return c.seleccionado; }
+    bool buscando() const { return c.buscando; }
+    const QList<AppIPhone> &apps() const { return c.apps; }
+    bool cargandoApps() const { return c.cargandoApps; }
+    bool appsConTamano() const { return c.appsConTamano; }
+    const std::optional<QString> &motivoApps() const { return c.motivoApps; }
+    const std::optional<QString> &avisoAcceso() const { return c.avisoAcceso; }
+    std::optional<int> bateriaCiclos() const { return c.bateriaCiclos; }
+    std::optional<int> bateriaSalud() const { return c.bateriaSalud; }
+    std::optional<double> bateriaGrados() const { return c.bateriaGrados; }
+    const std::optional<PlanLiberar> &planLiberar() const { return c.planLiberar; }
+    bool confirmandoLiberar() const { return c.confirmandoLiberar; }
+    bool pidiendoClave() const { return c.pidiendoClave; }
+    bool confirmandoRestaurar() const { return c.confirmandoRestaurar; }
+    const std::optional<Informe> &informe() const { return c.informe; }
+    const std::optional<InformePermisos> &permisos() const { return c.permisos; }
+    bool verPermisos() const { return c.verPermisos; }
+    const QList<AppDormida> &dormidas() const { return c.dormidas; }
+    bool dormidasConTamanos() const { return c.dormidasConTamanos; }
+    int dormidasSinDato() const { return c.dormidasSinDato; }
+    bool verDormidas() const { return c.verDormidas; }
+    bool verMisDatos() const { return c.verMisDatos; }
+    const std::optional<Dispositivo> &iPhoneNuevo() const { return c.iPhoneNuevo; }
+    const std::optional<InfoRed> &red() const { return c.red; }
+    const std::optional<DatosBateria> &bateria() const { return c.bateria; }
+    const QList<QPair<QString, int>> &bateriaHistorial() const { return c.bateriaHistorial; }
+    bool verBateria() const { return c.verBateria; }
+    const std::optional<EstadoParaVender> &paraVender() const { return c.paraVender; }
+    bool verVender() const { return c.verVender; }
+    const QString &clave() const { return c.clave; }
+    const QString &claveRepetida() const { return c.claveRepetida; }
+
+    void ponerBuscando(bool v) { cambiar(c.buscando, v); }
+    void ponerApps(QList<AppIPhone> v) { cambiar(c.apps, std::move(v)); }
+    void ponerCargandoApps(bool v) { cambiar(c.cargandoApps, v); }
+    void ponerAppsConTamano(bool v) { cambiar(c.appsConTamano, v); }
+    void ponerMotivoApps(std::optional<QString> v) { cambiar(c.motivoApps, std::move(v)); }
+    void ponerAvisoAcceso(std::optional<QString> v) { cambiar(c.avisoAcceso, std::move(v)); }
+    void ponerBateriaCiclos(std::optional<int> v) { cambiar(c.bateriaCiclos, v); }
+    void ponerBateriaSalud(std::optional<int> v) { cambiar(c.bateriaSalud, v); }
+    void ponerBateriaGrados(std::optional<double> v) { cambiar(c.bateriaGrados, v); }
+    void ponerPlanLiberar(std::optional<PlanLiberar> v) { cambiar(c.planLiberar, std::move(v)); }
+    void ponerConfirmandoLiberar(bool v) { cambiar(c.confirmandoLiberar, v); }
+    void ponerPidiendoClave(bool v) { cambiar(c.pidiendoClave, v); }
+    void ponerConfirmandoRestaurar(bool v) { cambiar(c.confirmandoRestaurar, v); }
+    void ponerInforme(std::optional<Informe> v) { cambiar(c.informe, std::move(v)); }
+    void ponerPermisos(std::optional<InformePermisos> v) { cambiar(c.permisos, std::move(v)); }
+    void ponerVerPermisos(bool v) { cambiar(c.verPermisos, v); }
+    void ponerDormidas(QList<AppDormida> v) { cambiar(c.dormidas, std::move(v)); }
+    void ponerDormidasConTamanos(bool v) { cambiar(c.dormidasConTamanos, v); }
+    void ponerDormidasSinDato(int v) { cambiar(c.dormidasSinDato, v); }
+    void ponerVerDormidas(bool v) { cambiar(c.verDormidas, v); }
+    void ponerVerMisDatos(bool v) { cambiar(c.verMisDatos, v); }
+    void ponerIPhoneNuevo(std::optional<Dispositivo> v) { cambiar(c.iPhoneNuevo, std::move(v)); }
+    void ponerRed(std::optional<InfoRed> v) { cambiar(c.red, std::move(v)); }
+    void ponerBateria(std::optional<DatosBateria> v) { cambiar(c.bateria, std::move(v)); }
+    void ponerBateriaHistorial(QList<QPair<QString, int>> v) { cambiar(c.bateriaHistorial, std::move(v)); }
+    void ponerVerBateria(bool v) { cambiar(c.verBateria, v); }
+    void ponerParaVender(std::optional<EstadoParaVender> v) { cambiar(c.paraVender, std::move(v)); }
+    void ponerVerVender(bool v) { cambiar(c.verVender, v); }
+    void ponerClave(QString v) { cambiar(c.clave, std::move(v)); }
+    void ponerClaveRepetida(QString v) { cambiar(c.claveRepetida, std::move(v)); }
+
+    // The user's pick in the device card. Facts read for another iPhone go.
+    void elegir(const QString &udid);
+
+    // --- Device search -----------------------------------------------------
+    void refrescar(bool silencioso);
+    // One tick of the 15-second timer: a silent search, skipped while a task runs.
+    void tic();
+
+    // --- Per-device folders and backup age ---------------------------------
+    QString carpetaBase() const;
+    QString carpetaFotos() const;
+    bool carpetaFotosEsLaDeSiempre() const;
+    void ponerCarpetaFotos(const QString &ruta);
+    void volverACarpetaPorDefecto();
+    QString carpetaFotosParaIA() const;
+    QString carpetaCopias() const;
+    QString carpetaDatos() const;
+    QString carpetaIconos() const;
+    bool hayIconos() const;
+    std::optional<QString> udidDeLaCopia() const;
+    std::optional<QDateTime> fechaDeLaUltimaCopia() const;
+    std::optional<int> diasDesdeLaCopia() const;
+    std::optional<QString> avisoCopia() const;
+
+    // A device name as one folder name that cannot leave ~/Brezal.
+    static QString nombreDeCarpeta(const QString &nombre);
+    // Whole days from `desde` to `hasta` as a calendar counts them (23 h is 0).
+    static int diasEntre(const QDateTime &desde, const QDateTime &hasta);
+
+    static constexpr int kSegundosRefresco = 15;
+    const QString claveCopiaAuto = QStringLiteral("copiaAutomaticaAlEnchufar");
+    const QString claveConocidos = QStringLiteral("iPhonesConocidos");
+
+Q_SIGNALS:
+    void cambiado();
+    // After each merge of a device reading, when its checks have run.
+    void busquedaTerminada();
+
+private:
+    struct Campos
+    {
+        QList<Dispositivo> dispositivos;
+        std::optional<Dispositivo> seleccionado;
+        bool buscando = true;
+        QList<AppIPhone> apps;
+        bool cargandoApps = false;
+        bool appsConTamano = false;
+        std::optional<QString> motivoApps;
+        std::optional<QString> avisoAcceso;
+        std::optional<int> bateriaCiclos;
+        std::optional<int> bateriaSalud;
+        std::optional<double> bateriaGrados;
+        std::optional<PlanLiberar> planLiberar;
+        bool confirmandoLiberar = false;
+        bool pidiendoClave = false;
+        bool confirmandoRestaurar = false;
+        std::optional<Informe> informe;
+        std::optional<InformePermisos> permisos;
+        bool verPermisos = false;
+        QList<AppDormida> dormidas;
+        bool dormidasConTamanos = false;
+        int dormidasSinDato = 0;
+        bool verDormidas = false;
+        bool verMisDatos = false;
+        std::optional<Dispositivo> iPhoneNuevo;
+        std::optional<InfoRed> red;
+        std::optional<DatosBateria> bateria;
+        QList<QPair<QString, int>> bateriaHistorial;
+        bool verBateria = false;
+        std::optional<EstadoParaVender> paraVender;
+        bool verVender = false;
+        QString clave;
+        QString claveRepetida;
+    };
+
+    template<typename T>
+    void cambiar(T &campo, T valor)
+    {
+        if constexpr (std::equality_comparable<T>) {
+            if (campo == valor)
+                return;
+        }
+        campo = std::move(valor);
+        Q_EMIT cambiado();
+    }
+
+    void buscar(std::optional<QString> elegido);
+    void fusionar(const QList<Dispositivo> &leidos, std::optional<QString> elegido);
+    void seleccionar(std::optional<Dispositivo> nuevo);
+    void olvidarDatosDelIPhone();
+    // The checks that follow every merge of a device reading.
+    void comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::optional<QString> &elegido);
+    QString claveCarpetaFotos() const;
+
+    Campos c;
+    std::unique_ptr<Tarea> tareaUnica;
+    QTimer reloj;
+    QSet<QString> yaAutoCopiados;
+    quint64 elecciones = 0;   // picks made by the user, to tell them from a search's own choice
+};

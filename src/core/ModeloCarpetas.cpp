@@ -1,0 +1,179 @@
+#include "core/Modelo.h"
+
+#include "platform/Entorno.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+
+int contarEntradas(const QString &carpeta)
+{
+    return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+std::optional<QDateTime> fechaDe(const QString &carpeta)
+{
+    for (const char *nombre : {"Manifest.db", "Info.plist"}) {
+        const QFileInfo info(carpeta + QLatin1Char('/') + QLatin1String(nombre));
+        if (info.exists()) {
+            const QDateTime fecha = info.lastModified();
+            if (fecha.isValid())
+                return fecha;
+        }
+    }
+    return std::nullopt;
+}
+
+// A UDID comes from the device list; it names a folder only when it is one.
+bool udidValido(const QString &udid)
+{
+    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9-]+$"));
+    return forma.match(udid).hasMatch();
+}
+
+} // namespace
+
+QString Modelo::nombreDeCarpeta(const QString &nombre)
+{
+    QString limpio;
+    limpio.reserve(nombre.size());
+    for (const QChar ch : nombre) {
+        if (ch == QLatin1Char('/') || ch.category() == QChar::Other_Control)
+            limpio += QLatin1Char('-');
+        else
+            limpio += ch;
+    }
+    // A leading dot would hide the folder, and "." or ".." would leave ~/Brezal.
+    while (limpio.startsWith(QLatin1Char('.')))
+        limpio.remove(0, 1);
+    if (limpio.trimmed().isEmpty())
+        return QStringLiteral("iPhone");
+    return limpio;
+}
+
+QString Modelo::carpetaBase() const
+{
+    const QString raiz = Entorno::carpetaRaiz();
+    if (c.seleccionado)
+        return raiz + QLatin1Char('/') + nombreDeCarpeta(c.seleccionado->nombre);
+
+    QStringList nombres = QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    nombres.removeIf([](const QString &n) { return n.startsWith(QLatin1Char('.')); });
+    std::sort(nombres.begin(), nombres.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseSensitive) < 0;
+    });
+    if (nombres.isEmpty())
+        return raiz + QStringLiteral("/iPhone");
+    return raiz + QLatin1Char('/') + nombres.first();
+}
+
+QString Modelo::claveCarpetaFotos() const
+{
+    return QStringLiteral("carpetaFotos-") + (c.seleccionado ? c.seleccionado->id : QStringLiteral("sin-iphone"));
+}
+
+QString Modelo::carpetaFotos() const
+{
+    const QString guardada = QSettings().value(claveCarpetaFotos()).toString();
+    if (!guardada.isEmpty() && QFileInfo::exists(guardada))
+        return guardada;
+    return carpetaBase() + QStringLiteral("/Fotos");
+}
+
+bool Modelo::carpetaFotosEsLaDeSiempre() const
+{
+    return QSettings().value(claveCarpetaFotos()).toString().isEmpty();
+}
+
+void Modelo::ponerCarpetaFotos(const QString &ruta)
+{
+    if (ruta.isEmpty() || !QDir::isAbsolutePath(ruta))
+        return;
+    QSettings().setValue(claveCarpetaFotos(), QDir::cleanPath(ruta));
+    Q_EMIT cambiado();
+}
+
+void Modelo::volverACarpetaPorDefecto()
+{
+    QSettings().remove(claveCarpetaFotos());
+    Q_EMIT cambiado();
+}
+
+QString Modelo::carpetaFotosParaIA() const
+{
+    const QString recuperadas = carpetaBase() + QStringLiteral("/Fotos recuperadas");
+    const QString fotos = carpetaFotos();
+    return contarEntradas(recuperadas) > contarEntradas(fotos) ? recuperadas : fotos;
+}
+
+QString Modelo::carpetaCopias() const { return carpetaBase() + QStringLiteral("/Copias de seguridad"); }
+QString Modelo::carpetaDatos() const { return carpetaBase() + QStringLiteral("/Mis datos"); }
+QString Modelo::carpetaIconos() const { return carpetaBase() + QStringLiteral("/Iconos de apps"); }
+
+bool Modelo::hayIconos() const { return contarEntradas(carpetaIconos()) > 0; }
+
+std::optional<QString> Modelo::udidDeLaCopia() const
+{
+    const QStringList nombres = QDir(carpetaCopias()).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &n : nombres) {
+        if (n.size() > 20 && !n.startsWith(QLatin1Char('.')))
+            return n;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> Modelo::fechaDeLaUltimaCopia() const
+{
+    const QString copias = carpetaCopias();
+    // With an iPhone selected only its own backup counts: another phone's
+    // backup in the same folder says nothing about this one.
+    if (c.seleccionado) {
+        if (!udidValido(c.seleccionado->id))
+            return std::nullopt;
+        return fechaDe(copias + QLatin1Char('/') + c.seleccionado->id);
+    }
+    const QStringList nombres = QDir(copias).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    std::optional<QDateTime> ultima;
+    for (const QString &n : nombres) {
+        const auto f = fechaDe(copias + QLatin1Char('/') + n);
+        if (f && (!ultima || *f > *ultima))
+            ultima = f;
+    }
+    return ultima;
+}
+
+int Modelo::diasEntre(const QDateTime &desde, const QDateTime &hasta)
+{
+    if (hasta < desde)
+        return -diasEntre(hasta, desde);
+    int dias = int(desde.date().daysTo(hasta.date()));
+    if (desde.addDays(dias) > hasta)
+        --dias;
+    return dias;
+}
+
+std::optional<int> Modelo::diasDesdeLaCopia() const
+{
+    const auto fecha = fechaDeLaUltimaCopia();
+    if (!fecha)
+        return std::nullopt;
+    return diasEntre(fecha->toLocalTime(), Entorno::ahora().toLocalTime());
+}
+
+std::optional<QString> Modelo::avisoCopia() const
+{
+    if (!c.seleccionado)
+        return std::nullopt;
+    const auto dias = diasDesdeLaCopia();
+    if (!dias)
+        return QStringLiteral("No tienes ninguna copia de seguridad de este iPhone. Si se pierde o se rompe, "
+                              "pierdes mensajes, WhatsApp, contactos y notas.");
+    if (*dias >= 14)
+        return QStringLiteral("La última copia de seguridad es de hace %1 días.").arg(*dias);
+    return std::nullopt;
+}

@@ -1,0 +1,446 @@
+#include "Banco.h"
+
+#include "core/Modelo.h"
+#include "platform/Entorno.h"
+#include "tasks/Diario.h"
+#include "tasks/Tarea.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString kA = QStringLiteral("00008110-000A1B2C3D4E5F60");
+const QString kB = QStringLiteral("00008120-000B2C3D4E5F6071");
+
+IPhoneFalso iphone(const QString &udid, const QString &nombre)
+{
+    IPhoneFalso i;
+    i.udid = udid;
+    i.nombre = nombre;
+    return i;
+}
+
+QStringList ids(const QList<Dispositivo> &lista)
+{
+    QStringList r;
+    for (const auto &d : lista)
+        r << d.id;
+    return r;
+}
+
+AppIPhone unaApp()
+{
+    AppIPhone a;
+    a.id = QStringLiteral("es.ejemplo.app");
+    a.nombre = QStringLiteral("Ejemplo");
+    return a;
+}
+
+} // namespace
+
+class PruebaModelo : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+
+    // Waits for the merge of the search that is under way.
+    static void esperarBusqueda(Modelo &m)
+    {
+        QSignalSpy espia(&m, &Modelo::busquedaTerminada);
+        QVERIFY(espia.wait(15000));
+    }
+
+    static void buscar(Modelo &m)
+    {
+        m.refrescar(true);
+        esperarBusqueda(m);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+    }
+
+    void cleanup() { banco.reset(); }
+
+    void arrancaSinIPhone()
+    {
+        banco->conectarIPhones({});
+        Modelo m;
+        QVERIFY(m.buscando());
+        QVERIFY(!m.seleccionado());
+        esperarBusqueda(m);
+        QVERIFY(!m.buscando());
+        QVERIFY(m.dispositivos().isEmpty());
+        QVERIFY(!m.seleccionado());
+    }
+
+    void buscarVisibleMarcaBuscando()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        m.refrescar(false);
+        QVERIFY(m.buscando());
+        esperarBusqueda(m);
+        QVERIFY(!m.buscando());
+        m.refrescar(true);
+        QVERIFY(!m.buscando());
+        esperarBusqueda(m);
+    }
+
+    void enchufarYDesenchufar()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        Modelo m;
+        esperarBusqueda(m);
+        QCOMPARE(ids(m.dispositivos()), (QStringList{kA, kB}));
+        QCOMPARE(m.seleccionado()->id, kA);
+        QCOMPARE(m.seleccionado()->nombre, QStringLiteral("Ana"));
+
+        m.elegir(kB);
+        QCOMPARE(m.seleccionado()->id, kB);
+        m.ponerApps({unaApp()});
+        buscar(m);
+        QCOMPARE(m.seleccionado()->id, kB);
+        QCOMPARE(m.apps().size(), 1);
+
+        // The selected one goes away: the first one left is selected, apps empty.
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        buscar(m);
+        QCOMPARE(ids(m.dispositivos()), QStringList{kA});
+        QCOMPARE(m.seleccionado()->id, kA);
+        QVERIFY(m.apps().isEmpty());
+
+        banco->conectarIPhones({});
+        buscar(m);
+        QVERIFY(m.dispositivos().isEmpty());
+        QVERIFY(!m.seleccionado());
+    }
+
+    void seleccionadoIlegibleUnaVez()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        m.ponerApps({unaApp()});
+        IPhoneFalso mudo = iphone(kA, QStringLiteral("Ana"));
+        mudo.legible = false;
+        banco->conectarIPhones({mudo});
+        buscar(m);
+        QVERIFY(m.dispositivos().isEmpty());
+        QVERIFY(!m.seleccionado());
+        QVERIFY(m.apps().isEmpty());
+
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        buscar(m);
+        QCOMPARE(m.seleccionado()->id, kA);
+    }
+
+    void lecturaIncompletaConservaLoAnterior()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        QCOMPARE(m.dispositivos().first().modeloCrudo, QStringLiteral("iPhone14,5"));
+        QCOMPARE(m.dispositivos().first().bateria, std::optional<int>(80));
+
+        IPhoneFalso raro = iphone(kA, QStringLiteral("Ana renombrada"));
+        raro.tipo.clear();        // ProductType unreadable: "desconocido"
+        raro.bateria.clear();     // no battery percentage
+        raro.libres = QStringLiteral("no-es-numero");
+        raro.cargando = QStringLiteral("true");
+        banco->conectarIPhones({raro});
+        buscar(m);
+        const Dispositivo &enLista = m.dispositivos().first();
+        QCOMPARE(enLista.modeloCrudo, QStringLiteral("iPhone14,5"));
+        QCOMPARE(enLista.bateria, std::optional<int>(80));
+        QCOMPARE(enLista.libresBytes, std::optional<qint64>(64000000000));
+        QCOMPARE(enLista.nombre, QStringLiteral("Ana renombrada"));
+        QVERIFY(enLista.cargando);
+        // The selection is re-chosen by its UDID and carries the reading as read.
+        QCOMPARE(m.seleccionado()->modeloCrudo, QStringLiteral("desconocido"));
+        QVERIFY(!m.seleccionado()->bateria);
+        QCOMPARE(m.seleccionado()->nombre, QStringLiteral("Ana renombrada"));
+    }
+
+    void cambiarDeIPhoneOlvidaSusDatos()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        Modelo m;
+        esperarBusqueda(m);
+        m.ponerApps({unaApp()});
+        m.ponerBateriaSalud(91);
+        m.ponerAvisoAcceso(QStringLiteral("bloqueado"));
+        InfoRed red;
+        m.ponerRed(red);
+        m.elegir(kB);
+        QVERIFY(m.apps().isEmpty());
+        QVERIFY(!m.bateriaSalud());
+        QVERIFY(!m.red());
+        QVERIFY(!m.avisoAcceso());
+
+        // Picking the same one again keeps what was read for it, but the
+        // card always asks for a fresh battery-health reading.
+        m.ponerRed(red);
+        m.ponerBateriaSalud(88);
+        m.elegir(kB);
+        QVERIFY(m.red());
+        QVERIFY(!m.bateriaSalud());
+    }
+
+    void eleccionDuranteLaBusqueda()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        Modelo m;
+        esperarBusqueda(m);
+        QCOMPARE(m.seleccionado()->id, kA);
+        // A search started with A selected must not undo the user's pick of B.
+        m.refrescar(true);
+        m.elegir(kB);
+        esperarBusqueda(m);
+        QCOMPARE(m.seleccionado()->id, kB);
+    }
+
+    void elTicNoBuscaConTareaEnMarcha()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        banco->olvidarLlamadas();
+        QSignalSpy espia(&m, &Modelo::busquedaTerminada);
+        banco->instalarFalsos({QStringLiteral("motor")});
+        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{
+            {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("colgar"), true}}}}}});
+        QVERIFY(m.tarea().lanzarMotorPublico({QStringLiteral("red"), kA}, QStringLiteral("Mirando la red"), false,
+                                             [](const Motor::Aviso &) {}, [](int) {}));
+        m.tic();
+        QTest::qWait(500);
+        QCOMPARE(espia.count(), 0);
+        QVERIFY(banco->llamadas(QStringLiteral("idevice_id")).isEmpty());
+        m.tarea().cancelar();
+        m.tic();
+        QVERIFY(espia.wait(15000));
+        QCOMPARE(banco->llamadas(QStringLiteral("idevice_id")).size(), 1);
+    }
+
+    void losCambiosDeLaTareaLlegan()
+    {
+        banco->conectarIPhones({});
+        Modelo m;
+        esperarBusqueda(m);
+        QSignalSpy espia(&m, &Modelo::cambiado);
+        m.tarea().apunta(QStringLiteral("una línea"));
+        QVERIFY(espia.count() >= 1);
+    }
+
+    // --- Folders -------------------------------------------------------
+
+    void nombreDeCarpeta_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("carpeta");
+        QTest::newRow("barra") << QStringLiteral("Juan/Pedro") << QStringLiteral("Juan-Pedro");
+        QTest::newRow("normal") << QStringLiteral("iPhone de Ana") << QStringLiteral("iPhone de Ana");
+        QTest::newRow("vacio") << QString() << QStringLiteral("iPhone");
+        QTest::newRow("punto") << QStringLiteral(".") << QStringLiteral("iPhone");
+        QTest::newRow("dos puntos") << QStringLiteral("..") << QStringLiteral("iPhone");
+        QTest::newRow("escalada") << QStringLiteral("../../etc") << QStringLiteral("-..-etc");
+        QTest::newRow("oculto") << QStringLiteral(".miniaturas") << QStringLiteral("miniaturas");
+        QTest::newRow("control") << QStringLiteral("Ana\nBerta\t") << QStringLiteral("Ana-Berta-");
+        QTest::newRow("blancos") << QStringLiteral("   ") << QStringLiteral("iPhone");
+    }
+
+    void nombreDeCarpeta()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, carpeta);
+        QCOMPARE(Modelo::nombreDeCarpeta(nombre), carpeta);
+        QVERIFY(!carpeta.contains(QLatin1Char('/')));
+    }
+
+    void carpetaSinIPhone_data()
+    {
+        QTest::addColumn<QStringList>("carpetas");
+        QTest::addColumn<QString>("esperada");
+        QTest::newRow("ana y zoe") << QStringList{QStringLiteral(".miniaturas"), QStringLiteral("Zoe"), QStringLiteral("Ana")}
+                                   << QStringLiteral("Ana");
+        QTest::newRow("solo ocultas") << QStringList{QStringLiteral(".miniaturas")} << QStringLiteral("iPhone");
+        QTest::newRow("mayusculas antes") << QStringList{QStringLiteral("ana"), QStringLiteral("Zoe")} << QStringLiteral("Zoe");
+        QTest::newRow("nada") << QStringList{} << QStringLiteral("iPhone");
+    }
+
+    void carpetaSinIPhone()
+    {
+        QFETCH(QStringList, carpetas);
+        QFETCH(QString, esperada);
+        const QString raiz = banco->home() + QStringLiteral("/Brezal");
+        for (const QString &c : carpetas)
+            QDir().mkpath(raiz + QLatin1Char('/') + c);
+        banco->escribirFichero(raiz + QStringLiteral("/actividad.json"), "[]");
+        banco->escribirFichero(raiz + QStringLiteral("/Aaa-fichero"));
+        banco->conectarIPhones({});
+        Modelo m;
+        esperarBusqueda(m);
+        QCOMPARE(m.carpetaBase(), raiz + QLatin1Char('/') + esperada);
+        QCOMPARE(m.carpetaCopias(), raiz + QLatin1Char('/') + esperada + QStringLiteral("/Copias de seguridad"));
+    }
+
+    void carpetasDelIPhone()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Juan/Pedro"))});
+        Modelo m;
+        esperarBusqueda(m);
+        const QString base = banco->home() + QStringLiteral("/Brezal/Juan-Pedro");
+        QCOMPARE(m.carpetaBase(), base);
+        QCOMPARE(m.carpetaFotos(), base + QStringLiteral("/Fotos"));
+        QCOMPARE(m.carpetaDatos(), base + QStringLiteral("/Mis datos"));
+        QCOMPARE(m.carpetaIconos(), base + QStringLiteral("/Iconos de apps"));
+        QVERIFY(!m.hayIconos());
+        QVERIFY(!QFileInfo::exists(base));   // reading a folder never creates it
+        banco->escribirFichero(base + QStringLiteral("/Iconos de apps/.oculto"));
+        QVERIFY(m.hayIconos());
+    }
+
+    void carpetaDeFotosElegida()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        const QString disco = banco->raiz() + QStringLiteral("/disco/Fotos");
+        QSignalSpy espia(&m, &Modelo::cambiado);
+        m.ponerCarpetaFotos(disco);
+        QVERIFY(espia.count() >= 1);
+        QCOMPARE(QSettings().value(QStringLiteral("carpetaFotos-") + kA).toString(), disco);
+        QVERIFY(!m.carpetaFotosEsLaDeSiempre());
+        // The disk is not mounted: the default folder stands in, the choice stays.
+        QCOMPARE(m.carpetaFotos(), m.carpetaBase() + QStringLiteral("/Fotos"));
+        QDir().mkpath(disco);
+        QCOMPARE(m.carpetaFotos(), disco);
+        m.volverACarpetaPorDefecto();
+        QVERIFY(m.carpetaFotosEsLaDeSiempre());
+        QCOMPARE(m.carpetaFotos(), m.carpetaBase() + QStringLiteral("/Fotos"));
+    }
+
+    void carpetaParaIA_data()
+    {
+        QTest::addColumn<int>("recuperadas");
+        QTest::addColumn<int>("fotos");
+        QTest::addColumn<bool>("ganaRecuperadas");
+        QTest::newRow("empate") << 5 << 5 << false;
+        QTest::newRow("mas recuperadas") << 6 << 5 << true;
+        QTest::newRow("sin carpetas") << 0 << 0 << false;
+        QTest::newRow("solo recuperadas") << 1 << 0 << true;
+    }
+
+    void carpetaParaIA()
+    {
+        QFETCH(int, recuperadas);
+        QFETCH(int, fotos);
+        QFETCH(bool, ganaRecuperadas);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        for (int i = 0; i < recuperadas; ++i)
+            banco->escribirFichero(m.carpetaBase() + QStringLiteral("/Fotos recuperadas/.f%1").arg(i));
+        for (int i = 0; i < fotos; ++i)
+            banco->escribirFichero(m.carpetaFotos() + QStringLiteral("/f%1.jpg").arg(i));
+        QCOMPARE(m.carpetaFotosParaIA(),
+                 ganaRecuperadas ? m.carpetaBase() + QStringLiteral("/Fotos recuperadas") : m.carpetaFotos());
+    }
+
+    void udidDeLaCopia()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        QVERIFY(!m.udidDeLaCopia());
+        banco->escribirFichero(m.carpetaCopias() + QStringLiteral("/.DS_Store_de_un_disco_largo"));
+        QDir().mkpath(m.carpetaCopias() + QStringLiteral("/corta-13-car"));
+        QVERIFY(!m.udidDeLaCopia());
+        const QString udid = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        QDir().mkpath(m.carpetaCopias() + QLatin1Char('/') + udid);
+        QCOMPARE(m.udidDeLaCopia(), std::optional<QString>(udid));
+    }
+
+    void edadDeLaCopia_data()
+    {
+        QTest::addColumn<qint64>("horas");
+        QTest::addColumn<bool>("soloInfo");
+        QTest::addColumn<int>("dias");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("23 horas") << qint64(23) << false << 0 << QString();
+        QTest::newRow("47 horas") << qint64(47) << false << 1 << QString();
+        QTest::newRow("13 dias y 23 horas") << qint64(13 * 24 + 23) << false << 13 << QString();
+        QTest::newRow("14 dias") << qint64(14 * 24) << false << 14
+                                 << QStringLiteral("La última copia de seguridad es de hace 14 días.");
+        QTest::newRow("solo Info.plist") << qint64(30 * 24) << true << 30
+                                         << QStringLiteral("La última copia de seguridad es de hace 30 días.");
+    }
+
+    void edadDeLaCopia()
+    {
+        QFETCH(qint64, horas);
+        QFETCH(bool, soloInfo);
+        QFETCH(int, dias);
+        QFETCH(QString, aviso);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        QCOMPARE(m.avisoCopia().value_or(QString()),
+                 QStringLiteral("No tienes ninguna copia de seguridad de este iPhone. Si se pierde o se rompe, "
+                                "pierdes mensajes, WhatsApp, contactos y notas."));
+        const QString copia = m.carpetaCopias() + QLatin1Char('/') + kA;
+        const QString fichero = copia + (soloInfo ? QStringLiteral("/Info.plist") : QStringLiteral("/Manifest.db"));
+        banco->escribirFichero(fichero);
+        banco->ponerFechaModificacion(fichero, banco->hora().addSecs(-horas * 3600));
+        QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>(dias));
+        QCOMPARE(m.avisoCopia().value_or(QString()), aviso);
+    }
+
+    void laCopiaDeOtroIPhoneNoCuenta()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        const QString ajena = m.carpetaCopias() + QLatin1Char('/') + kB + QStringLiteral("/Manifest.db");
+        banco->escribirFichero(ajena);
+        banco->ponerFechaModificacion(ajena, banco->hora().addDays(-1));
+        QVERIFY(!m.fechaDeLaUltimaCopia());
+        QVERIFY(m.avisoCopia());
+
+        // With no iPhone, the latest of every backup in the folder stands.
+        banco->conectarIPhones({});
+        buscar(m);
+        QDir().mkpath(banco->home() + QStringLiteral("/Brezal/Ana"));
+        const QString otra = banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad/") + kA + QStringLiteral("/Manifest.db");
+        banco->escribirFichero(otra);
+        banco->ponerFechaModificacion(otra, banco->hora().addDays(-5));
+        QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>(1));
+        QVERIFY(!m.avisoCopia());   // no iPhone selected: no warning
+    }
+
+    void udidHostilNoSaleDeLaCarpeta()
+    {
+        banco->conectarIPhones({iphone(QStringLiteral("../../../../fuera/del/todo"), QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        QVERIFY(m.seleccionado());
+        const QString fuera = banco->home() + QStringLiteral("/fuera/del/todo/Manifest.db");
+        banco->escribirFichero(fuera);
+        QVERIFY(!m.fechaDeLaUltimaCopia());
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaModelo)
+#include "tst_modelo.moc"
