@@ -1,0 +1,63 @@
+#include "ui/Letra.h"
+
+#include <QFontDatabase>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QFont construir(QFontDatabase::SystemFont tipo, qreal tamano, QFont::Weight peso)
+{
+    QFont f(QFontDatabase::systemFont(tipo).family());
+    if (tipo == QFontDatabase::FixedFont)
+        f.setStyleHint(QFont::Monospace);
+    // QFont takes whole pixels; the few fractional sizes round to the nearest.
+    f.setPixelSize(std::max(1, int(std::lround(tamano))));
+    f.setWeight(peso);
+    return f;
+}
+
+} // namespace
+
+// Function-local statics: built once, even when two threads ask first at once.
+const QFont &Letra::titulo()
+{
+    static const QFont f = construir(QFontDatabase::GeneralFont, 28, QFont::Bold);
+    return f;
+}
+
+const QFont &Letra::seccion()
+{
+    static const QFont f = construir(QFontDatabase::GeneralFont, 20, QFont::DemiBold);
+    return f;
+}
+
+const QFont &Letra::normal()
+{
+    static const QFont f = construir(QFontDatabase::GeneralFont, 17, QFont::Normal);
+    return f;
+}
+
+const QFont &Letra::boton()
+{
+    static const QFont f = construir(QFontDatabase::GeneralFont, 17, QFont::DemiBold);
+    return f;
+}
+
+const QFont &Letra::pequena()
+{
+    static const QFont f = construir(QFontDatabase::GeneralFont, 14, QFont::Normal);
+    return f;
+}
+
+const QFont &Letra::registro()
+{
+    static const QFont f = construir(QFontDatabase::FixedFont, 13, QFont::Normal);
+    return f;
+}
+
+QFont Letra::sistema(qreal tamano, QFont::Weight peso)
+{
+    return construir(QFontDatabase::GeneralFont, tamano, peso);
+}

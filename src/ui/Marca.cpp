@@ -1,0 +1,96 @@
+#include "ui/Marca.h"
+
+#include "platform/Entorno.h"
+
+#include <QImageReader>
+
+#include <mutex>
+
+namespace {
+
+// 0xRRGGBB in sRGB, fully opaque.
+QColor desdeHex(quint32 rgb)
+{
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+struct Logo
+{
+    std::mutex cerrojo;
+    bool leido = false;
+    std::optional<QImage> imagen;
+};
+
+Logo &logoCompartido()
+{
+    static Logo l;
+    return l;
+}
+
+std::optional<QImage> leerLogo()
+{
+    QImageReader lector(Entorno::recursos() + QStringLiteral("/logo.png"));
+    QImage imagen = lector.read();
+    if (imagen.isNull())
+        return std::nullopt;
+    return imagen;
+}
+
+} // namespace
+
+QColor Marca::azul()
+{
+    static const QColor c = desdeHex(0x4B86FF);
+    return c;
+}
+
+QColor Marca::violeta()
+{
+    static const QColor c = desdeHex(0x9166FF);
+    return c;
+}
+
+QColor Marca::fondo()
+{
+    static const QColor c = desdeHex(0x05060D);
+    return c;
+}
+
+QLinearGradient Marca::gradiente()
+{
+    static const QLinearGradient g = [] {
+        QLinearGradient r(0, 0, 1, 0);
+        r.setCoordinateMode(QGradient::ObjectMode);
+        r.setColorAt(0, azul());
+        r.setColorAt(1, violeta());
+        return r;
+    }();
+    return g;
+}
+
+QLinearGradient Marca::gradiente(qreal izquierda, qreal derecha)
+{
+    QLinearGradient r(izquierda, 0, derecha, 0);
+    r.setColorAt(0, azul());
+    r.setColorAt(1, violeta());
+    return r;
+}
+
+const std::optional<QImage> &Marca::logo()
+{
+    Logo &l = logoCompartido();
+    std::lock_guard bloqueo(l.cerrojo);
+    if (!l.leido) {
+        l.imagen = leerLogo();
+        l.leido = true;
+    }
+    return l.imagen;
+}
+
+void Marca::olvidarLogo()
+{
+    Logo &l = logoCompartido();
+    std::lock_guard bloqueo(l.cerrojo);
+    l.leido = false;
+    l.imagen.reset();
+}
