@@ -1,13 +1,9 @@
 #include "ui/Colores.h"
 
+#include "core/Color.h"
 #include "ui/Marca.h"
 
 namespace {
-
-QColor desdeHex(quint32 rgb)
-{
-    return QColor::fromRgb(QRgb(rgb));
-}
 
 // Text in the dark appearance is white at reduced opacity, so that it reads
 // the same on every shade of background.
@@ -20,12 +16,12 @@ QColor blanco(qreal opacidad)
 
 } // namespace
 
-QColor Colores::rojo() { return desdeHex(0xFF453A); }
-QColor Colores::naranja() { return desdeHex(0xFF9F0A); }
-QColor Colores::verde() { return desdeHex(0x32D74B); }
-QColor Colores::azul() { return desdeHex(0x0A84FF); }
-QColor Colores::amarillo() { return desdeHex(0xFFD60A); }
-QColor Colores::rojoAviso() { return desdeHex(0xE34948); }
+QColor Colores::rojo() { return Color::hex(0xFF453A); }
+QColor Colores::naranja() { return Color::hex(0xFF9F0A); }
+QColor Colores::verde() { return Color::hex(0x32D74B); }
+QColor Colores::azul() { return Color::hex(0x0A84FF); }
+QColor Colores::amarillo() { return Color::hex(0xFFD60A); }
+QColor Colores::rojoAviso() { return Color::hex(0xE34948); }
 
 QColor Colores::acento() { return Marca::azul(); }
 
@@ -33,8 +29,8 @@ QColor Colores::texto() { return blanco(0.88); }
 QColor Colores::textoSecundario() { return blanco(0.55); }
 QColor Colores::textoTerciario() { return blanco(0.28); }
 
-QColor Colores::fondoVentana() { return desdeHex(0x26272B); }
-QColor Colores::fondoControl() { return desdeHex(0x1C1D21); }
+QColor Colores::fondoVentana() { return Color::hex(0x26272B); }
+QColor Colores::fondoControl() { return Color::hex(0x1C1D21); }
 QColor Colores::separador() { return blanco(0.12); }
 
 QColor Colores::conOpacidad(QColor color, qreal opacidad)

@@ -1,5 +1,6 @@
 #include "ui/Marca.h"
 
+#include "core/Color.h"
 #include "platform/Entorno.h"
 
 #include <QImageReader>
@@ -7,12 +8,6 @@
 #include <mutex>
 
 namespace {
-
-// 0xRRGGBB in sRGB, fully opaque.
-QColor desdeHex(quint32 rgb)
-{
-    return QColor::fromRgb(QRgb(rgb));
-}
 
 struct Logo
 {
@@ -40,19 +35,19 @@ std::optional<QImage> leerLogo()
 
 QColor Marca::azul()
 {
-    static const QColor c = desdeHex(0x4B86FF);
+    static const QColor c = Color::hex(0x4B86FF);
     return c;
 }
 
 QColor Marca::violeta()
 {
-    static const QColor c = desdeHex(0x9166FF);
+    static const QColor c = Color::hex(0x9166FF);
     return c;
 }
 
 QColor Marca::fondo()
 {
-    static const QColor c = desdeHex(0x05060D);
+    static const QColor c = Color::hex(0x05060D);
     return c;
 }
 
