@@ -10,3 +10,10 @@ std::optional<QString> Texto::utf8Estricto(const QByteArray &bytes)
         return std::nullopt;
     return texto;
 }
+
+QString Texto::citarShell(const QString &texto)
+{
+    QString citado = texto;
+    citado.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + citado + QLatin1Char('\'');
+}

@@ -10,4 +10,9 @@ namespace Texto {
 // The bytes as UTF-8, or nothing when they are not valid UTF-8.
 std::optional<QString> utf8Estricto(const QByteArray &bytes);
 
+// The text as one shell word that bash and sh read back unchanged: inside
+// single quotes nothing expands, and a quote of its own is closed, escaped
+// and reopened. For scripts we write that are run later, never for argv.
+QString citarShell(const QString &texto);
+
 }
