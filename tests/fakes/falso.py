@@ -3,8 +3,8 @@
 
 The tool is told by the name it was started under (a link to this file):
 idevice_id, ideviceinfo, idevicebackup2, pymobiledevice3, mvt-ios, systemctl,
-systemd-inhibit, notify-send, secret-tool, motor; python3/python running motor.py acts as the
-engine too. What it does comes from the scenario folder named by
+systemd-inhibit, notify-send, secret-tool, passwd, motor; python3/python running
+motor.py acts as the engine too. What it does comes from the scenario folder named by
 BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 """
 import json
