@@ -283,7 +283,9 @@ private Q_SLOTS:
             QStringLiteral("sqlite"), QStringLiteral("xml"), QStringLiteral("svg"), QStringLiteral("ttf"),
             QStringLiteral("service"), QStringLiteral("timer"), QStringLiteral("env"), QStringLiteral("desktop")};
         static const QStringList prefijos = {QStringLiteral("es."), QStringLiteral("com."), QStringLiteral("org."),
-                                             QStringLiteral("net."), QStringLiteral("io.")};
+                                             QStringLiteral("net."), QStringLiteral("io."),
+                                             // our logging categories
+                                             QStringLiteral("brezal.")};
         auto pareceFichero = [](const QString &s) {
             if (extensiones.contains(s.section(QLatin1Char('.'), -1)))
                 return true;
