@@ -77,9 +77,10 @@ void ZuranoApp::menuBasico(QMenu &menu)
 void ZuranoApp::seguirIconoEnLaBarra()
 {
     const bool quiere = iconoEnLaBarra->activada();
-    // With the item present the application lives on with its window closed,
-    // as the item still offers it; without it, closing the window is quitting.
-    QApplication::setQuitOnLastWindowClosed(!quiere);
+    // With the item on a panel the application lives on with its window
+    // closed, as the item still offers it; with no item, or no panel to show
+    // it, closing the window is quitting, or nothing would be left to reach.
+    QApplication::setQuitOnLastWindowClosed(!(quiere && QSystemTrayIcon::isSystemTrayAvailable()));
     if (quiere == bool(icono))
         return;
     if (!quiere) {

@@ -141,7 +141,9 @@ private Q_SLOTS:
         QVERIFY(icono->isVisible());
         QCOMPARE(icono->toolTip(), QStringLiteral("Brezal"));
         QVERIFY(!icono->icon().isNull());
-        QVERIFY(!QApplication::quitOnLastWindowClosed());
+        // Closing the window no longer quits, unless there is no panel to
+        // hold the item (as here, offscreen) and nothing would be left.
+        QCOMPARE(QApplication::quitOnLastWindowClosed(), !QSystemTrayIcon::isSystemTrayAvailable());
 
         QPointer<QSystemTrayIcon> guarda(icono);
         interruptor.ponerValor(false);
