@@ -1,10 +1,50 @@
 #include "app/ZuranoApp.h"
 
-#include <QApplication>
-#include <QMainWindow>
+#include "core/Modelo.h"
+#include "core/Preferencia.h"
+#include "ui/Marca.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/ventana/VistaPrincipal.h"
 
-ZuranoApp::ZuranoApp() = default;
-ZuranoApp::~ZuranoApp() = default;
+#include <QApplication>
+#include <QCursor>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+
+ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
+{
+}
+
+ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
+    : m(modelo)
+    , principal(std::make_unique<QMainWindow>())
+    , iconoEnLaBarra(std::make_unique<Preferencia>(QString::fromLatin1(claveIcono), false))
+    , menuDeLaBarra(std::make_unique<QMenu>())
+{
+    principal->setWindowTitle(QStringLiteral("Brezal"));
+    contenido = new VistaPrincipal(m, std::move(fabricas));
+    principal->setCentralWidget(contenido);
+    crearMenuPrincipal();
+    // The window shrinks to what its content needs and no further.
+    principal->setMinimumSize(principal->minimumSizeHint());
+
+    connect(menuDeLaBarra.get(), &QMenu::aboutToShow, this, [this] {
+        menuDeLaBarra->clear();
+        if (construirMenu)
+            construirMenu(*menuDeLaBarra);
+    });
+    connect(iconoEnLaBarra.get(), &Preferencia::cambiado, this, &ZuranoApp::seguirIconoEnLaBarra);
+    seguirIconoEnLaBarra();
+
+    principal->show();
+}
+
+ZuranoApp::~ZuranoApp()
+{
+    delete icono.data();
+}
 
 void ZuranoApp::prepararAplicacion()
 {
@@ -13,10 +53,49 @@ void ZuranoApp::prepararAplicacion()
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brezal"));
 }
 
-void ZuranoApp::mostrar()
+void ZuranoApp::crearMenuPrincipal()
 {
-    ventana = std::make_unique<QMainWindow>();
-    ventana->setWindowTitle(QStringLiteral("Brezal"));
-    ventana->setMinimumSize(940, 700);
-    ventana->show();
+    // No command opens a second window or a new document: there is one window.
+    QMenu *aplicacion = principal->menuBar()->addMenu(QStringLiteral("Brezal"));
+    QAction *salir = aplicacion->addAction(QStringLiteral("Salir"));
+    salir->setShortcut(QKeySequence::Quit);
+    salir->setMenuRole(QAction::QuitRole);
+    connect(salir, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void ZuranoApp::ponerMenuDeLaBarra(ConstruirMenu construir)
+{
+    construirMenu = std::move(construir);
+}
+
+void ZuranoApp::menuBasico(QMenu &menu)
+{
+    QAction *salir = menu.addAction(QStringLiteral("Salir"));
+    connect(salir, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void ZuranoApp::seguirIconoEnLaBarra()
+{
+    const bool quiere = iconoEnLaBarra->activada();
+    // With the item on a panel the application lives on with its window
+    // closed, as the item still offers it; with no item, or no panel to show
+    // it, closing the window is quitting, or nothing would be left to reach.
+    QApplication::setQuitOnLastWindowClosed(!(quiere && QSystemTrayIcon::isSystemTrayAvailable()));
+    if (quiere == bool(icono))
+        return;
+    if (!quiere) {
+        icono->hide();
+        delete icono.data();
+        return;
+    }
+    // The brand blue reads on light and dark panels alike.
+    icono = new QSystemTrayIcon(Simbolos::icono(QStringLiteral("iphone.gen3"), Marca::azul()));
+    icono->setToolTip(QStringLiteral("Brezal"));
+    icono->setContextMenu(menuDeLaBarra.get());
+    // A plain click opens the menu too, as the item has nothing else to do.
+    connect(icono, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason motivo) {
+        if (motivo == QSystemTrayIcon::Trigger)
+            menuDeLaBarra->popup(QCursor::pos());
+    });
+    icono->show();
 }

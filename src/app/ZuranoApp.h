@@ -1,22 +1,59 @@
 #pragma once
 
-#include <QObject>
+#include "ui/vistas/ventana/Fabricas.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <functional>
 #include <memory>
 
+class Modelo;
+class Preferencia;
 class QMainWindow;
+class QMenu;
+class VistaPrincipal;
 
-// The application object: takes hold of the one model and opens the main window.
+// The application object: takes hold of the one model, opens the main window
+// and keeps the menu-bar item present exactly while "iconoEnLaBarra" is true.
 class ZuranoApp : public QObject
 {
     Q_OBJECT
 public:
+    // The application: the shared model and the registered views.
     ZuranoApp();
+    ZuranoApp(Modelo &modelo, Fabricas fabricas);
     ~ZuranoApp() override;
 
+    // Names the application for settings and the desktop; before any window.
     static void prepararAplicacion();
-    void mostrar();
+
+    Modelo &modelo() const { return m; }
+    QMainWindow &ventana() const { return *principal; }
+    VistaPrincipal &vista() const { return *contenido; }
+
+    // The menu-bar item while "iconoEnLaBarra" is true, else none.
+    QSystemTrayIcon *iconoDeLaBarra() const { return icono; }
+
+    // Fills the menu-bar item's menu; called each time the menu opens, on an
+    // empty menu, so that it always shows the model as it is then.
+    using ConstruirMenu = std::function<void(QMenu &menu)>;
+    void ponerMenuDeLaBarra(ConstruirMenu construir);
+    // The menu the item shows until one is given: only "Salir".
+    static void menuBasico(QMenu &menu);
+
+    static constexpr const char *claveIcono = "iconoEnLaBarra";
 
 private:
-    std::unique_ptr<QMainWindow> ventana;
+    void crearMenuPrincipal();
+    void seguirIconoEnLaBarra();
+
+    Modelo &m;
+    std::unique_ptr<QMainWindow> principal;
+    VistaPrincipal *contenido = nullptr;
+    std::unique_ptr<Preferencia> iconoEnLaBarra;
+    QPointer<QSystemTrayIcon> icono;
+    std::unique_ptr<QMenu> menuDeLaBarra;
+    ConstruirMenu construirMenu = &ZuranoApp::menuBasico;
 };

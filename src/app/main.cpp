@@ -1,4 +1,5 @@
 #include "app/ZuranoApp.h"
+#include "ui/vistas/Tema.h"
 
 #include <QApplication>
 
@@ -6,7 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication aplicacion(argc, argv);
     ZuranoApp::prepararAplicacion();
+    Tema::aplicar(aplicacion);
     ZuranoApp app;
-    app.mostrar();
     return aplicacion.exec();
 }

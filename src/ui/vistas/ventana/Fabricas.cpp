@@ -1,0 +1,7 @@
+#include "ui/vistas/ventana/Fabricas.h"
+
+Fabricas Fabricas::deLaAplicacion()
+{
+    Fabricas f;
+    return f;
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "ui/Seccion.h"
+#include "ui/vistas/ventana/Fabricas.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class BarraLateral;
+class Modelo;
+class PresentadorHojas;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class VistaFaltanHerramientas;
+class VistaSinIPhone;
+
+// The main window's content: the sidebar of sections beside the detail
+// column, which shows the missing-tools page, the search page or the header
+// above the selected section's page, with the task panel at its foot. It
+// presents the sheets that hang on the model's flags and on its own, and the
+// one alert through which pages report a one-line result.
+class VistaPrincipal : public QWidget
+{
+    Q_OBJECT
+public:
+    // What the detail column shows, by the first rule that holds.
+    enum class Contenido {
+        faltanHerramientas,   // some outside tool is missing: every section
+        sinIPhone,            // no iPhone selected and the section needs one
+        pagina,               // the header above the section's page
+    };
+
+    // The application passes the shared model and its registered views.
+    VistaPrincipal(Modelo &modelo, Fabricas fabricas, QWidget *padre = nullptr);
+    ~VistaPrincipal() override;
+
+    Modelo &modelo() const { return m; }
+
+    // --- Published view state ----------------------------------------------
+    Seccion seccion() const { return estado.seccion; }
+    bool verApps() const { return estado.verApps; }
+    // The pending one-line notice; while it holds a text, an empty one too,
+    // the alert shows it. Closing the alert puts it back to none.
+    const std::optional<QString> &aviso() const { return estado.aviso; }
+
+    void ponerSeccion(Seccion seccion);
+    void ponerVerApps(bool ver);
+    void ponerAviso(std::optional<QString> aviso);
+
+    static Contenido contenidoPara(bool todoListo, bool hayIPhone, Seccion seccion);
+    Contenido contenido() const { return mostrado; }
+    // The page shown for the selected section, or none.
+    QWidget *pagina() const { return paginaActual; }
+
+    // --- Places for views built elsewhere ----------------------------------
+    // Above every section's page, in the same scrolling area.
+    void ponerCabecera(QWidget *cabecera);
+    // At the foot of the detail column under every content, while the task
+    // runs or has a result to show and has not been dismissed.
+    void ponerPanelTarea(QWidget *panel);
+
+    PresentadorHojas &hojas() const { return *presentador; }
+    BarraLateral &barra() const { return *lateral; }
+
+    static constexpr int anchoMinimo = 940;
+    static constexpr int altoMinimo = 700;
+
+Q_SIGNALS:
+    void cambiado();
+    // A mouse button or a key was pressed somewhere in the window or its sheets.
+    void usoMarcado();
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
+private:
+    struct Campos
+    {
+        Seccion seccion = Seccion::resumen;
+        bool verApps = false;
+        std::optional<QString> aviso;
+    };
+
+    void construir();
+    QWidget *construirDetalle();
+    void prepararAtajos();
+    void prepararHojas();
+    void alCambiarElModelo();
+    void repasarContenido();
+    void repasarPie();
+    void construirPagina();
+    void quitarPagina();
+    bool esDeEstaVentana(QWidget *w) const;
+
+    Modelo &m;
+    Fabricas fabricas;
+    Campos estado;
+
+    BarraLateral *lateral = nullptr;
+    QStackedWidget *pilaContenido = nullptr;
+    VistaFaltanHerramientas *faltan = nullptr;
+    VistaSinIPhone *sinIPhone = nullptr;
+    QScrollArea *desplazable = nullptr;
+    QVBoxLayout *lienzo = nullptr;
+    QPointer<QWidget> cabecera;
+    QPointer<QWidget> paginaActual;
+    std::optional<Seccion> paginaConstruidaPara;
+    QWidget *pie = nullptr;
+    QVBoxLayout *soportePanel = nullptr;
+    QPointer<QWidget> panel;
+    PresentadorHojas *presentador = nullptr;
+    Contenido mostrado = Contenido::pagina;
+    quint64 ultimaMarca = 0;
+};

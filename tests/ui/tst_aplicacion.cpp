@@ -1,0 +1,242 @@
+#include "Banco.h"
+
+#include "app/ZuranoApp.h"
+#include "core/Modelo.h"
+#include "core/Preferencia.h"
+#include "tasks/Diario.h"
+#include "ui/Marca.h"
+#include "ui/vistas/Tema.h"
+#include "ui/vistas/ventana/VistaPrincipal.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QList<QAction *> accionesDe(const QList<QAction *> &acciones)
+{
+    QList<QAction *> todas;
+    for (QAction *a : acciones) {
+        todas << a;
+        if (a->menu())
+            todas << accionesDe(a->menu()->actions());
+    }
+    return todas;
+}
+
+QStringList textos(const QMenu &menu)
+{
+    QStringList t;
+    for (const QAction *a : menu.actions())
+        t << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return t;
+}
+
+} // namespace
+
+class PruebaAplicacion : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::unique_ptr<Modelo> modelo;
+
+    void mundo(bool herramientas, bool conIPhone)
+    {
+        modelo.reset();
+        banco.reset();
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        if (herramientas) {
+            banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
+                                   QStringLiteral("idevicebackup2"), QStringLiteral("pymobiledevice3")});
+        }
+        QList<IPhoneFalso> iphones;
+        if (conIPhone) {
+            IPhoneFalso ana;
+            ana.udid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+            ana.nombre = QStringLiteral("iPhone de Ana");
+            iphones << ana;
+        }
+        banco->conectarIPhones(iphones);
+        modelo = std::make_unique<Modelo>();
+        QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
+        QVERIFY(fin.wait(15000));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ZuranoApp::prepararAplicacion();
+        Tema::aplicar(*qApp);
+    }
+
+    void init() { mundo(true, false); }
+
+    void cleanup()
+    {
+        modelo.reset();
+        banco.reset();
+    }
+
+    void ventanaPrincipal()
+    {
+        ZuranoApp app(*modelo, {});
+        QMainWindow &w = app.ventana();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Brezal"));
+        QCOMPARE(w.centralWidget(), &app.vista());
+        QCOMPARE(app.vista().seccion(), Seccion(Seccion::resumen));
+        // It shrinks to what its content needs and no further.
+        w.resize(300, 200);
+        QVERIFY(app.vista().width() >= 940);
+        QVERIFY(app.vista().height() >= 700);
+        QVERIFY(w.minimumWidth() >= 940);
+        QVERIFY(w.minimumHeight() >= 700 + w.menuBar()->sizeHint().height());
+    }
+
+    // There is one window: nothing in the menus opens another or a new document.
+    void sinOrdenDeVentanaNueva()
+    {
+        ZuranoApp app(*modelo, {});
+        const QList<QAction *> acciones = accionesDe(app.ventana().menuBar()->actions());
+        QVERIFY(!acciones.isEmpty());
+        bool haySalir = false;
+        for (const QAction *a : acciones) {
+            QVERIFY2(!a->shortcuts().contains(QKeySequence(QKeySequence::New)), qPrintable(a->text()));
+            QVERIFY2(!a->text().contains(QStringLiteral("Nuev"), Qt::CaseInsensitive), qPrintable(a->text()));
+            QVERIFY2(!a->text().contains(QStringLiteral("ventana"), Qt::CaseInsensitive), qPrintable(a->text()));
+            if (a->text() == QStringLiteral("Salir")) {
+                haySalir = true;
+                QCOMPARE(a->shortcut(), QKeySequence(QKeySequence::Quit));
+            }
+        }
+        QVERIFY(haySalir);
+    }
+
+    void sinAjusteNoHayIcono()
+    {
+        ZuranoApp app(*modelo, {});
+        QVERIFY(!app.iconoDeLaBarra());
+        // Without the item, closing the window is quitting.
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+    }
+
+    // The switch writes the setting; the item follows at once, both ways.
+    void iconoSigueAlAjuste()
+    {
+        ZuranoApp app(*modelo, {});
+        Preferencia interruptor(QStringLiteral("iconoEnLaBarra"), false);
+
+        interruptor.ponerValor(true);
+        QSystemTrayIcon *icono = app.iconoDeLaBarra();
+        QVERIFY(icono);
+        QVERIFY(icono->isVisible());
+        QCOMPARE(icono->toolTip(), QStringLiteral("Brezal"));
+        QVERIFY(!icono->icon().isNull());
+        // Closing the window no longer quits, unless there is no panel to
+        // hold the item (as here, offscreen) and nothing would be left.
+        QCOMPARE(QApplication::quitOnLastWindowClosed(), !QSystemTrayIcon::isSystemTrayAvailable());
+
+        QPointer<QSystemTrayIcon> guarda(icono);
+        interruptor.ponerValor(false);
+        QVERIFY(!app.iconoDeLaBarra());
+        QVERIFY(!guarda);
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+
+        interruptor.ponerValor(true);
+        QVERIFY(app.iconoDeLaBarra());
+        interruptor.ponerValor(false);
+    }
+
+    void ajusteGuardadoAlArrancar()
+    {
+        Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(true);
+        ZuranoApp app(*modelo, {});
+        QVERIFY(app.iconoDeLaBarra());
+        QVERIFY(app.iconoDeLaBarra()->isVisible());
+        Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(false);
+    }
+
+    // The item's menu is built afresh each time it opens, from whatever
+    // builder is given; until one is, it only offers to quit.
+    void menuDeLaBarraSeRehace()
+    {
+        Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(true);
+        ZuranoApp app(*modelo, {});
+        QMenu *menu = app.iconoDeLaBarra()->contextMenu();
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(textos(*menu), QStringList{QStringLiteral("Salir")});
+
+        int veces = 0;
+        app.ponerMenuDeLaBarra([&veces](QMenu &m) {
+            ++veces;
+            m.addAction(QStringLiteral("Vez %1").arg(veces));
+            m.addSeparator();
+            ZuranoApp::menuBasico(m);
+        });
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(textos(*menu), (QStringList{QStringLiteral("Vez 1"), QStringLiteral("—"), QStringLiteral("Salir")}));
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(textos(*menu), (QStringList{QStringLiteral("Vez 2"), QStringLiteral("—"), QStringLiteral("Salir")}));
+        Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(false);
+    }
+
+    void retratos_data()
+    {
+        QTest::addColumn<bool>("herramientas");
+        QTest::addColumn<bool>("conIPhone");
+        QTest::addColumn<QString>("fichero");
+        QTest::newRow("faltan herramientas") << false << false << QStringLiteral("/tmp/ventana-faltan-herramientas.png");
+        QTest::newRow("sin iPhone") << true << false << QStringLiteral("/tmp/ventana-sin-iphone.png");
+        QTest::newRow("con iPhone") << true << true << QStringLiteral("/tmp/ventana-con-iphone.png");
+    }
+
+    // The window at its smallest in each state, for a person to look at.
+    void retratos()
+    {
+        QFETCH(bool, herramientas);
+        QFETCH(bool, conIPhone);
+        QFETCH(QString, fichero);
+        mundo(herramientas, conIPhone);
+        QVERIFY(QFile::copy(QStringLiteral(BREZAL_RECURSOS_FUENTE "/logo.png"), banco->recursos() + QStringLiteral("/logo.png")));
+        Marca::olvidarLogo();
+        ZuranoApp app(*modelo, {});
+        QMainWindow &w = app.ventana();
+        w.resize(w.minimumSize());
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        const QImage imagen = w.grab().toImage();
+        QVERIFY(imagen.width() >= 940);
+        QVERIFY(imagen.save(fichero));
+        Marca::olvidarLogo();
+    }
+
+    // Last: the application has been through its quit.
+    void salirTermina()
+    {
+        ZuranoApp app(*modelo, {});
+        QSignalSpy adios(qApp, &QCoreApplication::aboutToQuit);
+        QAction *salir = nullptr;
+        for (QAction *a : accionesDe(app.ventana().menuBar()->actions()))
+            if (a->text() == QStringLiteral("Salir"))
+                salir = a;
+        QVERIFY(salir);
+        // quit() outside a running loop is remembered by nothing; run one.
+        QTimer::singleShot(0, salir, &QAction::trigger);
+        QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(3); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(adios.size(), 1);
+    }
+};
+
+QTEST_MAIN(PruebaAplicacion)
+#include "tst_aplicacion.moc"

@@ -1,0 +1,824 @@
+#include "Banco.h"
+
+#include "core/Herramientas.h"
+#include "core/Modelo.h"
+#include "tasks/Diario.h"
+#include "tasks/Tarea.h"
+#include "ui/ListaSecciones.h"
+#include "ui/vistas/Tema.h"
+#include "ui/vistas/ventana/BarraLateral.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
+#include "ui/vistas/ventana/VistaPrincipal.h"
+#include "ui/vistas/ventana/VistaSinIPhone.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+Q_DECLARE_METATYPE(Seccion)
+
+namespace {
+
+enum Mundo { faltan, sinIPhone, conIPhone };
+
+const char *nombreMundo(int m)
+{
+    switch (m) {
+    case faltan: return "faltan herramientas";
+    case sinIPhone: return "sin iPhone";
+    default: return "con iPhone";
+    }
+}
+
+const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+
+// The sections that cannot work without an iPhone; every other one can.
+const QList<Seccion> conIPhoneNecesario = {Seccion::resumen, Seccion::apps,    Seccion::seguridad, Seccion::familia,
+                                           Seccion::espacio, Seccion::pantalla, Seccion::control};
+
+// Texts a person would see in `w`: visible labels and buttons.
+QStringList textosVisibles(const QWidget *w)
+{
+    QStringList t;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisibleTo(w) && !l->text().isEmpty())
+            t << l->text();
+    for (const QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(w))
+            t << b->text();
+    return t;
+}
+
+QPushButton *boton(const QWidget *w, const QString &texto)
+{
+    for (QPushButton *b : w->findChildren<QPushButton *>())
+        if (b->text() == texto)
+            return b;
+    return nullptr;
+}
+
+// What a test sheet shows: a label naming it and the sheet's own close button.
+QWidget *vistaDePrueba(const QString &nombre, std::function<void()> cerrar)
+{
+    auto *w = new QWidget;
+    auto *caja = new QVBoxLayout(w);
+    auto *etiqueta = new QLabel(nombre);
+    etiqueta->setObjectName(QStringLiteral("vista-de-prueba"));
+    caja->addWidget(etiqueta);
+    auto *b = new QPushButton(QStringLiteral("Cerrar"));
+    QObject::connect(b, &QPushButton::clicked, w, cerrar);
+    caja->addWidget(b);
+    return w;
+}
+
+struct CasoHoja
+{
+    Hoja hoja;
+    std::function<void(Modelo &, VistaPrincipal &)> pedir;
+    std::function<bool(const Modelo &, const VistaPrincipal &)> pedida;
+};
+
+const QList<CasoHoja> &casosHoja()
+{
+    static const QList<CasoHoja> casos = {
+        {Hoja::apps, [](Modelo &, VistaPrincipal &v) { v.ponerVerApps(true); },
+         [](const Modelo &, const VistaPrincipal &v) { return v.verApps(); }},
+        {Hoja::informe, [](Modelo &m, VistaPrincipal &) { m.ponerInforme(Informe(QStringLiteral("Cómo está todo"))); },
+         [](const Modelo &m, const VistaPrincipal &) { return m.informe().has_value(); }},
+        {Hoja::vender, [](Modelo &m, VistaPrincipal &) { m.ponerVerVender(true); },
+         [](const Modelo &m, const VistaPrincipal &) { return m.verVender(); }},
+        {Hoja::bateria, [](Modelo &m, VistaPrincipal &) { m.ponerVerBateria(true); },
+         [](const Modelo &m, const VistaPrincipal &) { return m.verBateria(); }},
+        {Hoja::bienvenida,
+         [](Modelo &m, VistaPrincipal &) {
+             Dispositivo d;
+             d.id = kUdid;
+             d.nombre = QStringLiteral("iPhone de Ana");
+             m.ponerIPhoneNuevo(d);
+         },
+         [](const Modelo &m, const VistaPrincipal &) { return m.iPhoneNuevo().has_value(); }},
+        {Hoja::misDatos, [](Modelo &m, VistaPrincipal &) { m.ponerVerMisDatos(true); },
+         [](const Modelo &m, const VistaPrincipal &) { return m.verMisDatos(); }},
+        {Hoja::dormidas, [](Modelo &m, VistaPrincipal &) { m.ponerVerDormidas(true); },
+         [](const Modelo &m, const VistaPrincipal &) { return m.verDormidas(); }},
+        {Hoja::permisos, [](Modelo &m, VistaPrincipal &) { m.ponerVerPermisos(true); },
+         [](const Modelo &m, const VistaPrincipal &) { return m.verPermisos(); }},
+    };
+    return casos;
+}
+
+const char *nombreHoja(Hoja h)
+{
+    switch (h) {
+    case Hoja::apps: return "apps";
+    case Hoja::informe: return "informe";
+    case Hoja::vender: return "vender";
+    case Hoja::bateria: return "batería";
+    case Hoja::bienvenida: return "bienvenida";
+    case Hoja::misDatos: return "mis datos";
+    case Hoja::dormidas: return "dormidas";
+    case Hoja::permisos: return "permisos";
+    }
+    return "";
+}
+
+enum Cierre { conEscape, conSuBoton, cerrandoLaVentana, desdeFuera };
+
+} // namespace
+
+class PruebaVentana : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::unique_ptr<Modelo> modelo;
+    std::unique_ptr<VistaPrincipal> ventana;
+    int mundo = -1;
+    QHash<Seccion, int> construidas;
+
+    // A page for every section that names it, counting how often it is built.
+    Fabricas paginasDePrueba()
+    {
+        Fabricas f;
+        for (Seccion s : Seccion::todas()) {
+            f.paginas.insert(s, [this, s](VistaPrincipal &) -> QWidget * {
+                ++construidas[s];
+                auto *p = new QLabel(QStringLiteral("Página de ") + s.titulo());
+                p->setObjectName(QStringLiteral("pagina"));
+                return p;
+            });
+        }
+        return f;
+    }
+
+    void prepararMundo(int nuevo)
+    {
+        if (nuevo == mundo && modelo)
+            return;
+        ventana.reset();
+        modelo.reset();
+        banco.reset();
+        mundo = nuevo;
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        if (nuevo != faltan) {
+            banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
+                                   QStringLiteral("idevicebackup2"), QStringLiteral("pymobiledevice3")});
+        }
+        QList<IPhoneFalso> iphones;
+        if (nuevo == conIPhone) {
+            IPhoneFalso ana;
+            ana.udid = kUdid;
+            ana.nombre = QStringLiteral("iPhone de Ana");
+            iphones << ana;
+        }
+        banco->conectarIPhones(iphones);
+        modelo = std::make_unique<Modelo>();
+        QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
+        QVERIFY(fin.wait(15000));
+        QCOMPARE(Herramientas::todoListo(), nuevo != faltan);
+        QCOMPARE(modelo->seleccionado().has_value(), nuevo == conIPhone);
+    }
+
+    void abrirVentana(Fabricas f)
+    {
+        ventana.reset();
+        construidas.clear();
+        ventana = std::make_unique<VistaPrincipal>(*modelo, std::move(f));
+        ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
+        ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+    }
+
+    void montar(int nuevo, Fabricas f)
+    {
+        prepararMundo(nuevo);
+        abrirVentana(std::move(f));
+    }
+
+    void montar(int nuevo) { montar(nuevo, paginasDePrueba()); }
+
+    QWidget *paginaVisible() const
+    {
+        QWidget *p = ventana->pagina();
+        return p && p->isVisibleTo(ventana.get()) ? p : nullptr;
+    }
+
+    QRect filaDe(Seccion s) const
+    {
+        QListView &lista = ventana->barra().vista();
+        return lista.visualRect(ventana->barra().lista().indiceDe(s));
+    }
+
+    void activar()
+    {
+        ventana->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(ventana.get()));
+    }
+
+    Fabricas conHoja(Hoja h)
+    {
+        Fabricas f = paginasDePrueba();
+        f.hojas.insert(h, [h](VistaPrincipal &, std::function<void()> cerrar) {
+            return vistaDePrueba(QString::fromUtf8(nombreHoja(h)), std::move(cerrar));
+        });
+        return f;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Tema::aplicar(*qApp);
+    }
+
+    void cleanupTestCase()
+    {
+        ventana.reset();
+        modelo.reset();
+        banco.reset();
+    }
+
+    void tamanoMinimo()
+    {
+        montar(sinIPhone);
+        QCOMPARE(ventana->minimumSize(), QSize(940, 700));
+        ventana->resize(600, 400);
+        QVERIFY(ventana->width() >= 940);
+        QVERIFY(ventana->height() >= 700);
+        const QWidget &barra = ventana->barra();
+        QCOMPARE(barra.minimumWidth(), 205);
+        QCOMPARE(barra.maximumWidth(), 250);
+        QCOMPARE(barra.width(), 218);
+    }
+
+    // The first rule that holds decides: a missing tool covers every section;
+    // then, without an iPhone, the seven sections that need one show the
+    // search page; everything else shows its own page.
+    void contenido_data()
+    {
+        QTest::addColumn<int>("mundo");
+        QTest::addColumn<Seccion>("seccion");
+        QTest::addColumn<int>("esperado");
+        for (int m : {faltan, sinIPhone, conIPhone}) {
+            for (Seccion s : Seccion::todas()) {
+                VistaPrincipal::Contenido c = VistaPrincipal::Contenido::pagina;
+                if (m == faltan)
+                    c = VistaPrincipal::Contenido::faltanHerramientas;
+                else if (m == sinIPhone && conIPhoneNecesario.contains(s))
+                    c = VistaPrincipal::Contenido::sinIPhone;
+                QTest::addRow("%s, %s", nombreMundo(m), qPrintable(s.titulo())) << m << s << int(c);
+            }
+        }
+    }
+
+    void contenido()
+    {
+        QFETCH(int, mundo);
+        QFETCH(Seccion, seccion);
+        QFETCH(int, esperado);
+        if (mundo != this->mundo || !ventana)
+            montar(mundo);
+        ventana->ponerSeccion(seccion);
+        QCOMPARE(int(ventana->contenido()), esperado);
+
+        auto *faltanVista = ventana->findChild<VistaFaltanHerramientas *>();
+        auto *sinIPhoneVista = ventana->findChild<VistaSinIPhone *>();
+        QCOMPARE(faltanVista->isVisibleTo(ventana.get()), esperado == int(VistaPrincipal::Contenido::faltanHerramientas));
+        QCOMPARE(sinIPhoneVista->isVisibleTo(ventana.get()), esperado == int(VistaPrincipal::Contenido::sinIPhone));
+        QWidget *pagina = paginaVisible();
+        if (esperado == int(VistaPrincipal::Contenido::pagina)) {
+            QVERIFY(pagina);
+            QCOMPARE(static_cast<QLabel *>(pagina)->text(), QStringLiteral("Página de ") + seccion.titulo());
+        } else {
+            QVERIFY(!pagina);
+        }
+        if (esperado == int(VistaPrincipal::Contenido::faltanHerramientas)) {
+            QVERIFY(textosVisibles(faltanVista).contains(
+                QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el Mac.")));
+        }
+    }
+
+    void explicacionDeLoQueFalta_data()
+    {
+        QTest::addColumn<QStringList>("falta");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("las dos") << QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")}
+                                 << QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el Mac.");
+        QTest::newRow("solo una, sin «y»") << QStringList{QStringLiteral("pymobiledevice3")}
+                                           << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el Mac.");
+    }
+
+    void explicacionDeLoQueFalta()
+    {
+        QFETCH(QStringList, falta);
+        QFETCH(QString, texto);
+        VistaFaltanHerramientas vista(falta);
+        const QStringList vistos = textosVisibles(&vista);
+        QVERIFY2(vistos.contains(texto), qPrintable(vistos.join(QLatin1Char('|'))));
+        QVERIFY(vistos.contains(QStringLiteral("Falta una pieza")));
+        QVERIFY(vistos.contains(QStringLiteral("Díselo a Tavro y te lo deja instalado.")));
+        // Nothing to press: the tools are looked up once per process.
+        QVERIFY(vista.findChildren<QAbstractButton *>().isEmpty());
+    }
+
+    // A visible search shows its searching state with no button to start
+    // another; its end brings back the hint and the button; an iPhone found
+    // puts the section's own page in place.
+    void paginaDeBusqueda()
+    {
+        montar(sinIPhone);
+        ventana->ponerSeccion(Seccion::apps);
+        auto *busqueda = ventana->findChild<VistaSinIPhone *>();
+        QVERIFY(busqueda->isVisibleTo(ventana.get()));
+        QStringList vistos = textosVisibles(busqueda);
+        QVERIFY(vistos.contains(QStringLiteral("No veo ningún iPhone")));
+        QVERIFY(vistos.contains(QStringLiteral("Conéctalo por cable, desbloquéalo y, si te lo pregunta,\n"
+                                               "toca «Confiar» en la pantalla del iPhone.")));
+        QPushButton *otraVez = boton(busqueda, QStringLiteral("Buscar otra vez"));
+        QVERIFY(otraVez && otraVez->isVisibleTo(busqueda));
+
+        QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
+        QTest::mouseClick(otraVez, Qt::LeftButton);
+        QVERIFY(modelo->buscando());
+        vistos = textosVisibles(busqueda);
+        QVERIFY(vistos.contains(QStringLiteral("Buscando tu iPhone…")));
+        QVERIFY(!vistos.contains(QStringLiteral("Buscar otra vez")));
+        QVERIFY(!vistos.contains(QStringLiteral("No veo ningún iPhone")));
+
+        QVERIFY(fin.wait(15000));
+        vistos = textosVisibles(busqueda);
+        QVERIFY(vistos.contains(QStringLiteral("No veo ningún iPhone")));
+        QVERIFY(vistos.contains(QStringLiteral("Buscar otra vez")));
+
+        IPhoneFalso ana;
+        ana.udid = kUdid;
+        ana.nombre = QStringLiteral("iPhone de Ana");
+        banco->conectarIPhones({ana});
+        QTest::mouseClick(otraVez, Qt::LeftButton);
+        QVERIFY(fin.wait(15000));
+        QCOMPARE(ventana->contenido(), VistaPrincipal::Contenido::pagina);
+        QVERIFY(paginaVisible());
+        QCOMPARE(static_cast<QLabel *>(paginaVisible())->text(), QStringLiteral("Página de Apps"));
+        mundo = conIPhone;
+    }
+
+    // Each section's page starts afresh; the model changing under the same
+    // section keeps the page as it is.
+    void paginaNuevaPorSeccion()
+    {
+        montar(conIPhone);
+        QPointer<QWidget> resumen = ventana->pagina();
+        QVERIFY(resumen);
+        QCOMPARE(construidas.value(Seccion::resumen), 1);
+
+        modelo->ponerBuscando(!modelo->buscando());
+        modelo->ponerCargandoApps(!modelo->cargandoApps());
+        QCOMPARE(ventana->pagina(), resumen.data());
+        QCOMPARE(construidas.value(Seccion::resumen), 1);
+
+        ventana->ponerSeccion(Seccion::fotos);
+        ventana->ponerSeccion(Seccion::resumen);
+        QCOMPARE(construidas.value(Seccion::resumen), 2);
+        QVERIFY(ventana->pagina() != resumen.data());
+        QTRY_VERIFY(!resumen);
+        QCOMPARE(ventana->findChildren<QLabel *>(QStringLiteral("pagina")).size(), 1);
+    }
+
+    // The header sits above every page, in the same scrolling area; a section
+    // without a page yet shows the header alone.
+    void cabeceraEncimaDeLaPagina()
+    {
+        Fabricas f = paginasDePrueba();
+        f.paginas.remove(Seccion::numeros);
+        montar(conIPhone, f);
+        auto *cabecera = new QLabel(QStringLiteral("Cabecera"));
+        ventana->ponerCabecera(cabecera);
+        QTRY_VERIFY(cabecera->isVisible());
+        QWidget *pagina = ventana->pagina();
+        QCOMPARE(cabecera->parentWidget(), pagina->parentWidget());
+        QCOMPARE(cabecera->geometry().left(), 28);
+        QCOMPARE(cabecera->geometry().top(), 28);
+        QCOMPARE(pagina->geometry().left(), 28);
+        QCOMPARE(pagina->geometry().top() - cabecera->geometry().bottom() - 1, 22);
+
+        ventana->ponerSeccion(Seccion::numeros);
+        QVERIFY(!ventana->pagina());
+        QCOMPARE(ventana->contenido(), VistaPrincipal::Contenido::pagina);
+        QVERIFY(cabecera->isVisibleTo(ventana.get()));
+    }
+
+    void pieDeTarea_data()
+    {
+        QTest::addColumn<int>("mundo");
+        QTest::newRow("bajo la página") << int(conIPhone);
+        QTest::newRow("bajo la página de herramientas") << int(faltan);
+    }
+
+    // The foot shows the task panel under whatever content, while the task
+    // runs or has a result and has not been dismissed.
+    void pieDeTarea()
+    {
+        QFETCH(int, mundo);
+        montar(mundo);
+        Tarea &t = modelo->tarea();
+        t.ponerTerminadaBien(true);
+        QCoreApplication::processEvents();
+        auto *panel = new QLabel(QStringLiteral("Panel"));
+        auto visible = [&] { return panel->isVisibleTo(ventana.get()); };
+        ventana->ponerPanelTarea(panel);
+        QVERIFY(visible());
+        t.ponerOculta(true);
+        QVERIFY(!visible());
+        t.ponerOculta(false);
+        QVERIFY(visible());
+        t.ponerTerminadaBien(std::nullopt);
+        QVERIFY(!visible());
+        t.ponerTerminadaBien(false);
+        QVERIFY(visible());
+        // Below the content, across the detail column.
+        QVERIFY(panel->mapTo(ventana.get(), QPoint()).y() > ventana->height() / 2);
+        QVERIFY(panel->mapTo(ventana.get(), QPoint()).x() >= ventana->barra().width() + 28);
+        t.ponerTerminadaBien(std::nullopt);
+    }
+
+    void filaDeLaBarraAbreSuPagina_data()
+    {
+        QTest::addColumn<Seccion>("seccion");
+        QTest::addColumn<bool>("conCopia");
+        QTest::newRow("fotos") << Seccion(Seccion::fotos) << false;
+        QTest::newRow("terminal") << Seccion(Seccion::control) << false;
+        QTest::newRow("contactos bloqueada sin copia") << Seccion(Seccion::contactos) << false;
+        QTest::newRow("contraseñas bloqueada sin copia") << Seccion(Seccion::claves) << false;
+        QTest::newRow("contactos con copia") << Seccion(Seccion::contactos) << true;
+    }
+
+    // A click on a row selects its section and opens its page, also on a row
+    // locked for want of a backup.
+    void filaDeLaBarraAbreSuPagina()
+    {
+        QFETCH(Seccion, seccion);
+        QFETCH(bool, conCopia);
+        montar(conIPhone);
+        const QString copias = modelo->carpetaCopias() + QLatin1Char('/') + kUdid;
+        if (conCopia)
+            banco->escribirFichero(copias + QStringLiteral("/Manifest.db"));
+        else
+            QDir(copias).removeRecursively();
+        modelo->ponerBuscando(!modelo->buscando());   // any change makes the window read the model again
+        QCOMPARE(modelo->diasDesdeLaCopia().has_value(), conCopia);
+        const QModelIndex ind = ventana->barra().lista().indiceDe(seccion);
+        QCOMPARE(ind.data(ListaSecciones::RolBloqueada).toBool(), !conCopia && seccion.necesitaCopia());
+
+        QSignalSpy cambios(ventana.get(), &VistaPrincipal::cambiado);
+        QTest::mouseClick(ventana->barra().vista().viewport(), Qt::LeftButton, {}, filaDe(seccion).center());
+        QCOMPARE(ventana->seccion(), seccion);
+        QCOMPARE(cambios.size(), 1);
+        QVERIFY(paginaVisible());
+        QCOMPARE(static_cast<QLabel *>(paginaVisible())->text(), QStringLiteral("Página de ") + seccion.titulo());
+        QCOMPARE(ventana->barra().vista().currentIndex(), ind);
+    }
+
+    void encabezadoNoSeElige()
+    {
+        montar(conIPhone);
+        ventana->ponerSeccion(Seccion::apps);
+        ListaSecciones &lista = ventana->barra().lista();
+        for (int i = 0; i < lista.rowCount(); ++i) {
+            if (!lista.index(i).data(ListaSecciones::RolEncabezado).toBool())
+                continue;
+            QTest::mouseClick(ventana->barra().vista().viewport(), Qt::LeftButton, {},
+                              ventana->barra().vista().visualRect(lista.index(i)).center());
+            QCOMPARE(ventana->seccion(), Seccion(Seccion::apps));
+        }
+        // The arrow keys step over the headings.
+        ventana->barra().vista().setFocus();
+        ventana->ponerSeccion(Seccion::limpieza);
+        QTest::keyClick(&ventana->barra().vista(), Qt::Key_Down);
+        QCOMPARE(ventana->seccion(), Seccion(Seccion::contactos));
+        QTest::keyClick(&ventana->barra().vista(), Qt::Key_Up);
+        QCOMPARE(ventana->seccion(), Seccion(Seccion::limpieza));
+        ventana->ponerSeccion(Seccion::apps);
+
+        // Nor can the chosen row be left unchosen.
+        QTest::mouseClick(ventana->barra().vista().viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          filaDe(Seccion::apps).center());
+        QCOMPARE(ventana->seccion(), Seccion(Seccion::apps));
+        QVERIFY(ventana->barra().vista().selectionModel()->isSelected(ventana->barra().lista().indiceDe(Seccion::apps)));
+    }
+
+    void atajos_data()
+    {
+        QTest::addColumn<int>("mundo");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<Seccion>("esperada");
+        const Seccion antes = Seccion::ajustes;
+        QTest::newRow("Ctrl+1") << int(conIPhone) << int(Qt::Key_1) << Seccion(Seccion::resumen);
+        QTest::newRow("Ctrl+6") << int(conIPhone) << int(Qt::Key_6) << Seccion(Seccion::personas);
+        QTest::newRow("Ctrl+9") << int(conIPhone) << int(Qt::Key_9) << Seccion(Seccion::contactos);
+        QTest::newRow("Ctrl+0 no hace nada") << int(conIPhone) << int(Qt::Key_0) << antes;
+        QTest::newRow("Ctrl+9 sobre la página de herramientas") << int(faltan) << int(Qt::Key_9) << Seccion(Seccion::contactos);
+        QTest::newRow("Ctrl+8 sobre la página de búsqueda") << int(sinIPhone) << int(Qt::Key_8) << Seccion(Seccion::apps);
+    }
+
+    void atajos()
+    {
+        QFETCH(int, mundo);
+        QFETCH(int, tecla);
+        QFETCH(Seccion, esperada);
+        montar(mundo);
+        activar();
+        ventana->ponerSeccion(Seccion::ajustes);
+        QTest::keyClick(ventana.get(), Qt::Key(tecla), Qt::ControlModifier);
+        QCOMPARE(ventana->seccion(), esperada);
+        // The sidebar row follows.
+        QCOMPARE(ventana->barra().vista().currentIndex(), ventana->barra().lista().indiceDe(esperada));
+    }
+
+    void hoja_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<int>("cierre");
+        for (int i = 0; i < casosHoja().size(); ++i) {
+            const char *nombre = nombreHoja(casosHoja().at(i).hoja);
+            QTest::addRow("%s, Escape", nombre) << i << int(conEscape);
+            QTest::addRow("%s, su botón", nombre) << i << int(conSuBoton);
+            QTest::addRow("%s, cerrar la ventana", nombre) << i << int(cerrandoLaVentana);
+            QTest::addRow("%s, desde fuera", nombre) << i << int(desdeFuera);
+        }
+    }
+
+    // A set flag opens its sheet over the window; closing the sheet in any
+    // way puts the flag back, and putting the flag back closes the sheet.
+    void hoja()
+    {
+        QFETCH(int, caso);
+        QFETCH(int, cierre);
+        const CasoHoja &c = casosHoja().at(caso);
+        montar(conIPhone, conHoja(c.hoja));
+
+        c.pedir(*modelo, *ventana);
+        QVERIFY(c.pedida(*modelo, *ventana));
+        QCOMPARE(ventana->hojas().abiertas().size(), 1);
+        QPointer<QDialog> hoja = ventana->hojas().abiertas().first();
+        QVERIFY(hoja->isVisible());
+        QCOMPARE(hoja->windowModality(), Qt::WindowModal);
+        QCOMPARE(hoja->parentWidget(), ventana.get());
+        auto *vista = hoja->findChild<QLabel *>(QStringLiteral("vista-de-prueba"));
+        QVERIFY(vista);
+        QCOMPARE(vista->text(), QString::fromUtf8(nombreHoja(c.hoja)));
+
+        switch (cierre) {
+        case conEscape:
+            QTest::keyClick(hoja, Qt::Key_Escape);
+            break;
+        case conSuBoton:
+            QTest::mouseClick(boton(hoja, QStringLiteral("Cerrar")), Qt::LeftButton);
+            break;
+        case cerrandoLaVentana:
+            hoja->close();
+            break;
+        case desdeFuera:
+            if (c.hoja == Hoja::apps)
+                ventana->ponerVerApps(false);
+            else if (c.hoja == Hoja::informe)
+                modelo->ponerInforme(std::nullopt);
+            else if (c.hoja == Hoja::bienvenida)
+                modelo->ponerIPhoneNuevo(std::nullopt);
+            else if (c.hoja == Hoja::vender)
+                modelo->ponerVerVender(false);
+            else if (c.hoja == Hoja::bateria)
+                modelo->ponerVerBateria(false);
+            else if (c.hoja == Hoja::misDatos)
+                modelo->ponerVerMisDatos(false);
+            else if (c.hoja == Hoja::dormidas)
+                modelo->ponerVerDormidas(false);
+            else
+                modelo->ponerVerPermisos(false);
+            break;
+        }
+        QVERIFY(!c.pedida(*modelo, *ventana));
+        QVERIFY(ventana->hojas().abiertas().isEmpty());
+        QTRY_VERIFY(!hoja);
+
+        // Asked again, it opens again.
+        c.pedir(*modelo, *ventana);
+        QCOMPARE(ventana->hojas().abiertas().size(), 1);
+        ventana->hojas().abiertas().first()->reject();
+        QVERIFY(!c.pedida(*modelo, *ventana));
+    }
+
+    void hojaSinVista_data()
+    {
+        QTest::addColumn<int>("caso");
+        for (int i = 0; i < casosHoja().size(); ++i)
+            QTest::addRow("%s", nombreHoja(casosHoja().at(i).hoja)) << i;
+    }
+
+    // Until a sheet's view is registered there is nothing to show: its flag
+    // goes back at once and nothing opens.
+    void hojaSinVista()
+    {
+        QFETCH(int, caso);
+        const CasoHoja &c = casosHoja().at(caso);
+        montar(conIPhone);
+        c.pedir(*modelo, *ventana);
+        QVERIFY(!c.pedida(*modelo, *ventana));
+        QVERIFY(ventana->hojas().abiertas().isEmpty());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A new report while one is shown is a new sheet showing the new report;
+    // once closed, the same report can be shown again.
+    void informeNuevoEsHojaNueva()
+    {
+        Fabricas f = paginasDePrueba();
+        f.hojas.insert(Hoja::informe, [](VistaPrincipal &v, std::function<void()> cerrar) {
+            return vistaDePrueba(v.modelo().informe()->titulo, std::move(cerrar));
+        });
+        montar(conIPhone, f);
+        const Informe primero(QStringLiteral("Cómo está todo"));
+        modelo->ponerInforme(primero);
+        QPointer<QDialog> hoja = ventana->hojas().abiertas().value(0);
+        QVERIFY(hoja);
+        modelo->ponerInforme(Informe(QStringLiteral("Qué ocupa mi iPhone")));
+        QCOMPARE(ventana->hojas().abiertas().size(), 1);
+        QDialog *otra = ventana->hojas().abiertas().first();
+        QCOMPARE(otra->findChild<QLabel *>(QStringLiteral("vista-de-prueba"))->text(), QStringLiteral("Qué ocupa mi iPhone"));
+        QTRY_VERIFY(!hoja);
+
+        otra->reject();
+        QVERIFY(!modelo->informe());
+        modelo->ponerInforme(primero);
+        QCOMPARE(ventana->hojas().abiertas().size(), 1);
+        QCOMPARE(ventana->hojas().abiertas().first()->findChild<QLabel *>(QStringLiteral("vista-de-prueba"))->text(),
+                 QStringLiteral("Cómo está todo"));
+    }
+
+    void avisoLevantaLaAlerta_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("conEscape");
+        QTest::newRow("vacío") << QString() << false;
+        QTest::newRow("una línea") << QStringLiteral("Listo: 12 fotos copiadas.") << false;
+        QTest::newRow("marcas que no se interpretan") << QStringLiteral("<b>iPhone</b> & <i>Ana</i>") << false;
+        QTest::newRow("cerrada con Escape") << QStringLiteral("Hecho") << true;
+    }
+
+    // Any text, an empty one too, raises the alert titled "Brezal" with the
+    // single button "Vale"; closing it puts the notice back to none.
+    void avisoLevantaLaAlerta()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, conEscape);
+        montar(conIPhone);
+        ventana->ponerAviso(texto);
+        QCOMPARE(ventana->hojas().abiertas().size(), 1);
+        QPointer<QMessageBox> alerta = qobject_cast<QMessageBox *>(ventana->hojas().abiertas().first());
+        QVERIFY(alerta);
+        QVERIFY(alerta->isVisible());
+        QCOMPARE(alerta->windowTitle(), QStringLiteral("Brezal"));
+        QCOMPARE(alerta->text(), texto);
+        QCOMPARE(alerta->textFormat(), Qt::PlainText);
+        QCOMPARE(alerta->buttons().size(), 1);
+        QCOMPARE(alerta->buttons().first()->text(), QStringLiteral("Vale"));
+        QCOMPARE(alerta->windowModality(), Qt::WindowModal);
+
+        if (conEscape)
+            QTest::keyClick(alerta, Qt::Key_Escape);
+        else
+            QTest::mouseClick(alerta->buttons().first(), Qt::LeftButton);
+        QVERIFY(!ventana->aviso());
+        QVERIFY(ventana->hojas().abiertas().isEmpty());
+        QTRY_VERIFY(!alerta);
+    }
+
+    void avisoNuevoCambiaElTexto()
+    {
+        montar(conIPhone);
+        ventana->ponerAviso(QStringLiteral("Primero"));
+        ventana->ponerAviso(QStringLiteral("Segundo"));
+        QCOMPARE(ventana->hojas().abiertas().size(), 1);
+        auto *alerta = qobject_cast<QMessageBox *>(ventana->hojas().abiertas().first());
+        QCOMPARE(alerta->text(), QStringLiteral("Segundo"));
+        ventana->ponerAviso(std::nullopt);
+        QVERIFY(ventana->hojas().abiertas().isEmpty());
+    }
+
+    // Something asked for from inside an open sheet opens over it and blocks
+    // it; closing it leaves the sheet below as it was.
+    void unaHojaSobreOtra()
+    {
+        montar(conIPhone, conHoja(Hoja::vender));
+        modelo->ponerVerVender(true);
+        QDialog *venta = ventana->hojas().abiertas().value(0);
+        QVERIFY(venta);
+        ventana->ponerAviso(QStringLiteral("No se puede vender todavía"));
+        QCOMPARE(ventana->hojas().abiertas().size(), 2);
+        QDialog *alerta = ventana->hojas().abiertas().at(1);
+        QCOMPARE(alerta->parentWidget(), venta);
+        QVERIFY(QApplication::activeModalWidget() == alerta || QApplication::activeModalWidget() == nullptr);
+
+        alerta->reject();
+        QVERIFY(!ventana->aviso());
+        QVERIFY(modelo->verVender());
+        QCOMPARE(ventana->hojas().abiertas(), QList<QDialog *>{venta});
+
+        // The sheet below going takes the one over it along, which comes
+        // back at once over the window itself.
+        ventana->ponerAviso(QStringLiteral("Otra vez"));
+        modelo->ponerVerVender(false);
+        QCOMPARE(ventana->hojas().abiertas().size(), 1);
+        QVERIFY(qobject_cast<QMessageBox *>(ventana->hojas().abiertas().first()));
+        QCOMPARE(ventana->hojas().abiertas().first()->parentWidget(), ventana.get());
+        QCOMPARE(ventana->aviso(), std::optional<QString>(QStringLiteral("Otra vez")));
+    }
+
+    // Locking closes every sheet and the alert but keeps their flags, so the
+    // same ones come back after unlocking.
+    void cerrarTodoGuardaLasBanderas()
+    {
+        montar(conIPhone, conHoja(Hoja::misDatos));
+        modelo->ponerVerMisDatos(true);
+        ventana->ponerAviso(QStringLiteral("Pendiente"));
+        QCOMPARE(ventana->hojas().abiertas().size(), 2);
+        ventana->hojas().cerrarTodo();
+        QVERIFY(ventana->hojas().abiertas().isEmpty());
+        QVERIFY(modelo->verMisDatos());
+        QCOMPARE(ventana->aviso(), std::optional<QString>(QStringLiteral("Pendiente")));
+        // Nothing opens while closed, not even what is asked for meanwhile.
+        modelo->ponerInforme(Informe(QStringLiteral("Cuántas fotos hago")));
+        QVERIFY(ventana->hojas().abiertas().isEmpty());
+
+        ventana->hojas().reanudar();
+        QCOMPARE(ventana->hojas().abiertas().size(), 2);
+        // The report has no view registered here: its flag went back.
+        QVERIFY(!modelo->informe());
+        QVERIFY(ventana->hojas().abiertas().first()->findChild<QLabel *>(QStringLiteral("vista-de-prueba")));
+        QVERIFY(qobject_cast<QMessageBox *>(ventana->hojas().abiertas().at(1)));
+    }
+
+    void usoMarcado_data()
+    {
+        QTest::addColumn<QString>("donde");
+        QTest::addColumn<bool>("marca");
+        QTest::newRow("clic en la barra") << QStringLiteral("barra") << true;
+        QTest::newRow("clic en el detalle") << QStringLiteral("detalle") << true;
+        QTest::newRow("tecla") << QStringLiteral("tecla") << true;
+        QTest::newRow("atajo") << QStringLiteral("atajo") << true;
+        QTest::newRow("clic en una hoja") << QStringLiteral("hoja") << true;
+        QTest::newRow("clic en la alerta") << QStringLiteral("alerta") << true;
+        QTest::newRow("clic en otra ventana") << QStringLiteral("otra") << false;
+    }
+
+    // Any press in the window, its sheets included, is use of the window.
+    void usoMarcado()
+    {
+        QFETCH(QString, donde);
+        QFETCH(bool, marca);
+        QWidget otra;
+        otra.resize(100, 100);
+        otra.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&otra));
+        montar(sinIPhone, conHoja(Hoja::vender));
+        activar();
+
+        QSignalSpy uso(ventana.get(), &VistaPrincipal::usoMarcado);
+        if (donde == QLatin1String("barra")) {
+            QTest::mouseClick(ventana->barra().vista().viewport(), Qt::LeftButton, {}, filaDe(Seccion::fotos).center());
+        } else if (donde == QLatin1String("detalle")) {
+            QTest::mouseClick(ventana->findChild<VistaSinIPhone *>(), Qt::LeftButton);
+        } else if (donde == QLatin1String("tecla")) {
+            QTest::keyClick(ventana.get(), Qt::Key_A);
+        } else if (donde == QLatin1String("atajo")) {
+            QTest::keyClick(ventana.get(), Qt::Key_3, Qt::ControlModifier);
+            QCOMPARE(ventana->seccion(), Seccion(Seccion::buscarFotos));
+        } else if (donde == QLatin1String("hoja")) {
+            modelo->ponerVerVender(true);
+            uso.clear();
+            QTest::mouseClick(ventana->hojas().abiertas().first()->findChild<QLabel *>(), Qt::LeftButton);
+        } else if (donde == QLatin1String("alerta")) {
+            ventana->ponerAviso(QStringLiteral("Hola"));
+            uso.clear();
+            auto *alerta = ventana->hojas().abiertas().first();
+            QTest::mousePress(alerta, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(&otra, Qt::LeftButton);
+            QTest::keyClick(&otra, Qt::Key_A);
+        }
+        QCOMPARE(!uso.isEmpty(), marca);
+    }
+};
+
+QTEST_MAIN(PruebaVentana)
+#include "tst_ventana.moc"
