@@ -85,7 +85,7 @@ QList<AppIPhone> Aplicaciones::leer(const QString &udid, bool conTamanos)
         return {};
     }
     if (!udidValido(udid)) {
-        ponerUltimoMotivo(QStringLiteral("No hay ningún iPhone seleccionado."));
+        ponerUltimoMotivo(QStringLiteral("El identificador de este iPhone no es válido."));
         return {};
     }
 
@@ -131,7 +131,7 @@ std::optional<QString> Aplicaciones::desinstalar(const QString &udid, const QStr
     if (!identificadorValido(identificador))
         return QStringLiteral("«") + identificador + QStringLiteral("» no es un identificador de app.");
     if (!udidValido(udid))
-        return QStringLiteral("No hay ningún iPhone seleccionado.");
+        return QStringLiteral("El identificador de este iPhone no es válido.");
 
     const ResultadoProceso r = Ejecutor::correr(
         *herramienta, {QStringLiteral("apps"), QStringLiteral("uninstall"), identificador, QStringLiteral("--udid"), udid},

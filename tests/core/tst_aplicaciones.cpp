@@ -150,6 +150,13 @@ private Q_SLOTS:
         QCOMPARE(Aplicaciones::ultimoMotivo(), std::optional<QString>(QStringLiteral("No encuentro pymobiledevice3 en el Mac.")));
     }
 
+    void leerConUdidQueSeriaUnaOpcion()
+    {
+        QVERIFY(Aplicaciones::leer(QStringLiteral("--help"), false).isEmpty());
+        QVERIFY(Aplicaciones::ultimoMotivo());
+        QCOMPARE(llamadas(), 0);
+    }
+
     void desinstalar_data()
     {
         QTest::addColumn<QJsonArray>("pasos");
