@@ -133,6 +133,8 @@ void Modelo::olvidarDatosDelIPhone()
 {
     // Facts belong to the iPhone they were read from; none of them may show
     // beside another one.
+    ++cargaApps;
+    ponerCargandoApps(false);
     ponerApps({});
     ponerMotivoApps(std::nullopt);
     ponerAppsConTamano(false);

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -133,6 +134,42 @@ public:
     // Whole days from `desde` to `hasta` as a calendar counts them (23 h is 0).
     static int diasEntre(const QDateTime &desde, const QDateTime &hasta);
 
+    // --- Free space on the iPhone and sending to it --------------------------
+    // Has the task work out what could be deleted from the selected iPhone
+    // (nothing is deleted). The plan keeps the iPhone and the photo folder it
+    // was made for; with files to delete it raises confirmandoLiberar, with
+    // none `aviso` receives the sentence to show.
+    void prepararLiberacion(std::function<void(const QString &aviso)> aviso);
+    // The user's yes to the plan: deletes on exactly the iPhone and photo
+    // folder the plan was made for, and only while that iPhone is selected.
+    // False when nothing started.
+    bool confirmarLiberacion();
+    // The photos and videos the user picked go to the selected iPhone in one
+    // run, in the order given. Nothing happens with none picked.
+    void enviarElegidos(const QStringList &ficheros);
+
+    // --- The iPhone's apps ---------------------------------------------------
+    // Loads the selected iPhone's apps in the background; only the newest load
+    // publishes, and only for the iPhone it was asked for.
+    void cargarApps(bool conTamanos);
+    // Removes one app from the selected iPhone in the background; `hecho`
+    // gets none when it is gone, else the sentence to show.
+    void desinstalarApp(const QString &identificador, std::function<void(const std::optional<QString> &)> hecho);
+    // Writes the app list into the device folder; its path, or none.
+    std::optional<QString> guardarListaApps();
+
+    // --- Reports ----------------------------------------------------------------
+    // Each hands its report to `listo` on the GUI thread once, or never (see
+    // each definition).
+    void verEstadisticas(std::function<void(const Informe &)> listo);
+    void verReparto(std::function<void(const Informe &)> listo);
+    void informeDelMes(std::function<void(const Informe &)> listo);
+    // Shows the item in the file manager, creating it as a folder when missing.
+    void abrirEnFinder(const QString &ruta);
+    static QString mesBonito(const QString &clave, bool corto);
+
+    static const QString kNadaQueBorrar;
+
     static constexpr int kSegundosRefresco = 15;
     const QString claveCopiaAuto = QStringLiteral("copiaAutomaticaAlEnchufar");
     const QString claveConocidos = QStringLiteral("iPhonesConocidos");
@@ -202,5 +239,6 @@ private:
     std::unique_ptr<Tarea> tareaUnica;
     QTimer reloj;
     QSet<QString> yaAutoCopiados;
+    quint64 cargaApps = 0;    // the newest app-list load; older ones publish nothing
     quint64 elecciones = 0;   // picks made by the user, to tell them from a search's own choice
 };

@@ -1,11 +1,15 @@
 #include "tasks/Tarea.h"
 
+#include "core/RutaSegura.h"
 #include "platform/Entorno.h"
+#include "platform/Escritorio.h"
 #include "tasks/Desvelador.h"
 #include "tasks/Diario.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QPointer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -136,10 +140,29 @@ void Tarea::cerrar(bool bien)
         Diario::compartido().terminar(*campos.idActividad, bien, final, campos.carpetaResultado);
         campos.idActividad.reset();
     }
+    // What waited for this ending starts now; once one of them has started a
+    // run, the rest wait for that run's ending in turn.
+    while (!campos.enMarcha && !siguientes.isEmpty()) {
+        const auto siguiente = siguientes.takeFirst();
+        if (siguiente)
+            siguiente();
+    }
+}
+
+void Tarea::despues(std::function<void()> siguiente)
+{
+    if (!siguiente)
+        return;
+    if (campos.enMarcha)
+        siguientes.append(std::move(siguiente));
+    else
+        siguiente();
 }
 
 void Tarea::cancelar()
 {
+    // The user wants the work to stop, not the next step to begin.
+    siguientes.clear();
     cancelada = true;
     copias->cancelar();
     motor->cancelar();
@@ -323,4 +346,29 @@ bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, b
     motor->lanzar(lanzamiento->first, argumentos, lineasDe(*corrida, std::move(alLinea)),
                   finalDe(*corrida, std::move(alTerminar)));
     return true;
+}
+
+bool Tarea::lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
+                            const std::optional<QString> &carpetaResultado)
+{
+    // Looked at before the result folder is set: a refusal leaves the running
+    // task exactly as it was.
+    if (rechazarSiOcupada())
+        return false;
+    if (carpetaResultado)
+        ponerCarpetaResultado(carpetaResultado);
+    return lanzarMotorPublico(args, titulo, confirmado, std::move(alAvisar), cierreComun());
+}
+
+void Tarea::abrirLoEscrito(const QString &fichero)
+{
+    // The engine may have left a link in place of the page; whatever it points
+    // at outside the folder is not opened with the desktop's default program.
+    const auto real = RutaSegura::ficheroDentroDe(fichero, QFileInfo(fichero).absolutePath());
+    if (!real) {
+        apunta(QStringLiteral("No abro ") + QFileInfo(fichero).fileName()
+               + QStringLiteral(": no está donde debía."));
+        return;
+    }
+    Escritorio::actual().abrir(QUrl::fromLocalFile(*real));
 }

@@ -2,8 +2,13 @@
 
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
+#include "insight/AppDormida.h"
+#include "insight/InformePermisos.h"
+#include "tasks/PuntoLocalizador.h"
+#include "tasks/RevisionSeguridad.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QString>
@@ -75,7 +80,62 @@ public:
     // The usual closing handler: the task ends well exactly when the status is 0.
     AlTerminar cierreComun();
 
+    // Starts `siguiente` from the ending of the run going now, whatever its
+    // outcome (read it in `terminadaBien`), or at once when none is going.
+    // Two starts asked for together thus run one after the other instead of
+    // the second being refused. A cancel drops whatever was waiting.
+    void despues(std::function<void()> siguiente);
+
     static const QString kYaHayAlgo;
+
+    // Every operation below starts one engine run as the task and gives true
+    // when it started; false when another run is going (only the refusal is
+    // logged) or the engine is missing (the task shows the failure). Result
+    // closures are called on the GUI thread from the run's notices, never
+    // after the run has ended, and not at all when their notice never comes.
+
+    // --- The camera roll to the Mac, and room on the iPhone ---------------
+    using AlPlan = std::function<void(qint64 archivos, qint64 sinCopiar, qint64 bytes)>;
+    bool copiarFotosRapido(const QString &udid, const QString &destino);
+    // Only asks the engine what could be deleted; deletes nothing.
+    bool planDeLiberacion(const QString &udid, const QString &carpetaFotos, AlPlan resultado);
+    // Deletes from the iPhone what is already safe in carpetaFotos.
+    bool liberarEspacio(const QString &udid, const QString &carpetaFotos);
+
+    // --- The photo folder on the computer -----------------------------------
+    using AlContar = std::function<void(qint64 cuantas, qint64 bytes)>;
+    using AlResumir = std::function<void(const QString &resumen)>;
+    bool ordenarFotos(const QString &carpeta);
+    bool buscarRepetidas(const QString &carpeta, AlContar resultado);
+    bool convertirAJPG(const QString &carpeta);
+    bool quitarLocalizacion(const QString &carpeta);
+    bool hacerMapa(const QString &carpeta, const QString &salida);
+    bool separarVideos(const QString &carpeta);
+    bool encogerVideos(const QString &carpeta, AlResumir resumen);
+    bool buscarFotosMalas(const QString &carpeta, const QString &salida, AlResumir resumen);
+    // Only counts the Live Photo pairs; apartarLivePhotos moves their videos.
+    bool mirarLivePhotos(const QString &carpeta, AlContar resultado);
+    bool apartarLivePhotos(const QString &carpeta, AlResumir resumen);
+    bool buscarRafagas(const QString &carpeta, const QString &salida, AlResumir resumen);
+
+    // --- The device ------------------------------------------------------
+    using AlDormidas = std::function<void(const QList<AppDormida> &apps, bool conTamanos, qint64 sinDato)>;
+    bool traerInformesDeFallos(const QString &udid, const QString &destino);
+    bool traerIconos(const QString &udid, const QString &destino);
+    bool traerFondoDePantalla(const QString &udid, const QString &destino);
+    bool reiniciarIPhone(const QString &udid, bool apagar);
+    bool enviarAlIPhone(const QString &udid, const QStringList &ficheros);
+    bool revisarPermisos(const QString &udid, const QString &salida,
+                         std::function<void(const InformePermisos &)> resumen);
+    bool apuntarBateria(const QString &udid, const QString &fichero, AlResumir resumen);
+    bool buscarAppsDormidas(const QString &udid, const QString &carpetaCopias, AlDormidas resultado);
+    bool informeDeSalud(const QString &udid, const QString &salida, AlResumir resumen);
+
+    // --- Security review and locator test --------------------------------
+    bool revisarSeguridad(const QString &udid, std::function<void(const RevisionSeguridad &)> resultado);
+    bool quitarPerfil(const QString &udid, const QString &nombre,
+                      std::function<void(bool quitado, const QString &frase)> resumen);
+    bool testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado);
 
 Q_SIGNALS:
     void cambiado();
@@ -110,6 +170,15 @@ protected:
     Ejecutor &ejecutor() { return *copias; }
     void ponerEnMarcha(bool enMarcha);
 
+    // The start of one engine operation with the usual closing. Refused, with
+    // the task untouched, while a run is going; otherwise sets the result
+    // folder, when there is one, before the run starts.
+    bool lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
+                         const std::optional<QString> &carpetaResultado = std::nullopt);
+    // Opens a file the engine was told to write, when it is still a regular
+    // file inside the folder it was asked for.
+    void abrirLoEscrito(const QString &fichero);
+
     bool cancelada = false;
 
 private:
@@ -135,4 +204,5 @@ private:
     Desvelador *desvela;
     Corrida ultimaCorrida = 0;
     Corrida corridaActual = 0;   // 0: no run is current
+    QList<std::function<void()>> siguientes;
 };

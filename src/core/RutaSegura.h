@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Paths that come from outside (an engine's reply, a file it was told to
+// write) are used only where they really lead: links and ".." resolved, and
+// inside the folder they belong to.
+namespace RutaSegura {
+
+// The canonical path of `ruta` when it exists and lies strictly inside the
+// canonical `carpeta`; none otherwise.
+std::optional<QString> dentroDe(const QString &ruta, const QString &carpeta);
+
+// As dentroDe, and only when it leads to a regular file.
+std::optional<QString> ficheroDentroDe(const QString &ruta, const QString &carpeta);
+
+}

@@ -1,0 +1,99 @@
+#include "tasks/Tarea.h"
+
+#include "core/Formato.h"
+#include "tasks/LecturaAviso.h"
+
+#include <QDir>
+
+#include <memory>
+
+using LecturaAviso::cifra;
+using LecturaAviso::entero;
+using LecturaAviso::texto;
+
+bool Tarea::copiarFotosRapido(const QString &udid, const QString &destino)
+{
+    // Made before the start, so the engine finds it; a failure is the
+    // engine's to report.
+    if (!enMarcha())
+        QDir().mkpath(destino);
+
+    // Shared by every notice of this run only.
+    auto copiados = std::make_shared<qint64>(0);
+    auto yaEstaban = std::make_shared<qint64>(0);
+    auto alAvisar = [this, copiados, yaEstaban](const Motor::Aviso &a) {
+        if (a.tipo == QLatin1String("total")) {
+            ponerDeTotal(entero(a, "n"));
+            apunta(QStringLiteral("El carrete tiene ") + cifra(deTotal()) + QStringLiteral(" archivos."));
+            ponerDetalle(QStringLiteral("Comparando con lo que ya está en el Mac…"));
+        } else if (a.tipo == QLatin1String("progreso")) {
+            ponerHechos(entero(a, "hechos"));
+            *copiados = a.entero(QStringLiteral("copiados")).value_or(*copiados);
+            *yaEstaban = a.entero(QStringLiteral("saltados")).value_or(*yaEstaban);
+            ponerDetalle(cifra(*copiados) + QStringLiteral(" nuevos · ") + cifra(*yaEstaban)
+                         + QStringLiteral(" ya estaban · ") + texto(a, "fichero"));
+        } else if (a.tipo == QLatin1String("fallo")) {
+            apunta(QStringLiteral("No pude con ") + texto(a, "fichero", QStringLiteral("?")) + QStringLiteral(": ")
+                   + texto(a, "motivo"));
+        } else if (a.tipo == QLatin1String("fin")) {
+            const qint64 c = entero(a, "copiados");
+            const qint64 s = entero(a, "saltados");
+            const qint64 f = entero(a, "fallos");
+            ponerDetalle(cifra(c) + QStringLiteral(" archivos nuevos copiados, ") + cifra(s) + QStringLiteral(" ya los tenías"));
+            apunta(QStringLiteral("Terminado: ") + cifra(c) + QStringLiteral(" nuevos, ") + cifra(s)
+                   + QStringLiteral(" repetidos, ") + cifra(f) + QStringLiteral(" con problemas."));
+        } else if (a.tipo == QLatin1String("error")) {
+            apunta(QStringLiteral("Error: ") + texto(a, "motivo"));
+        }
+    };
+    return lanzarOperacion({QStringLiteral("copiar"), udid, destino}, QStringLiteral("Copiando fotos y vídeos"), false,
+                           std::move(alAvisar), destino);
+}
+
+bool Tarea::planDeLiberacion(const QString &udid, const QString &carpetaFotos, AlPlan resultado)
+{
+    auto alAvisar = [this, resultado = std::move(resultado)](const Motor::Aviso &a) {
+        if (a.tipo == QLatin1String("plan")) {
+            const qint64 borrables = entero(a, "a_borrar");
+            ponerDetalle(cifra(borrables) + QStringLiteral(" archivos se pueden borrar sin riesgo"));
+            if (resultado)
+                resultado(borrables, entero(a, "se_quedan"), entero(a, "bytes"));
+        } else if (a.tipo == QLatin1String("error")) {
+            apunta(QStringLiteral("Error: ") + texto(a, "motivo"));
+        }
+    };
+    return lanzarOperacion({QStringLiteral("liberar"), udid, carpetaFotos}, QStringLiteral("Calculando qué se puede borrar"),
+                           false, std::move(alAvisar));
+}
+
+bool Tarea::liberarEspacio(const QString &udid, const QString &carpetaFotos)
+{
+    auto alAvisar = [this](const Motor::Aviso &a) {
+        if (a.tipo == QLatin1String("plan")) {
+            ponerDeTotal(entero(a, "a_borrar"));
+            apunta(QStringLiteral("Voy a borrar ") + cifra(deTotal())
+                   + QStringLiteral(" archivos que ya están a salvo en el Mac."));
+            const auto quedan = a.entero(QStringLiteral("se_quedan"));
+            if (quedan && *quedan >= 1)
+                apunta(QStringLiteral("Dejo ") + cifra(*quedan) + QStringLiteral(" archivos en el iPhone porque NO están copiados."));
+        } else if (a.tipo == QLatin1String("progreso")) {
+            ponerHechos(entero(a, "hechos"));
+            ponerDetalle(QStringLiteral("Borrados ") + cifra(hechos()) + QStringLiteral(" de ") + cifra(deTotal()));
+        } else if (a.tipo == QLatin1String("fin")) {
+            const qint64 borrados = entero(a, "borrados");
+            const qint64 liberados = entero(a, "liberados");
+            const qint64 quedan = entero(a, "quedan_en_carrete");
+            ponerDetalle(cifra(borrados) + QStringLiteral(" borrados · ") + Formato::tamano(liberados) + QStringLiteral(" libres"));
+            apunta(QStringLiteral("Espacio recuperado: ") + Formato::tamano(liberados) + QStringLiteral("."));
+            apunta(QStringLiteral("Quedan ") + cifra(quedan) + QStringLiteral(" fotos en el carrete (las que no estaban copiadas)."));
+            if (LecturaAviso::cierto(a, "lista_borrada"))
+                apunta(QStringLiteral("REINICIA EL IPHONE: la app Fotos se reconstruirá con lo que queda."));
+            else
+                apunta(QStringLiteral("No pude tirar la lista de la app Fotos; puede que las sigas viendo."));
+        } else if (a.tipo == QLatin1String("error")) {
+            apunta(QStringLiteral("Error: ") + texto(a, "motivo"));
+        }
+    };
+    return lanzarOperacion({QStringLiteral("liberar"), udid, carpetaFotos}, QStringLiteral("Liberando espacio en el iPhone"),
+                           true, std::move(alAvisar));
+}

@@ -1,0 +1,342 @@
+#include "Banco.h"
+
+#include "core/Aplicaciones.h"
+#include "core/Detector.h"
+#include "core/Modelo.h"
+#include "tasks/Diario.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kA = QStringLiteral("00008110-000A1B2C3D4E5F60");
+const QString kB = QStringLiteral("00008120-000B2C3D4E5F6071");
+
+QJsonObject crudo(const QString &t) { return {{"crudo", t}}; }
+QJsonObject error(const QString &t) { return {{"error", t}}; }
+QJsonObject dormir(double s) { return {{"dormir", s}}; }
+
+QJsonObject caso(const QJsonArray &pasos, int estado = 0)
+{
+    return {{"pasos", pasos}, {"estado", estado}};
+}
+
+QStringList comoTexto(const QList<AppIPhone> &apps)
+{
+    QStringList lista;
+    for (const AppIPhone &a : apps)
+        lista << QStringLiteral("%1|%2|%3|%4").arg(a.id, a.nombre, a.version,
+                                                   a.bytes ? QString::number(*a.bytes) : QStringLiteral("-"));
+    return lista;
+}
+
+IPhoneFalso iphone(const QString &udid, const QString &nombre)
+{
+    IPhoneFalso i;
+    i.udid = udid;
+    i.nombre = nombre;
+    return i;
+}
+
+const QString kListaA = QStringLiteral(R"({"es.a": {"CFBundleName": "Agenda"}})");
+const QString kListaB = QStringLiteral(R"({"es.b": {"CFBundleName": "Bloc"}, "es.c": {"CFBundleName": "Cine"}})");
+
+} // namespace
+
+class PruebaAplicaciones : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+
+    QStringList argvDe(int i) const
+    {
+        QStringList argv;
+        for (const QJsonValue &v : banco->llamadas(QStringLiteral("pymobiledevice3")).at(i).value("argv").toArray())
+            argv << v.toString();
+        return argv;
+    }
+
+    int llamadas() const { return int(banco->llamadas(QStringLiteral("pymobiledevice3")).size()); }
+
+    static void esperarBusqueda(Modelo &m)
+    {
+        QSignalSpy espia(&m, &Modelo::busquedaTerminada);
+        QVERIFY(espia.wait(15000));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        banco->instalarFalsos({QStringLiteral("pymobiledevice3")});
+        Aplicaciones::ponerUltimoMotivo(std::nullopt);
+    }
+
+    void cleanup() { banco.reset(); }
+
+    void leer_data()
+    {
+        QTest::addColumn<QJsonArray>("pasos");
+        QTest::addColumn<bool>("conTamanos");
+        QTest::addColumn<QStringList>("apps");
+        QTest::addColumn<QString>("motivo");   // empty: none
+
+        const QString trescientos = QString(300, QLatin1Char('x'));
+        QTest::newRow("texto antes del objeto")
+            << QJsonArray{crudo("Conectando con el iPhone...\n"), crudo(R"({"es.a": {"CFBundleDisplayName": "Agenda", )"
+                                                                       R"("CFBundleName": "Ag", "CFBundleShortVersionString": "2.1"}})")}
+            << false << QStringList{"es.a|Agenda|2.1|-"} << QString();
+        QTest::newRow("sin nombres, por su identificador")
+            << QJsonArray{crudo(R"({"es.sin.nombre": {"CFBundleName": 7}, "es.num": 5})")} << false
+            << QStringList{"es.sin.nombre|es.sin.nombre||-"} << QString();
+        QTest::newRow("tamaños")
+            << QJsonArray{crudo(R"({"es.a": {"CFBundleName": "A", "StaticDiskUsage": 100},)"
+                                R"( "es.b": {"CFBundleName": "B", "StaticDiskUsage": 100, "DynamicDiskUsage": 50},)"
+                                R"( "es.c": {"CFBundleName": "C", "DynamicDiskUsage": "mucho"}})")}
+            << true << QStringList{"es.b|B||150", "es.a|A||100", "es.c|C||-"} << QString();
+        QTest::newRow("iguales por nombre, mayor primero")
+            << QJsonArray{crudo(R"({"es.z": {"CFBundleName": "zeta", "StaticDiskUsage": 1000},)"
+                                R"( "es.y": {"CFBundleName": "Alfa", "StaticDiskUsage": 1000},)"
+                                R"( "es.x": {"CFBundleName": "Grande", "StaticDiskUsage": 2000}})")}
+            << true << QStringList{"es.x|Grande||2000", "es.y|Alfa||1000", "es.z|zeta||1000"} << QString();
+        QTest::newRow("sin tamaños, por nombre")
+            << QJsonArray{crudo(R"({"es.1": {"CFBundleName": "mapas"}, "es.2": {"CFBundleName": "Banco"}, "es.3": {"CFBundleName": "Zoom"}})")}
+            << false << QStringList{"es.2|Banco||-", "es.1|mapas||-", "es.3|Zoom||-"} << QString();
+        QTest::newRow("sin apps") << QJsonArray{crudo("{}")} << false << QStringList{} << QString();
+        QTest::newRow("vacía") << QJsonArray{crudo("\n")} << false << QStringList{}
+                               << "El iPhone no contestó (respuesta vacía). ¿Sigue conectado y desbloqueado?";
+        QTest::newRow("nada") << QJsonArray{} << true << QStringList{}
+                              << "El iPhone no contestó (respuesta vacía). ¿Sigue conectado y desbloqueado?";
+        QTest::newRow("inesperada") << QJsonArray{crudo(trescientos)} << false << QStringList{}
+                                    << "Respuesta inesperada: " + trescientos.left(180);
+        // "é" is one character of two code units: the cut keeps it whole.
+        QTest::newRow("inesperada, sin partir letras")
+            << QJsonArray{crudo(QString(179, QLatin1Char('a')) + QStringLiteral("e\u0301zzz"))} << false << QStringList{}
+            << "Respuesta inesperada: " + QString(179, QLatin1Char('a')) + QStringLiteral("e\u0301");
+        QTest::newRow("cortada, en bytes")
+            << QJsonArray{crudo(R"(Listo {"es.a": {"CFBundleName": "Cámara")")} << false << QStringList{}
+            << "La respuesta llegó cortada (35 caracteres).";
+        QTest::newRow("no es un objeto")
+            << QJsonArray{crudo(R"([{"es.a": {}}])")} << false << QStringList{} << "La respuesta llegó cortada (13 caracteres).";
+    }
+
+    void leer()
+    {
+        QFETCH(QJsonArray, pasos);
+        QFETCH(bool, conTamanos);
+        QFETCH(QStringList, apps);
+        QFETCH(QString, motivo);
+        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso(pasos)});
+        Aplicaciones::ponerUltimoMotivo(QStringLiteral("de antes"));
+
+        QCOMPARE(comoTexto(Aplicaciones::leer(kA, conTamanos)), apps);
+        QCOMPARE(Aplicaciones::ultimoMotivo(), motivo.isEmpty() ? std::nullopt : std::optional<QString>(motivo));
+        QStringList argv{"apps", "list", "--type", "User", "--udid", kA};
+        if (conTamanos)
+            argv << QStringLiteral("--calculate-sizes");
+        QCOMPARE(argvDe(0), argv);
+    }
+
+    void leerSinHerramienta()
+    {
+        banco->quitarFalso(QStringLiteral("pymobiledevice3"));
+        QVERIFY(Aplicaciones::leer(kA, false).isEmpty());
+        QCOMPARE(Aplicaciones::ultimoMotivo(), std::optional<QString>(QStringLiteral("No encuentro pymobiledevice3 en el Mac.")));
+    }
+
+    void leerConUdidQueSeriaUnaOpcion()
+    {
+        QVERIFY(Aplicaciones::leer(QStringLiteral("--help"), false).isEmpty());
+        QVERIFY(Aplicaciones::ultimoMotivo());
+        QCOMPARE(llamadas(), 0);
+    }
+
+    void desinstalar_data()
+    {
+        QTest::addColumn<QJsonArray>("pasos");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("resultado");   // empty: none, the app is gone
+
+        QTest::newRow("sin salida") << QJsonArray{} << 0 << QString();
+        QTest::newRow("bien") << QJsonArray{crudo("Uninstalled es.a\n")} << 0 << QString();
+        QTest::newRow("ERROR en mayúsculas")
+            << QJsonArray{crudo("  ERROR: app es.a not installed\n")} << 0 << "ERROR: app es.a not installed";
+        QTest::newRow("failed") << QJsonArray{crudo("Uninstall Failed\n")} << 0 << "Uninstall Failed";
+        QTest::newRow("traceback por la salida de errores")
+            << QJsonArray{error("Traceback (most recent call last):\n  boom\n")} << 1
+            << "Traceback (most recent call last):\n  boom";
+        QTest::newRow("código distinto de 0, callado")
+            << QJsonArray{} << 2 << "No se pudo quitar la app (pymobiledevice3 terminó con el código 2).";
+        QTest::newRow("código distinto de 0, con algo dicho")
+            << QJsonArray{error("device went away\n")} << 3 << "device went away";
+        QTest::newRow("se queda colgado") << QJsonArray{QJsonObject{{"colgar", true}}} << 0
+                                          << "El iPhone no contestó a tiempo; puede que la app siga instalada.";
+    }
+
+    void desinstalar()
+    {
+        QFETCH(QJsonArray, pasos);
+        QFETCH(int, estado);
+        QFETCH(QString, resultado);
+        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso(pasos, estado)});
+        QCOMPARE(Aplicaciones::desinstalar(kA, QStringLiteral("es.a"), 2),
+                 resultado.isEmpty() ? std::nullopt : std::optional<QString>(resultado));
+        QCOMPARE(argvDe(0), (QStringList{"apps", "uninstall", "es.a", "--udid", kA}));
+    }
+
+    void identificadoresQueNoLleganAlComando_data()
+    {
+        QTest::addColumn<QString>("udid");
+        QTest::addColumn<QString>("identificador");
+        QTest::newRow("opción") << kA << "--udid";
+        QTest::newRow("guion") << kA << "-h";
+        QTest::newRow("espacio") << kA << "es.a b";
+        QTest::newRow("barra") << kA << "../es.a";
+        QTest::newRow("vacío") << kA << "";
+        QTest::newRow("salto de línea") << kA << "es.a\nes.b";
+        QTest::newRow("UDID como opción") << "--help" << "es.a";
+    }
+
+    void identificadoresQueNoLleganAlComando()
+    {
+        QFETCH(QString, udid);
+        QFETCH(QString, identificador);
+        const auto r = Aplicaciones::desinstalar(udid, identificador);
+        QVERIFY(r);
+        QVERIFY(!r->isEmpty());
+        QCOMPARE(llamadas(), 0);
+    }
+
+    void desinstalarSinHerramienta()
+    {
+        banco->quitarFalso(QStringLiteral("pymobiledevice3"));
+        QCOMPARE(Aplicaciones::desinstalar(kA, QStringLiteral("es.a")), std::optional<QString>(QStringLiteral("Falta pymobiledevice3")));
+    }
+
+    void cargarEnElModelo_data()
+    {
+        QTest::addColumn<QString>("respuesta");
+        QTest::addColumn<QStringList>("apps");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("con apps") << kListaB << QStringList{"es.b|Bloc||-", "es.c|Cine||-"} << QString();
+        QTest::newRow("ninguna") << "{}" << QStringList{} << "Motivo desconocido.";
+        QTest::newRow("sin respuesta") << "" << QStringList{}
+                                       << "El iPhone no contestó (respuesta vacía). ¿Sigue conectado y desbloqueado?";
+    }
+
+    void cargarEnElModelo()
+    {
+        QFETCH(QString, respuesta);
+        QFETCH(QStringList, apps);
+        QFETCH(QString, motivo);
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({crudo(respuesta)})});
+        Modelo m;
+        esperarBusqueda(m);
+        m.ponerMotivoApps(QStringLiteral("de antes"));
+
+        m.cargarApps(true);
+        QVERIFY(m.cargandoApps());
+        QVERIFY(m.appsConTamano());
+        QCOMPARE(m.motivoApps(), std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!m.cargandoApps(), 10000);
+        QCOMPARE(comoTexto(m.apps()), apps);
+        QCOMPARE(m.motivoApps(), motivo.isEmpty() ? std::nullopt : std::optional<QString>(motivo));
+        QCOMPARE(argvDe(0).last(), QStringLiteral("--calculate-sizes"));
+    }
+
+    void cargarSinIPhone()
+    {
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        banco->conectarIPhones({});
+        Modelo m;
+        esperarBusqueda(m);
+        m.cargarApps(false);
+        QCOMPARE(m.motivoApps(), std::optional<QString>(QStringLiteral("No hay ningún iPhone seleccionado.")));
+        QVERIFY(!m.cargandoApps());
+        QTest::qWait(200);
+        QCOMPARE(llamadas(), 0);
+    }
+
+    void unaCargaViejaNoPisaLaNueva()
+    {
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        banco->escenario(QStringLiteral("pymobiledevice3"),
+                         QJsonArray{QJsonObject{{"contiene", QJsonArray{"--calculate-sizes"}}, {"pasos", QJsonArray{dormir(1), crudo(kListaA)}}},
+                                    caso({dormir(1.5), crudo(kListaB)})});
+        Modelo m;
+        esperarBusqueda(m);
+        m.cargarApps(true);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadas(), 1, 10000);
+        m.cargarApps(false);
+        // The first listing has ended and handed its answer back; the second
+        // one now holds the device turn.
+        QTRY_COMPARE_WITH_TIMEOUT(llamadas(), 2, 10000);
+        QTest::qWait(400);
+        QVERIFY(m.apps().isEmpty());
+        QVERIFY(m.cargandoApps());
+        QVERIFY(!m.appsConTamano());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!m.cargandoApps(), 10000);
+        QCOMPARE(comoTexto(m.apps()), (QStringList{"es.b|Bloc||-", "es.c|Cine||-"}));
+    }
+
+    void laListaDeOtroIPhoneNoSePublica()
+    {
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({dormir(1), crudo(kListaA)})});
+        Modelo m;
+        esperarBusqueda(m);
+        QCOMPARE(m.seleccionado()->id, kA);
+        m.cargarApps(false);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadas(), 1, 10000);
+        m.elegir(kB);
+        QVERIFY(!m.cargandoApps());
+        QTest::qWait(1500);
+        QVERIFY(m.apps().isEmpty());
+        QVERIFY(!m.cargandoApps());
+        QCOMPARE(m.motivoApps(), std::nullopt);
+    }
+
+    void laLecturaEsperaSuTurno()
+    {
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({crudo(kListaA)})});
+        Modelo m;
+        esperarBusqueda(m);
+        Detector::turno().acquire();
+        m.cargarApps(false);
+        QTest::qWait(500);
+        QCOMPARE(llamadas(), 0);
+        Detector::turno().release();
+        QTRY_VERIFY_WITH_TIMEOUT(!m.cargandoApps(), 10000);
+        QCOMPARE(comoTexto(m.apps()), QStringList{"es.a|Agenda||-"});
+    }
+
+    void desinstalarDesdeElModelo()
+    {
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({crudo("Error: locked\n")})});
+        Modelo m;
+        esperarBusqueda(m);
+        std::optional<std::optional<QString>> respuesta;
+        m.desinstalarApp(QStringLiteral("es.a"), [&](const std::optional<QString> &r) { respuesta = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(respuesta.has_value(), 10000);
+        QCOMPARE(*respuesta, std::optional<QString>(QStringLiteral("Error: locked")));
+        QCOMPARE(argvDe(0), (QStringList{"apps", "uninstall", "es.a", "--udid", kA}));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaAplicaciones)
+#include "tst_aplicaciones.moc"
