@@ -127,6 +127,9 @@ public:
     std::optional<QDateTime> fechaDeLaUltimaCopia() const;
     std::optional<int> diasDesdeLaCopia() const;
     std::optional<QString> avisoCopia() const;
+    // Creates the folder with its missing parents (a failure is ignored) and
+    // shows it selected in a file-manager window.
+    void abrirEnFinder(const QString &carpeta) const;
 
     // A device name as one folder name that cannot leave ~/Brezal.
     static QString nombreDeCarpeta(const QString &nombre);

@@ -1,6 +1,7 @@
 #include "core/Modelo.h"
 
 #include "platform/Entorno.h"
+#include "platform/Escritorio.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -176,4 +177,12 @@ std::optional<QString> Modelo::avisoCopia() const
     if (*dias >= 14)
         return QStringLiteral("La última copia de seguridad es de hace %1 días.").arg(*dias);
     return std::nullopt;
+}
+
+void Modelo::abrirEnFinder(const QString &carpeta) const
+{
+    if (carpeta.isEmpty())
+        return;
+    QDir().mkpath(carpeta);
+    Escritorio::actual().mostrarEnCarpeta(carpeta);
 }
