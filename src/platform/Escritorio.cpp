@@ -31,7 +31,9 @@ public:
             return;
         }
         QDBusMessage llamada = QDBusMessage::createMethodCall(kServicio, kObjeto, kServicio, QStringLiteral("ShowItems"));
-        llamada << QStringList{QUrl::fromLocalFile(QFileInfo(ruta).absoluteFilePath()).toString()} << QString();
+        // File managers take URIs, with spaces and the like percent-encoded.
+        const QString uri = QUrl::fromLocalFile(QFileInfo(ruta).absoluteFilePath()).toString(QUrl::FullyEncoded);
+        llamada << QStringList{uri} << QString();
         // Asked without waiting: a file manager that has to start first must
         // not freeze the window. No file manager on the bus opens the folder.
         auto *espera = new QDBusPendingCallWatcher(bus.asyncCall(llamada));
