@@ -377,6 +377,12 @@ private Q_SLOTS:
         QCOMPARE(cambios.size(), 1);
         QCOMPARE(reinicios.size(), 0);
         QCOMPARE(modelo->index(0, 0).data(ModeloAvisos::Detalle).toString(), QStringLiteral("42% de la copia"));
+        // A line that wraps makes its row taller.
+        const int antes = panel.lista()->visualRect(modelo->index(0, 0)).height();
+        diario().actualizar(id, QStringLiteral("Recibiendo los ficheros de la copia de seguridad del iPhone; con "
+                                               "muchas fotos y mensajes esto tarda, déjalo conectado"));
+        QApplication::processEvents();
+        QVERIFY(panel.lista()->visualRect(modelo->index(0, 0)).height() > antes);
         diario().empezar(QStringLiteral("Otra"));
         QCOMPARE(reinicios.size(), 1);
         QCOMPARE(modelo->rowCount(), 2);

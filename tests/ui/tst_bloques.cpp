@@ -282,8 +282,9 @@ private Q_SLOTS:
             QStringLiteral("m4v"), QStringLiteral("m4a"), QStringLiteral("mp3"), QStringLiteral("wav"),
             QStringLiteral("sqlite"), QStringLiteral("xml"), QStringLiteral("svg"), QStringLiteral("ttf"),
             QStringLiteral("service"), QStringLiteral("timer"), QStringLiteral("env"), QStringLiteral("desktop")};
+        // Reverse-domain names and the application's own logging categories.
         static const QStringList prefijos = {QStringLiteral("es."), QStringLiteral("com."), QStringLiteral("org."),
-                                             QStringLiteral("net."), QStringLiteral("io.")};
+                                             QStringLiteral("net."), QStringLiteral("io."), QStringLiteral("brezal.")};
         auto pareceFichero = [](const QString &s) {
             if (extensiones.contains(s.section(QLatin1Char('.'), -1)))
                 return true;

@@ -30,7 +30,6 @@ QFont letraInsignia()
 
 BotonAvisos::BotonAvisos(Diario &diario, Modelo &m, QWidget *padre) : QAbstractButton(padre), diario(diario), m(m)
 {
-    setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &BotonAvisos::pulsar);

@@ -38,7 +38,7 @@ void colorear(QLabel *l, const QColor &color)
 } // namespace
 
 Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
-    : QWidget(padre), m(m), simbolo(new QLabel), principal(texto(Letra::boton(), QStringLiteral("principal"))),
+    : QWidget(padre), m(m), dibujo(new QLabel), principal(texto(Letra::boton(), QStringLiteral("principal"))),
       secundario(texto(Letra::pequena(), QStringLiteral("secundario"))), campana(new BotonAvisos(diario, m)),
       seccion(texto(Letra::titulo(), QStringLiteral("seccion"))), dispositivo(new TarjetaDispositivo(m)),
       red(new TarjetaRed), acceso(new TiraAviso(QString())), copia(new TiraAviso(QString()))
@@ -50,10 +50,10 @@ Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
     auto *fila = new QHBoxLayout;
     fila->setSpacing(entrePiezas);
     const int lado = QFontMetrics(Letra::boton()).height();
-    simbolo->setFixedSize(lado, lado);
-    simbolo->setObjectName(QStringLiteral("simbolo"));
+    dibujo->setFixedSize(lado, lado);
+    dibujo->setObjectName(QStringLiteral("dibujo"));
     colorear(secundario, Colores::textoSecundario());
-    fila->addWidget(simbolo, 0, Qt::AlignVCenter);
+    fila->addWidget(dibujo, 0, Qt::AlignVCenter);
     fila->addWidget(principal, 0, Qt::AlignVCenter);
     fila->addWidget(secundario, 0, Qt::AlignVCenter);
     fila->addStretch();
@@ -97,18 +97,18 @@ void Cabecera::releer()
     actual = !elegido ? Forma::sinIPhone : resumen ? Forma::completa : Forma::unaLinea;
 
     const bool unaLinea = actual != Forma::completa;
-    for (QWidget *w : {static_cast<QWidget *>(simbolo), static_cast<QWidget *>(principal),
+    for (QWidget *w : {static_cast<QWidget *>(dibujo), static_cast<QWidget *>(principal),
                        static_cast<QWidget *>(secundario), static_cast<QWidget *>(seccion)})
         w->setVisible(unaLinea);
 
-    const int lado = simbolo->width();
+    const int lado = dibujo->width();
     if (actual == Forma::sinIPhone) {
-        simbolo->setPixmap(Simbolos::imagen(QStringLiteral("cable.connector.horizontal"), Colores::textoSecundario(), lado));
+        dibujo->setPixmap(Simbolos::imagen(QStringLiteral("cable.connector.horizontal"), Colores::textoSecundario(), lado));
         principal->setText(QStringLiteral("Sin iPhone conectado"));
         colorear(principal, Colores::textoSecundario());
         secundario->setText(QStringLiteral("· esto funciona con lo que ya está en el Mac"));
     } else if (actual == Forma::unaLinea) {
-        simbolo->setPixmap(Simbolos::imagen(QStringLiteral("iphone.gen3"), Colores::acento(), lado));
+        dibujo->setPixmap(Simbolos::imagen(QStringLiteral("iphone.gen3"), Colores::acento(), lado));
         principal->setText(elegido->nombre);
         colorear(principal, Colores::texto());
         secundario->setText(QStringLiteral("· ") + Formato::tamano(elegido->libresBytes) + QStringLiteral(" libres"));

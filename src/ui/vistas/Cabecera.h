@@ -40,7 +40,7 @@ private:
     Forma actual = Forma::sinIPhone;
     QTimer pendiente;
 
-    QLabel *simbolo;
+    QLabel *dibujo;
     QLabel *principal;
     QLabel *secundario;
     BotonAvisos *campana;
