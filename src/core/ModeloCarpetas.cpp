@@ -1,6 +1,7 @@
 #include "core/Modelo.h"
 
 #include "platform/Entorno.h"
+#include "platform/Escritorio.h"
 
 #include <QDir>
 #include <QFileInfo>

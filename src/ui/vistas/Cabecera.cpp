@@ -1,0 +1,134 @@
+#include "ui/vistas/Cabecera.h"
+
+#include "core/Formato.h"
+#include "core/Modelo.h"
+#include "tasks/vistas/BotonAvisos.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/TarjetaDispositivo.h"
+#include "ui/vistas/TarjetaRed.h"
+#include "ui/vistas/TiraAviso.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int entreBloques = 14;
+constexpr int entrePiezas = 12;
+
+QLabel *texto(const QFont &fuente, const QString &nombre)
+{
+    auto *l = new QLabel;
+    l->setObjectName(nombre);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(fuente);
+    return l;
+}
+
+void colorear(QLabel *l, const QColor &color)
+{
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+}
+
+} // namespace
+
+Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
+    : QWidget(padre), m(m), dibujo(new QLabel), principal(texto(Letra::boton(), QStringLiteral("principal"))),
+      secundario(texto(Letra::pequena(), QStringLiteral("secundario"))), campana(new BotonAvisos(diario, m)),
+      seccion(texto(Letra::titulo(), QStringLiteral("seccion"))), dispositivo(new TarjetaDispositivo(m)),
+      red(new TarjetaRed), acceso(new TiraAviso(QString())), copia(new TiraAviso(QString()))
+{
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(entreBloques);
+
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(entrePiezas);
+    const int lado = QFontMetrics(Letra::boton()).height();
+    dibujo->setFixedSize(lado, lado);
+    dibujo->setObjectName(QStringLiteral("dibujo"));
+    colorear(secundario, Colores::textoSecundario());
+    fila->addWidget(dibujo, 0, Qt::AlignVCenter);
+    fila->addWidget(principal, 0, Qt::AlignVCenter);
+    fila->addWidget(secundario, 0, Qt::AlignVCenter);
+    fila->addStretch();
+    fila->addWidget(campana, 0, Qt::AlignVCenter);
+    fila->addWidget(seccion, 0, Qt::AlignVCenter);
+    pila->addLayout(fila);
+
+    dispositivo->setObjectName(QStringLiteral("tarjetaDispositivo"));
+    red->setObjectName(QStringLiteral("tarjetaRed"));
+    acceso->setObjectName(QStringLiteral("avisoAcceso"));
+    copia->setObjectName(QStringLiteral("avisoCopia"));
+    for (QWidget *bloque : {static_cast<QWidget *>(dispositivo), static_cast<QWidget *>(red),
+                            static_cast<QWidget *>(acceso), static_cast<QWidget *>(copia)})
+        pila->addWidget(bloque);
+
+    // A device search changes many fields one after the other; the header is
+    // read again once they have all changed.
+    pendiente.setSingleShot(true);
+    pendiente.setInterval(0);
+    connect(&pendiente, &QTimer::timeout, this, &Cabecera::releer);
+    connect(&m, &Modelo::cambiado, &pendiente, qOverload<>(&QTimer::start));
+    releer();
+}
+
+void Cabecera::ponerSeccion(const QString &titulo, bool esResumen)
+{
+    seccion->setText(titulo);
+    resumen = esResumen;
+    releer();
+}
+
+Cabecera::Forma Cabecera::forma() const
+{
+    return actual;
+}
+
+void Cabecera::releer()
+{
+    pendiente.stop();
+    const auto &elegido = m.seleccionado();
+    actual = !elegido ? Forma::sinIPhone : resumen ? Forma::completa : Forma::unaLinea;
+
+    const bool unaLinea = actual != Forma::completa;
+    for (QWidget *w : {static_cast<QWidget *>(dibujo), static_cast<QWidget *>(principal),
+                       static_cast<QWidget *>(secundario), static_cast<QWidget *>(seccion)})
+        w->setVisible(unaLinea);
+
+    const int lado = dibujo->width();
+    if (actual == Forma::sinIPhone) {
+        dibujo->setPixmap(Simbolos::imagen(QStringLiteral("cable.connector.horizontal"), Colores::textoSecundario(), lado));
+        principal->setText(QStringLiteral("Sin iPhone conectado"));
+        colorear(principal, Colores::textoSecundario());
+        secundario->setText(QStringLiteral("· esto funciona con lo que ya está en el Mac"));
+    } else if (actual == Forma::unaLinea) {
+        dibujo->setPixmap(Simbolos::imagen(QStringLiteral("iphone.gen3"), Colores::acento(), lado));
+        principal->setText(elegido->nombre);
+        colorear(principal, Colores::texto());
+        secundario->setText(QStringLiteral("· ") + Formato::tamano(elegido->libresBytes) + QStringLiteral(" libres"));
+    }
+
+    const bool completa = actual == Forma::completa;
+    dispositivo->setVisible(completa);
+    if (completa)
+        dispositivo->mostrar(*elegido, m.dispositivos().size() >= 2);
+
+    const bool conRed = completa && m.red().has_value();
+    red->setVisible(conRed);
+    if (conRed)
+        red->mostrar(*m.red());
+
+    const auto textoAcceso = completa ? m.avisoAcceso() : std::nullopt;
+    acceso->setVisible(textoAcceso.has_value());
+    acceso->setTexto(textoAcceso.value_or(QString()));
+
+    const auto textoCopia = completa ? m.avisoCopia() : std::nullopt;
+    copia->setVisible(textoCopia.has_value());
+    copia->setTexto(textoCopia.value_or(QString()));
+}
