@@ -124,6 +124,7 @@ void Tarea::apunta(const QString &linea)
 
 void Tarea::cerrar(bool bien)
 {
+    const Corrida cerrada = corridaActual;
     // Whatever the ended run still says from now on is not heard.
     corridaActual = 0;
     desvela->puedeDormir();
@@ -136,6 +137,8 @@ void Tarea::cerrar(bool bien)
         Diario::compartido().terminar(*campos.idActividad, bien, final, campos.carpetaResultado);
         campos.idActividad.reset();
     }
+    if (cerrada != 0)
+        Q_EMIT corridaCerrada(cerrada, bien);
 }
 
 void Tarea::cancelar()
