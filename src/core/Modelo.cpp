@@ -20,6 +20,7 @@ Modelo::Modelo(QObject *padre)
 {
     Migracion::alArrancar();
     connect(tareaUnica.get(), &Tarea::cambiado, this, &Modelo::cambiado);
+    connect(tareaUnica.get(), &Tarea::corridaCerrada, this, &Modelo::alCerrarCorrida);
     refrescar(false);
     reloj.setInterval(kSegundosRefresco * 1000);
     connect(&reloj, &QTimer::timeout, this, &Modelo::tic);
@@ -30,8 +31,11 @@ Modelo::~Modelo() = default;
 
 void Modelo::refrescar(bool silencioso)
 {
-    if (!silencioso)
+    if (!silencioso) {
         ponerBuscando(true);
+        // The person asked: a network reading that failed may be tried again.
+        redFallida.clear();
+    }
     buscar(c.seleccionado ? std::optional(c.seleccionado->id) : std::nullopt);
 }
 
@@ -113,6 +117,7 @@ void Modelo::elegir(const QString &udid)
     for (const Dispositivo &d : c.dispositivos) {
         if (d.id == udid) {
             ++elecciones;
+            redFallida.remove(udid);
             seleccionar(d);
             ponerApps({});
             ponerBateriaSalud(std::nullopt);
@@ -152,12 +157,4 @@ void Modelo::olvidarDatosDelIPhone()
     ponerDormidas({});
     ponerDormidasConTamanos(false);
     ponerDormidasSinDato(0);
-}
-
-void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::optional<QString> &elegido)
-{
-    Q_UNUSED(leidos)
-    Q_UNUSED(elegido)
-    // The access check, battery-health and network readings, the welcome
-    // flag and the backup on plug-in run here, in that order.
 }

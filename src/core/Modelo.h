@@ -129,6 +129,30 @@ public:
     std::optional<int> diasDesdeLaCopia() const;
     std::optional<QString> avisoCopia() const;
 
+    // --- Backup request -----------------------------------------------------
+    // Whether some process on the machine has "idevicebackup2" in its command
+    // line: a backup from the automatic agent, a terminal or another copy of
+    // the application.
+    static bool hayOtraCopiaEnMarcha();
+    void pedirCopia();
+    // The answer of the backup-password sheet; always clears both typed passwords.
+    void resolverClave(bool aceptada);
+    // Sends `texto` through Telegram when the run going now ends well, or the
+    // failure sentence when it ends otherwise; nothing when no run is going.
+    void avisarAlTerminar(const QString &texto);
+
+    // --- Checks after each device search -----------------------------------
+    void comprobarAcceso();
+    void cargarSaludBateria();
+    bool esConocido(const QString &udid) const;
+    void marcarConocido(const QString &udid);
+    bool copiaAutomatica() const;
+    void ponerCopiaAutomatica(bool v);
+
+    // How often the backup-end watchers look at their run; negative goes back
+    // to every 5 seconds (tests only).
+    static void ponerIntervaloDelVigia(int milisegundos);
+
     // A device name as one folder name that cannot leave ~/Brezal.
     static QString nombreDeCarpeta(const QString &nombre);
     // Whole days from `desde` to `hasta` as a calendar counts them (23 h is 0).
@@ -233,6 +257,13 @@ private:
     void olvidarDatosDelIPhone();
     // The checks that follow every merge of a device reading.
     void comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::optional<QString> &elegido);
+    void leerRed();
+    void quizaCopiaAutomatica(const Dispositivo &nuevo);
+    QStringList conocidos() const;
+    // Starts a backup unless another backup tool is running; the run's id.
+    std::optional<quint64> empezarCopia(const QString &udid, const QString &destino, bool pedida);
+    void mostrarOtraCopiaEnMarcha();
+    void alCerrarCorrida(quint64 corrida, bool bien);
     QString claveCarpetaFotos() const;
 
     Campos c;
@@ -240,5 +271,20 @@ private:
     QTimer reloj;
     QSet<QString> yaAutoCopiados;
     quint64 cargaApps = 0;    // the newest app-list load; older ones publish nothing
+    // The network reading going now, to tell an ending without facts.
+    struct LecturaRed
+    {
+        quint64 corrida = 0;
+        QString udid;
+        bool recibida = false;
+    };
+    std::optional<LecturaRed> lecturaRed;
+    // iPhones whose network reading failed during this connection: not read
+    // again on their own until plugged in again or a search the person asks for.
+    QSet<QString> redFallida;
+    // iPhones whose network facts arrived at some time since start.
+    QSet<QString> conRedLeida;
+    bool accesoEnCurso = false;
+    bool bateriaEnCurso = false;
     quint64 elecciones = 0;   // picks made by the user, to tell them from a search's own choice
 };

@@ -20,6 +20,7 @@ struct Ajustes
     QString recursos;
     QString datos;
     QString temporal;
+    QString procesos;
     QStringList rutas;
     std::function<QDateTime()> reloj;
 };
@@ -134,6 +135,12 @@ void Entorno::ponerRutasBusqueda(const QStringList &rutas)
     a.rutas = rutas;
 }
 
+QString Entorno::procesos()
+{
+    const QString p = leer(&Ajustes::procesos);
+    return p.isEmpty() ? QStringLiteral("/proc") : p;
+}
+
 QString Entorno::carpetaRaiz()
 {
     return home() + QStringLiteral("/Brezal");
@@ -143,6 +150,7 @@ void Entorno::ponerHome(const QString &ruta) { poner(&Ajustes::home, ruta); }
 void Entorno::ponerRecursos(const QString &ruta) { poner(&Ajustes::recursos, ruta); }
 void Entorno::ponerDatosUsuario(const QString &ruta) { poner(&Ajustes::datos, ruta); }
 void Entorno::ponerTemporalPrivado(const QString &ruta) { poner(&Ajustes::temporal, ruta); }
+void Entorno::ponerProcesos(const QString &ruta) { poner(&Ajustes::procesos, ruta); }
 
 void Entorno::ponerReloj(std::function<QDateTime()> reloj)
 {
@@ -159,6 +167,7 @@ void Entorno::restablecer()
     a.recursos.clear();
     a.datos.clear();
     a.temporal.clear();
+    a.procesos.clear();
     a.rutas.clear();
     a.reloj = nullptr;
 }

@@ -22,6 +22,8 @@ public:
     static QDateTime ahora();
     // Folders the outside tools are looked for in, when a test replaces the real list.
     static QStringList rutasBusquedaFijadas();
+    // The kernel's process list (/proc), one folder per running process.
+    static QString procesos();
 
     static QString carpetaRaiz();       // ~/Brezal
 
@@ -30,6 +32,7 @@ public:
     static void ponerDatosUsuario(const QString &ruta);
     static void ponerTemporalPrivado(const QString &ruta);
     static void ponerRutasBusqueda(const QStringList &rutas);
+    static void ponerProcesos(const QString &ruta);
     static void ponerReloj(std::function<QDateTime()> reloj);
     static void restablecer();
 };

@@ -128,6 +128,7 @@ void Tarea::apunta(const QString &linea)
 
 void Tarea::cerrar(bool bien)
 {
+    const Corrida cerrada = corridaActual;
     // Whatever the ended run still says from now on is not heard.
     corridaActual = 0;
     desvela->puedeDormir();
@@ -140,6 +141,8 @@ void Tarea::cerrar(bool bien)
         Diario::compartido().terminar(*campos.idActividad, bien, final, campos.carpetaResultado);
         campos.idActividad.reset();
     }
+    if (cerrada != 0)
+        Q_EMIT corridaCerrada(cerrada, bien);
     // What waited for this ending starts now; once one of them has started a
     // run, the rest wait for that run's ending in turn.
     while (!campos.enMarcha && !siguientes.isEmpty()) {

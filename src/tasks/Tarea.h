@@ -6,6 +6,7 @@
 #include "insight/InformePermisos.h"
 #include "tasks/PuntoLocalizador.h"
 #include "tasks/RevisionSeguridad.h"
+#include "tasks/InfoRed.h"
 
 #include <QDateTime>
 #include <QList>
@@ -137,8 +138,55 @@ public:
                       std::function<void(bool quitado, const QString &frase)> resumen);
     bool testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado);
 
+    // The id of the run going now; 0 when none is.
+    quint64 corridaEnCurso() const { return corridaActual; }
+
+    // --- Backups, the spyware scan and the two readings of the model's checks ---
+    // Each start that can be refused gives the id of the run it started, so that
+    // its caller can follow that run and no later one.
+
+    // A full backup of the iPhone into `destino`, the folder that holds each
+    // device's backup folder. None when the backup tool is missing or another
+    // run is going.
+    std::optional<quint64> copiaDeSeguridad(const QString &udid, const QString &destino);
+    // Switches the iPhone's backup encryption on with `clave`, then keeps it in
+    // the secret store. `alTerminar` hears true only when both happened.
+    void activarCifrado(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar);
+    // Puts the backup kept under `carpetaCopias` back onto the iPhone.
+    std::optional<quint64> restaurarCopia(const QString &udid, const QString &carpetaCopias);
+    // Whether the backup tool can take the password as typed: it reads one
+    // line and keeps only printable ASCII characters of it.
+    static bool claveAdmisible(const QString &clave);
+    // The backup's progress figure in one tool line; the restore's; and the
+    // explanation of a failed backup from its log.
+    static std::optional<int> porcentajeGlobal(const QString &linea);
+    static std::optional<int> porcentaje(const QString &linea);
+    static QString explicar(const QStringList &registro);
+
+    // Looks for known spyware in the iPhone's backup with mvt, writing its
+    // findings into `destino`.
+    std::optional<quint64> buscarEspias(const QString &udid, const QString &carpetaCopias, const QString &destino);
+
+    // Battery cycles, health (percent) and temperature (degrees) read from the
+    // engine's script. Blocks up to 40 s: never on the GUI thread.
+    struct SaludBateria
+    {
+        int ciclos = 0;
+        int salud = 0;
+        double grados = 0.0;
+
+        bool operator==(const SaludBateria &otra) const = default;
+    };
+    static std::optional<SaludBateria> saludBateria(const QString &udid);
+    // Reads the iPhone's network facts as the task; `resultado` hears them on
+    // the GUI thread. None when the run did not start.
+    std::optional<quint64> mirarRed(const QString &udid, std::function<void(const InfoRed &)> resultado);
+    // --- end of backups, scan and readings ---
+
 Q_SIGNALS:
     void cambiado();
+    // A run has ended, however it ended; `bien` as the task's result.
+    void corridaCerrada(quint64 corrida, bool bien);
 
 protected:
     using Corrida = quint64;

@@ -23,7 +23,7 @@ Banco::Banco()
 {
     QVERIFY2(dir->isValid(), "no hay carpeta temporal");
     for (const char *sub : {"home", "home/.local/share", "home/.config", "recursos", "bin",
-                            "escenarios", "privado"})
+                            "escenarios", "privado", "procesos"})
         QDir().mkpath(dir->filePath(QString::fromLatin1(sub)));
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
@@ -35,6 +35,7 @@ Banco::Banco()
     Entorno::ponerDatosUsuario(dir->filePath(QStringLiteral("home/.local/share")));
     Entorno::ponerRecursos(recursos());
     Entorno::ponerTemporalPrivado(dir->filePath(QStringLiteral("privado")));
+    Entorno::ponerProcesos(procesos());
     Entorno::ponerRutasBusqueda({recursos() + QStringLiteral("/motor/bin"), recursos() + QStringLiteral("/motor"), bin()});
     auto r = reloj;
     Entorno::ponerReloj([r] { return *r; });
@@ -58,6 +59,21 @@ QString Banco::home() const { return dir->filePath(QStringLiteral("home")); }
 QString Banco::recursos() const { return dir->filePath(QStringLiteral("recursos")); }
 QString Banco::bin() const { return dir->filePath(QStringLiteral("bin")); }
 QString Banco::escenarios() const { return dir->filePath(QStringLiteral("escenarios")); }
+
+QString Banco::procesos() const { return dir->filePath(QStringLiteral("procesos")); }
+
+void Banco::simularProceso(const QStringList &argv)
+{
+    QByteArray linea;
+    for (const QString &a : argv)
+        linea += a.toUtf8() + '\0';
+    escribirFichero(procesos() + QStringLiteral("/%1/cmdline").arg(++ultimoPid), linea);
+}
+
+void Banco::procesosDeVerdad()
+{
+    Entorno::ponerProcesos(QStringLiteral("/proc"));
+}
 
 void Banco::instalarFalsos(const QStringList &herramientas)
 {

@@ -46,6 +46,14 @@ public:
     // The pipx interpreter of pymobiledevice3, and the engine script beside it.
     void instalarPythonPipx();
 
+    // A process list of the test's own, empty at first, in place of /proc: what
+    // other tests run at the same time must not be seen. `simularProceso`
+    // lists one process with this command line; `procesosDeVerdad` goes back
+    // to the machine's list.
+    QString procesos() const;
+    void simularProceso(const QStringList &argv);
+    void procesosDeVerdad();
+
     // Scenarios of idevice_id and ideviceinfo for these iPhones, listed in order.
     void conectarIPhones(const QList<IPhoneFalso> &iphones);
 
@@ -64,4 +72,5 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> dir;
     std::shared_ptr<QDateTime> reloj;
+    int ultimoPid = 100;
 };

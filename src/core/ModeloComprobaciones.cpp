@@ -1,0 +1,208 @@
+#include "core/Modelo.h"
+
+#include "core/Detector.h"
+#include "core/Ejecutor.h"
+#include "core/Herramientas.h"
+#include "tasks/Tarea.h"
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QSettings>
+#include <QtConcurrent>
+
+// The checks that follow every merge of a device reading: access to the
+// iPhone, its battery health, its network facts, the welcome sheet and the
+// backup on plug-in. Every result carries the UDID it was read for and is
+// dropped when another iPhone is selected by the time it arrives.
+
+namespace {
+
+const QString kAvisoAcceso =
+    QStringLiteral("El iPhone no me deja entrar. Desbloquéalo y, si te lo pregunta, toca «Confiar».");
+
+} // namespace
+
+void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::optional<QString> &elegido)
+{
+    const bool otraSeleccion = c.seleccionado && (!elegido || *elegido != c.seleccionado->id);
+    // The network reading started here takes the task, and the backup on
+    // plug-in then finds it busy: so it is for the first selection of an
+    // iPhone. But a new selection also clears the facts read for the one
+    // before, so an iPhone plugged in again would never get its backup: for
+    // one whose facts were read already, the backup goes first and the facts
+    // are read again once it is over.
+    const bool copiaPrimero = otraSeleccion && conRedLeida.contains(c.seleccionado->id);
+
+    comprobarAcceso();
+    if (!c.bateriaSalud)
+        cargarSaludBateria();
+    if (copiaPrimero)
+        quizaCopiaAutomatica(*c.seleccionado);
+    if (!c.red && c.seleccionado)
+        leerRed();
+    if (c.seleccionado && !esConocido(c.seleccionado->id) && !c.iPhoneNuevo)
+        ponerIPhoneNuevo(c.seleccionado);
+    if (otraSeleccion && !copiaPrimero)
+        quizaCopiaAutomatica(*c.seleccionado);
+
+    // An iPhone that is no longer listed was unplugged: its next connection
+    // starts afresh.
+    QSet<QString> presentes;
+    for (const Dispositivo &d : leidos)
+        presentes.insert(d.id);
+    yaAutoCopiados.intersect(presentes);
+    redFallida.intersect(presentes);
+}
+
+void Modelo::comprobarAcceso()
+{
+    const auto pymobiledevice = Herramientas::pymobiledevice();
+    if (!c.seleccionado || !pymobiledevice) {
+        ponerAvisoAcceso(std::nullopt);
+        return;
+    }
+    // A check takes up to 25 s; another one queued behind it every 15 s would
+    // pile up in the thread pool.
+    if (accesoEnCurso)
+        return;
+    accesoEnCurso = true;
+    const QString udid = c.seleccionado->id;
+    auto *vigia = new QFutureWatcher<QString>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, udid] {
+        vigia->deleteLater();
+        accesoEnCurso = false;
+        if (!c.seleccionado || c.seleccionado->id != udid)
+            return;
+        if (vigia->result().contains(QLatin1String("/DCIM")))
+            ponerAvisoAcceso(std::nullopt);
+        else
+            ponerAvisoAcceso(kAvisoAcceso);
+    });
+    vigia->setFuture(QtConcurrent::run([ruta = *pymobiledevice, udid] {
+        return Detector::enTurno([&] {
+            return Ejecutor::rapido(ruta, {QStringLiteral("afc"), QStringLiteral("ls"), QStringLiteral("/DCIM"),
+                                           QStringLiteral("--udid"), udid}, 25);
+        });
+    }));
+}
+
+void Modelo::cargarSaludBateria()
+{
+    if (!c.seleccionado || bateriaEnCurso)
+        return;
+    bateriaEnCurso = true;
+    const QString udid = c.seleccionado->id;
+    using Lectura = std::optional<Tarea::SaludBateria>;
+    auto *vigia = new QFutureWatcher<Lectura>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, udid] {
+        vigia->deleteLater();
+        bateriaEnCurso = false;
+        if (!c.seleccionado || c.seleccionado->id != udid)
+            return;
+        const Lectura l = vigia->result();
+        ponerBateriaCiclos(l ? std::optional(l->ciclos) : std::nullopt);
+        ponerBateriaSalud(l ? std::optional(l->salud) : std::nullopt);
+        ponerBateriaGrados(l ? std::optional(l->grados) : std::nullopt);
+    });
+    vigia->setFuture(QtConcurrent::run([udid] { return Detector::enTurno([&] { return Tarea::saludBateria(udid); }); }));
+}
+
+void Modelo::leerRed()
+{
+    const QString udid = c.seleccionado->id;
+    // A failed reading is not started again during this connection, or a phone
+    // that never answers would add a failed task every 15 seconds.
+    if (redFallida.contains(udid))
+        return;
+    // Started now it would only be refused, and the refusal would land in the
+    // log of the run that is going.
+    if (tareaUnica->enMarcha())
+        return;
+    const auto corrida = tareaUnica->mirarRed(udid, [yo = QPointer<Modelo>(this), udid](const InfoRed &info) {
+        if (!yo)
+            return;
+        if (yo->lecturaRed && yo->lecturaRed->udid == udid)
+            yo->lecturaRed->recibida = true;
+        yo->conRedLeida.insert(udid);
+        if (yo->c.seleccionado && yo->c.seleccionado->id == udid)
+            yo->ponerRed(info);
+    });
+    if (!corrida) {
+        // The engine is missing: the task has said so once.
+        redFallida.insert(udid);
+        return;
+    }
+    lecturaRed = LecturaRed{*corrida, udid, false};
+}
+
+void Modelo::alCerrarCorrida(quint64 corrida, bool bien)
+{
+    Q_UNUSED(bien)
+    if (!lecturaRed || lecturaRed->corrida != corrida)
+        return;
+    if (!lecturaRed->recibida)
+        redFallida.insert(lecturaRed->udid);
+    lecturaRed.reset();
+}
+
+QStringList Modelo::conocidos() const
+{
+    const QVariant v = QSettings().value(claveConocidos);
+    // A list of one is written back as a bare text by the settings file.
+    if (v.typeId() == QMetaType::QString) {
+        const QString uno = v.toString();
+        return uno.isEmpty() ? QStringList() : QStringList{uno};
+    }
+    if (v.typeId() == QMetaType::QStringList)
+        return v.toStringList();
+    if (v.typeId() == QMetaType::QVariantList) {
+        QStringList lista;
+        for (const QVariant &e : v.toList()) {
+            if (e.typeId() != QMetaType::QString)
+                return {};
+            lista << e.toString();
+        }
+        return lista;
+    }
+    return {};
+}
+
+bool Modelo::esConocido(const QString &udid) const
+{
+    return conocidos().contains(udid);
+}
+
+void Modelo::marcarConocido(const QString &udid)
+{
+    QStringList lista = conocidos();
+    if (!lista.contains(udid)) {
+        lista << udid;
+        QSettings().setValue(claveConocidos, lista);
+    }
+    ponerIPhoneNuevo(std::nullopt);
+}
+
+bool Modelo::copiaAutomatica() const
+{
+    return QSettings().value(claveCopiaAuto, false).toBool();
+}
+
+void Modelo::ponerCopiaAutomatica(bool v)
+{
+    QSettings().setValue(claveCopiaAuto, v);
+    Q_EMIT cambiado();
+}
+
+void Modelo::quizaCopiaAutomatica(const Dispositivo &nuevo)
+{
+    const QString udid = nuevo.id;
+    if (!copiaAutomatica() || !esConocido(udid))
+        return;
+    if (tareaUnica->enMarcha() || yaAutoCopiados.contains(udid))
+        return;
+    yaAutoCopiados.insert(udid);
+    const auto dias = diasDesdeLaCopia();
+    if (dias && *dias < 1)
+        return;
+    empezarCopia(udid, carpetaCopias(), false);
+}

@@ -1,0 +1,278 @@
+#include "tasks/Tarea.h"
+
+#include "core/Herramientas.h"
+#include "core/Llavero.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QRegularExpression>
+
+// Full backups, the encryption switch and the restore, all three run by
+// idevicebackup2. The tool as Debian ships it does not read BACKUP_PASSWORD:
+// with -i it asks for each password on its terminal, which here is a pipe that
+// holds every answer, one per line, before the tool starts reading.
+
+namespace {
+
+// The tool prompts on its error output and echoes a star per character typed;
+// neither that line nor any line holding the password reaches the log.
+bool diceLaClave(const QString &linea, const QString &clave)
+{
+    if (!clave.isEmpty() && linea.contains(clave))
+        return true;
+    return linea.startsWith(QLatin1String("Enter ")) && linea.contains(QLatin1String("password"));
+}
+
+// The application's environment, without a password variable of its own that
+// a newer tool would read in place of the one we give it.
+QProcessEnvironment entornoSinClave()
+{
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.remove(QStringLiteral("BACKUP_PASSWORD"));
+    return entorno;
+}
+
+QByteArray respuestas(const QString &clave, int veces)
+{
+    QByteArray r;
+    for (int i = 0; i < veces; ++i)
+        r += clave.toUtf8() + '\n';
+    return r;
+}
+
+} // namespace
+
+bool Tarea::claveAdmisible(const QString &clave)
+{
+    if (clave.isEmpty())
+        return false;
+    // The tool reads the line byte by byte in the C locale and silently drops
+    // every byte that is not printable ASCII: "contraseña" would become
+    // "contrasea" on the iPhone, and the password the person keeps would not
+    // open the backups.
+    for (const QChar ch : clave) {
+        if (ch.unicode() < 0x20 || ch.unicode() > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+std::optional<int> Tarea::porcentajeGlobal(const QString &linea)
+{
+    static const QRegularExpression patron(QStringLiteral("(\\d{1,3})% Finished"));
+    const QRegularExpressionMatch m = patron.match(linea);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool bien = false;
+    const int n = m.captured(1).toInt(&bien);
+    return bien ? std::optional(n) : std::nullopt;
+}
+
+std::optional<int> Tarea::porcentaje(const QString &linea)
+{
+    static const QRegularExpression patron(QStringLiteral("(\\d{1,3})%"));
+    const QRegularExpressionMatch m = patron.match(linea);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool bien = false;
+    const int n = m.captured(1).toInt(&bien);
+    return bien ? std::optional(n) : std::nullopt;
+}
+
+QString Tarea::explicar(const QStringList &registro)
+{
+    const QString todo = registro.join(QLatin1Char(' ')).toLower();
+    auto dice = [&todo](std::initializer_list<const char *> textos) {
+        for (const char *t : textos)
+            if (todo.contains(QLatin1String(t)))
+                return true;
+        return false;
+    };
+    if (dice({"protocol version exchange"}))
+        return QStringLiteral("El iPhone no ha podido empezar la copia. Casi siempre es porque YA HAY OTRA COPIA en "
+                              "marcha (el iPhone solo atiende una a la vez), o porque se ha bloqueado. Espera a que "
+                              "termine la otra, o desbloquéalo y vuelve a intentarlo.");
+    if (dice({"device is locked", "passcode"}))
+        return QStringLiteral("El iPhone estaba bloqueado. Desbloquéalo con tu código y dale otra vez.");
+    if (dice({"no device found", "device not found"}))
+        return QStringLiteral("He perdido el iPhone. Comprueba el cable.");
+    if (dice({"no space", "enospc"}))
+        return QStringLiteral("No cabe en el disco del Mac.");
+    if (dice({"password", "encrypt"}))
+        return QStringLiteral("Problema con la contraseña de la copia cifrada.");
+    return QStringLiteral("La copia no se pudo completar. En «Ver detalles» está lo que dijo el sistema.");
+}
+
+std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QString &destino)
+{
+    const auto herramienta = Herramientas::idevicebackup2();
+    if (!herramienta)
+        return std::nullopt;
+
+    Arranque arranque;
+    arranque.titulo = QStringLiteral("Copia de seguridad completa");
+    arranque.detalle = QStringLiteral("Preparando...");
+    arranque.desvelar = true;
+    arranque.carpetaResultado = destino;
+    arranque.conInicio = true;
+    const auto corrida = empezarCorrida(arranque);
+    if (!corrida)
+        return std::nullopt;
+
+    QDir().mkpath(destino);
+    apunta(QStringLiteral("El iPhone tiene que estar desbloqueado para empezar."));
+    apunta(QStringLiteral("Una vez arranca, puedes apagar la pantalla: sigue solo."));
+
+    auto alLinea = [this](const QString &l) {
+        if (const auto p = porcentajeGlobal(l)) {
+            ponerHechos(*p);
+            ponerDeTotal(100);
+            ponerDetalle(QString::number(*p) + QStringLiteral("% de la copia"));
+            return;
+        }
+        if (l.contains(QLatin1String("Receiving files")) || l.contains(QLatin1String("Sending")))
+            return;
+        apunta(l);
+        if (l.contains(QLatin1String("Device is locked")) || l.contains(QLatin1String("Waiting for")))
+            ponerDetalle(QStringLiteral("Desbloquea el iPhone para continuar"));
+    };
+    auto alFinal = [this](int estado) {
+        if (estado == 0) {
+            apunta(QStringLiteral("Copia de seguridad terminada."));
+            ponerDetalle(QStringLiteral("Copia completa guardada"));
+            cerrar(true);
+            return;
+        }
+        apunta(explicar(registro()));
+        ponerDetalle(QStringLiteral("No se pudo completar"));
+        cerrar(false);
+    };
+    // A backup never asks for the password: the iPhone encrypts what it sends.
+    ejecutor().entornoExtra = entornoSinClave();
+    ejecutor().lanzar(*herramienta,
+                      {QStringLiteral("-u"), udid, QStringLiteral("backup"), QStringLiteral("--full"), destino},
+                      lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
+    return corrida;
+}
+
+void Tarea::activarCifrado(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar)
+{
+    auto avisar = [alTerminar](bool hecho) {
+        if (alTerminar)
+            alTerminar(hecho);
+    };
+    const auto herramienta = Herramientas::idevicebackup2();
+    if (!herramienta) {
+        avisar(false);
+        return;
+    }
+
+    Arranque arranque;
+    arranque.titulo = QStringLiteral("Activando el cifrado de las copias");
+    arranque.detalle = QStringLiteral("Desbloquea el iPhone: te pedirá confirmar");
+    arranque.contadoresACero = false;
+    const auto corrida = empezarCorrida(arranque);
+    if (!corrida) {
+        avisar(false);
+        return;
+    }
+    apunta(QStringLiteral("Si pierdes esta contraseña, las copias NO se pueden recuperar. Queda guardada en el Llavero del Mac."));
+
+    if (!claveAdmisible(clave)) {
+        apunta(QStringLiteral("La contraseña solo puede llevar letras sin tildes ni eñes, números, espacios y signos "
+                              "corrientes: la herramienta de copias se comería el resto sin avisar. Elige otra."));
+        ponerDetalle(QStringLiteral("No se pudo activar"));
+        cerrar(false);
+        avisar(false);
+        return;
+    }
+
+    Ejecutor &e = ejecutorMotor();
+    e.entornoExtra = entornoSinClave();
+    // "encryption on" asks for the new password and then for it again.
+    e.entradaExtra = respuestas(clave, 2);
+    auto alLinea = [this, clave](const QString &l) {
+        if (!diceLaClave(l, clave))
+            apunta(l);
+    };
+    auto alFinal = [this, udid, clave, avisar](int estado) {
+        if (estado != 0) {
+            ponerDetalle(QStringLiteral("No se pudo activar (código %1)").arg(estado));
+            cerrar(false);
+            avisar(false);
+            return;
+        }
+        // From here on the iPhone encrypts every backup with this password;
+        // a password the store did not keep must not pass for a kept one.
+        if (!Llavero::guardar(clave, udid)) {
+            apunta(QStringLiteral("El cifrado está activado, pero no he podido guardar la contraseña en el llavero "
+                                  "del sistema. Apúntala en un sitio seguro: sin ella las copias no se pueden recuperar."));
+            ponerDetalle(QStringLiteral("Cifrado activado, pero la contraseña no se guardó"));
+            cerrar(false);
+            avisar(false);
+            return;
+        }
+        ponerDetalle(QStringLiteral("Cifrado activado"));
+        cerrar(true);
+        avisar(true);
+    };
+    // "-i" goes before the command: whatever follows "on" is taken as the password.
+    e.lanzar(*herramienta,
+             {QStringLiteral("-u"), udid, QStringLiteral("-i"), QStringLiteral("encryption"), QStringLiteral("on")},
+             lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
+}
+
+std::optional<quint64> Tarea::restaurarCopia(const QString &udid, const QString &carpetaCopias)
+{
+    const auto herramienta = Herramientas::idevicebackup2();
+    if (!herramienta)
+        return std::nullopt;
+
+    Arranque arranque;
+    arranque.titulo = QStringLiteral("Devolviendo la copia al iPhone");
+    arranque.detalle = QStringLiteral("Esto tarda bastante. No desconectes el cable.");
+    const auto corrida = empezarCorrida(arranque);
+    if (!corrida)
+        return std::nullopt;
+    apunta(QStringLiteral("El iPhone se reiniciará al terminar."));
+    apunta(QStringLiteral("No toques el cable ni cierres la app hasta que acabe."));
+
+    Ejecutor &e = ejecutorMotor();
+    e.entornoExtra = entornoSinClave();
+    QStringList args{QStringLiteral("-u"), udid};
+    QString clave = Llavero::leer(udid).value_or(QString());
+    if (!clave.isEmpty() && !claveAdmisible(clave)) {
+        apunta(QStringLiteral("La contraseña guardada lleva caracteres que la herramienta de copias no admite; "
+                              "sigo sin ella."));
+        clave.clear();
+    }
+    if (!clave.isEmpty()) {
+        // Asked once, and only when the backup is encrypted; otherwise the
+        // answer waits in the pipe unread.
+        args << QStringLiteral("-i");
+        e.entradaExtra = respuestas(clave, 1);
+    }
+    args << QStringLiteral("restore") << QStringLiteral("--settings") << QStringLiteral("--reboot") << carpetaCopias;
+
+    auto alLinea = [this, clave](const QString &l) {
+        if (const auto p = porcentaje(l)) {
+            ponerHechos(*p);
+            ponerDeTotal(100);
+            ponerDetalle(QString::number(*p) + QStringLiteral("% devuelto"));
+            return;
+        }
+        if (!diceLaClave(l, clave))
+            apunta(l);
+    };
+    auto alFinal = [this](int estado) {
+        if (estado == 0) {
+            ponerDetalle(QStringLiteral("Copia devuelta. El iPhone se está reiniciando."));
+            cerrar(true);
+            return;
+        }
+        ponerDetalle(QStringLiteral("No se pudo completar (código %1).").arg(estado));
+        cerrar(false);
+    };
+    e.lanzar(*herramienta, args, lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
+    return corrida;
+}

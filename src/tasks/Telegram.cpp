@@ -1,0 +1,240 @@
+#include "tasks/Telegram.h"
+
+#include "core/Llavero.h"
+#include "core/Texto.h"
+#include "platform/Entorno.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <atomic>
+
+namespace {
+
+const QString kCuenta = QStringLiteral("es.tordo.zurano.telegram");
+const QString kClaveDireccion = QStringLiteral("direccionTelegram");
+const QString kDireccionPorDefecto = QStringLiteral("https://api.telegram.org");
+constexpr int kPlazoMs = 20000;
+
+std::atomic<int> plazoMs{kPlazoMs};
+
+const char *const kFicheros[] = {
+    "/.config/zurano/telegram.env",
+    "/proyectos/.env",
+    "/proyectos/scripts/.env",
+    "/Desktop/SIRENA/.env",
+    "/.telegram.env",
+};
+
+QString sinBordes(QString texto, const QString &quitar)
+{
+    qsizetype desde = 0;
+    qsizetype hasta = texto.size();
+    while (desde < hasta && quitar.contains(texto.at(desde)))
+        ++desde;
+    while (hasta > desde && quitar.contains(texto.at(hasta - 1)))
+        --hasta;
+    return texto.mid(desde, hasta - desde);
+}
+
+std::optional<Telegram::Config> delLlavero()
+{
+    const auto valor = Llavero::leer(kCuenta);
+    if (!valor)
+        return std::nullopt;
+    qsizetype i = 0;
+    while (i < valor->size() && valor->at(i) == QLatin1Char('|'))
+        ++i;
+    const qsizetype barra = valor->indexOf(QLatin1Char('|'), i);
+    if (barra < 0)
+        return std::nullopt;
+    Telegram::Config c{valor->mid(i, barra - i), valor->mid(barra + 1)};
+    if (c.token.isEmpty() || c.chat.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+std::optional<Telegram::Config> delFichero(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto texto = Texto::utf8Estricto(f.readAll());
+    if (!texto)
+        return std::nullopt;
+    Telegram::Config c;
+    const QString kToken = QStringLiteral("TELEGRAM_BOT_TOKEN=");
+    const QString kChat = QStringLiteral("TELEGRAM_CHAT_ID=");
+    for (const QString &cruda : texto->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // A carriage return left by a CRLF file is trimmed with the blanks.
+        const QString linea = sinBordes(cruda, QStringLiteral(" \t\r"));
+        auto valor = [&linea] {
+            return sinBordes(linea.mid(linea.indexOf(QLatin1Char('=')) + 1), QStringLiteral(" \"'"));
+        };
+        if (linea.startsWith(kToken))
+            c.token = valor();
+        else if (linea.startsWith(kChat))
+            c.chat = valor();
+    }
+    if (c.token.isEmpty() || c.chat.isEmpty())
+        return std::nullopt;
+    return c;
+}
+
+QNetworkAccessManager &gestor()
+{
+    // The application's one request sender, living on the GUI thread.
+    static QPointer<QNetworkAccessManager> g;
+    if (!g)
+        g = new QNetworkAccessManager(QCoreApplication::instance());
+    return *g;
+}
+
+bool esLocal(const QString &host)
+{
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress direccion(host);
+    return !direccion.isNull() && direccion.isLoopback();
+}
+
+// Qt's own error strings name the request's address, token included: only our
+// own sentences leave this file.
+QString explicarFallo(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("Telegram no ha contestado a tiempo.");
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("No llego a Telegram. Mira si tienes conexión a internet.");
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Telegram ha cortado la conexión.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("La conexión segura con Telegram ha fallado.");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("El proxy no deja llegar a Telegram.");
+    default:
+        return QStringLiteral("No se ha podido enviar el mensaje a Telegram.");
+    }
+}
+
+} // namespace
+
+std::optional<Telegram::Config> Telegram::configuracion()
+{
+    if (auto c = delLlavero())
+        return c;
+    const QString home = Entorno::home();
+    for (const char *fichero : kFicheros) {
+        if (auto c = delFichero(home + QLatin1String(fichero)))
+            return c;
+    }
+    return std::nullopt;
+}
+
+bool Telegram::configurado()
+{
+    return configuracion().has_value();
+}
+
+bool Telegram::guardar(const QString &token, const QString &chat)
+{
+    return Llavero::guardar(token + QLatin1Char('|') + chat, kCuenta);
+}
+
+bool Telegram::tokenValido(const QString &token)
+{
+    static const QRegularExpression forma(QStringLiteral("^[0-9]+:[A-Za-z0-9_-]+$"));
+    return forma.match(token).hasMatch();
+}
+
+bool Telegram::chatValido(const QString &chat)
+{
+    // A numeric chat id (negative for groups) or a public channel's @name.
+    static const QRegularExpression forma(QStringLiteral("^(-?[0-9]{1,20}|@[A-Za-z][A-Za-z0-9_]{3,31})$"));
+    return forma.match(chat).hasMatch();
+}
+
+std::optional<QUrl> Telegram::direccion(const Config &config)
+{
+    if (!tokenValido(config.token) || !chatValido(config.chat))
+        return std::nullopt;
+    QUrl base(QSettings().value(kClaveDireccion, kDireccionPorDefecto).toString(), QUrl::StrictMode);
+    if (!base.isValid() || base.host().isEmpty() || base.hasQuery() || base.hasFragment() || !base.userInfo().isEmpty())
+        return std::nullopt;
+    // The token travels in the address: never in the clear beyond this machine.
+    const QString esquema = base.scheme().toLower();
+    if (esquema != QLatin1String("https") && !(esquema == QLatin1String("http") && esLocal(base.host())))
+        return std::nullopt;
+    QString camino = base.path();
+    while (camino.endsWith(QLatin1Char('/')))
+        camino.chop(1);
+    base.setPath(camino + QStringLiteral("/bot") + config.token + QStringLiteral("/sendMessage"));
+    return base;
+}
+
+void Telegram::enviar(const QString &texto, Completado completado)
+{
+    auto contestar = [completado](const std::optional<QString> &error) {
+        if (completado)
+            completado(error);
+    };
+    const auto config = configuracion();
+    if (!config) {
+        contestar(QStringLiteral("No hay Telegram configurado."));
+        return;
+    }
+    const auto url = direccion(*config);
+    if (!url) {
+        contestar(QStringLiteral("La configuración de Telegram no vale."));
+        return;
+    }
+
+    QNetworkRequest peticion(*url);
+    peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    peticion.setTransferTimeout(plazoMs.load());
+    const QJsonObject cuerpo{{QStringLiteral("chat_id"), config->chat}, {QStringLiteral("text"), texto}};
+    QNetworkReply *respuesta = gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
+    const QString token = config->token;
+    QObject::connect(respuesta, &QNetworkReply::finished, respuesta, [respuesta, contestar, token] {
+        respuesta->deleteLater();
+        const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!codigo.isValid()) {
+            contestar(explicarFallo(respuesta->error()));
+            return;
+        }
+        const int estado = codigo.toInt();
+        if (estado == 200) {
+            contestar(std::nullopt);
+            return;
+        }
+        QString cuerpo = Texto::utf8Estricto(respuesta->readAll()).value_or(QString());
+        // Whatever the server says back, the token is not shown, not even cut in two.
+        cuerpo.replace(token, QStringLiteral("…"));
+        contestar(QStringLiteral("Telegram devolvió ") + QString::number(estado) + QStringLiteral(". ") + cuerpo.left(120));
+    });
+}
+
+void Telegram::ponerPlazo(int milisegundos)
+{
+    plazoMs = milisegundos > 0 ? milisegundos : kPlazoMs;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+// One short message to the person through their Telegram bot. Nothing is
+// kept: the bot's token and the chat are looked up at every use, first in the
+// secret store, then in a few ".env" files of the home folder. Neither the
+// token nor the address that carries it ever appears in a text this hands out.
+namespace Telegram {
+
+struct Config
+{
+    QString token;
+    QString chat;
+
+    bool operator==(const Config &otra) const = default;
+};
+
+std::optional<Config> configuracion();
+bool configurado();
+// Stores token + "|" + chat as they are; true when the store took them.
+bool guardar(const QString &token, const QString &chat);
+
+using Completado = std::function<void(const std::optional<QString> &error)>;
+// Sends `texto`. `completado` hears nothing on success or a Spanish sentence
+// on failure: at once when there is nothing to send with, else on the GUI
+// thread when the reply comes.
+void enviar(const QString &texto, Completado completado);
+
+bool tokenValido(const QString &token);
+bool chatValido(const QString &chat);
+// The method address for these settings, or none when the token, the chat or
+// the base address (the setting "direccionTelegram") is not fit to use.
+std::optional<QUrl> direccion(const Config &config);
+
+// How long a request may take before it is given up (tests only).
+void ponerPlazo(int milisegundos);
+
+}

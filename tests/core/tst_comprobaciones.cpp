@@ -1,0 +1,426 @@
+#include "AlmacenEnMemoria.h"
+#include "Banco.h"
+
+#include "core/Llavero.h"
+#include "core/Modelo.h"
+#include "tasks/Diario.h"
+#include "tasks/Tarea.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kA = QStringLiteral("00008110-000A1B2C3D4E5F60");
+const QString kB = QStringLiteral("00008120-000B2C3D4E5F6071");
+const QString kHerramienta = QStringLiteral("idevicebackup2");
+const QString kMotor = QStringLiteral("motor");
+const QString kAvisoAcceso = QStringLiteral("El iPhone no me deja entrar. Desbloquéalo y, si te lo pregunta, toca «Confiar».");
+
+QJsonObject linea(const QString &t) { return {{QStringLiteral("linea"), t}}; }
+QJsonObject json(const QJsonObject &o) { return {{QStringLiteral("json"), o}}; }
+QJsonObject dormir(double s) { return {{QStringLiteral("dormir"), s}}; }
+
+QJsonObject caso(const QJsonArray &pasos, int estado = 0, const QStringList &prefijo = {})
+{
+    QJsonObject c{{QStringLiteral("pasos"), pasos}, {QStringLiteral("estado"), estado}};
+    if (!prefijo.isEmpty())
+        c.insert(QStringLiteral("prefijo"), QJsonArray::fromStringList(prefijo));
+    return c;
+}
+
+QJsonObject red(const QString &operador)
+{
+    return json({{"tipo", "red"}, {"operador", operador}, {"wifi_on", true}});
+}
+
+IPhoneFalso iphone(const QString &udid, const QString &nombre)
+{
+    IPhoneFalso i;
+    i.udid = udid;
+    i.nombre = nombre;
+    return i;
+}
+
+QStringList textos(const QJsonArray &a)
+{
+    QStringList r;
+    for (const auto &v : a)
+        r << v.toString();
+    return r;
+}
+
+} // namespace
+
+class PruebaComprobaciones : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::shared_ptr<AlmacenEnMemoria> almacen;
+
+    static void buscar(Modelo &m)
+    {
+        QSignalSpy espia(&m, &Modelo::busquedaTerminada);
+        m.refrescar(true);
+        QVERIFY(espia.wait(15000));
+    }
+
+    std::unique_ptr<Modelo> arrancar(const QList<IPhoneFalso> &iphones)
+    {
+        banco->conectarIPhones(iphones);
+        auto m = std::make_unique<Modelo>();
+        QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
+        [&] { QVERIFY(espia.wait(15000)); }();
+        return m;
+    }
+
+    QList<QJsonObject> llamadasA(const QString &herramienta, const QString &primera) const
+    {
+        QList<QJsonObject> r;
+        for (const QJsonObject &l : banco->llamadas(herramienta)) {
+            const QStringList argv = textos(l.value("argv").toArray());
+            if (argv.contains(primera))
+                r << l;
+        }
+        return r;
+    }
+
+    QList<QJsonObject> copias() const { return llamadasA(kHerramienta, QStringLiteral("backup")); }
+
+    void conocer(const QStringList &udids) { QSettings().setValue(QStringLiteral("iPhonesConocidos"), udids); }
+
+    void copiaDeHace(Modelo &m, qint64 horas)
+    {
+        const QString fichero = m.carpetaCopias() + QLatin1Char('/') + kA + QStringLiteral("/Manifest.db");
+        banco->escribirFichero(fichero);
+        banco->ponerFechaModificacion(fichero, banco->hora().addSecs(-horas * 3600));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        almacen = std::make_shared<AlmacenEnMemoria>();
+        Llavero::ponerAlmacen(almacen);
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"), kHerramienta, kMotor});
+        banco->escenario(kHerramienta, QJsonArray{caso({linea(QStringLiteral("Backup Successful."))})});
+        banco->escenario(kMotor, QJsonArray{caso({red(QStringLiteral("Movistar"))}, 0, {QStringLiteral("red")}),
+                                            caso({dormir(30)}, 0, {QStringLiteral("colgar")})});
+    }
+
+    void cleanup()
+    {
+        Llavero::ponerAlmacen(nullptr);
+        Diario::reiniciarParaPruebas();
+        banco.reset();
+    }
+
+    // --- Backup on plug-in -------------------------------------------------------
+
+    void copiaAlEnchufar_data()
+    {
+        QTest::addColumn<bool>("conocido");
+        QTest::addColumn<bool>("interruptor");
+        QTest::addColumn<int>("horas");   // age of the last backup; -1: none
+        QTest::addColumn<bool>("tareaEnMarcha");
+        QTest::addColumn<bool>("otraCopia");
+        QTest::addColumn<bool>("copia");
+        QTest::newRow("conocido, interruptor, sin copia") << true << true << -1 << false << false << true;
+        QTest::newRow("interruptor apagado") << true << false << -1 << false << false << false;
+        QTest::newRow("desconocido") << false << true << -1 << false << false << false;
+        QTest::newRow("copia de hace 23 horas") << true << true << 23 << false << false << false;
+        QTest::newRow("copia de hace 25 horas") << true << true << 25 << false << false << true;
+        QTest::newRow("tarea en marcha") << true << true << -1 << true << false << false;
+        QTest::newRow("otra copia en la maquina") << true << true << -1 << false << true << false;
+    }
+
+    void copiaAlEnchufar()
+    {
+        QFETCH(bool, conocido);
+        QFETCH(bool, interruptor);
+        QFETCH(int, horas);
+        QFETCH(bool, tareaEnMarcha);
+        QFETCH(bool, otraCopia);
+        QFETCH(bool, copia);
+        conocer(conocido ? QStringList{kA} : QStringList{});
+        QSettings().setValue(QStringLiteral("copiaAutomaticaAlEnchufar"), interruptor);
+
+        // At start the network reading takes the task first: no backup then.
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        QCOMPARE(m->copiaAutomatica(), interruptor);
+        QVERIFY(m->tarea().enMarcha());
+        QCOMPARE(m->tarea().titulo(), QStringLiteral("Mirando la red"));
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        QCOMPARE(m->red()->operador, QStringLiteral("Movistar"));
+        QVERIFY(copias().isEmpty());
+        if (horas >= 0)
+            copiaDeHace(*m, horas);
+        QCOMPARE(m->iPhoneNuevo().has_value(), !conocido);
+
+        banco->conectarIPhones({});
+        buscar(*m);
+        QVERIFY(!m->seleccionado());
+        if (tareaEnMarcha)
+            QVERIFY(m->tarea().lanzarMotorPublico({QStringLiteral("colgar")}, QStringLiteral("Otra cosa"), false, nullptr,
+                                                  m->tarea().cierreComun()));
+        if (otraCopia)
+            banco->simularProceso({QStringLiteral("idevicebackup2"), QStringLiteral("backup")});
+        banco->olvidarLlamadas();
+
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        buscar(*m);
+        QCOMPARE(m->seleccionado()->id, kA);
+        if (copia) {
+            QVERIFY(m->tarea().enMarcha());
+            QCOMPARE(m->tarea().titulo(), QStringLiteral("Copia de seguridad completa"));
+            QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
+            QCOMPARE(textos(copias()[0].value("argv").toArray()),
+                     (QStringList{QStringLiteral("-u"), kA, QStringLiteral("backup"), QStringLiteral("--full"), m->carpetaCopias()}));
+            QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+            // The network facts the new selection cleared are read once the backup is over.
+            QVERIFY(!m->red());
+            buscar(*m);
+            QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        } else {
+            QTest::qWait(300);
+            QVERIFY(copias().isEmpty());
+        }
+        if (tareaEnMarcha) {
+            QCOMPARE(m->tarea().titulo(), QStringLiteral("Otra cosa"));
+            m->tarea().cancelar();
+        }
+    }
+
+    void decididaHastaDesenchufar()
+    {
+        conocer({kA});
+        QSettings().setValue(QStringLiteral("copiaAutomaticaAlEnchufar"), true);
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        copiaDeHace(*m, 23);
+        banco->conectarIPhones({});
+        buscar(*m);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        buscar(*m);
+        QVERIFY(copias().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+
+        // Two days later, still plugged in: decided once per connection.
+        banco->avanzar(2 * 24 * 3600);
+        buscar(*m);
+        QTest::qWait(300);
+        QVERIFY(copias().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+
+        banco->conectarIPhones({});
+        buscar(*m);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        buscar(*m);
+        QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
+    }
+
+    // --- Welcome -----------------------------------------------------------------
+
+    void bienvenida()
+    {
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        QCOMPARE(m->iPhoneNuevo()->id, kA);
+        // While one is offered, no other is.
+        m->elegir(kB);
+        buscar(*m);
+        QCOMPARE(m->iPhoneNuevo()->id, kA);
+
+        m->marcarConocido(kA);
+        QVERIFY(!m->iPhoneNuevo());
+        QCOMPARE(QSettings().value(QStringLiteral("iPhonesConocidos")).toStringList(), QStringList{kA});
+        QVERIFY(m->esConocido(kA));
+        QVERIFY(!m->esConocido(kB));
+        buscar(*m);
+        QCOMPARE(m->iPhoneNuevo()->id, kB);
+        m->marcarConocido(kB);
+        m->marcarConocido(kA);
+        QCOMPARE(QSettings().value(QStringLiteral("iPhonesConocidos")).toStringList(), (QStringList{kA, kB}));
+        buscar(*m);
+        QVERIFY(!m->iPhoneNuevo());
+    }
+
+    void listaDeConocidosGuardada_data()
+    {
+        QTest::addColumn<QVariant>("guardado");
+        QTest::addColumn<bool>("conocido");
+        QTest::addColumn<QStringList>("trasAceptarB");
+        QTest::newRow("lista") << QVariant(QStringList{kA}) << true << QStringList{kA, kB};
+        QTest::newRow("texto suelto") << QVariant(kA) << true << QStringList{kA, kB};
+        QTest::newRow("lista mezclada") << QVariant(QVariantList{kA, 5}) << false << QStringList{kB};
+        QTest::newRow("numero") << QVariant(7) << false << QStringList{kB};
+        QTest::newRow("nada") << QVariant() << false << QStringList{kB};
+    }
+
+    void listaDeConocidosGuardada()
+    {
+        QFETCH(QVariant, guardado);
+        QFETCH(bool, conocido);
+        QFETCH(QStringList, trasAceptarB);
+        if (guardado.isValid())
+            QSettings().setValue(QStringLiteral("iPhonesConocidos"), guardado);
+        auto m = arrancar({});
+        QCOMPARE(m->esConocido(kA), conocido);
+        m->marcarConocido(kB);
+        QCOMPARE(QSettings().value(QStringLiteral("iPhonesConocidos")).toStringList(), trasAceptarB);
+    }
+
+    // --- Network reading ---------------------------------------------------------
+
+    void redQueFallaNoSeRepite()
+    {
+        banco->escenario(kMotor, QJsonArray{caso({linea(QStringLiteral("Traceback: sin red"))}, 1, {QStringLiteral("red")})});
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QCOMPARE(m->tarea().terminadaBien(), std::optional<bool>(false));
+        QCOMPARE(llamadasA(kMotor, QStringLiteral("red")).size(), 1);
+        const qsizetype entradas = Diario::compartido().lista().size();
+
+        buscar(*m);
+        buscar(*m);
+        QTest::qWait(200);
+        QCOMPARE(llamadasA(kMotor, QStringLiteral("red")).size(), 1);
+        QCOMPARE(Diario::compartido().lista().size(), entradas);
+
+        // The person asks for a search: one more try.
+        QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
+        m->refrescar(false);
+        QVERIFY(espia.wait(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("red")).size(), 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        buscar(*m);
+        QTest::qWait(200);
+        QCOMPARE(llamadasA(kMotor, QStringLiteral("red")).size(), 2);
+
+        // Plugged in again: one more try.
+        banco->conectarIPhones({});
+        buscar(*m);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        buscar(*m);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("red")).size(), 3, 10000);
+    }
+
+    void sinMotorSeDiceUnaVez()
+    {
+        banco->quitarFalso(kMotor);
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        QCOMPARE(m->tarea().titulo(), QStringLiteral("Mirando la red"));
+        QCOMPARE(m->tarea().registro(), QStringList{QStringLiteral("No encuentro el motor del iPhone dentro de la app.")});
+        m->tarea().apunta(QStringLiteral("marca"));
+        buscar(*m);
+        buscar(*m);
+        QCOMPARE(m->tarea().registro().last(), QStringLiteral("marca"));
+    }
+
+    void redDeOtroIPhoneSeDescarta()
+    {
+        banco->escenario(kMotor, QJsonArray{caso({dormir(1.0), red(QStringLiteral("de Ana"))}, 0, {QStringLiteral("red"), kA}),
+                                            caso({red(QStringLiteral("de Berta"))}, 0, {QStringLiteral("red"), kB})});
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        QVERIFY(m->tarea().enMarcha());
+        m->elegir(kB);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QVERIFY(!m->red());
+        buscar(*m);
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        QCOMPARE(m->red()->operador, QStringLiteral("de Berta"));
+    }
+
+    // --- Access and battery ------------------------------------------------------
+
+    void acceso_data()
+    {
+        QTest::addColumn<bool>("conHerramienta");
+        QTest::addColumn<QString>("salida");
+        QTest::addColumn<QString>("aviso");   // empty: none
+        QTest::newRow("deja entrar") << true << QStringLiteral("/DCIM/100APPLE") << QString();
+        QTest::newRow("bloqueado") << true << QStringLiteral("ERROR: PasswordProtected") << kAvisoAcceso;
+        QTest::newRow("no dice nada") << true << QString() << kAvisoAcceso;
+        QTest::newRow("sin pymobiledevice3") << false << QString() << QString();
+    }
+
+    void acceso()
+    {
+        QFETCH(bool, conHerramienta);
+        QFETCH(QString, salida);
+        QFETCH(QString, aviso);
+        if (conHerramienta)
+            banco->instalarFalsos({QStringLiteral("pymobiledevice3")});
+        banco->escenario(QStringLiteral("pymobiledevice3"),
+                         QJsonArray{caso(salida.isEmpty() ? QJsonArray{} : QJsonArray{linea(salida)}, salida.isEmpty() ? 1 : 0)});
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        m->ponerAvisoAcceso(QStringLiteral("de antes"));
+        buscar(*m);
+        if (!conHerramienta) {
+            QVERIFY(!m->avisoAcceso());
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m->avisoAcceso().value_or(QString()), aviso, 10000);
+        const auto llamadas = banco->llamadas(QStringLiteral("pymobiledevice3"));
+        QVERIFY(!llamadas.isEmpty());
+        QCOMPARE(textos(llamadas[0].value("argv").toArray()),
+                 (QStringList{QStringLiteral("afc"), QStringLiteral("ls"), QStringLiteral("/DCIM"), QStringLiteral("--udid"), kA}));
+    }
+
+    void accesoDeOtroIPhoneSeDescarta()
+    {
+        banco->instalarFalsos({QStringLiteral("pymobiledevice3")});
+        banco->escenario(QStringLiteral("pymobiledevice3"),
+                         QJsonArray{QJsonObject{{"contiene", QJsonArray{kA}}, {"pasos", QJsonArray{dormir(1.5), linea(QStringLiteral("locked"))}}},
+                                    QJsonObject{{"contiene", QJsonArray{kB}}, {"pasos", QJsonArray{linea(QStringLiteral("locked"))}}}});
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        m->elegir(kB);
+        QTRY_COMPARE_WITH_TIMEOUT(banco->llamadas(QStringLiteral("pymobiledevice3")).size(), 1, 10000);
+        QTest::qWait(2500);
+        QVERIFY(!m->avisoAcceso());
+        buscar(*m);
+        QTRY_COMPARE_WITH_TIMEOUT(m->avisoAcceso(), std::optional<QString>(kAvisoAcceso), 10000);
+    }
+
+    void saludDeLaBateria()
+    {
+        banco->instalarPythonPipx();
+        banco->escenario(kMotor, QJsonArray{caso({json({{"tipo", "bateria"}, {"ciclos", 412}, {"maxima", 2790}, {"disenio", 3100},
+                                                        {"temperatura", 2950}})}, 0, {QStringLiteral("bateria")}),
+                                            caso({red(QStringLiteral("Movistar"))}, 0, {QStringLiteral("red")})});
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        QTRY_COMPARE_WITH_TIMEOUT(m->bateriaSalud(), std::optional<int>(90), 10000);
+        QCOMPARE(m->bateriaCiclos(), std::optional<int>(412));
+        QCOMPARE(m->bateriaGrados(), std::optional<double>(29.5));
+        const qsizetype lecturas = llamadasA(kMotor, QStringLiteral("bateria")).size();
+        QCOMPARE(lecturas, 1);
+        // Read: not read again.
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        buscar(*m);
+        QTest::qWait(300);
+        QCOMPARE(llamadasA(kMotor, QStringLiteral("bateria")).size(), 1);
+    }
+
+    void bateriaQueFallaSeReintenta()
+    {
+        banco->instalarPythonPipx();
+        banco->escenario(kMotor, QJsonArray{caso({linea(QStringLiteral("sin datos"))}, 1, {QStringLiteral("bateria")})});
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("bateria")).size(), 1, 10000);
+        QTest::qWait(300);
+        QVERIFY(!m->bateriaSalud());
+        QVERIFY(!m->bateriaCiclos());
+        QVERIFY(!m->bateriaGrados());
+        buscar(*m);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("bateria")).size(), 2, 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaComprobaciones)
+#include "tst_comprobaciones.moc"
