@@ -1,0 +1,130 @@
+#include "ui/vistas/ajustes/PanelAjustes.h"
+
+#include "core/Llavero.h"
+#include "core/Modelo.h"
+#include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/ajustes/AvisoTelegram.h"
+#include "ui/vistas/ajustes/CajaAjustes.h"
+#include "ui/vistas/ajustes/IconoEnLaBarra.h"
+#include "ui/vistas/ajustes/InterruptorAutomatico.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *texto(const QString &t, const QFont &letra, const QColor &color = {})
+{
+    auto *l = new QLabel(t);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(letra);
+    l->setWordWrap(true);
+    if (color.isValid()) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, color);
+        l->setPalette(p);
+    }
+    return l;
+}
+
+} // namespace
+
+PanelAjustes::PanelAjustes(Modelo &modelo, Cerradura &cerr, std::function<void(const QString &)> avisar,
+                           QWidget *cajaCarpetaFotos, QWidget *padre)
+    : QWidget(padre)
+    , m(modelo)
+    , cerradura(cerr)
+    , cajaAutomatico(new InterruptorAutomatico(modelo, avisar))
+    , cajaTelegram(new AvisoTelegram(modelo, avisar))
+    , cajaIcono(new IconoEnLaBarra)
+{
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(20);
+    if (cajaCarpetaFotos)
+        pila->addWidget(cajaCarpetaFotos);
+    pila->addWidget(cajaAutomatico);
+    pila->addWidget(cajaTelegram);
+    pila->addWidget(cajaIcono);
+    pila->addWidget(notaSeguridad());
+    pila->addWidget(notaPrivacidad());
+    pila->addStretch(1);
+
+    pronto.setSingleShot(true);
+    pronto.setInterval(150);
+    connect(&pronto, &QTimer::timeout, this, &PanelAjustes::repasar);
+    auto pedir = [this] {
+        if (!pronto.isActive())
+            pronto.start();
+    };
+    connect(&m, &Modelo::cambiado, this, pedir);
+    connect(&cerradura, &Cerradura::cambiado, this, pedir);
+    repasar();
+}
+
+QString PanelAjustes::textoCerraduraPara(const QString &metodo, double minutos)
+{
+    return QStringLiteral("La app se abre con ") + metodo + QStringLiteral(" y se cierra sola a los ")
+           + QString::number(qint64(minutos)) + QStringLiteral(" minutos sin usarla. Cada borrado la vuelve a pedir.");
+}
+
+QString PanelAjustes::textoCerradura() const
+{
+    return lineaCerradura->text();
+}
+
+QString PanelAjustes::textoCifrado() const
+{
+    return lineaCifrado->text();
+}
+
+QWidget *PanelAjustes::notaSeguridad()
+{
+    auto *caja = new CajaAjustes(8);
+    caja->setObjectName(QStringLiteral("seguridad"));
+    caja->anadir(texto(QStringLiteral("Seguridad"), Letra::boton()));
+    lineaCerradura = texto(QString(), Letra::pequena(), Colores::textoSecundario());
+    caja->anadir(lineaCerradura);
+
+    iconoCifrado = new QLabel;
+    lineaCifrado = texto(QString(), Letra::pequena());
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(6);
+    fila->addWidget(iconoCifrado, 0, Qt::AlignTop);
+    fila->addWidget(lineaCifrado, 1);
+    caja->anadir(fila);
+    return caja;
+}
+
+QWidget *PanelAjustes::notaPrivacidad()
+{
+    auto *caja = new CajaAjustes(6);
+    caja->setObjectName(QStringLiteral("privacidad"));
+    caja->anadir(texto(QStringLiteral("Todo se queda en este Mac"), Letra::boton()));
+    caja->anadir(texto(QStringLiteral("Sin nube, sin cuentas y sin internet. Lo único que sale de aquí, si lo "
+                                      "enciendes tú, es el aviso por Telegram cuando termina una copia."),
+                       Letra::pequena(), Colores::textoSecundario()));
+    return caja;
+}
+
+void PanelAjustes::repasar()
+{
+    lineaCerradura->setText(textoCerraduraPara(cerradura.metodo(), Cerradura::minutosInactividad));
+
+    const QString udid = m.seleccionado() ? m.seleccionado()->id : QString();
+    // With no iPhone there is no password to look for.
+    const bool cifradas = !udid.isEmpty() && Llavero::hayClave(udid);
+    simbolo = cifradas ? QStringLiteral("lock.fill") : QStringLiteral("lock.open");
+    const QColor color = cifradas ? Colores::verde() : Colores::naranja();
+    lineaCifrado->setText(cifradas ? QStringLiteral("Las copias van cifradas. La contraseña está en el Llavero del Mac.")
+                                   : QStringLiteral("Las copias NO van cifradas: no incluyen el Llavero ni Salud."));
+    QPalette p = lineaCifrado->palette();
+    p.setColor(QPalette::WindowText, color);
+    lineaCifrado->setPalette(p);
+    const int lado = QFontMetrics(Letra::pequena()).height();
+    iconoCifrado->setPixmap(Simbolos::imagen(simbolo, color, lado));
+}

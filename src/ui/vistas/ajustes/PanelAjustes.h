@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class AvisoTelegram;
+class Cerradura;
+class IconoEnLaBarra;
+class InterruptorAutomatico;
+class Modelo;
+class QLabel;
+
+// The page of the settings section: where the photos go, the weekly backup,
+// the Telegram notice and the menu-bar item, each in its own box, then a note
+// on how the application protects what it keeps and one on privacy. It needs
+// no iPhone and starts nothing by itself.
+class PanelAjustes : public QWidget
+{
+    Q_OBJECT
+public:
+    // `cajaCarpetaFotos` is the box of where this iPhone's photos go, built by
+    // the photos page's code; the page takes it over. `avisar` raises the
+    // window's one-line notice.
+    PanelAjustes(Modelo &m, Cerradura &cerradura, std::function<void(const QString &)> avisar,
+                 QWidget *cajaCarpetaFotos = nullptr, QWidget *padre = nullptr);
+
+    InterruptorAutomatico *automatico() const { return cajaAutomatico; }
+    AvisoTelegram *telegram() const { return cajaTelegram; }
+    IconoEnLaBarra *iconoEnLaBarra() const { return cajaIcono; }
+
+    QString textoCerradura() const;
+    QString textoCifrado() const;
+    // The symbol in front of the encryption line.
+    QString simboloCifrado() const { return simbolo; }
+
+    static QString textoCerraduraPara(const QString &metodo, double minutos);
+
+private:
+    QWidget *notaSeguridad();
+    QWidget *notaPrivacidad();
+    void repasar();
+
+    Modelo &m;
+    Cerradura &cerradura;
+    InterruptorAutomatico *cajaAutomatico;
+    AvisoTelegram *cajaTelegram;
+    IconoEnLaBarra *cajaIcono;
+    QLabel *lineaCerradura = nullptr;
+    QLabel *iconoCifrado = nullptr;
+    QLabel *lineaCifrado = nullptr;
+    QString simbolo;
+    QTimer pronto;
+};
