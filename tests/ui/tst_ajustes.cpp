@@ -485,7 +485,7 @@ private Q_SLOTS:
         auto *token = hoja->findChild<QLineEdit *>(QStringLiteral("token"));
         auto *chat = hoja->findChild<QLineEdit *>(QStringLiteral("chat"));
         QTest::keyClicks(token, QStringLiteral(" ") + kToken);
-        QTest::keyClicks(chat, QStringLiteral("-100200300\t"));
+        chat->setText(QStringLiteral("-100200300\t"));
         QTest::keyClick(chat, Qt::Key_Return);
         QTRY_VERIFY(!hoja);
         QCOMPARE(Telegram::configuracion(), std::optional<Telegram::Config>(Telegram::Config{kToken, QStringLiteral("-100200300")}));

@@ -71,6 +71,11 @@ bool AvisoTelegram::encendido() const
     return filaInterruptor->encendido();
 }
 
+HojaTelegram *AvisoTelegram::hoja() const
+{
+    return hojaAbierta;
+}
+
 bool AvisoTelegram::filaPruebaVisible() const
 {
     return !filaPrueba->isHidden();

@@ -29,7 +29,7 @@ public:
     bool encendido() const;
     bool probando() const { return enPrueba; }
     // The set-up sheet while it is open.
-    HojaTelegram *hoja() const { return hojaAbierta; }
+    HojaTelegram *hoja() const;
     QPushButton *botonProbar() const { return probar; }
     QPushButton *botonCambiar() const { return cambiar; }
     // The row with the test button shows.

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int minimoToken = 20;
@@ -24,9 +26,9 @@ void secundario(QLabel *l, const QColor &color)
 
 } // namespace
 
-HojaTelegram::HojaTelegram(std::function<void(bool)> alCerrar, QWidget *padre)
+HojaTelegram::HojaTelegram(std::function<void(bool)> cerrado, QWidget *padre)
     : QDialog(padre)
-    , alCerrar(std::move(alCerrar))
+    , alCerrar(std::move(cerrado))
     , token(new QLineEdit)
     , chat(new QLineEdit)
     , pista(new QLabel)

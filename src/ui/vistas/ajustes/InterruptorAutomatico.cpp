@@ -9,6 +9,7 @@
 #include "ui/vistas/ajustes/Interruptor.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QPointer>
 #include <QThreadPool>
