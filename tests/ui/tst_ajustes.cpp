@@ -34,6 +34,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -95,9 +96,16 @@ QWidget *cajaDePrueba()
     return l;
 }
 
-void guardarImagen(QWidget &w, const QString &nombre)
+// At the width the window gives it, as tall as its wrapped texts need.
+void guardarImagen(QWidget &w, const QString &nombre, int ancho = 0)
 {
-    w.adjustSize();
+    if (ancho > 0) {
+        const int alto = w.hasHeightForWidth() ? w.heightForWidth(ancho) : w.sizeHint().height();
+        w.resize(ancho, qMax(alto, w.minimumSizeHint().height()));
+    } else {
+        w.adjustSize();
+    }
+    QTest::qWait(50);
     const QString ruta = QDir::tempPath() + QLatin1Char('/') + nombre;
     QVERIFY(w.grab().save(ruta));
     qInfo("imagen: %s", qPrintable(ruta));
@@ -641,10 +649,13 @@ private Q_SLOTS:
         pila->setContentsMargins(24, 24, 24, 24);
         auto *pagina = new PanelAjustes(*m, cerradura, avisar(), cajaDePrueba());
         pila->addWidget(pagina);
-        fondo.resize(760, 10);
         fondo.show();
         QTest::qWait(300);
-        guardarImagen(fondo, QStringLiteral("ajustes-pagina.png"));
+        guardarImagen(fondo, QStringLiteral("ajustes-pagina.png"), 760);
+        // Every wrapped text gets the height it needs at that width.
+        for (QLabel *l : fondo.findChildren<QLabel *>())
+            if (l->wordWrap() && !l->text().isEmpty())
+                QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
 
         HojaTelegram hoja({}, &fondo);
         hoja.findChild<QLineEdit *>(QStringLiteral("token"))->setText(kToken);

@@ -10,7 +10,6 @@ CajaAjustes::CajaAjustes(int separacion, QWidget *padre) : QWidget(padre), pila(
 {
     pila->setContentsMargins(margenLateral, margenVertical, margenLateral, margenVertical);
     pila->setSpacing(separacion);
-    pila->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
