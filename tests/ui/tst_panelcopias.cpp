@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
@@ -634,11 +635,18 @@ private Q_SLOTS:
         fondo.setAutoFillBackground(true);
         auto *caja = new QVBoxLayout(&fondo);
         caja->setContentsMargins(28, 20, 28, 20);
-        caja->addWidget(p.release());
+        PanelCopias *pagina = p.release();
+        caja->addWidget(pagina);
         fondo.resize(900, 640);
         fondo.show();
         QApplication::processEvents();
         guardar(fondo, QStringLiteral("copias-pagina.png"));
+        pagina->pedirRestaurar();
+        QDialog *dialogo = pagina->hojas().abierta(pagina->hojaRestaurar());
+        QVERIFY(dialogo);
+        QApplication::processEvents();
+        guardar(*dialogo, QStringLiteral("copias-devolver.png"));
+        dialogo->reject();
 
         VistaClaveCifrado clave(*m, nullptr);
         clave.setAutoFillBackground(true);
@@ -654,6 +662,11 @@ private Q_SLOTS:
         bienvenida.show();
         bienvenida.adjustSize();
         QApplication::processEvents();
+        bienvenida.adjustSize();
+        QApplication::processEvents();
+        // Every line of the cards is shown whole.
+        for (QAbstractButton *carta : bienvenida.findChildren<QAbstractButton *>())
+            QVERIFY(carta->height() >= carta->heightForWidth(carta->width()));
         guardar(bienvenida, QStringLiteral("copias-bienvenida.png"));
     }
 };

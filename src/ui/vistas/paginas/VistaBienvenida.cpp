@@ -183,6 +183,10 @@ VistaBienvenida::VistaBienvenida(const Dispositivo &dispositivo, Modelo &m, std:
     pila->addWidget(texto(QStringLiteral("Puedes cambiar de idea cuando quieras: la copia está siempre en «Copias y datos»."),
                           Letra::pequena(), Colores::textoSecundario(), Qt::AlignHCenter));
 
+    // The width is fixed, so the height that shows every wrapped line whole
+    // is known now; a window does not ask its content for it by itself.
+    setMinimumHeight(pila->totalHeightForWidth(ancho));
+
     connect(copia, &QAbstractButton::clicked, this, &VistaBienvenida::elegirCopia);
     connect(directo, &QAbstractButton::clicked, this, &VistaBienvenida::elegirSinCopia);
 }

@@ -102,6 +102,7 @@ VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerr
     // would fire a second time on the same key.
     cancelar->setAutoDefault(false);
     activar->setAutoDefault(false);
+    cancelar->setMinimumSize(cancelar->sizeHint().width() + 28, activar->sizeHint().height());
     botones->addWidget(cancelar);
     botones->addWidget(activar);
     pila->addLayout(botones);
