@@ -1,0 +1,199 @@
+#include "ui/vistas/paginas/PanelCopias.h"
+
+#include "core/Llavero.h"
+#include "core/Modelo.h"
+#include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/Rejilla.h"
+#include "ui/vistas/TiraAviso.h"
+#include "ui/vistas/paginas/VistaClaveCifrado.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int separacion = 22;
+
+} // namespace
+
+PanelCopias::PanelCopias(Modelo &m, Cerradura &cerradura, std::function<void(const QString &)> avisar,
+                         QWidget *padre)
+    : QWidget(padre), m(m), cerradura(cerradura), avisar(std::move(avisar))
+{
+    pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(separacion);
+
+    tira = new TiraAviso(QString());
+    tira->setObjectName(QStringLiteral("avisoCopia"));
+    pila->addWidget(tira);
+
+    auto *rejilla = new Rejilla(QStringLiteral("Copia de seguridad"));
+    hacerCopia = new BotonGrande(QStringLiteral("externaldrive.badge.plus"), QStringLiteral("Hacer la copia ahora"),
+                                 pieSinClave(), [this] { this->m.pedirCopia(); });
+    // The "Mis datos" sheet that this tile opens is not part of the
+    // application yet: the tile shows what is coming and does nothing.
+    auto *misDatos = new BotonGrande(QStringLiteral("tray.and.arrow.down"), QStringLiteral("Ver mis datos"),
+                                     QStringLiteral("Mensajes, WhatsApp, fotos, contactos\u2026 dentro de la app"), {});
+    misDatos->setEnabled(false);
+    auto *carpeta = new BotonGrande(QStringLiteral("folder.badge.gearshape"), QStringLiteral("Ver la copia por dentro"),
+                                    QStringLiteral("Abrir la carpeta"),
+                                    [this] { this->m.abrirEnFinder(this->m.carpetaCopias()); });
+    auto *restaurar = new BotonGrande(QStringLiteral("arrow.uturn.backward.circle"),
+                                      QStringLiteral("Devolver la copia al iPhone"),
+                                      QStringLiteral("Solo si has perdido los datos"), true, [this] { pedirRestaurar(); });
+    for (BotonGrande *b : {hacerCopia, misDatos, carpeta, restaurar})
+        rejilla->anadir(b);
+    pila->addWidget(rejilla);
+    posicionInterruptores = pila->count();
+
+    auto *nota = new QLabel(QStringLiteral("La copia de seguridad es lo único que te devuelve los mensajes y WhatsApp "
+                                           "si pierdes el iPhone. Las fotos van por su lado."));
+    nota->setTextFormat(Qt::PlainText);
+    nota->setWordWrap(true);
+    nota->setFont(Letra::pequena());
+    QPalette p = nota->palette();
+    p.setColor(QPalette::WindowText, Colores::textoSecundario());
+    nota->setPalette(p);
+    pila->addWidget(nota);
+    pila->addStretch(1);
+
+    presentador = new PresentadorHojas(this);
+    prepararHojas();
+
+    connect(&m, &Modelo::cambiado, this, &PanelCopias::alCambiarElModelo);
+    // Locking closes the page's sheet and dialog as an answer of no: a typed
+    // password does not wait in memory behind the lock screen.
+    connect(&cerradura, &Cerradura::cerrada, this, [this] {
+        if (this->m.pidiendoClave())
+            this->m.resolverClave(false);
+        this->m.ponerConfirmandoRestaurar(false);
+    });
+    alCambiarElModelo();
+}
+
+PanelCopias::~PanelCopias() = default;
+
+void PanelCopias::ponerInterruptores(QWidget *automatico, QWidget *alEnchufar)
+{
+    int k = posicionInterruptores;
+    for (QWidget *w : {automatico, alEnchufar}) {
+        if (w)
+            pila->insertWidget(k++, w);
+    }
+}
+
+void PanelCopias::prepararHojas()
+{
+    numeroClave = presentador->anadir({[this] { return m.pidiendoClave(); },
+                                       [this] { m.resolverClave(false); },
+                                       {},
+                                       [this](QWidget *padre) -> QDialog * {
+                                           auto *hoja = new QDialog(padre);
+                                           hoja->setWindowTitle(QStringLiteral("Brezal"));
+                                           auto *caja = new QVBoxLayout(hoja);
+                                           caja->setContentsMargins(0, 0, 0, 0);
+                                           caja->setSizeConstraint(QLayout::SetFixedSize);
+                                           caja->addWidget(new VistaClaveCifrado(
+                                               m, [this](bool aceptada) { m.resolverClave(aceptada); }));
+                                           return hoja;
+                                       }});
+
+    numeroRestaurar = presentador->anadir(
+        {[this] { return m.confirmandoRestaurar(); },
+         [this] { m.ponerConfirmandoRestaurar(false); },
+         {},
+         [this](QWidget *padre) -> QDialog * {
+             auto *caja = new QMessageBox(padre);
+             caja->setWindowTitle(QStringLiteral("Brezal"));
+             caja->setIcon(QMessageBox::Warning);
+             caja->setTextFormat(Qt::PlainText);
+             // The title is the dialog's question: a sheet has no title bar to show it.
+             caja->setText(QStringLiteral("¿Devolver la copia al iPhone?"));
+             caja->setInformativeText(
+                 QStringLiteral("Esto SUSTITUYE lo que hay ahora en el iPhone por lo que había cuando se hizo la copia. "
+                                "Lo que sea más nuevo que la copia se pierde.\n\n"
+                                "El iPhone se reiniciará y tardará un buen rato. No desconectes el cable.\n\n"
+                                "Solo tiene sentido si has perdido los datos o estás estrenando un iPhone."));
+             QPushButton *devolver = caja->addButton(QStringLiteral("Devolver la copia"), QMessageBox::DestructiveRole);
+             QPushButton *nada = caja->addButton(QStringLiteral("No hacer nada"), QMessageBox::RejectRole);
+             devolver->setObjectName(QStringLiteral("devolver"));
+             nada->setObjectName(QStringLiteral("noHacerNada"));
+             caja->setDefaultButton(nada);
+             caja->setEscapeButton(nada);
+             connect(caja, &QMessageBox::buttonClicked, this, [this, devolver](QAbstractButton *b) {
+                 if (b == devolver)
+                     devolverLaCopia();
+             });
+             return caja;
+         }});
+}
+
+void PanelCopias::alCambiarElModelo()
+{
+    const std::optional<QString> aviso = m.avisoCopia();
+    tira->setVisible(aviso.has_value());
+    if (aviso)
+        tira->setTexto(*aviso);
+
+    // The secret store answers over D-Bus; it is asked again only when the
+    // iPhone changes or a run that may have stored a password comes and goes.
+    const QString udid = m.seleccionado() ? m.seleccionado()->id : QString();
+    const QString clave = udid + QLatin1Char('|') + QString::number(m.tarea().enMarcha()) + QLatin1Char('|')
+                          + QString::number(m.pidiendoClave());
+    if (!yaMirada || clave != claveMirada) {
+        yaMirada = true;
+        claveMirada = clave;
+        hacerCopia->setPie(Llavero::hayClave(udid) ? pieConClave() : pieSinClave());
+    }
+    presentador->repasar();
+}
+
+void PanelCopias::pedirRestaurar()
+{
+    if (m.tarea().enMarcha()) {
+        if (avisar)
+            avisar(textoOcupado());
+        return;
+    }
+    m.ponerConfirmandoRestaurar(true);
+}
+
+void PanelCopias::devolverLaCopia()
+{
+    if (!m.seleccionado())
+        return;
+    // Runs up to the owner's answer now and carries on by itself.
+    restaurarTrasConfirmar(m.seleccionado()->id);
+}
+
+QCoro::Task<> PanelCopias::restaurarTrasConfirmar(QString udid)
+{
+    const QPointer<PanelCopias> yo(this);
+    const bool aprobada = co_await Cerradura::confirmar(motivoRestaurar());
+    if (!yo || !aprobada)
+        co_return;
+    cerradura.marcarUso();
+    // The backups folder is the selected iPhone's: when the selection moved
+    // while the owner answered, it no longer holds the backup of `udid`.
+    if (!m.seleccionado() || m.seleccionado()->id != udid) {
+        if (avisar)
+            avisar(textoOtroIPhone());
+        co_return;
+    }
+    if (m.tarea().enMarcha()) {
+        if (avisar)
+            avisar(textoOcupado());
+        co_return;
+    }
+    m.tarea().restaurarCopia(udid, m.carpetaCopias());
+}

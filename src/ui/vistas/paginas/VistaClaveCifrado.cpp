@@ -1,0 +1,188 @@
+#include "ui/vistas/paginas/VistaClaveCifrado.h"
+
+#include "core/Modelo.h"
+#include "tasks/Tarea.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/BotonPrincipal.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int separacion = 18;
+constexpr int margen = 28;
+
+QLabel *texto(const QString &t, const QFont &letra, const QColor &color)
+{
+    auto *l = new QLabel(t);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setFont(letra);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QLineEdit *campo(const QString &indicacion)
+{
+    auto *c = new QLineEdit;
+    c->setEchoMode(QLineEdit::Password);
+    c->setPlaceholderText(indicacion);
+    c->setFont(Letra::normal());
+    // Nothing typed here may leave the field but through the model.
+    c->setContextMenuPolicy(Qt::NoContextMenu);
+    c->setDragEnabled(false);
+    return c;
+}
+
+} // namespace
+
+VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerrar, QWidget *padre)
+    : QWidget(padre)
+    , m(m)
+    , alCerrar(std::move(alCerrar))
+    , clave(campo(QStringLiteral("Contraseña (mínimo 6 caracteres)")))
+    , repetida(campo(QStringLiteral("Repítela")))
+    , noAdmisible(texto(textoNoAdmisible(), Letra::pequena(), Colores::rojoAviso()))
+    , cancelar(new QPushButton(QStringLiteral("Cancelar")))
+    , activar(new BotonPrincipal(QStringLiteral("Activar y hacer la copia")))
+{
+    setFixedWidth(ancho);
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(margen, margen, margen, margen);
+    pila->setSpacing(separacion);
+
+    auto *titulo = texto(QStringLiteral("Copia cifrada"), Letra::titulo(), Colores::texto());
+    pila->addWidget(titulo);
+    pila->addWidget(texto(QStringLiteral("Sin cifrar, el iPhone deja fuera de la copia tus contraseñas del Llavero, "
+                                         "los datos de Salud y parte de WhatsApp. Con cifrado se copia todo."),
+                          Letra::normal(), Colores::textoSecundario()));
+    clave->setObjectName(QStringLiteral("clave"));
+    repetida->setObjectName(QStringLiteral("claveRepetida"));
+    pila->addWidget(clave);
+    pila->addWidget(repetida);
+
+    // The backup tool silently drops every character outside printable ASCII,
+    // so such a password would not be the one the iPhone gets: the person is
+    // told why the button stays off.
+    noAdmisible->setObjectName(QStringLiteral("noAdmisible"));
+    noAdmisible->hide();
+    pila->addWidget(noAdmisible);
+
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(6);
+    auto *signo = new QLabel;
+    const int lado = QFontMetrics(Letra::pequena()).height();
+    signo->setPixmap(Simbolos::imagen(QStringLiteral("exclamationmark.triangle.fill"), Colores::naranja(), lado));
+    signo->setAlignment(Qt::AlignTop);
+    fila->addWidget(signo, 0, Qt::AlignTop);
+    fila->addWidget(texto(QStringLiteral("Si pierdes esta contraseña, las copias no se podrán recuperar NUNCA. "
+                                         "Se guarda en el Llavero de este Mac."),
+                          Letra::pequena(), Colores::naranja()),
+                    1);
+    pila->addLayout(fila);
+    pila->addWidget(texto(QStringLiteral("El iPhone te pedirá confirmarlo en su pantalla."), Letra::pequena(),
+                          Colores::textoSecundario()));
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    cancelar->setFont(Letra::normal());
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    activar->setFont(Letra::boton());
+    activar->setObjectName(QStringLiteral("activar"));
+    // Return is taken by the fields themselves: a dialog's default button
+    // would fire a second time on the same key.
+    cancelar->setAutoDefault(false);
+    activar->setAutoDefault(false);
+    cancelar->setMinimumSize(cancelar->sizeHint().width() + 28, activar->sizeHint().height());
+    botones->addWidget(cancelar);
+    botones->addWidget(activar);
+    pila->addLayout(botones);
+
+    connect(cancelar, &QPushButton::clicked, this, [this] { cerrar(false); });
+    connect(activar, &QPushButton::clicked, this, [this] { cerrar(true); });
+    for (QLineEdit *c : {clave, repetida}) {
+        connect(c, &QLineEdit::returnPressed, this, [this] {
+            if (activar->isEnabled())
+                cerrar(true);
+        });
+    }
+    connect(clave, &QLineEdit::textEdited, this, [this](const QString &t) { this->m.ponerClave(t); });
+    connect(repetida, &QLineEdit::textEdited, this, [this](const QString &t) { this->m.ponerClaveRepetida(t); });
+    connect(&m, &Modelo::cambiado, this, &VistaClaveCifrado::leerModelo);
+
+    leerModelo();
+    clave->setFocus();
+}
+
+VistaClaveCifrado::~VistaClaveCifrado()
+{
+    // Whatever the fields still hold goes with them, undo history included.
+    clave->setText(QString());
+    repetida->setText(QString());
+}
+
+QString VistaClaveCifrado::textoNoAdmisible()
+{
+    return QStringLiteral("Usa solo letras sin tildes ni eñes, números, espacios y signos corrientes: "
+                          "la herramienta de copias se come el resto sin avisar y luego la contraseña no abriría "
+                          "tus copias.");
+}
+
+int VistaClaveCifrado::caracteres(const QString &texto)
+{
+    if (texto.isEmpty())
+        return 0;
+    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
+    int n = 0;
+    while (limites.toNextBoundary() != -1)
+        ++n;
+    return n;
+}
+
+bool VistaClaveCifrado::iguales(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool VistaClaveCifrado::aceptable(const QString &clave, const QString &repetida)
+{
+    return caracteres(clave) >= minimoCaracteres && iguales(clave, repetida) && Tarea::claveAdmisible(clave);
+}
+
+void VistaClaveCifrado::leerModelo()
+{
+    // setText also drops the undo history, so a cleared password cannot come
+    // back with Ctrl+Z; a field that already shows the text keeps its cursor.
+    if (clave->text() != m.clave())
+        clave->setText(m.clave());
+    if (repetida->text() != m.claveRepetida())
+        repetida->setText(m.claveRepetida());
+    repasar();
+}
+
+void VistaClaveCifrado::repasar()
+{
+    const QString c = clave->text();
+    activar->setEnabled(!resuelta && aceptable(c, repetida->text()));
+    noAdmisible->setVisible(!c.isEmpty() && !Tarea::claveAdmisible(c));
+}
+
+void VistaClaveCifrado::cerrar(bool aceptada)
+{
+    // One answer only, even when Return and a click arrive together.
+    if (resuelta)
+        return;
+    resuelta = true;
+    activar->setEnabled(false);
+    if (alCerrar)
+        alCerrar(aceptada);
+}
