@@ -1,0 +1,99 @@
+#include "insight/vistas/TarjetaInforme.h"
+
+#include "core/Paleta.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kArriba = 14;
+constexpr int kLado = 16;
+constexpr int kEntreLineas = 5;
+constexpr qreal kTamanoValor = 27;
+
+QFont fuenteValor()
+{
+    return Letra::sistema(kTamanoValor, QFont::DemiBold);
+}
+
+// Draws one line in `caja`: the font shrinks down to `minimo` of its size
+// before the text is cut at its end.
+void lineaQueEncoge(QPainter &p, const QRectF &caja, QFont fuente, qreal minimo, const QString &texto)
+{
+    const qreal tamano = fuente.pointSizeF() > 0 ? fuente.pointSizeF() : fuente.pixelSize();
+    const bool enPixeles = fuente.pointSizeF() <= 0;
+    const qreal ancho = QFontMetricsF(fuente).horizontalAdvance(texto);
+    if (ancho > caja.width() && ancho > 0) {
+        const qreal nuevo = tamano * std::max(minimo, caja.width() / ancho);
+        if (enPixeles)
+            fuente.setPixelSize(std::max(1, int(nuevo)));
+        else
+            fuente.setPointSizeF(nuevo);
+    }
+    p.setFont(fuente);
+    const QString visible = QFontMetricsF(fuente).elidedText(texto, Qt::ElideRight, caja.width());
+    p.drawText(caja, Qt::AlignLeft | Qt::AlignVCenter, visible);
+}
+
+} // namespace
+
+TarjetaInforme::TarjetaInforme(Informe::Tarjeta tarjeta, bool oscuro, QWidget *padre)
+    : QWidget(padre), datos(std::move(tarjeta)), esOscuro(oscuro)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(datos.etiqueta + QStringLiteral(": ") + datos.valor);
+}
+
+void TarjetaInforme::ponerOscuro(bool oscuro)
+{
+    if (oscuro == esOscuro)
+        return;
+    esOscuro = oscuro;
+    update();
+}
+
+QColor TarjetaInforme::colorValor() const
+{
+    return datos.color ? Paleta::serie(*datos.color, esOscuro) : Colores::texto();
+}
+
+QSize TarjetaInforme::sizeHint() const
+{
+    const int alto = kArriba * 2 + QFontMetricsF(Letra::pequena()).height() + kEntreLineas
+                     + QFontMetricsF(fuenteValor()).height();
+    return {anchoMinimo, int(std::ceil(alto))};
+}
+
+QSize TarjetaInforme::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void TarjetaInforme::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath fondo;
+    fondo.addRoundedRect(QRectF(rect()), radio, radio);
+    p.fillPath(fondo, Colores::fondoControl());
+
+    const QRectF dentro = QRectF(rect()).adjusted(kLado, kArriba, -kLado, -kArriba);
+    const qreal altoEtiqueta = QFontMetricsF(Letra::pequena()).height();
+    const QRectF simbolo(dentro.left(), dentro.top(), altoEtiqueta, altoEtiqueta);
+    Simbolos::pintar(p, simbolo.adjusted(1, 1, -1, -1), datos.icono, Colores::textoSecundario());
+    const qreal tras = Simbolos::conocido(datos.icono) ? altoEtiqueta + 5 : 0;
+
+    p.setPen(Colores::textoSecundario());
+    lineaQueEncoge(p, QRectF(dentro.left() + tras, dentro.top(), dentro.width() - tras, altoEtiqueta), Letra::pequena(),
+                   0.75, datos.etiqueta);
+
+    p.setPen(colorValor());
+    const qreal arribaValor = dentro.top() + altoEtiqueta + kEntreLineas;
+    lineaQueEncoge(p, QRectF(dentro.left(), arribaValor, dentro.width(), dentro.bottom() - arribaValor), fuenteValor(),
+                   0.6, datos.valor);
+}
