@@ -451,7 +451,7 @@ bool VistaPrincipal::esDeEstaVentana(QWidget *w) const
 
 bool VistaPrincipal::eventFilter(QObject *objeto, QEvent *evento)
 {
-    // A show that the system sends (a window coming back from the dock) is
+    // A show that the system sends (a minimised window restored) is
     // not the lock screen coming into view again.
     if (objeto == pantallaBloqueo && evento->type() == QEvent::Show && !evento->spontaneous()) {
         pedirAlVerse();
