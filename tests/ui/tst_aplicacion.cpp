@@ -1,14 +1,20 @@
+#include "AutenticadorGuionado.h"
 #include "Banco.h"
 
 #include "app/ZuranoApp.h"
 #include "core/Modelo.h"
 #include "core/Preferencia.h"
 #include "tasks/Diario.h"
+#include "ui/Cerradura.h"
 #include "ui/Marca.h"
+#include "ui/vistas/DialogoContrasena.h"
 #include "ui/vistas/Tema.h"
+#include "ui/vistas/VistaBloqueo.h"
+#include "ui/vistas/ventana/BarraLateral.h"
 #include "ui/vistas/ventana/VistaPrincipal.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,6 +53,7 @@ class PruebaAplicacion : public QObject
 
     std::unique_ptr<Banco> banco;
     std::unique_ptr<Modelo> modelo;
+    std::shared_ptr<AutenticadorGuionado> autenticador;
 
     void mundo(bool herramientas, bool conIPhone)
     {
@@ -76,9 +83,21 @@ private Q_SLOTS:
     {
         ZuranoApp::prepararAplicacion();
         Tema::aplicar(*qApp);
+        autenticador = std::make_shared<AutenticadorGuionado>();
+        Autenticador::ponerActual(autenticador);
     }
 
-    void init() { mundo(true, false); }
+    void cleanupTestCase()
+    {
+        Cerradura::ponerPedirContrasena(nullptr);
+        Autenticador::ponerActual(nullptr);
+    }
+
+    void init()
+    {
+        autenticador->hayContrasena = true;
+        mundo(true, false);
+    }
 
     void cleanup()
     {
@@ -94,6 +113,19 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("Brezal"));
         QCOMPARE(w.centralWidget(), &app.vista());
         QCOMPARE(app.vista().seccion(), Seccion(Seccion::resumen));
+        // First the lock screen, asking over the window at once; the window's
+        // content once the password is right.
+        QVERIFY(app.vista().bloqueo().isVisible());
+        QVERIFY(!app.vista().barra().isVisible());
+        DialogoContrasena *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = app.vista().findChild<DialogoContrasena *>()) && pregunta->isVisible());
+        QCOMPARE(pregunta->parentWidget()->window(), &w);
+        QTest::keyClicks(pregunta->findChild<QLineEdit *>(QStringLiteral("contrasena")), QStringLiteral("clave"));
+        QTest::keyClick(pregunta->findChild<QLineEdit *>(QStringLiteral("contrasena")), Qt::Key_Return);
+        QTRY_VERIFY(app.vista().cerradura().abierta());
+        QCOMPARE(autenticador->recibidas(), QStringList{QStringLiteral("clave")});
+        QVERIFY(!app.vista().bloqueo().isVisible());
+        QVERIFY(app.vista().barra().isVisible());
         // It shrinks to what its content needs and no further.
         w.resize(300, 200);
         QVERIFY(app.vista().width() >= 940);
@@ -209,10 +241,13 @@ private Q_SLOTS:
         mundo(herramientas, conIPhone);
         QVERIFY(QFile::copy(QStringLiteral(BREZAL_RECURSOS_FUENTE "/logo.png"), banco->recursos() + QStringLiteral("/logo.png")));
         Marca::olvidarLogo();
+        // An account without a password: the window opens without asking.
+        autenticador->hayContrasena = false;
         ZuranoApp app(*modelo, {});
         QMainWindow &w = app.ventana();
         w.resize(w.minimumSize());
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(app.vista().cerradura().abierta());
         QCoreApplication::processEvents();
         const QImage imagen = w.grab().toImage();
         QVERIFY(imagen.width() >= 940);

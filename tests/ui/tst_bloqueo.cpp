@@ -1,3 +1,4 @@
+#include "AutenticadorGuionado.h"
 #include "Banco.h"
 
 #include "platform/Autenticador.h"
@@ -23,42 +24,12 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
-#include <atomic>
 #include <memory>
-#include <mutex>
 
 Q_DECLARE_METATYPE(Autenticador::Resultado)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-// Answers as the test says and keeps every password it was handed. Called
-// from the thread pool, as the real one is.
-class AutenticadorGuionado : public Autenticador
-{
-public:
-    std::atomic<bool> hayContrasena {true};
-    std::atomic<Resultado> resultado {Resultado::Aceptada};
-
-    bool configurada() override { return hayContrasena; }
-
-    Resultado comprobar(const QString &contrasena) override
-    {
-        std::lock_guard bloqueo(cerrojo);
-        claves << contrasena;
-        return resultado;
-    }
-
-    QStringList recibidas()
-    {
-        std::lock_guard bloqueo(cerrojo);
-        return claves;
-    }
-
-private:
-    std::mutex cerrojo;
-    QStringList claves;
-};
 
 // How a test ends the password dialog.
 enum class Cierre { BotonAceptar, Intro, BotonCancelar, Escape, LaVentanaLoCierra };

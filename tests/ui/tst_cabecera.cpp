@@ -126,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(m);
         for (bool resumen : {true, false}) {
             Cabecera &c = *new Cabecera(*m, Diario::compartido());
-            c.ponerSeccion(QStringLiteral("Copias"), resumen);
+            c.ponerSeccion(resumen ? Seccion::resumen : Seccion::copias);
             auto marco = enVentana(&c);
             QCOMPARE(c.forma(), Cabecera::Forma::sinIPhone);
             auto *principal = c.findChild<QLabel *>(QStringLiteral("principal"));
@@ -138,7 +138,7 @@ private Q_SLOTS:
             QCOMPARE(secundario->text(), QStringLiteral("· esto funciona con lo que ya está en el Mac"));
             QCOMPARE(secundario->font(), Letra::pequena());
             QVERIFY(seccion->isVisible());
-            QCOMPARE(seccion->text(), QStringLiteral("Copias"));
+            QCOMPARE(seccion->text(), resumen ? QStringLiteral("Resumen") : QStringLiteral("Copias y datos"));
             QCOMPARE(seccion->font(), Letra::titulo());
             // The bell, then the section title, at the right end of the line.
             QVERIFY(c.avisos()->isVisible());
@@ -168,7 +168,7 @@ private Q_SLOTS:
         auto m = modeloCon({i});
         QVERIFY(m);
         Cabecera &c = *new Cabecera(*m, Diario::compartido());
-        c.ponerSeccion(QStringLiteral("Fotos"), false);
+        c.ponerSeccion(Seccion::fotos);
         auto marco = enVentana(&c);
         QCOMPARE(c.forma(), Cabecera::Forma::unaLinea);
         auto *principal = c.findChild<QLabel *>(QStringLiteral("principal"));
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
         // The home section grows it into the full header: the bell alone on
         // its row, no section title, the device card below.
-        c.ponerSeccion(QStringLiteral("Resumen"), true);
+        c.ponerSeccion(Seccion::resumen);
         QApplication::processEvents();
         QCOMPARE(c.forma(), Cabecera::Forma::completa);
         QVERIFY(!principal->isVisible());
@@ -510,7 +510,7 @@ private Q_SLOTS:
         QVERIFY(tarjeta->isVisible());
         QVERIFY(tarjeta->y() > c.findChild<TarjetaDispositivo *>()->geometry().bottom());
         // Only the home section shows it.
-        c.ponerSeccion(QStringLiteral("Apps"), false);
+        c.ponerSeccion(Seccion::apps);
         QVERIFY(!tarjeta->isVisible());
     }
 
@@ -565,7 +565,7 @@ private Q_SLOTS:
             QVERIFY(acceso->geometry().bottom() < tiraCopia->y());
 
         // The one-line form carries no strips.
-        c.ponerSeccion(QStringLiteral("Apps"), false);
+        c.ponerSeccion(Seccion::apps);
         QVERIFY(!acceso->isVisible());
         QVERIFY(!tiraCopia->isVisible());
     }
@@ -591,7 +591,7 @@ private Q_SLOTS:
         }
         {
             Cabecera &c = *new Cabecera(*m, Diario::compartido());
-            c.ponerSeccion(QStringLiteral("Fotos"), false);
+            c.ponerSeccion(Seccion::fotos);
             auto marco = enVentana(&c);
             QVERIFY(marco->grab().save(QStringLiteral("/tmp/cabecera-una-linea.png")));
         }
@@ -599,7 +599,7 @@ private Q_SLOTS:
             auto vacio = modeloCon({});
             QVERIFY(vacio);
             Cabecera &c = *new Cabecera(*vacio, Diario::compartido());
-            c.ponerSeccion(QStringLiteral("Copias"), false);
+            c.ponerSeccion(Seccion::copias);
             auto marco = enVentana(&c);
             QVERIFY(marco->grab().save(QStringLiteral("/tmp/cabecera-sin-iphone.png")));
         }

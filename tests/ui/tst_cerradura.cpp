@@ -1,9 +1,9 @@
+#include "AutenticadorGuionado.h"
 #include "Banco.h"
 
 #include "platform/Autenticador.h"
 #include "ui/Cerradura.h"
 
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -11,53 +11,11 @@
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
 
-#include <atomic>
-#include <mutex>
 
 Q_DECLARE_METATYPE(Autenticador::Resultado)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-
-// Answers as the test says and remembers each password it was handed. Called
-// from the thread pool, as the real one is.
-class AutenticadorGuionado : public Autenticador
-{
-public:
-    std::atomic<bool> hayContrasena {true};
-    std::atomic<Resultado> resultado {Resultado::Aceptada};
-    // While set, `configurada` waits for one `soltar()` before it answers.
-    std::atomic<bool> retener {false};
-    std::atomic<int> consultas {0};
-
-    bool configurada() override
-    {
-        ++consultas;
-        if (retener)
-            paso.acquire();
-        return hayContrasena;
-    }
-
-    Resultado comprobar(const QString &contrasena) override
-    {
-        std::lock_guard bloqueo(cerrojo);
-        claves << contrasena;
-        return resultado;
-    }
-
-    void soltar() { paso.release(); }
-
-    QStringList recibidas()
-    {
-        std::lock_guard bloqueo(cerrojo);
-        return claves;
-    }
-
-private:
-    QSemaphore paso;
-    std::mutex cerrojo;
-    QStringList claves;
-};
 
 // What the lock published at one change notice.
 struct Foto

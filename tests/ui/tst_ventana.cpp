@@ -1,10 +1,14 @@
+#include "AutenticadorGuionado.h"
 #include "Banco.h"
 
 #include "core/Herramientas.h"
 #include "core/Modelo.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
 #include "ui/ListaSecciones.h"
+#include "ui/vistas/Cabecera.h"
+#include "ui/vistas/PanelTarea.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/ventana/BarraLateral.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
@@ -22,6 +26,8 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -144,6 +150,7 @@ class PruebaVentana : public QObject
     std::unique_ptr<Banco> banco;
     std::unique_ptr<Modelo> modelo;
     std::unique_ptr<VistaPrincipal> ventana;
+    std::shared_ptr<AutenticadorGuionado> autenticador;
     int mundo = -1;
     QHash<Seccion, int> construidas;
 
@@ -196,9 +203,15 @@ class PruebaVentana : public QObject
         ventana.reset();
         construidas.clear();
         ventana = std::make_unique<VistaPrincipal>(*modelo, std::move(f));
+        // The window asks through its own prompt; here the right password is
+        // typed at once.
+        Cerradura::ponerPedirContrasena([](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("clave");
+        });
         ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
         ventana->show();
         QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QTRY_VERIFY(ventana->cerradura().abierta());
     }
 
     void montar(int nuevo, Fabricas f)
@@ -240,6 +253,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         Tema::aplicar(*qApp);
+        autenticador = std::make_shared<AutenticadorGuionado>();
+        Autenticador::ponerActual(autenticador);
     }
 
     void cleanupTestCase()
@@ -247,6 +262,8 @@ private Q_SLOTS:
         ventana.reset();
         modelo.reset();
         banco.reset();
+        Cerradura::ponerPedirContrasena(nullptr);
+        Autenticador::ponerActual(nullptr);
     }
 
     void tamanoMinimo()
@@ -395,16 +412,17 @@ private Q_SLOTS:
         QCOMPARE(ventana->findChildren<QLabel *>(QStringLiteral("pagina")).size(), 1);
     }
 
-    // The header sits above every page, in the same scrolling area; a section
-    // without a page yet shows the header alone.
+    // The header sits above every page, in the same scrolling area, and
+    // follows the section; a section without a page yet shows the header alone.
     void cabeceraEncimaDeLaPagina()
     {
         Fabricas f = paginasDePrueba();
         f.paginas.remove(Seccion::numeros);
         montar(conIPhone, f);
-        auto *cabecera = new QLabel(QStringLiteral("Cabecera"));
-        ventana->ponerCabecera(cabecera);
+        Cabecera *cabecera = ventana->cabecera();
+        QVERIFY(cabecera);
         QTRY_VERIFY(cabecera->isVisible());
+        QCOMPARE(cabecera->forma(), Cabecera::Forma::completa);
         QWidget *pagina = ventana->pagina();
         QCOMPARE(cabecera->parentWidget(), pagina->parentWidget());
         QCOMPARE(cabecera->geometry().left(), 28);
@@ -416,39 +434,47 @@ private Q_SLOTS:
         QVERIFY(!ventana->pagina());
         QCOMPARE(ventana->contenido(), VistaPrincipal::Contenido::pagina);
         QVERIFY(cabecera->isVisibleTo(ventana.get()));
+        QCOMPARE(cabecera->forma(), Cabecera::Forma::unaLinea);
+        QCOMPARE(cabecera->findChild<QLabel *>(QStringLiteral("seccion"))->text(), QStringLiteral("En números"));
     }
 
     void pieDeTarea_data()
     {
         QTest::addColumn<int>("mundo");
         QTest::newRow("bajo la página") << int(conIPhone);
+        QTest::newRow("bajo la página de búsqueda") << int(sinIPhone);
         QTest::newRow("bajo la página de herramientas") << int(faltan);
     }
 
     // The foot shows the task panel under whatever content, while the task
-    // runs or has a result and has not been dismissed.
+    // runs or has a result and has not been dismissed; a panel shown anew is
+    // a new one.
     void pieDeTarea()
     {
         QFETCH(int, mundo);
         montar(mundo);
         Tarea &t = modelo->tarea();
+        auto visible = [&] { return ventana->panelTarea() && ventana->panelTarea()->isVisibleTo(ventana.get()); };
+        // The network reading the model starts for a new iPhone may have left a result.
+        t.ponerTerminadaBien(std::nullopt);
+        QVERIFY(!visible());
         t.ponerTerminadaBien(true);
         QCoreApplication::processEvents();
-        auto *panel = new QLabel(QStringLiteral("Panel"));
-        auto visible = [&] { return panel->isVisibleTo(ventana.get()); };
-        ventana->ponerPanelTarea(panel);
         QVERIFY(visible());
+        QPointer<PanelTarea> primero = ventana->panelTarea();
         t.ponerOculta(true);
         QVERIFY(!visible());
         t.ponerOculta(false);
         QVERIFY(visible());
+        QTRY_VERIFY(!primero);
         t.ponerTerminadaBien(std::nullopt);
         QVERIFY(!visible());
         t.ponerTerminadaBien(false);
         QVERIFY(visible());
         // Below the content, across the detail column.
+        PanelTarea *panel = ventana->panelTarea();
         QVERIFY(panel->mapTo(ventana.get(), QPoint()).y() > ventana->height() / 2);
-        QVERIFY(panel->mapTo(ventana.get(), QPoint()).x() >= ventana->barra().width() + 28);
+        QCOMPARE(panel->mapTo(ventana.get(), QPoint()).x(), ventana->barra().width() + 1 + 28);
         t.ponerTerminadaBien(std::nullopt);
     }
 

@@ -78,10 +78,10 @@ Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
     releer();
 }
 
-void Cabecera::ponerSeccion(const QString &titulo, bool esResumen)
+void Cabecera::ponerSeccion(Seccion nueva)
 {
-    seccion->setText(titulo);
-    resumen = esResumen;
+    seccion->setText(nueva.titulo());
+    resumen = nueva == Seccion::resumen;
     releer();
 }
 

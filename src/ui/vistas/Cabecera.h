@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Seccion.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -25,9 +27,9 @@ public:
 
     Cabecera(Modelo &m, Diario &diario, QWidget *padre = nullptr);
 
-    // The section the window shows: its sidebar title, and whether it is the
-    // home section, which gets the full header.
-    void ponerSeccion(const QString &titulo, bool esResumen);
+    // The section the window shows: its title goes on the one-line forms, and
+    // the home section gets the full header.
+    void ponerSeccion(Seccion seccion);
 
     Forma forma() const;
     BotonAvisos *avisos() const { return campana; }

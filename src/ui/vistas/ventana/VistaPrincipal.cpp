@@ -2,15 +2,23 @@
 
 #include "core/Herramientas.h"
 #include "core/Modelo.h"
+#include "tasks/Diario.h"
 #include "tasks/Tarea.h"
+#include "tasks/vistas/BotonAvisos.h"
+#include "ui/Cerradura.h"
 #include "ui/Colores.h"
 #include "ui/ListaSecciones.h"
+#include "ui/vistas/Cabecera.h"
+#include "ui/vistas/DialogoContrasena.h"
+#include "ui/vistas/PanelTarea.h"
+#include "ui/vistas/VistaBloqueo.h"
 #include "ui/vistas/ventana/BarraLateral.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
 #include "ui/vistas/ventana/VistaFaltanHerramientas.h"
 #include "ui/vistas/ventana/VistaSinIPhone.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
 #include <QInputEvent>
 #include <QListView>
@@ -65,19 +73,41 @@ void pintarFondo(QWidget *w, const QColor &color)
     w->setAutoFillBackground(true);
 }
 
+// Takes a view out of its place; it goes once whatever handler of its own is
+// running has returned.
+template<class Vista>
+void retirar(QVBoxLayout *lugar, QPointer<Vista> &vista)
+{
+    if (!vista)
+        return;
+    QWidget *vieja = vista;
+    vista = nullptr;
+    lugar->removeWidget(vieja);
+    vieja->hide();
+    vieja->deleteLater();
+}
+
 } // namespace
 
 VistaPrincipal::VistaPrincipal(Modelo &modelo, Fabricas fabricas, QWidget *padre)
-    : QWidget(padre), m(modelo), fabricas(std::move(fabricas))
+    : QWidget(padre), m(modelo), actividad(Diario::compartido()), fabricas(std::move(fabricas))
 {
+    candado = new Cerradura(this);
     presentador = new PresentadorHojas(this);
+    // No sheet or alert opens before the owner has unlocked the window.
+    presentador->cerrarTodo();
     setMinimumSize(anchoMinimo, altoMinimo);
     construir();
     prepararAtajos();
     prepararHojas();
+    // The lock and every confirmation ask over this window.
+    Cerradura::ponerPedirContrasena(DialogoContrasena::pregunta(this));
 
     connect(&m, &Modelo::cambiado, this, &VistaPrincipal::alCambiarElModelo);
     connect(lateral, &BarraLateral::elegida, this, &VistaPrincipal::ponerSeccion);
+    connect(this, &VistaPrincipal::usoMarcado, candado, &Cerradura::marcarUso);
+    connect(candado, &Cerradura::cambiado, this, &VistaPrincipal::seguirCerradura);
+    connect(candado, &Cerradura::cerrada, this, &VistaPrincipal::alCerrarse);
     // Any press anywhere in the window, its sheets and menus included, is use
     // of the window; the controls it lands on still get it.
     qApp->installEventFilter(this);
@@ -88,6 +118,14 @@ VistaPrincipal::VistaPrincipal(Modelo &modelo, Fabricas fabricas, QWidget *padre
 VistaPrincipal::~VistaPrincipal()
 {
     qApp->removeEventFilter(this);
+    // What the children set off as they go (a sheet putting its flag back,
+    // the popover closing) must not reach a window half torn down.
+    disconnect(&m, nullptr, this, nullptr);
+    disconnect(candado, nullptr, this, nullptr);
+    if (cabeceraActual) {
+        disconnect(cabeceraActual->avisos(), nullptr, this, nullptr);
+        cabeceraActual->avisos()->ponerAbierto(false);
+    }
 }
 
 void VistaPrincipal::construir()
@@ -96,6 +134,17 @@ void VistaPrincipal::construir()
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(0);
 
+    capas = new QStackedWidget;
+    pantallaBloqueo = new VistaBloqueo(candado);
+    navegacion = construirNavegacion();
+    capas->addWidget(pantallaBloqueo);
+    capas->addWidget(navegacion);
+    capas->setCurrentWidget(pantallaBloqueo);
+    columna->addWidget(capas, 1);
+}
+
+QWidget *VistaPrincipal::construirNavegacion()
+{
     auto *division = new Columnas(Qt::Horizontal);
     division->setChildrenCollapsible(false);
     division->setHandleWidth(1);
@@ -105,7 +154,7 @@ void VistaPrincipal::construir()
     division->setStretchFactor(0, 0);
     division->setStretchFactor(1, 1);
     division->setSizes({BarraLateral::anchoIdeal, anchoMinimo - BarraLateral::anchoIdeal});
-    columna->addWidget(division, 1);
+    return division;
 }
 
 QWidget *VistaPrincipal::construirDetalle()
@@ -160,7 +209,8 @@ void VistaPrincipal::prepararAtajos()
         const auto digito = s.atajo();
         if (!digito)
             continue;
-        auto *atajo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digito->digitValue())), this);
+        // Held by the split view, they die down with it while the lock is closed.
+        auto *atajo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + digito->digitValue())), navegacion);
         atajo->setContext(Qt::WindowShortcut);
         connect(atajo, &QShortcut::activated, this, [this, s] { ponerSeccion(s); });
     }
@@ -174,6 +224,8 @@ void VistaPrincipal::ponerSeccion(Seccion seccion)
     }
     estado.seccion = seccion;
     lateral->ponerSeccion(seccion);
+    if (cabeceraActual)
+        cabeceraActual->ponerSeccion(seccion);
     repasarContenido();
     Q_EMIT cambiado();
 }
@@ -193,6 +245,16 @@ void VistaPrincipal::ponerAviso(std::optional<QString> aviso)
         return;
     estado.aviso = std::move(aviso);
     presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+void VistaPrincipal::ponerAvisosAbiertos(bool abiertos)
+{
+    if (abiertos == estado.avisosAbiertos)
+        return;
+    estado.avisosAbiertos = abiertos;
+    if (cabeceraActual && candado->abierta())
+        cabeceraActual->avisos()->ponerAbierto(abiertos);
     Q_EMIT cambiado();
 }
 
@@ -228,7 +290,8 @@ void VistaPrincipal::repasarContenido()
         pilaContenido->setCurrentWidget(sinIPhone);
         break;
     case Contenido::pagina:
-        if (paginaConstruidaPara != estado.seccion)
+        // Pages are built only behind an open lock, and afresh after each unlock.
+        if (candado->abierta() && paginaConstruidaPara != estado.seccion)
             construirPagina();
         pilaContenido->setCurrentWidget(desplazable);
         break;
@@ -267,38 +330,113 @@ void VistaPrincipal::quitarPagina()
     vieja->deleteLater();
 }
 
-void VistaPrincipal::ponerCabecera(QWidget *nueva)
+Cabecera *VistaPrincipal::cabecera() const
 {
-    if (cabecera) {
-        lienzo->removeWidget(cabecera);
-        cabecera->deleteLater();
-    }
-    cabecera = nueva;
-    if (nueva) {
-        lienzo->insertWidget(0, nueva);
-        nueva->show();
-    }
+    return cabeceraActual;
 }
 
-void VistaPrincipal::ponerPanelTarea(QWidget *nuevo)
+PanelTarea *VistaPrincipal::panelTarea() const
 {
-    if (panel) {
-        soportePanel->removeWidget(panel);
-        panel->deleteLater();
-    }
-    panel = nuevo;
-    if (nuevo) {
-        soportePanel->addWidget(nuevo);
-        nuevo->show();
-    }
-    repasarPie();
+    return panelActual;
+}
+
+void VistaPrincipal::montarCabecera()
+{
+    quitarCabecera();
+    cabeceraActual = new Cabecera(m, actividad);
+    cabeceraActual->ponerSeccion(estado.seccion);
+    connect(cabeceraActual->avisos(), &BotonAvisos::abiertoCambiado, this, [this](bool abiertos) {
+        // Closing the popover for the lock is not the person closing it.
+        if (candado->abierta())
+            ponerAvisosAbiertos(abiertos);
+    });
+    lienzo->insertWidget(0, cabeceraActual);
+    cabeceraActual->show();
+}
+
+void VistaPrincipal::quitarCabecera()
+{
+    if (cabeceraActual)
+        cabeceraActual->avisos()->ponerAbierto(false);
+    retirar(lienzo, cabeceraActual);
 }
 
 void VistaPrincipal::repasarPie()
 {
-    const Tarea &t = m.tarea();
-    const bool algoQueMostrar = (t.enMarcha() || t.terminadaBien().has_value()) && !t.oculta();
-    pie->setVisible(panel && algoQueMostrar);
+    // A panel shown anew starts from the top, its log box closed.
+    const bool mostrar = candado->abierta() && PanelTarea::seMuestra(m.tarea());
+    if (mostrar && !panelActual) {
+        panelActual = new PanelTarea(m.tarea(), m);
+        soportePanel->addWidget(panelActual);
+    } else if (!mostrar) {
+        retirar(soportePanel, panelActual);
+    }
+    pie->setVisible(mostrar);
+}
+
+void VistaPrincipal::seguirCerradura()
+{
+    if (!candado->abierta() || capas->currentWidget() == navegacion)
+        return;
+    // Open: everything comes back as the window's own fields left it, with
+    // the header, the page and the panel built afresh.
+    capas->setCurrentWidget(navegacion);
+    montarCabecera();
+    repasarContenido();
+    repasarPie();
+    presentador->reanudar();
+    if (estado.avisosAbiertos)
+        // Once the header has its place, so that the popover opens below the bell.
+        QMetaObject::invokeMethod(this, &VistaPrincipal::volverAAbrirAvisos, Qt::QueuedConnection);
+}
+
+void VistaPrincipal::volverAAbrirAvisos()
+{
+    if (cabeceraActual && candado->abierta() && estado.avisosAbiertos)
+        cabeceraActual->avisos()->ponerAbierto(true);
+}
+
+void VistaPrincipal::alCerrarse()
+{
+    // Nothing of what the window showed stays on screen: sheets, the alert,
+    // the popover, prompts and menus go, the pages with them. The fields
+    // that asked for them stay, so the same ones come back after unlocking.
+    presentador->cerrarTodo();
+    quitarCabecera();
+    cerrarLoQueFlota();
+    quitarPagina();
+    repasarPie();
+    capas->setCurrentWidget(pantallaBloqueo);
+}
+
+void VistaPrincipal::cerrarLoQueFlota()
+{
+    // Collected first: closing one may resume whoever waited on it, and that
+    // may open or close others.
+    QList<QPointer<QWidget>> flotantes;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == window() || !w->isVisible() || !esDeEstaVentana(w->parentWidget()))
+            continue;
+        if (qobject_cast<QDialog *>(w) || w->windowType() == Qt::Popup)
+            flotantes.append(w);
+    }
+    for (const QPointer<QWidget> &w : std::as_const(flotantes)) {
+        if (!w || !w->isVisible())
+            continue;
+        // A rejected prompt answers none: a confirmation waiting on it is refused.
+        if (auto *d = qobject_cast<QDialog *>(w.data()))
+            d->reject();
+        else
+            w->close();
+    }
+}
+
+void VistaPrincipal::pedirAlVerse()
+{
+    // The password is asked as soon as the lock screen comes into view,
+    // without a click, unless a check is already waiting.
+    if (!candado->abierta() && !candado->comprobando())
+        candado->abrir();
 }
 
 bool VistaPrincipal::esDeEstaVentana(QWidget *w) const
@@ -313,6 +451,12 @@ bool VistaPrincipal::esDeEstaVentana(QWidget *w) const
 
 bool VistaPrincipal::eventFilter(QObject *objeto, QEvent *evento)
 {
+    // A show that the system sends (a minimised window restored) is
+    // not the lock screen coming into view again.
+    if (objeto == pantallaBloqueo && evento->type() == QEvent::Show && !evento->spontaneous()) {
+        pedirAlVerse();
+        return false;
+    }
     switch (evento->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
