@@ -4,6 +4,8 @@
 #include "core/Preferencia.h"
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/MenuAcciones.h"
+#include "ui/vistas/MenuDeLaBarra.h"
 #include "ui/vistas/ventana/VistaPrincipal.h"
 
 #include <QApplication>
@@ -27,6 +29,7 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     contenido = new VistaPrincipal(m, std::move(fabricas));
     principal->setCentralWidget(contenido);
     crearMenuPrincipal();
+    ponerMenuDeLaBarra([this](QMenu &menu) { MenuDeLaBarra::llenar(menu, m, contenido->cerradura(), principal.get()); });
     // The window shrinks to what its content needs and no further.
     principal->setMinimumSize(principal->minimumSizeHint());
 
@@ -61,6 +64,9 @@ void ZuranoApp::crearMenuPrincipal()
     salir->setShortcut(QKeySequence::Quit);
     salir->setMenuRole(QAction::QuitRole);
     connect(salir, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    principal->menuBar()->addMenu(new MenuAcciones(m, contenido->cerradura(),
+                                                   [this](const QString &t) { contenido->ponerAviso(t); },
+                                                   principal.get()));
 }
 
 void ZuranoApp::ponerMenuDeLaBarra(ConstruirMenu construir)

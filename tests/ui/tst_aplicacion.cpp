@@ -205,8 +205,10 @@ private Q_SLOTS:
         ZuranoApp app(*modelo, {});
         QMenu *menu = app.iconoDeLaBarra()->contextMenu();
         QVERIFY(menu);
+        // The application's own tray menu, built from the model as it opens.
         Q_EMIT menu->aboutToShow();
-        QCOMPARE(textos(*menu), QStringList{QStringLiteral("Salir")});
+        QVERIFY(textos(*menu).size() > 1);
+        QCOMPARE(textos(*menu).last(), QStringLiteral("Salir"));
 
         int veces = 0;
         app.ponerMenuDeLaBarra([&veces](QMenu &m) {
