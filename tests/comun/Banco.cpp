@@ -177,6 +177,17 @@ QList<QJsonObject> Banco::llamadas(const QString &herramienta) const
     return lista;
 }
 
+QList<QJsonObject> Banco::llamadasA(const QString &herramienta, const QString &primerArgumento) const
+{
+    QList<QJsonObject> lista;
+    for (const QJsonObject &l : llamadas(herramienta)) {
+        const QJsonArray argv = l.value(QStringLiteral("argv")).toArray();
+        if (!argv.isEmpty() && argv.at(0).toString() == primerArgumento)
+            lista << l;
+    }
+    return lista;
+}
+
 void Banco::olvidarLlamadas()
 {
     QFile::remove(escenarios() + QStringLiteral("/llamadas.jsonl"));

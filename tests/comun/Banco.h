@@ -60,6 +60,11 @@ public:
     void escenario(const QString &herramienta, const QJsonObject &contenido);
     void escenario(const QString &herramienta, const QJsonArray &casos);
     QList<QJsonObject> llamadas(const QString &herramienta) const;
+    // Only the starts whose first argument is `primerArgumento`: a sub-command
+    // such as "apps" or "afc", or for the engine one such as "red" or "liberar".
+    // The model starts readings of its own after each search; a test that
+    // counts what one operation ran counts these.
+    QList<QJsonObject> llamadasA(const QString &herramienta, const QString &primerArgumento) const;
     void olvidarLlamadas();
 
     void ponerHora(const QDateTime &cuando);

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EsperaDelModelo.h"
 
 #include "core/Aplicaciones.h"
 #include "core/Detector.h"
@@ -6,7 +7,7 @@
 #include "tasks/Diario.h"
 
 #include <QJsonArray>
-#include <QSignalSpy>
+#include <QSemaphoreReleaser>
 #include <QtTest>
 
 #include <memory>
@@ -23,6 +24,16 @@ QJsonObject dormir(double s) { return {{"dormir", s}}; }
 QJsonObject caso(const QJsonArray &pasos, int estado = 0)
 {
     return {{"pasos", pasos}, {"estado", estado}};
+}
+
+// The model checks after each search that the iPhone lets the Mac into its
+// photo folder: here it does, at once, whatever the other cases answer.
+QJsonArray conAcceso(const QJsonArray &casos)
+{
+    QJsonArray todos{QJsonObject{{"prefijo", QJsonArray{"afc"}}, {"pasos", QJsonArray{crudo("/DCIM/100APPLE\n")}}}};
+    for (const QJsonValue &c : casos)
+        todos.append(c);
+    return todos;
 }
 
 QStringList comoTexto(const QList<AppIPhone> &apps)
@@ -53,21 +64,21 @@ class PruebaAplicaciones : public QObject
 
     std::unique_ptr<Banco> banco;
 
-    QStringList argvDe(int i) const
+    static QStringList argvDe(const QJsonObject &llamada)
     {
         QStringList argv;
-        for (const QJsonValue &v : banco->llamadas(QStringLiteral("pymobiledevice3")).at(i).value("argv").toArray())
+        for (const QJsonValue &v : llamada.value("argv").toArray())
             argv << v.toString();
         return argv;
     }
 
+    QStringList argvDe(int i) const { return argvDe(banco->llamadas(QStringLiteral("pymobiledevice3")).at(i)); }
+
     int llamadas() const { return int(banco->llamadas(QStringLiteral("pymobiledevice3")).size()); }
 
-    static void esperarBusqueda(Modelo &m)
-    {
-        QSignalSpy espia(&m, &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
-    }
+    // The runs of the "apps" sub-command only (listings and uninstalls), not
+    // the access checks the model makes after each search.
+    QList<QJsonObject> deApps() const { return banco->llamadasA(QStringLiteral("pymobiledevice3"), QStringLiteral("apps")); }
 
 private Q_SLOTS:
     void init()
@@ -237,9 +248,9 @@ private Q_SLOTS:
         QFETCH(QString, motivo);
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
-        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({crudo(respuesta)})});
+        banco->escenario(QStringLiteral("pymobiledevice3"), conAcceso({caso({crudo(respuesta)})}));
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         m.ponerMotivoApps(QStringLiteral("de antes"));
 
         m.cargarApps(true);
@@ -249,7 +260,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m.cargandoApps(), 10000);
         QCOMPARE(comoTexto(m.apps()), apps);
         QCOMPARE(m.motivoApps(), motivo.isEmpty() ? std::nullopt : std::optional<QString>(motivo));
-        QCOMPARE(argvDe(0).last(), QStringLiteral("--calculate-sizes"));
+        QCOMPARE(deApps().size(), 1);
+        QCOMPARE(argvDe(deApps().at(0)).last(), QStringLiteral("--calculate-sizes"));
     }
 
     void cargarSinIPhone()
@@ -257,7 +269,7 @@ private Q_SLOTS:
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         m.cargarApps(false);
         QCOMPARE(m.motivoApps(), std::optional<QString>(QStringLiteral("No hay ningún iPhone seleccionado.")));
         QVERIFY(!m.cargandoApps());
@@ -270,16 +282,16 @@ private Q_SLOTS:
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         banco->escenario(QStringLiteral("pymobiledevice3"),
-                         QJsonArray{QJsonObject{{"contiene", QJsonArray{"--calculate-sizes"}}, {"pasos", QJsonArray{dormir(1), crudo(kListaA)}}},
-                                    caso({dormir(1.5), crudo(kListaB)})});
+                         conAcceso({QJsonObject{{"contiene", QJsonArray{"--calculate-sizes"}}, {"pasos", QJsonArray{dormir(1), crudo(kListaA)}}},
+                                    caso({dormir(1.5), crudo(kListaB)})}));
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         m.cargarApps(true);
-        QTRY_COMPARE_WITH_TIMEOUT(llamadas(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(deApps().size(), 1, 10000);
         m.cargarApps(false);
         // The first listing has ended and handed its answer back; the second
         // one now holds the device turn.
-        QTRY_COMPARE_WITH_TIMEOUT(llamadas(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(deApps().size(), 2, 10000);
         QTest::qWait(400);
         QVERIFY(m.apps().isEmpty());
         QVERIFY(m.cargandoApps());
@@ -293,12 +305,12 @@ private Q_SLOTS:
     {
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
-        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({dormir(1), crudo(kListaA)})});
+        banco->escenario(QStringLiteral("pymobiledevice3"), conAcceso({caso({dormir(1), crudo(kListaA)})}));
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         QCOMPARE(m.seleccionado()->id, kA);
         m.cargarApps(false);
-        QTRY_COMPARE_WITH_TIMEOUT(llamadas(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(deApps().size(), 1, 10000);
         m.elegir(kB);
         QVERIFY(!m.cargandoApps());
         QTest::qWait(1500);
@@ -311,14 +323,18 @@ private Q_SLOTS:
     {
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
-        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({crudo(kListaA)})});
+        banco->escenario(QStringLiteral("pymobiledevice3"), conAcceso({caso({crudo(kListaA)})}));
         Modelo m;
-        esperarBusqueda(m);
-        Detector::turno().acquire();
-        m.cargarApps(false);
-        QTest::qWait(500);
-        QCOMPARE(llamadas(), 0);
-        Detector::turno().release();
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
+        {
+            Detector::turno().acquire();
+            // Given back however this block is left: a check failing here
+            // must not leave every later reading of this program waiting.
+            const QSemaphoreReleaser suelta(Detector::turno());
+            m.cargarApps(false);
+            QTest::qWait(500);
+            QCOMPARE(deApps().size(), 0);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!m.cargandoApps(), 10000);
         QCOMPARE(comoTexto(m.apps()), QStringList{"es.a|Agenda||-"});
     }
@@ -327,14 +343,15 @@ private Q_SLOTS:
     {
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
-        banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso({crudo("Error: locked\n")})});
+        banco->escenario(QStringLiteral("pymobiledevice3"), conAcceso({caso({crudo("Error: locked\n")})}));
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         std::optional<std::optional<QString>> respuesta;
         m.desinstalarApp(QStringLiteral("es.a"), [&](const std::optional<QString> &r) { respuesta = r; });
         QTRY_VERIFY_WITH_TIMEOUT(respuesta.has_value(), 10000);
         QCOMPARE(*respuesta, std::optional<QString>(QStringLiteral("Error: locked")));
-        QCOMPARE(argvDe(0), (QStringList{"apps", "uninstall", "es.a", "--udid", kA}));
+        QCOMPARE(deApps().size(), 1);
+        QCOMPARE(argvDe(deApps().at(0)), (QStringList{"apps", "uninstall", "es.a", "--udid", kA}));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
+#include "EsperaDelModelo.h"
 
 #include "core/InformesDelModelo.h"
 #include "core/Llavero.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -81,12 +81,6 @@ class PruebaInformesModelo : public QObject
 
     std::unique_ptr<Banco> banco;
     std::shared_ptr<AlmacenEnMemoria> almacen;
-
-    static void esperarBusqueda(Modelo &m)
-    {
-        QSignalSpy espia(&m, &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
-    }
 
 private Q_SLOTS:
     void init()
@@ -359,13 +353,14 @@ private Q_SLOTS:
         banco->instalarPythonPipx();
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         // Two answers: the last one decides.
-        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"pasos", QJsonArray{
+        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"prefijo", QJsonArray{"estadisticas"}},
+                                                                          {"pasos", QJsonArray{
             QJsonObject{{"json", QJsonObject{{"tipo", "estadisticas"}, {"total", 1}}}},
             QJsonObject{{"linea", "progreso sin más"}},
             QJsonObject{{"json", QJsonObject{{"tipo", "estadisticas"}, {"total", 7}, {"bytes", 7000000}}}},
             QJsonObject{{"json", QJsonObject{{"tipo", "otra"}, {"total", 9}}}}}}, {"estado", 3}}});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         std::optional<Informe> recibido;
         m.verEstadisticas([&](const Informe &i) { recibido = i; });
         QTRY_VERIFY_WITH_TIMEOUT(recibido.has_value(), 10000);
@@ -373,7 +368,7 @@ private Q_SLOTS:
                  (QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 7|Fotos y vídeos|photo.stack|0",
                               "tarjeta 7 MB|Ocupan|internaldrive|1", "tarjeta 1 MB|Cada una|scalemass|2",
                               "tarjeta 0|Meses|calendar|-", "carpeta " + m.carpetaBase() + "/Informes"}));
-        const auto llamadas = banco->llamadas(QStringLiteral("motor"));
+        const auto llamadas = banco->llamadasA(QStringLiteral("motor"), QStringLiteral("estadisticas"));
         QCOMPARE(llamadas.size(), 1);
         QCOMPARE(llamadas[0].value("argv").toArray(),
                  (QJsonArray{"estadisticas", "x", m.carpetaFotos(), m.carpetaBase() + "/Informes/estadisticas.json"}));
@@ -384,7 +379,7 @@ private Q_SLOTS:
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         int veces = 0;
         // Without the engine's interpreter nothing is delivered at all.
         m.verEstadisticas([&](const Informe &) { ++veces; });
@@ -418,9 +413,9 @@ private Q_SLOTS:
         if (conInventario)
             pasos.append(QJsonObject{{"datos", QJsonObject{{"bytes", 20000000000.0}, {"ficheros", 3000}}},
                                      {"aviso", QJsonObject{{"tipo", "inventario"}}}});
-        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"pasos", pasos}}});
+        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"prefijo", QJsonArray{"inventario"}}, {"pasos", pasos}}});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         std::optional<Informe> recibido;
         m.verReparto([&](const Informe &i) { recibido = i; });
         QTRY_VERIFY_WITH_TIMEOUT(recibido.has_value(), 10000);
@@ -428,7 +423,9 @@ private Q_SLOTS:
         QCOMPARE(texto.at(1), QStringLiteral("Ana"));
         QCOMPARE(texto.at(6), QStringLiteral("  Fotos y vídeos|%1|%2|0").arg(conInventario ? "0.156" : "0.000", fotos));
         QVERIFY(texto.last().startsWith(QStringLiteral("nota Las fotos son %1 archivos.").arg(conInventario ? 3000 : 0)));
-        QCOMPARE(banco->llamadas(QStringLiteral("motor")).at(0).value("argv").toArray(), (QJsonArray{"inventario", kA}));
+        const auto llamadas = banco->llamadasA(QStringLiteral("motor"), QStringLiteral("inventario"));
+        QCOMPARE(llamadas.size(), 1);
+        QCOMPARE(llamadas.at(0).value("argv").toArray(), (QJsonArray{"inventario", kA}));
     }
 
     void repartoDeOtroIPhoneNoSeEntrega()
@@ -436,13 +433,15 @@ private Q_SLOTS:
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->instalarPythonPipx();
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
-        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"dormir", 0.8}}}}}});
+        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"prefijo", QJsonArray{"inventario"}},
+                                                                          {"pasos", QJsonArray{QJsonObject{{"dormir", 0.8}}}}}});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         int veces = 0;
         m.verReparto([&](const Informe &) { ++veces; });
         m.elegir(kB);
         QTest::qWait(1500);
+        QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("inventario")).size(), 1);
         QCOMPARE(veces, 0);
     }
 
@@ -451,7 +450,7 @@ private Q_SLOTS:
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         for (const char *f : {"a.jpg", "2024/b.heic", "2024/c.mov", ".oculto"})
             banco->escribirFichero(m.carpetaFotos() + QLatin1Char('/') + QString::fromLatin1(f), "x");
         // Only the other iPhone has a backup here.
@@ -492,7 +491,7 @@ private Q_SLOTS:
         IPhoneFalso ana = iphone(kA, QStringLiteral("iPhone de Ana/2"));
         banco->conectarIPhones({ana});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         QCOMPARE(m.guardarListaApps(), std::nullopt);
 
         m.ponerApps({AppIPhone{QStringLiteral("es.banco"), QStringLiteral("Banco"), QStringLiteral("3.2"), 150'000'000},
@@ -515,7 +514,7 @@ private Q_SLOTS:
         banco->conectarIPhones({});
         auto escritorio = EscritorioFalso::instalar();
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         const QString carpeta = banco->raiz() + QStringLiteral("/nueva/carpeta");
         m.abrirEnFinder(carpeta);
         QVERIFY(QFileInfo(carpeta).isDir());

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EsperaDelModelo.h"
 
 #include "core/Modelo.h"
 #include "tasks/Diario.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -41,13 +41,10 @@ class PruebaLiberacion : public QObject
 
     std::unique_ptr<Banco> banco;
 
-    static void esperarBusqueda(Modelo &m)
-    {
-        QSignalSpy espia(&m, &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
-    }
-
     QList<QJsonObject> motor() const { return banco->llamadas(QStringLiteral("motor")); }
+    // The engine runs of one sub-command; the model reads the network facts
+    // through the engine after each search as well.
+    QList<QJsonObject> motor(const QString &orden) const { return banco->llamadasA(QStringLiteral("motor"), orden); }
 
     static QStringList argv(const QJsonObject &llamada)
     {
@@ -81,7 +78,7 @@ private Q_SLOTS:
     {
         banco->escenario(QStringLiteral("motor"), QJsonArray{plan(5)});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         const QString fotos = m.carpetaFotos();
         QStringList avisos;
         m.prepararLiberacion([&](const QString &a) { avisos << a; });
@@ -89,8 +86,8 @@ private Q_SLOTS:
         QCOMPARE(m.planLiberar(), std::optional<PlanLiberar>(PlanLiberar{5, 2, 4000, kA, fotos}));
         QVERIFY(m.confirmandoLiberar());
         QVERIFY(avisos.isEmpty());
-        QCOMPARE(argv(motor().at(0)), (QStringList{"liberar", kA, fotos}));
-        QVERIFY(confirmado(motor().at(0)).isNull());
+        QCOMPARE(argv(motor("liberar").at(0)), (QStringList{"liberar", kA, fotos}));
+        QVERIFY(confirmado(motor("liberar").at(0)).isNull());
 
         // The user points the photo folder elsewhere before saying yes: what
         // was planned is what gets done.
@@ -101,22 +98,22 @@ private Q_SLOTS:
         QVERIFY(!m.confirmandoLiberar());
         QVERIFY(!m.planLiberar());
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 10000);
-        QCOMPARE(motor().size(), 2);
-        QCOMPARE(argv(motor().at(1)), (QStringList{"liberar", kA, fotos}));
-        QCOMPARE(confirmado(motor().at(1)), QJsonValue(QStringLiteral("SI")));
+        QCOMPARE(motor("liberar").size(), 2);
+        QCOMPARE(argv(motor("liberar").at(1)), (QStringList{"liberar", kA, fotos}));
+        QCOMPARE(confirmado(motor("liberar").at(1)), QJsonValue(QStringLiteral("SI")));
         QCOMPARE(m.tarea().titulo(), QStringLiteral("Liberando espacio en el iPhone"));
 
         // A yes is good for one run.
         QVERIFY(!m.confirmarLiberacion());
         QTest::qWait(200);
-        QCOMPARE(motor().size(), 2);
+        QCOMPARE(motor("liberar").size(), 2);
     }
 
     void otroIPhoneNoHeredaElPlan()
     {
         banco->escenario(QStringLiteral("motor"), QJsonArray{plan(5)});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         m.prepararLiberacion(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(m.confirmandoLiberar(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 10000);
@@ -126,30 +123,30 @@ private Q_SLOTS:
         QVERIFY(!m.confirmandoLiberar());
         QVERIFY(!m.confirmarLiberacion());
         QTest::qWait(300);
-        QCOMPARE(motor().size(), 1);
+        QCOMPARE(motor("liberar").size(), 1);
     }
 
     void planQueLlegaTardeParaOtroIPhone()
     {
         banco->escenario(QStringLiteral("motor"), QJsonArray{plan(5, 1.0)});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         m.prepararLiberacion(nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(motor().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(motor("liberar").size(), 1, 10000);
         m.elegir(kB);
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 10000);
         QVERIFY(!m.planLiberar());
         QVERIFY(!m.confirmandoLiberar());
         QVERIFY(!m.confirmarLiberacion());
         QTest::qWait(300);
-        QCOMPARE(motor().size(), 1);
+        QCOMPARE(motor("liberar").size(), 1);
     }
 
     void nadaQueBorrar()
     {
         banco->escenario(QStringLiteral("motor"), QJsonArray{plan(0)});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         QStringList avisos;
         m.prepararLiberacion([&](const QString &a) { avisos << a; });
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 10000);
@@ -157,14 +154,14 @@ private Q_SLOTS:
         QVERIFY(!m.confirmandoLiberar());
         QCOMPARE(m.planLiberar()->archivos, qint64(0));
         QVERIFY(!m.confirmarLiberacion());
-        QCOMPARE(motor().size(), 1);
+        QCOMPARE(motor("liberar").size(), 1);
     }
 
     void sinIPhoneNoHaceNada()
     {
         banco->conectarIPhones({});
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         bool llamado = false;
         m.prepararLiberacion([&](const QString &) { llamado = true; });
         m.enviarElegidos({QStringLiteral("/a.jpg")});
@@ -177,16 +174,16 @@ private Q_SLOTS:
     void enviarLoElegido()
     {
         Modelo m;
-        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
         m.enviarElegidos({});
         QTest::qWait(200);
-        QVERIFY(motor().isEmpty());
+        QVERIFY(motor("enviar").isEmpty());
 
         const QStringList elegidos{"/fotos/a.jpg", "/fotos/b.heic", "/fotos/c.png", "/fotos/d.mov"};
         m.enviarElegidos(elegidos);
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 10000);
-        QCOMPARE(motor().size(), 1);
-        QCOMPARE(argv(motor().at(0)), QStringList({"enviar", kA}) + elegidos);
+        QCOMPARE(motor("enviar").size(), 1);
+        QCOMPARE(argv(motor("enviar").at(0)), QStringList({"enviar", kA}) + elegidos);
     }
 };
 

@@ -1,0 +1,38 @@
+#include "EsperaDelModelo.h"
+
+#include "core/Modelo.h"
+#include "tasks/Tarea.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <QtTest>
+
+bool EsperaDelModelo::trasBusqueda(Modelo &m, int milisegundos)
+{
+    const QDeadlineTimer plazo(milisegundos);
+    QSignalSpy espia(&m, &Modelo::busquedaTerminada);
+    if (!espia.wait(int(plazo.remainingTime())))
+        return false;
+    return enCalma(m, int(qMax<qint64>(plazo.remainingTime(), 0)));
+}
+
+bool EsperaDelModelo::enCalma(Modelo &m, int milisegundos)
+{
+    const QThreadPool *pool = QThreadPool::globalInstance();
+    auto quieto = [&] { return !m.tarea().enMarcha() && pool->activeThreadCount() == 0; };
+    const QDeadlineTimer plazo(milisegundos);
+    do {
+        if (quieto()) {
+            // A reading that has just ended has posted its result to the
+            // model; a result that starts more work (a search's merge) keeps
+            // the wait going.
+            QCoreApplication::sendPostedEvents();
+            if (quieto())
+                return true;
+        }
+        QTest::qWait(20);
+    } while (!plazo.hasExpired());
+    return false;
+}
