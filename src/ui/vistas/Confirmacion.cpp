@@ -15,8 +15,16 @@ QMessageBox *Confirmacion::crear(QWidget *padre, const Textos &textos, std::func
     caja->setText(textos.titulo);
     caja->setInformativeText(textos.mensaje);
     // The informative text has no format of its own: its label is told directly.
-    if (auto *detalle = caja->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+    if (auto *detalle = caja->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
         detalle->setTextFormat(Qt::PlainText);
+        // Several paragraphs read badly in the narrow box Qt picks by itself.
+        detalle->setMinimumWidth(360);
+    }
+    if (auto *pregunta = caja->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+        QFont negrita = pregunta->font();
+        negrita.setBold(true);
+        pregunta->setFont(negrita);
+    }
     QPushButton *actuar =
         caja->addButton(textos.actuar, textos.destructiva ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton *rehusar = caja->addButton(textos.rehusar, QMessageBox::RejectRole);
