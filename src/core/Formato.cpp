@@ -1,5 +1,7 @@
 #include "core/Formato.h"
 
+#include "platform/Entorno.h"
+
 namespace {
 
 // Spanish groups thousands with a point only from five digits on: "1234",
@@ -59,4 +61,24 @@ QString Formato::tamano(std::optional<qint64> bytes)
     if (negativo && redondeado != 0)
         texto.prepend(QLatin1Char('-'));
     return texto;
+}
+
+QString Formato::rutaCorta(const QString &ruta, const QString &casa)
+{
+    QString raiz = casa;
+    while (raiz.size() > 1 && raiz.endsWith(QLatin1Char('/')))
+        raiz.chop(1);
+    // An empty or root home would turn every path into "~".
+    if (raiz.isEmpty() || raiz == QLatin1String("/") || !ruta.startsWith(raiz))
+        return ruta;
+    if (ruta.size() == raiz.size())
+        return QStringLiteral("~");
+    if (ruta.at(raiz.size()) != QLatin1Char('/'))
+        return ruta;
+    return QLatin1Char('~') + ruta.mid(raiz.size());
+}
+
+QString Formato::rutaCorta(const QString &ruta)
+{
+    return rutaCorta(ruta, Entorno::home());
 }

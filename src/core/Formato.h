@@ -13,4 +13,11 @@ namespace Formato {
 // "1,23 GB", "12.345 GB"); "—" when the size is not known.
 QString tamano(std::optional<qint64> bytes);
 
+// A path as the person reads it: a leading home folder becomes "~" when it is
+// the whole path or followed by "/" ("/home/ana/Fotos" is "~/Fotos", while
+// "/home/ana2/Fotos" stays whole). Nothing else of the path changes.
+QString rutaCorta(const QString &ruta, const QString &casa);
+// The same with the user's home folder.
+QString rutaCorta(const QString &ruta);
+
 }

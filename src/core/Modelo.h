@@ -123,6 +123,10 @@ public:
     QString carpetaCopias() const;
     QString carpetaDatos() const;
     QString carpetaIconos() const;
+    // "Informes" in the device folder, where the pages have reports written;
+    // made, with what is missing above it, on every call. A failure to make
+    // it is left to whoever writes there.
+    QString carpetaSalida() const;
     bool hayIconos() const;
     std::optional<QString> udidDeLaCopia() const;
     std::optional<QDateTime> fechaDeLaUltimaCopia() const;

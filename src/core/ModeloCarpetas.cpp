@@ -114,6 +114,13 @@ QString Modelo::carpetaCopias() const { return carpetaBase() + QStringLiteral("/
 QString Modelo::carpetaDatos() const { return carpetaBase() + QStringLiteral("/Mis datos"); }
 QString Modelo::carpetaIconos() const { return carpetaBase() + QStringLiteral("/Iconos de apps"); }
 
+QString Modelo::carpetaSalida() const
+{
+    const QString carpeta = carpetaBase() + QStringLiteral("/Informes");
+    QDir().mkpath(carpeta);
+    return carpeta;
+}
+
 bool Modelo::hayIconos() const { return contarEntradas(carpetaIconos()) > 0; }
 
 std::optional<QString> Modelo::udidDeLaCopia() const

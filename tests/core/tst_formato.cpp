@@ -63,6 +63,38 @@ private Q_SLOTS:
         QCOMPARE(Formato::tamano(bytes), texto);
     }
 
+    void rutaCorta_data()
+    {
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QString>("casa");
+        QTest::addColumn<QString>("corta");
+        const auto fila = [](const char *nombre, const char *ruta, const char *casa, const char *corta) {
+            QTest::newRow(nombre) << QString::fromUtf8(ruta) << QString::fromUtf8(casa) << QString::fromUtf8(corta);
+        };
+        fila("dentro de casa", "/home/ana/Brezal/Fotos", "/home/ana", "~/Brezal/Fotos");
+        fila("la casa misma", "/home/ana", "/home/ana", "~");
+        fila("casa con barra final", "/home/ana/Fotos", "/home/ana/", "~/Fotos");
+        fila("ruta con barra final", "/home/ana/", "/home/ana", "~/");
+        fila("otra casa que empieza igual", "/home/ana2/x", "/home/ana", "/home/ana2/x");
+        fila("nombre que sigue sin barra", "/home/anabel", "/home/ana", "/home/anabel");
+        fila("otro disco", "/media/ana/USB/Fotos", "/home/ana", "/media/ana/USB/Fotos");
+        fila("la casa en medio no cuenta", "/media/home/ana/Fotos", "/home/ana", "/media/home/ana/Fotos");
+        fila("la casa repetida solo una vez", "/home/ana/home/ana/Fotos", "/home/ana", "~/home/ana/Fotos");
+        fila("mayúsculas distintas", "/home/Ana/Fotos", "/home/ana", "/home/Ana/Fotos");
+        fila("acentos", "/home/María/Fotos de Año Nuevo", "/home/María", "~/Fotos de Año Nuevo");
+        fila("casa vacía", "/home/ana/Fotos", "", "/home/ana/Fotos");
+        fila("casa en la raíz", "/Fotos", "/", "/Fotos");
+        fila("ruta vacía", "", "/home/ana", "");
+    }
+
+    void rutaCorta()
+    {
+        QFETCH(QString, ruta);
+        QFETCH(QString, casa);
+        QFETCH(QString, corta);
+        QCOMPARE(Formato::rutaCorta(ruta, casa), corta);
+    }
+
     // The figure must not move with the user's language: no narrow or
     // non-breaking spaces, no locale digits.
     void tamanoNoDependeDelIdioma()

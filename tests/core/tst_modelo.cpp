@@ -312,6 +312,30 @@ private Q_SLOTS:
         QVERIFY(m.hayIconos());
     }
 
+    void carpetaSalida()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        Modelo m;
+        esperarBusqueda(m);
+        const QString informes = banco->home() + QStringLiteral("/Brezal/Ana/Informes");
+        QVERIFY(!QFileInfo::exists(banco->home() + QStringLiteral("/Brezal/Ana")));
+        // Made with every folder missing above it, and left there though
+        // nothing is written into it; asking again is no error.
+        QCOMPARE(m.carpetaSalida(), informes);
+        QVERIFY(QFileInfo(informes).isDir());
+        QCOMPARE(m.carpetaSalida(), informes);
+        QVERIFY(QDir(informes).isEmpty());
+
+        // A file where the folder should be: the location all the same, and
+        // the writer finds out.
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        banco->escribirFichero(banco->home() + QStringLiteral("/Brezal/Berta"), "no soy carpeta");
+        buscar(m);
+        m.elegir(kB);
+        QCOMPARE(m.carpetaSalida(), banco->home() + QStringLiteral("/Brezal/Berta/Informes"));
+        QVERIFY(QFileInfo(banco->home() + QStringLiteral("/Brezal/Berta")).isFile());
+    }
+
     void carpetaDeFotosElegida()
     {
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});

@@ -1,0 +1,61 @@
+#include "ui/vistas/paginas/ConfirmarLiberar.h"
+
+#include "core/Modelo.h"
+#include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
+#include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+ConfirmarLiberar::ConfirmarLiberar(Modelo &m, Cerradura &cerradura, Avisar avisar, Mensaje mensaje,
+                                   PresentadorHojas &presentador, QObject *padre)
+    : QObject(padre), m(m), cerradura(cerradura), avisar(std::move(avisar))
+{
+    presentador.anadir({[this] { return this->m.confirmandoLiberar(); },
+                        [this] { this->m.ponerConfirmandoLiberar(false); },
+                        {},
+                        [this, mensaje = std::move(mensaje)](QWidget *padre) -> QDialog * {
+                            const std::optional<PlanLiberar> &plan = this->m.planLiberar();
+                            return Confirmacion::crear(padre,
+                                                       {titulo(), plan && mensaje ? mensaje(*plan) : QString(),
+                                                        textoBorrar(), textoNoTocar(), true},
+                                                       [this] { borrar(); });
+                        }});
+}
+
+void ConfirmarLiberar::borrar()
+{
+    if (!m.seleccionado())
+        return;
+    // Nothing is deleted while something else talks to the iPhone; better to
+    // say so before asking for the password than after.
+    if (m.tarea().enMarcha()) {
+        if (avisar)
+            avisar(Tarea::kYaHayAlgo);
+        return;
+    }
+    // Runs up to the owner's prompt now and carries on by itself.
+    borrarSiConfirma(m.seleccionado()->id);
+}
+
+QCoro::Task<> ConfirmarLiberar::borrarSiConfirma(QString udid)
+{
+    const QPointer<ConfirmarLiberar> yo(this);
+    const bool confirmado = co_await Cerradura::confirmar(motivo());
+    if (!yo || !confirmado)
+        co_return;
+    // The yes was for the iPhone shown when the button was pressed: if another
+    // one is selected now, or the plan is not that iPhone's, nothing happens.
+    const std::optional<PlanLiberar> &plan = m.planLiberar();
+    if (!m.seleccionado() || m.seleccionado()->id != udid || !plan || plan->udid != udid)
+        co_return;
+    if (m.tarea().enMarcha()) {
+        if (avisar)
+            avisar(Tarea::kYaHayAlgo);
+        co_return;
+    }
+    cerradura.marcarUso();
+    m.confirmarLiberacion();
+}

@@ -1,0 +1,167 @@
+#include "ui/vistas/paginas/PanelControl.h"
+
+#include "core/Modelo.h"
+#include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
+#include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/Rejilla.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QVBoxLayout>
+
+PanelControl::PanelControl(Modelo &m, Cerradura &cerradura, Avisar avisar, QWidget *padre)
+    : QWidget(padre), m(m), cerradura(cerradura), avisar(std::move(avisar)), presentador(new PresentadorHojas(this))
+{
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(22);
+
+    auto *mirar = new Rejilla(QStringLiteral("Mirar"));
+    mirar->anadir(new BotonGrande(QStringLiteral("photo.artframe"), QStringLiteral("Mi fondo de pantalla"),
+                                  QStringLiteral("Guardarlo en el Mac"), [this] {
+                                      if (const auto &s = this->m.seleccionado())
+                                          this->m.tarea().traerFondoDePantalla(
+                                              s->id, this->m.carpetaSalida() + QStringLiteral("/fondo-de-pantalla.png"));
+                                  }));
+    // Its reading and its sheet belong to the battery view, which is not here
+    // yet: shown, but it cannot be pressed.
+    auto *bateria = new BotonGrande(QStringLiteral("battery.100.bolt"), QStringLiteral("Salud de la batería"),
+                                    QStringLiteral("Ciclos, capacidad y cómo va bajando"), nullptr);
+    bateria->setEnabled(false);
+    mirar->anadir(bateria);
+    mirar->anadir(new BotonGrande(QStringLiteral("doc.richtext"), QStringLiteral("Informe para PDF"),
+                                  QStringLiteral("Bonito, para vender o guardar"), [this] {
+                                      const auto &s = this->m.seleccionado();
+                                      if (!s)
+                                          return;
+                                      this->m.tarea().informeDeSalud(
+                                          s->id, this->m.carpetaSalida() + QStringLiteral("/informe-del-iphone.html"),
+                                          [avisar = this->avisar](const QString &resumen) {
+                                              if (avisar)
+                                                  avisar(resumen);
+                                          });
+                                  }));
+    pila->addWidget(mirar);
+
+    auto *vender = new Rejilla(QStringLiteral("Venderlo o regalarlo"));
+    // The sale check and its sheet are not here yet either.
+    auto *paraVender = new BotonGrande(QStringLiteral("tag"), QStringLiteral("Prepararlo para vender"),
+                                       QStringLiteral("Los pasos, en orden, sin dejarte nada"), nullptr);
+    paraVender->setEnabled(false);
+    vender->anadir(paraVender);
+    pila->addWidget(vender);
+
+    auto *cuidado = new Rejilla(QStringLiteral("Con cuidado"));
+    cuidado->anadir(new BotonGrande(QStringLiteral("arrow.clockwise.circle"), QStringLiteral("Reiniciar el iPhone"),
+                                    QStringLiteral("Se apaga y vuelve solo"), true, [this] {
+                                        ponerApagar(false);
+                                        ponerConfirmandoReinicio(true);
+                                    }));
+    cuidado->anadir(new BotonGrande(QStringLiteral("power"), QStringLiteral("Apagar el iPhone"),
+                                    QStringLiteral("Tendrás que encenderlo a mano"), true, [this] {
+                                        ponerApagar(true);
+                                        ponerConfirmandoReinicio(true);
+                                    }));
+    pila->addWidget(cuidado);
+
+    presentador->anadir({[this] { return confirmando; },
+                         [this] { ponerConfirmandoReinicio(false); },
+                         {},
+                         [this](QWidget *padre) -> QDialog * {
+                             return Confirmacion::crear(
+                                 padre, {titulo(esApagar), mensaje(esApagar), textoActuar(esApagar), textoDejarlo(), true},
+                                 [this] { actuar(); });
+                         }});
+
+    connect(this, &PanelControl::cambiado, this, [this] {
+        if (isVisible())
+            presentador->repasar();
+    });
+    connect(&cerradura, &Cerradura::cerrada, presentador, &PresentadorHojas::cerrarTodo);
+    connect(&cerradura, &Cerradura::cambiado, this, [this] {
+        if (this->cerradura.abierta() && presentador->suspendido())
+            presentador->reanudar();
+    });
+    if (!cerradura.abierta())
+        presentador->cerrarTodo();
+}
+
+PanelControl::~PanelControl()
+{
+    delete presentador;
+}
+
+void PanelControl::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    presentador->repasar();
+}
+
+void PanelControl::ponerConfirmandoReinicio(bool v)
+{
+    if (confirmando == v)
+        return;
+    confirmando = v;
+    Q_EMIT cambiado();
+}
+
+void PanelControl::ponerApagar(bool v)
+{
+    if (esApagar == v)
+        return;
+    esApagar = v;
+    Q_EMIT cambiado();
+}
+
+void PanelControl::actuar()
+{
+    const auto &s = m.seleccionado();
+    if (!s)
+        return;
+    if (m.tarea().enMarcha()) {
+        if (avisar)
+            avisar(Tarea::kYaHayAlgo);
+        return;
+    }
+    // Runs up to the owner's prompt now and carries on by itself.
+    reiniciarSiConfirma(s->id, esApagar);
+}
+
+QCoro::Task<> PanelControl::reiniciarSiConfirma(QString udid, bool apagar)
+{
+    const QPointer<PanelControl> yo(this);
+    const bool confirmado = co_await Cerradura::confirmar(motivo(apagar));
+    if (!yo || !confirmado)
+        co_return;
+    if (m.tarea().enMarcha()) {
+        if (avisar)
+            avisar(Tarea::kYaHayAlgo);
+        co_return;
+    }
+    cerradura.marcarUso();
+    m.tarea().reiniciarIPhone(udid, apagar);
+}
+
+QString PanelControl::titulo(bool apagar)
+{
+    return apagar ? QStringLiteral("¿Apagar el iPhone?") : QStringLiteral("¿Reiniciar el iPhone?");
+}
+
+QString PanelControl::mensaje(bool apagar)
+{
+    return apagar ? QStringLiteral("El iPhone se apagará y tendrás que encenderlo tú con el botón.")
+                  : QStringLiteral("El iPhone se reiniciará. Tarda un minuto en volver.");
+}
+
+QString PanelControl::textoActuar(bool apagar)
+{
+    return apagar ? QStringLiteral("Apagar") : QStringLiteral("Reiniciar");
+}
+
+QString PanelControl::motivo(bool apagar)
+{
+    return apagar ? QStringLiteral("apagar tu iPhone") : QStringLiteral("reiniciar tu iPhone");
+}
