@@ -13,4 +13,13 @@ namespace Formato {
 // "1,23 GB", "12.345 GB"); "—" when the size is not known.
 QString tamano(std::optional<qint64> bytes);
 
+// A whole number with "." between every group of three digits, from four
+// digits on as well: "999", "1.234", "1.234.567".
+QString miles(qint64 n);
+
+// The statistics page's total of what is copied: binary gigabytes with one
+// decimal from 2^30 bytes on ("1.5 GB"), else whole binary megabytes
+// ("512 MB"); the decimal mark is always ".".
+QString copiado(qint64 bytes);
+
 }
