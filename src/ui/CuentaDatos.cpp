@@ -3,13 +3,14 @@
 #include "core/Texto.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -58,20 +59,53 @@ QStringList lineas(const QString &texto)
     return r;
 }
 
+// Walks the tree under `carpeta` by the bytes of its names, so that a name
+// that is not UTF-8 is seen like any other; `alVer` gets each item's name and
+// its own status (none when it cannot be read). Links are not followed, so a
+// link back up the tree cannot make the walk go round. Without `conOcultos`
+// hidden items are neither seen nor entered.
+template<typename AlVer>
+void recorrer(const QString &carpeta, bool conOcultos, AlVer alVer)
+{
+    QList<QByteArray> pendientes{QFile::encodeName(carpeta)};
+    while (!pendientes.isEmpty()) {
+        const QByteArray actual = pendientes.takeLast();
+        DIR *d = ::opendir(actual.constData());
+        if (!d)
+            continue;
+        while (const dirent *e = ::readdir(d)) {
+            const QByteArray nombre(e->d_name);
+            if (nombre == "." || nombre == "..")
+                continue;
+            if (!conOcultos && nombre.startsWith('.'))
+                continue;
+            const QByteArray ruta = actual + '/' + nombre;
+            struct stat estado;
+            if (::lstat(ruta.constData(), &estado) != 0) {
+                alVer(nombre, nullptr);
+                continue;
+            }
+            alVer(nombre, &estado);
+            if (S_ISDIR(estado.st_mode))
+                pendientes.append(ruta);
+        }
+        ::closedir(d);
+    }
+}
+
 void contarFotos(const QString &carpeta, int &fotos, int &videos)
 {
-    // Without QDir::Hidden the walk neither yields hidden items nor enters
-    // hidden folders; symbolic links to folders are not followed, so a link
-    // back up the tree cannot make the walk go round.
-    QDirIterator it(carpeta, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QString ext = extension(it.fileName()).toLower();
+    recorrer(carpeta, false, [&](const QByteArray &nombre, const struct stat *) {
+        // The name alone decides; the table holds ASCII only.
+        const qsizetype punto = nombre.lastIndexOf('.');
+        if (punto <= 0)
+            return;
+        const QString ext = QString::fromLatin1(nombre.mid(punto + 1).toLower());
         if (kFotos.contains(ext))
             ++fotos;
         else if (kVideos.contains(ext))
             ++videos;
-    }
+    });
 }
 
 // Chat partners in the order first met, with their message lines.
@@ -132,17 +166,12 @@ int contarNotas(const QString &datos)
 qint64 contarBytes(const QString &base)
 {
     qint64 total = 0;
-    QDirIterator it(base, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
+    recorrer(base, true, [&total](const QByteArray &, const struct stat *estado) {
         // A link's target may lie anywhere and is not kept here; only what is
         // stored in the folder counts.
-        if (info.isSymLink() || !info.isFile())
-            continue;
-        total += info.size();
-    }
+        if (estado && S_ISREG(estado->st_mode))
+            total += qint64(estado->st_size);
+    });
     return total;
 }
 

@@ -35,8 +35,14 @@ QByteArray chat(int mensajes, int continuaciones = 0)
     return t;
 }
 
-// A file whose name is not UTF-8, written through the system's own calls: Qt
-// cannot name it.
+// Files whose names are not UTF-8, written through the system's own calls:
+// Qt cannot name them, so the test removes them itself.
+QList<QByteArray> &crudos()
+{
+    static QList<QByteArray> r;
+    return r;
+}
+
 bool crearConNombreCrudo(const QString &carpeta, const QByteArray &nombre, const QByteArray &contenido)
 {
     QDir().mkpath(carpeta);
@@ -44,6 +50,7 @@ bool crearConNombreCrudo(const QString &carpeta, const QByteArray &nombre, const
     const int fd = ::open(ruta.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0)
         return false;
+    crudos() << ruta;
     const bool bien = ::write(fd, contenido.constData(), size_t(contenido.size())) == contenido.size();
     ::close(fd);
     return bien;
@@ -71,7 +78,13 @@ class PruebaResumenDatos : public QObject
 
 private Q_SLOTS:
     void init() { banco = std::make_unique<Banco>(); }
-    void cleanup() { banco.reset(); }
+    void cleanup()
+    {
+        for (const QByteArray &r : std::as_const(crudos()))
+            ::unlink(r.constData());
+        crudos().clear();
+        banco.reset();
+    }
 
     // --- Photos and videos ------------------------------------------------------
 
