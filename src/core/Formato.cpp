@@ -82,3 +82,21 @@ QString Formato::rutaCorta(const QString &ruta)
 {
     return rutaCorta(ruta, Entorno::home());
 }
+
+QString Formato::miles(qint64 n)
+{
+    const bool negativo = n < 0;
+    QString cifras = QString::number(negativo ? quint64(0) - quint64(n) : quint64(n));
+    for (qsizetype i = cifras.size() - 3; i > 0; i -= 3)
+        cifras.insert(i, QLatin1Char('.'));
+    return negativo ? QLatin1Char('-') + cifras : cifras;
+}
+
+QString Formato::copiado(qint64 bytes)
+{
+    // asprintf writes the C locale's point whatever the user's language.
+    const double gigas = double(bytes) / 1073741824.0;
+    if (gigas >= 1)
+        return QString::asprintf("%.1f GB", gigas);
+    return QString::asprintf("%.0f MB", double(bytes) / 1048576.0);
+}

@@ -20,4 +20,13 @@ QString rutaCorta(const QString &ruta, const QString &casa);
 // The same with the user's home folder.
 QString rutaCorta(const QString &ruta);
 
+// A whole number with "." between every group of three digits, from four
+// digits on as well: "999", "1.234", "1.234.567".
+QString miles(qint64 n);
+
+// The statistics page's total of what is copied: binary gigabytes with one
+// decimal from 2^30 bytes on ("1.5 GB"), else whole binary megabytes
+// ("512 MB"); the decimal mark is always ".".
+QString copiado(qint64 bytes);
+
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ui/ResumenDatos.h"
+
+#include <QString>
+
+// The count behind the statistics page: photos and videos in the photo
+// folder, chats, messages, notes, contacts and events in the data folder, and
+// the bytes of everything in the iPhone's folder. It reads the file system
+// only, writes nothing and reports nothing: whatever cannot be read counts
+// as nothing. It blocks until every folder is read, so it never runs on the
+// GUI thread; concurrent counts share nothing.
+namespace CuentaDatos {
+
+ResumenDatos contar(const QString &datos, const QString &fotos, const QString &base);
+
+// Data lines of the table `nombre` in the data folder: its non-empty lines
+// less the header; 0 when it cannot be read as UTF-8.
+int filas(const QString &datos, const QString &nombre);
+
+inline constexpr int kCompanerosGuardados = 6;
+
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class BotonGrande;
+class Modelo;
+
+// The photos section: bringing the camera roll to the computer and every
+// tool that works on the photo folder there, sending photos to the iPhone,
+// and the box that says which folder that is. Each tool reads the photo
+// folder at the moment of the click; results come back through the task
+// panel, the window's one-line notice or the model's report.
+class PanelFotos : public QWidget
+{
+    Q_OBJECT
+public:
+    // `avisar` raises the window's one-line notice.
+    PanelFotos(Modelo &m, std::function<void(const QString &)> avisar, QWidget *padre = nullptr);
+
+    struct PlanLive
+    {
+        qint64 parejas = 0;
+        qint64 bytes = 0;
+    };
+
+    // --- View state ----------------------------------------------------------
+    bool confirmandoLive() const { return confirmando; }
+    const std::optional<PlanLive> &planLive() const { return plan; }
+    // The Live Photos question while it is shown.
+    QMessageBox *preguntaLive() const { return dialogoLive; }
+
+    // The tile with this title, for whoever drives the page from outside.
+    BotonGrande *boton(const QString &titulo) const;
+
+    static QString textoRepetidas(qint64 cuantas, qint64 bytes);
+    static QString textoLive(const PlanLive &plan);
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    QWidget *construirRejillas();
+    void copiarCarrete();
+    void mirarLive();
+    void preguntarLive();
+    void mandarAlIPhone();
+
+    Modelo &m;
+    std::function<void(const QString &)> avisar;
+    std::optional<PlanLive> plan;
+    bool confirmando = false;
+    QPointer<QMessageBox> dialogoLive;
+};

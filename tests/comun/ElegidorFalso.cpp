@@ -1,0 +1,20 @@
+#include "ElegidorFalso.h"
+
+void ElegidorFalso::carpeta(QWidget *, const Pregunta &pregunta, std::function<void(std::optional<QString>)> respuesta)
+{
+    preguntas << QStringLiteral("carpeta %1|%2|%3").arg(pregunta.mensaje, pregunta.boton, pregunta.inicio);
+    respuesta(carpetaElegida);
+}
+
+void ElegidorFalso::ficheros(QWidget *, const Pregunta &pregunta, std::function<void(QStringList)> respuesta)
+{
+    preguntas << QStringLiteral("ficheros %1|%2").arg(pregunta.mensaje, pregunta.boton);
+    respuesta(ficherosElegidos);
+}
+
+std::shared_ptr<ElegidorFalso> ElegidorFalso::instalar()
+{
+    auto e = std::make_shared<ElegidorFalso>();
+    Elegidor::poner(e);
+    return e;
+}

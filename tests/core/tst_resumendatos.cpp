@@ -1,0 +1,396 @@
+#include "Banco.h"
+
+#include "core/Formato.h"
+#include "ui/CuentaDatos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <clocale>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+using Ficheros = QList<QPair<QString, QByteArray>>;
+
+QStringList nombres(const QList<TopContacto> &top)
+{
+    QStringList r;
+    for (const auto &t : top)
+        r << QStringLiteral("%1 %2").arg(t.nombre).arg(t.mensajes);
+    return r;
+}
+
+QByteArray chat(int mensajes, int continuaciones = 0)
+{
+    QByteArray t;
+    for (int i = 0; i < mensajes; ++i)
+        t += "[12/03/2024 10:0" + QByteArray::number(i % 10) + "] Ana: hola\n";
+    for (int i = 0; i < continuaciones; ++i)
+        t += "y esto sigue el mensaje de antes\n";
+    return t;
+}
+
+// Files whose names are not UTF-8, written through the system's own calls:
+// Qt cannot name them, so the test removes them itself.
+QList<QByteArray> &crudos()
+{
+    static QList<QByteArray> r;
+    return r;
+}
+
+bool crearConNombreCrudo(const QString &carpeta, const QByteArray &nombre, const QByteArray &contenido)
+{
+    QDir().mkpath(carpeta);
+    const QByteArray ruta = QFile::encodeName(carpeta) + '/' + nombre;
+    const int fd = ::open(ruta.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0)
+        return false;
+    crudos() << ruta;
+    const bool bien = ::write(fd, contenido.constData(), size_t(contenido.size())) == contenido.size();
+    ::close(fd);
+    return bien;
+}
+
+} // namespace
+
+class PruebaResumenDatos : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+
+    QString datos() const { return banco->raiz() + QStringLiteral("/Ana/Mis datos"); }
+    QString fotos() const { return banco->raiz() + QStringLiteral("/Ana/Fotos"); }
+    QString base() const { return banco->raiz() + QStringLiteral("/Ana"); }
+
+    void escribir(const QString &carpeta, const Ficheros &ficheros)
+    {
+        for (const auto &[nombre, contenido] : ficheros)
+            banco->escribirFichero(carpeta + QLatin1Char('/') + nombre, contenido);
+    }
+
+    ResumenDatos contar() const { return CuentaDatos::contar(datos(), fotos(), base()); }
+
+private Q_SLOTS:
+    void init() { banco = std::make_unique<Banco>(); }
+    void cleanup()
+    {
+        for (const QByteArray &r : std::as_const(crudos()))
+            ::unlink(r.constData());
+        crudos().clear();
+        banco.reset();
+    }
+
+    // --- Photos and videos ------------------------------------------------------
+
+    void fotosYVideos_data()
+    {
+        QTest::addColumn<Ficheros>("ficheros");
+        QTest::addColumn<QStringList>("carpetasVacias");
+        QTest::addColumn<int>("fotos");
+        QTest::addColumn<int>("videos");
+        QTest::newRow("extensiones en mayúsculas y minúsculas")
+            << Ficheros{{"IMG_0001.JPG", "x"}, {"a.heic", "x"}, {"clip.MOV", "x"}, {"b.Jpeg", ""}, {"c.png", ""},
+                        {"d.gif", ""}, {"e.mp4", ""}, {"f.M4V", ""}}
+            << QStringList{} << 5 << 3;
+        QTest::newRow("lo que no es foto ni vídeo")
+            << Ficheros{{"notes.txt", "x"}, {"x.webp", "x"}, {"sinextension", "x"}, {"jpg", "x"}} << QStringList{} << 0 << 0;
+        QTest::newRow("ocultos y lo que hay en carpetas ocultas")
+            << Ficheros{{".oculta.jpg", "x"}, {".escondida/a.jpg", "x"}, {"2024/.mas/b.mov", "x"}, {"c.jpg", "x"}}
+            << QStringList{} << 1 << 0;
+        QTest::newRow("subcarpetas a cualquier profundidad")
+            << Ficheros{{"2024/03/a.jpg", "x"}, {"2024/03/dia/b/c/d.heic", "x"}, {"Vídeos/e.mov", "x"}}
+            << QStringList{} << 2 << 1;
+        // The name alone decides: a folder called like a photo is one.
+        QTest::newRow("una carpeta con nombre de foto")
+            << Ficheros{{"album.jpg/dentro.png", "x"}} << QStringList{} << 2 << 0;
+        QTest::newRow("carpeta vacía") << Ficheros{} << QStringList{QStringLiteral("2024")} << 0 << 0;
+    }
+
+    void fotosYVideos()
+    {
+        QFETCH(Ficheros, ficheros);
+        QFETCH(QStringList, carpetasVacias);
+        escribir(fotos(), ficheros);
+        for (const QString &c : carpetasVacias)
+            QDir().mkpath(fotos() + QLatin1Char('/') + c);
+        const ResumenDatos r = contar();
+        QTEST(r.fotos, "fotos");
+        QTEST(r.videos, "videos");
+    }
+
+    void fotosSinCarpeta()
+    {
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(2)}});
+        const ResumenDatos r = contar();
+        QCOMPARE(r.fotos, 0);
+        QCOMPARE(r.videos, 0);
+        QCOMPARE(r.mensajes, 2);
+    }
+
+    void fotoConNombreQueNoEsUtf8()
+    {
+        QVERIFY(crearConNombreCrudo(fotos(), QByteArray("IMG_\xff\xfe.JPG"), "x"));
+        QVERIFY(crearConNombreCrudo(fotos(), QByteArray("v\xc3(.mov"), "x"));
+        const ResumenDatos r = contar();
+        QCOMPARE(r.fotos, 1);
+        QCOMPARE(r.videos, 1);
+    }
+
+    // --- Chats, messages and partners --------------------------------------------
+
+    void chats_data()
+    {
+        QTest::addColumn<Ficheros>("mensajes");   // in "Mensajes"
+        QTest::addColumn<Ficheros>("whatsapp");   // in "WhatsApp/Chats"
+        QTest::addColumn<int>("chats");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QStringList>("top");
+        QTest::newRow("líneas que siguen un mensaje no cuentan")
+            << Ficheros{{"Ana.txt", chat(3, 1)}} << Ficheros{} << 1 << 3 << QStringList{"Ana 3"};
+        QTest::newRow("un chat sin mensajes entra con 0")
+            << Ficheros{{"Ana.txt", chat(2)}, {"Berta.txt", "hola\nsin corchete\n"}} << Ficheros{} << 2 << 2
+            << QStringList{"Ana 2", "Berta 0"};
+        QTest::newRow("el mismo nombre en las dos carpetas es uno")
+            << Ficheros{{"Ana.txt", chat(2)}} << Ficheros{{"Ana.txt", chat(5)}} << 2 << 7 << QStringList{"Ana 7"};
+        QTest::newRow("solo .txt en minúsculas")
+            << Ficheros{{"Ana.TXT", chat(4)}, {"Ana.log", chat(4)}, {"Ana.Txt", chat(4)}, {"Carla.txt", chat(1)}}
+            << Ficheros{} << 1 << 1 << QStringList{"Carla 1"};
+        QTest::newRow("un chat que no es UTF-8 no cambia nada")
+            << Ficheros{{"Ana.txt", chat(2)}, {"Roto.txt", QByteArray("[1] \xff\xfe hola\n[2] adiós\n")}} << Ficheros{}
+            << 1 << 2 << QStringList{"Ana 2"};
+        QTest::newRow("ocultos también, y el nombre pierde solo la última extensión")
+            << Ficheros{{".Dani.txt", chat(1)}, {"Eva.b.txt", chat(2)}} << Ficheros{} << 2 << 3
+            << QStringList{"Eva.b 2", ".Dani 1"};
+        QTest::newRow("líneas vacías y fin de línea CR LF")
+            << Ficheros{{"Ana.txt", "[1] a\r\n\r\n\n[2] b\r\ncontinúa\r\n"}} << Ficheros{} << 1 << 2
+            << QStringList{"Ana 2"};
+        QTest::newRow("ocho compañeros: quedan los seis primeros")
+            << Ficheros{{"a.txt", chat(9)}, {"b.txt", chat(8)}, {"c.txt", chat(7)}, {"d.txt", chat(6)}}
+            << Ficheros{{"e.txt", chat(5)}, {"f.txt", chat(4)}, {"g.txt", chat(3)}, {"h.txt", chat(2)}} << 8 << 44
+            << QStringList{"a 9", "b 8", "c 7", "d 6", "e 5", "f 4"};
+        QTest::newRow("el orden de la lista no importa: se ordena por mensajes")
+            << Ficheros{{"a.txt", chat(1)}, {"b.txt", chat(3)}} << Ficheros{{"c.txt", chat(2)}, {"a.txt", chat(4)}} << 4
+            << 10 << QStringList{"a 5", "b 3", "c 2"};
+    }
+
+    void chats()
+    {
+        QFETCH(Ficheros, mensajes);
+        QFETCH(Ficheros, whatsapp);
+        escribir(datos() + QStringLiteral("/Mensajes"), mensajes);
+        escribir(datos() + QStringLiteral("/WhatsApp/Chats"), whatsapp);
+        const ResumenDatos r = contar();
+        QTEST(r.chats, "chats");
+        QTEST(r.mensajes, "total");
+        QTEST(nombres(r.top), "top");
+        for (const auto &t : r.top)
+            QVERIFY(!t.id.isNull());
+    }
+
+    void chatConNombreQueNoEsUtf8()
+    {
+        // Its partner could not be named, and the file cannot be opened by name.
+        QVERIFY(crearConNombreCrudo(datos() + QStringLiteral("/Mensajes"), QByteArray("Jos\xe9.txt"), chat(3)));
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(1)}});
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 1);
+        QCOMPARE(r.mensajes, 1);
+        QCOMPARE(nombres(r.top), QStringList{"Ana 1"});
+    }
+
+    void carpetaDeChatQueEsFichero()
+    {
+        banco->escribirFichero(datos() + QStringLiteral("/Mensajes"), chat(2));
+        QDir().mkpath(datos() + QStringLiteral("/WhatsApp/Chats/Ana.txt"));
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 0);
+        QVERIFY(r.top.isEmpty());
+    }
+
+    // --- Notes, contacts and events -------------------------------------------------
+
+    void notas_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("contenido");
+        QTest::addColumn<int>("notas");
+        QTest::newRow("tres notas tras el encabezado")
+            << std::optional<QByteArray>("MIS NOTAS\n═══════\n\n── Compra (12/03/2024)\nleche\n\n── Ideas\n── Vacía\n") << 3;
+        QTest::newRow("la raya sin espacio no es una nota")
+            << std::optional<QByteArray>("──sin espacio\n ── sangrada\n── sí\n") << 1;
+        QTest::newRow("sin fichero") << std::optional<QByteArray>() << 0;
+        QTest::newRow("no es UTF-8") << std::optional<QByteArray>("── a\n── b \xff\n") << 0;
+    }
+
+    void notas()
+    {
+        QFETCH(std::optional<QByteArray>, contenido);
+        QDir().mkpath(datos());
+        if (contenido)
+            banco->escribirFichero(datos() + QStringLiteral("/Notas.txt"), *contenido);
+        QTEST(contar().notas, "notas");
+    }
+
+    void filas_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("contenido");
+        QTest::addColumn<int>("filas");
+        QTest::newRow("solo la cabecera") << std::optional<QByteArray>("Nombre;Tipo;Valor\n") << 0;
+        QTest::newRow("vacío") << std::optional<QByteArray>("") << 0;
+        QTest::newRow("sin fichero") << std::optional<QByteArray>() << 0;
+        QTest::newRow("doce líneas") << std::optional<QByteArray>("Fecha;Título\n" + QByteArray("2024;a\n").repeated(12)) << 12;
+        QTest::newRow("líneas en blanco no cuentan")
+            << std::optional<QByteArray>("\nNombre;Tipo\n\nAna;tel;1\r\n\r\nAna;tel;2\n\n\nAna;correo;a@b\n") << 3;
+        QTest::newRow("sin salto al final") << std::optional<QByteArray>("Nombre;Tipo\nAna;tel") << 1;
+        QTest::newRow("no es UTF-8") << std::optional<QByteArray>("Nombre\nJos\xe9\nAna\n") << 0;
+    }
+
+    void filas()
+    {
+        QFETCH(std::optional<QByteArray>, contenido);
+        QFETCH(int, filas);
+        QDir().mkpath(datos());
+        if (contenido) {
+            banco->escribirFichero(datos() + QStringLiteral("/Contactos.csv"), *contenido);
+            banco->escribirFichero(datos() + QStringLiteral("/Calendario.csv"), *contenido);
+        }
+        const ResumenDatos r = contar();
+        QCOMPARE(r.contactos, filas);
+        QCOMPARE(r.citas, filas);
+        QCOMPARE(CuentaDatos::filas(datos(), QStringLiteral("Contactos.csv")), filas);
+    }
+
+    void contactosYCitasSonTablasDistintas()
+    {
+        escribir(datos(), {{"Contactos.csv", "Nombre;Tipo;Valor\nAna;tel;1\nAna;tel;2\nAna;correo;a@b\n"},
+                           {"Calendario.csv", "Fecha;Título\n" + QByteArray("2024;a\n").repeated(12)}});
+        const ResumenDatos r = contar();
+        QCOMPARE(r.contactos, 3);
+        QCOMPARE(r.citas, 12);
+    }
+
+    // --- Total bytes ------------------------------------------------------------------
+
+    void bytes_data()
+    {
+        QTest::addColumn<Ficheros>("ficheros");
+        QTest::addColumn<qint64>("bytes");
+        QTest::newRow("nada") << Ficheros{} << qint64(0);
+        QTest::newRow("ocultos y copias dentro")
+            << Ficheros{{".oculto", "12345"}, {"Copias de seguridad/00008110/Manifest.db", QByteArray(1000, 'x')},
+                        {"Mis datos/.DS_Store", "ab"}, {"Fotos/a.jpg", "xyz"}}
+            << qint64(1010);
+    }
+
+    void bytes()
+    {
+        QFETCH(Ficheros, ficheros);
+        QDir().mkpath(base() + QStringLiteral("/vacía/más vacía"));
+        escribir(base(), ficheros);
+        QTEST(contar().bytesTotales, "bytes");
+    }
+
+    void bytesSinDobleCuentaPorEnlaces()
+    {
+        banco->escribirFichero(base() + QStringLiteral("/a.bin"), QByteArray(100, 'a'));
+        banco->escribirFichero(banco->raiz() + QStringLiteral("/fuera/grande.bin"), QByteArray(5000, 'b'));
+        QVERIFY(QFile::link(banco->raiz() + QStringLiteral("/fuera/grande.bin"), base() + QStringLiteral("/enlace.bin")));
+        QVERIFY(QFile::link(banco->raiz() + QStringLiteral("/fuera"), base() + QStringLiteral("/carpeta-enlazada")));
+        QVERIFY(QFile::link(base(), base() + QStringLiteral("/bucle")));
+        QCOMPARE(contar().bytesTotales, qint64(100));
+    }
+
+    void bytesConNombreQueNoEsUtf8()
+    {
+        QVERIFY(crearConNombreCrudo(base(), QByteArray("informe-\xff.bin"), QByteArray(40, 'z')));
+        banco->escribirFichero(base() + QStringLiteral("/a.bin"), QByteArray(2, 'a'));
+        QCOMPARE(contar().bytesTotales, qint64(42));
+    }
+
+    void sinCarpetaDeDatos()
+    {
+        escribir(fotos(), {{"a.jpg", "1234"}, {"b.mov", "12"}});
+        const ResumenDatos r = contar();
+        QCOMPARE(r.fotos, 1);
+        QCOMPARE(r.videos, 1);
+        QCOMPARE(r.bytesTotales, qint64(6));
+        QCOMPARE(r.chats + r.mensajes + r.notas + r.contactos + r.citas, 0);
+        QVERIFY(r.top.isEmpty());
+    }
+
+    void nadaExiste()
+    {
+        const ResumenDatos r = CuentaDatos::contar(banco->raiz() + QStringLiteral("/no"), banco->raiz() + QStringLiteral("/no"),
+                                                   banco->raiz() + QStringLiteral("/no"));
+        QCOMPARE(r.fotos + r.videos + r.chats + r.mensajes + r.notas + r.contactos + r.citas, 0);
+        QCOMPARE(r.bytesTotales, qint64(0));
+        QVERIFY(r.top.isEmpty());
+    }
+
+    // --- Number texts of the statistics page ---------------------------------------------
+
+    void miles_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("cero") << qint64(0) << "0";
+        QTest::newRow("tres cifras") << qint64(999) << "999";
+        QTest::newRow("cuatro cifras") << qint64(1000) << "1.000";
+        QTest::newRow("1234") << qint64(1234) << "1.234";
+        QTest::newRow("seis cifras") << qint64(123456) << "123.456";
+        QTest::newRow("millones") << qint64(1234567) << "1.234.567";
+        QTest::newRow("negativo") << qint64(-1234567) << "-1.234.567";
+        QTest::newRow("el mayor") << std::numeric_limits<qint64>::max() << "9.223.372.036.854.775.807";
+        QTest::newRow("el menor") << std::numeric_limits<qint64>::min() << "-9.223.372.036.854.775.808";
+    }
+
+    void miles()
+    {
+        QFETCH(qint64, n);
+        QTEST(Formato::miles(n), "texto");
+    }
+
+    void copiado_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("nada") << qint64(0) << "0 MB";
+        QTest::newRow("medio mega baja") << qint64(524287) << "0 MB";
+        QTest::newRow("un mega") << qint64(1048576) << "1 MB";
+        QTest::newRow("medio giga") << qint64(536870912) << "512 MB";
+        QTest::newRow("un byte menos que un giga") << qint64(1073741823) << "1024 MB";
+        QTest::newRow("un giga") << qint64(1073741824) << "1.0 GB";
+        QTest::newRow("giga y medio") << qint64(1610612736) << "1.5 GB";
+        QTest::newRow("muchos gigas") << qint64(256) * 1073741824 + 107374182 << "256.1 GB";
+    }
+
+    void copiado()
+    {
+        QFETCH(qint64, bytes);
+        QTEST(Formato::copiado(bytes), "texto");
+    }
+
+    // Whatever the language the process runs in, the point stays.
+    void copiadoEnOtroIdioma()
+    {
+        const QLocale antes;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const char *previo = std::setlocale(LC_NUMERIC, nullptr);
+        const std::string guardado = previo ? previo : "C";
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+        const QString texto = Formato::copiado(1610612736);
+        const QString cifras = Formato::miles(1234567);
+        std::setlocale(LC_NUMERIC, guardado.c_str());
+        QLocale::setDefault(antes);
+        QCOMPARE(texto, QStringLiteral("1.5 GB"));
+        QCOMPARE(cifras, QStringLiteral("1.234.567"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaResumenDatos)
+#include "tst_resumendatos.moc"
