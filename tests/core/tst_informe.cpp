@@ -31,7 +31,7 @@ private Q_SLOTS:
         QFETCH(bool, oscuro);
         QFETCH(QColor, color);
         const QColor c = Paleta::serie(posicion, oscuro);
-        QCOMPARE(c.spec(), QColor::Rgb);
+        QCOMPARE(c, c.toRgb());   // an sRGB colour, not another colour model
         QCOMPARE(c.rgba(), color.rgba());
         QCOMPARE(c.alpha(), 255);
     }
@@ -59,7 +59,7 @@ private Q_SLOTS:
         QFETCH(quint32, numero);
         QFETCH(QColor, color);
         const QColor c = Color::hex(numero);
-        QCOMPARE(c.spec(), QColor::Rgb);
+        QCOMPARE(c, c.toRgb());   // an sRGB colour, not another colour model
         QCOMPARE(c.rgba(), color.rgba());
         QCOMPARE(c.alpha(), 255);
     }
