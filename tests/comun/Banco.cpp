@@ -17,6 +17,14 @@ namespace {
 const QString kFalso = QStringLiteral(BREZAL_FALSOS "/falso.py");
 }
 
+QStringList textos(const QJsonArray &lista)
+{
+    QStringList r;
+    for (const auto &v : lista)
+        r << v.toString();
+    return r;
+}
+
 Banco::Banco()
     : dir(std::make_unique<QTemporaryDir>())
     , reloj(std::make_shared<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(12, 0))))

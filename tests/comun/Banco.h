@@ -13,6 +13,9 @@
 // A test's private world: a temporary home, data, settings, resources and
 // private temporary folder, an adjustable clock and the fake outside tools.
 // Create it in initTestCase() or init(); everything points back when it dies.
+// The texts of a recorded JSON list (argv, standard input), in order.
+QStringList textos(const QJsonArray &lista);
+
 // One iPhone as the fake libimobiledevice tools describe it.
 struct IPhoneFalso
 {

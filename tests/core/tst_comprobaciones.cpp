@@ -47,14 +47,6 @@ IPhoneFalso iphone(const QString &udid, const QString &nombre)
     return i;
 }
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 } // namespace
 
 class PruebaComprobaciones : public QObject

@@ -45,14 +45,6 @@ QJsonObject linea(const QString &t) { return {{QStringLiteral("linea"), t}}; }
 QJsonObject dormir(double s) { return {{QStringLiteral("dormir"), s}}; }
 QJsonObject leer(int n) { return {{QStringLiteral("leer"), n}}; }
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 IPhoneFalso ana()
 {
     IPhoneFalso i;

@@ -38,14 +38,6 @@ const QString kAvisoCifrado =
 const QStringList kIntroRestaurar{QStringLiteral("El iPhone se reiniciará al terminar."),
                                   QStringLiteral("No toques el cable ni cierres la app hasta que acabe.")};
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 } // namespace
 
 class PruebaCopias : public QObject

@@ -31,14 +31,6 @@ QJsonObject caso(const QJsonArray &pasos, int estado = 0)
     return {{QStringLiteral("pasos"), pasos}, {QStringLiteral("estado"), estado}};
 }
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 } // namespace
 
 class PruebaEspias : public QObject

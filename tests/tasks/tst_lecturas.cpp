@@ -29,14 +29,6 @@ std::optional<Tarea::SaludBateria> salud(int ciclos, int salud, double grados)
     return Tarea::SaludBateria{ciclos, salud, grados};
 }
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 } // namespace
 
 class PruebaLecturas : public QObject

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EsperaDelModelo.h"
 
 #include "core/Formato.h"
 #include "core/Modelo.h"
@@ -369,6 +370,9 @@ private Q_SLOTS:
         QSignalSpy busqueda(m.get(), &Modelo::busquedaTerminada);
         m->refrescar(true);
         QVERIFY(busqueda.wait(15000));
+        // The battery reading of the search's own checks must not land on top
+        // of the health set below.
+        QVERIFY(EsperaDelModelo::enCalma(*m));
         QApplication::processEvents();
         QVERIFY(lista->isVisible());
         QCOMPARE(lista->width(), TarjetaDispositivo::anchoSelector);

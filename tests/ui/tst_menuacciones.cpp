@@ -50,14 +50,6 @@ IPhoneFalso iphone()
     return i;
 }
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 QStringList rotulos(const QMenu &menu)
 {
     QStringList r;

@@ -49,14 +49,6 @@ IPhoneFalso iphone(const QString &udid, const QString &nombre)
     return i;
 }
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 QJsonObject caso(const QJsonArray &pasos, const QStringList &contiene = {})
 {
     QJsonObject c{{QStringLiteral("pasos"), pasos}, {QStringLiteral("estado"), 0}};

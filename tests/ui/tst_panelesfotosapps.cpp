@@ -48,14 +48,6 @@ IPhoneFalso iphone(const QString &udid, const QString &nombre)
     return i;
 }
 
-QStringList textos(const QJsonArray &a)
-{
-    QStringList r;
-    for (const auto &v : a)
-        r << v.toString();
-    return r;
-}
-
 } // namespace
 
 class PruebaPanelesFotosApps : public QObject
