@@ -1,6 +1,7 @@
 #include "core/Texto.h"
 
 #include <QStringDecoder>
+#include <QTextBoundaryFinder>
 
 std::optional<QString> Texto::utf8Estricto(const QByteArray &bytes)
 {
@@ -16,4 +17,15 @@ QString Texto::citarShell(const QString &texto)
     QString citado = texto;
     citado.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + citado + QLatin1Char('\'');
+}
+
+int Texto::caracteres(const QString &texto)
+{
+    if (texto.isEmpty())
+        return 0;
+    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
+    int n = 0;
+    while (limites.toNextBoundary() != -1)
+        ++n;
+    return n;
 }

@@ -15,4 +15,8 @@ std::optional<QString> utf8Estricto(const QByteArray &bytes);
 // and reopened. For scripts we write that are run later, never for argv.
 QString citarShell(const QString &texto);
 
+// The characters of the text as a person counts them (grapheme clusters):
+// "é" written as e plus an accent is one.
+int caracteres(const QString &texto);
+
 }

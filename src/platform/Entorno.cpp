@@ -21,6 +21,7 @@ struct Ajustes
     QString datos;
     QString temporal;
     QString procesos;
+    QString ejecutable;
     QStringList rutas;
     std::function<QDateTime()> reloj;
 };
@@ -146,11 +147,23 @@ QString Entorno::carpetaRaiz()
     return home() + QStringLiteral("/Brezal");
 }
 
+QString Entorno::ejecutable()
+{
+    const QString e = leer(&Ajustes::ejecutable);
+    return e.isEmpty() ? QCoreApplication::applicationFilePath() : e;
+}
+
+QString Entorno::carpetaInstalada()
+{
+    return QDir::cleanPath(QFileInfo(ejecutable()).absolutePath() + QStringLiteral("/.."));
+}
+
 void Entorno::ponerHome(const QString &ruta) { poner(&Ajustes::home, ruta); }
 void Entorno::ponerRecursos(const QString &ruta) { poner(&Ajustes::recursos, ruta); }
 void Entorno::ponerDatosUsuario(const QString &ruta) { poner(&Ajustes::datos, ruta); }
 void Entorno::ponerTemporalPrivado(const QString &ruta) { poner(&Ajustes::temporal, ruta); }
 void Entorno::ponerProcesos(const QString &ruta) { poner(&Ajustes::procesos, ruta); }
+void Entorno::ponerEjecutable(const QString &ruta) { poner(&Ajustes::ejecutable, ruta); }
 
 void Entorno::ponerReloj(std::function<QDateTime()> reloj)
 {
@@ -168,6 +181,7 @@ void Entorno::restablecer()
     a.datos.clear();
     a.temporal.clear();
     a.procesos.clear();
+    a.ejecutable.clear();
     a.rutas.clear();
     a.reloj = nullptr;
 }

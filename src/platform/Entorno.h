@@ -26,6 +26,10 @@ public:
     static QString procesos();
 
     static QString carpetaRaiz();       // ~/Brezal
+    // The running executable, and the installed copy that holds it: the
+    // folder with bin/brezal and share/brezal (the executable's ../).
+    static QString ejecutable();
+    static QString carpetaInstalada();
 
     static void ponerHome(const QString &ruta);
     static void ponerRecursos(const QString &ruta);
@@ -33,6 +37,7 @@ public:
     static void ponerTemporalPrivado(const QString &ruta);
     static void ponerRutasBusqueda(const QStringList &rutas);
     static void ponerProcesos(const QString &ruta);
+    static void ponerEjecutable(const QString &ruta);
     static void ponerReloj(std::function<QDateTime()> reloj);
     static void restablecer();
 };

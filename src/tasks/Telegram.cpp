@@ -1,12 +1,12 @@
 #include "tasks/Telegram.h"
 
 #include "core/Llavero.h"
+#include "core/Red.h"
 #include "core/Texto.h"
 #include "platform/Entorno.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -90,23 +90,6 @@ std::optional<Telegram::Config> delFichero(const QString &ruta)
     return c;
 }
 
-QNetworkAccessManager &gestor()
-{
-    // The application's one request sender, living on the GUI thread.
-    static QPointer<QNetworkAccessManager> g;
-    if (!g)
-        g = new QNetworkAccessManager(QCoreApplication::instance());
-    return *g;
-}
-
-bool esLocal(const QString &host)
-{
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress direccion(host);
-    return !direccion.isNull() && direccion.isLoopback();
-}
-
 // Qt's own error strings name the request's address, token included: only our
 // own sentences leave this file.
 QString explicarFallo(QNetworkReply::NetworkError error)
@@ -179,11 +162,8 @@ std::optional<QUrl> Telegram::direccion(const Config &config)
     if (!tokenValido(config.token) || !chatValido(config.chat))
         return std::nullopt;
     QUrl base(QSettings().value(kClaveDireccion, kDireccionPorDefecto).toString(), QUrl::StrictMode);
-    if (!base.isValid() || base.host().isEmpty() || base.hasQuery() || base.hasFragment() || !base.userInfo().isEmpty())
-        return std::nullopt;
     // The token travels in the address: never in the clear beyond this machine.
-    const QString esquema = base.scheme().toLower();
-    if (esquema != QLatin1String("https") && !(esquema == QLatin1String("http") && esLocal(base.host())))
+    if (!Red::direccionSegura(base) || base.hasQuery() || base.hasFragment())
         return std::nullopt;
     QString camino = base.path();
     while (camino.endsWith(QLatin1Char('/')))
@@ -213,7 +193,7 @@ void Telegram::enviar(const QString &texto, Completado completado)
     peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     peticion.setTransferTimeout(plazoMs.load());
     const QJsonObject cuerpo{{QStringLiteral("chat_id"), config->chat}, {QStringLiteral("text"), texto}};
-    QNetworkReply *respuesta = gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
+    QNetworkReply *respuesta = Red::gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
     const QString token = config->token;
     QObject::connect(respuesta, &QNetworkReply::finished, respuesta, [respuesta, contestar, token] {
         respuesta->deleteLater();

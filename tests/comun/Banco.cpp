@@ -51,6 +51,8 @@ Banco::Banco()
     Motor::olvidar();
     qputenv("BREZAL_FALSOS_ESCENARIO", escenarios().toUtf8());
     qputenv("BREZAL_FALSOS_TMP", dir->filePath(QStringLiteral("privado")).toUtf8());
+    // No test asks the real update server; an empty address is refused at once.
+    qputenv("BZ_MANIFEST_URL", QByteArray());
 }
 
 Banco::~Banco()
@@ -60,6 +62,7 @@ Banco::~Banco()
     Motor::olvidar();
     qunsetenv("BREZAL_FALSOS_ESCENARIO");
     qunsetenv("BREZAL_FALSOS_TMP");
+    qunsetenv("BZ_MANIFEST_URL");
 }
 
 QString Banco::raiz() const { return dir->path(); }

@@ -1,5 +1,7 @@
 #include "ui/vistas/paginas/VistaClaveCifrado.h"
 
+#include "core/Texto.h"
+
 #include "core/Modelo.h"
 #include "tasks/Tarea.h"
 #include "ui/Colores.h"
@@ -11,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace {
@@ -139,13 +140,7 @@ QString VistaClaveCifrado::textoNoAdmisible()
 
 int VistaClaveCifrado::caracteres(const QString &texto)
 {
-    if (texto.isEmpty())
-        return 0;
-    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
-    int n = 0;
-    while (limites.toNextBoundary() != -1)
-        ++n;
-    return n;
+    return Texto::caracteres(texto);
 }
 
 bool VistaClaveCifrado::iguales(const QString &a, const QString &b)

@@ -16,6 +16,9 @@
 #include "ui/vistas/paginas/VistaResumen.h"
 #include "ui/vistas/paginas/VistaBienvenida.h"
 #include "ui/vistas/ventana/VistaPrincipal.h"
+#include "updates/Actualizador.h"
+#include "updates/vistas/VistaActualizar.h"
+#include "updates/vistas/VistaAyudaLegal.h"
 
 #include <QPointer>
 
@@ -60,6 +63,8 @@ Fabricas Fabricas::deLaAplicacion()
         return new PanelAjustes(v.modelo(), v.cerradura(), [&v](const QString &t) { v.ponerAviso(t); },
                                 new CajaCarpetaFotos(v.modelo()));
     };
+    f.paginas[Seccion::ayuda] = [](VistaPrincipal &) { return new VistaAyudaLegal; };
+    f.paginas[Seccion::actualizar] = [](VistaPrincipal &) { return new VistaActualizar(Actualizador::compartido()); };
     f.hojas[Hoja::bienvenida] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto d = v.modelo().iPhoneNuevo();
         return d ? new VistaBienvenida(*d, v.modelo(), std::move(cerrar)) : nullptr;

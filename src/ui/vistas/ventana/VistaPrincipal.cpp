@@ -16,6 +16,10 @@
 #include "ui/vistas/ventana/PresentadorHojas.h"
 #include "ui/vistas/ventana/VistaFaltanHerramientas.h"
 #include "ui/vistas/ventana/VistaSinIPhone.h"
+#include "updates/Actualizacion.h"
+#include "updates/Actualizador.h"
+#include "updates/vistas/TiraActualizacion.h"
+#include "updates/vistas/TiraActualizarOnline.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -93,6 +97,7 @@ VistaPrincipal::VistaPrincipal(Modelo &modelo, Fabricas fabricas, QWidget *padre
     : QWidget(padre), m(modelo), actividad(Diario::compartido()), fabricas(std::move(fabricas))
 {
     candado = new Cerradura(this);
+    copiaInstalada = new Actualizacion(this);
     presentador = new PresentadorHojas(this);
     // No sheet or alert opens before the owner has unlocked the window.
     presentador->cerrarTodo();
@@ -154,7 +159,16 @@ QWidget *VistaPrincipal::construirNavegacion()
     division->setStretchFactor(0, 0);
     division->setStretchFactor(1, 1);
     division->setSizes({BarraLateral::anchoIdeal, anchoMinimo - BarraLateral::anchoIdeal});
-    return division;
+
+    // Above the columns, each taking no space until it has something to say.
+    auto *conTiras = new QWidget;
+    auto *pila = new QVBoxLayout(conTiras);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(0);
+    pila->addWidget(new TiraActualizacion(*copiaInstalada));
+    pila->addWidget(new TiraActualizarOnline(Actualizador::compartido(), [this] { ponerSeccion(Seccion::actualizar); }));
+    pila->addWidget(division, 1);
+    return conTiras;
 }
 
 QWidget *VistaPrincipal::construirDetalle()
@@ -437,6 +451,16 @@ void VistaPrincipal::pedirAlVerse()
     // without a click, unless a check is already waiting.
     if (!candado->abierta() && !candado->comprobando())
         candado->abrir();
+}
+
+void VistaPrincipal::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    // Once per window, locked or not; the strip and the page show the answer.
+    if (!buscadaActualizacion) {
+        buscadaActualizacion = true;
+        QMetaObject::invokeMethod(this, [] { Actualizador::compartido().comprobar(); }, Qt::QueuedConnection);
+    }
 }
 
 bool VistaPrincipal::esDeEstaVentana(QWidget *w) const

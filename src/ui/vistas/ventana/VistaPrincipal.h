@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class Actualizacion;
 class BarraLateral;
 class Cabecera;
 class Cerradura;
@@ -83,6 +84,9 @@ public:
     PresentadorHojas &hojas() const { return *presentador; }
     BarraLateral &barra() const { return *lateral; }
 
+    // The watcher of the installed copy, owned for the window's whole life.
+    Actualizacion &actualizacion() const { return *copiaInstalada; }
+
     static constexpr int anchoMinimo = 940;
     static constexpr int altoMinimo = 700;
 
@@ -93,6 +97,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
+    void showEvent(QShowEvent *evento) override;
 
 private:
     struct Campos
@@ -127,6 +132,8 @@ private:
     Fabricas fabricas;
     Campos estado;
     Cerradura *candado = nullptr;
+    Actualizacion *copiaInstalada = nullptr;
+    bool buscadaActualizacion = false;
 
     QStackedWidget *capas = nullptr;
     VistaBloqueo *pantallaBloqueo = nullptr;

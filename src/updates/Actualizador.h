@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkReply;
+struct Descarga;
+
+// The online updater: it reads the manifest that the product's server
+// publishes, says whether a newer version is offered, and installs it
+// (download, SHA-256 check, unpacking, the swap of the installed folder by a
+// script that outlives us, and the restart). GUI thread only.
+class Actualizador : public QObject
+{
+    Q_OBJECT
+public:
+    struct Manifiesto
+    {
+        QString version;
+        QString url;
+        QString notas;
+        QString sha256;
+        std::optional<QString> minMac;
+        std::optional<QString> fecha;
+
+        // None unless the text is one JSON object with the four required keys
+        // as strings; "minMac" and "fecha" may be missing or null.
+        static std::optional<Manifiesto> desdeJson(const QByteArray &json);
+        QByteArray aJson() const;
+    };
+
+    struct Estado
+    {
+        enum Caso { disponible, error, sinComprobar, comprobando, alDia, sinConexion };
+        Caso caso = sinComprobar;
+        Manifiesto manifiesto;   // disponible
+        QString mensaje;         // error
+
+        static Estado de(Caso caso) { return Estado{caso, {}, {}}; }
+        static Estado conError(const QString &mensaje) { return Estado{error, {}, mensaje}; }
+        static Estado conOferta(const Manifiesto &m) { return Estado{disponible, m, {}}; }
+        // Two offers are equal when they offer the same version; two errors
+        // when they say the same.
+        friend bool operator==(const Estado &a, const Estado &b);
+    };
+
+    // The application's one updater. Tests make their own.
+    static Actualizador &compartido();
+    explicit Actualizador(QObject *padre = nullptr);
+    ~Actualizador() override;
+
+    const Estado &estado() const { return campos.estado; }
+    bool descargando() const { return campos.descargando; }
+    double progreso() const { return campos.progreso; }
+    QString fase() const { return campos.fase; }
+    std::optional<QString> avisoDescarga() const { return campos.avisoDescarga; }
+    bool hayActualizacion() const { return campos.estado.caso == Estado::disponible; }
+
+    // BZ_MANIFEST_URL when set (even empty), else the setting "direccionActualizaciones".
+    static QString urlManifiesto();
+    static QString versionActual();
+    static bool esMasNueva(const QString &a, const QString &que);
+
+    // Whether the person can replace the installed copy; a copy installed for
+    // the whole system is updated through the system's package manager.
+    static bool sePuedeInstalar();
+
+    void comprobar();
+    void instalar(const Manifiesto &m);
+
+    // How the install script is started (detached) and what ends the
+    // application once it runs; tests put their own in place.
+    using Lanzador = std::function<bool(const QString &programa, const QStringList &argumentos)>;
+    void ponerLanzador(Lanzador lanzar);
+    void ponerAlSalir(std::function<void()> salir);
+
+    // The install script and its arguments; the paths never go into its text.
+    static QString textoGuion();
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    struct Campos
+    {
+        Estado estado;
+        bool descargando = false;
+        double progreso = 0;
+        QString fase;
+        std::optional<QString> avisoDescarga;
+    };
+
+    void ponerEstado(Estado e);
+    void ponerProgreso(double p);
+    void fallo(const QString &mensaje);
+    void alTerminarDescarga();
+    void verificarYDesempaquetar();
+    void reemplazarYReiniciar(const QString &nuevaApp, const QString &carpetaUpdate);
+
+    Campos campos;
+    std::unique_ptr<Descarga> descarga;
+    Lanzador lanzador;
+    std::function<void()> alSalir;
+};

@@ -1,0 +1,286 @@
+#include "updates/Actualizador.h"
+
+#include "core/Red.h"
+#include "core/SegundoPlano.h"
+#include "platform/Entorno.h"
+#include "updates/Desempaquetar.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kSinDescarga = QStringLiteral("No pude descargar la actualización. Revisa tu conexión.");
+const QString kNoInstala = QStringLiteral("No pude instalar la actualización.");
+const QString kNoOficial =
+    QStringLiteral("La descarga no coincide con la versión oficial (archivo dañado o manipulado). No la he instalado.");
+const QString kNoValido = QStringLiteral("El paquete de actualización no es válido.");
+const QString kEnlaceMalo = QStringLiteral("El enlace de descarga no es válido.");
+const QString kDelSistema = QStringLiteral(
+    "Esta copia de Brezal está instalada para todo el sistema: actualízala con el gestor de paquetes del sistema.");
+// A download that sends nothing for this long has stalled.
+constexpr int kPlazoSilencioMs = 60000;
+
+QString uuidMayusculas()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool escribible(const QString &ruta)
+{
+    return ::access(QFile::encodeName(ruta).constData(), W_OK) == 0;
+}
+
+// Errors of the connection itself; an answer with an HTTP status (a 404 page,
+// say) did arrive, and the checksum decides about it.
+bool esDeConexion(QNetworkReply::NetworkError e)
+{
+    return e != QNetworkReply::NoError && (e < QNetworkReply::ContentAccessDenied || e == QNetworkReply::UnknownNetworkError);
+}
+
+// The installed copy's folder of the unpacked archive: the first entry, by
+// name, whose extension is exactly "app", when it holds bin/brezal.
+QString copiaNueva(const QString &carpeta)
+{
+    const QFileInfoList entradas =
+        QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo &e : entradas) {
+        if (e.suffix() != QLatin1String("app"))
+            continue;
+        const QFileInfo programa(e.filePath() + QStringLiteral("/bin/brezal"));
+        if (e.isSymLink() || !e.isDir() || !programa.isFile() || programa.isSymLink())
+            return {};
+        return e.filePath();
+    }
+    return {};
+}
+
+} // namespace
+
+struct Descarga
+{
+    QPointer<QNetworkReply> respuesta;
+    QFile archivo;
+    QCryptographicHash huella{QCryptographicHash::Sha256};
+    Actualizador::Manifiesto manifiesto;
+    bool escrituraFallida = false;
+};
+
+Actualizador::Actualizador(QObject *padre)
+    : QObject(padre),
+      lanzador([](const QString &programa, const QStringList &argumentos) {
+          return QProcess::startDetached(programa, argumentos);
+      }),
+      alSalir([] { QCoreApplication::quit(); })
+{
+}
+
+Actualizador::~Actualizador() = default;
+
+QString Actualizador::textoGuion()
+{
+    // The paths arrive as arguments, so no name can change what the script
+    // does. It only removes what it made: the old copy it moved aside, a
+    // failed copy of the new one, and the update's own folder.
+    return QStringLiteral(R"(#!/bin/sh
+# Esperar a que la app en marcha se cierre del todo
+PID=$1
+APP=$2
+NUEVA=$3
+DESCARGA=$4
+i=0
+while kill -0 "$PID" 2>/dev/null; do sleep 0.3; i=$((i+1)); [ $i -gt 100 ] && break; done
+sleep 0.4
+BAK="$APP.bak.$$"
+if [ -e "$BAK" ] || ! mv -T -- "$APP" "$BAK" 2>/dev/null; then
+  # No se pudo apartar la copia instalada: se queda como estaba
+  rm -rf -- "$DESCARGA"
+  rm -f -- "$0"
+  exec "$APP/bin/brezal"
+fi
+if cp -a -- "$NUEVA" "$APP" && [ -f "$APP/bin/brezal" ] && [ -x "$APP/bin/brezal" ]; then
+  rm -rf -- "$BAK"
+else
+  # Falló la copia: restaurar la versión anterior para no romper nada
+  rm -rf -- "$APP"
+  mv -T -- "$BAK" "$APP"
+fi
+rm -rf -- "$DESCARGA"
+rm -f -- "$0"
+exec "$APP/bin/brezal")");
+}
+
+bool Actualizador::sePuedeInstalar()
+{
+    const QString app = Entorno::carpetaInstalada();
+    return escribible(app) && escribible(QFileInfo(app).absolutePath());
+}
+
+void Actualizador::ponerProgreso(double p)
+{
+    campos.progreso = std::clamp(p, 0.0, 1.0);
+    Q_EMIT cambiado();
+}
+
+void Actualizador::fallo(const QString &mensaje)
+{
+    campos.descargando = false;
+    campos.fase.clear();
+    campos.avisoDescarga = mensaje;
+    Q_EMIT cambiado();
+}
+
+void Actualizador::instalar(const Manifiesto &m)
+{
+    const QUrl direccion(m.url, QUrl::StrictMode);
+    // The archive replaces this program: it only travels encrypted.
+    if (!direccion.isValid() || direccion.isRelative() || !Red::direccionSegura(direccion)) {
+        campos.avisoDescarga = kEnlaceMalo;
+        Q_EMIT cambiado();
+        return;
+    }
+    if (!sePuedeInstalar()) {
+        campos.avisoDescarga = kDelSistema;
+        Q_EMIT cambiado();
+        return;
+    }
+    if (descarga)
+        return;
+
+    campos.descargando = true;
+    campos.progreso = 0;
+    campos.avisoDescarga.reset();
+    campos.fase = QStringLiteral("Descargando");
+    Q_EMIT cambiado();
+
+    descarga = std::make_unique<Descarga>();
+    descarga->manifiesto = m;
+    descarga->archivo.setFileName(Entorno::temporalPrivado() + QStringLiteral("/bz-descarga-") + uuidMayusculas()
+                                  + QStringLiteral(".zip"));
+    if (!descarga->archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        descarga.reset();
+        fallo(kNoInstala);
+        return;
+    }
+    QNetworkRequest peticion(direccion);
+    peticion.setTransferTimeout(kPlazoSilencioMs);
+    QNetworkReply *respuesta = Red::gestor().get(peticion);
+    descarga->respuesta = respuesta;
+    // Written and hashed as it arrives: the archive is never whole in memory.
+    connect(respuesta, &QNetworkReply::readyRead, this, [this, respuesta] {
+        if (!descarga || descarga->respuesta != respuesta)
+            return;
+        const QByteArray trozo = respuesta->readAll();
+        descarga->huella.addData(trozo);
+        if (descarga->archivo.write(trozo) != trozo.size()) {
+            descarga->escrituraFallida = true;
+            respuesta->abort();
+        }
+    });
+    connect(respuesta, &QNetworkReply::downloadProgress, this, [this, respuesta](qint64 recibido, qint64 total) {
+        if (descarga && descarga->respuesta == respuesta && total > 0)
+            ponerProgreso(double(recibido) / double(total));
+    });
+    connect(respuesta, &QNetworkReply::finished, this, &Actualizador::alTerminarDescarga);
+}
+
+void Actualizador::alTerminarDescarga()
+{
+    if (!descarga || !descarga->respuesta)
+        return;
+    QNetworkReply *respuesta = descarga->respuesta;
+    respuesta->deleteLater();
+    const QByteArray resto = respuesta->readAll();
+    descarga->huella.addData(resto);
+    if (descarga->archivo.write(resto) != resto.size())
+        descarga->escrituraFallida = true;
+    descarga->archivo.close();
+
+    auto terminarCon = [this](const QString &mensaje) {
+        descarga->archivo.remove();
+        descarga.reset();
+        fallo(mensaje);
+    };
+    if (descarga->escrituraFallida) {
+        terminarCon(kNoInstala);
+        return;
+    }
+    if (esDeConexion(respuesta->error())
+        || !respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        terminarCon(kSinDescarga);
+        return;
+    }
+
+    campos.fase = QStringLiteral("Verificando");
+    Q_EMIT cambiado();
+    const QString digest = QString::fromLatin1(descarga->huella.result().toHex());
+    const QString esperado = descarga->manifiesto.sha256;
+    if (esperado.isEmpty() || esperado.toLower() != digest) {
+        terminarCon(kNoOficial);
+        return;
+    }
+    verificarYDesempaquetar();
+}
+
+void Actualizador::verificarYDesempaquetar()
+{
+    const QString carpeta = Entorno::temporalPrivado() + QStringLiteral("/bz-update-") + uuidMayusculas();
+    const QString zip = carpeta + QStringLiteral("/update.zip");
+    if (!QDir().mkdir(carpeta) || !descarga->archivo.rename(zip)) {
+        descarga->archivo.remove();
+        QDir(carpeta).removeRecursively();
+        descarga.reset();
+        fallo(kNoInstala);
+        return;
+    }
+    descarga.reset();
+    const QString destino = carpeta + QStringLiteral("/contenido");
+    SegundoPlano::correr(
+        this,
+        [zip, destino] {
+            if (!QDir().mkdir(destino))
+                return Desempaquetar::Resultado::fallo;
+            return Desempaquetar::zip(zip, destino);
+        },
+        [this, carpeta, destino](Desempaquetar::Resultado r) {
+            const QString nueva = r == Desempaquetar::Resultado::bien ? copiaNueva(destino) : QString();
+            if (nueva.isEmpty()) {
+                QDir(carpeta).removeRecursively();
+                fallo(r == Desempaquetar::Resultado::fallo ? kNoInstala : kNoValido);
+                return;
+            }
+            campos.fase = QStringLiteral("Instalando");
+            campos.progreso = 1;
+            Q_EMIT cambiado();
+            reemplazarYReiniciar(nueva, carpeta);
+        });
+}
+
+void Actualizador::reemplazarYReiniciar(const QString &nuevaApp, const QString &carpetaUpdate)
+{
+    const QString guion =
+        Entorno::temporalPrivado() + QStringLiteral("/bz-update-") + uuidMayusculas() + QStringLiteral(".sh");
+    QSaveFile f(guion);
+    const bool escrito = f.open(QIODevice::WriteOnly) && f.write(textoGuion().toUtf8()) >= 0 && f.commit();
+    const QStringList argumentos{guion, QString::number(QCoreApplication::applicationPid()),
+                                 Entorno::carpetaInstalada(), nuevaApp, carpetaUpdate};
+    if (!escrito || !lanzador(QStringLiteral("/bin/sh"), argumentos)) {
+        // Nothing will swap the copies: we stay open and say so.
+        QFile::remove(guion);
+        QDir(carpetaUpdate).removeRecursively();
+        fallo(kNoInstala);
+        return;
+    }
+    alSalir();
+}

@@ -1,0 +1,90 @@
+#include "updates/vistas/TextoLegal.h"
+
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/vistas/Tarjeta.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *texto(const QString &t, const QFont &letra, const QColor &color)
+{
+    auto *l = new QLabel(t);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(letra);
+    l->setWordWrap(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+} // namespace
+
+const QList<TextoLegal::Bloque> &TextoLegal::bloques()
+{
+    static const QList<Bloque> b{
+        {QStringLiteral("Qué es Brezal"),
+         QStringLiteral("Brezal es una herramienta para que gestiones, copies y organices en tu propio ordenador la "
+                        "información de tu propio iPhone (fotos, copias de seguridad, contactos y datos). Todo el "
+                        "proceso ocurre en tu ordenador.")},
+        {QStringLiteral("Uso responsable y legal"),
+         QStringLiteral("Te comprometes a usar Brezal únicamente con dispositivos de tu propiedad o para los que "
+                        "tengas autorización expresa del titular. Queda terminantemente prohibido usar la aplicación "
+                        "para acceder a información de dispositivos ajenos sin el consentimiento de su dueño. El uso "
+                        "indebido es responsabilidad exclusiva de quien lo realiza.")},
+        {QStringLiteral("Exención de responsabilidad"),
+         QStringLiteral("Brezal se ofrece «TAL CUAL», sin garantías de ningún tipo. En la máxima medida permitida por "
+                        "la ley, el autor NO se hace responsable de ningún daño o perjuicio, directo o indirecto, "
+                        "derivado del uso o de la imposibilidad de uso de la aplicación, incluyendo —sin limitación— "
+                        "la pérdida, borrado o corrupción de datos, fotos o copias de seguridad, fallos del equipo, o "
+                        "cualquier problema en tu iPhone o en tu ordenador. Usas la aplicación bajo tu propia "
+                        "responsabilidad. Se recomienda mantener siempre tus propias copias de seguridad "
+                        "independientes de tu información importante antes de realizar cualquier operación.")},
+        {QStringLiteral("Los permisos que te pide (y por qué son seguros)"),
+         QStringLiteral("Para funcionar, Brezal necesita que le des algunos permisos de tu ordenador. Es NORMAL, y "
+                        "todo se queda en tu ordenador:\n\n"
+                        "• Contraseña del llavero: la app guarda en el llavero del sistema la contraseña de tu copia "
+                        "de seguridad cifrada. Si el llavero está bloqueado, el sistema te pide su contraseña para "
+                        "abrirlo cuando la app necesita leerla, para hacer o abrir la copia. Esa contraseña no sale "
+                        "de tu ordenador.\n\n"
+                        "• La contraseña de tu cuenta del ordenador: solo para abrir la app y confirmar los borrados. "
+                        "Nadie más puede entrar.\n\n"
+                        "• Contactos: solo si usas la sección de Contactos, para poder verlos y editarlos.\n\n"
+                        "• Cámara y micrófono: solo si usas «Pantalla» para ver o grabar la pantalla del iPhone.\n\n"
+                        "Ninguno de estos permisos envía nada a internet. Si le dices que no a alguno, simplemente "
+                        "esa función concreta no estará disponible, pero el resto de la app sigue funcionando.")},
+        {QStringLiteral("Tus datos y tu privacidad"),
+         QStringLiteral("Toda tu información permanece en tu ordenador. Brezal no sube tus fotos, mensajes ni datos "
+                        "a ningún servidor. Lo único que sale de tu ordenador es: si escribes por el formulario de "
+                        "contacto, el mensaje y el correo que nos facilites, para poder responderte; la consulta al "
+                        "servidor de Brezal de si hay una versión nueva y, si decides actualizar, su descarga; y, si "
+                        "activas los avisos por Telegram, esos avisos, que se envían a tu chat a través de Telegram.")},
+    };
+    return b;
+}
+
+TextoLegal::TextoLegal(QWidget *padre) : QWidget(padre)
+{
+    setMaximumWidth(620);
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 16);
+    pila->setSpacing(16);
+    for (const Bloque &b : bloques())
+        pila->addWidget(bloque(b.titulo, b.texto));
+    pila->addWidget(texto(QStringLiteral("Última actualización: septiembre de 2026"), Letra::pequena(),
+                          Colores::textoTerciario()));
+}
+
+QWidget *TextoLegal::bloque(const QString &titulo, const QString &cuerpo)
+{
+    auto *t = new Tarjeta;
+    auto *columna = new QVBoxLayout(t);
+    columna->setContentsMargins(14, 14, 14, 14);
+    columna->setSpacing(6);
+    columna->addWidget(texto(titulo, Letra::boton(), Colores::texto()));
+    columna->addWidget(texto(cuerpo, Letra::normal(), Colores::textoSecundario()));
+    return t;
+}

@@ -1,0 +1,436 @@
+#include "Banco.h"
+#include "ServidorPrueba.h"
+
+#include "platform/Entorno.h"
+#include "updates/Actualizador.h"
+#include "updates/Desempaquetar.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+
+// One entry of a zip the test builds: a file (with its mode), a folder, or a
+// symbolic link to `destino`.
+struct Entrada
+{
+    QByteArray ruta = {};
+    QByteArray contenido = {};
+    int modo = 0644;
+    enum { fichero, carpeta, enlace } clase = fichero;
+    QByteArray destino = {};
+};
+
+QByteArray hacerZip(const QList<Entrada> &entradas)
+{
+    QByteArray salida(4 << 20, '\0');
+    size_t usados = 0;
+    archive *a = archive_write_new();
+    archive_write_set_format_zip(a);
+    archive_write_open_memory(a, salida.data(), size_t(salida.size()), &usados);
+    for (const Entrada &e : entradas) {
+        archive_entry *x = archive_entry_new();
+        archive_entry_set_pathname(x, e.ruta.constData());
+        switch (e.clase) {
+        case Entrada::fichero:
+            archive_entry_set_filetype(x, AE_IFREG);
+            archive_entry_set_perm(x, e.modo);
+            archive_entry_set_size(x, e.contenido.size());
+            break;
+        case Entrada::carpeta:
+            archive_entry_set_filetype(x, AE_IFDIR);
+            archive_entry_set_perm(x, 0755);
+            break;
+        case Entrada::enlace:
+            archive_entry_set_filetype(x, AE_IFLNK);
+            archive_entry_set_perm(x, 0777);
+            archive_entry_set_symlink(x, e.destino.constData());
+            break;
+        }
+        archive_write_header(a, x);
+        if (e.clase == Entrada::fichero)
+            archive_write_data(a, e.contenido.constData(), size_t(e.contenido.size()));
+        archive_entry_free(x);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
+    salida.truncate(qsizetype(usados));
+    return salida;
+}
+
+const QByteArray kPrograma = "#!/bin/sh\necho nueva\n";
+
+QList<Entrada> copiaBuena()
+{
+    return {{"Brezal.app/", {}, 0755, Entrada::carpeta},
+            {"Brezal.app/bin/brezal", kPrograma, 0755},
+            {"Brezal.app/share/brezal/logo.png", "png"}};
+}
+
+QString sha(const QByteArray &datos)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(datos, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+class PruebaActualizador : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::unique_ptr<ServidorPrueba> servidor;
+    QString instalada;
+
+    // An updater whose script and quitting are only recorded.
+    struct Vigilado
+    {
+        Actualizador a;
+        QList<QStringList> lanzados;
+        int salidas = 0;
+        bool lanzadorFalla = false;
+        Vigilado()
+        {
+            a.ponerLanzador([this](const QString &programa, const QStringList &args) {
+                lanzados.append(QStringList{programa} + args);
+                return !lanzadorFalla;
+            });
+            a.ponerAlSalir([this] { ++salidas; });
+        }
+    };
+
+    Actualizador::Manifiesto ofrecer(const QByteArray &zip, const QString &hash)
+    {
+        servidor->responder(QStringLiteral("/brezal.zip"), {200, zip, "application/zip"});
+        return {QStringLiteral("9.9"), servidor->url(QStringLiteral("/brezal.zip")), {}, hash, {}, {}};
+    }
+
+    static void esperarFin(Vigilado &v)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!v.a.descargando() || v.salidas > 0, 10000);
+    }
+
+    QStringList restosEnPrivado() const
+    {
+        return QDir(Entorno::temporalPrivado()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        servidor = std::make_unique<ServidorPrueba>();
+        instalada = banco->raiz() + QStringLiteral("/instalada");
+        banco->escribirFichero(instalada + QStringLiteral("/bin/brezal"), "#!/bin/sh\n");
+        Entorno::ponerEjecutable(instalada + QStringLiteral("/bin/brezal"));
+    }
+
+    void cleanup()
+    {
+        servidor.reset();
+        banco.reset();
+    }
+
+    void esMasNueva_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("nueva");
+        QTest::newRow("1.10 > 1.9") << "1.10" << "1.9" << true;
+        QTest::newRow("1.9 < 1.10") << "1.9" << "1.10" << false;
+        QTest::newRow("1.2.1 > 1.2") << "1.2.1" << "1.2" << true;
+        QTest::newRow("1.2 = 1.2.0") << "1.2" << "1.2.0" << false;
+        QTest::newRow("1.2.0 = 1.2") << "1.2.0" << "1.2" << false;
+        QTest::newRow("2 > 1.99.99") << "2" << "1.99.99" << true;
+        QTest::newRow("1.2a cuenta 0") << "1.2a" << "1.1" << false;
+        QTest::newRow("2.0-beta = 2.0") << "2.0-beta" << "2.0" << false;
+        QTest::newRow("1..3 es 1.3") << "1..3" << "1.2" << true;
+        QTest::newRow("vacío = 0") << "" << "0" << false;
+        QTest::newRow("0.0.1 > vacío") << "0.0.1" << "" << true;
+        QTest::newRow("signo") << "1.-1" << "1.0" << false;
+        QTest::newRow("fuera de 64 bits cuenta 0") << "99999999999999999999" << "1" << false;
+    }
+
+    void esMasNueva()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, nueva);
+        QCOMPARE(Actualizador::esMasNueva(a, b), nueva);
+    }
+
+    void manifiesto_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("completo") << QByteArray("{\"version\":\"1.4\",\"url\":\"u\",\"notas\":\"n\",\"sha256\":\"ab\",\"minMac\":\"13\",\"fecha\":\"hoy\",\"otra\":1}") << true;
+        QTest::newRow("minMac nulo, sin fecha") << QByteArray("{\"version\":\"1.4\",\"url\":\"u\",\"notas\":\"\",\"sha256\":\"ab\",\"minMac\":null}") << true;
+        QTest::newRow("sin sha256") << QByteArray("{\"version\":\"1.4\",\"url\":\"u\",\"notas\":\"\"}") << false;
+        QTest::newRow("versión numérica") << QByteArray("{\"version\":1.4,\"url\":\"u\",\"notas\":\"\",\"sha256\":\"ab\"}") << false;
+        QTest::newRow("clave en mayúsculas") << QByteArray("{\"Version\":\"1.4\",\"url\":\"u\",\"notas\":\"\",\"sha256\":\"ab\"}") << false;
+        QTest::newRow("fecha numérica") << QByteArray("{\"version\":\"1.4\",\"url\":\"u\",\"notas\":\"\",\"sha256\":\"ab\",\"fecha\":3}") << false;
+        QTest::newRow("lista") << QByteArray("[\"version\"]") << false;
+        QTest::newRow("no JSON") << QByteArray("<html>") << false;
+    }
+
+    void manifiesto()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, valido);
+        const auto m = Actualizador::Manifiesto::desdeJson(json);
+        QCOMPARE(m.has_value(), valido);
+        if (m)
+            QCOMPARE(Actualizador::Manifiesto::desdeJson(m->aJson())->aJson(), m->aJson());
+    }
+
+    void manifiestoEscritoEnOrdenSinNulos()
+    {
+        const Actualizador::Manifiesto m{QStringLiteral("1.4"), QStringLiteral("https://x/a.zip"),
+                                         QStringLiteral("«Notas»\n"), QStringLiteral("ab"), std::nullopt,
+                                         QStringLiteral("2026-09-01")};
+        QCOMPARE(m.aJson(), QByteArray("{\"version\":\"1.4\",\"url\":\"https://x/a.zip\",\"notas\":\"«Notas»\\n\",\"sha256\":\"ab\",\"fecha\":\"2026-09-01\"}"));
+    }
+
+    void estadosIguales()
+    {
+        using E = Actualizador::Estado;
+        Actualizador::Manifiesto a{QStringLiteral("1.4"), {}, QStringLiteral("una"), {}, {}, {}};
+        Actualizador::Manifiesto b{QStringLiteral("1.4"), {}, QStringLiteral("otra"), {}, {}, {}};
+        Actualizador::Manifiesto c{QStringLiteral("1.5"), {}, QStringLiteral("una"), {}, {}, {}};
+        QVERIFY(E::conOferta(a) == E::conOferta(b));
+        QVERIFY(!(E::conOferta(a) == E::conOferta(c)));
+        QVERIFY(E::conError(QStringLiteral("x")) == E::conError(QStringLiteral("x")));
+        QVERIFY(!(E::conError(QStringLiteral("x")) == E::conError(QStringLiteral("y"))));
+        QVERIFY(E::de(E::alDia) == E::de(E::alDia));
+        QVERIFY(!(E::de(E::alDia) == E::de(E::sinConexion)));
+    }
+
+    void comprobar_data()
+    {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<int>("caso");
+        QTest::addColumn<QString>("mensaje");
+        using E = Actualizador::Estado;
+        const QString malo = QStringLiteral("No pude leer la información de actualización");
+        auto m = [](const QString &v) {
+            return QStringLiteral("{\"version\":\"%1\",\"url\":\"https://x/a.zip\",\"notas\":\"\",\"sha256\":\"ab\"}").arg(v).toUtf8();
+        };
+        QTest::newRow("más nueva") << 200 << m(QStringLiteral("99.0")) << int(E::disponible) << QString();
+        QTest::newRow("más vieja") << 200 << m(QStringLiteral("0.0.1")) << int(E::alDia) << QString();
+        QTest::newRow("la misma") << 200 << m(Actualizador::versionActual()) << int(E::alDia) << QString();
+        QTest::newRow("la misma con .0") << 200 << m(Actualizador::versionActual() + QStringLiteral(".0")) << int(E::alDia) << QString();
+        QTest::newRow("JSON malo") << 200 << QByteArray("{\"version\":") << int(E::error) << malo;
+        QTest::newRow("falta sha256") << 200 << QByteArray("{\"version\":\"9\",\"url\":\"u\",\"notas\":\"\"}") << int(E::error) << malo;
+        QTest::newRow("404 con JSON") << 404 << m(QStringLiteral("99.0")) << int(E::sinConexion) << QString();
+        QTest::newRow("500") << 500 << QByteArray() << int(E::sinConexion) << QString();
+    }
+
+    void comprobar()
+    {
+        QFETCH(int, estado);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(int, caso);
+        QFETCH(QString, mensaje);
+        servidor->responder(QStringLiteral("/latest.json"), {estado, cuerpo});
+        qputenv("BZ_MANIFEST_URL", servidor->url(QStringLiteral("/latest.json")).toUtf8());
+        Actualizador a;
+        QSignalSpy cambios(&a, &Actualizador::cambiado);
+        a.comprobar();
+        QCOMPARE(a.estado().caso, Actualizador::Estado::comprobando);
+        QTRY_VERIFY(a.estado().caso != Actualizador::Estado::comprobando);
+        QCOMPARE(int(a.estado().caso), caso);
+        QCOMPARE(a.estado().mensaje, mensaje);
+        QCOMPARE(a.hayActualizacion(), caso == int(Actualizador::Estado::disponible));
+        QCOMPARE(servidor->recibidas().size(), 1);
+        QCOMPARE(cambios.size(), 2);
+    }
+
+    void direccionesQueNoSePiden_data()
+    {
+        QTest::addColumn<QString>("direccion");
+        QTest::newRow("vacía") << QString();
+        QTest::newRow("sin esquema") << QStringLiteral("latest.json");
+        QTest::newRow("http fuera de esta máquina") << QStringLiteral("http://example.org/latest.json");
+    }
+
+    void direccionesQueNoSePiden()
+    {
+        QFETCH(QString, direccion);
+        qputenv("BZ_MANIFEST_URL", direccion.toUtf8());
+        Actualizador a;
+        a.comprobar();
+        QCOMPARE(a.estado(), Actualizador::Estado::conError(QStringLiteral("URL no válida")));
+    }
+
+    void sinServidorEsSinConexion()
+    {
+        const QString url = servidor->url(QStringLiteral("/latest.json"));
+        servidor.reset();
+        qputenv("BZ_MANIFEST_URL", url.toUtf8());
+        Actualizador a;
+        a.comprobar();
+        QTRY_COMPARE(a.estado().caso, Actualizador::Estado::sinConexion);
+    }
+
+    void instalaUnaCopiaBuena_data()
+    {
+        QTest::addColumn<bool>("mayusculas");
+        QTest::newRow("huella en minúsculas") << false;
+        QTest::newRow("huella en mayúsculas") << true;
+    }
+
+    void instalaUnaCopiaBuena()
+    {
+        QFETCH(bool, mayusculas);
+        const QByteArray zip = hacerZip(copiaBuena());
+        QString hash = sha(zip);
+        if (mayusculas)
+            hash = hash.toUpper();
+        Vigilado v;
+        QStringList fases;
+        QObject::connect(&v.a, &Actualizador::cambiado, &v.a, [&] {
+            if (fases.isEmpty() || fases.last() != v.a.fase())
+                fases.append(v.a.fase());
+        });
+        v.a.instalar(ofrecer(zip, hash));
+        QVERIFY(v.a.descargando());
+        QCOMPARE(v.a.fase(), QStringLiteral("Descargando"));
+        esperarFin(v);
+        QVERIFY2(!v.a.avisoDescarga(), qPrintable(v.a.avisoDescarga().value_or(QString())));
+        QCOMPARE(v.salidas, 1);
+        QCOMPARE(v.a.fase(), QStringLiteral("Instalando"));
+        QCOMPARE(v.a.progreso(), 1.0);
+        QCOMPARE(v.lanzados.size(), 1);
+        const QStringList l = v.lanzados.first();
+        QCOMPARE(l.at(0), QStringLiteral("/bin/sh"));
+        QCOMPARE(l.at(2), QString::number(QCoreApplication::applicationPid()));
+        QCOMPARE(l.at(3), QDir::cleanPath(instalada));
+        // The script and the unpacked copy lie in the private folder.
+        QVERIFY(l.at(1).startsWith(Entorno::temporalPrivado()));
+        QFile guion(l.at(1));
+        QVERIFY(guion.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(guion.readAll()), Actualizador::textoGuion());
+        QVERIFY(l.at(4).startsWith(l.at(5) + QLatin1Char('/')));
+        QFile programa(l.at(4) + QStringLiteral("/bin/brezal"));
+        QVERIFY(programa.open(QIODevice::ReadOnly));
+        QCOMPARE(programa.readAll(), kPrograma);
+        QVERIFY(programa.permissions() & QFileDevice::ExeOwner);
+        QCOMPARE(fases, (QStringList{QStringLiteral("Descargando"), QStringLiteral("Verificando"),
+                                     QStringLiteral("Instalando")}));
+    }
+
+    void rechazos_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<bool>("hashBueno");
+        QTest::addColumn<QString>("mensaje");
+        const QString noOficial = QStringLiteral(
+            "La descarga no coincide con la versión oficial (archivo dañado o manipulado). No la he instalado.");
+        const QString noValido = QStringLiteral("El paquete de actualización no es válido.");
+        const QString noInstala = QStringLiteral("No pude instalar la actualización.");
+        auto con = [](Entrada extra) {
+            QList<Entrada> e = copiaBuena();
+            e.append(extra);
+            return hacerZip(e);
+        };
+        QTest::newRow("huella distinta") << hacerZip(copiaBuena()) << false << noOficial;
+        QTest::newRow("entrada ../") << con({"Brezal.app/../../fuera", "x"}) << true << noValido;
+        QTest::newRow("entrada absoluta") << con({"/tmp/brezal-fuera", "x"}) << true << noValido;
+        QTest::newRow("enlace que sale") << con({"Brezal.app/share/fuera", {}, 0777, Entrada::enlace, "../../../../etc"}) << true << noValido;
+        QTest::newRow("enlace absoluto") << con({"Brezal.app/share/raiz", {}, 0777, Entrada::enlace, "/etc/passwd"}) << true << noValido;
+        QTest::newRow("sin carpeta .app") << hacerZip({{"Brezal/bin/brezal", kPrograma, 0755}}) << true << noValido;
+        QTest::newRow(".app sin bin/brezal") << hacerZip({{"A.app/bin/otro", kPrograma, 0755}, {"B.app/bin/brezal", kPrograma, 0755}}) << true << noValido;
+        QTest::newRow("zip roto") << QByteArray("PK\x03\x04 esto no es un zip") << true << noInstala;
+    }
+
+    void rechazos()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(bool, hashBueno);
+        QFETCH(QString, mensaje);
+        Vigilado v;
+        v.a.instalar(ofrecer(zip, hashBueno ? sha(zip) : sha("otra cosa")));
+        esperarFin(v);
+        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(mensaje));
+        QVERIFY(!v.a.descargando());
+        QCOMPARE(v.a.fase(), QString());
+        QCOMPARE(v.salidas, 0);
+        QVERIFY(v.lanzados.isEmpty());
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/brezal-fuera")));
+        QVERIFY(!QFile::exists(banco->raiz() + QStringLiteral("/fuera")));
+        // Nothing of the attempt stays behind.
+        QCOMPARE(restosEnPrivado(), QStringList());
+    }
+
+    void huellaVaciaNoCreaNada()
+    {
+        Vigilado v;
+        v.a.instalar(ofrecer(hacerZip(copiaBuena()), QString()));
+        esperarFin(v);
+        QVERIFY(v.a.avisoDescarga()->startsWith(QStringLiteral("La descarga no coincide")));
+        QCOMPARE(restosEnPrivado(), QStringList());
+    }
+
+    void pagina404LaRechazaLaHuella()
+    {
+        Vigilado v;
+        Actualizador::Manifiesto m{QStringLiteral("9.9"), servidor->url(QStringLiteral("/no-esta.zip")), {},
+                                   sha("x"), {}, {}};
+        v.a.instalar(m);
+        esperarFin(v);
+        QVERIFY(v.a.avisoDescarga()->startsWith(QStringLiteral("La descarga no coincide")));
+    }
+
+    void sinConexionAlDescargar()
+    {
+        Vigilado v;
+        const auto m = ofrecer(hacerZip(copiaBuena()), QStringLiteral("ab"));
+        servidor.reset();
+        v.a.instalar(m);
+        esperarFin(v);
+        QCOMPARE(v.a.avisoDescarga(),
+                 std::optional<QString>(QStringLiteral("No pude descargar la actualización. Revisa tu conexión.")));
+    }
+
+    void enlaceNoValidoSoloAvisa_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::newRow("no se entiende") << QStringLiteral("http://[::1");
+        QTest::newRow("relativo") << QStringLiteral("brezal.zip");
+        QTest::newRow("http fuera de esta máquina") << QStringLiteral("http://example.org/brezal.zip");
+    }
+
+    void enlaceNoValidoSoloAvisa()
+    {
+        QFETCH(QString, url);
+        Vigilado v;
+        v.a.instalar({QStringLiteral("9.9"), url, {}, QStringLiteral("ab"), {}, {}});
+        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(QStringLiteral("El enlace de descarga no es válido.")));
+        QVERIFY(!v.a.descargando());
+        QCOMPARE(v.a.fase(), QString());
+        QVERIFY(servidor->recibidas().isEmpty());
+    }
+
+    void guionQueNoArrancaNoCierraLaApp()
+    {
+        const QByteArray zip = hacerZip(copiaBuena());
+        Vigilado v;
+        v.lanzadorFalla = true;
+        v.a.instalar(ofrecer(zip, sha(zip)));
+        QTRY_VERIFY(!v.lanzados.isEmpty());
+        QCOMPARE(v.salidas, 0);
+        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(QStringLiteral("No pude instalar la actualización.")));
+        QVERIFY(!v.a.descargando());
+        QCOMPARE(restosEnPrivado(), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaActualizador)
+#include "tst_actualizador.moc"

@@ -1,0 +1,306 @@
+#include "Banco.h"
+#include "ServidorPrueba.h"
+
+#include "platform/Entorno.h"
+#include "ui/vistas/Tema.h"
+#include "updates/Actualizador.h"
+#include "updates/vistas/FormularioContacto.h"
+#include "updates/vistas/TextoLegal.h"
+#include "updates/vistas/TiraActualizarOnline.h"
+#include "updates/vistas/VistaActualizar.h"
+#include "updates/vistas/VistaAyudaLegal.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+QStringList textosDe(const QWidget &w)
+{
+    QStringList t;
+    for (const QLabel *l : w.findChildren<QLabel *>())
+        if (l->isVisibleTo(&w) && !l->text().isEmpty())
+            t << l->text();
+    for (const QPushButton *b : w.findChildren<QPushButton *>())
+        if (b->isVisibleTo(&w))
+            t << b->text();
+    return t;
+}
+
+QPushButton *boton(const QWidget &w, const QString &texto)
+{
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        if (b->text() == texto && b->isVisibleTo(&w))
+            return b;
+    return nullptr;
+}
+
+void guardar(QWidget &w, const QString &nombre)
+{
+    w.resize(700, qMax(500, w.sizeHint().height()));
+    QTest::qWait(30);
+    const QString ruta = QDir::tempPath() + QStringLiteral("/actualizar-") + nombre + QStringLiteral(".png");
+    QVERIFY(w.grab().save(ruta));
+    qInfo("imagen: %s", qPrintable(ruta));
+}
+
+} // namespace
+
+class PruebaVistasActualizar : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::unique_ptr<ServidorPrueba> servidor;
+
+    void ofrecer(const QString &version, const QString &notas)
+    {
+        const QByteArray m = QStringLiteral("{\"version\":\"%1\",\"url\":\"%2\",\"notas\":\"%3\",\"sha256\":\"%4\"}")
+                                 .arg(version, servidor->url(QStringLiteral("/brezal.zip")), notas,
+                                      QStringLiteral("00"))
+                                 .toUtf8();
+        servidor->responder(QStringLiteral("/latest.json"), {200, m});
+    }
+
+    static void comprobarYEsperar(Actualizador &a)
+    {
+        a.comprobar();
+        QTRY_VERIFY(a.estado().caso != Actualizador::Estado::comprobando);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Tema::aplicar(*qApp); }
+
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        servidor = std::make_unique<ServidorPrueba>();
+        qputenv("BZ_MANIFEST_URL", servidor->url(QStringLiteral("/latest.json")).toUtf8());
+        banco->escribirFichero(banco->raiz() + QStringLiteral("/inst/bin/brezal"), "x");
+        Entorno::ponerEjecutable(banco->raiz() + QStringLiteral("/inst/bin/brezal"));
+    }
+
+    void cleanup()
+    {
+        servidor.reset();
+        banco.reset();
+    }
+
+    void textoProgreso_data()
+    {
+        QTest::addColumn<QString>("fase");
+        QTest::addColumn<double>("progreso");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("42") << "Descargando" << 0.42 << "Descargando… 42%";
+        QTest::newRow("0.999 no redondea") << "Descargando" << 0.999 << "Descargando… 99%";
+        QTest::newRow("0.29 es 28") << "Descargando" << 0.29 << "Descargando… 28%";
+        QTest::newRow("entera") << "Descargando" << 1.0 << "Descargando… 100%";
+        QTest::newRow("verificando") << "Verificando" << 0.5 << "Verificando… 50%";
+        QTest::newRow("instalando") << "Instalando" << 0.5 << "Instalando… la app se reiniciará sola en un momento.";
+    }
+
+    void textoProgreso()
+    {
+        QFETCH(QString, fase);
+        QFETCH(double, progreso);
+        QFETCH(QString, texto);
+        QCOMPARE(VistaActualizar::textoProgreso(fase, progreso), texto);
+    }
+
+    void laTiraSoloConOferta()
+    {
+        Actualizador a;
+        int vistas = 0;
+        QWidget ventana;
+        auto &tira = *new TiraActualizarOnline(a, [&] { ++vistas; }, &ventana);
+        ventana.show();
+        QVERIFY(tira.isHidden());
+        servidor->responder(QStringLiteral("/latest.json"), {404, "{}"});
+        comprobarYEsperar(a);
+        QVERIFY(tira.isHidden());
+        ofrecer(QStringLiteral("99.1.2"), {});
+        comprobarYEsperar(a);
+        QVERIFY(!tira.isHidden());
+        QVERIFY(textosDe(tira).contains(QStringLiteral("Nueva versión 99.1.2 de Brezal disponible")));
+        // It stays while the offer is being downloaded.
+        a.instalar(a.estado().manifiesto);
+        QVERIFY(a.descargando());
+        QVERIFY(!tira.isHidden());
+        boton(tira, QStringLiteral("Ver actualización"))->click();
+        QCOMPARE(vistas, 1);
+        // A new check takes it away from the moment it starts.
+        a.comprobar();
+        QVERIFY(tira.isHidden());
+        QTRY_VERIFY(!tira.isHidden());
+    }
+
+    void paginaEnCadaEstado()
+    {
+        Actualizador a;
+        VistaActualizar v(a);
+        v.show();
+        // Shown with nothing checked yet, it asks at once.
+        QCOMPARE(a.estado().caso, Actualizador::Estado::comprobando);
+        QVERIFY(textosDe(v).contains(QStringLiteral("Comprobando actualizaciones…")));
+        QVERIFY(textosDe(v).contains(QStringLiteral("Versión ") + Actualizador::versionActual()));
+        guardar(v, QStringLiteral("comprobando"));
+        QTRY_COMPARE(a.estado().caso, Actualizador::Estado::sinConexion);
+        QVERIFY(textosDe(v).contains(QStringLiteral("Sin conexión")));
+        guardar(v, QStringLiteral("sin-conexion"));
+
+        servidor->responder(QStringLiteral("/latest.json"), {200, "no es json"});
+        boton(v, QStringLiteral("Reintentar"))->click();
+        QTRY_COMPARE(a.estado().caso, Actualizador::Estado::error);
+        QVERIFY(textosDe(v).contains(QStringLiteral("No se pudo comprobar")));
+        QVERIFY(textosDe(v).contains(QStringLiteral("No pude leer la información de actualización")));
+        guardar(v, QStringLiteral("error"));
+
+        ofrecer(QStringLiteral("0.0.1"), {});
+        boton(v, QStringLiteral("Reintentar"))->click();
+        QTRY_COMPARE(a.estado().caso, Actualizador::Estado::alDia);
+        QVERIFY(textosDe(v).contains(QStringLiteral("Estás al día")));
+        QVERIFY(boton(v, QStringLiteral("Buscar de nuevo")));
+        guardar(v, QStringLiteral("al-dia"));
+
+        ofrecer(QStringLiteral("99.0"), QStringLiteral("Arreglos en las copias.\\nMás rápida."));
+        boton(v, QStringLiteral("Buscar de nuevo"))->click();
+        QTRY_COMPARE(a.estado().caso, Actualizador::Estado::disponible);
+        const QStringList t = textosDe(v);
+        QVERIFY(t.contains(QStringLiteral("¡Nueva versión 99.0 disponible!")));
+        QVERIFY(t.contains(QStringLiteral("Tienes la ") + Actualizador::versionActual()
+                           + QStringLiteral(". Descarga la actualización para tener las últimas mejoras.")));
+        QVERIFY(t.contains(QStringLiteral("Novedades")));
+        QVERIFY(t.contains(QStringLiteral("Arreglos en las copias.\nMás rápida.")));
+        guardar(v, QStringLiteral("disponible"));
+
+        // The archive's checksum is wrong: the attempt fails and can be tried again.
+        servidor->responder(QStringLiteral("/brezal.zip"), {200, "zip", "application/zip"});
+        boton(v, QStringLiteral("Actualizar ahora"))->click();
+        QVERIFY(!boton(v, QStringLiteral("Actualizar ahora")));
+        QVERIFY(textosDe(v).contains(QStringLiteral("Descargando… 0%")));
+        QVERIFY(v.findChild<QProgressBar *>());
+        guardar(v, QStringLiteral("descargando"));
+        QTRY_VERIFY(!a.descargando());
+        QVERIFY(boton(v, QStringLiteral("Actualizar ahora")));
+        QVERIFY(textosDe(v).contains(QStringLiteral(
+            "La descarga no coincide con la versión oficial (archivo dañado o manipulado). No la he instalado.")));
+        guardar(v, QStringLiteral("fallo"));
+    }
+
+    void sinNotasNoHayNovedades_data()
+    {
+        QTest::addColumn<QString>("notas");
+        QTest::addColumn<bool>("bloque");
+        QTest::newRow("vacías") << QString() << false;
+        QTest::newRow("un espacio") << QStringLiteral(" ") << true;
+    }
+
+    void sinNotasNoHayNovedades()
+    {
+        QFETCH(QString, notas);
+        QFETCH(bool, bloque);
+        Actualizador a;
+        ofrecer(QStringLiteral("99.0"), notas);
+        comprobarYEsperar(a);
+        VistaActualizar v(a);
+        v.show();
+        QCOMPARE(textosDe(v).contains(QStringLiteral("Novedades")), bloque);
+    }
+
+    void ayudaVuelveAUnFormularioVacio()
+    {
+        VistaAyudaLegal ayuda;
+        ayuda.show();
+        QCOMPARE(ayuda.pestana(), 0);
+        auto *f = qobject_cast<FormularioContacto *>(ayuda.contenido());
+        QVERIFY(f);
+        f->campoNombre()->setText(QStringLiteral("Ana"));
+        guardar(ayuda, QStringLiteral("ayuda-contacto"));
+        boton(ayuda, QStringLiteral("Aviso legal y condiciones"))->click();
+        QVERIFY(qobject_cast<TextoLegal *>(ayuda.contenido()));
+        guardar(ayuda, QStringLiteral("ayuda-legal"));
+        boton(ayuda, QStringLiteral("Contacto"))->click();
+        f = qobject_cast<FormularioContacto *>(ayuda.contenido());
+        QVERIFY(f);
+        QCOMPARE(f->campoNombre()->text(), QString());
+    }
+
+    void enlaceALaWebSoloSiEstaPuesta()
+    {
+        QVERIFY(!VistaAyudaLegal::web());
+        QSettings().setValue(QStringLiteral("webProducto"), QStringLiteral("http://brezal.example/ayuda"));
+        const auto web = VistaAyudaLegal::web();
+        QVERIFY(web);
+        QCOMPARE(web->scheme(), QStringLiteral("https"));
+        QCOMPARE(web->host(), QStringLiteral("brezal.example"));
+        VistaAyudaLegal ayuda;
+        QVERIFY(boton(ayuda, QStringLiteral("brezal.example")));
+    }
+
+    void textosLegalesDelOrdenador()
+    {
+        // Everything that leaves the computer is named, and nothing speaks of the Mac.
+        QString todo;
+        for (const auto &b : TextoLegal::bloques())
+            todo += b.titulo + QLatin1Char('\n') + b.texto + QLatin1Char('\n');
+        QVERIFY(!todo.contains(QStringLiteral("Mac")));
+        QVERIFY(!todo.contains(QStringLiteral("macOS")));
+        QVERIFY(!todo.contains(QStringLiteral("Touch ID")));
+        const QString privacidad = TextoLegal::bloques().last().texto;
+        for (const char *sale : {"formulario de contacto", "versión nueva", "descarga", "Telegram"})
+            QVERIFY2(privacidad.contains(QString::fromUtf8(sale)), sale);
+    }
+
+    void formulario()
+    {
+        servidor->responder(QStringLiteral("/api/contacto"), {200, "{\"ok\":false}"});
+        QSettings().setValue(QStringLiteral("direccionSoporte"), servidor->url(QStringLiteral("/api")));
+        FormularioContacto f;
+        f.show();
+        QCOMPARE(f.campoTipo()->currentText(), QStringLiteral("Fallo funcional"));
+        QVERIFY(!f.botonEnviar()->isEnabled());
+        f.campoTipo()->setCurrentText(QStringLiteral("Sugerencia"));
+        f.campoNombre()->setText(QStringLiteral("Ana"));
+        f.campoCorreo()->setText(QStringLiteral("ana@x.es"));
+        f.campoMensaje()->setPlainText(QStringLiteral("12345"));
+        QVERIFY(!f.botonEnviar()->isEnabled());
+        f.campoMensaje()->setPlainText(QStringLiteral("123456"));
+        QVERIFY(f.botonEnviar()->isEnabled());
+
+        // Refused: the warning, the entries kept, one request for two presses.
+        f.botonEnviar()->click();
+        QCOMPARE(f.botonEnviar()->text(), QStringLiteral("Enviando…"));
+        QVERIFY(!f.botonEnviar()->isEnabled());
+        f.botonEnviar()->click();
+        QTRY_VERIFY(!f.enviando());
+        QCOMPARE(servidor->recibidas().size(), 1);
+        QCOMPARE(f.aviso(), std::optional<QString>(QStringLiteral(
+                                "No he podido enviarlo ahora mismo. Revisa tu conexión e inténtalo de nuevo.")));
+        QCOMPARE(f.campoMensaje()->toPlainText(), QStringLiteral("123456"));
+        guardar(f, QStringLiteral("formulario-aviso"));
+
+        // Taken: the confirmation; another message keeps who and what kind.
+        servidor->responder(QStringLiteral("/api/contacto"), {200, "{\"ok\":true}"});
+        f.botonEnviar()->click();
+        QVERIFY(!f.aviso());
+        QTRY_VERIFY(f.enviadoOK());
+        guardar(f, QStringLiteral("formulario-enviado"));
+        f.botonOtro()->click();
+        QVERIFY(!f.enviadoOK());
+        QCOMPARE(f.campoNombre()->text(), QStringLiteral("Ana"));
+        QCOMPARE(f.campoCorreo()->text(), QStringLiteral("ana@x.es"));
+        QCOMPARE(f.campoTipo()->currentText(), QStringLiteral("Sugerencia"));
+        QCOMPARE(f.campoMensaje()->toPlainText(), QString());
+        QVERIFY(!f.botonEnviar()->isEnabled());
+    }
+};
+
+QTEST_MAIN(PruebaVistasActualizar)
+#include "tst_vistasactualizar.moc"
