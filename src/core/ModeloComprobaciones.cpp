@@ -78,7 +78,7 @@ void Modelo::comprobarAcceso()
         else
             ponerAvisoAcceso(kAvisoAcceso);
     });
-    vigia->setFuture(QtConcurrent::run([ruta = *pymobiledevice, udid] {
+    vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [ruta = *pymobiledevice, udid] {
         return Detector::enTurno([&] {
             return Ejecutor::rapido(ruta, {QStringLiteral("afc"), QStringLiteral("ls"), QStringLiteral("/DCIM"),
                                            QStringLiteral("--udid"), udid}, 25);
@@ -104,7 +104,9 @@ void Modelo::cargarSaludBateria()
         ponerBateriaSalud(l ? std::optional(l->salud) : std::nullopt);
         ponerBateriaGrados(l ? std::optional(l->grados) : std::nullopt);
     });
-    vigia->setFuture(QtConcurrent::run([udid] { return Detector::enTurno([&] { return Tarea::saludBateria(udid); }); }));
+    vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [udid] {
+        return Detector::enTurno([&] { return Tarea::saludBateria(udid); });
+    }));
 }
 
 void Modelo::leerRed()
