@@ -117,8 +117,9 @@ void Modelo::leerRed()
     if (redFallida.contains(udid))
         return;
     // Started now it would only be refused, and the refusal would land in the
-    // log of the run that is going.
-    if (tareaUnica->enMarcha())
+    // log of the run that is going. A backup being decided goes first: the
+    // facts are read at a search after it.
+    if (tareaUnica->enMarcha() || copiaPedida)
         return;
     const auto corrida = tareaUnica->mirarRed(udid, [yo = QPointer<Modelo>(this), udid](const InfoRed &info) {
         if (!yo)

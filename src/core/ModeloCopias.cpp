@@ -62,7 +62,10 @@ void Modelo::empezarCopia(const QString &udid, const QString &destino, bool pedi
     // Two backups of one iPhone at once make both fail. Only a backup the
     // person asked for says why it did not start; the one on plug-in leaves
     // the work to the backup already going.
+    // While it is decided, readings that would take the task wait (leerRed).
+    copiaPedida = true;
     mirarOtraCopia([this, udid, destino, pedida, luego = std::move(luego)](bool otra) {
+        copiaPedida = false;
         std::optional<quint64> corrida;
         if (otra) {
             if (pedida && !tareaUnica->enMarcha())

@@ -373,7 +373,8 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
         vaciarRegistro();
         ponerHechos(0);
         ponerDeTotal(0);
-        ponerCarpetaResultado(std::nullopt);
+        // The folder this run was for, which its caller may have made.
+        ponerCarpetaResultado(carpetaResultado);
         ponerInicio(std::nullopt);
         ponerOculta(false);
         apunta(QStringLiteral("No encuentro el motor del iPhone dentro de la app."));

@@ -571,7 +571,8 @@ private Q_SLOTS:
         auto m = arrancar(false);
         AvisoTelegram caja(*m, avisar());
         caja.show();
-        QVERIFY(caja.filaPruebaVisible());
+        // The secret store answers from a worker.
+        QTRY_VERIFY(caja.filaPruebaVisible());
         QSignalSpy probado(&caja, &AvisoTelegram::probado);
         QTest::mouseClick(caja.botonProbar(), Qt::LeftButton);
         QVERIFY(caja.probando());

@@ -133,6 +133,9 @@ void AvisoTelegram::alCerrarHoja(bool guardado)
 {
     hojaAbierta = nullptr;
     // Without a bot the switch cannot stay on; moving it stores the change.
+    // At once with what is known, and again once the store has answered.
+    if (!guardado)
+        filaInterruptor->interruptor()->setChecked(hayBot);
     mirarBot([this, guardado] {
         if (!guardado)
             filaInterruptor->interruptor()->setChecked(hayBot);
