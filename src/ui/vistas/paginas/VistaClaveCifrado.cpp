@@ -141,10 +141,9 @@ VistaClaveCifrado::~VistaClaveCifrado()
 
 QString VistaClaveCifrado::textoAnterior()
 {
-    return QStringLiteral("Este iPhone ya cifra sus copias con una contraseña que pusiste antes. La copia se hace "
-                          "igualmente. Escribe esa contraseña para poder devolver la copia al iPhone y buscar programas "
-                          "espía en ella: la compruebo con el iPhone al terminar la copia y solo la guardo si es "
-                          "la buena.");
+    return QStringLiteral("Este iPhone ya cifra sus copias con una contraseña que pusiste antes; la copia se hace "
+                          "igual. Escríbela para poder devolverla y revisarla: solo la guardo si el iPhone dice que "
+                          "es la buena.");
 }
 
 QString VistaClaveCifrado::textoNoAdmisible()
