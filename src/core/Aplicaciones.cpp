@@ -28,7 +28,7 @@ Motivo &motivo()
 // Neither may begin with "-": the tool would take it for one of its options.
 bool udidValido(const QString &udid)
 {
-    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9-]*$"));
+    static const QRegularExpression forma(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9-]*")));
     return forma.match(udid).hasMatch();
 }
 
@@ -72,7 +72,7 @@ void Aplicaciones::ponerUltimoMotivo(const std::optional<QString> &texto)
 
 bool Aplicaciones::identificadorValido(const QString &identificador)
 {
-    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    static const QRegularExpression forma(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9][A-Za-z0-9._-]*")));
     return forma.match(identificador).hasMatch();
 }
 

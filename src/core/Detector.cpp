@@ -136,6 +136,35 @@ std::optional<Dispositivo> Detector::leer(const QString &udid)
     });
 }
 
+std::optional<bool> Detector::cifraLasCopias(const QString &udid)
+{
+    return enTurno([&udid]() -> std::optional<bool> {
+        const auto herramienta = Herramientas::ideviceInfo();
+        if (!herramienta)
+            return std::nullopt;
+        const QString salida = Ejecutor::rapido(*herramienta,
+                                                {QStringLiteral("-u"), udid, QStringLiteral("-q"),
+                                                 QStringLiteral("com.apple.mobile.backup"), QStringLiteral("-k"),
+                                                 QStringLiteral("WillEncrypt")},
+                                                kPlazoClave).trimmed();
+        if (salida == QLatin1String("true"))
+            return true;
+        if (salida == QLatin1String("false"))
+            return false;
+        return std::nullopt;
+    });
+}
+
+QThreadPool &Detector::hilos()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
 QSemaphore &Detector::turno()
 {
     static QSemaphore semaforo(1);

@@ -4,6 +4,7 @@
 
 #include <QSemaphore>
 #include <QString>
+#include <QThreadPool>
 #include <QStringList>
 
 #include <optional>
@@ -19,6 +20,16 @@ QStringList conectados();
 // One iPhone's facts, read under `turno`; none when its name cannot be read.
 // Never call it inside `enTurno`: it takes the lock itself.
 std::optional<Dispositivo> leer(const QString &udid);
+
+// Whether the iPhone encrypts its backups already (its backup domain's
+// WillEncrypt), read under `turno`; none when it does not say.
+std::optional<bool> cifraLasCopias(const QString &udid);
+
+// The pool for every piece of work that takes `turno`: small, so that
+// readings stuck behind an iPhone that does not answer wait here and never
+// fill the process's shared pool, which the unlock check, the counts and the
+// reports need.
+QThreadPool &hilos();
 
 // One holder at a time across the whole process, waited for without a
 // time-out, so that the device readings never overlap on the USB link.

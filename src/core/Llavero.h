@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class AlmacenSecretos;
+class QThreadPool;
 
 // The application's few secrets (each iPhone's backup password, the Telegram
 // bot settings) as items of the secret store under the service
 // "es.brezal.copia", one per account. Items under the older service
 // "es.tordo.zuranos.copia" are still read and moved over when found.
-// Synchronous; may be called from any thread.
 namespace Llavero {
+
+// --- Blocking forms: worker threads only. A store that never answers holds
+// the caller with it.
 
 // Stores the value for the account in place of what it held. True when the
 // new value was stored; a refused store leaves the earlier value.
@@ -22,7 +27,37 @@ bool hayClave(const QString &udid);
 // Removes the account's items under both services; always true.
 bool borrar(const QString &udid);
 
-// The store the operations use; none goes back to the desktop's Secret Service.
+// --- Forms for the GUI thread. The store is asked on a pool of its own, so
+// that a keyring that hangs holds neither the window nor the other background
+// work; the answer comes back on the GUI thread to `luego`, only while
+// `dueno` lives. A store that has not answered within the time-out counts as
+// failed (none, false) and its late answer is dropped.
+void leerLuego(QObject *dueno, const QString &udid, std::function<void(std::optional<QString>)> luego);
+void guardarLuego(QObject *dueno, const QString &valor, const QString &para, std::function<void(bool)> luego);
+void borrarLuego(QObject *dueno, const QString &udid, std::function<void()> luego = {});
+// Whether a password is stored for the account. Answered at once from what is
+// known since the last store or removal; otherwise asked.
+void hayClaveLuego(QObject *dueno, const QString &udid, std::function<void(bool)> luego);
+// What is known without asking: none until the store has answered once.
+std::optional<bool> hayClaveSabida(const QString &udid);
+
+// Tells when what is known about an account changes, on the GUI thread.
+class Avisos : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void cambiado(const QString &cuenta);
+};
+Avisos &avisos();
+
+// The store the operations use; none goes back to the desktop's Secret
+// Service. Also forgets what was known.
 void ponerAlmacen(std::shared_ptr<AlmacenSecretos> almacen);
+// How long the GUI-thread forms wait for the store (tests).
+void ponerPlazo(int milisegundos);
+int plazo();
+QThreadPool &hilos();
 
 }

@@ -43,25 +43,39 @@ void Modelo::tic()
 {
     if (tareaUnica->enMarcha())
         return;
+    // An iPhone that does not answer holds the last search or its checks for
+    // as long as their time-outs: another one now would only queue behind it.
+    if (busquedaEnCurso || accesoEnCurso || bateriaEnCurso)
+        return;
     buscar(c.seleccionado ? std::optional(c.seleccionado->id) : std::nullopt);
 }
 
 void Modelo::buscar(std::optional<QString> elegido)
 {
-    // Searches may overlap; each merge runs when its own reading ends, with
-    // the selection taken when it started.
+    // One search at a time. One the person asks for while another goes runs
+    // once that one has merged, so that what they plugged in since is seen.
+    if (busquedaEnCurso) {
+        otraBusquedaPedida = true;
+        return;
+    }
+    busquedaEnCurso = true;
     auto *vigia = new QFutureWatcher<QList<Dispositivo>>(this);
     const quint64 eleccionAlEmpezar = elecciones;
     connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, elegido, eleccionAlEmpezar] {
         vigia->deleteLater();
+        busquedaEnCurso = false;
         // A pick the user made while this search ran wins over the selection
         // the search started with.
         std::optional<QString> base = elegido;
         if (elecciones != eleccionAlEmpezar)
             base = c.seleccionado ? std::optional(c.seleccionado->id) : std::nullopt;
         fusionar(vigia->result(), base);
+        if (otraBusquedaPedida) {
+            otraBusquedaPedida = false;
+            buscar(c.seleccionado ? std::optional(c.seleccionado->id) : std::nullopt);
+        }
     });
-    vigia->setFuture(QtConcurrent::run([] {
+    vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [] {
         QList<Dispositivo> leidos;
         for (const QString &udid : Detector::conectados()) {
             if (auto d = Detector::leer(udid))

@@ -55,6 +55,9 @@ public:
     const std::optional<PlanLiberar> &planLiberar() const { return c.planLiberar; }
     bool confirmandoLiberar() const { return c.confirmandoLiberar; }
     bool pidiendoClave() const { return c.pidiendoClave; }
+    // The password sheet asks for the password the iPhone's backups are
+    // encrypted with already (set elsewhere), not for a new one.
+    bool claveAnterior() const { return c.claveAnterior; }
     bool confirmandoRestaurar() const { return c.confirmandoRestaurar; }
     const std::optional<Informe> &informe() const { return c.informe; }
     const std::optional<InformePermisos> &permisos() const { return c.permisos; }
@@ -86,6 +89,7 @@ public:
     void ponerPlanLiberar(std::optional<PlanLiberar> v) { cambiar(c.planLiberar, std::move(v)); }
     void ponerConfirmandoLiberar(bool v) { cambiar(c.confirmandoLiberar, v); }
     void ponerPidiendoClave(bool v) { cambiar(c.pidiendoClave, v); }
+    void ponerClaveAnterior(bool v) { cambiar(c.claveAnterior, v); }
     void ponerConfirmandoRestaurar(bool v) { cambiar(c.confirmandoRestaurar, v); }
     void ponerInforme(std::optional<Informe> v) { cambiar(c.informe, std::move(v)); }
     void ponerPermisos(std::optional<InformePermisos> v) { cambiar(c.permisos, std::move(v)); }
@@ -138,6 +142,8 @@ public:
     // line: a backup from the automatic agent, a terminal or another copy of
     // the application.
     static bool hayOtraCopiaEnMarcha();
+    // Looks at the checks on workers and decides on the GUI thread: the
+    // outcome (a backup, the password sheet, a refusal) shows a moment later.
     void pedirCopia();
     // The answer of the backup-password sheet; always clears both typed passwords.
     void resolverClave(bool aceptada);
@@ -224,6 +230,7 @@ private:
         std::optional<PlanLiberar> planLiberar;
         bool confirmandoLiberar = false;
         bool pidiendoClave = false;
+        bool claveAnterior = false;
         bool confirmandoRestaurar = false;
         std::optional<Informe> informe;
         std::optional<InformePermisos> permisos;
@@ -264,9 +271,18 @@ private:
     void leerRed();
     void quizaCopiaAutomatica(const Dispositivo &nuevo);
     QStringList conocidos() const;
-    // Starts a backup unless another backup tool is running; the run's id.
-    std::optional<quint64> empezarCopia(const QString &udid, const QString &destino, bool pedida);
+    // Starts a backup unless another backup tool is running; `luego` hears
+    // the run's id on the GUI thread.
+    void empezarCopia(const QString &udid, const QString &destino, bool pedida,
+                      std::function<void(std::optional<quint64>)> luego = {});
+    // `luego` hears whether another backup tool runs, on the GUI thread and
+    // within the check's time bound.
+    void mirarOtraCopia(std::function<void(bool)> luego);
     void mostrarOtraCopiaEnMarcha();
+    // An iPhone that encrypts its backups already: backs up, and asks for the
+    // password set earlier so that restores and scans can use it.
+    void copiaYaCifrada(const QString &udid, const QString &destino);
+    bool sigueElegido(const QString &udid) const;
     void alCerrarCorrida(quint64 corrida, bool bien);
     QString claveCarpetaFotos() const;
 
@@ -290,5 +306,8 @@ private:
     QSet<QString> conRedLeida;
     bool accesoEnCurso = false;
     bool bateriaEnCurso = false;
+    bool busquedaEnCurso = false;
+    bool otraBusquedaPedida = false;   // the person asked while a search was going
+    bool copiaPedida = false;          // a backup request is being decided
     quint64 elecciones = 0;   // picks made by the user, to tell them from a search's own choice
 };

@@ -32,7 +32,7 @@ void Modelo::cargarApps(bool conTamanos)
     ponerAppsConTamano(conTamanos);
 
     SegundoPlano::correr(
-        this,
+        &Detector::hilos(), this,
         [udid, conTamanos] {
             // The reason is read inside the turn, before another listing can
             // overwrite it.

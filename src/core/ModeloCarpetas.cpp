@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QDirIterator>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -31,7 +32,7 @@ std::optional<QDateTime> fechaDe(const QString &carpeta)
 // A UDID comes from the device list; it names a folder only when it is one.
 bool udidValido(const QString &udid)
 {
-    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9-]+$"));
+    static const QRegularExpression forma(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]+")));
     return forma.match(udid).hasMatch();
 }
 
@@ -121,7 +122,13 @@ QString Modelo::carpetaSalida() const
     return carpeta;
 }
 
-bool Modelo::hayIconos() const { return contarEntradas(carpetaIconos()) > 0; }
+bool Modelo::hayIconos() const
+{
+    // Asked from the apps page on the GUI thread: the first entry answers,
+    // however many icons the folder holds.
+    QDirIterator it(carpetaIconos(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return it.hasNext();
+}
 
 std::optional<QString> Modelo::udidDeLaCopia() const
 {

@@ -78,7 +78,7 @@ void Modelo::comprobarAcceso()
         else
             ponerAvisoAcceso(kAvisoAcceso);
     });
-    vigia->setFuture(QtConcurrent::run([ruta = *pymobiledevice, udid] {
+    vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [ruta = *pymobiledevice, udid] {
         return Detector::enTurno([&] {
             return Ejecutor::rapido(ruta, {QStringLiteral("afc"), QStringLiteral("ls"), QStringLiteral("/DCIM"),
                                            QStringLiteral("--udid"), udid}, 25);
@@ -104,7 +104,9 @@ void Modelo::cargarSaludBateria()
         ponerBateriaSalud(l ? std::optional(l->salud) : std::nullopt);
         ponerBateriaGrados(l ? std::optional(l->grados) : std::nullopt);
     });
-    vigia->setFuture(QtConcurrent::run([udid] { return Detector::enTurno([&] { return Tarea::saludBateria(udid); }); }));
+    vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [udid] {
+        return Detector::enTurno([&] { return Tarea::saludBateria(udid); });
+    }));
 }
 
 void Modelo::leerRed()
@@ -115,8 +117,9 @@ void Modelo::leerRed()
     if (redFallida.contains(udid))
         return;
     // Started now it would only be refused, and the refusal would land in the
-    // log of the run that is going.
-    if (tareaUnica->enMarcha())
+    // log of the run that is going. A backup being decided goes first: the
+    // facts are read at a search after it.
+    if (tareaUnica->enMarcha() || copiaPedida)
         return;
     const auto corrida = tareaUnica->mirarRed(udid, [yo = QPointer<Modelo>(this), udid](const InfoRed &info) {
         if (!yo)

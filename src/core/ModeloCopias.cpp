@@ -1,6 +1,8 @@
 #include "core/Modelo.h"
 
+#include "core/Detector.h"
 #include "core/Llavero.h"
+#include "core/SegundoPlano.h"
 #include "platform/Procesos.h"
 #include "tasks/Tarea.h"
 #include "tasks/Telegram.h"
@@ -17,6 +19,7 @@
 namespace {
 
 constexpr int kTicsDelVigia = 2880;   // four hours of 5-second looks
+constexpr int kPlazoOtraCopia = 6000;
 std::atomic<int> intervaloDelVigia{5000};
 
 const QString kAvisoFallida = QStringLiteral("Brezal: la copia NO se completó. Mira la app.");
@@ -33,6 +36,14 @@ bool Modelo::hayOtraCopiaEnMarcha()
     return Procesos::algunoContiene(QStringLiteral("idevicebackup2"));
 }
 
+void Modelo::mirarOtraCopia(std::function<void(bool)> luego)
+{
+    // The process list can hang on a process stuck in the kernel: after the
+    // time bound the answer is "none", as when the list cannot be read.
+    SegundoPlano::correrConPlazo<bool>(QThreadPool::globalInstance(), this, kPlazoOtraCopia,
+                                       [] { return hayOtraCopiaEnMarcha(); }, false, std::move(luego));
+}
+
 void Modelo::mostrarOtraCopiaEnMarcha()
 {
     Tarea &t = *tareaUnica;
@@ -45,17 +56,31 @@ void Modelo::mostrarOtraCopiaEnMarcha()
     t.apunta(QStringLiteral("Espera a que acabe y vuelve a darle."));
 }
 
-std::optional<quint64> Modelo::empezarCopia(const QString &udid, const QString &destino, bool pedida)
+void Modelo::empezarCopia(const QString &udid, const QString &destino, bool pedida,
+                          std::function<void(std::optional<quint64>)> luego)
 {
     // Two backups of one iPhone at once make both fail. Only a backup the
     // person asked for says why it did not start; the one on plug-in leaves
     // the work to the backup already going.
-    if (hayOtraCopiaEnMarcha()) {
-        if (pedida)
-            mostrarOtraCopiaEnMarcha();
-        return std::nullopt;
-    }
-    return tareaUnica->copiaDeSeguridad(udid, destino);
+    // While it is decided, readings that would take the task wait (leerRed).
+    copiaPedida = true;
+    mirarOtraCopia([this, udid, destino, pedida, luego = std::move(luego)](bool otra) {
+        copiaPedida = false;
+        std::optional<quint64> corrida;
+        if (otra) {
+            if (pedida && !tareaUnica->enMarcha())
+                mostrarOtraCopiaEnMarcha();
+        } else {
+            corrida = tareaUnica->copiaDeSeguridad(udid, destino);
+        }
+        if (luego)
+            luego(corrida);
+    });
+}
+
+bool Modelo::sigueElegido(const QString &udid) const
+{
+    return c.seleccionado && c.seleccionado->id == udid;
 }
 
 void Modelo::pedirCopia()
@@ -66,22 +91,71 @@ void Modelo::pedirCopia()
         tareaUnica->apunta(Tarea::kYaHayAlgo);
         return;
     }
+    // A second press while the first is being decided would start two.
+    if (copiaPedida)
+        return;
+    copiaPedida = true;
     const QString udid = c.seleccionado->id;
-    if (hayOtraCopiaEnMarcha()) {
-        mostrarOtraCopiaEnMarcha();
-        return;
-    }
-    if (!Llavero::hayClave(udid)) {
-        ponerPidiendoClave(true);
-        return;
-    }
-    if (tareaUnica->copiaDeSeguridad(udid, carpetaCopias()))
+    const QString destino = carpetaCopias();
+    // Every step may find the world changed since the last: another iPhone
+    // chosen, or a task started.
+    auto decidido = [this] { copiaPedida = false; };
+    mirarOtraCopia([this, udid, destino, decidido](bool otra) {
+        if (!sigueElegido(udid))
+            return decidido();
+        if (tareaUnica->enMarcha()) {
+            tareaUnica->apunta(Tarea::kYaHayAlgo);
+            return decidido();
+        }
+        if (otra) {
+            mostrarOtraCopiaEnMarcha();
+            return decidido();
+        }
+        Llavero::hayClaveLuego(this, udid, [this, udid, destino, decidido](bool hay) {
+            if (!sigueElegido(udid))
+                return decidido();
+            if (hay) {
+                decidido();
+                if (tareaUnica->copiaDeSeguridad(udid, destino))
+                    avisarAlTerminar(QStringLiteral("La copia de seguridad de tu iPhone ha terminado."));
+                return;
+            }
+            // Encryption switched on from elsewhere: switching it on again
+            // would fail, and the backup needs no password.
+            SegundoPlano::correr(&Detector::hilos(), this, [udid] { return Detector::cifraLasCopias(udid); },
+                                 [this, udid, destino, decidido](std::optional<bool> cifra) {
+                                     decidido();
+                                     if (!sigueElegido(udid))
+                                         return;
+                                     if (cifra == true) {
+                                         copiaYaCifrada(udid, destino);
+                                         return;
+                                     }
+                                     ponerClaveAnterior(false);
+                                     ponerPidiendoClave(true);
+                                 });
+        });
+    });
+}
+
+void Modelo::copiaYaCifrada(const QString &udid, const QString &destino)
+{
+    empezarCopia(udid, destino, true, [this, udid](std::optional<quint64> corrida) {
+        if (!corrida)
+            return;
         avisarAlTerminar(QStringLiteral("La copia de seguridad de tu iPhone ha terminado."));
+        if (!sigueElegido(udid))
+            return;
+        ponerClaveAnterior(true);
+        ponerPidiendoClave(true);
+    });
 }
 
 void Modelo::resolverClave(bool aceptada)
 {
     ponerPidiendoClave(false);
+    const bool anterior = c.claveAnterior;
+    ponerClaveAnterior(false);
     const QString clave = c.clave;
     ponerClave(QString());
     ponerClaveRepetida(QString());
@@ -89,20 +163,36 @@ void Modelo::resolverClave(bool aceptada)
         return;
 
     const QString udid = c.seleccionado->id;
+    if (anterior) {
+        // The iPhone checks the password only when no backup holds it: the
+        // check waits for the backup going now, whatever its outcome.
+        Tarea *t = tareaUnica.get();
+        t->despues([t, udid, clave] { t->comprobarClave(udid, clave, {}); });
+        return;
+    }
     // The backup goes where this iPhone's backups go, whichever iPhone is
     // selected by the time encryption is on.
     const QString destino = carpetaCopias();
-    tareaUnica->activarCifrado(udid, clave, [yo = QPointer<Modelo>(this), udid, destino](bool hecho) {
-        if (!yo || !hecho)
-            return;
-        if (yo->empezarCopia(udid, destino, true))
-            yo->avisarAlTerminar(QStringLiteral("La copia de seguridad cifrada de tu iPhone ha terminado."));
-    });
+    auto yo = QPointer<Modelo>(this);
+    tareaUnica->activarCifrado(
+        udid, clave,
+        [yo, udid, destino](bool hecho) {
+            if (!yo || !hecho)
+                return;
+            yo->empezarCopia(udid, destino, true, [yo](std::optional<quint64> corrida) {
+                if (yo && corrida)
+                    yo->avisarAlTerminar(QStringLiteral("La copia de seguridad cifrada de tu iPhone ha terminado."));
+            });
+        },
+        [yo, udid, destino] {
+            if (yo)
+                yo->copiaYaCifrada(udid, destino);
+        });
 }
 
 void Modelo::avisarAlTerminar(const QString &texto)
 {
-    if (!QSettings().value(QStringLiteral("avisarTelegram"), false).toBool() || !Telegram::configurado())
+    if (!QSettings().value(QStringLiteral("avisarTelegram"), false).toBool())
         return;
     // The watcher follows the run going now and no later one: a run that
     // starts after the backup's end must not decide the message.
@@ -122,6 +212,14 @@ void Modelo::avisarAlTerminar(const QString &texto)
         if (cerrada == corrida)
             vigia->fin = bien;
     });
+    // Whether a bot is set up is the secret store's to say: the watcher
+    // starts, or goes, once it has answered.
+    Telegram::configuracionLuego(reloj, [reloj](std::optional<Telegram::Config> config) {
+        if (config)
+            reloj->start();
+        else
+            reloj->deleteLater();
+    });
     connect(reloj, &QTimer::timeout, reloj, [reloj, vigia, texto] {
         ++vigia->tics;
         if (vigia->tics > kTicsDelVigia) {
@@ -135,5 +233,4 @@ void Modelo::avisarAlTerminar(const QString &texto)
         reloj->deleteLater();
         Telegram::enviar(*vigia->fin ? texto : kAvisoFallida, {});
     });
-    reloj->start();
 }

@@ -68,21 +68,25 @@ void Modelo::informeDelMes(std::function<void(const Informe &)> listo)
     const QString fotos = carpetaFotos();
     const QString manifiesto = carpetaCopias() + QLatin1Char('/') + nombreDeCarpeta(chequeo.dispositivo.id)
                                + QStringLiteral("/Manifest.db");
-    SegundoPlano::correr(
-        this,
-        [chequeo, fotos, manifiesto]() mutable {
-            chequeo.copiadas = Tarea::contarFicheros(fotos);
-            chequeo.hayCopia = QFileInfo(manifiesto).isFile();
-            // The secret store may be slow to answer; never on the GUI thread.
-            chequeo.cifrada = Llavero::hayClave(chequeo.dispositivo.id);
-            return chequeo;
-        },
-        [this, listo = std::move(listo)](const InformesDelModelo::Chequeo &hecho) {
-            if (!c.seleccionado || c.seleccionado->id != hecho.dispositivo.id)
-                return;
-            if (listo)
-                listo(InformesDelModelo::delMes(hecho));
-        });
+    // The secret store is asked on its own pool: one that hangs must not hold
+    // a thread of the shared pool the count runs on.
+    Llavero::hayClaveLuego(this, chequeo.dispositivo.id, [this, chequeo, fotos, manifiesto,
+                                                          listo = std::move(listo)](bool cifrada) mutable {
+        chequeo.cifrada = cifrada;
+        SegundoPlano::correr(
+            this,
+            [chequeo, fotos, manifiesto]() mutable {
+                chequeo.copiadas = Tarea::contarFicheros(fotos);
+                chequeo.hayCopia = QFileInfo(manifiesto).isFile();
+                return chequeo;
+            },
+            [this, listo = std::move(listo)](const InformesDelModelo::Chequeo &hecho) {
+                if (!c.seleccionado || c.seleccionado->id != hecho.dispositivo.id)
+                    return;
+                if (listo)
+                    listo(InformesDelModelo::delMes(hecho));
+            });
+    });
 }
 
 void Modelo::abrirEnFinder(const QString &ruta)

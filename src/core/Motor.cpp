@@ -117,6 +117,16 @@ bool Motor::ficheroDeDatosAdmisible(const QString &ruta)
 
 std::optional<Motor::Aviso> Motor::interpretar(const QString &linea)
 {
+    std::optional<QString> fichero;
+    auto aviso = interpretarLinea(linea, fichero);
+    if (aviso && fichero)
+        completar(*aviso, *fichero);
+    return aviso;
+}
+
+std::optional<Motor::Aviso> Motor::interpretarLinea(const QString &linea, std::optional<QString> &fichero)
+{
+    fichero.reset();
     if (!linea.startsWith(QLatin1Char('{')))
         return std::nullopt;
     QJsonParseError error{};
@@ -128,20 +138,26 @@ std::optional<Motor::Aviso> Motor::interpretar(const QString &linea)
     if (!tipo.isString())
         return std::nullopt;
 
-    Aviso aviso{tipo.toString(), objeto};
-    const QJsonValue fichero = objeto.value(QStringLiteral("fichero_datos"));
-    if (fichero.isString() && ficheroDeDatosAdmisible(fichero.toString())) {
-        QFile f(fichero.toString());
-        if (f.open(QIODevice::ReadOnly)) {
-            const QJsonDocument datos = QJsonDocument::fromJson(f.readAll(), &error);
-            f.close();
-            if (error.error == QJsonParseError::NoError && datos.isObject()) {
-                aviso.datos = datos.object();
-                f.remove();
-            }
-        }
+    const QJsonValue nombrado = objeto.value(QStringLiteral("fichero_datos"));
+    if (nombrado.isString())
+        fichero = nombrado.toString();
+    return Aviso{tipo.toString(), objeto};
+}
+
+void Motor::completar(Aviso &aviso, const QString &fichero)
+{
+    if (!ficheroDeDatosAdmisible(fichero))
+        return;
+    QFile f(fichero);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error{};
+    const QJsonDocument datos = QJsonDocument::fromJson(f.readAll(), &error);
+    f.close();
+    if (error.error == QJsonParseError::NoError && datos.isObject()) {
+        aviso.datos = datos.object();
+        f.remove();
     }
-    return aviso;
 }
 
 void Motor::olvidar()

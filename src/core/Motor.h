@@ -27,7 +27,14 @@ std::optional<QString> guion();
 // The program to start and the arguments that go before the sub-command.
 std::optional<std::pair<QString, QStringList>> lanzamiento();
 
+// The notice of one line, its payload file read in (blocking: the file may
+// be as large as the person's data, so never on the GUI thread).
 std::optional<Aviso> interpretar(const QString &linea);
+// The same in two halves, for a caller on the GUI thread: the line alone,
+// with the payload file it names, if any, in `fichero`; then `completar`
+// on a worker, which reads the file into the notice and removes it.
+std::optional<Aviso> interpretarLinea(const QString &linea, std::optional<QString> &fichero);
+void completar(Aviso &aviso, const QString &fichero);
 
 // Whether a payload file named by the engine may be read and deleted: a
 // regular file, not a link, inside the system or the private temporary folder.

@@ -2,17 +2,21 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtConcurrent>
 
+#include <functional>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
-// Work that blocks (tool runs, file walks) goes to the thread pool; its result
+// Work that blocks (tool runs, file walks) goes to a thread pool; its result
 // comes back on the GUI thread to `luego`, and only while `dueno` lives.
 namespace SegundoPlano {
 
 template<typename Trabajo, typename Luego>
-void correr(QObject *dueno, Trabajo trabajo, Luego luego)
+void correr(QThreadPool *hilos, QObject *dueno, Trabajo trabajo, Luego luego)
 {
     using Resultado = std::invoke_result_t<Trabajo>;
     // Parented to the owner: when the owner goes, the watcher goes with it and
@@ -22,7 +26,33 @@ void correr(QObject *dueno, Trabajo trabajo, Luego luego)
         vigia->deleteLater();
         luego(vigia->result());
     });
-    vigia->setFuture(QtConcurrent::run(std::move(trabajo)));
+    vigia->setFuture(QtConcurrent::run(hilos, std::move(trabajo)));
+}
+
+// On the process's shared pool.
+template<typename Trabajo, typename Luego>
+void correr(QObject *dueno, Trabajo trabajo, Luego luego)
+{
+    correr(QThreadPool::globalInstance(), dueno, std::move(trabajo), std::move(luego));
+}
+
+// As `correr`, for work that may never come back (a keyring, a process list
+// that hangs): after `milisegundos` without a result `luego` hears `siVence`
+// instead, and the late result is dropped.
+template<typename Resultado, typename Trabajo>
+void correrConPlazo(QThreadPool *hilos, QObject *dueno, int milisegundos, Trabajo trabajo, Resultado siVence,
+                    std::function<void(Resultado)> luego)
+{
+    auto contestado = std::make_shared<bool>(false);
+    auto alFin = [contestado, luego = std::move(luego)](Resultado r) {
+        if (*contestado)
+            return;
+        *contestado = true;
+        if (luego)
+            luego(std::move(r));
+    };
+    QTimer::singleShot(milisegundos, dueno, [alFin, siVence] { alFin(siVence); });
+    correr(hilos, dueno, std::move(trabajo), alFin);
 }
 
 }

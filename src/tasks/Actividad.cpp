@@ -118,8 +118,8 @@ std::optional<Actividad> Actividad::desdeJson(const QJsonValue &valor)
     const QJsonObject o = valor.toObject();
 
     // Only the canonical 36-character form, in either case.
-    static const QRegularExpression canonico(QStringLiteral(
-        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    static const QRegularExpression canonico(QRegularExpression::anchoredPattern(QStringLiteral(
+        "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
     const QJsonValue id = o.value(kId);
     if (!id.isString() || !canonico.match(id.toString()).hasMatch())
         return std::nullopt;

@@ -24,7 +24,7 @@ QString nombreServicio() { return Automatico::etiqueta + QStringLiteral(".servic
 // A UDID also names a folder and a secret's account in the script.
 bool udidValido(const QString &udid)
 {
-    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9-]+$"));
+    static const QRegularExpression forma(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]+")));
     return forma.match(udid).hasMatch();
 }
 
@@ -52,7 +52,6 @@ QString textoGuion(const QString &udid, const QString &destino, const QString &i
     t += QStringLiteral("IDEVICEINFO=") + Texto::citarShell(ideviceinfo) + fin;
     t += QStringLiteral("IDEVICEBACKUP2=") + Texto::citarShell(idevicebackup2) + fin;
     t += QStringLiteral("NOTIFY_SEND=") + herramienta(Herramientas::localizar(QStringLiteral("notify-send")), QStringLiteral("notify-send")) + fin;
-    t += QStringLiteral("SECRET_TOOL=") + herramienta(Herramientas::localizar(QStringLiteral("secret-tool")), QStringLiteral("secret-tool")) + fin;
     t += QStringLiteral("PGREP=") + herramienta(Herramientas::localizar(QStringLiteral("pgrep")), QStringLiteral("pgrep")) + fin;
     t += QStringLiteral("# Lo que no estaba al escribir este guion se busca donde lo busca la app.\n");
     t += QStringLiteral("PATH=") + Texto::citarShell(Herramientas::rutasBusqueda().join(QLatin1Char(':')))
@@ -82,19 +81,11 @@ fi
 # El iPhone atiende una sola copia a la vez; si ya hay una, esta espera a la próxima vuelta.
 "$PGREP" -x idevicebackup2 >/dev/null 2>&1 && exit 0
 
-# La contraseña de las copias cifradas va por la entrada de la herramienta:
-# nunca en la línea de órdenes ni en el registro. Sin ella la copia se hace
-# igual; el iPhone la cifra si tiene el cifrado puesto.
-CLAVE=$(timeout 60 "$SECRET_TOOL" lookup service es.brezal.copia account "$UDID" 2>/dev/null) || CLAVE=
-
+# Una copia no pide contraseña: si el cifrado está puesto, el iPhone cifra lo
+# que manda. La contraseña se queda en el llavero.
 apunta "Empiezo la copia automática"
-if [ -n "$CLAVE" ]; then
-    printf '%s\n' "$CLAVE" | "$IDEVICEBACKUP2" -i -u "$UDID" backup "$DESTINO" >>"$REG" 2>&1
-else
-    "$IDEVICEBACKUP2" -u "$UDID" backup "$DESTINO" </dev/null >>"$REG" 2>&1
-fi
+"$IDEVICEBACKUP2" -u "$UDID" backup "$DESTINO" </dev/null >>"$REG" 2>&1
 estado=$?
-CLAVE=
 
 if [ "$estado" -eq 0 ]; then
     apunta "Copia terminada bien"

@@ -87,11 +87,20 @@ void Diario::guardar()
 
     if (apartarAntesDeGuardar) {
         if (QFile::exists(fichero)) {
-            const QString roto = fichero + QStringLiteral(".roto");
-            QFile::remove(roto);
+            // Each damaged history gets a name of its own: one set aside
+            // earlier may still be the only copy of what someone wants back.
+            // rename never replaces an existing file, so a name taken in the
+            // meantime is simply skipped.
+            bool apartado = false;
+            for (int n = 1; n <= 1000 && !apartado; ++n) {
+                const QString roto = fichero + QStringLiteral(".roto")
+                                     + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+                if (!QFile::exists(roto))
+                    apartado = QFile::rename(fichero, roto);
+            }
             // Not set aside: better to keep this save in memory only than to
             // write over a history that might still be recovered.
-            if (!QFile::rename(fichero, roto))
+            if (!apartado)
                 return;
         }
         apartarAntesDeGuardar = false;

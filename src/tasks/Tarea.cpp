@@ -1,6 +1,7 @@
 #include "tasks/Tarea.h"
 
 #include "core/RutaSegura.h"
+#include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
 #include "platform/Escritorio.h"
 #include "tasks/Desvelador.h"
@@ -13,10 +14,63 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
 constexpr qsizetype kLineasDeRegistro = 400;
+
+// What one engine run says, handed on in the order it was said, and only
+// while the run is current. A step reserved for a notice whose payload is
+// still being read holds back everything said after it, the ending included.
+class EnOrden
+{
+public:
+    struct Paso
+    {
+        std::function<void()> hacer;
+        bool listo = true;
+    };
+
+    std::function<bool()> vigente;
+
+    void poner(std::function<void()> hacer)
+    {
+        auto paso = std::make_shared<Paso>();
+        paso->hacer = std::move(hacer);
+        cola.append(std::move(paso));
+        vaciar();
+    }
+
+    std::shared_ptr<Paso> reservar()
+    {
+        auto paso = std::make_shared<Paso>();
+        paso->listo = false;
+        cola.append(paso);
+        return paso;
+    }
+
+    void vaciar()
+    {
+        if (vaciando)
+            return;
+        vaciando = true;
+        while (!cola.isEmpty() && cola.first()->listo) {
+            const auto paso = cola.takeFirst();
+            if (vigente && !vigente()) {
+                cola.clear();
+                break;
+            }
+            if (paso->hacer)
+                paso->hacer();
+        }
+        vaciando = false;
+    }
+
+private:
+    QList<std::shared_ptr<Paso>> cola;
+    bool vaciando = false;
+};
 
 } // namespace
 
@@ -247,10 +301,8 @@ std::optional<Tarea::Corrida> Tarea::empezarCorrida(const Arranque &arranque)
     ponerTitulo(arranque.titulo);
     // Set while no entry is open, so the activity entry starts with its own text.
     ponerDetalle(arranque.detalle);
-    if (arranque.carpetaResultado)
-        ponerCarpetaResultado(arranque.carpetaResultado);
-    if (arranque.conInicio)
-        ponerInicio(Entorno::ahora());
+    ponerCarpetaResultado(arranque.carpetaResultado);
+    ponerInicio(arranque.conInicio ? std::optional(Entorno::ahora()) : std::nullopt);
     cancelada = false;
     if (arranque.desvelar)
         desvela->despierta();
@@ -301,6 +353,14 @@ bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, b
                                AlAvisar alAvisar, AlTerminar alTerminar,
                                const QProcessEnvironment &entornoDeLaCorrida)
 {
+    return lanzarMotor(args, titulo, confirmado, std::move(alAvisar), std::move(alTerminar), entornoDeLaCorrida,
+                       std::nullopt);
+}
+
+bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
+                        AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
+                        const std::optional<QString> &carpetaResultado)
+{
     if (rechazarSiOcupada())
         return false;
 
@@ -313,6 +373,9 @@ bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, b
         vaciarRegistro();
         ponerHechos(0);
         ponerDeTotal(0);
+        // The folder this run was for, which its caller may have made.
+        ponerCarpetaResultado(carpetaResultado);
+        ponerInicio(std::nullopt);
         ponerOculta(false);
         apunta(QStringLiteral("No encuentro el motor del iPhone dentro de la app."));
         cerrar(false);
@@ -323,6 +386,7 @@ bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, b
     arranque.titulo = titulo;
     arranque.detalle = QStringLiteral("Conectando con el iPhone…");
     arranque.desvelar = true;
+    arranque.carpetaResultado = carpetaResultado;
     const auto corrida = empezarCorrida(arranque);
     if (!corrida)
         return false;
@@ -338,29 +402,57 @@ bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, b
     motor->entornoExtra = entorno;
 
     const QStringList argumentos = lanzamiento->second + args;
-    auto alLinea = [this, alAvisar = std::move(alAvisar)](const QString &l) {
-        if (const auto aviso = Motor::interpretar(l)) {
-            if (alAvisar)
-                alAvisar(*aviso);
-        } else if (!l.isEmpty()) {
-            apunta(l);
+    auto orden = std::make_shared<EnOrden>();
+    orden->vigente = [yo = QPointer<Tarea>(this), corrida = *corrida] { return yo && yo->esActual(corrida); };
+    auto avisar = std::make_shared<AlAvisar>(std::move(alAvisar));
+    auto alLinea = [this, orden, avisar](const QString &l) {
+        std::optional<QString> fichero;
+        auto aviso = Motor::interpretarLinea(l, fichero);
+        if (!aviso) {
+            if (!l.isEmpty())
+                orden->poner([this, l] { apunta(l); });
+            return;
         }
+        if (!fichero) {
+            orden->poner([avisar, a = *aviso] {
+                if (*avisar)
+                    (*avisar)(a);
+            });
+            return;
+        }
+        // A payload file can be as large as the person's data: it is read on
+        // a worker, and what the engine said after it waits its turn.
+        auto paso = orden->reservar();
+        SegundoPlano::correr(
+            this,
+            [a = *aviso, f = *fichero]() mutable {
+                Motor::completar(a, f);
+                return a;
+            },
+            [orden, paso, avisar](const Motor::Aviso &a) {
+                paso->hacer = [avisar, a] {
+                    if (*avisar)
+                        (*avisar)(a);
+                };
+                paso->listo = true;
+                orden->vaciar();
+            });
+    };
+    auto alFinal = [orden, alTerminar = std::move(alTerminar)](int estado) {
+        orden->poner([alTerminar, estado] {
+            if (alTerminar)
+                alTerminar(estado);
+        });
     };
     motor->lanzar(lanzamiento->first, argumentos, lineasDe(*corrida, std::move(alLinea)),
-                  finalDe(*corrida, std::move(alTerminar)));
+                  finalDe(*corrida, std::move(alFinal)));
     return true;
 }
 
 bool Tarea::lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                             const std::optional<QString> &carpetaResultado)
 {
-    // Looked at before the result folder is set: a refusal leaves the running
-    // task exactly as it was.
-    if (rechazarSiOcupada())
-        return false;
-    if (carpetaResultado)
-        ponerCarpetaResultado(carpetaResultado);
-    return lanzarMotorPublico(args, titulo, confirmado, std::move(alAvisar), cierreComun());
+    return lanzarMotor(args, titulo, confirmado, std::move(alAvisar), cierreComun(), {}, carpetaResultado);
 }
 
 void Tarea::abrirLoEscrito(const QString &fichero)

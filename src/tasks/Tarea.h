@@ -150,13 +150,26 @@ public:
     // run is going.
     std::optional<quint64> copiaDeSeguridad(const QString &udid, const QString &destino);
     // Switches the iPhone's backup encryption on with `clave`, then keeps it in
-    // the secret store. `alTerminar` hears true only when both happened.
-    void activarCifrado(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar);
+    // the secret store. `alTerminar` hears true only when both happened. When
+    // the iPhone says its encryption was on already (set with a password from
+    // elsewhere), nothing is stored and `siYaEstaba` hears it in place of
+    // `alTerminar`; without it `alTerminar` hears false.
+    void activarCifrado(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar,
+                        std::function<void()> siYaEstaba = {});
+    // Keeps `clave` in the secret store as this iPhone's backup password once
+    // the iPhone has taken it as the password its backups are encrypted with
+    // (a change from it to itself). `alTerminar` hears true only when it was
+    // right and kept; a wrong one is said plainly and never stored.
+    void comprobarClave(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar);
     // Puts the backup kept under `carpetaCopias` back onto the iPhone.
     std::optional<quint64> restaurarCopia(const QString &udid, const QString &carpetaCopias);
     // Whether the backup tool can take the password as typed: it reads one
     // line and keeps only printable ASCII characters of it.
     static bool claveAdmisible(const QString &clave);
+    // Whether a tool's output line shows the password: as typed or with its
+    // blanks trimmed, since output lines reach us trimmed. Such a line never
+    // reaches any log.
+    static bool llevaLaClave(const QString &linea, const QString &clave);
     // The backup's progress figure in one tool line; the restore's; and the
     // explanation of a failed backup from its log.
     static std::optional<int> porcentajeGlobal(const QString &linea);
@@ -198,8 +211,12 @@ protected:
         QString detalle;                          // first status text; the activity entry keeps its own
         bool desvelar = false;                    // keep the machine awake until `cerrar`
         bool contadoresACero = true;
-        std::optional<QString> carpetaResultado;  // set when the run produces a folder
-        bool conInicio = false;                   // `inicio` = now, for the time-left estimate
+        // Every run starts with the folder it produces, or none: a folder
+        // left by an earlier run is never offered as this one's.
+        std::optional<QString> carpetaResultado;
+        // `inicio` = now, so that the time left measures this run; false
+        // leaves the run without an estimate.
+        bool conInicio = true;
     };
 
     // The one start routine. While a run is going it only logs the refusal and
@@ -223,6 +240,10 @@ protected:
     // folder, when there is one, before the run starts.
     bool lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                          const std::optional<QString> &carpetaResultado = std::nullopt);
+    // The engine start behind both, with the folder the run produces.
+    bool lanzarMotor(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
+                     AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
+                     const std::optional<QString> &carpetaResultado);
     // Opens a file the engine was told to write, when it is still a regular
     // file inside the folder it was asked for.
     void abrirLoEscrito(const QString &fichero);
@@ -231,6 +252,11 @@ protected:
 
 private:
     void vaciarRegistro();
+    // The parts of the restore and the scan that follow the secret store's answer.
+    void restaurarCon(Corrida corrida, const QString &herramienta, const QString &udid,
+                      const QString &carpetaCopias, QString clave);
+    void buscarEspiasCon(Corrida corrida, const QString &mvt, const QString &copia, const QString &destino,
+                         const QString &clave);
 
     struct Campos
     {

@@ -18,9 +18,16 @@ namespace {
 // neither that line nor any line holding the password reaches the log.
 bool diceLaClave(const QString &linea, const QString &clave)
 {
-    if (!clave.isEmpty() && linea.contains(clave))
+    if (Tarea::llevaLaClave(linea, clave))
         return true;
     return linea.startsWith(QLatin1String("Enter ")) && linea.contains(QLatin1String("password"));
+}
+
+// What the tool answers when the iPhone encrypts its backups already, with a
+// password set from elsewhere.
+bool yaEstabaActivado(const QString &linea)
+{
+    return linea.contains(QLatin1String("already enabled"), Qt::CaseInsensitive);
 }
 
 // The application's environment, without a password variable of its own that
@@ -55,6 +62,16 @@ bool Tarea::claveAdmisible(const QString &clave)
             return false;
     }
     return true;
+}
+
+bool Tarea::llevaLaClave(const QString &linea, const QString &clave)
+{
+    if (clave.isEmpty())
+        return false;
+    if (linea.contains(clave))
+        return true;
+    const QString recortada = clave.trimmed();
+    return !recortada.isEmpty() && linea.contains(recortada);
 }
 
 std::optional<int> Tarea::porcentajeGlobal(const QString &linea)
@@ -155,7 +172,8 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
     return corrida;
 }
 
-void Tarea::activarCifrado(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar)
+void Tarea::activarCifrado(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar,
+                           std::function<void()> siYaEstaba)
 {
     auto avisar = [alTerminar](bool hecho) {
         if (alTerminar)
@@ -191,11 +209,27 @@ void Tarea::activarCifrado(const QString &udid, const QString &clave, std::funct
     e.entornoExtra = entornoSinClave();
     // "encryption on" asks for the new password and then for it again.
     e.entradaExtra = respuestas(clave, 2);
-    auto alLinea = [this, clave](const QString &l) {
+    auto yaEstaba = std::make_shared<bool>(false);
+    auto alLinea = [this, clave, yaEstaba](const QString &l) {
+        if (yaEstabaActivado(l))
+            *yaEstaba = true;
         if (!diceLaClave(l, clave))
             apunta(l);
     };
-    auto alFinal = [this, udid, clave, avisar](int estado) {
+    auto alFinal = [this, corrida = *corrida, udid, clave, avisar, yaEstaba, siYaEstaba](int estado) {
+        if (*yaEstaba) {
+            // The typed password may not be the one the iPhone has: keeping it
+            // would make restores and scans fail with a password that looks kept.
+            apunta(QStringLiteral("Este iPhone ya cifraba sus copias con una contraseña que pusiste antes. "
+                                  "No he cambiado nada."));
+            ponerDetalle(QStringLiteral("El cifrado ya estaba activado"));
+            cerrar(false);
+            if (siYaEstaba)
+                siYaEstaba();
+            else
+                avisar(false);
+            return;
+        }
         if (estado != 0) {
             ponerDetalle(QStringLiteral("No se pudo activar (código %1)").arg(estado));
             cerrar(false);
@@ -204,21 +238,108 @@ void Tarea::activarCifrado(const QString &udid, const QString &clave, std::funct
         }
         // From here on the iPhone encrypts every backup with this password;
         // a password the store did not keep must not pass for a kept one.
-        if (!Llavero::guardar(clave, udid)) {
-            apunta(QStringLiteral("El cifrado está activado, pero no he podido guardar la contraseña en el llavero "
-                                  "del sistema. Apúntala en un sitio seguro: sin ella las copias no se pueden recuperar."));
-            ponerDetalle(QStringLiteral("Cifrado activado, pero la contraseña no se guardó"));
-            cerrar(false);
-            avisar(false);
-            return;
-        }
-        ponerDetalle(QStringLiteral("Cifrado activado"));
-        cerrar(true);
-        avisar(true);
+        // The run stays open until the store answers.
+        Llavero::guardarLuego(this, clave, udid, [this, corrida, avisar](bool guardada) {
+            // Cancelled while the store was asked: the task belongs to no one now.
+            if (!esActual(corrida)) {
+                avisar(false);
+                return;
+            }
+            if (!guardada) {
+                apunta(QStringLiteral("El cifrado está activado, pero no he podido guardar la contraseña en el llavero "
+                                      "del sistema. Apúntala en un sitio seguro: sin ella las copias no se pueden "
+                                      "recuperar."));
+                ponerDetalle(QStringLiteral("Cifrado activado, pero la contraseña no se guardó"));
+                cerrar(false);
+                avisar(false);
+                return;
+            }
+            ponerDetalle(QStringLiteral("Cifrado activado"));
+            cerrar(true);
+            avisar(true);
+        });
     };
     // "-i" goes before the command: whatever follows "on" is taken as the password.
     e.lanzar(*herramienta,
              {QStringLiteral("-u"), udid, QStringLiteral("-i"), QStringLiteral("encryption"), QStringLiteral("on")},
+             lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
+}
+
+void Tarea::comprobarClave(const QString &udid, const QString &clave, std::function<void(bool)> alTerminar)
+{
+    auto avisar = [alTerminar](bool hecho) {
+        if (alTerminar)
+            alTerminar(hecho);
+    };
+    const auto herramienta = Herramientas::idevicebackup2();
+    if (!herramienta) {
+        avisar(false);
+        return;
+    }
+
+    Arranque arranque;
+    arranque.titulo = QStringLiteral("Comprobando la contraseña de las copias");
+    arranque.detalle = QStringLiteral("Desbloquea el iPhone: te pedirá confirmar");
+    const auto corrida = empezarCorrida(arranque);
+    if (!corrida) {
+        avisar(false);
+        return;
+    }
+    auto mal = [this, avisar](const QString &porque, const QString &detalle) {
+        apunta(porque);
+        ponerDetalle(detalle);
+        cerrar(false);
+        avisar(false);
+    };
+    if (!claveAdmisible(clave)) {
+        mal(QStringLiteral("Esa contraseña lleva caracteres que la herramienta de copias no admite, así que no puede "
+                           "ser la de tus copias. No la he guardado."),
+            QStringLiteral("La contraseña no es la de las copias"));
+        return;
+    }
+
+    // A change of the password from it to itself: the iPhone takes it only
+    // when the old one is right, and nothing changes on it either way.
+    Ejecutor &e = ejecutorMotor();
+    e.entornoExtra = entornoSinClave();
+    e.entradaExtra = respuestas(clave, 3);
+    auto dijoError = std::make_shared<bool>(false);
+    auto alLinea = [this, clave, dijoError](const QString &l) {
+        if (l.contains(QLatin1String("error"), Qt::CaseInsensitive))
+            *dijoError = true;
+        if (!diceLaClave(l, clave))
+            apunta(l);
+    };
+    auto alFinal = [this, corrida = *corrida, udid, clave, avisar, mal, dijoError](int estado) {
+        if (estado != 0 || *dijoError) {
+            mal(QStringLiteral("Esa no es la contraseña con la que este iPhone cifra sus copias, o el iPhone no la ha "
+                               "podido comprobar. No la he guardado: vuelve a pedir la copia y escribe la que "
+                               "pusiste entonces."),
+                QStringLiteral("La contraseña no es la de las copias"));
+            return;
+        }
+        Llavero::guardarLuego(this, clave, udid, [this, corrida, avisar](bool guardada) {
+            if (!esActual(corrida)) {
+                avisar(false);
+                return;
+            }
+            if (!guardada) {
+                apunta(QStringLiteral("La contraseña es la buena, pero no he podido guardarla en el llavero del "
+                                      "sistema."));
+                ponerDetalle(QStringLiteral("La contraseña no se guardó"));
+                cerrar(false);
+                avisar(false);
+                return;
+            }
+            apunta(QStringLiteral("Contraseña comprobada y guardada en el llavero del sistema."));
+            ponerDetalle(QStringLiteral("Contraseña guardada"));
+            cerrar(true);
+            avisar(true);
+        });
+    };
+    // Asked for the old password, then the new one twice.
+    e.lanzar(*herramienta,
+             {QStringLiteral("-u"), udid, QStringLiteral("-i"), QStringLiteral("encryption"), QStringLiteral("changepw")},
              lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
 }
 
@@ -237,10 +358,22 @@ std::optional<quint64> Tarea::restaurarCopia(const QString &udid, const QString 
     apunta(QStringLiteral("El iPhone se reiniciará al terminar."));
     apunta(QStringLiteral("No toques el cable ni cierres la app hasta que acabe."));
 
+    // The tool starts once the store has answered; a cancel meanwhile ends
+    // the run and the answer then starts nothing.
+    Llavero::leerLuego(this, udid, [this, corrida = *corrida, herramienta = *herramienta, udid,
+                                    carpetaCopias](std::optional<QString> guardada) {
+        if (esActual(corrida))
+            restaurarCon(corrida, herramienta, udid, carpetaCopias, guardada.value_or(QString()));
+    });
+    return corrida;
+}
+
+void Tarea::restaurarCon(Corrida corrida, const QString &herramienta, const QString &udid,
+                         const QString &carpetaCopias, QString clave)
+{
     Ejecutor &e = ejecutorMotor();
     e.entornoExtra = entornoSinClave();
     QStringList args{QStringLiteral("-u"), udid};
-    QString clave = Llavero::leer(udid).value_or(QString());
     if (!clave.isEmpty() && !claveAdmisible(clave)) {
         apunta(QStringLiteral("La contraseña guardada lleva caracteres que la herramienta de copias no admite; "
                               "sigo sin ella."));
@@ -273,6 +406,5 @@ std::optional<quint64> Tarea::restaurarCopia(const QString &udid, const QString 
         ponerDetalle(QStringLiteral("No se pudo completar (código %1).").arg(estado));
         cerrar(false);
     };
-    e.lanzar(*herramienta, args, lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
-    return corrida;
+    e.lanzar(herramienta, args, lineasDe(corrida, std::move(alLinea)), finalDe(corrida, std::move(alFinal)));
 }

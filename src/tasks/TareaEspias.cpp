@@ -19,7 +19,7 @@ const QString kTitulo = QStringLiteral("Buscando programas espía");
 // A UDID names the backup's folder; anything else would lead out of it.
 bool udidSeguro(const QString &udid)
 {
-    static const QRegularExpression forma(QStringLiteral("^[A-Za-z0-9-]+$"));
+    static const QRegularExpression forma(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9-]+")));
     return forma.match(udid).hasMatch();
 }
 
@@ -63,11 +63,23 @@ std::optional<quint64> Tarea::buscarEspias(const QString &udid, const QString &c
         return std::nullopt;
     QDir().mkpath(destino);
 
+    // mvt starts once the store has answered; a cancel meanwhile ends the run
+    // and the answer then starts nothing.
+    Llavero::leerLuego(this, udid, [this, corrida = *corrida, mvt = *mvt, copia,
+                                    destino](std::optional<QString> guardada) {
+        if (esActual(corrida))
+            buscarEspiasCon(corrida, mvt, copia, destino, guardada.value_or(QString()));
+    });
+    return corrida;
+}
+
+void Tarea::buscarEspiasCon(Corrida corrida, const QString &mvt, const QString &copia, const QString &destino,
+                            const QString &clave)
+{
     // mvt takes the password from its own environment; on its command line any
     // user of the machine could read it.
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.remove(QStringLiteral("MVT_IOS_BACKUP_PASSWORD"));
-    const QString clave = Llavero::leer(udid).value_or(QString());
     if (!clave.isEmpty())
         entorno.insert(QStringLiteral("MVT_IOS_BACKUP_PASSWORD"), clave);
     Ejecutor &e = ejecutorMotor();
@@ -75,7 +87,7 @@ std::optional<quint64> Tarea::buscarEspias(const QString &udid, const QString &c
 
     auto marcadas = std::make_shared<int>(0);
     auto alLinea = [this, marcadas, clave](const QString &l) {
-        if (!clave.isEmpty() && l.contains(clave))
+        if (llevaLaClave(l, clave))
             return;
         const QString minusculas = l.toLower();
         if (minusculas.contains(QLatin1String("detected")) || minusculas.contains(QLatin1String("malicious"))
@@ -115,7 +127,6 @@ std::optional<quint64> Tarea::buscarEspias(const QString &udid, const QString &c
         }
         cerrar(true);
     };
-    e.lanzar(*mvt, {QStringLiteral("check-backup"), QStringLiteral("--output"), destino, copia},
-             lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
-    return corrida;
+    e.lanzar(mvt, {QStringLiteral("check-backup"), QStringLiteral("--output"), destino, copia},
+             lineasDe(corrida, std::move(alLinea)), finalDe(corrida, std::move(alFinal)));
 }

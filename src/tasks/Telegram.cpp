@@ -2,6 +2,7 @@
 
 #include "core/Llavero.h"
 #include "core/Red.h"
+#include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "platform/Entorno.h"
 
@@ -58,7 +59,7 @@ std::optional<Telegram::Config> delLlavero()
     if (barra < 0)
         return std::nullopt;
     Telegram::Config c{valor->mid(i, barra - i), valor->mid(barra + 1)};
-    if (c.token.isEmpty() || c.chat.isEmpty())
+    if (!Telegram::tokenValido(c.token) || !Telegram::chatValido(c.chat))
         return std::nullopt;
     return c;
 }
@@ -85,7 +86,7 @@ std::optional<Telegram::Config> delFichero(const QString &ruta)
         else if (linea.startsWith(kChat))
             c.chat = valor();
     }
-    if (c.token.isEmpty() || c.chat.isEmpty())
+    if (!Telegram::tokenValido(c.token) || !Telegram::chatValido(c.chat))
         return std::nullopt;
     return c;
 }
@@ -120,6 +121,40 @@ QString explicarFallo(QNetworkReply::NetworkError error)
     }
 }
 
+// Posts the message with settings already read.
+void mandar(const Telegram::Config &config, const QString &texto, const Telegram::Completado &contestar)
+{
+    const auto url = Telegram::direccion(config);
+    if (!url) {
+        contestar(QStringLiteral("La configuración de Telegram no vale."));
+        return;
+    }
+
+    QNetworkRequest peticion(*url);
+    peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    peticion.setTransferTimeout(plazoMs.load());
+    const QJsonObject cuerpo{{QStringLiteral("chat_id"), config.chat}, {QStringLiteral("text"), texto}};
+    QNetworkReply *respuesta = Red::gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
+    const QString token = config.token;
+    QObject::connect(respuesta, &QNetworkReply::finished, respuesta, [respuesta, contestar, token] {
+        respuesta->deleteLater();
+        const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!codigo.isValid()) {
+            contestar(explicarFallo(respuesta->error()));
+            return;
+        }
+        const int estado = codigo.toInt();
+        if (estado == 200) {
+            contestar(std::nullopt);
+            return;
+        }
+        QString cuerpo = Texto::utf8Estricto(respuesta->readAll()).value_or(QString());
+        // Whatever the server says back, the token is not shown, not even cut in two.
+        cuerpo.replace(token, QStringLiteral("…"));
+        contestar(QStringLiteral("Telegram devolvió ") + QString::number(estado) + QStringLiteral(". ") + cuerpo.left(120));
+    });
+}
+
 } // namespace
 
 std::optional<Telegram::Config> Telegram::configuracion()
@@ -144,16 +179,29 @@ bool Telegram::guardar(const QString &token, const QString &chat)
     return Llavero::guardar(token + QLatin1Char('|') + chat, kCuenta);
 }
 
+void Telegram::configuracionLuego(QObject *dueno, std::function<void(std::optional<Config>)> luego)
+{
+    SegundoPlano::correrConPlazo<std::optional<Config>>(&Llavero::hilos(), dueno, Llavero::plazo(),
+                                                        [] { return configuracion(); }, std::nullopt,
+                                                        std::move(luego));
+}
+
+void Telegram::guardarLuego(QObject *dueno, const QString &token, const QString &chat, std::function<void(bool)> luego)
+{
+    SegundoPlano::correrConPlazo<bool>(&Llavero::hilos(), dueno, Llavero::plazo(),
+                                       [token, chat] { return guardar(token, chat); }, false, std::move(luego));
+}
+
 bool Telegram::tokenValido(const QString &token)
 {
-    static const QRegularExpression forma(QStringLiteral("^[0-9]+:[A-Za-z0-9_-]+$"));
+    static const QRegularExpression forma(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+:[A-Za-z0-9_-]+")));
     return forma.match(token).hasMatch();
 }
 
 bool Telegram::chatValido(const QString &chat)
 {
     // A numeric chat id (negative for groups) or a public channel's @name.
-    static const QRegularExpression forma(QStringLiteral("^(-?[0-9]{1,20}|@[A-Za-z][A-Za-z0-9_]{3,31})$"));
+    static const QRegularExpression forma(QRegularExpression::anchoredPattern(QStringLiteral("(-?[0-9]{1,20}|@[A-Za-z][A-Za-z0-9_]{3,31})")));
     return forma.match(chat).hasMatch();
 }
 
@@ -178,39 +226,12 @@ void Telegram::enviar(const QString &texto, Completado completado)
         if (completado)
             completado(error);
     };
-    const auto config = configuracion();
-    if (!config) {
-        contestar(QStringLiteral("No hay Telegram configurado."));
-        return;
-    }
-    const auto url = direccion(*config);
-    if (!url) {
-        contestar(QStringLiteral("La configuración de Telegram no vale."));
-        return;
-    }
-
-    QNetworkRequest peticion(*url);
-    peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    peticion.setTransferTimeout(plazoMs.load());
-    const QJsonObject cuerpo{{QStringLiteral("chat_id"), config->chat}, {QStringLiteral("text"), texto}};
-    QNetworkReply *respuesta = Red::gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
-    const QString token = config->token;
-    QObject::connect(respuesta, &QNetworkReply::finished, respuesta, [respuesta, contestar, token] {
-        respuesta->deleteLater();
-        const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!codigo.isValid()) {
-            contestar(explicarFallo(respuesta->error()));
+    configuracionLuego(&Red::gestor(), [texto, contestar](std::optional<Config> config) {
+        if (!config) {
+            contestar(QStringLiteral("No hay Telegram configurado."));
             return;
         }
-        const int estado = codigo.toInt();
-        if (estado == 200) {
-            contestar(std::nullopt);
-            return;
-        }
-        QString cuerpo = Texto::utf8Estricto(respuesta->readAll()).value_or(QString());
-        // Whatever the server says back, the token is not shown, not even cut in two.
-        cuerpo.replace(token, QStringLiteral("…"));
-        contestar(QStringLiteral("Telegram devolvió ") + QString::number(estado) + QStringLiteral(". ") + cuerpo.left(120));
+        mandar(*config, texto, contestar);
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QUrl>
 
@@ -20,10 +21,18 @@ struct Config
     bool operator==(const Config &otra) const = default;
 };
 
+// Only a well-formed token and chat count. These two and `guardar` wait for
+// the secret store: worker threads only.
 std::optional<Config> configuracion();
 bool configurado();
 // Stores token + "|" + chat as they are; true when the store took them.
 bool guardar(const QString &token, const QString &chat);
+
+// The same for the GUI thread: asked on the secret store's pool, answered on
+// the GUI thread while `dueno` lives (none / false when the store does not
+// answer in time).
+void configuracionLuego(QObject *dueno, std::function<void(std::optional<Config>)> luego);
+void guardarLuego(QObject *dueno, const QString &token, const QString &chat, std::function<void(bool)> luego = {});
 
 using Completado = std::function<void(const std::optional<QString> &error)>;
 // Sends `texto`. `completado` hears nothing on success or a Spanish sentence

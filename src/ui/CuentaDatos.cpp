@@ -8,15 +8,20 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-const QSet<QString> kFotos{QStringLiteral("heic"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                           QStringLiteral("gif")};
-const QSet<QString> kVideos{QStringLiteral("mov"), QStringLiteral("mp4"), QStringLiteral("m4v")};
+constexpr std::string_view kFotos[] = {"heic", "jpg", "jpeg", "png", "gif"};
+constexpr std::string_view kVideos[] = {"mov", "mp4", "m4v"};
 const QStringList kCarpetasDeChats{QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats")};
 const QString kMarcaDeNota = QStringLiteral("── ");
 
@@ -59,53 +64,104 @@ QStringList lineas(const QString &texto)
     return r;
 }
 
-// Walks the tree under `carpeta` by the bytes of its names, so that a name
-// that is not UTF-8 is seen like any other; `alVer` gets each item's name and
-// its own status (none when it cannot be read). Links are not followed, so a
-// link back up the tree cannot make the walk go round. Without `conOcultos`
-// hidden items are neither seen nor entered.
-template<typename AlVer>
-void recorrer(const QString &carpeta, bool conOcultos, AlVer alVer)
+// What one walk of a tree adds up: the bytes of its regular files and, in
+// the photo folder when it lies inside, the photos and videos by name.
+struct Suma
 {
-    QList<QByteArray> pendientes{QFile::encodeName(carpeta)};
+    qint64 bytes = 0;
+    int fotos = 0;
+    int videos = 0;
+    bool fotosVistas = false;   // the walk went through the photo folder
+};
+
+// The name alone decides; the table holds ASCII only.
+void contarPorNombre(const char *nombre, Suma &suma)
+{
+    const char *punto = std::strrchr(nombre, '.');
+    if (!punto || punto == nombre)
+        return;
+    char ext[6];
+    qsizetype n = 0;
+    for (const char *c = punto + 1; *c; ++c) {
+        if (n == qsizetype(sizeof ext) - 1)
+            return;
+        ext[n++] = char(std::tolower(static_cast<unsigned char>(*c)));
+    }
+    const std::string_view e(ext, std::size_t(n));
+    auto en = [&e](const auto &tabla) { return std::find(std::begin(tabla), std::end(tabla), e) != std::end(tabla); };
+    if (en(kFotos))
+        ++suma.fotos;
+    else if (en(kVideos))
+        ++suma.videos;
+}
+
+// One folder still to read: where it is, and whether it is part of the
+// photo folder (reached through no hidden folder).
+struct Pendiente
+{
+    QByteArray ruta;
+    bool deFotos = false;
+};
+
+// Walks the tree under `raiz` once, by the bytes of its names, so that a name
+// that is not UTF-8 is seen like any other. Each folder is read through its
+// own descriptor and every entry is looked at relative to it: no path is
+// built for an entry, only for the folders still to read. Links are not
+// followed, so a link back up the tree cannot make the walk go round.
+// `conBytes` adds the sizes of every regular file, hidden ones included. The
+// photos and videos are counted by name in `raiz` when `raizEsFotos`, or in
+// the folder with the device and inode of `fotos`; there hidden items are
+// neither counted nor entered.
+void recorrer(const QString &raiz, bool conBytes, bool raizEsFotos, const struct stat *fotos, Suma &suma)
+{
+    if (raizEsFotos)
+        suma.fotosVistas = true;
+    QList<Pendiente> pendientes{{QFile::encodeName(raiz), raizEsFotos}};
     while (!pendientes.isEmpty()) {
-        const QByteArray actual = pendientes.takeLast();
-        DIR *d = ::opendir(actual.constData());
-        if (!d)
+        const Pendiente actual = pendientes.takeLast();
+        const int fd = ::open(actual.ruta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
             continue;
+        DIR *d = ::fdopendir(fd);
+        if (!d) {
+            ::close(fd);
+            continue;
+        }
         while (const dirent *e = ::readdir(d)) {
-            const QByteArray nombre(e->d_name);
-            if (nombre == "." || nombre == "..")
+            const char *nombre = e->d_name;
+            if (nombre[0] == '.' && (nombre[1] == '\0' || (nombre[1] == '.' && nombre[2] == '\0')))
                 continue;
-            if (!conOcultos && nombre.startsWith('.'))
+            const bool veFotos = actual.deFotos && nombre[0] != '.';
+            if (!conBytes && !veFotos)
                 continue;
-            const QByteArray ruta = actual + '/' + nombre;
+            if (veFotos)
+                contarPorNombre(nombre, suma);
+            // Without sizes to add, the kind of the entry is enough, and the
+            // listing usually says it without a call of its own.
             struct stat estado;
-            if (::lstat(ruta.constData(), &estado) != 0) {
-                alVer(nombre, nullptr);
-                continue;
+            bool carpeta = false;
+            bool conEstado = false;
+            if (conBytes || e->d_type == DT_UNKNOWN) {
+                if (::fstatat(fd, nombre, &estado, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                conEstado = true;
+                carpeta = S_ISDIR(estado.st_mode);
+                if (conBytes && S_ISREG(estado.st_mode))
+                    suma.bytes += qint64(estado.st_size);
+            } else {
+                carpeta = e->d_type == DT_DIR;
             }
-            alVer(nombre, &estado);
-            if (S_ISDIR(estado.st_mode))
-                pendientes.append(ruta);
+            if (!carpeta)
+                continue;
+            bool deFotos = veFotos;
+            if (!deFotos && fotos && conEstado && estado.st_dev == fotos->st_dev && estado.st_ino == fotos->st_ino) {
+                deFotos = true;
+                suma.fotosVistas = true;
+            }
+            pendientes.append({actual.ruta + '/' + nombre, deFotos});
         }
         ::closedir(d);
     }
-}
-
-void contarFotos(const QString &carpeta, int &fotos, int &videos)
-{
-    recorrer(carpeta, false, [&](const QByteArray &nombre, const struct stat *) {
-        // The name alone decides; the table holds ASCII only.
-        const qsizetype punto = nombre.lastIndexOf('.');
-        if (punto <= 0)
-            return;
-        const QString ext = QString::fromLatin1(nombre.mid(punto + 1).toLower());
-        if (kFotos.contains(ext))
-            ++fotos;
-        else if (kVideos.contains(ext))
-            ++videos;
-    });
 }
 
 // Chat partners in the order first met, with their message lines.
@@ -163,18 +219,6 @@ int contarNotas(const QString &datos)
     return notas;
 }
 
-qint64 contarBytes(const QString &base)
-{
-    qint64 total = 0;
-    recorrer(base, true, [&total](const QByteArray &, const struct stat *estado) {
-        // A link's target may lie anywhere and is not kept here; only what is
-        // stored in the folder counts.
-        if (estado && S_ISREG(estado->st_mode))
-            total += qint64(estado->st_size);
-    });
-    return total;
-}
-
 } // namespace
 
 int CuentaDatos::filas(const QString &datos, const QString &nombre)
@@ -188,7 +232,21 @@ int CuentaDatos::filas(const QString &datos, const QString &nombre)
 ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, const QString &base)
 {
     ResumenDatos r;
-    contarFotos(fotos, r.fotos, r.videos);
+    // The photo folder usually lies inside the iPhone's folder: one walk of
+    // that counts its bytes and the photos in it. A photo folder elsewhere
+    // gets a walk of its own, by name only.
+    Suma suma;
+    struct stat raizDeFotos;
+    const bool hayFotos = ::stat(QFile::encodeName(fotos).constData(), &raizDeFotos) == 0 && S_ISDIR(raizDeFotos.st_mode);
+    struct stat raizDeBase;
+    const bool fotosEsBase = hayFotos && ::lstat(QFile::encodeName(base).constData(), &raizDeBase) == 0
+                             && raizDeFotos.st_dev == raizDeBase.st_dev && raizDeFotos.st_ino == raizDeBase.st_ino;
+    recorrer(base, true, fotosEsBase, hayFotos ? &raizDeFotos : nullptr, suma);
+    if (hayFotos && !suma.fotosVistas)
+        recorrer(fotos, false, true, nullptr, suma);
+    r.fotos = suma.fotos;
+    r.videos = suma.videos;
+    r.bytesTotales = suma.bytes;
 
     Companeros companeros;
     contarChats(datos, r.chats, r.mensajes, companeros);
@@ -200,6 +258,5 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
     r.notas = contarNotas(datos);
     r.contactos = filas(datos, QStringLiteral("Contactos.csv"));
     r.citas = filas(datos, QStringLiteral("Calendario.csv"));
-    r.bytesTotales = contarBytes(base);
     return r;
 }

@@ -3,6 +3,7 @@
 bool AlmacenEnMemoria::guardar(const QString &servicio, const QString &cuenta, const QString &,
                                const QByteArray &valor)
 {
+    esperarSiCallado();
     std::lock_guard bloqueo(cerrojo);
     if (rechazaGuardar)
         return false;
@@ -12,6 +13,7 @@ bool AlmacenEnMemoria::guardar(const QString &servicio, const QString &cuenta, c
 
 AlmacenSecretos::Lectura AlmacenEnMemoria::leer(const QString &servicio, const QString &cuenta)
 {
+    esperarSiCallado();
     std::lock_guard bloqueo(cerrojo);
     if (rechazaLeer)
         return {Estado::Fallo, {}};
@@ -23,6 +25,7 @@ AlmacenSecretos::Lectura AlmacenEnMemoria::leer(const QString &servicio, const Q
 
 bool AlmacenEnMemoria::borrar(const QString &servicio, const QString &cuenta)
 {
+    esperarSiCallado();
     std::lock_guard bloqueo(cerrojo);
     if (rechazaBorrar)
         return false;
@@ -52,4 +55,33 @@ qsizetype AlmacenEnMemoria::cuantos() const
 {
     std::lock_guard bloqueo(cerrojo);
     return items.size();
+}
+
+void AlmacenEnMemoria::callar()
+{
+    std::lock_guard bloqueo(cerrojoCallado);
+    callado = true;
+}
+
+void AlmacenEnMemoria::hablar()
+{
+    {
+        std::lock_guard bloqueo(cerrojoCallado);
+        callado = false;
+    }
+    despertar.notify_all();
+}
+
+int AlmacenEnMemoria::esperando() const
+{
+    std::lock_guard bloqueo(cerrojoCallado);
+    return enEspera;
+}
+
+void AlmacenEnMemoria::esperarSiCallado()
+{
+    std::unique_lock bloqueo(cerrojoCallado);
+    ++enEspera;
+    despertar.wait(bloqueo, [this] { return !callado; });
+    --enEspera;
 }

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 
+#include <condition_variable>
 #include <mutex>
 
 // A secret store held in memory, for tests that must not reach the desktop's
@@ -31,7 +32,19 @@ public:
     // Answers yes to a store but keeps something other than it was given.
     bool estropeaLoGuardado = false;
 
+    // A store that stops answering, as a keyring daemon that hangs: every
+    // call waits until `hablar`. How many calls are waiting now.
+    void callar();
+    void hablar();
+    int esperando() const;
+
 private:
+    void esperarSiCallado();
+
     mutable std::mutex cerrojo;
+    mutable std::mutex cerrojoCallado;
+    std::condition_variable despertar;
+    bool callado = false;
+    int enEspera = 0;
     QMap<QPair<QString, QString>, QByteArray> items;
 };

@@ -124,15 +124,21 @@ void Banco::instalarPythonPipx()
 void Banco::conectarIPhones(const QList<IPhoneFalso> &iphones)
 {
     auto linea = [](const QString &t) { return QJsonObject{{QStringLiteral("linea"), t}}; };
-    auto caso = [](const QJsonArray &prefijo, const QJsonArray &pasos) {
-        return QJsonObject{{QStringLiteral("prefijo"), prefijo}, {QStringLiteral("pasos"), pasos}};
-    };
     QJsonArray lista;
     QJsonArray casos;
     for (const IPhoneFalso &i : iphones) {
+        auto caso = [&i](const QJsonArray &prefijo, QJsonArray pasos) {
+            if (i.demora > 0)
+                pasos.prepend(QJsonObject{{QStringLiteral("dormir"), i.demora}});
+            return QJsonObject{{QStringLiteral("prefijo"), prefijo}, {QStringLiteral("pasos"), pasos}};
+        };
         lista.append(linea(i.udid));
         if (!i.legible)
             continue;
+        if (!i.cifra.isEmpty())
+            casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-q"), QStringLiteral("com.apple.mobile.backup"),
+                               QStringLiteral("-k"), QStringLiteral("WillEncrypt")},
+                              {linea(i.cifra)}));
         casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-k"), QStringLiteral("DeviceName")}, {linea(i.nombre)}));
         if (!i.tipo.isEmpty())
             casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-k"), QStringLiteral("ProductType")}, {linea(i.tipo)}));

@@ -28,6 +28,8 @@ struct IPhoneFalso
     QString libres = QStringLiteral("64000000000");
     QString total = QStringLiteral("128000000000");
     bool legible = true;                            // false: its name cannot be read
+    QString cifra;                                  // WillEncrypt as the backup domain says it; empty: nothing
+    double demora = 0;                              // seconds every reading of it takes
 };
 
 class Banco

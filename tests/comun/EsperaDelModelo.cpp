@@ -1,5 +1,7 @@
 #include "EsperaDelModelo.h"
 
+#include "core/Detector.h"
+#include "core/Llavero.h"
 #include "core/Modelo.h"
 #include "tasks/Tarea.h"
 
@@ -20,8 +22,16 @@ bool EsperaDelModelo::trasBusqueda(Modelo &m, int milisegundos)
 
 bool EsperaDelModelo::enCalma(Modelo &m, int milisegundos)
 {
-    const QThreadPool *pool = QThreadPool::globalInstance();
-    auto quieto = [&] { return !m.tarea().enMarcha() && pool->activeThreadCount() == 0; };
+    // The shared pool, the device readings' own and the secret store's.
+    const QList<const QThreadPool *> pools{QThreadPool::globalInstance(), &Detector::hilos(), &Llavero::hilos()};
+    auto quieto = [&] {
+        if (m.tarea().enMarcha())
+            return false;
+        for (const QThreadPool *pool : pools)
+            if (pool->activeThreadCount() != 0)
+                return false;
+        return true;
+    };
     const QDeadlineTimer plazo(milisegundos);
     do {
         if (quieto()) {

@@ -211,6 +211,8 @@ private Q_SLOTS:
         QTest::newRow("barra") << kA << "../es.a";
         QTest::newRow("vacío") << kA << "";
         QTest::newRow("salto de línea") << kA << "es.a\nes.b";
+        QTest::newRow("salto de línea al final") << kA << "es.a\n";
+        QTest::newRow("UDID con salto de línea al final") << kA + QStringLiteral("\n") << "es.a";
         QTest::newRow("UDID como opción") << "--help" << "es.a";
     }
 

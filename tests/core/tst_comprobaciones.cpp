@@ -170,7 +170,8 @@ private Q_SLOTS:
         buscar(*m);
         QCOMPARE(m->seleccionado()->id, kA);
         if (copia) {
-            QVERIFY(m->tarea().enMarcha());
+            // The look for another backup tool runs on a worker first.
+            QTRY_VERIFY_WITH_TIMEOUT(m->tarea().enMarcha(), 10000);
             QCOMPARE(m->tarea().titulo(), QStringLiteral("Copia de seguridad completa"));
             QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
             QCOMPARE(textos(copias()[0].value("argv").toArray()),

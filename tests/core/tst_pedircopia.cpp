@@ -209,7 +209,16 @@ private Q_SLOTS:
 
         m->pedirCopia();
 
+        // The checks run on workers: the outcome shows a moment later.
+        if (resultado == QLatin1String("pide clave"))
+            QTRY_VERIFY_WITH_TIMEOUT(m->pidiendoClave(), 10000);
+        else if (resultado == QLatin1String("copia"))
+            QTRY_VERIFY_WITH_TIMEOUT(t.enMarcha(), 10000);
+        else if (resultado == QLatin1String("otra copia"))
+            QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("Ya hay una copia en marcha"), 10000);
+        QTest::qWait(300);
         QCOMPARE(m->pidiendoClave(), resultado == QLatin1String("pide clave"));
+        QVERIFY(!m->claveAnterior());
         if (resultado != QLatin1String("copia")) {
             QTest::qWait(300);
             QVERIFY(banco->llamadas(kHerramienta).isEmpty());
@@ -270,7 +279,7 @@ private Q_SLOTS:
         almacen->rechazaGuardar = llaveroRechaza;
         const QString destino = m->carpetaCopias();
         m->pedirCopia();
-        QVERIFY(m->pidiendoClave());
+        QTRY_VERIFY_WITH_TIMEOUT(m->pidiendoClave(), 10000);
         m->ponerClave(clave);
         m->ponerClaveRepetida(clave);
         if (otraCopia)
@@ -317,6 +326,113 @@ private Q_SLOTS:
         }
     }
 
+    // --- An iPhone whose backups are encrypted already, from elsewhere ----------
+
+    void cifradaEnOtroSitio_data()
+    {
+        QTest::addColumn<QString>("cifra");        // what the iPhone says of WillEncrypt; empty: nothing
+        QTest::addColumn<bool>("yaActivadaAlActivar");
+        QTest::addColumn<QString>("escrita");      // the password typed in the sheet
+        QTest::addColumn<bool>("guardada");
+        QTest::newRow("cifrada, la buena") << QStringLiteral("true") << false << kClave << true;
+        QTest::newRow("cifrada, otra") << QStringLiteral("true") << false << QStringLiteral("no-es-esa") << false;
+        QTest::newRow("sin decirlo, ya activada al activar") << QString() << true << kClave << true;
+        QTest::newRow("sin cifrar") << QStringLiteral("false") << false << kClave << true;
+    }
+
+    void cifradaEnOtroSitio()
+    {
+        QFETCH(QString, cifra);
+        QFETCH(bool, yaActivadaAlActivar);
+        QFETCH(QString, escrita);
+        QFETCH(bool, guardada);
+        const bool anterior = cifra == QLatin1String("true") || yaActivadaAlActivar;
+        IPhoneFalso i = ana();
+        i.cifra = cifra;
+        // The iPhone's password is kClave: a change from it to itself is taken,
+        // any other old password is refused.
+        const QJsonObject cambio{
+            {QStringLiteral("contiene"), QJsonArray{QStringLiteral("changepw")}},
+            {QStringLiteral("pasos"),
+             QJsonArray{QJsonObject{{QStringLiteral("exigir"), QJsonArray{kClave, kClave, kClave}},
+                                    {QStringLiteral("si_no"),
+                                     QJsonObject{{QStringLiteral("pasos"),
+                                                  QJsonArray{linea(QStringLiteral("ERROR: Could not change backup password."))}},
+                                                 {QStringLiteral("estado"), 255}}}},
+                        linea(QStringLiteral("Backup password changed successfully."))}}};
+        const QJsonObject activar{
+            {QStringLiteral("contiene"), QJsonArray{QStringLiteral("on")}},
+            {QStringLiteral("pasos"),
+             yaActivadaAlActivar ? QJsonArray{leer(2), linea(QStringLiteral("ERROR: Backup encryption is already enabled. Aborting."))}
+                                 : QJsonArray{leer(2), linea(QStringLiteral("Backup encryption has been enabled successfully."))}},
+            {QStringLiteral("estado"), yaActivadaAlActivar ? 255 : 0}};
+        banco->escenario(kHerramienta, QJsonArray{cambio, activar, caso({dormir(0.5), linea(QStringLiteral("Backup Successful."))})});
+        auto m = modeloCon({i});
+        Tarea &t = m->tarea();
+
+        m->pedirCopia();
+        QTRY_VERIFY_WITH_TIMEOUT(m->pidiendoClave() || t.enMarcha(), 10000);
+        if (!yaActivadaAlActivar) {
+            // An iPhone that encrypts already is backed up at once; the sheet
+            // asks for the password set earlier beside it.
+            QCOMPARE(copias().size() == 1 || t.enMarcha(), anterior);
+            QTRY_VERIFY_WITH_TIMEOUT(m->pidiendoClave(), 10000);
+            QCOMPARE(m->claveAnterior(), anterior);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(m->pidiendoClave(), 10000);
+            QVERIFY(!m->claveAnterior());
+            m->ponerClave(kClave);
+            m->ponerClaveRepetida(kClave);
+            m->resolverClave(true);
+            // The tool says encryption was on already: nothing typed is kept,
+            // the backup goes on and the earlier password is asked for.
+            QTRY_VERIFY_WITH_TIMEOUT(m->pidiendoClave(), 10000);
+            QVERIFY(m->claveAnterior());
+            QVERIFY(!almacen->tiene(kServicio, kA));
+            QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
+        }
+
+        m->ponerClave(escrita);
+        m->ponerClaveRepetida(escrita);
+        m->resolverClave(true);
+        QVERIFY(!m->pidiendoClave());
+        QVERIFY(!m->claveAnterior());
+        QVERIFY(m->clave().isEmpty());
+
+        auto cambios = [&] {
+            QList<QJsonObject> r;
+            for (const QJsonObject &l : banco->llamadas(kHerramienta))
+                if (textos(l.value("argv").toArray()).contains(QStringLiteral("changepw")))
+                    r << l;
+            return r;
+        };
+        if (anterior) {
+            QTRY_COMPARE_WITH_TIMEOUT(cambios().size(), 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+            QCOMPARE(textos(cambios()[0].value("argv").toArray()),
+                     (QStringList{QStringLiteral("-u"), kA, QStringLiteral("-i"), QStringLiteral("encryption"),
+                                  QStringLiteral("changepw")}));
+            // The check waited for the backup's end: two runs, the backup first.
+            const auto &lista = Diario::compartido().lista();
+            QCOMPARE(lista[0].titulo, QStringLiteral("Comprobando la contraseña de las copias"));
+            QCOMPARE(lista[1].titulo, QStringLiteral("Copia de seguridad completa"));
+            QCOMPARE(t.terminadaBien(), std::optional<bool>(guardada));
+            if (!guardada)
+                QCOMPARE(t.detalle(), QStringLiteral("La contraseña no es la de las copias"));
+            QCOMPARE(copias().size(), 1);
+        } else {
+            // Off: the usual switch, then the backup.
+            QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+            QVERIFY(cambios().isEmpty());
+        }
+        QCOMPARE(almacen->tiene(kServicio, kA), guardada);
+        if (guardada)
+            QCOMPARE(almacen->valor(kServicio, kA), kClave.toUtf8());
+        for (const QString &l : t.registro())
+            QVERIFY2(!l.contains(escrita), qPrintable(l));
+    }
+
     // --- The Telegram notice -----------------------------------------------------
 
     void avisoAlTerminar_data()
@@ -340,7 +456,7 @@ private Q_SLOTS:
         banco->escenario(kHerramienta, QJsonArray{caso({dormir(0.3)}, estado)});
         auto m = modeloCon({ana()});
         m->pedirCopia();
-        QVERIFY(m->tarea().enMarcha());
+        QTRY_VERIFY_WITH_TIMEOUT(m->tarea().enMarcha(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
         if (!mensajes.isEmpty())
             QTRY_COMPARE_WITH_TIMEOUT(bot->mensajes, mensajes, 10000);
@@ -353,6 +469,7 @@ private Q_SLOTS:
         auto bot = botEnMarcha();
         auto m = modeloCon({ana()});
         m->pedirCopia();
+        QTRY_VERIFY_WITH_TIMEOUT(m->pidiendoClave(), 10000);
         m->ponerClave(kClave);
         m->resolverClave(true);
         QTRY_COMPARE_WITH_TIMEOUT(bot->mensajes, QStringList{kCifrada}, 15000);
@@ -411,7 +528,7 @@ private Q_SLOTS:
         auto m = modeloCon({ana()});
         const qsizetype relojes = m->findChildren<QTimer *>().size();
         m->pedirCopia();
-        QVERIFY(m->tarea().enMarcha());
+        QTRY_VERIFY_WITH_TIMEOUT(m->tarea().enMarcha(), 10000);
         QCOMPARE(m->findChildren<QTimer *>().size(), relojes + 1);
         // 2880 looks, one per turn of the event loop, then the watcher goes.
         QTRY_COMPARE_WITH_TIMEOUT(m->findChildren<QTimer *>().size(), relojes, 30000);
@@ -428,6 +545,7 @@ private Q_SLOTS:
         banco->escenario(kHerramienta, QJsonArray{caso({dormir(60)})});
         auto m = modeloCon({ana()});
         m->pedirCopia();
+        QTRY_VERIFY_WITH_TIMEOUT(m->tarea().enMarcha(), 10000);
         QTest::qWait(300);
         m->tarea().cancelar();
         QTRY_COMPARE_WITH_TIMEOUT(bot->mensajes, QStringList{kNoSeCompleto}, 10000);

@@ -312,6 +312,43 @@ private Q_SLOTS:
         QCOMPARE(contar().bytesTotales, qint64(42));
     }
 
+    // The photo folder is counted once wherever it is: inside the iPhone's
+    // folder (in the same walk as the bytes), the folder itself, outside it,
+    // behind a hidden folder, or named through a link.
+    void dondeEstaLaCarpetaDeFotos_data()
+    {
+        QTest::addColumn<QString>("fotos");     // relative to the test's root
+        QTest::addColumn<QString>("enlace");    // when set, `fotos` is this link to that folder
+        QTest::addColumn<int>("cuantas");
+        QTest::addColumn<int>("videos");
+        QTest::addColumn<qint64>("bytes");
+        // In every row: Ana/otra/x.jpg (3 bytes), Ana/.oculta/y.mov (2 bytes),
+        // Fuera/z.png (4 bytes), Fuera/.w.jpg (1 byte).
+        QTest::newRow("dentro") << QStringLiteral("Ana/otra") << QString() << 1 << 0 << qint64(5);
+        QTest::newRow("es la carpeta del iPhone") << QStringLiteral("Ana") << QString() << 1 << 0 << qint64(5);
+        QTest::newRow("tras una carpeta oculta") << QStringLiteral("Ana/.oculta") << QString() << 0 << 1 << qint64(5);
+        QTest::newRow("fuera") << QStringLiteral("Fuera") << QString() << 1 << 0 << qint64(5);
+        QTest::newRow("por un enlace a lo de dentro") << QStringLiteral("Enlace") << QStringLiteral("Ana/otra") << 1 << 0 << qint64(5);
+        QTest::newRow("no existe") << QStringLiteral("Nada") << QString() << 0 << 0 << qint64(5);
+    }
+
+    void dondeEstaLaCarpetaDeFotos()
+    {
+        QFETCH(QString, fotos);
+        QFETCH(QString, enlace);
+        const QString raiz = banco->raiz() + QLatin1Char('/');
+        banco->escribirFichero(raiz + QStringLiteral("Ana/otra/x.jpg"), "123");
+        banco->escribirFichero(raiz + QStringLiteral("Ana/.oculta/y.mov"), "12");
+        banco->escribirFichero(raiz + QStringLiteral("Fuera/z.png"), "1234");
+        banco->escribirFichero(raiz + QStringLiteral("Fuera/.w.jpg"), "1");
+        if (!enlace.isEmpty())
+            QVERIFY(QFile::link(raiz + enlace, raiz + fotos));
+        const ResumenDatos r = CuentaDatos::contar(datos(), raiz + fotos, base());
+        QTEST(r.fotos, "cuantas");
+        QTEST(r.videos, "videos");
+        QTEST(r.bytesTotales, "bytes");
+    }
+
     void sinCarpetaDeDatos()
     {
         escribir(fotos(), {{"a.jpg", "1234"}, {"b.mov", "12"}});

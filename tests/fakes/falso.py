@@ -88,7 +88,10 @@ def main():
     casos = escenario(carpeta, nombre).get("casos", [])
     caso = next((c for c in casos if casa(c, args)), {})
     temporal = os.environ.get("BREZAL_FALSOS_TMP") or tempfile.gettempdir()
+    return jugar(caso, carpeta, nombre, pid, temporal)
 
+
+def jugar(caso, carpeta, nombre, pid, temporal):
     for paso in caso.get("pasos", []):
         if "linea" in paso:
             escribir(sys.stdout, paso["linea"] + "\n")
@@ -114,6 +117,19 @@ def main():
                 if not linea:
                     break
                 registrar(carpeta, {"herramienta": nombre, "pid": pid, "entrada": linea.rstrip("\n")})
+        elif "exigir" in paso:
+            # Reads as many lines as are expected; on any other input the
+            # tool plays "si_no" instead of the rest, as a tool that refuses.
+            esperadas = list(paso["exigir"])
+            leidas = []
+            for _ in esperadas:
+                linea = sys.stdin.readline()
+                if not linea:
+                    break
+                leidas.append(linea.rstrip("\n"))
+                registrar(carpeta, {"herramienta": nombre, "pid": pid, "entrada": leidas[-1]})
+            if leidas != esperadas:
+                return jugar(paso.get("si_no", {}), carpeta, nombre, pid, temporal)
         elif "dormir" in paso:
             time.sleep(float(paso["dormir"]))
         elif "colgar" in paso:

@@ -502,17 +502,13 @@ private Q_SLOTS:
         }
 
         QCOMPARE(corrida.estado, estadoCopia);
-        QCOMPARE(argvs(banco, QStringLiteral("secret-tool")),
-                 QStringList{QStringLiteral("lookup service es.brezal.copia account ") + kUdid});
+        // A backup needs no password, stored or not: the script never asks
+        // the keyring and gives the tool nothing to read.
+        QVERIFY(banco.llamadas(QStringLiteral("secret-tool")).isEmpty());
         QCOMPARE(copias.size(), 1);
         const QStringList incremental{QStringLiteral("-u"), kUdid, QStringLiteral("backup"), destino(banco)};
-        if (clave.isEmpty()) {
-            QCOMPARE(argv(copias[0]), incremental);
-            QVERIFY(entrada(copias[0]).isEmpty());
-        } else {
-            QCOMPARE(argv(copias[0]), QStringList{QStringLiteral("-i")} + incremental);
-            QCOMPARE(entrada(copias[0]), QStringList{clave});
-        }
+        QCOMPARE(argv(copias[0]), incremental);
+        QVERIFY(entrada(copias[0]).isEmpty());
 
         const QStringList registro = lineasDelRegistro();
         const QRegularExpression sello(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}  "));
@@ -596,7 +592,7 @@ private Q_SLOTS:
 
         const auto llamadas = banco.llamadas(QStringLiteral("idevicebackup2"));
         QCOMPARE(llamadas.size(), 1);
-        QCOMPARE(argv(llamadas[0]), (QStringList{QStringLiteral("-i"), QStringLiteral("-u"), kUdid, QStringLiteral("backup"), copias}));
+        QCOMPARE(argv(llamadas[0]), (QStringList{QStringLiteral("-u"), kUdid, QStringLiteral("backup"), copias}));
         QCOMPARE(banco.llamadas(QStringLiteral("notify-send")).size(), 1);
         QCOMPARE(lineasDelRegistro().size(), 4);
         QVERIFY(Automatico::rutaRegistro().startsWith(hostil + QLatin1Char('/')));

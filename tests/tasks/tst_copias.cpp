@@ -417,6 +417,112 @@ private Q_SLOTS:
             QVERIFY(t.registro().last().startsWith(QStringLiteral("El cifrado está activado, pero no he podido guardar")));
     }
 
+    void cifradoQueYaEstaba()
+    {
+        banco->escenario(kHerramienta, QJsonArray{caso({
+            leer(2), error(QStringLiteral("ERROR: Backup encryption is already enabled. Aborting.\n"))}, 255)});
+        Tarea t;
+        int yaEstaba = 0;
+        std::optional<bool> resultado;
+        t.activarCifrado(kUdid, kClave, [&](bool b) { resultado = b; }, [&] { ++yaEstaba; });
+        QTRY_COMPARE_WITH_TIMEOUT(yaEstaba, 1, 10000);
+        QTest::qWait(100);
+        // The typed password may not be the iPhone's: it is not kept.
+        QVERIFY(!resultado);
+        QVERIFY(!almacen->tiene(kServicio, kUdid));
+        QCOMPARE(t.detalle(), QStringLiteral("El cifrado ya estaba activado"));
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
+    }
+
+    // The password is checked by the iPhone (a change from it to itself)
+    // before it is kept; a wrong one is said plainly and never stored.
+    void comprobarClave_data()
+    {
+        QTest::addColumn<QString>("escrita");
+        QTest::addColumn<QString>("dice");        // the tool's last line
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<bool>("llaveroRechaza");
+        QTest::addColumn<bool>("guardada");
+        QTest::addColumn<QString>("detalle");
+        const QString bien = QStringLiteral("Backup password changed successfully.");
+        QTest::newRow("la buena") << kClave << bien << 0 << false << true << QStringLiteral("Contraseña guardada");
+        QTest::newRow("otra") << QStringLiteral("no-es-esa") << QString() << 0 << false << false
+                              << QStringLiteral("La contraseña no es la de las copias");
+        QTest::newRow("error con estado 0") << kClave << QStringLiteral("ERROR: Could not change backup password.") << 0
+                                            << false << false << QStringLiteral("La contraseña no es la de las copias");
+        QTest::newRow("el iPhone no contesta") << kClave << QStringLiteral("No device found.") << 1 << false << false
+                                               << QStringLiteral("La contraseña no es la de las copias");
+        QTest::newRow("el llavero no la guarda") << kClave << bien << 0 << true << false
+                                                 << QStringLiteral("La contraseña no se guardó");
+    }
+
+    void comprobarClave()
+    {
+        QFETCH(QString, escrita);
+        QFETCH(QString, dice);
+        QFETCH(int, estado);
+        QFETCH(bool, llaveroRechaza);
+        QFETCH(bool, guardada);
+        QFETCH(QString, detalle);
+        const QJsonObject siNo{{QStringLiteral("pasos"), QJsonArray{error(QStringLiteral("ERROR: Could not change backup password.\n"))}},
+                               {QStringLiteral("estado"), 255}};
+        banco->escenario(kHerramienta, QJsonArray{caso({
+            error(QStringLiteral("Enter old backup password: ")),
+            QJsonObject{{QStringLiteral("exigir"), QJsonArray{kClave, kClave, kClave}}, {QStringLiteral("si_no"), siNo}},
+            linea(QStringLiteral("eco ") + kClave), linea(dice)}, estado)});
+        almacen->rechazaGuardar = llaveroRechaza;
+        Tarea t;
+        std::optional<bool> resultado;
+        t.comprobarClave(kUdid, escrita, [&](bool b) { resultado = b; });
+        QVERIFY(t.enMarcha());
+        QTRY_VERIFY_WITH_TIMEOUT(resultado.has_value(), 10000);
+        QCOMPARE(*resultado, guardada);
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(guardada));
+        QCOMPARE(t.detalle(), detalle);
+        QCOMPARE(almacen->tiene(kServicio, kUdid), guardada);
+        const auto llamadas = banco->llamadas(kHerramienta);
+        QCOMPARE(llamadas.size(), 1);
+        QCOMPARE(textos(llamadas[0].value("argv").toArray()),
+                 (QStringList{QStringLiteral("-u"), kUdid, QStringLiteral("-i"), QStringLiteral("encryption"),
+                              QStringLiteral("changepw")}));
+        QVERIFY(llamadas[0].value("secretos").toArray().isEmpty());
+        for (const QString &texto : todoLoVisible(t)) {
+            QVERIFY2(!texto.contains(kClave), qPrintable(texto));
+            QVERIFY2(!texto.contains(escrita), qPrintable(texto));
+        }
+    }
+
+    // Output lines reach the task trimmed: a password with blanks at its ends
+    // must be caught in that form too, in every run that is given one.
+    void claveConBlancosFueraDelRegistro_data()
+    {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QString>("eco");
+        QTest::newRow("tal cual") << QStringLiteral("Secreta-99") << QStringLiteral("Secreta-99");
+        QTest::newRow("blancos delante y detrás") << QStringLiteral("  Secreta-99  ") << QStringLiteral("  Secreta-99  ");
+        QTest::newRow("dentro de una línea") << QStringLiteral(" Secreta-99 ") << QStringLiteral("clave: Secreta-99 fin");
+        QTest::newRow("tabulador al final") << QStringLiteral("Secreta-99 ") << QStringLiteral("\tSecreta-99");
+    }
+
+    void claveConBlancosFueraDelRegistro()
+    {
+        QFETCH(QString, clave);
+        QFETCH(QString, eco);
+        const QString nucleo = clave.trimmed();
+        banco->escenario(kHerramienta, QJsonArray{caso({leer(2), linea(eco), linea(QStringLiteral("Hecho."))})});
+        Tarea t;
+        std::optional<bool> resultado;
+        t.activarCifrado(kUdid, clave, [&](bool b) { resultado = b; });
+        QTRY_VERIFY_WITH_TIMEOUT(resultado.has_value(), 10000);
+        QVERIFY(t.registro().contains(QStringLiteral("Hecho.")));
+        for (const QString &texto : todoLoVisible(t))
+            QVERIFY2(!texto.contains(nucleo), qPrintable(texto));
+
+        QVERIFY(Tarea::llevaLaClave(eco.trimmed(), clave));
+        QVERIFY(!Tarea::llevaLaClave(QStringLiteral("Hecho."), clave));
+        QVERIFY(!Tarea::llevaLaClave(eco, QString()));
+    }
+
     // --- Restore -------------------------------------------------------------
 
     void restaurar_data()

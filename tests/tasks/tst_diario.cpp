@@ -299,14 +299,36 @@ private Q_SLOTS:
         QCOMPARE(d.enMarcha(), 0);
         QCOMPARE(leer(fichero()), contenido);
 
-        // The next save keeps the unreadable file aside instead of writing over it.
+        // The next save keeps the unreadable file aside, under a name of its
+        // own, instead of writing over it or over what was set aside before.
         d.empezar(QStringLiteral("Copia de seguridad completa"));
-        QCOMPARE(leer(fichero() + QStringLiteral(".roto")), contenido);
+        QCOMPARE(leer(fichero() + QStringLiteral(".roto")), QByteArray("un apartado más viejo"));
+        QCOMPARE(leer(fichero() + QStringLiteral(".roto-2")), contenido);
         QCOMPARE(leerArreglo().size(), 1);
         // Set aside once: later saves leave it alone.
         d.empezar(QStringLiteral("Otra"));
-        QCOMPARE(leer(fichero() + QStringLiteral(".roto")), contenido);
+        QCOMPARE(leer(fichero() + QStringLiteral(".roto-2")), contenido);
         QCOMPARE(relanzar().lista().size(), 2);
+    }
+
+    void dosHistorialesRotosSeguidos()
+    {
+        const QByteArray primero("[{\"id\": ");
+        const QByteArray segundo("no es una lista");
+        banco->escribirFichero(fichero(), primero);
+        relanzar().empezar(QStringLiteral("Una"));
+        banco->escribirFichero(fichero(), segundo);
+        relanzar().empezar(QStringLiteral("Otra"));
+
+        const QStringList apartados = QDir(QFileInfo(fichero()).absolutePath())
+                                          .entryList({QFileInfo(fichero()).fileName() + QStringLiteral(".roto*")},
+                                                     QDir::Files, QDir::Name);
+        QCOMPARE(apartados.size(), 2);
+        QList<QByteArray> contenidos;
+        for (const QString &n : apartados)
+            contenidos << leer(QFileInfo(fichero()).absolutePath() + QLatin1Char('/') + n);
+        QVERIFY(contenidos.contains(primero));
+        QVERIFY(contenidos.contains(segundo));
     }
 
     void vistasYFallidas()

@@ -193,6 +193,49 @@ private Q_SLOTS:
         QCOMPARE(t.tiempoRestante(), esperado.isEmpty() ? std::nullopt : std::optional<QString>(esperado));
     }
 
+    // What one run shows (its time left, its folder) is that run's own, never
+    // what an earlier run left in the task.
+    void cadaCorridaConLoSuyo_data()
+    {
+        QTest::addColumn<QString>("carpetaDeLaSegunda");   // empty: the second run produces none
+        QTest::addColumn<bool>("conInicio");
+        QTest::newRow("copia de fotos con carpeta") << QStringLiteral("/tmp/fotos") << true;
+        QTest::newRow("operación sin carpeta") << QString() << true;
+        QTest::newRow("sin estimación") << QString() << false;
+    }
+
+    void cadaCorridaConLoSuyo()
+    {
+        QFETCH(QString, carpetaDeLaSegunda);
+        QFETCH(bool, conInicio);
+        TareaDePrueba t;
+        TareaDePrueba::Arranque copia;
+        copia.titulo = QStringLiteral("Copia de seguridad completa");
+        copia.carpetaResultado = QStringLiteral("/tmp/copias");
+        QVERIFY(t.empezarCorrida(copia));
+        t.cerrar(true);
+
+        banco->avanzar(3 * 3600);
+        TareaDePrueba::Arranque segunda;
+        segunda.titulo = QStringLiteral("Copiando fotos y vídeos");
+        if (!carpetaDeLaSegunda.isEmpty())
+            segunda.carpetaResultado = carpetaDeLaSegunda;
+        segunda.conInicio = conInicio;
+        QVERIFY(t.empezarCorrida(segunda));
+        QCOMPARE(t.carpetaResultado(),
+                 carpetaDeLaSegunda.isEmpty() ? std::nullopt : std::optional<QString>(carpetaDeLaSegunda));
+        // A quarter done in one minute: three more minutes, not the hours
+        // that measuring from the backup's start would give.
+        banco->avanzar(60);
+        t.ponerDeTotal(100);
+        t.ponerHechos(25);
+        QCOMPARE(t.tiempoRestante(), conInicio ? std::optional<QString>(QStringLiteral("unos 3 minutos")) : std::nullopt);
+        t.cerrar(true);
+        QCOMPARE(diario().size(), 2);
+        QCOMPARE(diario()[0].carpeta,
+                 carpetaDeLaSegunda.isEmpty() ? std::nullopt : std::optional<QString>(carpetaDeLaSegunda));
+    }
+
     void registroDe400Lineas()
     {
         Tarea t;
@@ -365,7 +408,8 @@ private Q_SLOTS:
         QCOMPARE(t.hechos(), qint64(0));
         QCOMPARE(t.deTotal(), qint64(0));
         QVERIFY(!t.terminadaBien());
-        QCOMPARE(t.carpetaResultado(), std::optional<QString>(QStringLiteral("/tmp/fotos")));
+        // The folder the task showed before was another run's.
+        QCOMPARE(t.carpetaResultado(), std::nullopt);
         QCOMPARE(diario().size(), 1);
         QCOMPARE(diario()[0].titulo, QStringLiteral("Ordenando fotos"));
         QCOMPARE(diario()[0].detalle, QStringLiteral("Empezando…"));
@@ -381,7 +425,7 @@ private Q_SLOTS:
         QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
         QCOMPARE(diario()[0].estado, Estado::bien);
         QCOMPARE(diario()[0].detalle, QStringLiteral("2 de 3"));
-        QCOMPARE(diario()[0].carpeta, std::optional<QString>(QStringLiteral("/tmp/fotos")));
+        QCOMPARE(diario()[0].carpeta, std::nullopt);
 
         const auto llamadas = banco->llamadas(QStringLiteral("motor"));
         QCOMPARE(llamadas.size(), 1);

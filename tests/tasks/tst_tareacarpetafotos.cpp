@@ -24,7 +24,7 @@ struct Arranque
 {
     QString titulo;
     QStringList argv;
-    QString carpeta;                       // "/antes": left as the previous task had it
+    QString carpeta;                       // empty: the run produces no folder, whatever was left before
     std::optional<QString> confirmado;
 };
 
@@ -33,7 +33,7 @@ Arranque arranqueDe(const QString &op)
     const QString f = QStringLiteral("@/Ana/Fotos");
     const QHash<QString, Arranque> tabla{
         {"ordenar", {"Ordenando tus fotos", {"organizar", "x", f}, f, {}}},
-        {"repetidas", {"Buscando fotos repetidas", {"duplicados", "x", f}, "/antes", {}}},
+        {"repetidas", {"Buscando fotos repetidas", {"duplicados", "x", f}, "", {}}},
         {"jpg", {"Convirtiendo a JPG", {"convertir", "x", f}, f + "/JPG", {}}},
         {"sinGps", {"Quitando la localización", {"sin-gps", "x", f}, f + "/Sin localizacion", {}}},
         {"mapa", {"Dibujando el mapa de tus fotos", {"mapa", "x", f, "@/Ana/Informes/mapa.html"}, "@/Ana/Informes", {}}},
@@ -41,7 +41,7 @@ Arranque arranqueDe(const QString &op)
         {"encoger", {"Encogiendo los vídeos", {"encoger", "x", f}, f + "/Vídeos ligeros", {}}},
         {"malas", {"Buscando fotos que a lo mejor no valen",
                    {"borrosas", "x", f, "@/Ana/Informes/fotos-que-no-valen.txt"}, "@/Ana/Informes", {}}},
-        {"mirarLive", {"Buscando fotos en vivo", {"live-photos", "x", f}, "/antes", {}}},
+        {"mirarLive", {"Buscando fotos en vivo", {"live-photos", "x", f}, "", {}}},
         {"apartarLive", {"Apartando los vídeos de las fotos en vivo", {"live-photos", "x", f}, f + "/Live Photos (vídeos)",
                          QStringLiteral("SI")}},
         {"rafagas", {"Buscando fotos en ráfaga", {"rafagas", "x", f, "@/Ana/Informes/rafagas.txt"}, "@/Ana/Informes", {}}},
@@ -257,7 +257,7 @@ private Q_SLOTS:
             argv << en(a);
         QCOMPARE(c.argv, argv);
         QCOMPARE(c.confirmado, esperado.confirmado);
-        QCOMPARE(c.carpeta, std::optional<QString>(en(esperado.carpeta)));
+        QCOMPARE(c.carpeta, esperado.carpeta.isEmpty() ? std::nullopt : std::optional<QString>(en(esperado.carpeta)));
         QCOMPARE(c.detalle, detalle);
         QCOMPARE(c.registro, registro);
         QCOMPARE(recibidos, resultados);

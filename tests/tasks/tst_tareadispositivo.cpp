@@ -22,7 +22,7 @@ struct Arranque
 {
     QString titulo;
     QStringList argv;
-    QString carpeta;   // "/antes": left as the previous task had it
+    QString carpeta;   // empty: the run produces no folder, whatever was left before
 };
 
 Arranque arranqueDe(const QString &op)
@@ -30,15 +30,15 @@ Arranque arranqueDe(const QString &op)
     const QString i = QStringLiteral("@/Ana/Informes/");
     const QHash<QString, Arranque> tabla{
         {"fallos", {"Trayendo informes de fallos", {"crashes", kUdid, "@/Ana/Informes de fallos"}, "@/Ana/Informes de fallos"}},
-        {"iconos", {"Trayendo los iconos de tus apps", {"iconos", kUdid, "@/Ana/Iconos de apps"}, "/antes"}},
+        {"iconos", {"Trayendo los iconos de tus apps", {"iconos", kUdid, "@/Ana/Iconos de apps"}, ""}},
         {"fondo", {"Trayendo tu fondo de pantalla", {"fondo", kUdid, i + "fondo-de-pantalla.png"}, "@/Ana/Informes"}},
-        {"reiniciar", {"Reiniciando el iPhone", {"reiniciar", kUdid}, "/antes"}},
-        {"apagar", {"Apagando el iPhone", {"apagar", kUdid}, "/antes"}},
-        {"enviar", {"Mandando archivos al iPhone", {"enviar", kUdid, "@/b.jpg", "@/a vídeo.mov", "@/c.heic"}, "/antes"}},
-        {"enviarNada", {"Mandando archivos al iPhone", {"enviar", kUdid}, "/antes"}},
+        {"reiniciar", {"Reiniciando el iPhone", {"reiniciar", kUdid}, ""}},
+        {"apagar", {"Apagando el iPhone", {"apagar", kUdid}, ""}},
+        {"enviar", {"Mandando archivos al iPhone", {"enviar", kUdid, "@/b.jpg", "@/a vídeo.mov", "@/c.heic"}, ""}},
+        {"enviarNada", {"Mandando archivos al iPhone", {"enviar", kUdid}, ""}},
         {"permisos", {"Mirando qué pide cada app", {"permisos", kUdid, i + "permisos.txt"}, "@/Ana/Informes"}},
-        {"bateria", {"Apuntando la salud de la batería", {"bateria-historial", kUdid, i + "bateria.json"}, "/antes"}},
-        {"dormidas", {"Mirando qué apps no abres", {"apps-sin-usar", kUdid, "@/Ana/Copias de seguridad/" + kUdid}, "/antes"}},
+        {"bateria", {"Apuntando la salud de la batería", {"bateria-historial", kUdid, i + "bateria.json"}, ""}},
+        {"dormidas", {"Mirando qué apps no abres", {"apps-sin-usar", kUdid, "@/Ana/Copias de seguridad/" + kUdid}, ""}},
         {"salud", {"Preparando el informe del iPhone", {"informe-salud", kUdid, i + "informe-del-iphone.html"}, "@/Ana/Informes"}},
     };
     return tabla.value(op);
@@ -276,7 +276,7 @@ private Q_SLOTS:
             argv << en(a);
         QCOMPARE(c.argv, argv);
         QCOMPARE(c.confirmado, std::nullopt);
-        QCOMPARE(c.carpeta, std::optional<QString>(en(esperado.carpeta)));
+        QCOMPARE(c.carpeta, esperado.carpeta.isEmpty() ? std::nullopt : std::optional<QString>(en(esperado.carpeta)));
         QCOMPARE(c.detalle, detalle);
         QCOMPARE(c.registro, registro);
         QStringList enLaPrueba;

@@ -22,7 +22,7 @@ struct Arranque
 {
     QString titulo;
     QStringList argv;
-    QString carpeta;                       // result folder after the run; "/antes" is the one left from before
+    QString carpeta;                       // result folder after the run; empty: none, whatever was left before
     std::optional<QString> confirmado;
 };
 
@@ -33,8 +33,8 @@ Arranque arranqueDe(const QString &operacion)
     if (operacion == QLatin1String("copiar"))
         return {QStringLiteral("Copiando fotos y vídeos"), {"copiar", kUdid, "@/Ana/Fotos"}, QStringLiteral("@/Ana/Fotos"), std::nullopt};
     if (operacion == QLatin1String("plan"))
-        return {QStringLiteral("Calculando qué se puede borrar"), {"liberar", kUdid, "@/Ana/Fotos"}, QStringLiteral("/antes"), std::nullopt};
-    return {QStringLiteral("Liberando espacio en el iPhone"), {"liberar", kUdid, "@/Ana/Fotos"}, QStringLiteral("/antes"),
+        return {QStringLiteral("Calculando qué se puede borrar"), {"liberar", kUdid, "@/Ana/Fotos"}, QString(), std::nullopt};
+    return {QStringLiteral("Liberando espacio en el iPhone"), {"liberar", kUdid, "@/Ana/Fotos"}, QString(),
             QStringLiteral("SI")};
 }
 
@@ -178,7 +178,7 @@ private Q_SLOTS:
             argv << en(a);
         QCOMPARE(c.argv, argv);
         QCOMPARE(c.confirmado, esperado.confirmado);
-        QCOMPARE(c.carpeta, std::optional<QString>(en(esperado.carpeta)));
+        QCOMPARE(c.carpeta, esperado.carpeta.isEmpty() ? std::nullopt : std::optional<QString>(en(esperado.carpeta)));
         QCOMPARE(c.detalle, detalle);
         QCOMPARE(c.registro, registro);
         QCOMPARE(recibidos, resultados);
@@ -221,7 +221,8 @@ private Q_SLOTS:
         QVERIFY(!t.copiarFotosRapido(kUdid, otra));
         // Neither the folder nor the result folder of the refused copy exist.
         QVERIFY(!QFileInfo::exists(otra));
-        QCOMPARE(t.carpetaResultado(), std::optional<QString>(QStringLiteral("/antes")));
+        // The plan's own (none), not the refused copy's.
+        QCOMPARE(t.carpetaResultado(), std::nullopt);
         QCOMPARE(t.titulo(), QStringLiteral("Calculando qué se puede borrar"));
         QCOMPARE(t.registro(), QStringList{Tarea::kYaHayAlgo});
         t.cancelar();

@@ -164,7 +164,8 @@ private Q_SLOTS:
         QCOMPARE(c.titulo, esperado.titulo);
         QCOMPARE(c.argv, esperado.argv);
         QCOMPARE(c.confirmado, std::nullopt);
-        QCOMPARE(c.carpeta, std::optional<QString>(QStringLiteral("/antes")));
+        // The review produces no folder: the one left before is not offered.
+        QCOMPARE(c.carpeta, std::nullopt);
         QCOMPARE(c.detalle, detalle);
         QCOMPARE(c.registro, registro);
         QCOMPARE(recibidos, resultados);

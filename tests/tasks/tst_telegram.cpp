@@ -113,11 +113,15 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<Telegram::Config>>("esperada");
         QTest::newRow("token y chat") << QStringLiteral("1:a|42") << config("1:a", "42");
         QTest::newRow("barras delante") << QStringLiteral("||1:a|42") << config("1:a", "42");
-        QTest::newRow("segunda barra en el chat") << QStringLiteral("1:a|42|x") << config("1:a", "42|x");
+        // Only a well-formed token and chat make a configuration.
+        QTest::newRow("segunda barra en el chat") << QStringLiteral("1:a|42|x") << std::optional<Telegram::Config>();
+        QTest::newRow("salto de línea tras el token") << QStringLiteral("1:a\n|42") << std::optional<Telegram::Config>();
+        QTest::newRow("salto de línea tras el chat") << QStringLiteral("1:a|42\n") << std::optional<Telegram::Config>();
+        QTest::newRow("token raro") << QStringLiteral("1:a/b|42") << std::optional<Telegram::Config>();
         QTest::newRow("sin barra") << QStringLiteral("1:a") << std::optional<Telegram::Config>();
         QTest::newRow("nada tras la barra") << QStringLiteral("1:a|") << std::optional<Telegram::Config>();
         QTest::newRow("solo barras") << QStringLiteral("|||") << std::optional<Telegram::Config>();
-        QTest::newRow("sin recortar") << QStringLiteral(" 1:a | 42 ") << config(" 1:a ", " 42 ");
+        QTest::newRow("con blancos") << QStringLiteral(" 1:a | 42 ") << std::optional<Telegram::Config>();
     }
 
     void delLlavero()
@@ -167,7 +171,7 @@ private Q_SLOTS:
                                               << std::optional<Telegram::Config>();
         QTest::newRow("fin de linea CRLF") << QByteArray("TELEGRAM_BOT_TOKEN=1:a\r\nTELEGRAM_CHAT_ID=42\r\n") << config("1:a", "42");
         QTest::newRow("tabuladores") << QByteArray("\tTELEGRAM_BOT_TOKEN=1:a\t\nTELEGRAM_CHAT_ID=42") << config("1:a", "42");
-        QTest::newRow("igual dentro del valor") << QByteArray("TELEGRAM_BOT_TOKEN=1:a=b\nTELEGRAM_CHAT_ID=42") << config("1:a=b", "42");
+        QTest::newRow("igual dentro del valor") << QByteArray("TELEGRAM_BOT_TOKEN=1:a=b\nTELEGRAM_CHAT_ID=42") << std::optional<Telegram::Config>();
         QTest::newRow("no es UTF-8") << QByteArray("TELEGRAM_BOT_TOKEN=1:a\xff\nTELEGRAM_CHAT_ID=42") << std::optional<Telegram::Config>();
     }
 
@@ -260,34 +264,35 @@ private Q_SLOTS:
         QCOMPARE(url ? url->toString() : QString(), esperada);
     }
 
-    void sinConfiguracionContestaAlMomento()
+    // The secret store is asked on a worker, so even a refusal comes back a
+    // moment later, once, and without touching the network.
+    void sinConfiguracionNoSaleNada_data()
     {
-        const auto r = enviar(QStringLiteral("hola"));
-        QCOMPARE(r->veces, 1);
-        QVERIFY(r->alMomento);
-        QCOMPARE(r->error, std::optional<QString>(QStringLiteral("No hay Telegram configurado.")));
-    }
-
-    void configuracionQueNoValeContestaAlMomento_data()
-    {
-        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("valor");   // empty: nothing stored
         QTest::addColumn<QString>("base");
-        QTest::newRow("token raro") << QStringLiteral("1:a/b|42") << QString();
-        QTest::newRow("chat raro") << kToken + QStringLiteral("|42 43") << QString();
-        QTest::newRow("http fuera") << kToken + QStringLiteral("|42") << QStringLiteral("http://api.telegram.org");
+        QTest::addColumn<QString>("error");
+        const QString sinBot = QStringLiteral("No hay Telegram configurado.");
+        QTest::newRow("nada guardado") << QString() << QString() << sinBot;
+        QTest::newRow("token raro") << QStringLiteral("1:a/b|42") << QString() << sinBot;
+        QTest::newRow("chat raro") << kToken + QStringLiteral("|42 43") << QString() << sinBot;
+        QTest::newRow("http fuera") << kToken + QStringLiteral("|42") << QStringLiteral("http://api.telegram.org")
+                                    << QStringLiteral("La configuración de Telegram no vale.");
     }
 
-    void configuracionQueNoValeContestaAlMomento()
+    void sinConfiguracionNoSaleNada()
     {
         QFETCH(QString, valor);
         QFETCH(QString, base);
-        almacen->poner(kServicio, kCuenta, valor.toUtf8());
+        QFETCH(QString, error);
+        if (!valor.isEmpty())
+            almacen->poner(kServicio, kCuenta, valor.toUtf8());
         if (!base.isEmpty())
             ponerBase(base);
         const auto r = enviar(QStringLiteral("hola"));
+        QTRY_COMPARE_WITH_TIMEOUT(r->veces, 1, 5000);
+        QCOMPARE(r->error, std::optional<QString>(error));
+        QTest::qWait(50);
         QCOMPARE(r->veces, 1);
-        QVERIFY(r->alMomento);
-        QCOMPARE(r->error, std::optional<QString>(QStringLiteral("La configuración de Telegram no vale.")));
     }
 
     void enviadoBien()

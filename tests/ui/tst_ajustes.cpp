@@ -394,8 +394,9 @@ private Q_SLOTS:
         QSettings().setValue(AvisoTelegram::clave(), avisar);
         AvisoTelegram caja(*m, this->avisar());
         caja.show();
-        QCOMPARE(caja.encendido(), encendido);
-        QCOMPARE(caja.fila()->pie(), pie);
+        // The secret store answers from a worker.
+        QTRY_COMPARE(caja.fila()->pie(), pie);
+        QTRY_COMPARE(caja.encendido(), encendido);
         QCOMPARE(caja.filaPruebaVisible(), encendido);
     }
 
@@ -407,6 +408,7 @@ private Q_SLOTS:
                                "TELEGRAM_BOT_TOKEN=9:z\nTELEGRAM_CHAT_ID=7\n");
         AvisoTelegram caja(*m, avisar());
         caja.show();
+        QTRY_COMPARE(caja.fila()->pie(), QStringLiteral("Usando el bot que ya tienes montado"));
         pulsar(caja.fila());
         QVERIFY(!caja.hoja());
         QVERIFY(caja.filaPruebaVisible());
@@ -496,9 +498,9 @@ private Q_SLOTS:
         chat->setText(QStringLiteral("-100200300\t"));
         QTest::keyClick(chat, Qt::Key_Return);
         QTRY_VERIFY(!hoja);
+        QTRY_COMPARE(caja.fila()->pie(), QStringLiteral("Usando el bot que ya tienes montado"));
         QCOMPARE(Telegram::configuracion(), std::optional<Telegram::Config>(Telegram::Config{kToken, QStringLiteral("-100200300")}));
         QVERIFY(caja.encendido());
-        QCOMPARE(caja.fila()->pie(), QStringLiteral("Usando el bot que ya tienes montado"));
         QVERIFY(caja.filaPruebaVisible());
 
         // "Cambiar los datos" shows empty fields although a bot is stored;
@@ -569,7 +571,8 @@ private Q_SLOTS:
         auto m = arrancar(false);
         AvisoTelegram caja(*m, avisar());
         caja.show();
-        QVERIFY(caja.filaPruebaVisible());
+        // The secret store answers from a worker.
+        QTRY_VERIFY(caja.filaPruebaVisible());
         QSignalSpy probado(&caja, &AvisoTelegram::probado);
         QTest::mouseClick(caja.botonProbar(), Qt::LeftButton);
         QVERIFY(caja.probando());
@@ -617,7 +620,8 @@ private Q_SLOTS:
         Cerradura cerradura;
         PanelAjustes pagina(*m, cerradura, avisar(), cajaDePrueba());
         pagina.show();
-        QCOMPARE(pagina.simboloCifrado(), simbolo);
+        // The secret store answers from a worker.
+        QTRY_COMPARE(pagina.simboloCifrado(), simbolo);
         QCOMPARE(pagina.textoCifrado(), cifrado);
         QCOMPARE(pagina.textoCerradura(),
                  QStringLiteral("La app se abre con la contraseña del Mac y se cierra sola a los 5 minutos sin usarla. "

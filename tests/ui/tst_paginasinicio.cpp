@@ -465,7 +465,7 @@ private Q_SLOTS:
         });
         QVERIFY(!contenido);
         baldosa(marco.get(), QStringLiteral("Copia de seguridad"))->click();
-        QVERIFY(m->pidiendoClave());
+        QTRY_VERIFY(m->pidiendoClave());
         QTRY_VERIFY(contenido && contenido->isVisible());
         m->ponerClave(QStringLiteral("secreta1"));
         m->ponerClaveRepetida(QStringLiteral("secreta2"));
@@ -483,7 +483,7 @@ private Q_SLOTS:
         arrancar({iphone(kA, QStringLiteral("Ana"))});
         resumen();
         m->pedirCopia();
-        QVERIFY(m->pidiendoClave());
+        QTRY_VERIFY(m->pidiendoClave());
         QTest::qWait(100);
         QVERIFY(m->pidiendoClave());
     }

@@ -264,6 +264,27 @@ private Q_SLOTS:
         QCOMPARE(respuestas, aceptable ? 1 : 0);
     }
 
+    // For an iPhone encrypted elsewhere the sheet asks once for the password
+    // set then: any text goes, since only the iPhone can say if it is right.
+    void hojaDeLaClaveAnterior()
+    {
+        modeloCon({});
+        m->ponerClaveAnterior(true);
+        bool aceptada = false;
+        VistaClaveCifrado hoja(*m, [&](bool a) { aceptada = a; });
+        hoja.show();
+        auto *activar = hoja.findChild<QPushButton *>(QStringLiteral("activar"));
+        QVERIFY(!hoja.findChild<QLineEdit *>(QStringLiteral("claveRepetida"))->isVisible());
+        QCOMPARE(activar->text(), QStringLiteral("Comprobar y guardar"));
+        QVERIFY(!activar->isEnabled());
+        QTest::keyClicks(hoja.findChild<QLineEdit *>(QStringLiteral("clave")), QStringLiteral("abc"));
+        QCOMPARE(m->clave(), QStringLiteral("abc"));
+        QVERIFY(activar->isEnabled());
+        guardar(hoja, QStringLiteral("copias-clave-anterior.png"));
+        QTest::keyClick(hoja.findChild<QLineEdit *>(QStringLiteral("clave")), Qt::Key_Return);
+        QVERIFY(aceptada);
+    }
+
     void lasTeclasLleganAlModelo()
     {
         modeloCon({});
@@ -295,7 +316,7 @@ private Q_SLOTS:
         modeloCon({iphone(kA, QStringLiteral("Ana"))});
         auto p = panel();
         tile(*p, QStringLiteral("Hacer la copia ahora"))->click();
-        QVERIFY(m->pidiendoClave());
+        QTRY_VERIFY(m->pidiendoClave());
         VistaClaveCifrado *hoja = hojaClave(*p);
         QVERIFY(hoja);
         QTest::keyClicks(hoja->findChild<QLineEdit *>(QStringLiteral("clave")), QStringLiteral("Secreta-99"));
@@ -312,6 +333,7 @@ private Q_SLOTS:
 
         // Asked again, the sheet comes back with empty fields.
         tile(*p, QStringLiteral("Hacer la copia ahora"))->click();
+        QTRY_VERIFY(m->pidiendoClave());
         hoja = hojaClave(*p);
         QVERIFY(hoja);
         QCOMPARE(hoja->findChild<QLineEdit *>(QStringLiteral("clave"))->text(), QString());
@@ -340,8 +362,9 @@ private Q_SLOTS:
                                                   caso({QJsonObject{{"linea", "Backup Successful."}}})});
         modeloCon({iphone(kA, QStringLiteral("Ana"))});
         auto p = panel();
-        QCOMPARE(tile(*p, QStringLiteral("Hacer la copia ahora"))->pie(), PanelCopias::pieSinClave());
+        QTRY_COMPARE(tile(*p, QStringLiteral("Hacer la copia ahora"))->pie(), PanelCopias::pieSinClave());
         tile(*p, QStringLiteral("Hacer la copia ahora"))->click();
+        QTRY_VERIFY(m->pidiendoClave());
         VistaClaveCifrado *hoja = hojaClave(*p);
         QVERIFY(hoja);
         QTest::keyClicks(hoja->findChild<QLineEdit *>(QStringLiteral("clave")), QStringLiteral("Secreta-99"));
@@ -361,7 +384,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m->tarea().terminadaBien(), std::optional<bool>(true), 10000);
         for (const QString &linea : m->tarea().registro())
             QVERIFY(!linea.contains(QStringLiteral("Secreta")));
-        QCOMPARE(tile(*p, QStringLiteral("Hacer la copia ahora"))->pie(), PanelCopias::pieConClave());
+        QTRY_COMPARE(tile(*p, QStringLiteral("Hacer la copia ahora"))->pie(), PanelCopias::pieConClave());
     }
 
     // --- The welcome sheet ---------------------------------------------------
@@ -433,7 +456,7 @@ private Q_SLOTS:
         Dispositivo d = m->dispositivos().at(1);
         VistaBienvenida hoja(d, *m, nullptr);
         hoja.findChild<QAbstractButton *>(QStringLiteral("conCopia"))->click();
-        QVERIFY(m->pidiendoClave());
+        QTRY_VERIFY(m->pidiendoClave());
         QCOMPARE(m->seleccionado()->id, kB);
         // The backups page then shows the password sheet.
         auto p = panel();
@@ -511,11 +534,17 @@ private Q_SLOTS:
         auto p = panel();
         BotonGrande *b = tile(*p, titulo);
         QVERIFY(b);
-        QCOMPARE(b->pie(), pie);
+        // The secret store answers from a worker.
+        QTRY_COMPARE(b->pie(), pie);
         QCOMPARE(b->peligroso(), titulo == QLatin1String("Devolver la copia al iPhone"));
         QCOMPARE(b->isEnabled(), efecto != QLatin1String("apagado"));
         b->click();
 
+        // A backup request is decided on workers, a moment later.
+        if (efecto == QLatin1String("pide clave"))
+            QTRY_VERIFY(m->pidiendoClave());
+        else if (efecto == QLatin1String("copia"))
+            QTRY_VERIFY(m->tarea().enMarcha() || m->tarea().terminadaBien());
         QCOMPARE(m->pidiendoClave(), efecto == QLatin1String("pide clave"));
         QCOMPARE(m->confirmandoRestaurar(), efecto == QLatin1String("dialogo"));
         QCOMPARE(p->hojas().abierta(p->hojaRestaurar()) != nullptr, efecto == QLatin1String("dialogo"));

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QSignalSpy>
@@ -218,6 +219,42 @@ private Q_SLOTS:
             if (a.contains(QStringLiteral("/Informes/")))
                 QVERIFY(QFileInfo(a).absoluteDir().exists());
         }
+    }
+
+    // The chooser offers every picture and movie the system knows, whatever
+    // the case of its name, and nothing else.
+    void filtroParaMandar_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("ofrecido");
+        QTest::newRow("jpg") << QStringLiteral("IMG_0001.jpg") << true;
+        QTest::newRow("JPG") << QStringLiteral("IMG_0001.JPG") << true;
+        QTest::newRow("Jpeg") << QStringLiteral("playa.Jpeg") << true;
+        QTest::newRow("HEIC") << QStringLiteral("IMG_0002.HEIC") << true;
+        QTest::newRow("mov") << QStringLiteral("video.mov") << true;
+        QTest::newRow("Mp4") << QStringLiteral("video.Mp4") << true;
+        QTest::newRow("webp") << QStringLiteral("pegatina.webp") << true;
+        QTest::newRow("texto") << QStringLiteral("notas.txt") << false;
+        QTest::newRow("pdf") << QStringLiteral("factura.PDF") << false;
+        QTest::newRow("sin extensión") << QStringLiteral("jpg") << false;
+    }
+
+    void filtroParaMandar()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(bool, ofrecido);
+        const QStringList filtros = PanelFotos::filtrosParaMandar();
+        QCOMPARE(filtros.size(), 1);
+        const QString filtro = filtros[0];
+        QVERIFY(filtro.startsWith(QStringLiteral("Fotos y vídeos (")));
+        const QStringList patrones = filtro.mid(filtro.indexOf(QLatin1Char('(')) + 1).chopped(1).split(QLatin1Char(' '));
+        bool casa = false;
+        for (const QString &p : patrones) {
+            // As the file chooser matches on this system: case by case.
+            const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(p));
+            casa = casa || re.match(nombre).hasMatch();
+        }
+        QCOMPARE(casa, ofrecido);
     }
 
     void mandarCancelado()

@@ -1,5 +1,6 @@
 #include "ui/vistas/ajustes/AvisoTelegram.h"
 
+#include "core/Llavero.h"
 #include "core/Modelo.h"
 #include "core/Preferencia.h"
 #include "tasks/Telegram.h"
@@ -46,8 +47,6 @@ AvisoTelegram::AvisoTelegram(Modelo &modelo, std::function<void(const QString &)
     anadir(filaInterruptor);
     anadir(filaPrueba);
 
-    // The stored wish counts only with a bot to send through.
-    filaInterruptor->ponerCallado(Telegram::configurado() && preferencia->activada());
     connect(filaInterruptor, &FilaInterruptor::conmutado, this, &AvisoTelegram::alConmutar);
     connect(probar, &QPushButton::clicked, this, &AvisoTelegram::mandarPrueba);
     connect(cambiar, &QPushButton::clicked, this, &AvisoTelegram::abrirHoja);
@@ -61,7 +60,25 @@ AvisoTelegram::AvisoTelegram(Modelo &modelo, std::function<void(const QString &)
         if (!pronto.isActive())
             pronto.start();
     });
+    // What the store holds is asked again only when it changes.
+    connect(&Llavero::avisos(), &Llavero::Avisos::cambiado, this, [this] { mirarBot(); });
+    mirarBot([this] {
+        // The stored wish counts only with a bot to send through; a switch
+        // the person has moved meanwhile is theirs.
+        if (!tocado)
+            filaInterruptor->ponerCallado(hayBot && preferencia->activada());
+    });
     repasar();
+}
+
+void AvisoTelegram::mirarBot(std::function<void()> luego)
+{
+    Telegram::configuracionLuego(this, [this, luego = std::move(luego)](std::optional<Telegram::Config> config) {
+        hayBot = config.has_value();
+        if (luego)
+            luego();
+        repasar();
+    });
 }
 
 AvisoTelegram::~AvisoTelegram() = default;
@@ -83,7 +100,7 @@ bool AvisoTelegram::filaPruebaVisible() const
 
 void AvisoTelegram::repasar()
 {
-    const bool configurado = Telegram::configurado();
+    const bool configurado = hayBot;
     filaInterruptor->ponerPie(configurado ? kConBot : kSinBot);
     filaPrueba->setVisible(encendido() && configurado);
     probar->setEnabled(!enPrueba);
@@ -92,8 +109,9 @@ void AvisoTelegram::repasar()
 
 void AvisoTelegram::alConmutar(bool encendido)
 {
+    tocado = true;
     preferencia->ponerValor(encendido);
-    if (encendido && !Telegram::configurado())
+    if (encendido && !hayBot)
         abrirHoja();
     repasar();
 }
@@ -115,8 +133,13 @@ void AvisoTelegram::alCerrarHoja(bool guardado)
 {
     hojaAbierta = nullptr;
     // Without a bot the switch cannot stay on; moving it stores the change.
+    // At once with what is known, and again once the store has answered.
     if (!guardado)
-        filaInterruptor->interruptor()->setChecked(Telegram::configurado());
+        filaInterruptor->interruptor()->setChecked(hayBot);
+    mirarBot([this, guardado] {
+        if (!guardado)
+            filaInterruptor->interruptor()->setChecked(hayBot);
+    });
     repasar();
 }
 

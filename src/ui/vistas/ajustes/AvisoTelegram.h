@@ -50,6 +50,8 @@ private:
     void alConmutar(bool encendido);
     void alCerrarHoja(bool guardado);
     void repasar();
+    // Asks whether a bot is set up; `luego` runs once the answer is in.
+    void mirarBot(std::function<void()> luego = {});
 
     Modelo &m;
     std::function<void(const QString &)> avisar;
@@ -62,4 +64,6 @@ private:
     QPointer<HojaTelegram> hojaAbierta;
     QTimer pronto;
     bool enPrueba = false;
+    bool hayBot = false;   // as the store last said
+    bool tocado = false;   // the person has moved the switch
 };

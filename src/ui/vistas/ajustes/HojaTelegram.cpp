@@ -4,6 +4,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -153,7 +154,7 @@ void HojaTelegram::guardar()
         return;
     // A refusal of the secret store shows in the box afterwards: it still
     // asks for the set-up.
-    Telegram::guardar(recortar(token->text()), recortar(chat->text()));
+    Telegram::guardarLuego(QCoreApplication::instance(), recortar(token->text()), recortar(chat->text()));
     guardado = true;
     accept();
 }

@@ -63,6 +63,10 @@ PanelAjustes::PanelAjustes(Modelo &modelo, Cerradura &cerr, std::function<void(c
     };
     connect(&m, &Modelo::cambiado, this, pedir);
     connect(&cerradura, &Cerradura::cambiado, this, pedir);
+    connect(&Llavero::avisos(), &Llavero::Avisos::cambiado, this, [this] {
+        cifradoMirado = false;
+        repasar();
+    });
     repasar();
 }
 
@@ -116,8 +120,21 @@ void PanelAjustes::repasar()
     lineaCerradura->setText(textoCerraduraPara(cerradura.metodo(), Cerradura::minutosInactividad));
 
     const QString udid = m.seleccionado() ? m.seleccionado()->id : QString();
-    // With no iPhone there is no password to look for.
-    const bool cifradas = !udid.isEmpty() && Llavero::hayClave(udid);
+    // With no iPhone there is no password to look for; the store answers
+    // from what it knows at once, or a moment later from a worker.
+    if (udid != udidMirado || !cifradoMirado) {
+        udidMirado = udid;
+        Llavero::hayClaveLuego(this, udid, [this, udid](bool hay) {
+            if (udid != udidMirado)
+                return;
+            cifradoMirado = true;
+            mostrarCifrado(!udid.isEmpty() && hay);
+        });
+    }
+}
+
+void PanelAjustes::mostrarCifrado(bool cifradas)
+{
     simbolo = cifradas ? QStringLiteral("lock.fill") : QStringLiteral("lock.open");
     const QColor color = cifradas ? Colores::verde() : Colores::naranja();
     lineaCifrado->setText(cifradas ? QStringLiteral("Las copias van cifradas. La contraseña está en el Llavero del Mac.")

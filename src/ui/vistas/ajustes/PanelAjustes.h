@@ -41,6 +41,7 @@ private:
     QWidget *notaSeguridad();
     QWidget *notaPrivacidad();
     void repasar();
+    void mostrarCifrado(bool cifradas);
 
     Modelo &m;
     Cerradura &cerradura;
@@ -51,5 +52,8 @@ private:
     QLabel *iconoCifrado = nullptr;
     QLabel *lineaCifrado = nullptr;
     QString simbolo;
+    // The iPhone whose password was last looked for, and whether the answer came.
+    QString udidMirado;
+    bool cifradoMirado = false;
     QTimer pronto;
 };

@@ -71,6 +71,10 @@ PanelCopias::PanelCopias(Modelo &m, Cerradura &cerradura, std::function<void(con
     prepararHojas();
 
     connect(&m, &Modelo::cambiado, this, &PanelCopias::alCambiarElModelo);
+    connect(&Llavero::avisos(), &Llavero::Avisos::cambiado, this, [this] {
+        yaMirada = false;
+        alCambiarElModelo();
+    });
     // Locking closes the page's sheet and dialog as an answer of no: a typed
     // password does not wait in memory behind the lock screen.
     connect(&cerradura, &Cerradura::cerrada, this, [this] {
@@ -153,7 +157,11 @@ void PanelCopias::alCambiarElModelo()
     if (!yaMirada || clave != claveMirada) {
         yaMirada = true;
         claveMirada = clave;
-        hacerCopia->setPie(Llavero::hayClave(udid) ? pieConClave() : pieSinClave());
+        Llavero::hayClaveLuego(this, udid, [this, clave](bool hay) {
+            // An answer for an iPhone or a moment that has passed says nothing now.
+            if (clave == claveMirada)
+                hacerCopia->setPie(hay ? pieConClave() : pieSinClave());
+        });
     }
     presentador->repasar();
 }

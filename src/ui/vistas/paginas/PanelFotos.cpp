@@ -8,6 +8,7 @@
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/paginas/CajaCarpetaFotos.h"
 
+#include <QMimeDatabase>
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,11 +24,6 @@ QString enInformes(const Modelo &m, const QString &nombre)
     QDir().mkpath(carpeta);
     return carpeta + QLatin1Char('/') + nombre;
 }
-
-const QStringList kFiltrosParaMandar{
-    QStringLiteral("Fotos y vídeos (*.jpg *.jpeg *.heic *.heif *.png *.gif *.tif *.tiff *.webp *.mov *.mp4 *.m4v "
-                   "*.JPG *.JPEG *.HEIC *.HEIF *.PNG *.GIF *.TIF *.TIFF *.WEBP *.MOV *.MP4 *.M4V)"),
-};
 
 } // namespace
 
@@ -219,6 +215,34 @@ void PanelFotos::preguntarLive()
     d->open();
 }
 
+QStringList PanelFotos::filtrosParaMandar()
+{
+    // Every picture and movie type the system knows, in any case: the file
+    // chooser matches names case by case, and cameras write "IMG_0001.JPG".
+    static const QStringList filtros = [] {
+        QStringList patrones;
+        for (const QMimeType &tipo : QMimeDatabase().allMimeTypes()) {
+            const QString nombre = tipo.name();
+            if (!nombre.startsWith(QLatin1String("image/")) && !nombre.startsWith(QLatin1String("video/")))
+                continue;
+            for (const QString &glob : tipo.globPatterns()) {
+                QString patron;
+                for (const QChar c : glob) {
+                    if (c.isLetter() && c.toLower() != c.toUpper())
+                        patron += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
+                    else
+                        patron += c;
+                }
+                patrones << patron;
+            }
+        }
+        patrones.removeDuplicates();
+        patrones.sort();
+        return QStringList{QStringLiteral("Fotos y vídeos (") + patrones.join(QLatin1Char(' ')) + QLatin1Char(')')};
+    }();
+    return filtros;
+}
+
 void PanelFotos::mandarAlIPhone()
 {
     if (!m.seleccionado())
@@ -227,7 +251,7 @@ void PanelFotos::mandarAlIPhone()
     QPointer<PanelFotos> guarda(this);
     Elegidor::actual().ficheros(
         window(),
-        {QStringLiteral("¿Qué fotos o vídeos quieres mandar al iPhone?"), QStringLiteral("Mandar"), {}, kFiltrosParaMandar},
+        {QStringLiteral("¿Qué fotos o vídeos quieres mandar al iPhone?"), QStringLiteral("Mandar"), {}, filtrosParaMandar()},
         [guarda, udid](const QStringList &elegidos) {
             // Files picked for one iPhone never go to another that was
             // selected meanwhile.

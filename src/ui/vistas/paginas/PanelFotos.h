@@ -37,6 +37,8 @@ public:
     // The tile with this title, for whoever drives the page from outside.
     BotonGrande *boton(const QString &titulo) const;
 
+    // The chooser's filter for sending: every image and video type, any case.
+    static QStringList filtrosParaMandar();
     static QString textoRepetidas(qint64 cuantas, qint64 bytes);
     static QString textoLive(const PlanLive &plan);
 

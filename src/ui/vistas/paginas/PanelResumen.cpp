@@ -61,6 +61,7 @@ PanelResumen::PanelResumen(Modelo &m, Cerradura &cerradura, Avisar avisar, std::
     });
     if (!cerradura.abierta())
         presentador->cerrarTodo();
+    connect(&Llavero::avisos(), &Llavero::Avisos::cambiado, this, &PanelResumen::mirarClave);
     mirarClave();
 }
 
@@ -144,8 +145,8 @@ void PanelResumen::mirarClave()
     }
     mirando = true;
     const QString udid = m.seleccionado() ? m.seleccionado()->id : QString();
-    SegundoPlano::correr(
-        this, [udid] { return !udid.isEmpty() && Llavero::hayClave(udid); },
+    Llavero::hayClaveLuego(
+        this, udid,
         [this](bool hay) {
             mirando = false;
             if (otraVez) {

@@ -50,6 +50,7 @@ VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerr
     : QWidget(padre)
     , m(m)
     , alCerrar(std::move(alCerrar))
+    , anterior(m.claveAnterior())
     , clave(campo(QStringLiteral("Contraseña (mínimo 6 caracteres)")))
     , repetida(campo(QStringLiteral("Repítela")))
     , noAdmisible(texto(textoNoAdmisible(), Letra::pequena(), Colores::rojoAviso()))
@@ -61,11 +62,19 @@ VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerr
     pila->setContentsMargins(margen, margen, margen, margen);
     pila->setSpacing(separacion);
 
-    auto *titulo = texto(QStringLiteral("Copia cifrada"), Letra::titulo(), Colores::texto());
+    auto *titulo = texto(anterior ? QStringLiteral("Contraseña de tus copias") : QStringLiteral("Copia cifrada"),
+                         Letra::titulo(), Colores::texto());
     pila->addWidget(titulo);
-    pila->addWidget(texto(QStringLiteral("Sin cifrar, el iPhone deja fuera de la copia tus contraseñas del Llavero, "
-                                         "los datos de Salud y parte de WhatsApp. Con cifrado se copia todo."),
+    pila->addWidget(texto(anterior ? textoAnterior()
+                                   : QStringLiteral("Sin cifrar, el iPhone deja fuera de la copia tus contraseñas del "
+                                                    "Llavero, los datos de Salud y parte de WhatsApp. Con cifrado se "
+                                                    "copia todo."),
                           Letra::normal(), Colores::textoSecundario()));
+    if (anterior) {
+        clave->setPlaceholderText(QStringLiteral("La contraseña que pusiste"));
+        activar->setText(QStringLiteral("Comprobar y guardar"));
+        repetida->hide();
+    }
     clave->setObjectName(QStringLiteral("clave"));
     repetida->setObjectName(QStringLiteral("claveRepetida"));
     pila->addWidget(clave);
@@ -131,6 +140,13 @@ VistaClaveCifrado::~VistaClaveCifrado()
     repetida->setText(QString());
 }
 
+QString VistaClaveCifrado::textoAnterior()
+{
+    return QStringLiteral("Este iPhone ya cifra sus copias con una contraseña que pusiste antes; la copia se hace "
+                          "igual. Escríbela para poder devolverla y revisarla: solo la guardo si el iPhone dice que "
+                          "es la buena.");
+}
+
 QString VistaClaveCifrado::textoNoAdmisible()
 {
     return QStringLiteral("Usa solo letras sin tildes ni eñes, números, espacios y signos corrientes: "
@@ -167,7 +183,10 @@ void VistaClaveCifrado::leerModelo()
 void VistaClaveCifrado::repasar()
 {
     const QString c = clave->text();
-    activar->setEnabled(!resuelta && aceptable(c, repetida->text()));
+    // A password set elsewhere is whatever it is: only the iPhone can say
+    // whether it is the right one.
+    const bool vale = anterior ? !c.isEmpty() : aceptable(c, repetida->text());
+    activar->setEnabled(!resuelta && vale);
     noAdmisible->setVisible(!c.isEmpty() && !Tarea::claveAdmisible(c));
 }
 

@@ -38,6 +38,7 @@ public:
     static constexpr int ancho = 560;
 
     static QString textoNoAdmisible();
+    static QString textoAnterior();
 
 private:
     void leerModelo();
@@ -47,6 +48,8 @@ private:
     Modelo &m;
     std::function<void(bool)> alCerrar;
     bool resuelta = false;
+    // Asks for the password set earlier elsewhere: one field, checked by the iPhone.
+    bool anterior;
 
     QLineEdit *clave;
     QLineEdit *repetida;
