@@ -9,6 +9,7 @@ BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 """
 import json
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -114,6 +115,12 @@ def main():
                 if not linea:
                     break
                 registrar(carpeta, {"herramienta": nombre, "pid": pid, "entrada": linea.rstrip("\n")})
+        elif "copiar" in paso:
+            # Unpacks as the engine would: the tree of a folder into the path
+            # given as the argument at that position.
+            shutil.copytree(paso["copiar"], args[int(paso["a_argumento"])], symlinks=True, dirs_exist_ok=True)
+        elif "senal" in paso:
+            os.kill(os.getpid(), int(paso["senal"]))
         elif "dormir" in paso:
             time.sleep(float(paso["dormir"]))
         elif "colgar" in paso:
