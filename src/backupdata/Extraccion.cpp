@@ -7,13 +7,16 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QMap>
+#include <QTemporaryFile>
+#include <QTimeZone>
 #include <QUrl>
 #include <QUuid>
 
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 
@@ -37,18 +40,48 @@ qint64 divisionEntera(qint64 a, qint64 b)
     return a / b - (a % b < 0 ? 1 : 0);
 }
 
-// "dd/MM/yyyy HH:mm" of a Unix second in the local time zone. Zones change
-// their offset only at quarter hours, so one asked offset serves a whole
-// quarter: a million message dates cost a few thousand zone look-ups.
+// The local zone's offset at a Unix second. Asking the zone is slow (the C
+// library looks at the zone file on every call), and a zone keeps one offset
+// for months: each answer is kept with the span between the zone's two
+// transitions around it, so a million message dates cost a few look-ups.
+qint64 desfaseLocal(qint64 segundos)
+{
+    struct Tramo
+    {
+        qint64 hasta;
+        qint64 desfase;
+    };
+    thread_local QMap<qint64, Tramo> tramos;   // by the span's first second
+    auto it = tramos.upperBound(segundos);
+    if (it != tramos.begin()) {
+        --it;
+        if (segundos < it->hasta)
+            return it->desfase;
+    }
+    const QDateTime cuando = QDateTime::fromSecsSinceEpoch(segundos, Qt::UTC);
+    const qint64 desfase = cuando.toLocalTime().offsetFromUtc();
+    const QTimeZone zona = QTimeZone::systemTimeZone();
+    qint64 desde = segundos;
+    qint64 hasta = segundos + 1;
+    if (zona.isValid() && zona.offsetFromUtc(cuando) == desfase) {
+        const QTimeZone::OffsetData antes = zona.previousTransition(cuando);
+        const QTimeZone::OffsetData despues = zona.nextTransition(cuando);
+        const qint64 previa = antes.atUtc.isValid() ? antes.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+        // The span holds only when the offset since the previous transition is this one.
+        if (!antes.atUtc.isValid() || antes.offsetFromUtc == desfase)
+            desde = previa;
+        hasta = despues.atUtc.isValid() ? despues.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+    }
+    if (tramos.size() > 256)
+        tramos.clear();
+    tramos.insert(desde, {hasta, desfase});
+    return desfase;
+}
+
+// "dd/MM/yyyy HH:mm" of a Unix second in the local time zone.
 QString textoDeSegundos(qint64 segundos)
 {
-    thread_local qint64 cuarto = std::numeric_limits<qint64>::min();
-    thread_local qint64 desfase = 0;
-    const qint64 esteCuarto = divisionEntera(segundos, 900);
-    if (esteCuarto != cuarto) {
-        desfase = QDateTime::fromSecsSinceEpoch(segundos, Qt::LocalTime).offsetFromUtc();
-        cuarto = esteCuarto;
-    }
+    const qint64 desfase = desfaseLocal(segundos);
     const qint64 local = segundos + desfase;
     const qint64 dias = divisionEntera(local, 86400);
     const qint64 enElDia = local - dias * 86400;
@@ -235,16 +268,22 @@ QString fechaApplePublica(QStringView texto)
 
 bool escribirPublico(const QString &texto, const QString &fichero)
 {
-    QDir().mkpath(QFileInfo(fichero).absolutePath());
-    QSaveFile f(fichero);
-    if (!f.open(QIODevice::WriteOnly))
+    const QString carpeta = QFileInfo(fichero).absolutePath();
+    QDir().mkpath(carpeta);
+    // Written whole beside the target, then renamed over it: a reader sees the
+    // old file or the new one, never half of one. No sync to disk per file:
+    // an extraction writes thousands of them, and waiting for the disk on each
+    // would take most of its time.
+    QTemporaryFile f(carpeta + QStringLiteral("/.zurano-XXXXXX"));
+    if (!f.open())
         return false;
     const QByteArray bytes = texto.toUtf8();
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
+    if (f.write(bytes) != bytes.size() || !f.flush())
         return false;
-    }
-    return f.commit();
+    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(fichero).constData()) != 0)
+        return false;
+    f.setAutoRemove(false);
+    return true;
 }
 
 bool copiarEncima(const QString &desde, const QString &a)

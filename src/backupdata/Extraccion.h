@@ -51,8 +51,8 @@ QList<Fila> filasPublicas(const BaseDeDatos &base, const QString &consulta, cons
 QString fechaApplePublica(QStringView texto);
 
 // Writes the text as UTF-8 (no byte-order mark) atomically in place of the
-// file, creating its folder. False when it was not written; the old file, if
-// any, then stays whole.
+// file, creating its folder; the file is the person's alone (0600). False when
+// it was not written; the old file, if any, then stays whole.
 bool escribirPublico(const QString &texto, const QString &fichero);
 
 // Copies a regular file of the backup over `a` (which is deleted first).

@@ -198,6 +198,11 @@ private Q_SLOTS:
         // A folder in the way: not written, and said so.
         QVERIFY(QDir().mkpath(copia() + QStringLiteral("/Mis datos/Carpeta.txt")));
         QVERIFY(!Extraccion::escribirPublico(QStringLiteral("x"), copia() + QStringLiteral("/Mis datos/Carpeta.txt")));
+        // Nothing half-written is left beside it, and what is written is the person's alone.
+        QCOMPARE(QDir(copia() + QStringLiteral("/Mis datos")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"Carpeta.txt", "Sub"}));
+        QCOMPARE(QFileInfo(fichero).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 };
 
