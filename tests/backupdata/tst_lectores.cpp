@@ -101,10 +101,13 @@ private Q_SLOTS:
             << QStringList{"Desconocido.txt"}
             << QByteArray("[03/01/2024 19:40] Desconocido: a\n[03/01/2024 19:41] YO: b")
             << "Mensajes: 2 en 1 conversaciones (carpeta Mensajes)";
-        QTest::newRow("sin texto no cuenta; fecha 0; varias líneas")
+        QTest::newRow("un adjunto sin texto no cuenta; fecha 0; varias líneas")
             << QStringList{"INSERT INTO handle VALUES (1, 'ana@example.com', 'iMessage')",
                            "INSERT INTO handle VALUES (2, '+34611', 'SMS')",
-                           "INSERT INTO message (text, handle_id, date, is_from_me) VALUES (NULL, 1, 1, 0)",
+                           "INSERT INTO message (text, handle_id, date, is_from_me, cache_has_attachments) "
+                           "VALUES (NULL, 1, 1, 0, 1)",
+                           "INSERT INTO attachment VALUES (1, '~/Library/SMS/Attachments/ab/IMG_1.jpeg', 'image/jpeg')",
+                           "INSERT INTO message_attachment_join VALUES (1, 1)",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('', 1, 2, 0)",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('uno' || char(10) || 'dos', 1, 0, 0)",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('x', 2, 726000000, 0)"}
