@@ -138,6 +138,14 @@ public:
                       std::function<void(bool quitado, const QString &frase)> resumen);
     bool testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado);
 
+    // --- The person's data out of a backup -------------------------------
+    // Has the engine unpack the backup of `udid` kept under `carpetaCopias`
+    // into a private work folder, then writes messages, chats, contacts and the
+    // rest into `destino` ("Mis datos") off the GUI thread, one summary line per
+    // kind of data in the log. The work folder is gone when the run is over,
+    // however it ends. Refused, with the task untouched, while a run is going.
+    void sacarMisDatos(const QString &udid, const QString &carpetaCopias, const QString &destino);
+
     // The id of the run going now; 0 when none is.
     quint64 corridaEnCurso() const { return corridaActual; }
 

@@ -9,6 +9,7 @@ BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 """
 import json
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -88,10 +89,10 @@ def main():
     casos = escenario(carpeta, nombre).get("casos", [])
     caso = next((c for c in casos if casa(c, args)), {})
     temporal = os.environ.get("BREZAL_FALSOS_TMP") or tempfile.gettempdir()
-    return jugar(caso, carpeta, nombre, pid, temporal)
+    return jugar(caso, carpeta, nombre, pid, temporal, args)
 
 
-def jugar(caso, carpeta, nombre, pid, temporal):
+def jugar(caso, carpeta, nombre, pid, temporal, args):
     for paso in caso.get("pasos", []):
         if "linea" in paso:
             escribir(sys.stdout, paso["linea"] + "\n")
@@ -129,7 +130,13 @@ def jugar(caso, carpeta, nombre, pid, temporal):
                 leidas.append(linea.rstrip("\n"))
                 registrar(carpeta, {"herramienta": nombre, "pid": pid, "entrada": leidas[-1]})
             if leidas != esperadas:
-                return jugar(paso.get("si_no", {}), carpeta, nombre, pid, temporal)
+                return jugar(paso.get("si_no", {}), carpeta, nombre, pid, temporal, args)
+        elif "copiar" in paso:
+            # Unpacks as the engine would: the tree of a folder into the path
+            # given as the argument at that position.
+            shutil.copytree(paso["copiar"], args[int(paso["a_argumento"])], symlinks=True, dirs_exist_ok=True)
+        elif "senal" in paso:
+            os.kill(os.getpid(), int(paso["senal"]))
         elif "dormir" in paso:
             time.sleep(float(paso["dormir"]))
         elif "colgar" in paso:

@@ -170,7 +170,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<bool>("conIPhone");
         QTest::addColumn<QString>("herramienta");
-        QTest::addColumn<QStringList>("argv");   // {udid} {fotos} {base} {copias} {iconos}; empty: nothing starts
+        QTest::addColumn<QStringList>("argv");   // {udid} {fotos} {base} {copias} {iconos} {trabajo}; empty: nothing starts
 
         const QStringList nada;
         auto filas = [&](const QString &texto, const QString &herramienta, const QStringList &argv, bool sinIPhoneTambien) {
@@ -187,7 +187,8 @@ private Q_SLOTS:
         filas(QStringLiteral("Traer los iconos de las apps"), kMotor, {"iconos", "{udid}", "{iconos}"}, false);
         filas(QStringLiteral("Buscar programas espía"), kMvt,
               {"check-backup", "--output", "{base}/Análisis de seguridad", "{copias}/{udid}"}, false);
-        QTest::newRow("Sacar mis datos · con iPhone") << QStringLiteral("Sacar mis datos de la copia") << true << kMotor << nada;
+        filas(QStringLiteral("Sacar mis datos de la copia"), kMotor,
+              {"extraer", "{udid}", "{copias}/{udid}", "{trabajo}"}, false);
     }
 
     void acciones()
@@ -227,7 +228,12 @@ private Q_SLOTS:
             esperado << x;
         }
         QTRY_COMPARE_WITH_TIMEOUT(llamadas(herramienta, esperado.first()).size(), 1, 10000);
-        QCOMPARE(llamadas(herramienta, esperado.first()).first(), esperado);
+        QStringList visto = llamadas(herramienta, esperado.first()).first();
+        // The extraction's work folder is a fresh private one on each run.
+        for (QString &x : visto)
+            if (x.endsWith(QStringLiteral("/zurano-extraccion")))
+                x = QStringLiteral("{trabajo}");
+        QCOMPARE(visto, esperado);
         if (herramienta == kMotor)
             QCOMPARE(operaciones().size(), 1);
         const QJsonObject entorno = registros(herramienta, esperado.first()).first().value(QStringLiteral("entorno")).toObject();

@@ -516,9 +516,9 @@ private Q_SLOTS:
                                   << "dialogo";
         QTest::newRow("devolver sin iPhone") << false << true << "Devolver la copia al iPhone"
                                              << "Solo si has perdido los datos" << "dialogo";
-        QTest::newRow("mis datos, aún no") << true << false << "Ver mis datos"
-                                           << QStringLiteral("Mensajes, WhatsApp, fotos, contactos\u2026 dentro de la app")
-                                           << "apagado";
+        QTest::newRow("mis datos") << true << false << "Ver mis datos"
+                                   << QStringLiteral("Mensajes, WhatsApp, fotos, contactos\u2026 dentro de la app")
+                                   << "mis datos";
     }
 
     void tiles()
@@ -546,6 +546,7 @@ private Q_SLOTS:
         else if (efecto == QLatin1String("copia"))
             QTRY_VERIFY(m->tarea().enMarcha() || m->tarea().terminadaBien());
         QCOMPARE(m->pidiendoClave(), efecto == QLatin1String("pide clave"));
+        QCOMPARE(m->verMisDatos(), efecto == QLatin1String("mis datos"));
         QCOMPARE(m->confirmandoRestaurar(), efecto == QLatin1String("dialogo"));
         QCOMPARE(p->hojas().abierta(p->hojaRestaurar()) != nullptr, efecto == QLatin1String("dialogo"));
         QCOMPARE(escritorio->pedidos, efecto == QLatin1String("carpeta") ? QStringList{QStringLiteral("mostrar ") + m->carpetaCopias()}
@@ -560,6 +561,52 @@ private Q_SLOTS:
         }
         QVERIFY(avisos.isEmpty());
         QCOMPARE(preguntas, 0);
+    }
+
+    void verMisDatos_data()
+    {
+        QTest::addColumn<bool>("conIPhone");
+        QTest::addColumn<bool>("conDatos");
+        QTest::addColumn<bool>("conCopia");
+        QTest::addColumn<QString>("saca");   // the UDID extracted; empty: nothing starts
+
+        const QString otro = QStringLiteral("00008030-00AA11BB22CC33DD");
+        QTest::newRow("ya hay datos: solo la hoja") << true << true << true << "";
+        QTest::newRow("sin datos, con iPhone: la hoja y sacarlos") << true << false << true << kA;
+        QTest::newRow("sin datos, sin iPhone, con copia: la de la copia") << false << false << true << otro;
+        QTest::newRow("sin datos, sin iPhone ni copia: solo la hoja") << false << false << false << "";
+    }
+
+    void verMisDatos()
+    {
+        QFETCH(bool, conIPhone);
+        QFETCH(bool, conDatos);
+        QFETCH(bool, conCopia);
+        QFETCH(QString, saca);
+        modeloCon(conIPhone ? QList<IPhoneFalso>{iphone(kA, QStringLiteral("Ana"))} : QList<IPhoneFalso>{});
+        banco->instalarFalsos({QStringLiteral("motor")});
+        const QString udid = conIPhone ? kA : QStringLiteral("00008030-00AA11BB22CC33DD");
+        if (conCopia)
+            banco->escribirFichero(m->carpetaCopias() + QLatin1Char('/') + udid + QStringLiteral("/Manifest.db"));
+        if (conDatos)
+            banco->escribirFichero(m->carpetaDatos() + QStringLiteral("/Contactos.csv"));
+        auto p = panel();
+        BotonGrande *b = tile(*p, QStringLiteral("Ver mis datos"));
+        QVERIFY(b);
+        b->click();
+        QVERIFY(m->verMisDatos());
+        if (saca.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).isEmpty());
+            QVERIFY(m->tarea().titulo() != QStringLiteral("Sacando tus datos de la copia"));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(), 1, 10000);
+        const QStringList argv =
+            textos(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).first().value("argv").toArray());
+        QCOMPARE(argv.mid(0, 3), (QStringList{QStringLiteral("extraer"), saca, m->carpetaCopias() + QLatin1Char('/') + saca}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QCOMPARE(m->tarea().carpetaResultado(), std::optional<QString>(m->carpetaDatos()));
     }
 
     // --- Restore -----------------------------------------------------------------

@@ -27,9 +27,10 @@ MenuAcciones::MenuAcciones(Modelo &modelo, Cerradura &c, std::function<void(cons
             t.copiarFotosRapido(*u, m.carpetaFotos());
     });
     anadir(QStringLiteral("Hacer copia de seguridad"), Requiere::iPhone, [this] { m.pedirCopia(); });
-    // Reading the personal data out of a backup is not part of the
-    // application yet: the item shows where it will be, and does nothing.
-    anadir(QStringLiteral("Sacar mis datos de la copia"), Requiere::pendiente, [] {});
+    anadir(QStringLiteral("Sacar mis datos de la copia"), Requiere::iPhone, [this, &t] {
+        if (const auto u = udid())
+            t.sacarMisDatos(*u, m.carpetaCopias(), m.carpetaDatos());
+    });
     addSeparator();
 
     anadir(QStringLiteral("Ordenar mis fotos por año y mes"), Requiere::nada, [this, &t] { t.ordenarFotos(m.carpetaFotos()); });
@@ -89,7 +90,7 @@ QAction *MenuAcciones::anadir(const QString &texto, Requiere requiere, std::func
     connect(a, &QAction::triggered, this, [this, requiere, hacer = std::move(hacer)] {
         // A shortcut or a stale menu can still fire an item that should
         // not be usable now.
-        if (!cerradura.abierta() || requiere == Requiere::pendiente)
+        if (!cerradura.abierta())
             return;
         if (requiere == Requiere::iPhone && !m.seleccionado())
             return;
@@ -107,8 +108,6 @@ void MenuAcciones::actualizar()
         bool usable = abierta;
         if (requiere == Requiere::iPhone)
             usable = usable && hayIPhone;
-        else if (requiere == Requiere::pendiente)
-            usable = false;
         a->setEnabled(usable);
     }
 }

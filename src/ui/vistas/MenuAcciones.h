@@ -34,7 +34,7 @@ public:
     void actualizar();
 
 private:
-    enum class Requiere { nada, iPhone, pendiente };
+    enum class Requiere { nada, iPhone };
 
     QAction *anadir(const QString &texto, Requiere requiere, std::function<void()> hacer);
     // The selected iPhone's UDID at the moment of the click, or none.

@@ -13,6 +13,7 @@
 #include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -40,11 +41,9 @@ PanelCopias::PanelCopias(Modelo &m, Cerradura &cerradura, std::function<void(con
     auto *rejilla = new Rejilla(QStringLiteral("Copia de seguridad"));
     hacerCopia = new BotonGrande(QStringLiteral("externaldrive.badge.plus"), QStringLiteral("Hacer la copia ahora"),
                                  pieSinClave(), [this] { this->m.pedirCopia(); });
-    // The "Mis datos" sheet that this tile opens is not part of the
-    // application yet: the tile shows what is coming and does nothing.
     auto *misDatos = new BotonGrande(QStringLiteral("tray.and.arrow.down"), QStringLiteral("Ver mis datos"),
-                                     QStringLiteral("Mensajes, WhatsApp, fotos, contactos\u2026 dentro de la app"), {});
-    misDatos->setEnabled(false);
+                                     QStringLiteral("Mensajes, WhatsApp, fotos, contactos\u2026 dentro de la app"),
+                                     [this] { verMisDatos(); });
     auto *carpeta = new BotonGrande(QStringLiteral("folder.badge.gearshape"), QStringLiteral("Ver la copia por dentro"),
                                     QStringLiteral("Abrir la carpeta"),
                                     [this] { this->m.abrirEnFinder(this->m.carpetaCopias()); });
@@ -94,6 +93,22 @@ void PanelCopias::ponerInterruptores(QWidget *automatico, QWidget *alEnchufar)
         if (w)
             pila->insertWidget(k++, w);
     }
+}
+
+void PanelCopias::verMisDatos()
+{
+    m.ponerVerMisDatos(true);
+    // Nothing extracted yet (or a folder that cannot be read): the data come
+    // out of the backup while the sheet is already open.
+    if (!QDir(m.carpetaDatos()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return;
+    std::optional<QString> udid;
+    if (const auto &d = m.seleccionado())
+        udid = d->id;
+    else
+        udid = m.udidDeLaCopia();
+    if (udid)
+        m.tarea().sacarMisDatos(*udid, m.carpetaCopias(), m.carpetaDatos());
 }
 
 void PanelCopias::prepararHojas()

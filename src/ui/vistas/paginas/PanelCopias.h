@@ -58,6 +58,8 @@ public:
 private:
     void alCambiarElModelo();
     void prepararHojas();
+    // Opens the "Mis datos" sheet, and extracts the data first when there are none.
+    void verMisDatos();
     QCoro::Task<> restaurarTrasConfirmar(QString udid);
 
     Modelo &m;

@@ -1,0 +1,111 @@
+#include "backupdata/CarpetaDatos.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace CarpetaDatos {
+
+QString carpetaMensajes(const QString &datos)
+{
+    return datos + QLatin1Char('/') + kMensajes;
+}
+
+QString carpetaChatsWhatsApp(const QString &datos)
+{
+    return datos + QLatin1Char('/') + kWhatsApp + QLatin1Char('/') + kChats;
+}
+
+QString carpetaFotosWhatsApp(const QString &datos)
+{
+    return datos + QLatin1Char('/') + kWhatsApp + QLatin1Char('/') + kFotosYAudios;
+}
+
+QString ficheroDeChat(const QString &clave)
+{
+    QString nombre = clave;
+    nombre.replace(QLatin1Char('/'), QLatin1Char('-'));
+    nombre.replace(QChar(u'\0'), QLatin1Char('-'));
+    return nombre + QStringLiteral(".txt");
+}
+
+QString nombreDeChat(const QString &fichero)
+{
+    const QString nombre = QFileInfo(fichero).fileName();
+    return nombre.endsWith(QStringLiteral(".txt")) ? nombre.chopped(4) : nombre;
+}
+
+QString lineaDeChat(const QString &fecha, const QString &remitente, const QString &texto)
+{
+    QString linea;
+    linea.reserve(fecha.size() + remitente.size() + texto.size() + 5);
+    linea += QLatin1Char('[');
+    linea += fecha;
+    linea += QStringLiteral("] ");
+    linea += remitente;
+    linea += QStringLiteral(": ");
+    linea += texto;
+    return linea;
+}
+
+LineaLeida leerLinea(QStringView linea)
+{
+    LineaLeida leida;
+    leida.mia = linea.contains(QStringLiteral("] YO:"));
+    const qsizetype cierre = linea.indexOf(QLatin1Char(']'));
+    QStringView resto = linea;
+    if (cierre >= 0) {
+        // A line that starts with "]" has an empty time.
+        if (cierre > 0)
+            leida.cuando = linea.mid(1, cierre - 1).toString();
+        resto = linea.mid(cierre + 1);
+    }
+    qsizetype desde = 0, hasta = resto.size();
+    auto blanco = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (desde < hasta && blanco(resto.at(desde)))
+        ++desde;
+    while (hasta > desde && blanco(resto.at(hasta - 1)))
+        --hasta;
+    leida.texto = resto.mid(desde, hasta - desde).toString();
+    return leida;
+}
+
+QString campo(const QString &valor)
+{
+    QString limpio = valor;
+    limpio.replace(QLatin1Char(';'), QLatin1Char(','));
+    limpio.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    limpio.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    limpio.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return limpio;
+}
+
+QString lineaCsv(const QStringList &campos)
+{
+    return campos.join(QLatin1Char(';')) + QLatin1Char('\n');
+}
+
+QString sinInicioDeNota(const QString &texto)
+{
+    if (!texto.contains(kInicioDeNota))
+        return texto;
+    QStringList lineas = texto.split(QLatin1Char('\n'));
+    for (qsizetype i = 1; i < lineas.size(); ++i)
+        if (lineas[i].startsWith(kInicioDeNota))
+            lineas[i].prepend(QLatin1Char(' '));
+    return lineas.join(QLatin1Char('\n'));
+}
+
+bool antesPorNombre(const QString &a, const QString &b)
+{
+    const QList<uint> x = QFileInfo(a).fileName().normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> y = QFileInfo(b).fileName().normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+void ordenarPorNombre(QStringList &rutas)
+{
+    std::stable_sort(rutas.begin(), rutas.end(), antesPorNombre);
+}
+
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The "Mis datos" folder that an extraction leaves: the names of its files
+// and folders, and the line formats that its writers produce and its readers
+// read back. Every text file is UTF-8 without a byte-order mark, with lines
+// ended by a line feed alone; CSV files have one header line, ";" between
+// fields and nothing quoted.
+namespace CarpetaDatos {
+
+inline const QString kMensajes = QStringLiteral("Mensajes");
+inline const QString kWhatsApp = QStringLiteral("WhatsApp");
+inline const QString kChats = QStringLiteral("Chats");
+inline const QString kFotosYAudios = QStringLiteral("Fotos y audios");
+inline const QString kGrabadora = QStringLiteral("Grabadora");
+inline const QString kBuzonDeVoz = QStringLiteral("Buzón de voz");
+inline const QString kQuienLlamo = QStringLiteral("Quién llamó.txt");
+inline const QString kContactos = QStringLiteral("Contactos.csv");
+inline const QString kLlamadas = QStringLiteral("Llamadas.csv");
+inline const QString kNotas = QStringLiteral("Notas.txt");
+inline const QString kCalendario = QStringLiteral("Calendario.csv");
+inline const QString kRecordatorios = QStringLiteral("Recordatorios.txt");
+inline const QString kHistorial = QStringLiteral("Safari - historial.csv");
+inline const QString kMarcadores = QStringLiteral("Safari - marcadores.txt");
+inline const QString kSalud = QStringLiteral("Salud.csv");
+inline const QString kPagina = QStringLiteral("Mis conversaciones.html");
+
+// The sender of a message sent from the iPhone.
+inline const QString kYo = QStringLiteral("YO");
+// Where a note's block starts in "Notas.txt".
+inline const QString kInicioDeNota = QStringLiteral("── ");
+
+// Folders of the chat files inside the data folder `datos`.
+QString carpetaMensajes(const QString &datos);
+QString carpetaChatsWhatsApp(const QString &datos);
+QString carpetaFotosWhatsApp(const QString &datos);
+
+// The chat file's name for a chat key: the key with every "/" (and NUL, which
+// no file name can hold) made "-", then ".txt". Always one path component
+// that stays inside its folder.
+QString ficheroDeChat(const QString &clave);
+// The chat name of a chat file: its name without the ".txt".
+QString nombreDeChat(const QString &fichero);
+
+// "[date] sender: text"; the text is written as stored, so a text with line
+// breaks goes on over the following lines.
+QString lineaDeChat(const QString &fecha, const QString &remitente, const QString &texto);
+
+// One line of a chat file read back: the time between the first character
+// and the first "]", and what follows that "]" with the blanks and tabs at
+// both ends removed ("YO: hola", "Ana: hola"). A line without "]" (a
+// continuation) has no time and keeps the whole line. `mia`: the line holds
+// "] YO:" anywhere.
+struct LineaLeida
+{
+    QString cuando;
+    QString texto;
+    bool mia = false;
+};
+LineaLeida leerLinea(QStringView linea);
+
+// A CSV field that may hold ";" and line breaks: ";" becomes "," and each line
+// break (LF, CR or CRLF) one blank, so that a record is always one line.
+QString campo(const QString &valor);
+// One CSV line: the fields joined by ";" and a line feed.
+QString lineaCsv(const QStringList &campos);
+
+// A note's block after its "── ": a line of it, past the first, that would
+// start like a block is moved one blank to the right, so that the notes can
+// still be counted by their first lines.
+QString sinInicioDeNota(const QString &texto);
+
+// The order of files by name: by the last path component, compared code point
+// by code point after canonical composition; no locale, no case folding.
+bool antesPorNombre(const QString &a, const QString &b);
+void ordenarPorNombre(QStringList &rutas);
+
+}

@@ -1,0 +1,87 @@
+#include "backupdata/CarpetaDatos.h"
+#include "backupdata/Extraccion.h"
+#include "backupdata/Lectores.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+
+// Voice memos and visual voicemail: the recordings copied out of the backup.
+
+namespace Extraccion {
+
+std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
+{
+    QString fuente;
+    for (const QString &relativa : {QStringLiteral("Grabadora"),
+                                    QStringLiteral("AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings"),
+                                    QStringLiteral("MediaDomain/Recordings")}) {
+        const QFileInfo info(desde + QLatin1Char('/') + relativa);
+        if (info.isDir() && !info.isSymLink()) {
+            fuente = info.filePath();
+            break;
+        }
+    }
+    if (fuente.isEmpty())
+        return std::nullopt;
+
+    const QString destino = a + QLatin1Char('/') + CarpetaDatos::kGrabadora;
+    QDir().mkpath(destino);
+    static const QStringList kExtensiones = {QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("mp3"),
+                                             QStringLiteral("caf")};
+    qint64 copiadas = 0;
+    QDirIterator it(fuente, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        if (!kExtensiones.contains(it.fileInfo().suffix().toLower()))
+            continue;
+        if (copiarEncima(ruta, destino + QLatin1Char('/') + it.fileName()))
+            ++copiadas;
+    }
+    if (copiadas == 0)
+        return std::nullopt;
+    return QStringLiteral("Grabadora: %1 grabaciones (carpeta Grabadora)").arg(copiadas);
+}
+
+std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
+{
+    const auto ruta = buscarPublico(QStringLiteral("voicemail.db"), desde);
+    if (!ruta)
+        return std::nullopt;
+    const BaseDeDatos base = abrirPublico(*ruta);
+    if (!base)
+        return std::nullopt;
+    const QList<Fila> filas =
+        filasPublicas(base, QStringLiteral("SELECT ROWID, IFNULL(sender,''), date, duration FROM voicemail"));
+    if (filas.isEmpty())
+        return std::nullopt;
+
+    const QString carpeta = a + QLatin1Char('/') + CarpetaDatos::kBuzonDeVoz;
+    QDir().mkpath(carpeta);
+    // One walk of the backup finds every recording, however many records there are.
+    QHash<QString, QString> audios;
+    QDirIterator it(desde, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString r = it.next();
+        if (it.fileName().endsWith(QStringLiteral(".amr")) && !audios.contains(it.fileName()))
+            audios.insert(it.fileName(), r);
+    }
+
+    QString texto = QStringLiteral("BUZÓN DE VOZ\n\n");
+    qint64 guardados = 0;
+    for (const Fila &f : filas) {
+        const QString audio = f.value(0) + QStringLiteral(".amr");
+        texto += f.value(1) + QStringLiteral("  —  ") + fechaApplePublica(f.value(2)) + QStringLiteral("  (")
+                 + f.value(3) + QStringLiteral(" segundos)  →  ") + audio + QLatin1Char('\n');
+        // Only a name met in the walk is copied: one path component, never a way out.
+        const auto hallado = audios.constFind(audio);
+        if (hallado != audios.constEnd() && copiarEncima(*hallado, carpeta + QLatin1Char('/') + audio))
+            ++guardados;
+    }
+    if (!escribirPublico(texto, carpeta + QLatin1Char('/') + CarpetaDatos::kQuienLlamo))
+        return std::nullopt;
+    return QStringLiteral("Buzón de voz: %1 mensajes, %2 audios guardados").arg(filas.size()).arg(guardados);
+}
+
+}

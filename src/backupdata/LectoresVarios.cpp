@@ -1,0 +1,220 @@
+#include "backupdata/CarpetaDatos.h"
+#include "backupdata/Extraccion.h"
+#include "backupdata/Lectores.h"
+
+#include <QSet>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+
+// Contacts, calls, notes, calendar, reminders, Safari and Health: each one
+// database and one query turned into one file of "Mis datos".
+
+namespace {
+
+using Extraccion::Fila;
+
+// What one query gave once written: its rows, or none when the database is
+// missing or unreadable, the query gave nothing or the file was not written.
+std::optional<qint64> volcar(const QString &desde, const QString &baseDeDatos, const QString &consulta,
+                             const QString &cabecera, const std::function<QString(const Fila &)> &linea,
+                             const QString &fichero, const std::function<void(const Fila &)> &ademas = {})
+{
+    const auto ruta = Extraccion::buscarPublico(baseDeDatos, desde);
+    if (!ruta)
+        return std::nullopt;
+    const BaseDeDatos base = Extraccion::abrirPublico(*ruta);
+    if (!base)
+        return std::nullopt;
+    QString texto = cabecera;
+    const qint64 filas = Extraccion::recorrerFilas(base, consulta, {}, [&](const Fila &f) {
+        texto += linea(f);
+        if (ademas)
+            ademas(f);
+        return true;
+    });
+    if (filas == 0 || !Extraccion::escribirPublico(texto, fichero))
+        return std::nullopt;
+    return filas;
+}
+
+QString en(const QString &a, const QString &nombre)
+{
+    return a + QLatin1Char('/') + nombre;
+}
+
+// Whole seconds of a stored duration, the fraction cut off; 0 for what is not
+// a plain decimal number or does not fit.
+qint64 segundosEnteros(const QString &texto)
+{
+    const QByteArray ascii = texto.toLatin1();
+    if (ascii.isEmpty() || texto.size() != ascii.size())
+        return 0;
+    double valor = 0.0;
+    const char *fin = ascii.constData() + ascii.size();
+    const auto [donde, error] = std::from_chars(ascii.constData(), fin, valor);
+    if (error != std::errc() || donde != fin || !std::isfinite(valor))
+        return 0;
+    const double entero = std::trunc(valor);
+    if (entero < -9.2e18 || entero > 9.2e18)
+        return 0;
+    return qint64(entero);
+}
+
+} // namespace
+
+namespace Extraccion {
+
+std::optional<QString> contactos(const QString &desde, const QString &a)
+{
+    QSet<QString> personas;
+    const auto filas = volcar(
+        desde, QStringLiteral("AddressBook.sqlitedb"),
+        QStringLiteral("SELECT IFNULL(p.First,''), IFNULL(p.Last,''), IFNULL(p.Organization,''), IFNULL(v.value,'') "
+                       "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First"),
+        QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"),
+        [](const Fila &f) {
+            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), CarpetaDatos::campo(f.value(1)),
+                                           CarpetaDatos::campo(f.value(2)), CarpetaDatos::campo(f.value(3))});
+        },
+        en(a, CarpetaDatos::kContactos),
+        [&personas](const Fila &f) { personas.insert(f.value(0) + QLatin1Char(' ') + f.value(1)); });
+    if (!filas)
+        return std::nullopt;
+    return QStringLiteral("Contactos: %1 personas (Contactos.csv)").arg(personas.size());
+}
+
+std::optional<QString> llamadas(const QString &desde, const QString &a)
+{
+    const auto filas = volcar(
+        desde, QStringLiteral("CallHistory.storedata"),
+        QStringLiteral("SELECT IFNULL(ZADDRESS,''), ZDATE, ZORIGINATED, ZDURATION FROM ZCALLRECORD ORDER BY ZDATE DESC"),
+        QStringLiteral("Número;Fecha;Sentido;Duración (segundos)\n"),
+        [](const Fila &f) {
+            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), fechaApplePublica(f.value(1)),
+                                           f.value(2) == QLatin1String("1") ? QStringLiteral("Saliente")
+                                                                            : QStringLiteral("Entrante"),
+                                           QString::number(segundosEnteros(f.value(3)))});
+        },
+        en(a, CarpetaDatos::kLlamadas));
+    if (!filas)
+        return std::nullopt;
+    return QStringLiteral("Llamadas: %1 registradas (Llamadas.csv)").arg(*filas);
+}
+
+std::optional<QString> notas(const QString &desde, const QString &a)
+{
+    const auto filas = volcar(
+        desde, QStringLiteral("NoteStore.sqlite"),
+        QStringLiteral("SELECT IFNULL(ZTITLE1,''), ZMODIFICATIONDATE1, IFNULL(ZSNIPPET,'') FROM ZICCLOUDSYNCINGOBJECT "
+                       "WHERE ZTITLE1 IS NOT NULL ORDER BY ZMODIFICATIONDATE1 DESC"),
+        QStringLiteral("TUS NOTAS\n\n"),
+        [](const Fila &f) {
+            return CarpetaDatos::kInicioDeNota
+                   + CarpetaDatos::sinInicioDeNota(f.value(0) + QStringLiteral("  (") + fechaApplePublica(f.value(1))
+                                                   + QStringLiteral(")\n") + f.value(2))
+                   + QStringLiteral("\n\n");
+        },
+        en(a, CarpetaDatos::kNotas));
+    if (!filas)
+        return std::nullopt;
+    return QStringLiteral("Notas: %1 (Notas.txt)").arg(*filas);
+}
+
+std::optional<QString> calendario(const QString &desde, const QString &a)
+{
+    const auto filas = volcar(
+        desde, QStringLiteral("Calendar.sqlitedb"),
+        QStringLiteral("SELECT IFNULL(summary,''), start_date, end_date, '' FROM CalendarItem WHERE summary IS NOT NULL "
+                       "ORDER BY start_date DESC"),
+        QStringLiteral("Título;Empieza;Termina;Dónde\n"),
+        [](const Fila &f) {
+            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), fechaApplePublica(f.value(1)),
+                                           fechaApplePublica(f.value(2)), CarpetaDatos::campo(f.value(3))});
+        },
+        en(a, CarpetaDatos::kCalendario));
+    if (!filas)
+        return std::nullopt;
+    return QStringLiteral("Calendario: %1 citas (Calendario.csv)").arg(*filas);
+}
+
+std::optional<QString> recordatorios(const QString &desde, const QString &a)
+{
+    const auto filas = volcar(
+        desde, QStringLiteral("Calendar.sqlitedb"),
+        QStringLiteral("SELECT IFNULL(summary,''), completed, due_date FROM CalendarItem WHERE due_date IS NOT NULL "
+                       "ORDER BY due_date DESC"),
+        QStringLiteral("TUS RECORDATORIOS\n\n"),
+        [](const Fila &f) {
+            return (f.value(1) == QLatin1String("1") ? QStringLiteral("[hecho]") : QStringLiteral("[    ]"))
+                   + QLatin1Char(' ') + f.value(0) + QStringLiteral("   ") + fechaApplePublica(f.value(2))
+                   + QLatin1Char('\n');
+        },
+        en(a, CarpetaDatos::kRecordatorios));
+    if (!filas)
+        return std::nullopt;
+    return QStringLiteral("Recordatorios: %1 (Recordatorios.txt)").arg(*filas);
+}
+
+std::optional<QString> safari(const QString &desde, const QString &a)
+{
+    QStringList partes;
+    const auto visitas = volcar(
+        desde, QStringLiteral("History.db"),
+        QStringLiteral("SELECT i.url, IFNULL(v.title,''), v.visit_time FROM history_visits v JOIN history_items i "
+                       "ON i.id = v.history_item ORDER BY v.visit_time DESC LIMIT 5000"),
+        QStringLiteral("Fecha;Título;Dirección\n"),
+        [](const Fila &f) {
+            return CarpetaDatos::lineaCsv(
+                {fechaApplePublica(f.value(2)), CarpetaDatos::campo(f.value(1)), CarpetaDatos::campo(f.value(0))});
+        },
+        en(a, CarpetaDatos::kHistorial));
+    if (visitas)
+        partes << QStringLiteral("historial (%1 visitas)").arg(*visitas);
+    const auto marcadores = volcar(
+        desde, QStringLiteral("Bookmarks.db"),
+        QStringLiteral("SELECT IFNULL(title,''), IFNULL(url,'') FROM bookmarks WHERE url IS NOT NULL AND url <> '' "
+                       "ORDER BY title"),
+        QStringLiteral("TUS MARCADORES DE SAFARI\n\n"),
+        [](const Fila &f) { return f.value(0) + QStringLiteral("\n    ") + f.value(1) + QStringLiteral("\n\n"); },
+        en(a, CarpetaDatos::kMarcadores));
+    if (marcadores)
+        partes << QStringLiteral("%1 marcadores").arg(*marcadores);
+    if (partes.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("Safari: ") + partes.join(QStringLiteral(" y "));
+}
+
+QString nombreDeMedicion(const QString &codigo)
+{
+    static const QHash<QString, QString> nombres = {
+        {QStringLiteral("7"), QStringLiteral("Pasos")},
+        {QStringLiteral("8"), QStringLiteral("Distancia caminando")},
+        {QStringLiteral("12"), QStringLiteral("Calorías")},
+        {QStringLiteral("3"), QStringLiteral("Peso")},
+        {QStringLiteral("5"), QStringLiteral("Frecuencia cardiaca")},
+        {QStringLiteral("63"), QStringLiteral("Sueño")},
+        {QStringLiteral("9"), QStringLiteral("Pisos subidos")},
+    };
+    return nombres.value(codigo, QStringLiteral("Tipo ") + codigo);
+}
+
+std::optional<QString> salud(const QString &desde, const QString &a)
+{
+    const auto filas = volcar(
+        desde, QStringLiteral("healthdb_secure.sqlite"),
+        QStringLiteral("SELECT data_type, COUNT(*), MIN(start_date), MAX(start_date) FROM samples GROUP BY data_type "
+                       "ORDER BY COUNT(*) DESC"),
+        QStringLiteral("Qué;Cuántas mediciones;Desde;Hasta\n"),
+        [](const Fila &f) {
+            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(nombreDeMedicion(f.value(0))), f.value(1),
+                                           fechaApplePublica(f.value(2)), fechaApplePublica(f.value(3))});
+        },
+        en(a, CarpetaDatos::kSalud));
+    if (!filas)
+        return std::nullopt;
+    return QStringLiteral("Salud: %1 tipos de medición (Salud.csv)").arg(*filas);
+}
+
+}

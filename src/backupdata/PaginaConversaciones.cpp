@@ -1,0 +1,115 @@
+#include "backupdata/CarpetaDatos.h"
+#include "backupdata/Extraccion.h"
+#include "backupdata/Lectores.h"
+#include "core/Texto.h"
+
+#include <QDir>
+#include <QFile>
+
+// "Mis conversaciones.html": every chat file of "Mis datos" on one page that
+// needs nothing from outside, follows the light or dark look and prints well.
+
+namespace {
+
+const QString kCabeza = QStringLiteral(
+    "<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\">\n"
+    "<title>Mis conversaciones</title>\n"
+    "<style>\n"
+    ":root{--fondo:#fff;--texto:#1a1a1a;--suave:#666;--mio:#dcf8c6;--suyo:#f1f0f0;--borde:#e3e3e3}\n"
+    "@media (prefers-color-scheme: dark){:root:not([data-theme=\"light\"]){\n"
+    "  --fondo:#1c1c1e;--texto:#f2f2f7;--suave:#98989d;--mio:#2b5136;--suyo:#2c2c2e;--borde:#3a3a3c}}\n"
+    "body{margin:0;background:var(--fondo);color:var(--texto);\n"
+    "     font:16px/1.5 -apple-system,system-ui,sans-serif}\n"
+    "header{padding:22px 26px;border-bottom:1px solid var(--borde)}\n"
+    "h1{margin:0;font-size:24px} h2{font-size:19px;margin:28px 0 6px}\n"
+    ".chat{border:1px solid var(--borde);border-radius:12px;margin:14px 0;overflow:hidden}\n"
+    ".chat>summary{padding:13px 18px;cursor:pointer;font-weight:600}\n"
+    ".linea{padding:7px 18px}\n"
+    ".burbuja{display:inline-block;padding:8px 12px;border-radius:14px;\n"
+    "         background:var(--suyo);max-width:80%}\n"
+    ".yo{text-align:right}.yo .burbuja{background:var(--mio)}\n"
+    ".cuando{display:block;font-size:12px;color:var(--suave);margin-top:3px}\n"
+    "main{padding:0 26px 40px;max-width:900px}\n"
+    "@media print{.chat{break-inside:avoid}.chat>summary{display:none}}\n"
+    "</style></head><body>\n"
+    "<header><h1>Mis conversaciones</h1>\n"
+    "<p style=\"color:var(--suave);margin:6px 0 0\">Sacadas de la copia de seguridad del iPhone.\n"
+    "Para guardarlas en PDF: Archivo &rsaquo; Imprimir &rsaquo; Guardar como PDF.</p></header><main>");
+
+// Every text of the chats goes on the page as text, never as markup.
+QString escapar(QStringView texto)
+{
+    QString salida;
+    salida.reserve(texto.size() + 16);
+    for (const QChar c : texto) {
+        switch (c.unicode()) {
+        case u'&': salida += QStringLiteral("&amp;"); break;
+        case u'<': salida += QStringLiteral("&lt;"); break;
+        case u'>': salida += QStringLiteral("&gt;"); break;
+        case u'"': salida += QStringLiteral("&quot;"); break;
+        case u'\'': salida += QStringLiteral("&#39;"); break;
+        default: salida += c;
+        }
+    }
+    return salida;
+}
+
+QStringList chatsDe(const QString &carpeta)
+{
+    const QDir dir(carpeta);
+    if (!dir.exists())
+        return {};
+    QStringList ficheros;
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (info.suffix() == QLatin1String("txt") && info.fileName().endsWith(QStringLiteral(".txt")))
+            ficheros << info.filePath();
+    CarpetaDatos::ordenarPorNombre(ficheros);
+    return ficheros;
+}
+
+} // namespace
+
+namespace Extraccion {
+
+std::optional<QString> chatsEnPagina(const QString &datos)
+{
+    const QList<std::pair<QString, QStringList>> secciones = {
+        {CarpetaDatos::kWhatsApp, chatsDe(CarpetaDatos::carpetaChatsWhatsApp(datos))},
+        {CarpetaDatos::kMensajes, chatsDe(CarpetaDatos::carpetaMensajes(datos))},
+    };
+    if (secciones.at(0).second.isEmpty() && secciones.at(1).second.isEmpty())
+        return std::nullopt;
+
+    QString pagina = kCabeza;
+    qint64 chats = 0;
+    for (const auto &[titulo, ficheros] : secciones) {
+        if (ficheros.isEmpty())
+            continue;
+        pagina += QStringLiteral("<h2>") + titulo + QStringLiteral("</h2>");
+        for (const QString &fichero : ficheros) {
+            QFile f(fichero);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const auto contenido = Texto::utf8Estricto(f.readAll());
+            if (!contenido)
+                continue;
+            ++chats;
+            pagina += QStringLiteral("<details class=\"chat\" open><summary>")
+                      + escapar(CarpetaDatos::nombreDeChat(fichero)) + QStringLiteral("</summary>");
+            for (const QStringView linea : QStringView(*contenido).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                const CarpetaDatos::LineaLeida leida = CarpetaDatos::leerLinea(linea);
+                pagina += leida.mia ? QStringLiteral("<div class=\"linea yo\"><span class=\"burbuja\">")
+                                    : QStringLiteral("<div class=\"linea \"><span class=\"burbuja\">");
+                pagina += escapar(leida.texto) + QStringLiteral("<span class=\"cuando\">") + escapar(leida.cuando)
+                          + QStringLiteral("</span></span></div>");
+            }
+            pagina += QStringLiteral("</details>");
+        }
+    }
+    pagina += QStringLiteral("</main></body></html>");
+    if (!escribirPublico(pagina, datos + QLatin1Char('/') + CarpetaDatos::kPagina))
+        return std::nullopt;
+    return QStringLiteral("Conversaciones: %1 chats en una página (Mis conversaciones.html)").arg(chats);
+}
+
+}

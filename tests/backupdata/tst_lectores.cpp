@@ -1,0 +1,598 @@
+#include "Banco.h"
+#include "CopiaDePrueba.h"
+
+#include "backupdata/CarpetaDatos.h"
+#include "backupdata/Extraccion.h"
+#include "backupdata/Lectores.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<no está>");
+}
+
+using Opcional = std::optional<QString>;
+
+const QHash<QString, Extraccion::Lector> &porNombre()
+{
+    static const QHash<QString, Extraccion::Lector> lectores = {
+        {QStringLiteral("contactos"), &Extraccion::contactos},
+        {QStringLiteral("llamadas"), &Extraccion::llamadas},
+        {QStringLiteral("notas"), &Extraccion::notas},
+        {QStringLiteral("calendario"), &Extraccion::calendario},
+        {QStringLiteral("recordatorios"), &Extraccion::recordatorios},
+        {QStringLiteral("safari"), &Extraccion::safari},
+        {QStringLiteral("salud"), &Extraccion::salud},
+    };
+    return lectores;
+}
+
+QStringList con(const QStringList &esquema, const QStringList &filas)
+{
+    return esquema + filas;
+}
+
+} // namespace
+
+class PruebaLectores : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+
+    QString copia() const { return banco->raiz() + QStringLiteral("/copia"); }
+    QString datos() const { return banco->raiz() + QStringLiteral("/Mis datos"); }
+    QString enCopia(const QString &r) const { return copia() + QLatin1Char('/') + r; }
+    QString enDatos(const QString &r) const { return datos() + QLatin1Char('/') + r; }
+    QStringList todoEn(const QString &carpeta) const
+    {
+        QStringList r;
+        QDirIterator it(carpeta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            r << QDir(carpeta).relativeFilePath(it.next());
+        r.sort();
+        return r;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { CopiaDePrueba::horaDeMadrid(); }
+
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        QVERIFY(QDir().mkpath(copia()));
+    }
+
+    void cleanup()
+    {
+        // No reader leaves a copy of a database behind.
+        QCOMPARE(QDir(Extraccion::carpetaDeCopias()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        banco.reset();
+    }
+
+    // --- Messages ---------------------------------------------------------
+
+    void mensajes_data()
+    {
+        QTest::addColumn<QStringList>("filas");
+        QTest::addColumn<QStringList>("ficheros");
+        QTest::addColumn<QByteArray>("contenido");   // of the first file
+        QTest::addColumn<QString>("resumen");
+
+        QTest::newRow("mío y suyo, con barra en el número")
+            << QStringList{"INSERT INTO handle VALUES (1, '+34 600/111', 'SMS')",
+                           "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('qué tal', 1, 726000060, 0)",
+                           "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('hola', 1, 726000000, 1)"}
+            << QStringList{"+34 600-111.txt"}
+            << QByteArray("[03/01/2024 19:40] YO: hola\n[03/01/2024 19:41] +34 600/111: qu\xc3\xa9 tal")
+            << "Mensajes: 2 en 1 conversaciones (carpeta Mensajes)";
+        QTest::newRow("sin handle, en nanosegundos")
+            << QStringList{"INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('a', 0, 726000000000000000, 0)",
+                           "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('b', 9, 726000060000000000, 1)"}
+            << QStringList{"Desconocido.txt"}
+            << QByteArray("[03/01/2024 19:40] Desconocido: a\n[03/01/2024 19:41] YO: b")
+            << "Mensajes: 2 en 1 conversaciones (carpeta Mensajes)";
+        QTest::newRow("un adjunto sin texto no cuenta; fecha 0; varias líneas")
+            << QStringList{"INSERT INTO handle VALUES (1, 'ana@example.com', 'iMessage')",
+                           "INSERT INTO handle VALUES (2, '+34611', 'SMS')",
+                           "INSERT INTO message (text, handle_id, date, is_from_me, cache_has_attachments) "
+                           "VALUES (NULL, 1, 1, 0, 1)",
+                           "INSERT INTO attachment VALUES (1, '~/Library/SMS/Attachments/ab/IMG_1.jpeg', 'image/jpeg')",
+                           "INSERT INTO message_attachment_join VALUES (1, 1)",
+                           "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('', 1, 2, 0)",
+                           "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('uno' || char(10) || 'dos', 1, 0, 0)",
+                           "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('x', 2, 726000000, 0)"}
+            << QStringList{"+34611.txt", "ana@example.com.txt"}
+            << QByteArray("[03/01/2024 19:40] +34611: x")
+            << "Mensajes: 2 en 2 conversaciones (carpeta Mensajes)";
+    }
+
+    void mensajes()
+    {
+        QFETCH(QStringList, filas);
+        QFETCH(QStringList, ficheros);
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, resumen);
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+                                     con(CopiaDePrueba::kMensajes, filas)));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()), Opcional(resumen));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("Mensajes"))), ficheros);
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/")) + ficheros.first()), contenido);
+    }
+
+    void mensajesDeVariasLineas()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("sms.db")),
+            con(CopiaDePrueba::kMensajes,
+                {"INSERT INTO handle VALUES (1, 'ana@example.com', 'iMessage')",
+                 "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('uno' || char(10) || '[dos]', 1, 0, 0)"})));
+        QVERIFY(Extraccion::mensajes(copia(), datos()));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/ana@example.com.txt"))),
+                 QByteArray("[] ana@example.com: uno\n[dos]"));
+    }
+
+    void sinBaseDeMensajesNoHayNada()
+    {
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("sms.db")), CopiaDePrueba::kMensajes));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()), Opcional());
+        QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("otra/SMS.DB"))));
+        QCOMPARE(Extraccion::mensajes(banco->raiz() + QStringLiteral("/vacia"), datos()), Opcional());
+        QVERIFY(!QFileInfo::exists(datos()));
+    }
+
+    // --- WhatsApp ---------------------------------------------------------
+
+    void whatsapp_data()
+    {
+        QTest::addColumn<QStringList>("filas");
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("resumen");
+
+        QTest::newRow("dos líneas y sin texto")
+            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'Ana', '34600@s.whatsapp.net')",
+                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'a' || char(10) || 'b', NULL)",
+                           "INSERT INTO ZWAMESSAGE VALUES (2, 1, 1, 726000060, NULL, 5)"}
+            << "Ana.txt" << QByteArray("[03/01/2024 19:40] Ana: a\nb\n[03/01/2024 19:41] YO: (foto, audio o adjunto)")
+            << "WhatsApp: 2 mensajes en 1 chats";
+        QTest::newRow("dos chats con el mismo nombre son uno")
+            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'Familia', 'g1@g.us')",
+                           "INSERT INTO ZWACHATSESSION VALUES (2, 'Familia', 'g2@g.us')",
+                           "INSERT INTO ZWAMESSAGE VALUES (1, 2, 0, 726000060, 'dos', NULL)",
+                           "INSERT INTO ZWAMESSAGE VALUES (2, 1, 0, 726000000, 'uno', NULL)"}
+            << "Familia.txt" << QByteArray("[03/01/2024 19:40] Familia: uno\n[03/01/2024 19:41] Familia: dos")
+            << "WhatsApp: 2 mensajes en 1 chats";
+        QTest::newRow("sin nombre: el identificador; con barra")
+            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, NULL, '34611@s.whatsapp.net')",
+                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'hola', NULL)"}
+            << "34611@s.whatsapp.net.txt" << QByteArray("[03/01/2024 19:40] 34611@s.whatsapp.net: hola")
+            << "WhatsApp: 1 mensajes en 1 chats";
+        QTest::newRow("ni nombre ni identificador")
+            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, NULL, NULL)",
+                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 1, 726000000, 'hola', NULL)"}
+            << ".txt" << QByteArray("[03/01/2024 19:40] YO: hola") << "WhatsApp: 1 mensajes en 1 chats";
+        QTest::newRow("A/B")
+            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'A/B', NULL)",
+                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'x', NULL)"}
+            << "A-B.txt" << QByteArray("[03/01/2024 19:40] A/B: x") << "WhatsApp: 1 mensajes en 1 chats";
+    }
+
+    void whatsapp()
+    {
+        QFETCH(QStringList, filas);
+        QFETCH(QString, fichero);
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, resumen);
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared/"
+                                                             "ChatStorage.sqlite")),
+                                     con(CopiaDePrueba::kWhatsApp, filas)));
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(resumen));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("WhatsApp/Chats"))), QStringList{fichero});
+        QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Chats/")) + fichero), contenido);
+    }
+
+    void whatsappConFotos()
+    {
+        QStringList filas = CopiaDePrueba::kWhatsApp;
+        filas << "INSERT INTO ZWACHATSESSION VALUES (1, 'Ana', NULL), (2, 'Luis', NULL), (3, 'Eva', NULL)";
+        for (int i = 0; i < 500; ++i)
+            filas << QStringLiteral("INSERT INTO ZWAMESSAGE VALUES (%1, %2, 0, 726000000, 'm', NULL)").arg(i + 1).arg(i % 3 + 1);
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("ChatStorage.sqlite")), filas));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("WhatsApp/Media/%1/f%2.jpg").arg(i % 4).arg(i))));
+        // What an earlier extraction copied and the backup no longer holds goes.
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Fotos y audios/vieja.jpg"))));
+
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()),
+                 Opcional(QStringLiteral("WhatsApp: 500 mensajes en 3 chats\nWhatsApp: 40 fotos, audios y vídeos")));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("WhatsApp/Fotos y audios"))).size(), 40);
+        QVERIFY(QFileInfo::exists(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/f39.jpg"))));
+        QVERIFY(!QFileInfo::exists(enDatos(QStringLiteral("WhatsApp/Fotos y audios/vieja.jpg"))));
+    }
+
+    void whatsappSoloFotos()
+    {
+        QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("WhatsApp/Media/a.opus"))));
+        // A link in the media folder is not followed out of the backup.
+        QVERIFY(CopiaDePrueba::fichero(banco->raiz() + QStringLiteral("/secreto.txt")));
+        QVERIFY(QFile::link(banco->raiz() + QStringLiteral("/secreto.txt"), enCopia(QStringLiteral("WhatsApp/Media/b.jpg"))));
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(QStringLiteral("WhatsApp: 1 fotos, audios y vídeos")));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("WhatsApp"))), QStringList{"Fotos y audios/a.opus"});
+    }
+
+    // --- Contacts, calls, notes, calendar, reminders, Safari, Health -------
+
+    void otros_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("filas");
+        QTest::addColumn<QStringList>("enElWal");
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("resumen");
+
+        const QStringList nada;
+        QTest::newRow("contactos")
+            << "contactos" << "AddressBook.sqlitedb"
+            << con(CopiaDePrueba::kContactos,
+                   {"INSERT INTO ABPerson VALUES (1, 'Ana', 'García', 'Bar;Pepe')",
+                    "INSERT INTO ABPerson VALUES (2, 'Ana', 'García', NULL)",
+                    "INSERT INTO ABPerson VALUES (3, 'Ana', 'Pérez;Ana', NULL)",
+                    "INSERT INTO ABPerson VALUES (4, NULL, NULL, 'Taller' || char(10) || 'Sur')",
+                    "INSERT INTO ABMultiValue VALUES (1, 1, 3, 1, '+34600')",
+                    "INSERT INTO ABMultiValue VALUES (2, 1, 3, 1, '+34611')",
+                    "INSERT INTO ABMultiValue VALUES (3, 1, 4, 1, 'ana@example.com')"})
+            << nada << "Contactos.csv"
+            << QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\n"
+                          ";;Taller Sur;\n"
+                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;+34600\n"
+                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;+34611\n"
+                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;ana@example.com\n"
+                          "Ana;Garc\xc3\xad" "a;;\n"
+                          "Ana;P\xc3\xa9rez,Ana;;\n")
+            << "Contactos: 3 personas (Contactos.csv)";
+        QTest::newRow("contactos solo en el wal")
+            << "contactos" << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos
+            << QStringList{"INSERT INTO ABPerson VALUES (1, 'Eva', 'Sanz', NULL)"} << "Contactos.csv"
+            << QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\nEva;Sanz;;\n")
+            << "Contactos: 1 personas (Contactos.csv)";
+        QTest::newRow("llamadas")
+            << "llamadas" << "CallHistory.storedata"
+            << con(CopiaDePrueba::kLlamadas,
+                   {"INSERT INTO ZCALLRECORD VALUES (1, '+34600', 726000000, 1, 12.9)",
+                    "INSERT INTO ZCALLRECORD VALUES (2, NULL, 741600000, NULL, NULL)",
+                    "INSERT INTO ZCALLRECORD VALUES (3, 'a;b' || char(10) || 'c', 0, 0, 'abc')"})
+            << nada << "Llamadas.csv"
+            << QByteArray("N\xc3\xbamero;Fecha;Sentido;Duraci\xc3\xb3n (segundos)\n"
+                          ";02/07/2024 10:00;Entrante;0\n"
+                          "+34600;03/01/2024 19:40;Saliente;12\n"
+                          "a,b c;;Entrante;0\n")
+            << "Llamadas: 3 registradas (Llamadas.csv)";
+        QTest::newRow("notas")
+            << "notas" << "NoteStore.sqlite"
+            << con(CopiaDePrueba::kNotas,
+                   {"INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (1, 'Compra', 726000000, 'pan' || char(10) || '── leche')",
+                    "INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (2, 'Viaje', 741600000, NULL)",
+                    "INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (3, NULL, 741600001, 'sin título')"})
+            << nada << "Notas.txt"
+            << QByteArray("TUS NOTAS\n\n"
+                          "\xe2\x94\x80\xe2\x94\x80 Viaje  (02/07/2024 10:00)\n\n\n"
+                          "\xe2\x94\x80\xe2\x94\x80 Compra  (03/01/2024 19:40)\npan\n \xe2\x94\x80\xe2\x94\x80 leche\n\n")
+            << "Notas: 2 (Notas.txt)";
+        QTest::newRow("calendario")
+            << "calendario" << "Calendar.sqlitedb"
+            << con(CopiaDePrueba::kCalendario,
+                   {"INSERT INTO CalendarItem VALUES (1, 'Cena;' || char(10) || 'viernes', 741600000, 741603600, NULL, 0)",
+                    "INSERT INTO CalendarItem VALUES (2, 'Dentista', 726000000, NULL, NULL, 0)",
+                    "INSERT INTO CalendarItem VALUES (3, NULL, 726000000, NULL, 726000000, 0)"})
+            << nada << "Calendario.csv"
+            << QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n"
+                          "Cena, viernes;02/07/2024 10:00;02/07/2024 11:00;\n"
+                          "Dentista;03/01/2024 19:40;;\n")
+            << "Calendario: 2 citas (Calendario.csv)";
+        QTest::newRow("recordatorios")
+            << "recordatorios" << "Calendar.sqlitedb"
+            << con(CopiaDePrueba::kCalendario,
+                   {"INSERT INTO CalendarItem VALUES (1, 'Pagar' || char(10) || 'luz', NULL, NULL, 726000000, 1)",
+                    "INSERT INTO CalendarItem VALUES (2, 'ITV', NULL, NULL, 741600000, 0)",
+                    "INSERT INTO CalendarItem VALUES (3, NULL, NULL, NULL, 1, NULL)",
+                    "INSERT INTO CalendarItem VALUES (4, 'Sin fecha', NULL, NULL, NULL, 1)"})
+            << nada << "Recordatorios.txt"
+            << QByteArray("TUS RECORDATORIOS\n\n"
+                          "[    ] ITV   02/07/2024 10:00\n"
+                          "[hecho] Pagar\nluz   03/01/2024 19:40\n"
+                          "[    ]    01/01/2001 01:00\n")
+            << "Recordatorios: 3 (Recordatorios.txt)";
+        QTest::newRow("safari, solo marcadores")
+            << "safari" << "Bookmarks.db"
+            << con(CopiaDePrueba::kMarcadores,
+                   {"INSERT INTO bookmarks VALUES (1, 'Zeta', 'https://z.example')",
+                    "INSERT INTO bookmarks VALUES (2, 'Alfa', 'https://a.example')",
+                    "INSERT INTO bookmarks VALUES (3, 'Carpeta', NULL)",
+                    "INSERT INTO bookmarks VALUES (4, NULL, 'https://n.example')"})
+            << nada << "Safari - marcadores.txt"
+            << QByteArray("TUS MARCADORES DE SAFARI\n\n"
+                          "\n    https://n.example\n\n"
+                          "Alfa\n    https://a.example\n\n"
+                          "Zeta\n    https://z.example\n\n")
+            << "Safari: 3 marcadores";
+        QTest::newRow("safari, historial")
+            << "safari" << "History.db"
+            << con(CopiaDePrueba::kHistorial,
+                   {"INSERT INTO history_items VALUES (1, 'https://a.example/?q=1;2')",
+                    "INSERT INTO history_visits VALUES (1, 1, 726000000, 'Uno;' || char(10) || 'dos')",
+                    "INSERT INTO history_visits VALUES (2, 1, 741600000, NULL)"})
+            << nada << "Safari - historial.csv"
+            << QByteArray("Fecha;T\xc3\xadtulo;Direcci\xc3\xb3n\n"
+                          "02/07/2024 10:00;;https://a.example/?q=1,2\n"
+                          "03/01/2024 19:40;Uno, dos;https://a.example/?q=1,2\n")
+            << "Safari: historial (2 visitas)";
+        QTest::newRow("salud")
+            << "salud" << "healthdb_secure.sqlite"
+            << con(CopiaDePrueba::kSalud,
+                   {"INSERT INTO samples VALUES (1, 726000000, NULL, 7)",
+                    "INSERT INTO samples VALUES (2, 741600000, NULL, 7)",
+                    "INSERT INTO samples VALUES (3, 726000060, NULL, 7)",
+                    "INSERT INTO samples VALUES (4, 726000000, NULL, 10)",
+                    "INSERT INTO samples VALUES (5, 741600000, NULL, 63)",
+                    "INSERT INTO samples VALUES (6, 726000000, NULL, 63)"})
+            << nada << "Salud.csv"
+            << QByteArray("Qu\xc3\xa9;Cu\xc3\xa1ntas mediciones;Desde;Hasta\n"
+                          "Pasos;3;03/01/2024 19:40;02/07/2024 10:00\n"
+                          "Sue\xc3\xb1o;2;03/01/2024 19:40;02/07/2024 10:00\n"
+                          "Tipo 10;1;03/01/2024 19:40;03/01/2024 19:40\n")
+            << "Salud: 3 tipos de medición (Salud.csv)";
+    }
+
+    void otros()
+    {
+        QFETCH(QString, lector);
+        QFETCH(QString, base);
+        QFETCH(QStringList, filas);
+        QFETCH(QStringList, enElWal);
+        QFETCH(QString, fichero);
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, resumen);
+        const QString ruta = enCopia(QStringLiteral("HomeDomain/Library/") + base);
+        if (enElWal.isEmpty())
+            QVERIFY(CopiaDePrueba::crear(ruta, filas));
+        else
+            QVERIFY(CopiaDePrueba::crearConWal(ruta, filas, enElWal));
+        QCOMPARE(porNombre().value(lector)(copia(), datos()), Opcional(resumen));
+        QCOMPARE(todoEn(datos()), QStringList{fichero});
+        QCOMPARE(leer(enDatos(fichero)), contenido);
+        // The unpacked database was read, never changed.
+        if (!enElWal.isEmpty())
+            QVERIFY(QFileInfo(ruta + QStringLiteral("-wal")).size() > 0);
+    }
+
+    void otrosSinDatosNoTocanNada_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("filas");
+        QTest::addColumn<QString>("fichero");
+        QTest::newRow("notas sin título") << "notas" << "NoteStore.sqlite"
+                                          << con(CopiaDePrueba::kNotas, {"INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (1, NULL, 1, 'x')"})
+                                          << "Notas.txt";
+        QTest::newRow("contactos vacíos") << "contactos" << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos
+                                          << "Contactos.csv";
+        QTest::newRow("tabla que falta") << "salud" << "healthdb_secure.sqlite" << QStringList{"CREATE TABLE otra (x)"}
+                                         << "Salud.csv";
+        QTest::newRow("sin base") << "llamadas" << "" << QStringList() << "Llamadas.csv";
+    }
+
+    void otrosSinDatosNoTocanNada()
+    {
+        QFETCH(QString, lector);
+        QFETCH(QString, base);
+        QFETCH(QStringList, filas);
+        QFETCH(QString, fichero);
+        if (!base.isEmpty())
+            QVERIFY(CopiaDePrueba::crear(enCopia(base), filas));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(fichero), "de antes"));
+        QCOMPARE(porNombre().value(lector)(copia(), datos()), Opcional());
+        QCOMPARE(leer(enDatos(fichero)), QByteArray("de antes"));
+    }
+
+    void historialHasta5000()
+    {
+        QStringList filas = CopiaDePrueba::kHistorial;
+        filas << "INSERT INTO history_items VALUES (1, 'https://a.example')";
+        filas << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 7000) "
+                 "INSERT INTO history_visits (history_item, visit_time, title) SELECT 1, 726000000 + i, 't' FROM n";
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("History.db")), filas));
+        QCOMPARE(Extraccion::safari(copia(), datos()), Opcional(QStringLiteral("Safari: historial (5000 visitas)")));
+        QCOMPARE(leer(enDatos(CarpetaDatos::kHistorial)).count('\n'), 5001);
+    }
+
+    void escrituraFallidaNoCuenta_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("filas");
+        QTest::addColumn<QString>("fichero");
+        QTest::newRow("contactos") << "contactos" << "AddressBook.sqlitedb"
+                                   << con(CopiaDePrueba::kContactos, {"INSERT INTO ABPerson VALUES (1, 'Eva', NULL, NULL)"})
+                                   << "Contactos.csv";
+        QTest::newRow("safari") << "safari" << "Bookmarks.db"
+                                << con(CopiaDePrueba::kMarcadores, {"INSERT INTO bookmarks VALUES (1, 'a', 'https://a')"})
+                                << "Safari - marcadores.txt";
+    }
+
+    // A folder in the place of the file: nothing written, nothing claimed.
+    void escrituraFallidaNoCuenta()
+    {
+        QFETCH(QString, lector);
+        QFETCH(QString, base);
+        QFETCH(QStringList, filas);
+        QFETCH(QString, fichero);
+        QVERIFY(CopiaDePrueba::crear(enCopia(base), filas));
+        QVERIFY(QDir().mkpath(enDatos(fichero)));
+        QCOMPARE(porNombre().value(lector)(copia(), datos()), Opcional());
+    }
+
+    void chatQueNoSePuedeEscribirNoCuenta()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("sms.db")),
+            con(CopiaDePrueba::kMensajes, {"INSERT INTO handle VALUES (1, 'ana', 'SMS'), (2, 'luis', 'SMS')",
+                                           "INSERT INTO message (text, handle_id, date) VALUES ('a', 1, 1), ('b', 2, 1), ('c', 2, 2)"})));
+        QVERIFY(QDir().mkpath(enDatos(QStringLiteral("Mensajes/luis.txt"))));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()),
+                 Opcional(QStringLiteral("Mensajes: 1 en 1 conversaciones (carpeta Mensajes)")));
+    }
+
+    // --- Voice memos and voicemail ------------------------------------------
+
+    void notasDeVoz()
+    {
+        for (const char *r : {"MediaDomain/Recordings/vieja.m4a", "AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings/A.M4A",
+                              "AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings/sub/b.caf",
+                              "AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings/c.aac",
+                              "AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings/sub/A.M4A"})
+            QVERIFY(CopiaDePrueba::fichero(enCopia(QString::fromUtf8(r))));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Grabadora/de antes.mp3"))));
+        QCOMPARE(Extraccion::notasDeVoz(copia(), datos()),
+                 Opcional(QStringLiteral("Grabadora: 3 grabaciones (carpeta Grabadora)")));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("Grabadora"))), (QStringList{"A.M4A", "b.caf", "de antes.mp3"}));
+    }
+
+    void notasDeVozSinGrabaciones()
+    {
+        QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("Grabadora/nota.txt"))));
+        QCOMPARE(Extraccion::notasDeVoz(copia(), datos()), Opcional());
+        QVERIFY(QFileInfo(enDatos(QStringLiteral("Grabadora"))).isDir());
+        QCOMPARE(Extraccion::notasDeVoz(banco->raiz() + QStringLiteral("/nada"), datos()), Opcional());
+    }
+
+    void buzonDeVoz()
+    {
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("Library/Voicemail/voicemail.db")),
+                                     con(CopiaDePrueba::kBuzon,
+                                         {"INSERT INTO voicemail VALUES (1, '+34600', 726000000, 31)",
+                                          "INSERT INTO voicemail VALUES (2, NULL, 0, 7)",
+                                          "INSERT INTO voicemail VALUES (3, '+34611', 741600000, 2.5)"})));
+        QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("Library/Voicemail/1.amr")), "uno"));
+        QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("otra/3.amr")), "tres"));
+        QCOMPARE(Extraccion::buzonDeVoz(copia(), datos()),
+                 Opcional(QStringLiteral("Buzón de voz: 3 mensajes, 2 audios guardados")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Buzón de voz/Quién llamó.txt"))),
+                 QByteArray("BUZ\xc3\x93N DE VOZ\n\n"
+                            "+34600  \xe2\x80\x94  03/01/2024 19:40  (31 segundos)  \xe2\x86\x92  1.amr\n"
+                            "  \xe2\x80\x94    (7 segundos)  \xe2\x86\x92  2.amr\n"
+                            "+34611  \xe2\x80\x94  02/07/2024 10:00  (2.5 segundos)  \xe2\x86\x92  3.amr\n"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Buzón de voz/3.amr"))), QByteArray("tres"));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("Buzón de voz"))), (QStringList{"1.amr", "3.amr", "Quién llamó.txt"}));
+    }
+
+    // --- The conversations page ---------------------------------------------
+
+    void pagina()
+    {
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/b.txt")), "[01/02/2024 10:00] b: hola"));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/a.txt")), "\n\n"));
+        QVERIFY(CopiaDePrueba::fichero(
+            enDatos(QStringLiteral("Mensajes/A.txt")),
+            "[01/02/2024 10:00] YO: <hola> & adi\xc3\xb3s\ncontin\xc3\xba\x61\n[02/02/2024 11:00] A: ya ] YO: no\n] solo"));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/notas.TXT")), "[x] x: fuera"));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/roto.txt")), "\xff\xfe"));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Chats/<Z>.txt")), "[1] Z: \"z\""));
+
+        QCOMPARE(Extraccion::chatsEnPagina(datos()),
+                 Opcional(QStringLiteral("Conversaciones: 4 chats en una página (Mis conversaciones.html)")));
+        const QString pagina = QString::fromUtf8(leer(enDatos(QStringLiteral("Mis conversaciones.html"))));
+        QVERIFY(pagina.startsWith(QStringLiteral("<!DOCTYPE html><html lang=\"es\"><head><meta charset=\"utf-8\">\n"
+                                                 "<title>Mis conversaciones</title>\n<style>\n")));
+        QVERIFY(pagina.contains(QStringLiteral("@media print{.chat{break-inside:avoid}.chat>summary{display:none}}\n")));
+        QVERIFY(!pagina.contains(QStringLiteral("<script")));
+        const QString cuerpo = pagina.mid(pagina.indexOf(QStringLiteral("<main>")) + 6);
+        const QString linea = QStringLiteral("<div class=\"linea %1\"><span class=\"burbuja\">%2<span class=\"cuando\">%3"
+                                             "</span></span></div>");
+        QCOMPARE(cuerpo,
+                 QStringLiteral("<h2>WhatsApp</h2><details class=\"chat\" open><summary>&lt;Z&gt;</summary>")
+                     + linea.arg(QString(), QStringLiteral("Z: &quot;z&quot;"), QStringLiteral("1"))
+                     + QStringLiteral("</details><h2>Mensajes</h2><details class=\"chat\" open><summary>A</summary>")
+                     + linea.arg(QStringLiteral("yo"), QStringLiteral("YO: &lt;hola&gt; &amp; adiós"),
+                                 QStringLiteral("01/02/2024 10:00"))
+                     + linea.arg(QString(), QStringLiteral("continúa"), QString())
+                     + linea.arg(QStringLiteral("yo"), QStringLiteral("A: ya ] YO: no"), QStringLiteral("02/02/2024 11:00"))
+                     + linea.arg(QString(), QStringLiteral("solo"), QString())
+                     + QStringLiteral("</details><details class=\"chat\" open><summary>a</summary></details>"
+                                      "<details class=\"chat\" open><summary>b</summary>")
+                     + linea.arg(QString(), QStringLiteral("b: hola"), QStringLiteral("01/02/2024 10:00"))
+                     + QStringLiteral("</details></main></body></html>"));
+    }
+
+    void paginaSinChats()
+    {
+        QVERIFY(QDir().mkpath(enDatos(QStringLiteral("Mensajes"))));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mis conversaciones.html")), "de antes"));
+        QCOMPARE(Extraccion::chatsEnPagina(datos()), Opcional());
+        QCOMPARE(leer(enDatos(QStringLiteral("Mis conversaciones.html"))), QByteArray("de antes"));
+    }
+
+    void paginaSoloWhatsApp()
+    {
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Chats/Ana.txt")), "[1] Ana: x"));
+        QVERIFY(Extraccion::chatsEnPagina(datos()));
+        const QByteArray pagina = leer(enDatos(QStringLiteral("Mis conversaciones.html")));
+        QVERIFY(pagina.contains("<h2>WhatsApp</h2>"));
+        QVERIFY(!pagina.contains("<h2>Mensajes</h2>"));
+    }
+
+    // --- The folder's formats read back ----------------------------------------
+
+    void ordenPorNombre()
+    {
+        // "é" written composed and decomposed sorts alike; capitals before small letters.
+        QStringList rutas = {"/x/b.txt", "/y/a.txt", "/x/e\u0301.txt", "/x/A.txt", "/x/1.txt", "/x/\u00e9a.txt", "/x/Z.txt"};
+        CarpetaDatos::ordenarPorNombre(rutas);
+        QCOMPARE(rutas, (QStringList{"/x/1.txt", "/x/A.txt", "/x/Z.txt", "/y/a.txt", "/x/b.txt", "/x/e\u0301.txt",
+                                     "/x/\u00e9a.txt"}));
+    }
+
+    void ficheroDeChat_data()
+    {
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QString>("fichero");
+        QTest::newRow("barra") << "+34 600/111" << "+34 600-111.txt";
+        QTest::newRow("vacía") << "" << ".txt";
+        QTest::newRow("puntos") << ".." << "...txt";
+        QTest::newRow("subida") << "../../etc" << "..-..-etc.txt";
+        QTest::newRow("nulo") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << "a-b.txt";
+    }
+
+    void ficheroDeChat()
+    {
+        QFETCH(QString, clave);
+        QFETCH(QString, fichero);
+        QCOMPARE(CarpetaDatos::ficheroDeChat(clave), fichero);
+        QCOMPARE(QFileInfo(QStringLiteral("/m/") + fichero).absolutePath(), QStringLiteral("/m"));
+    }
+
+    // --- The readers' order ---------------------------------------------------
+
+    void ordenDeLosLectores()
+    {
+        const QList<Extraccion::Lector> esperados = {
+            &Extraccion::mensajes, &Extraccion::whatsapp, &Extraccion::notasDeVoz, &Extraccion::contactos,
+            &Extraccion::llamadas, &Extraccion::notas, &Extraccion::calendario, &Extraccion::recordatorios,
+            &Extraccion::safari, &Extraccion::salud, &Extraccion::buzonDeVoz};
+        QVERIFY(Extraccion::lectores() == esperados);
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaLectores)
+#include "tst_lectores.moc"

@@ -1,0 +1,334 @@
+#include "AlmacenEnMemoria.h"
+#include "Banco.h"
+#include "CopiaDePrueba.h"
+#include "CorridaDePrueba.h"
+
+#include "backupdata/Lectores.h"
+#include "core/Llavero.h"
+#include "platform/Entorno.h"
+#include "tasks/Actividad.h"
+#include "tasks/Diario.h"
+#include "tasks/Tarea.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+const QString kServicio = QStringLiteral("es.brezal.copia");
+const QString kTitulo = QStringLiteral("Sacando tus datos de la copia");
+const QString kSinCopia = QStringLiteral("Todavía no hay ninguna copia de seguridad de este iPhone. Pulsa «Copia de "
+                                         "seguridad» primero: tus mensajes y WhatsApp salen de ahí.");
+const QString kAMedias = QStringLiteral("Hay una copia a medias, sin terminar. Vuelve a hacerla entera con el iPhone "
+                                        "desbloqueado.");
+const QString kSinMotor = QStringLiteral("No encuentro el motor del iPhone dentro de la app.");
+const QString kSinCifrar = QStringLiteral("Lo que NO sale porque la copia no está cifrada: el historial de llamadas, "
+                                          "Safari, los datos de Salud y las contraseñas del Llavero. iOS solo los "
+                                          "incluye si la copia va cifrada.");
+
+QJsonObject aviso(const QJsonObject &o) { return CorridaDePrueba::aviso(o); }
+
+// A reader held at its start until the test lets it go.
+QSemaphore paso;
+std::atomic<int> lentosTerminados = 0;
+std::atomic<int> siguientesLlamados = 0;
+
+std::optional<QString> lectorLento(const QString &, const QString &)
+{
+    paso.acquire();
+    ++lentosTerminados;
+    return QStringLiteral("Lento: 1");
+}
+
+std::optional<QString> lectorSiguiente(const QString &, const QString &)
+{
+    ++siguientesLlamados;
+    return QStringLiteral("Siguiente: 1");
+}
+
+} // namespace
+
+class PruebaSacarDatos : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::shared_ptr<AlmacenEnMemoria> almacen;
+
+    QString copias() const { return banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad"); }
+    QString destino() const { return banco->home() + QStringLiteral("/Brezal/Ana/Mis datos"); }
+    QString desempaquetada() const { return banco->raiz() + QStringLiteral("/desempaquetada"); }
+
+    // What the engine leaves in its work folder: messages and WhatsApp chats.
+    void prepararCopia()
+    {
+        QVERIFY(CopiaDePrueba::fichero(copias() + QLatin1Char('/') + kUdid + QStringLiteral("/Manifest.db")));
+        QVERIFY(CopiaDePrueba::crear(
+            desempaquetada() + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
+            CopiaDePrueba::kMensajes + QStringList{
+                "INSERT INTO handle VALUES (1, '+34600', 'SMS')",
+                "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('hola', 1, 726000000, 1)"}));
+        QVERIFY(CopiaDePrueba::crear(
+            desempaquetada() + QStringLiteral("/AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"),
+            CopiaDePrueba::kWhatsApp + QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'Ana', NULL)",
+                                                   "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'hey', NULL)"}));
+    }
+
+    QJsonObject desempaquetar() const
+    {
+        return {{QStringLiteral("copiar"), desempaquetada()}, {QStringLiteral("a_argumento"), 3}};
+    }
+
+    // The private folders the runs worked in, still there.
+    QStringList carpetasDeTrabajo() const
+    {
+        return QDir(Entorno::temporalPrivado()).entryList({QStringLiteral("extraccion-*")}, QDir::Dirs | QDir::Hidden);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { CopiaDePrueba::horaDeMadrid(); }
+
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        almacen = std::make_shared<AlmacenEnMemoria>();
+        Llavero::ponerAlmacen(almacen);
+        Diario::reiniciarParaPruebas();
+        banco->instalarFalsos({QStringLiteral("motor")});
+        lentosTerminados = 0;
+        siguientesLlamados = 0;
+    }
+
+    void cleanup()
+    {
+        Extraccion::ponerLectores(std::nullopt);
+        Llavero::ponerAlmacen(nullptr);
+        Diario::reiniciarParaPruebas();
+        banco.reset();
+    }
+
+    void resultados_data()
+    {
+        QTest::addColumn<QString>("copia");      // ninguna, media, entera
+        QTest::addColumn<bool>("conMotor");
+        QTest::addColumn<QJsonArray>("pasos");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<bool>("conClave");
+        QTest::addColumn<QString>("detalle");
+        QTest::addColumn<QStringList>("registro");
+        QTest::addColumn<bool>("bien");
+        QTest::addColumn<bool>("arranca");        // the engine was started
+
+        const QJsonArray nada;
+        const QJsonObject sacar{{QStringLiteral("copiar"), QStringLiteral("{desempaquetada}")},
+                                {QStringLiteral("a_argumento"), 3}};
+        const QStringList resumenes = {"Mensajes: 1 en 1 conversaciones (carpeta Mensajes)",
+                                       "WhatsApp: 1 mensajes en 1 chats",
+                                       "Conversaciones: 2 chats en una página (Mis conversaciones.html)"};
+
+        QTest::newRow("sin copia") << "ninguna" << true << nada << 0 << false << "Primero hay que hacer la copia"
+                                   << QStringList{kSinCopia} << false << false;
+        QTest::newRow("copia a medias") << "media" << true << nada << 0 << false << "La copia está incompleta"
+                                        << QStringList{kAMedias} << false << false;
+        QTest::newRow("sin motor") << "entera" << false << nada << 0 << false << "" << QStringList{kSinMotor} << false
+                                   << false;
+        QTest::newRow("el motor falla")
+            << "entera" << true
+            << QJsonArray{aviso({{"tipo", "total"}, {"n", 12}}), aviso({{"tipo", "error"}, {"motivo", "Falta la clave"}}),
+                          CorridaDePrueba::linea("adiós"), sacar}
+            << 2 << false << "No se pudo abrir la copia"
+            << QStringList{"12 archivos que sacar de la copia.", "Falta la clave", "adiós"} << false << true;
+        QTest::newRow("el motor muere") << "entera" << true << QJsonArray{sacar, QJsonObject{{"senal", 9}}} << 0 << false
+                                        << "No se pudo abrir la copia" << QStringList() << false << true;
+        QTest::newRow("sale bien sin carpeta") << "entera" << true << QJsonArray{aviso({{"tipo", "total"}})} << 0 << false
+                                               << "No se pudo abrir la copia"
+                                               << QStringList{"0 archivos que sacar de la copia."} << false << true;
+        QTest::newRow("bien, sin cifrar")
+            << "entera" << true << QJsonArray{aviso({{"tipo", "total"}, {"n", 3}}), sacar} << 0 << false
+            << "3 tipos de datos guardados"
+            << (QStringList{"3 archivos que sacar de la copia."} + resumenes + QStringList{"", kSinCifrar}) << true << true;
+        QTest::newRow("bien, cifrada")
+            << "entera" << true << QJsonArray{aviso({{"tipo", "total"}, {"n", 3}}), sacar} << 0 << true
+            << "3 tipos de datos guardados" << (QStringList{"3 archivos que sacar de la copia."} + resumenes) << true
+            << true;
+        QTest::newRow("copia sin nada")
+            << "entera" << true
+            << QJsonArray{QJsonObject{{"copiar", "{vacia}"}, {"a_argumento", 3}}} << 0 << false
+            << "No encontré datos que sacar" << QStringList{"La copia no traía nada de esto dentro."} << false << true;
+    }
+
+    void resultados()
+    {
+        QFETCH(QString, copia);
+        QFETCH(bool, conMotor);
+        QFETCH(QJsonArray, pasos);
+        QFETCH(int, estado);
+        QFETCH(bool, conClave);
+        QFETCH(QString, detalle);
+        QFETCH(QStringList, registro);
+        QFETCH(bool, bien);
+        QFETCH(bool, arranca);
+
+        prepararCopia();
+        const QString carpetaCopia = copias() + QLatin1Char('/') + kUdid;
+        if (copia == QLatin1String("ninguna"))
+            QVERIFY(QDir(carpetaCopia).removeRecursively());
+        else if (copia == QLatin1String("media"))
+            QVERIFY(QFile::remove(carpetaCopia + QStringLiteral("/Manifest.db")));
+        if (!conMotor)
+            banco->quitarFalso(QStringLiteral("motor"));
+        if (conClave)
+            almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        QVERIFY(QDir().mkpath(banco->raiz() + QStringLiteral("/vacia")));
+        for (QJsonValueRef p : pasos) {
+            QJsonObject o = p.toObject();
+            if (o.value("copiar") == QLatin1String("{desempaquetada}"))
+                o.insert("copiar", desempaquetada());
+            else if (o.value("copiar") == QLatin1String("{vacia}"))
+                o.insert("copiar", banco->raiz() + QStringLiteral("/vacia"));
+            p = o;
+        }
+
+        Tarea t;
+        const auto c = CorridaDePrueba::jugar(*banco, t, pasos, estado, [&] {
+            t.sacarMisDatos(kUdid, copias(), destino());
+            return true;
+        });
+        QVERIFY(c.acabo);
+        QCOMPARE(c.titulo, kTitulo);
+        QCOMPARE(c.detalle, detalle);
+        QCOMPARE(c.registro, registro);
+        QCOMPARE(c.bien, std::optional<bool>(bien));
+        QCOMPARE(c.carpeta, std::optional<QString>(destino()));
+        QCOMPARE(c.llamadas, arranca ? 1 : 0);
+        if (arranca) {
+            QCOMPARE(c.argv.size(), 4);
+            QCOMPARE(c.argv.mid(0, 3), (QStringList{"extraer", kUdid, carpetaCopia}));
+            QCOMPARE(QFileInfo(c.argv.at(3)).fileName(), QStringLiteral("zurano-extraccion"));
+            QVERIFY(c.argv.at(3).startsWith(Entorno::temporalPrivado() + QLatin1Char('/')));
+            QVERIFY(!c.confirmado);
+        }
+        // The activity entry is closed once, with the detail that stood then;
+        // a missing engine refuses before any entry opens.
+        const QList<Actividad> &diario = Diario::compartido().lista();
+        QCOMPARE(diario.size(), conMotor ? 1 : 0);
+        if (conMotor) {
+            QCOMPARE(diario.first().titulo, kTitulo);
+            QCOMPARE(diario.first().detalle, detalle);
+        }
+
+        // Whatever the end, what the engine unpacked does not stay behind.
+        QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
+        QCOMPARE(QDir(Entorno::temporalPrivado() + QStringLiteral("/zurano-bd")).entryList(QDir::Files), QStringList());
+        const bool escrito = bien;
+        QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/Mensajes/+34600.txt")), escrito);
+        QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/WhatsApp/Chats/Ana.txt")), escrito);
+        QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/Mis conversaciones.html")), escrito);
+    }
+
+    void progresoYTiempoRestante()
+    {
+        prepararCopia();
+        banco->ponerHora(QDateTime(QDate(2024, 3, 5), QTime(18, 0)));
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"pasos", QJsonArray{aviso({{"tipo", "total"}, {"n", 100}}),
+                                                                     aviso({{"tipo", "progreso"}, {"hechos", 10}, {"copiados", 7}}),
+                                                                     QJsonObject{{"dormir", 30}}}}}});
+        Tarea t;
+        t.sacarMisDatos(kUdid, copias(), destino());
+        QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("7 archivos sacados"), 10000);
+        QCOMPARE(t.hechos(), 10);
+        QCOMPARE(t.deTotal(), 100);
+        banco->avanzar(60);
+        QCOMPARE(t.tiempoRestante(), std::optional<QString>(QStringLiteral("unos 9 minutos")));
+        const QStringList trabajo = carpetasDeTrabajo();
+        QCOMPARE(trabajo.size(), 1);
+        QCOMPARE(QFileInfo(Entorno::temporalPrivado() + QLatin1Char('/') + trabajo.first()).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+        t.cancelar();
+        QVERIFY(!t.enMarcha());
+        QCOMPARE(t.registro().last(), QStringLiteral("Cancelado por ti."));
+        // The folder goes once the stopped engine has really ended.
+        QTRY_COMPARE_WITH_TIMEOUT(carpetasDeTrabajo(), QStringList(), 10000);
+    }
+
+    void rechazadaMientrasOtraCorre()
+    {
+        prepararCopia();
+        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"dormir", 30}}}}}});
+        Tarea t;
+        QVERIFY(t.lanzarMotorPublico({QStringLiteral("otra")}, QStringLiteral("Otra cosa"), false, nullptr, t.cierreComun()));
+        t.sacarMisDatos(kUdid, copias(), destino());
+        QCOMPARE(t.titulo(), QStringLiteral("Otra cosa"));
+        QCOMPARE(t.registro(), QStringList{Tarea::kYaHayAlgo});
+        QTest::qWait(300);
+        QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(), 0);
+        QCOMPARE(carpetasDeTrabajo(), QStringList());
+        t.cancelar();
+    }
+
+    // A reading stage that ends after its run was cancelled and another run
+    // began touches nothing of the new run, and stops at its next reader.
+    void lecturaTardiaNoTocaOtraCorrida()
+    {
+        prepararCopia();
+        Extraccion::ponerLectores(QList<Extraccion::Lector>{&lectorLento, &lectorSiguiente});
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"prefijo", QJsonArray{"extraer"}}, {"pasos", QJsonArray{desempaquetar()}}},
+                                    QJsonObject{{"pasos", QJsonArray{QJsonObject{{"dormir", 1.5}}}}}});
+        Tarea t;
+        t.sacarMisDatos(kUdid, copias(), destino());
+        QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("Leyendo mensajes, WhatsApp, contactos…"), 10000);
+        t.cancelar();
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
+        QVERIFY(t.lanzarMotorPublico({QStringLiteral("otra")}, QStringLiteral("Otra cosa"), false, nullptr, t.cierreComun()));
+
+        paso.release();
+        QTRY_COMPARE(lentosTerminados.load(), 1);
+        QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
+        QTest::qWait(200);
+        QCOMPARE(siguientesLlamados.load(), 0);
+        QVERIFY(t.enMarcha());
+        QCOMPARE(t.titulo(), QStringLiteral("Otra cosa"));
+        QCOMPARE(t.registro(), QStringList());
+        QCOMPARE(t.detalle(), QStringLiteral("Conectando con el iPhone…"));
+        QVERIFY(!QFileInfo::exists(destino() + QStringLiteral("/Mis conversaciones.html")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
+        QCOMPARE(t.registro(), QStringList());
+    }
+
+    // A second extraction keeps the chats the backup no longer holds, and the
+    // page still shows them.
+    void segundaExtraccionConservaChats()
+    {
+        prepararCopia();
+        QVERIFY(CopiaDePrueba::fichero(destino() + QStringLiteral("/Mensajes/Luis.txt"), "[01/01/2020 10:00] Luis: viejo"));
+        Tarea t;
+        const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
+            t.sacarMisDatos(kUdid, copias(), destino());
+            return true;
+        });
+        QCOMPARE(c.bien, std::optional<bool>(true));
+        QVERIFY(c.registro.contains(QStringLiteral("Conversaciones: 3 chats en una página (Mis conversaciones.html)")));
+        QFile pagina(destino() + QStringLiteral("/Mis conversaciones.html"));
+        QVERIFY(pagina.open(QIODevice::ReadOnly));
+        QVERIFY(pagina.readAll().contains("<summary>Luis</summary>"));
+        // Kept where a person can open it in a browser and look.
+        QFile::remove(QStringLiteral("/tmp/mis-conversaciones.html"));
+        QFile::copy(pagina.fileName(), QStringLiteral("/tmp/mis-conversaciones.html"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaSacarDatos)
+#include "tst_sacardatos.moc"
