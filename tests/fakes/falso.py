@@ -9,6 +9,7 @@ BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 """
 import json
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -114,6 +115,8 @@ def main():
                 if not linea:
                     break
                 registrar(carpeta, {"herramienta": nombre, "pid": pid, "entrada": linea.rstrip("\n")})
+        elif "copiar" in paso:
+            shutil.copyfile(paso["copiar"], paso["a"])
         elif "dormir" in paso:
             time.sleep(float(paso["dormir"]))
         elif "colgar" in paso:
