@@ -4,6 +4,7 @@
 #include "core/Motor.h"
 #include "insight/AppDormida.h"
 #include "insight/InformePermisos.h"
+#include "photos/FotoDelCarrete.h"
 #include "tasks/PuntoLocalizador.h"
 #include "tasks/RevisionSeguridad.h"
 #include "tasks/InfoRed.h"
@@ -20,6 +21,7 @@
 #include <optional>
 
 class Desvelador;
+class ListaParaMotor;
 
 // The application's one long-running job: what the running operation is
 // doing, its log, its progress and its outcome. Every run starts through one
@@ -102,6 +104,23 @@ public:
     bool planDeLiberacion(const QString &udid, const QString &carpetaFotos, AlPlan resultado);
     // Deletes from the iPhone what is already safe in carpetaFotos.
     bool liberarEspacio(const QString &udid, const QString &carpetaFotos);
+
+    // --- The camera roll, file by file -------------------------------------
+    // `resultado` hears the listed files, in the engine's order.
+    using AlListar = std::function<void(const QList<FotoDelCarrete> &fotos)>;
+    using AlResumen = std::function<void(const QString &resumen)>;
+    bool listarCarrete(const QString &udid, const QString &carpetaLocal, AlListar resultado);
+    // The three runs on chosen files hand the engine a list file of their own,
+    // which goes when the run ends. A list that cannot be written starts
+    // nothing and the task says so. `resumen` hears the closing sentence only
+    // when the run ended well.
+    bool copiarElegidas(const QString &udid, const QStringList &rutas, const QString &destino, AlResumen resumen);
+    // Deletes the files and has the Photos app's list thrown away (confirmed run).
+    bool borrarElegidasDeVerdad(const QString &udid, const QStringList &rutas, AlResumen resumen);
+    // Deletes the files only; the Photos app may go on showing them.
+    bool borrarElegidas(const QString &udid, const QStringList &rutas, AlResumen resumen);
+    // The list file of chosen iPhone paths, one a line; none when it cannot be written.
+    static std::shared_ptr<ListaParaMotor> apuntarRutas(const QStringList &rutas);
 
     // --- The photo folder on the computer -----------------------------------
     using AlContar = std::function<void(qint64 cuantas, qint64 bytes)>;
@@ -259,6 +278,16 @@ protected:
     bool cancelada = false;
 
 private:
+    // The common steps of the runs on chosen files.
+    bool lanzarConLista(const QString &subcomando, const QString &udid, const QStringList &rutas,
+                        const QStringList &despues, const QString &titulo, bool confirmado,
+                        std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
+                        AlResumen resumen, const std::optional<QString> &carpetaResultado = std::nullopt);
+    // A start that failed before its child could begin: the task shows why.
+    void fallarSinArrancar(const QString &titulo, const QString &motivo);
+    // Keeps `recurso` until the run going now has ended, however it ends.
+    void guardarHastaElFinal(std::shared_ptr<void> recurso);
+
     void vaciarRegistro();
     // The parts of the restore and the scan that follow the secret store's answer.
     void restaurarCon(Corrida corrida, const QString &herramienta, const QString &udid,

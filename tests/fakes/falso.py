@@ -132,9 +132,13 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
             if leidas != esperadas:
                 return jugar(paso.get("si_no", {}), carpeta, nombre, pid, temporal, args)
         elif "copiar" in paso:
-            # Unpacks as the engine would: the tree of a folder into the path
-            # given as the argument at that position.
-            shutil.copytree(paso["copiar"], args[int(paso["a_argumento"])], symlinks=True, dirs_exist_ok=True)
+            # Writes where the engine would: a file or a folder's tree, to the
+            # path "a" or to the path given as argument "a_argumento".
+            destino = args[int(paso["a_argumento"])] if "a_argumento" in paso else paso["a"]
+            if os.path.isdir(paso["copiar"]):
+                shutil.copytree(paso["copiar"], destino, symlinks=True, dirs_exist_ok=True)
+            else:
+                shutil.copyfile(paso["copiar"], destino)
         elif "senal" in paso:
             os.kill(os.getpid(), int(paso["senal"]))
         elif "dormir" in paso:

@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -270,15 +271,25 @@ private Q_SLOTS:
         QVERIFY(corridas().isEmpty());
     }
 
-    void elegirAManoSinHoja()
+    void elegirAManoSinIPhone()
     {
         auto m = modelo(false);
         QVERIFY(m);
         PanelFotos p(*m, alAvisar());
-        QVERIFY(p.boton(QStringLiteral("Elegir fotos a mano")));
-        QVERIFY(!p.boton(QStringLiteral("Elegir fotos a mano"))->isEnabled());
+        p.show();
         // Fourteen tiles, in three grids.
         QCOMPARE(p.findChildren<BotonGrande *>().size(), 14);
+        // With no iPhone the picker still opens, on an empty roll, and reads nothing.
+        pulsar(p.boton(QStringLiteral("Elegir fotos a mano")));
+        QVERIFY(p.eligiendo());
+        QTRY_VERIFY(p.hojaElegir());
+        auto *vacio = p.hojaElegir()->findChild<QWidget *>(QStringLiteral("vacio"));
+        QVERIFY(vacio);
+        QTRY_VERIFY(vacio->isVisible());
+        QTest::qWait(200);
+        QVERIFY(corridas().isEmpty());
+        p.hojaElegir()->reject();
+        QTRY_VERIFY(!p.eligiendo());
     }
 
     void estadisticasAlInforme()

@@ -2,11 +2,14 @@
 
 #include "core/Formato.h"
 #include "core/Modelo.h"
+#include "photos/vistas/VistaSeleccionFotos.h"
 #include "platform/vistas/Elegidor.h"
 #include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/paginas/CajaCarpetaFotos.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QMimeDatabase>
 #include <QDir>
@@ -35,6 +38,52 @@ PanelFotos::PanelFotos(Modelo &modelo, std::function<void(const QString &)> avis
     pila->setSpacing(22);
     pila->addWidget(construirRejillas());
     pila->addWidget(new CajaCarpetaFotos(m));
+
+    presentador = new PresentadorHojas(this);
+    numeroElegir = presentador->anadir(
+        {[this] { return eligiendoFotos; },
+         [this] { ponerEligiendo(false); },
+         {},
+         [this](QWidget *padre) -> QDialog * {
+             auto *hoja = new QDialog(padre);
+             hoja->setWindowTitle(QStringLiteral("Brezal"));
+             auto *caja = new QVBoxLayout(hoja);
+             caja->setContentsMargins(0, 0, 0, 0);
+             // Each showing has a lock of its own, on which a confirmed deletion records use.
+             auto *cerradura = new Cerradura(hoja);
+             QPointer<QDialog> guarda(hoja);
+             caja->addWidget(new VistaSeleccionFotos(m, *cerradura, avisar, [guarda] {
+                 if (guarda)
+                     guarda->reject();
+             }));
+             hoja->resize(VistaSeleccionFotos::kAnchoIdeal, VistaSeleccionFotos::kAltoIdeal);
+             return hoja;
+         }});
+}
+
+PanelFotos::~PanelFotos()
+{
+    delete presentador;
+}
+
+void PanelFotos::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    presentador->repasar();
+}
+
+void PanelFotos::ponerEligiendo(bool eligiendo)
+{
+    if (eligiendoFotos == eligiendo)
+        return;
+    eligiendoFotos = eligiendo;
+    presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+QDialog *PanelFotos::hojaElegir() const
+{
+    return presentador->abierta(numeroElegir);
 }
 
 QWidget *PanelFotos::construirRejillas()
@@ -55,12 +104,8 @@ QWidget *PanelFotos::construirRejillas()
     auto *traer = new Rejilla(QStringLiteral("Traer y ordenar"));
     traer->anadir(new BotonGrande(QStringLiteral("arrow.down.circle"), QStringLiteral("Copiar fotos y vídeos"),
                                   QStringLiteral("Solo trae lo que falte"), [this] { copiarCarrete(); }));
-    // The camera-roll picker is not part of this build yet: its tile says so
-    // by being off.
-    auto *elegir = new BotonGrande(QStringLiteral("checklist"), QStringLiteral("Elegir fotos a mano"),
-                                   QStringLiteral("Marcar cuáles copiar o borrar"), {});
-    elegir->setEnabled(false);
-    traer->anadir(elegir);
+    traer->anadir(new BotonGrande(QStringLiteral("checklist"), QStringLiteral("Elegir fotos a mano"),
+                                  QStringLiteral("Marcar cuáles copiar o borrar"), [this] { ponerEligiendo(true); }));
     traer->anadir(new BotonGrande(QStringLiteral("calendar"), QStringLiteral("Ordenar por año y mes"),
                                   QStringLiteral("Y los retoques aparte"),
                                   [modelo, tarea] { tarea->ordenarFotos(modelo->carpetaFotos()); }));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 class BotonGrande;
 class Modelo;
+class PresentadorHojas;
 
 // The photos section: bringing the camera roll to the computer and every
 // tool that works on the photo folder there, sending photos to the iPhone,
@@ -21,6 +23,7 @@ class PanelFotos : public QWidget
 public:
     // `avisar` raises the window's one-line notice.
     PanelFotos(Modelo &m, std::function<void(const QString &)> avisar, QWidget *padre = nullptr);
+    ~PanelFotos() override;
 
     struct PlanLive
     {
@@ -33,6 +36,11 @@ public:
     const std::optional<PlanLive> &planLive() const { return plan; }
     // The Live Photos question while it is shown.
     QMessageBox *preguntaLive() const { return dialogoLive; }
+    // The camera-roll picker shows while this is set; closing it clears it.
+    bool eligiendo() const { return eligiendoFotos; }
+    void ponerEligiendo(bool eligiendo);
+    // The picker's sheet while it is open.
+    QDialog *hojaElegir() const;
 
     // The tile with this title, for whoever drives the page from outside.
     BotonGrande *boton(const QString &titulo) const;
@@ -44,6 +52,9 @@ public:
 
 Q_SIGNALS:
     void cambiado();
+
+protected:
+    void showEvent(QShowEvent *evento) override;
 
 private:
     QWidget *construirRejillas();
@@ -57,4 +68,7 @@ private:
     std::optional<PlanLive> plan;
     bool confirmando = false;
     QPointer<QMessageBox> dialogoLive;
+    bool eligiendoFotos = false;
+    PresentadorHojas *presentador = nullptr;
+    int numeroElegir = -1;
 };

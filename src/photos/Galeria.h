@@ -1,0 +1,81 @@
+#pragma once
+
+#include "photos/FotoDelCarrete.h"
+
+#include <QCache>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The thumbnails of one showing of the camera-roll picker. They are kept on
+// disk for good, one JPEG a base name in a folder that every iPhone shares,
+// and in memory while the picker shows. Missing ones are made in the
+// background: from the full-size copy when the computer has it, else by the
+// engine in one run for all the rest. Images are decoded off the GUI thread
+// and reach it ready; the GUI thread only looks them up.
+class Galeria : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Galeria(const QString &carpeta = carpetaDeSiempre(), QObject *padre = nullptr);
+    ~Galeria() override;
+
+    // ~/Brezal/.miniaturas
+    static QString carpetaDeSiempre();
+
+    QString carpeta() const { return dir; }
+    bool preparando() const { return campos.preparando; }
+    qint64 preparadas() const { return campos.preparadas; }
+    qint64 porPreparar() const { return campos.porPreparar; }
+
+    // The thumbnail file of `foto`: the folder, its base name and ".jpg".
+    // None for a name that is not one safe path component.
+    std::optional<QString> ficheroDe(const FotoDelCarrete &foto) const;
+
+    // The image in memory. When there is none, a load of the thumbnail file
+    // is asked for in the background and `llegada` tells when it is in.
+    std::optional<QImage> miniatura(const FotoDelCarrete &foto);
+    // True when neither memory nor disk has the thumbnail.
+    bool falta(const FotoDelCarrete &foto) const;
+
+    // Makes the missing thumbnails of `fotos` of the iPhone `udid`, whose
+    // full-size copies may be under `carpetaFotos`. Returns at once.
+    void preparar(const QList<FotoDelCarrete> &fotos, const QString &udid, const QString &carpetaFotos);
+
+    // The memory kept for images, in kilobytes, beyond which the least used go.
+    static constexpr int kMemoriaKB = 256 * 1024;
+
+Q_SIGNALS:
+    void cambiado();
+    // An image for every file of this base name is now in memory.
+    void llegada(const QString &base);
+
+private:
+    struct Campos
+    {
+        bool preparando = false;
+        qint64 preparadas = 0;
+        qint64 porPreparar = 0;
+    };
+
+    void guardar(const QString &base, const QImage &imagen);
+    void cargarEnSegundoPlano(const QString &base, const QString &fichero);
+    void empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid, const QString &carpetaFotos);
+    void unaMas(const QString &base, const QImage &imagen);
+    void acabar();
+
+    QString dir;
+    Campos campos;
+    QCache<QString, QImage> listas;
+    QSet<QString> pedidas;       // names asked for by this object; it only grows
+    QSet<QString> mirando;       // names whose files are being looked for on disk
+    QSet<QString> cargando;      // base names whose file is being read
+    QHash<QString, qint64> fallos;   // base name → when its file was last found missing
+    QElapsedTimer reloj;
+};

@@ -1,0 +1,292 @@
+#include "photos/SeleccionFotos.h"
+
+#include "core/Formato.h"
+#include "core/Preferencia.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString cifra(qint64 n)
+{
+    return QString::number(n);
+}
+
+} // namespace
+
+SeleccionFotos::SeleccionFotos(QObject *padre)
+    : QObject(padre), preferenciaLado(new Preferencia(QStringLiteral("ladoMiniatura"), kLadoPorDefecto, this))
+{
+    connect(preferenciaLado, &Preferencia::cambiado, this, &SeleccionFotos::cambiado);
+}
+
+SeleccionFotos::~SeleccionFotos() = default;
+
+double SeleccionFotos::lado() const
+{
+    bool ok = false;
+    const double v = preferenciaLado->valor().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return kLadoPorDefecto;
+    return std::clamp(v, kLadoMinimo, kLadoMaximo);
+}
+
+const QList<QPair<QString, QString>> &SeleccionFotos::filtros()
+{
+    static const QList<QPair<QString, QString>> lista{
+        {QStringLiteral("todo"), QStringLiteral("Todo")},
+        {QStringLiteral("fotos"), QStringLiteral("Fotos")},
+        {QStringLiteral("videos"), QStringLiteral("Vídeos")},
+        {QStringLiteral("vivas"), QStringLiteral("Fotos en vivo")},
+        {QStringLiteral("retocadas"), QStringLiteral("Retocadas")},
+        {QStringLiteral("copiadas"), QStringLiteral("Ya copiadas")},
+        {QStringLiteral("sincopiar"), QStringLiteral("Sin copiar")},
+        {QStringLiteral("papelera"), QStringLiteral("En la papelera")},
+    };
+    return lista;
+}
+
+const QList<QPair<QString, QString>> &SeleccionFotos::ordenes()
+{
+    static const QList<QPair<QString, QString>> lista{
+        {QStringLiteral("nombre"), QStringLiteral("Por nombre")},
+        {QStringLiteral("peso"), QStringLiteral("Por tamaño")},
+        {QStringLiteral("tipo"), QStringLiteral("Por tipo")},
+    };
+    return lista;
+}
+
+void SeleccionFotos::ponerElementos(QList<ElementoGaleria> elementos)
+{
+    todos = std::move(elementos);
+    claves.clear();
+    tipos.clear();
+    claves.reserve(todos.size());
+    tipos.reserve(todos.size());
+    for (const ElementoGaleria &e : std::as_const(todos)) {
+        claves.append(e.id.normalized(QString::NormalizationForm_C));
+        tipos.append(e.descripcion().normalized(QString::NormalizationForm_C));
+    }
+    recalcular();
+    Q_EMIT cambiado();
+}
+
+void SeleccionFotos::ponerCargando(bool cargando)
+{
+    if (campos.cargando == cargando)
+        return;
+    campos.cargando = cargando;
+    Q_EMIT cambiado();
+}
+
+void SeleccionFotos::ponerFiltro(const QString &filtro)
+{
+    if (campos.filtro == filtro)
+        return;
+    campos.filtro = filtro;
+    recalcular();
+    Q_EMIT cambiado();
+}
+
+void SeleccionFotos::ponerOrden(const QString &orden)
+{
+    if (campos.orden == orden)
+        return;
+    campos.orden = orden;
+    recalcular();
+    Q_EMIT cambiado();
+}
+
+void SeleccionFotos::ponerBusqueda(const QString &busqueda)
+{
+    if (campos.busqueda == busqueda)
+        return;
+    campos.busqueda = busqueda;
+    recalcular();
+    Q_EMIT cambiado();
+}
+
+void SeleccionFotos::ponerLado(double lado)
+{
+    if (!std::isfinite(lado))
+        return;
+    preferenciaLado->ponerValor(std::clamp(lado, kLadoMinimo, kLadoMaximo));
+}
+
+void SeleccionFotos::alternar(const QString &id)
+{
+    if (!marcas.remove(id))
+        marcas.insert(id);
+    Q_EMIT marcasCambiadas();
+    Q_EMIT cambiado();
+}
+
+void SeleccionFotos::marcarTodas()
+{
+    for (qsizetype k : std::as_const(aLaVista))
+        marcas.insert(todos.at(k).id);
+    Q_EMIT marcasCambiadas();
+    Q_EMIT cambiado();
+}
+
+void SeleccionFotos::ninguna()
+{
+    marcas.clear();
+    Q_EMIT marcasCambiadas();
+    Q_EMIT cambiado();
+}
+
+bool SeleccionFotos::pasaFiltro(const ElementoGaleria &e, const QString &filtro)
+{
+    if (filtro == QLatin1String("papelera"))
+        return e.enPapelera();
+    if (e.enPapelera())
+        return false;
+    if (filtro == QLatin1String("fotos"))
+        return !e.esVideo();
+    if (filtro == QLatin1String("videos"))
+        return e.esVideo();
+    if (filtro == QLatin1String("vivas"))
+        return e.esVivo();
+    if (filtro == QLatin1String("retocadas"))
+        return e.retocada();
+    if (filtro == QLatin1String("copiadas"))
+        return e.copiado();
+    if (filtro == QLatin1String("sincopiar"))
+        return !e.copiado();
+    return true;
+}
+
+void SeleccionFotos::recalcular()
+{
+    aLaVista.clear();
+    for (qsizetype k = 0; k < todos.size(); ++k) {
+        const ElementoGaleria &e = todos.at(k);
+        if (!pasaFiltro(e, campos.filtro))
+            continue;
+        if (!campos.busqueda.isEmpty() && !e.principal.nombre.contains(campos.busqueda, Qt::CaseInsensitive))
+            continue;
+        aLaVista.append(k);
+    }
+    // Every order is stable over `elementos`, which come by id.
+    if (campos.orden == QLatin1String("peso")) {
+        std::stable_sort(aLaVista.begin(), aLaVista.end(),
+                         [this](qsizetype a, qsizetype b) { return todos.at(a).bytes() > todos.at(b).bytes(); });
+    } else if (campos.orden == QLatin1String("tipo")) {
+        std::stable_sort(aLaVista.begin(), aLaVista.end(), [this](qsizetype a, qsizetype b) {
+            return ElementoGaleria::compararPuntos(tipos.at(a), tipos.at(b)) < 0;
+        });
+    } else {
+        std::stable_sort(aLaVista.begin(), aLaVista.end(), [this](qsizetype a, qsizetype b) {
+            return ElementoGaleria::compararPuntos(claves.at(a), claves.at(b)) < 0;
+        });
+    }
+    Q_EMIT visiblesCambiados();
+}
+
+qint64 SeleccionFotos::pesoMarcado() const
+{
+    qint64 total = 0;
+    for (const ElementoGaleria &e : todos) {
+        if (marcas.contains(e.id))
+            total += e.bytes();
+    }
+    return total;
+}
+
+qint64 SeleccionFotos::sinCopiarMarcados() const
+{
+    return std::count_if(todos.cbegin(), todos.cend(),
+                         [this](const ElementoGaleria &e) { return marcas.contains(e.id) && !e.copiado(); });
+}
+
+QStringList SeleccionFotos::rutasMarcadas() const
+{
+    QStringList rutas;
+    for (const ElementoGaleria &e : todos) {
+        if (marcas.contains(e.id))
+            rutas += e.rutas();
+    }
+    return rutas;
+}
+
+QStringList SeleccionFotos::rutasParaCopiar() const
+{
+    QStringList rutas;
+    for (const ElementoGaleria &e : todos) {
+        if (!marcas.contains(e.id))
+            continue;
+        for (const FotoDelCarrete &f : e.ficheros) {
+            if (f.nombreSeguro())
+                rutas.append(f.ruta);
+        }
+    }
+    return rutas;
+}
+
+QString SeleccionFotos::resumen(bool preparando, qint64 preparadas, qint64 porPreparar) const
+{
+    if (campos.cargando)
+        return QStringLiteral("Leyendo el carrete…");
+    qint64 fotos = 0, videos = 0, vivas = 0, papelera = 0;
+    for (const ElementoGaleria &e : todos) {
+        if (e.enPapelera()) {
+            ++papelera;
+            continue;
+        }
+        if (e.esVideo())
+            ++videos;
+        else
+            ++fotos;
+        if (e.esVivo())
+            ++vivas;
+    }
+    QString t = cifra(fotos) + QStringLiteral(" fotos");
+    if (videos != 0)
+        t += QStringLiteral(", ") + cifra(videos) + QStringLiteral(" vídeos");
+    if (vivas != 0)
+        t += QStringLiteral(" (") + cifra(vivas) + QStringLiteral(" en vivo)");
+    if (papelera != 0)
+        t += QStringLiteral(" · ") + cifra(papelera) + QStringLiteral(" en la papelera");
+    t += QStringLiteral(" · ") + cifra(aLaVista.size()) + QStringLiteral(" a la vista");
+    if (preparando)
+        t += QStringLiteral(" · preparando miniaturas (") + cifra(preparadas) + QLatin1Char('/') + cifra(porPreparar)
+             + QLatin1Char(')');
+    return t;
+}
+
+QString SeleccionFotos::textoPie() const
+{
+    if (marcas.isEmpty())
+        return QStringLiteral("No has marcado nada");
+    return cifra(marcas.size()) + QStringLiteral(" marcadas · ") + Formato::tamano(pesoMarcado());
+}
+
+QString SeleccionFotos::textoSinCopiar() const
+{
+    const qint64 n = sinCopiarMarcados();
+    if (n <= 0)
+        return {};
+    return cifra(n) + QStringLiteral(" de ellas no están copiadas en el ordenador");
+}
+
+QString SeleccionFotos::mensajeBorrar() const
+{
+    QString t = QStringLiteral("Se borran ") + cifra(marcas.size()) + QStringLiteral(" fotos (") + cifra(rutasMarcadas().size())
+                + QStringLiteral(" archivos, ") + Formato::tamano(pesoMarcado()) + QStringLiteral(").\n\n");
+    const qint64 sinCopiar = sinCopiarMarcados();
+    if (sinCopiar > 0)
+        t += QStringLiteral("⚠️ ") + cifra(sinCopiar)
+             + QStringLiteral(" de ellas NO están copiadas en el ordenador: esas se pierden.\n\n");
+    else
+        t += QStringLiteral("Todas están ya copiadas en el ordenador.\n\n");
+    t += QStringLiteral("Para que desaparezcan de la pantalla del iPhone se tira también la lista de la app Fotos, así que "
+                        "tendrás que REINICIAR el iPhone. Las que no borres vuelven a aparecer solas.");
+    return t;
+}
+
+QString SeleccionFotos::motivoBorrar() const
+{
+    return QStringLiteral("borrar ") + cifra(marcas.size()) + QStringLiteral(" fotos de tu iPhone");
+}

@@ -1,0 +1,66 @@
+#include "photos/vistas/DelegadoCelda.h"
+
+#include "photos/ModeloRejilla.h"
+#include "photos/vistas/Celdas.h"
+#include "ui/Colores.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QFont fuentePie()
+{
+    QFont f;
+    f.setPixelSize(10);
+    return f;
+}
+
+} // namespace
+
+DelegadoCelda::DelegadoCelda(std::function<double()> l, QObject *padre) : QStyledItemDelegate(padre), lado(std::move(l))
+{
+}
+
+double DelegadoCelda::alto(double l)
+{
+    if (l < Celdas::kLadoConPie)
+        return l;
+    return l + 4 + std::ceil(QFontMetricsF(fuentePie()).height());
+}
+
+QSize DelegadoCelda::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    const double l = lado();
+    return QSize(int(std::ceil(l)), int(std::ceil(alto(l))));
+}
+
+void DelegadoCelda::paint(QPainter *p, const QStyleOptionViewItem &opcion, const QModelIndex &indice) const
+{
+    const auto *e = static_cast<const ElementoGaleria *>(indice.data(ModeloRejilla::ElementoRol).value<const void *>());
+    if (!e)
+        return;
+    const double l = lado();
+    const QRectF celda(opcion.rect);
+    const double x = celda.center().x() - l / 2;
+    const double y = celda.top() + std::max(0.0, (celda.height() - alto(l)) / 2);
+    const QRectF cuadro(x, y, l, l);
+
+    const QVariant imagen = indice.data(ModeloRejilla::ImagenRol);
+    std::optional<QImage> img;
+    if (imagen.canConvert<QImage>() && !imagen.value<QImage>().isNull())
+        img = imagen.value<QImage>();
+    Celdas::pintarElemento(*p, cuadro, *e, img, indice.data(ModeloRejilla::MarcadaRol).toBool());
+
+    if (l >= Celdas::kLadoConPie) {
+        p->save();
+        p->setFont(fuentePie());
+        p->setPen(Colores::textoSecundario());
+        const QFontMetricsF medida(p->font());
+        const QRectF pie(x, cuadro.bottom() + 4, l, medida.height());
+        p->drawText(pie, Qt::AlignHCenter | Qt::AlignVCenter, medida.elidedText(e->principal.nombre, Qt::ElideMiddle, l));
+        p->restore();
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QListView>
+
+#include <functional>
+
+// The picker's grid: as many columns of at least the thumbnail side as the
+// width allows, sharing what is left, 10 apart and rows 12 apart. Only the
+// cells on screen are drawn. A click marks, a double click opens.
+class RejillaFotos : public QListView
+{
+    Q_OBJECT
+public:
+    explicit RejillaFotos(std::function<double()> lado, QWidget *padre = nullptr);
+
+    // Lays the columns out again, after the side or the width changed.
+    void recolocar();
+    int columnas() const { return cuantas; }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override;
+
+private:
+    std::function<double()> lado;
+    int cuantas = 1;
+};

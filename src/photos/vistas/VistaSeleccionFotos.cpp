@@ -1,0 +1,460 @@
+#include "photos/vistas/VistaSeleccionFotos.h"
+
+#include "core/Modelo.h"
+#include "photos/Galeria.h"
+#include "photos/ModeloRejilla.h"
+#include "photos/SeleccionFotos.h"
+#include "photos/vistas/RejillaFotos.h"
+#include "photos/vistas/VistaFotoGrande.h"
+#include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/Rotulo.h"
+#include "ui/vistas/Alerta.h"
+#include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/IndicadorEspera.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+#include <cmath>
+
+namespace {
+
+// The slider moves in tenths of a pixel, so the side changes without steps.
+constexpr int kEscala = 10;
+
+QFrame *linea(Qt::Orientation o)
+{
+    auto *f = new QFrame;
+    f->setFrameShape(o == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+    f->setFrameShadow(QFrame::Plain);
+    QPalette p = f->palette();
+    p.setColor(QPalette::WindowText, Colores::separador());
+    f->setPalette(p);
+    return f;
+}
+
+} // namespace
+
+VistaSeleccionFotos::VistaSeleccionFotos(Modelo &modelo, Cerradura &c, std::function<void(const QString &)> alAvisar,
+                                         std::function<void()> alCerrar, QWidget *padre)
+    : QWidget(padre)
+    , m(modelo)
+    , cerradura(c)
+    , avisar(std::move(alAvisar))
+    , cerrar(std::move(alCerrar))
+    , estado(new SeleccionFotos(this))
+    , miniaturas(new Galeria(Galeria::carpetaDeSiempre(), this))
+    , modelo(new ModeloRejilla(*estado, *miniaturas, this))
+    , presentador(new PresentadorHojas(this))
+{
+    setMinimumSize(kAnchoMinimo, kAltoMinimo);
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(0);
+    pila->addWidget(construirCabecera());
+    pila->addWidget(construirBarra());
+    pila->addWidget(construirContenido(), 1);
+    pila->addWidget(linea(Qt::Horizontal));
+    pila->addWidget(construirPie());
+    prepararHojas();
+
+    connect(estado, &SeleccionFotos::cambiado, this, &VistaSeleccionFotos::repasar);
+    connect(miniaturas, &Galeria::cambiado, this, &VistaSeleccionFotos::repasar);
+    repasar();
+}
+
+VistaSeleccionFotos::~VistaSeleccionFotos()
+{
+    // Its dialogs go before the state they read.
+    delete presentador;
+}
+
+QWidget *VistaSeleccionFotos::construirCabecera()
+{
+    auto *cabeza = new QWidget;
+    auto *fila = new QHBoxLayout(cabeza);
+    fila->setContentsMargins(22, 20, 22, 12);
+    auto *columna = new QVBoxLayout;
+    columna->setSpacing(2);
+    columna->addWidget(Rotulo::texto(QStringLiteral("Elegir fotos del iPhone"), Letra::titulo(), Colores::texto()));
+    resumen = Rotulo::texto(QString(), Letra::pequena(), Colores::textoSecundario());
+    resumen->setObjectName(QStringLiteral("resumen"));
+    columna->addWidget(resumen);
+    fila->addLayout(columna);
+    fila->addStretch(1);
+    auto *boton = new QPushButton(QStringLiteral("Cerrar"));
+    boton->setObjectName(QStringLiteral("cerrar"));
+    boton->setFont(Letra::normal());
+    boton->setAutoDefault(false);
+    connect(boton, &QPushButton::clicked, this, [this] { if (cerrar) cerrar(); });
+    fila->addWidget(boton);
+    return cabeza;
+}
+
+QWidget *VistaSeleccionFotos::construirBarra()
+{
+    auto *barra = new QWidget;
+    auto *fila = new QHBoxLayout(barra);
+    fila->setContentsMargins(22, 0, 22, 12);
+    fila->setSpacing(10);
+
+    filtro = new QComboBox;
+    filtro->setObjectName(QStringLiteral("filtro"));
+    for (const auto &[tag, etiqueta] : SeleccionFotos::filtros())
+        filtro->addItem(etiqueta, tag);
+    filtro->setFixedWidth(145);
+    connect(filtro, &QComboBox::currentIndexChanged, this,
+            [this] { estado->ponerFiltro(filtro->currentData().toString()); });
+    fila->addWidget(filtro);
+
+    orden = new QComboBox;
+    orden->setObjectName(QStringLiteral("orden"));
+    for (const auto &[tag, etiqueta] : SeleccionFotos::ordenes())
+        orden->addItem(etiqueta, tag);
+    orden->setFixedWidth(130);
+    connect(orden, &QComboBox::currentIndexChanged, this, [this] { estado->ponerOrden(orden->currentData().toString()); });
+    fila->addWidget(orden);
+
+    fila->addWidget(Rotulo::simbolo(QStringLiteral("magnifyingglass"), Colores::textoSecundario(), 16));
+    buscar = new QLineEdit;
+    buscar->setObjectName(QStringLiteral("buscar"));
+    buscar->setPlaceholderText(QStringLiteral("Buscar"));
+    buscar->setFont(Letra::normal());
+    buscar->setFrame(false);
+    buscar->setMaximumWidth(140);
+    connect(buscar, &QLineEdit::textChanged, this, [this](const QString &t) { estado->ponerBusqueda(t); });
+    fila->addWidget(buscar);
+    fila->addStretch(1);
+
+    fila->addWidget(Rotulo::simbolo(QStringLiteral("photo"), Colores::textoSecundario(), 11));
+    deslizador = new QSlider(Qt::Horizontal);
+    deslizador->setObjectName(QStringLiteral("lado"));
+    deslizador->setRange(int(SeleccionFotos::kLadoMinimo * kEscala), int(SeleccionFotos::kLadoMaximo * kEscala));
+    deslizador->setSingleStep(kEscala);
+    deslizador->setPageStep(20 * kEscala);
+    deslizador->setFixedWidth(130);
+    deslizador->setToolTip(QStringLiteral("Hacer las fotos más grandes o más pequeñas"));
+    deslizador->setValue(int(std::lround(estado->lado() * kEscala)));
+    connect(deslizador, &QSlider::valueChanged, this, [this](int v) { estado->ponerLado(double(v) / kEscala); });
+    fila->addWidget(deslizador);
+    fila->addWidget(Rotulo::simbolo(QStringLiteral("photo"), Colores::textoSecundario(), 17));
+    auto *separa = linea(Qt::Vertical);
+    separa->setFixedHeight(18);
+    fila->addWidget(separa);
+
+    auto *todas = new QPushButton(QStringLiteral("Marcar todas"));
+    todas->setObjectName(QStringLiteral("marcarTodas"));
+    todas->setFont(Letra::pequena());
+    todas->setAutoDefault(false);
+    connect(todas, &QPushButton::clicked, estado, &SeleccionFotos::marcarTodas);
+    fila->addWidget(todas);
+    auto *ninguna = new QPushButton(QStringLiteral("Ninguna"));
+    ninguna->setObjectName(QStringLiteral("ninguna"));
+    ninguna->setFont(Letra::pequena());
+    ninguna->setAutoDefault(false);
+    connect(ninguna, &QPushButton::clicked, estado, &SeleccionFotos::ninguna);
+    fila->addWidget(ninguna);
+    return barra;
+}
+
+QWidget *VistaSeleccionFotos::construirContenido()
+{
+    contenido = new QStackedWidget;
+
+    cargandoVista = new QWidget;
+    cargandoVista->setObjectName(QStringLiteral("cargando"));
+    auto *c = new QVBoxLayout(cargandoVista);
+    c->addStretch(1);
+    c->addWidget(new IndicadorEspera(32), 0, Qt::AlignHCenter);
+    c->addWidget(Rotulo::texto(QStringLiteral("Leyendo el carrete del iPhone…"), Letra::normal(), Colores::textoSecundario()), 0,
+                 Qt::AlignHCenter);
+    c->addStretch(1);
+    contenido->addWidget(cargandoVista);
+
+    vacioVista = new QWidget;
+    vacioVista->setObjectName(QStringLiteral("vacio"));
+    auto *v = new QVBoxLayout(vacioVista);
+    v->addStretch(1);
+    v->addWidget(Rotulo::simbolo(QStringLiteral("photo.on.rectangle.angled"), Colores::textoSecundario(), 42), 0, Qt::AlignHCenter);
+    v->addWidget(Rotulo::texto(QStringLiteral("El carrete está vacío"), Letra::seccion(), Colores::texto()), 0, Qt::AlignHCenter);
+    v->addStretch(1);
+    contenido->addWidget(vacioVista);
+
+    grid = new RejillaFotos([this] { return estado->lado(); });
+    grid->setModel(modelo);
+    connect(grid, &QListView::clicked, this, [this](const QModelIndex &i) {
+        if (const ElementoGaleria *e = modelo->elemento(i.row()))
+            estado->alternar(e->id);
+    });
+    connect(grid, &QListView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (const ElementoGaleria *e = modelo->elemento(i.row()))
+            ponerMirando(*e);
+    });
+    contenido->addWidget(grid);
+    return contenido;
+}
+
+QWidget *VistaSeleccionFotos::construirPie()
+{
+    auto *pie = new QWidget;
+    auto *fila = new QHBoxLayout(pie);
+    fila->setContentsMargins(22, 14, 22, 14);
+    fila->setSpacing(12);
+    auto *columna = new QVBoxLayout;
+    columna->setSpacing(1);
+    pieTexto = Rotulo::texto(QString(), Letra::normal(), Colores::texto());
+    pieTexto->setObjectName(QStringLiteral("pie"));
+    columna->addWidget(pieTexto);
+    pieSinCopiar = Rotulo::texto(QString(), Letra::pequena(), Colores::naranja());
+    pieSinCopiar->setObjectName(QStringLiteral("sinCopiar"));
+    columna->addWidget(pieSinCopiar);
+    fila->addLayout(columna);
+    fila->addStretch(1);
+
+    copiar = new QPushButton(QStringLiteral("Copiar las marcadas al ordenador"));
+    copiar->setObjectName(QStringLiteral("copiar"));
+    copiar->setFont(Letra::normal());
+    copiar->setAutoDefault(false);
+    connect(copiar, &QPushButton::clicked, this, &VistaSeleccionFotos::copiarMarcadas);
+    fila->addWidget(copiar);
+
+    borrar = new QPushButton(QStringLiteral("Borrar las marcadas del iPhone"));
+    borrar->setObjectName(QStringLiteral("borrar"));
+    borrar->setFont(Letra::boton());
+    borrar->setAutoDefault(false);
+    QPalette p = borrar->palette();
+    p.setColor(QPalette::ButtonText, Colores::rojo());
+    borrar->setPalette(p);
+    connect(borrar, &QPushButton::clicked, this, [this] { ponerConfirmandoBorrar(true); });
+    fila->addWidget(borrar);
+    return pie;
+}
+
+void VistaSeleccionFotos::prepararHojas()
+{
+    presentador->anadir({[this] { return confirmando; },
+                         [this] { ponerConfirmandoBorrar(false); },
+                         {},
+                         [this](QWidget *padre) -> QDialog * {
+                             return Confirmacion::crear(padre,
+                                                        {QStringLiteral("¿Borrar del iPhone lo que has marcado?"),
+                                                         estado->mensajeBorrar(), QStringLiteral("Borrar del iPhone"),
+                                                         QStringLiteral("No borrar nada"), true},
+                                                        [this] { borrarMarcadas(); });
+                         }});
+    presentador->anadir({[this] { return grande.has_value(); },
+                         [this] { ponerMirando(std::nullopt); },
+                         [this] { return grande ? grande->id : QString(); },
+                         [this](QWidget *padre) -> QDialog * {
+                             if (!grande)
+                                 return nullptr;
+                             auto *hoja = new QDialog(padre);
+                             hoja->setWindowTitle(QStringLiteral("Brezal"));
+                             auto *caja = new QVBoxLayout(hoja);
+                             caja->setContentsMargins(0, 0, 0, 0);
+                             caja->setSizeConstraint(QLayout::SetFixedSize);
+                             QPointer<QDialog> guarda(hoja);
+                             caja->addWidget(new VistaFotoGrande(*grande, miniaturas->miniatura(grande->principal), m, [guarda] {
+                                 if (guarda)
+                                     guarda->reject();
+                             }));
+                             return hoja;
+                         }});
+    presentador->anadir({[this] { return aviso.has_value(); },
+                         [this] { ponerMensaje(std::nullopt); },
+                         [this] { return aviso.value_or(QString()); },
+                         [this](QWidget *padre) -> QDialog * { return Alerta::crear(padre, aviso.value_or(QString())); }});
+}
+
+void VistaSeleccionFotos::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    if (!leido) {
+        leido = true;
+        leer();
+    }
+    presentador->repasar();
+}
+
+void VistaSeleccionFotos::ponerConfirmandoBorrar(bool v)
+{
+    if (confirmando == v)
+        return;
+    confirmando = v;
+    repasar();
+}
+
+void VistaSeleccionFotos::ponerMensaje(std::optional<QString> texto)
+{
+    if (aviso == texto)
+        return;
+    aviso = std::move(texto);
+    repasar();
+}
+
+void VistaSeleccionFotos::ponerMirando(std::optional<ElementoGaleria> elemento)
+{
+    if (grande == elemento)
+        return;
+    grande = std::move(elemento);
+    repasar();
+}
+
+void VistaSeleccionFotos::repasar()
+{
+    resumen->setText(estado->resumen(miniaturas->preparando(), miniaturas->preparadas(), miniaturas->porPreparar()));
+    const int f = filtro->findData(estado->filtro());
+    if (f >= 0 && f != filtro->currentIndex())
+        filtro->setCurrentIndex(f);
+    const int o = orden->findData(estado->orden());
+    if (o >= 0 && o != orden->currentIndex())
+        orden->setCurrentIndex(o);
+    const int l = int(std::lround(estado->lado() * kEscala));
+    if (l != deslizador->value())
+        deslizador->setValue(l);
+    grid->recolocar();
+
+    if (estado->cargando())
+        contenido->setCurrentWidget(cargandoVista);
+    else if (estado->elementos().isEmpty())
+        contenido->setCurrentWidget(vacioVista);
+    else
+        contenido->setCurrentWidget(grid);
+
+    pieTexto->setText(estado->textoPie());
+    const QString sinCopiar = estado->textoSinCopiar();
+    pieSinCopiar->setText(sinCopiar);
+    pieSinCopiar->setVisible(!sinCopiar.isEmpty());
+    const bool hay = !estado->marcados().isEmpty();
+    copiar->setEnabled(hay);
+    borrar->setEnabled(hay);
+
+    if (isVisible())
+        presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+void VistaSeleccionFotos::leer()
+{
+    const auto &s = m.seleccionado();
+    if (!s) {
+        estado->ponerCargando(false);
+        return;
+    }
+    estado->ponerCargando(true);
+    const QString udid = s->id;
+    QPointer<VistaSeleccionFotos> yo(this);
+    // Another run (the network reading after a search, a copy) may hold
+    // the task: the listing then starts as soon as that one ends.
+    m.tarea().despues([yo, udid] {
+        if (!yo)
+            return;
+        const QString carpetaFotos = yo->m.carpetaFotos();
+        const bool empezo = yo->m.tarea().listarCarrete(udid, carpetaFotos, [yo, udid, carpetaFotos](const QList<FotoDelCarrete> &fotos) {
+            if (yo)
+                yo->alListar(fotos, udid, carpetaFotos);
+        });
+        yo->corridaListado = empezo ? yo->m.tarea().corridaEnCurso() : 0;
+    });
+}
+
+void VistaSeleccionFotos::alListar(const QList<FotoDelCarrete> &fotos, const QString &udid, const QString &carpetaFotos)
+{
+    // Tens of thousands of files are grouped off the GUI thread.
+    QPointer<VistaSeleccionFotos> yo(this);
+    auto *vigia = new QFutureWatcher<QList<ElementoGaleria>>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [yo, vigia, fotos, udid, carpetaFotos] {
+        vigia->deleteLater();
+        if (!yo)
+            return;
+        yo->estado->ponerElementos(vigia->result());
+        yo->estado->ponerCargando(false);
+        yo->miniaturas->preparar(fotos, udid, carpetaFotos);
+    });
+    vigia->setFuture(QtConcurrent::run([fotos] { return ElementoGaleria::agrupar(fotos); }));
+}
+
+std::function<void(const QString &)> VistaSeleccionFotos::destinoDelResumen()
+{
+    // While the picker shows, its own alert; once it has closed, the window's.
+    QPointer<VistaSeleccionFotos> yo(this);
+    return [yo, avisar = avisar](const QString &t) {
+        if (yo && yo->isVisible())
+            yo->ponerMensaje(t);
+        else if (avisar)
+            avisar(t);
+    };
+}
+
+void VistaSeleccionFotos::copiarMarcadas()
+{
+    const auto &s = m.seleccionado();
+    if (!s)
+        return;
+    Tarea *t = &m.tarea();
+    auto empezar = [t, udid = s->id, rutas = estado->rutasParaCopiar(), destino = m.carpetaFotos(),
+                    resumen = destinoDelResumen()] {
+        // Made before the start, so the engine finds it; a failure is the engine's to report.
+        QDir().mkpath(destino);
+        t->copiarElegidas(udid, rutas, destino, resumen);
+    };
+    if (!empezarCuandoSePueda(std::move(empezar)))
+        return;
+    if (cerrar)
+        cerrar();
+}
+
+bool VistaSeleccionFotos::empezarCuandoSePueda(std::function<void()> empezar)
+{
+    Tarea &t = m.tarea();
+    if (!t.enMarcha()) {
+        empezar();
+        return true;
+    }
+    // The listing's own run may still be ending when the person acts: the
+    // operation follows it. Another run refuses, and the marks stay.
+    if (corridaListado != 0 && t.corridaEnCurso() == corridaListado) {
+        t.despues(std::move(empezar));
+        return true;
+    }
+    ponerMensaje(Tarea::kYaHayAlgo);
+    return false;
+}
+
+QCoro::Task<> VistaSeleccionFotos::borrarMarcadas()
+{
+    const auto &s = m.seleccionado();
+    if (!s)
+        co_return;
+    const QString udid = s->id;
+    const QStringList rutas = estado->rutasMarcadas();
+    const QString motivo = estado->motivoBorrar();
+    QPointer<VistaSeleccionFotos> yo(this);
+    const bool confirmado = co_await Cerradura::confirmar(motivo);
+    // Closed meanwhile (the window locked, the sheet dismissed): nothing is deleted.
+    if (!yo || !confirmado)
+        co_return;
+    yo->cerradura.marcarUso();
+    Tarea *t = &yo->m.tarea();
+    auto empezar = [t, udid, rutas, resumen = yo->destinoDelResumen()] { t->borrarElegidasDeVerdad(udid, rutas, resumen); };
+    if (!yo->empezarCuandoSePueda(std::move(empezar)))
+        co_return;
+    if (yo->cerrar)
+        yo->cerrar();
+}

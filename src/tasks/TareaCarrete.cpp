@@ -1,0 +1,191 @@
+#include "tasks/Tarea.h"
+
+#include "core/ListaParaMotor.h"
+#include "tasks/LecturaAviso.h"
+
+#include <memory>
+
+using LecturaAviso::cierto;
+using LecturaAviso::cifra;
+using LecturaAviso::entero;
+using LecturaAviso::texto;
+
+namespace {
+
+bool es(const Motor::Aviso &a, const char *tipo)
+{
+    return a.tipo == QLatin1String(tipo);
+}
+
+} // namespace
+
+std::shared_ptr<ListaParaMotor> Tarea::apuntarRutas(const QStringList &rutas)
+{
+    return ListaParaMotor::escribir(QStringLiteral("zurano-elegidas.txt"), rutas);
+}
+
+bool Tarea::listarCarrete(const QString &udid, const QString &carpetaLocal, AlListar resultado)
+{
+    auto alAvisar = [this, resultado = std::move(resultado)](const Motor::Aviso &a) {
+        if (!es(a, "carrete"))
+            return;
+        const auto fotos = FotoDelCarrete::desdeLista(a.datos.value(QStringLiteral("lista")));
+        if (!fotos)
+            return;
+        ponerDetalle(cifra(fotos->size()) + QStringLiteral(" archivos en el carrete"));
+        if (resultado)
+            resultado(*fotos);
+    };
+    return lanzarOperacion({QStringLiteral("listar-carrete"), udid, carpetaLocal}, QStringLiteral("Leyendo el carrete"),
+                           false, std::move(alAvisar));
+}
+
+bool Tarea::copiarElegidas(const QString &udid, const QStringList &rutas, const QString &destino, AlResumen resumen)
+{
+    auto alAvisar = [this](const Motor::Aviso &a, std::optional<QString> &frase) {
+        if (es(a, "total")) {
+            ponerDeTotal(entero(a, "n"));
+        } else if (es(a, "progreso")) {
+            ponerHechos(entero(a, "hechos"));
+            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" copiadas · ") + texto(a, "fichero"));
+        } else if (es(a, "fin")) {
+            const QString n = cifra(entero(a, "copiados"));
+            ponerDetalle(n + QStringLiteral(" archivos copiados"));
+            frase = QStringLiteral("Copiados ") + n + QStringLiteral(" archivos al ordenador.");
+        }
+    };
+    return lanzarConLista(QStringLiteral("copiar-elegidas"), udid, rutas, {destino},
+                          QStringLiteral("Copiando lo que has marcado"), false, std::move(alAvisar), std::move(resumen),
+                          destino);
+}
+
+bool Tarea::borrarElegidasDeVerdad(const QString &udid, const QStringList &rutas, AlResumen resumen)
+{
+    auto alAvisar = [this](const Motor::Aviso &a, std::optional<QString> &frase) {
+        if (es(a, "total")) {
+            ponerDeTotal(entero(a, "n"));
+        } else if (es(a, "progreso")) {
+            ponerHechos(entero(a, "hechos"));
+            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" borrados · ") + texto(a, "fichero"));
+        } else if (es(a, "error")) {
+            apunta(texto(a, "motivo"));
+        } else if (es(a, "fin")) {
+            const qint64 borrados = entero(a, "borrados");
+            const qint64 siguen = entero(a, "siguen_ahi");
+            const QString quedan = cifra(entero(a, "quedan_en_carrete"));
+            const bool listaBorrada = cierto(a, "lista_borrada");
+            apunta(QStringLiteral("Borrados ") + cifra(borrados) + QStringLiteral(" archivos. Quedan ") + quedan
+                   + QStringLiteral(" fotos en el carrete."));
+            if (siguen == 0 && listaBorrada) {
+                ponerDetalle(QStringLiteral("Borrado · quedan ") + quedan + QStringLiteral(" fotos"));
+                frase = QStringLiteral("Listo. He borrado lo que marcaste y he tirado la lista de la app Fotos.\n\n"
+                                       "👉 REINICIA EL IPHONE. Al arrancar, la app Fotos se reconstruye con las ")
+                        + quedan + QStringLiteral(" fotos que quedan; lo borrado no vuelve.");
+            } else {
+                ponerDetalle(QStringLiteral("Borrado incompleto"));
+                QString t = QStringLiteral("He borrado ") + cifra(borrados) + QStringLiteral(" archivos, pero ") + cifra(siguen)
+                            + QStringLiteral(" siguen ahí");
+                if (!listaBorrada)
+                    t += QStringLiteral(" y no pude tirar la lista de la app Fotos");
+                t += QStringLiteral(".\n\nDesbloquea el iPhone, cierra la app Fotos y prueba otra vez.");
+                frase = t;
+            }
+        }
+    };
+    return lanzarConLista(QStringLiteral("borrar-elegidas-de-verdad"), udid, rutas, {},
+                          QStringLiteral("Borrando lo que has marcado"), true, std::move(alAvisar), std::move(resumen));
+}
+
+bool Tarea::borrarElegidas(const QString &udid, const QStringList &rutas, AlResumen resumen)
+{
+    auto alAvisar = [this](const Motor::Aviso &a, std::optional<QString> &frase) {
+        if (es(a, "total")) {
+            ponerDeTotal(entero(a, "n"));
+        } else if (es(a, "progreso")) {
+            ponerHechos(entero(a, "hechos"));
+            ponerDetalle(QStringLiteral("Borradas ") + cifra(entero(a, "copiados")) + QStringLiteral(" de ") + cifra(deTotal()));
+        } else if (es(a, "error")) {
+            apunta(texto(a, "motivo"));
+        } else if (es(a, "fin")) {
+            const QString borrados = cifra(entero(a, "borrados"));
+            const qint64 siguen = entero(a, "siguen_ahi");
+            if (siguen < 1) {
+                ponerDetalle(borrados + QStringLiteral(" archivos borrados del iPhone"));
+                frase = QStringLiteral("Borrados ") + borrados
+                        + QStringLiteral(" archivos del carrete. Comprobado: ya no están.\n\nLa app Fotos del iPhone puede "
+                                         "seguir enseñándolas un rato: son entradas viejas de su lista. Para que "
+                                         "desaparezcan del todo hay que borrarlas desde la propia app Fotos del teléfono.");
+            } else {
+                ponerDetalle(borrados + QStringLiteral(" borradas, pero ") + cifra(siguen) + QStringLiteral(" siguen ahí"));
+                frase = QStringLiteral("He borrado ") + borrados + QStringLiteral(", pero ") + cifra(siguen)
+                        + QStringLiteral(" siguen en el iPhone. Puede que estén en uso: desbloquéalo y prueba otra vez.");
+            }
+        }
+    };
+    return lanzarConLista(QStringLiteral("borrar-elegidas"), udid, rutas, {}, QStringLiteral("Borrando lo que has marcado"),
+                          false, std::move(alAvisar), std::move(resumen));
+}
+
+bool Tarea::lanzarConLista(const QString &subcomando, const QString &udid, const QStringList &rutas,
+                           const QStringList &despues, const QString &titulo, bool confirmado,
+                           std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
+                           AlResumen resumen, const std::optional<QString> &carpetaResultado)
+{
+    // Looked at before anything is written: a refusal leaves the running
+    // task and its list exactly as they were.
+    if (rechazarSiOcupada())
+        return false;
+    const auto lista = apuntarRutas(rutas);
+    if (!lista) {
+        fallarSinArrancar(titulo, QStringLiteral("No pude escribir la lista de lo que has marcado, así que no he empezado. "
+                                                 "Mira si queda sitio en el disco."));
+        return false;
+    }
+    if (carpetaResultado)
+        ponerCarpetaResultado(carpetaResultado);
+
+    // The closing sentence waits for the ending: a run that fails after
+    // saying "fin" must not read as done.
+    auto frase = std::make_shared<std::optional<QString>>();
+    auto avisos = [frase, alAvisar = std::move(alAvisar)](const Motor::Aviso &a) {
+        if (alAvisar)
+            alAvisar(a, *frase);
+    };
+    auto alTerminar = [this, frase, resumen = std::move(resumen)](int estado) {
+        if (estado == 0 && *frase && resumen)
+            resumen(**frase);
+        cerrar(estado == 0);
+    };
+    const QStringList args = QStringList{subcomando, udid, lista->ruta()} + despues;
+    if (!lanzarMotorPublico(args, titulo, confirmado, std::move(avisos), std::move(alTerminar)))
+        return false;
+    guardarHastaElFinal(lista);
+    return true;
+}
+
+void Tarea::fallarSinArrancar(const QString &titulo, const QString &motivo)
+{
+    ponerTitulo(titulo);
+    ponerDetalle(QString());
+    vaciarRegistro();
+    ponerHechos(0);
+    ponerDeTotal(0);
+    ponerOculta(false);
+    apunta(motivo);
+    cerrar(false);
+}
+
+void Tarea::guardarHastaElFinal(std::shared_ptr<void> recurso)
+{
+    const Corrida corrida = corridaActual;
+    if (corrida == 0)
+        return;
+    auto *vigia = new QObject(this);
+    auto guardado = std::make_shared<std::shared_ptr<void>>(std::move(recurso));
+    connect(this, &Tarea::corridaCerrada, vigia, [vigia, corrida, guardado](quint64 cerrada, bool) {
+        if (cerrada != corrida)
+            return;
+        guardado->reset();
+        vigia->deleteLater();
+    });
+}

@@ -1,0 +1,491 @@
+#include "AutenticadorGuionado.h"
+#include "Banco.h"
+#include "EsperaDelModelo.h"
+
+#include "core/Formato.h"
+#include "core/Modelo.h"
+#include "photos/Galeria.h"
+#include "photos/ModeloRejilla.h"
+#include "photos/SeleccionFotos.h"
+#include "photos/vistas/RejillaFotos.h"
+#include "photos/vistas/VistaFotoGrande.h"
+#include "photos/vistas/VistaSeleccionFotos.h"
+#include "platform/Autenticador.h"
+#include "tasks/Diario.h"
+#include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
+#include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/Tema.h"
+#include "ui/vistas/paginas/PanelFotos.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+
+QJsonObject entrada(const QString &carpeta, const QString &nombre, const QString &tipo, qint64 bytes, bool copiado,
+                    const QString &estado = QStringLiteral("visible"))
+{
+    return {{"ruta", "/DCIM/" + carpeta + "/" + nombre}, {"carpeta", carpeta}, {"nombre", nombre}, {"tipo", tipo},
+            {"bytes", bytes}, {"copiado", copiado}, {"estado", estado}};
+}
+
+// Six items: a Live Photo not copied, a photo, a video, an edited photo not
+// copied, one in the trash and one hidden.
+QJsonArray carrete()
+{
+    return {entrada("100APPLE", "IMG_0001.HEIC", "foto", 3000, true), entrada("100APPLE", "IMG_0001.MOV", "video", 2000, false),
+            entrada("100APPLE", "IMG_0002.JPG", "foto", 1000, true), entrada("100APPLE", "IMG_0003.MOV", "video", 5000, true),
+            entrada("100APPLE", "IMG_0004.HEIC", "foto", 4000, false), entrada("100APPLE", "IMG_0004.JPG", "retoque", 800, false),
+            entrada("101APPLE", "A_0005.PNG", "foto", 500, true, "papelera"),
+            entrada("101APPLE", "B_0006.JPG", "foto", 100, true, "oculta")};
+}
+
+QJsonObject caso(const QString &sub, const QJsonArray &pasos)
+{
+    return {{"prefijo", QJsonArray{sub}}, {"pasos", pasos}};
+}
+
+QJsonObject json(const QJsonObject &o) { return {{"json", o}}; }
+
+QList<FotoDelCarrete> fotosDe(const QJsonArray &lista)
+{
+    return *FotoDelCarrete::desdeLista(lista);
+}
+
+QStringList nombresVisibles(const SeleccionFotos &s)
+{
+    QStringList r;
+    for (qsizetype k : s.visibles())
+        r << s.elementos().at(k).principal.nombre;
+    return r;
+}
+
+} // namespace
+
+class PruebaVistaSeleccion : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::shared_ptr<AutenticadorGuionado> autenticador;
+    QStringList motivos;
+    QStringList avisos;
+
+    void motor(const QJsonArray &extra = {})
+    {
+        QJsonArray casos{caso("red", {json({{"tipo", "red"}})}),
+                         caso("listar-carrete", {json({{"tipo", "carrete"}, {"lista", carrete()}})})};
+        for (const auto &c : extra)
+            casos.append(c);
+        banco->escenario(QStringLiteral("motor"), casos);
+    }
+
+    std::unique_ptr<Modelo> modelo()
+    {
+        IPhoneFalso i;
+        i.udid = kUdid;
+        i.nombre = QStringLiteral("Ana");
+        banco->conectarIPhones({i});
+        auto m = std::make_unique<Modelo>();
+        if (!EsperaDelModelo::trasBusqueda(*m))
+            return nullptr;
+        banco->olvidarLlamadas();
+        return m;
+    }
+
+    QList<QJsonObject> corridasDe(const QString &sub) const { return banco->llamadasA(QStringLiteral("motor"), sub); }
+
+    static QPushButton *boton(QWidget *w, const QString &nombre) { return w->findChild<QPushButton *>(nombre); }
+
+    static QAbstractButton *botonConTexto(QWidget *w, const QString &texto)
+    {
+        for (auto *b : w->findChildren<QAbstractButton *>())
+            if (b->text() == texto)
+                return b;
+        return nullptr;
+    }
+
+    static void pulsarCelda(VistaSeleccionFotos &v, const QString &nombre)
+    {
+        auto &rejilla = v.rejilla();
+        for (int fila = 0; fila < v.modeloRejilla().rowCount(); ++fila) {
+            if (v.modeloRejilla().elemento(fila)->principal.nombre == nombre) {
+                const QRect r = rejilla.visualRect(v.modeloRejilla().index(fila));
+                QTest::mouseClick(rejilla.viewport(), Qt::LeftButton, {}, r.center());
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("sin celda para ") + nombre));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Tema::aplicar(*qApp); }
+
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"), QStringLiteral("motor")});
+        autenticador = std::make_shared<AutenticadorGuionado>();
+        Autenticador::ponerActual(autenticador);
+        motivos.clear();
+        avisos.clear();
+        Cerradura::ponerPedirContrasena([this](QString motivo) -> QCoro::Task<std::optional<QString>> {
+            motivos << motivo;
+            co_return QStringLiteral("la-del-dueño");
+        });
+        motor();
+    }
+
+    void cleanup()
+    {
+        Cerradura::ponerPedirContrasena(nullptr);
+        Autenticador::ponerActual(nullptr);
+        Diario::reiniciarParaPruebas();
+        banco.reset();
+    }
+
+    // --- What the picker shows, from its state ---------------------------
+
+    void filtrosYOrden_data()
+    {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QString>("orden");
+        QTest::addColumn<QString>("busqueda");
+        QTest::addColumn<QStringList>("visibles");
+
+        const QString a = "IMG_0001.HEIC", b = "IMG_0002.JPG", c = "IMG_0003.MOV", d = "IMG_0004.HEIC", p = "A_0005.PNG",
+                      o = "B_0006.JPG";
+        QTest::newRow("todo, sin la papelera, con las ocultas") << "todo" << "nombre" << "" << QStringList{a, b, c, d, o};
+        QTest::newRow("fotos") << "fotos" << "nombre" << "" << QStringList{a, b, d, o};
+        QTest::newRow("vídeos") << "videos" << "nombre" << "" << QStringList{c};
+        QTest::newRow("en vivo") << "vivas" << "nombre" << "" << QStringList{a};
+        QTest::newRow("retocadas") << "retocadas" << "nombre" << "" << QStringList{d};
+        QTest::newRow("ya copiadas") << "copiadas" << "nombre" << "" << QStringList{b, c, o};
+        QTest::newRow("sin copiar") << "sincopiar" << "nombre" << "" << QStringList{a, d};
+        QTest::newRow("papelera sola") << "papelera" << "nombre" << "" << QStringList{p};
+        QTest::newRow("filtro desconocido es todo") << "otro" << "nombre" << "" << QStringList{a, b, c, d, o};
+        QTest::newRow("por tamaño, empates por nombre") << "todo" << "peso" << "" << QStringList{a, c, d, b, o};
+        QTest::newRow("por tipo") << "todo" << "tipo" << "" << QStringList{b, o, a, d, c};
+        QTest::newRow("orden desconocido es por nombre") << "todo" << "otro" << "" << QStringList{a, b, c, d, o};
+        QTest::newRow("búsqueda sin mayúsculas") << "todo" << "nombre" << "img_000" << QStringList{a, b, c, d};
+        QTest::newRow("búsqueda con extensión") << "fotos" << "nombre" << ".jpg" << QStringList{b, o};
+        QTest::newRow("búsqueda sin nada") << "todo" << "nombre" << "zzz" << QStringList{};
+    }
+
+    void filtrosYOrden()
+    {
+        QFETCH(QString, filtro);
+        QFETCH(QString, orden);
+        QFETCH(QString, busqueda);
+        QFETCH(QStringList, visibles);
+        SeleccionFotos s;
+        s.ponerElementos(ElementoGaleria::agrupar(fotosDe(carrete())));
+        s.ponerFiltro(filtro);
+        s.ponerOrden(orden);
+        s.ponerBusqueda(busqueda);
+        QCOMPARE(nombresVisibles(s), visibles);
+    }
+
+    void marcasYTotales()
+    {
+        SeleccionFotos s;
+        s.ponerElementos(ElementoGaleria::agrupar(fotosDe(carrete())));
+        s.ponerCargando(false);
+        QCOMPARE(s.resumen(false, 0, 0), QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 5 a la vista"));
+        QCOMPARE(s.resumen(true, 2, 7),
+                 QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 5 a la vista · preparando miniaturas (2/7)"));
+        QCOMPARE(s.textoPie(), QStringLiteral("No has marcado nada"));
+        QCOMPARE(s.textoSinCopiar(), QString());
+
+        // A mark stays while a filter hides it, and still counts.
+        s.alternar(QStringLiteral("100APPLE/IMG_0001"));
+        s.ponerFiltro(QStringLiteral("copiadas"));
+        QCOMPARE(s.resumen(false, 0, 0), QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 3 a la vista"));
+        s.marcarTodas();
+        QCOMPARE(s.marcados().size(), 4);
+        QCOMPARE(s.pesoMarcado(), 5000 + 1000 + 5000 + 100);
+        QCOMPARE(s.sinCopiarMarcados(), 1);
+        QCOMPARE(s.textoPie(), QStringLiteral("4 marcadas · ") + Formato::tamano(11100));
+        QCOMPARE(s.textoSinCopiar(), QStringLiteral("1 de ellas no están copiadas en el ordenador"));
+        QCOMPARE(s.rutasMarcadas(), (QStringList{"/DCIM/100APPLE/IMG_0001.HEIC", "/DCIM/100APPLE/IMG_0001.MOV",
+                                                 "/DCIM/100APPLE/IMG_0002.JPG", "/DCIM/100APPLE/IMG_0003.MOV",
+                                                 "/DCIM/101APPLE/B_0006.JPG"}));
+        QCOMPARE(s.motivoBorrar(), QStringLiteral("borrar 4 fotos de tu iPhone"));
+        QCOMPARE(s.mensajeBorrar(),
+                 QStringLiteral("Se borran 4 fotos (5 archivos, ") + Formato::tamano(11100)
+                     + QStringLiteral(").\n\n⚠️ 1 de ellas NO están copiadas en el ordenador: esas se pierden.\n\n"
+                                      "Para que desaparezcan de la pantalla del iPhone se tira también la lista de la app "
+                                      "Fotos, así que tendrás que REINICIAR el iPhone. Las que no borres vuelven a aparecer solas."));
+        s.alternar(QStringLiteral("100APPLE/IMG_0001"));
+        QVERIFY(s.mensajeBorrar().contains(QStringLiteral("\n\nTodas están ya copiadas en el ordenador.\n\n")));
+        s.ninguna();
+        QVERIFY(s.marcados().isEmpty());
+    }
+
+    void soloLoSeguroSeCopia()
+    {
+        QJsonArray lista = carrete();
+        lista.append(entrada("..", "IMG_0001.HEIC", "foto", 1, false));
+        lista.append(entrada("100APPLE", "../../x.HEIC", "foto", 1, false));
+        SeleccionFotos s;
+        s.ponerElementos(ElementoGaleria::agrupar(fotosDe(lista)));
+        s.marcarTodas();
+        QCOMPARE(s.rutasMarcadas().size(), 9);
+        const QStringList copia = s.rutasParaCopiar();
+        QCOMPARE(copia.size(), 7);
+        QVERIFY(!copia.contains(QStringLiteral("/DCIM/../IMG_0001.HEIC")));
+    }
+
+    void ladoGuardado()
+    {
+        {
+            SeleccionFotos s;
+            QCOMPARE(s.lado(), 130.0);
+            s.ponerLado(500);
+            QCOMPARE(s.lado(), 320.0);
+            s.ponerLado(87.5);
+        }
+        SeleccionFotos otra;
+        QCOMPARE(otra.lado(), 87.5);
+    }
+
+    void textosDeCeldas()
+    {
+        const auto elementos = ElementoGaleria::agrupar(fotosDe(carrete()));
+        const ElementoGaleria &vivo = elementos.at(0);
+        QCOMPARE(ModeloRejilla::consejo(vivo), QStringLiteral("IMG_0001.HEIC · Foto en vivo · ") + Formato::tamano(5000)
+                                                   + QStringLiteral(" · SIN copiar\nDoble clic para verla grande"));
+        QCOMPARE(ModeloRejilla::etiqueta(vivo, true), QStringLiteral("IMG_0001.HEIC, Foto en vivo, marcada"));
+        QCOMPARE(ModeloRejilla::consejo(elementos.at(1)).section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("IMG_0002.JPG · Foto · ") + Formato::tamano(1000) + QStringLiteral(" · ya está en el ordenador"));
+        QCOMPARE(ModeloRejilla::etiquetaFoto(vivo.ficheros.at(1), false), QStringLiteral("IMG_0001.MOV, sin marcar"));
+        QCOMPARE(VistaFotoGrande::cuentaDeArchivos(1), QStringLiteral("1 archivo en el iPhone"));
+        QCOMPARE(VistaFotoGrande::cuentaDeArchivos(2), QStringLiteral("2 archivos en el iPhone"));
+        QCOMPARE(VistaFotoGrande::lineaDeTipo(vivo),
+                 QStringLiteral("Foto en vivo · ") + Formato::tamano(5000) + QStringLiteral(" · carpeta 100APPLE"));
+    }
+
+    // --- The picker on screen ---------------------------------------------
+
+    void sinIPhoneCarreteVacio()
+    {
+        banco->conectarIPhones({});
+        Modelo m;
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
+        banco->olvidarLlamadas();
+        Cerradura c;
+        VistaSeleccionFotos v(m, c, {}, {});
+        v.show();
+        QVERIFY(!v.seleccion().cargando());
+        QCOMPARE(v.findChild<QWidget *>(QStringLiteral("vacio"))->isVisible(), true);
+        QCOMPARE(corridasDe(QStringLiteral("listar-carrete")).size(), 0);
+    }
+
+    void elegirYBorrar()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        Cerradura c;
+        bool cerrado = false;
+        std::unique_ptr<VistaSeleccionFotos> v;
+        v = std::make_unique<VistaSeleccionFotos>(*m, c, [this](const QString &t) { avisos << t; }, [&] {
+            cerrado = true;
+            v->hide();
+        });
+        v->resize(VistaSeleccionFotos::kAnchoIdeal, VistaSeleccionFotos::kAltoIdeal);
+        v->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->seleccion().cargando(), 15000);
+        const auto listados = corridasDe(QStringLiteral("listar-carrete"));
+        QCOMPARE(listados.size(), 1);
+        QCOMPARE(textos(listados.first().value("argv").toArray()), (QStringList{"listar-carrete", kUdid, m->carpetaFotos()}));
+        QCOMPARE(v->modeloRejilla().rowCount(), 5);
+        auto *resumen = v->findChild<QLabel *>(QStringLiteral("resumen"));
+        QTRY_COMPARE(resumen->text(), QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 5 a la vista"));
+
+        // The bar drives the grid.
+        auto *filtro = v->findChild<QComboBox *>(QStringLiteral("filtro"));
+        filtro->setCurrentIndex(filtro->findText(QStringLiteral("Sin copiar")));
+        QCOMPARE(v->modeloRejilla().rowCount(), 2);
+        v->findChild<QLineEdit *>(QStringLiteral("buscar"))->setText(QStringLiteral("zzz"));
+        QCOMPARE(v->modeloRejilla().rowCount(), 0);
+        QVERIFY(v->rejilla().isVisible());   // an empty grid, not the empty roll
+        v->findChild<QLineEdit *>(QStringLiteral("buscar"))->clear();
+        boton(v.get(), QStringLiteral("marcarTodas"))->click();
+        QCOMPARE(v->seleccion().marcados().size(), 2);
+        filtro->setCurrentIndex(filtro->findText(QStringLiteral("Todo")));
+        QCOMPARE(v->modeloRejilla().rowCount(), 5);
+
+        // A click marks and unmarks.
+        auto *pie = v->findChild<QLabel *>(QStringLiteral("pie"));
+        pulsarCelda(*v, QStringLiteral("IMG_0002.JPG"));
+        QCOMPARE(v->seleccion().marcados().size(), 3);
+        pulsarCelda(*v, QStringLiteral("IMG_0002.JPG"));
+        QCOMPARE(v->seleccion().marcados().size(), 2);
+        QCOMPARE(pie->text(), QStringLiteral("2 marcadas · ") + Formato::tamano(9800));
+        QCOMPARE(v->findChild<QLabel *>(QStringLiteral("sinCopiar"))->text(),
+                 QStringLiteral("2 de ellas no están copiadas en el ordenador"));
+        QVERIFY(boton(v.get(), QStringLiteral("borrar"))->isEnabled());
+
+        // The question, then a refused authentication: nothing is deleted.
+        autenticador->resultado = Autenticador::Resultado::Rechazada;
+        boton(v.get(), QStringLiteral("borrar"))->click();
+        QVERIFY(v->confirmandoBorrar());
+        QTRY_VERIFY(!v->hojas().abiertas().isEmpty());
+        auto *pregunta = qobject_cast<QMessageBox *>(v->hojas().abiertas().last());
+        QVERIFY(pregunta);
+        QCOMPARE(pregunta->text(), QStringLiteral("¿Borrar del iPhone lo que has marcado?"));
+        QCOMPARE(pregunta->informativeText(), v->seleccion().mensajeBorrar());
+        botonConTexto(pregunta, QStringLiteral("Borrar del iPhone"))->click();
+        QTRY_COMPARE(motivos, QStringList{QStringLiteral("borrar 2 fotos de tu iPhone")});
+        QTRY_COMPARE(autenticador->recibidas().size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(corridasDe(QStringLiteral("borrar-elegidas-de-verdad")).size(), 0);
+        QVERIFY(!cerrado);
+        QCOMPARE(v->seleccion().marcados().size(), 2);
+        QVERIFY(!v->confirmandoBorrar());
+
+        // Accepted: the confirmed run with the files of every marked item.
+        autenticador->resultado = Autenticador::Resultado::Aceptada;
+        motor({caso("borrar-elegidas-de-verdad",
+                    {json({{"tipo", "fin"}, {"borrados", 4}, {"siguen_ahi", 0}, {"quedan_en_carrete", 3}, {"lista_borrada", true}})})});
+        boton(v.get(), QStringLiteral("borrar"))->click();
+        QTRY_VERIFY(!v->hojas().abiertas().isEmpty());
+        botonConTexto(v->hojas().abiertas().last(), QStringLiteral("Borrar del iPhone"))->click();
+        QTRY_VERIFY(cerrado);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 15000);
+        const auto borrados = corridasDe(QStringLiteral("borrar-elegidas-de-verdad"));
+        QCOMPARE(borrados.size(), 1);
+        QCOMPARE(borrados.first().value("entorno").toObject().value("CONFIRMADO").toString(), QStringLiteral("SI"));
+        const QJsonObject listas = borrados.first().value("listas").toObject();
+        QCOMPARE(textos(listas.begin()->toArray()),
+                 (QStringList{"/DCIM/100APPLE/IMG_0001.HEIC", "/DCIM/100APPLE/IMG_0001.MOV", "/DCIM/100APPLE/IMG_0004.HEIC",
+                              "/DCIM/100APPLE/IMG_0004.JPG"}));
+        // Closed by then: the summary reaches the window's notice.
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY(avisos.first().startsWith(QStringLiteral("Listo. He borrado lo que marcaste")));
+        QVERIFY(avisos.first().contains(QStringLiteral("REINICIA EL IPHONE")));
+    }
+
+    void copiarCierraYEmpieza()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        motor({caso("copiar-elegidas", {json({{"tipo", "fin"}, {"copiados", 1}})})});
+        Cerradura c;
+        bool cerrado = false;
+        std::unique_ptr<VistaSeleccionFotos> v;
+        v = std::make_unique<VistaSeleccionFotos>(*m, c, [this](const QString &t) { avisos << t; }, [&] {
+            cerrado = true;
+            v->hide();
+        });
+        v->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v->seleccion().cargando(), 15000);
+        QVERIFY(!boton(v.get(), QStringLiteral("copiar"))->isEnabled());
+        v->seleccion().alternar(QStringLiteral("100APPLE/IMG_0002"));
+        QVERIFY(boton(v.get(), QStringLiteral("copiar"))->isEnabled());
+        boton(v.get(), QStringLiteral("copiar"))->click();
+        QVERIFY(cerrado);
+        QTRY_COMPARE_WITH_TIMEOUT(m->tarea().titulo(), QStringLiteral("Copiando lo que has marcado"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 15000);
+        const auto copias = corridasDe(QStringLiteral("copiar-elegidas"));
+        QCOMPARE(copias.size(), 1);
+        const QStringList argv = textos(copias.first().value("argv").toArray());
+        QCOMPARE(argv.value(3), m->carpetaFotos());
+        QCOMPARE(m->tarea().carpetaResultado(), std::optional<QString>(m->carpetaFotos()));
+        QCOMPARE(avisos, QStringList{QStringLiteral("Copiados 1 archivos al ordenador.")});
+    }
+
+    // --- From the photos page, thumbnails and the large view ---------------
+
+    void desdeLaPaginaConMiniaturas()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        // Full-size copies on the computer for some of the roll.
+        const QString fotos = m->carpetaFotos() + QStringLiteral("/100APPLE");
+        QDir().mkpath(fotos);
+        const QList<QColor> colores{QColor(200, 80, 60), QColor(60, 140, 200), QColor(90, 170, 90)};
+        const QStringList nombres{"IMG_0001.HEIC", "IMG_0002.JPG", "IMG_0004.HEIC"};
+        for (int k = 0; k < nombres.size(); ++k) {
+            QImage i(640, 480, QImage::Format_RGB32);
+            i.fill(colores.at(k));
+            QVERIFY(i.save(fotos + QLatin1Char('/') + nombres.at(k), "jpeg"));
+        }
+
+        PanelFotos p(*m, [this](const QString &t) { avisos << t; });
+        p.resize(940, 700);
+        p.show();
+        auto *tile = [&p] {
+            for (auto *b : p.findChildren<BotonGrande *>())
+                if (b->titulo() == QLatin1String("Elegir fotos a mano"))
+                    return b;
+            return static_cast<BotonGrande *>(nullptr);
+        }();
+        QVERIFY(tile && tile->isEnabled());
+        tile->click();
+        QVERIFY(p.eligiendo());
+        QTRY_VERIFY(p.hojaElegir());
+        auto *v = p.hojaElegir()->findChild<VistaSeleccionFotos *>();
+        QVERIFY(v);
+        QTRY_VERIFY_WITH_TIMEOUT(!v->seleccion().cargando(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(v->galeria().porPreparar() > 0 && !v->galeria().preparando(), 20000);
+        QCOMPARE(v->galeria().porPreparar(), 7);
+        QCOMPARE(v->galeria().preparadas(), 3);
+        QTRY_VERIFY(!v->modeloRejilla().data(v->modeloRejilla().index(0), ModeloRejilla::ImagenRol).isNull());
+
+        v->seleccion().alternar(QStringLiteral("100APPLE/IMG_0002"));
+        v->seleccion().alternar(QStringLiteral("100APPLE/IMG_0004"));
+        QApplication::processEvents();
+        QVERIFY(p.hojaElegir()->grab().save(QStringLiteral("/tmp/brezal-selector.png")));
+
+        // The large view: the item's thumbnail, its kind, size and files.
+        v->ponerMirando(*v->modeloRejilla().elemento(0));
+        QTRY_VERIFY(v->findChild<VistaFotoGrande *>());
+        QDialog *grandeHoja = v->hojas().abiertas().last();
+        auto *grande = grandeHoja->findChild<VistaFotoGrande *>();
+        QVERIFY(grande);
+        QVERIFY(grande->findChild<QWidget *>(QStringLiteral("imagen")));
+        QCOMPARE(grande->findChild<QLabel *>(QStringLiteral("cuenta"))->text(), QStringLiteral("2 archivos en el iPhone"));
+        QCOMPARE(grande->findChild<QLabel *>(QStringLiteral("estado"))->text(),
+                 QStringLiteral("NO está copiada en el ordenador"));
+        QApplication::processEvents();
+        QVERIFY(grandeHoja->grab().save(QStringLiteral("/tmp/brezal-foto-grande.png")));
+        botonConTexto(grande, QStringLiteral("Cerrar"))->click();
+        QTRY_VERIFY(!v->mirando());
+        QCOMPARE(v->seleccion().marcados().size(), 2);
+
+        // Closing clears the page's flag; a second showing draws from disk
+        // and asks nobody for thumbnails.
+        boton(v, QStringLiteral("cerrar"))->click();
+        QTRY_VERIFY(!p.eligiendo());
+        QTRY_VERIFY(!p.hojaElegir());
+        banco->olvidarLlamadas();
+        p.ponerEligiendo(true);
+        QTRY_VERIFY(p.hojaElegir());
+        auto *otra = p.hojaElegir()->findChild<VistaSeleccionFotos *>();
+        QTRY_VERIFY_WITH_TIMEOUT(!otra->seleccion().cargando(), 15000);
+        QVERIFY(otra->seleccion().marcados().isEmpty());
+        QTRY_VERIFY(!otra->modeloRejilla().data(otra->modeloRejilla().index(0), ModeloRejilla::ImagenRol).isNull());
+        // Only what no way could make is asked for again, and nothing is made anew.
+        QTRY_VERIFY_WITH_TIMEOUT(otra->galeria().porPreparar() == 3 && !otra->galeria().preparando(), 20000);
+        QCOMPARE(otra->galeria().preparadas(), 0);
+    }
+};
+
+QTEST_MAIN(PruebaVistaSeleccion)
+#include "tst_vistaseleccion.moc"
