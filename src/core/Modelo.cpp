@@ -5,6 +5,7 @@
 #include "tasks/Tarea.h"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 Modelo &Modelo::compartido()
@@ -157,4 +158,5 @@ void Modelo::olvidarDatosDelIPhone()
     ponerDormidas({});
     ponerDormidasConTamanos(false);
     ponerDormidasSinDato(0);
+    ponerDormidasUdid({});
 }

@@ -4,6 +4,7 @@
 #include "platform/Escritorio.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -121,7 +122,12 @@ QString Modelo::carpetaSalida() const
     return carpeta;
 }
 
-bool Modelo::hayIconos() const { return contarEntradas(carpetaIconos()) > 0; }
+bool Modelo::hayIconos() const
+{
+    // Asked at each change of the apps sheet: the first entry is enough.
+    QDirIterator entradas(carpetaIconos(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return entradas.hasNext();
+}
 
 std::optional<QString> Modelo::udidDeLaCopia() const
 {
