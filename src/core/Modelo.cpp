@@ -5,6 +5,7 @@
 #include "tasks/Tarea.h"
 
 #include <QFutureWatcher>
+#include <QThreadPool>
 #include <QtConcurrent>
 
 Modelo &Modelo::compartido()
@@ -171,4 +172,5 @@ void Modelo::olvidarDatosDelIPhone()
     ponerDormidas({});
     ponerDormidasConTamanos(false);
     ponerDormidasSinDato(0);
+    ponerDormidasUdid({});
 }

@@ -11,6 +11,7 @@
 #include "tasks/InfoRed.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
 class Tarea;
 
 // The application's one observable model: the iPhones on the USB bus and the
@@ -48,6 +50,8 @@ public:
     bool cargandoApps() const { return c.cargandoApps; }
     bool appsConTamano() const { return c.appsConTamano; }
     const std::optional<QString> &motivoApps() const { return c.motivoApps; }
+    // The iPhone the list in apps() was read from; none while it is empty.
+    const std::optional<QString> &udidApps() const { return c.udidApps; }
     const std::optional<QString> &avisoAcceso() const { return c.avisoAcceso; }
     std::optional<int> bateriaCiclos() const { return c.bateriaCiclos; }
     std::optional<int> bateriaSalud() const { return c.bateriaSalud; }
@@ -65,12 +69,14 @@ public:
     const QList<AppDormida> &dormidas() const { return c.dormidas; }
     bool dormidasConTamanos() const { return c.dormidasConTamanos; }
     int dormidasSinDato() const { return c.dormidasSinDato; }
+    // The iPhone whose backup the sleeping-apps list was read from.
+    const QString &dormidasUdid() const { return c.dormidasUdid; }
     bool verDormidas() const { return c.verDormidas; }
     bool verMisDatos() const { return c.verMisDatos; }
     const std::optional<Dispositivo> &iPhoneNuevo() const { return c.iPhoneNuevo; }
     const std::optional<InfoRed> &red() const { return c.red; }
     const std::optional<DatosBateria> &bateria() const { return c.bateria; }
-    const QList<QPair<QString, int>> &bateriaHistorial() const { return c.bateriaHistorial; }
+    const DatosBateria::Historial &bateriaHistorial() const { return c.bateriaHistorial; }
     bool verBateria() const { return c.verBateria; }
     const std::optional<EstadoParaVender> &paraVender() const { return c.paraVender; }
     bool verVender() const { return c.verVender; }
@@ -78,7 +84,12 @@ public:
     const QString &claveRepetida() const { return c.claveRepetida; }
 
     void ponerBuscando(bool v) { cambiar(c.buscando, v); }
-    void ponerApps(QList<AppIPhone> v) { cambiar(c.apps, std::move(v)); }
+    // A list set here carries no iPhone: none may be uninstalled from it.
+    void ponerApps(QList<AppIPhone> v)
+    {
+        c.udidApps.reset();
+        cambiar(c.apps, std::move(v));
+    }
     void ponerCargandoApps(bool v) { cambiar(c.cargandoApps, v); }
     void ponerAppsConTamano(bool v) { cambiar(c.appsConTamano, v); }
     void ponerMotivoApps(std::optional<QString> v) { cambiar(c.motivoApps, std::move(v)); }
@@ -97,12 +108,13 @@ public:
     void ponerDormidas(QList<AppDormida> v) { cambiar(c.dormidas, std::move(v)); }
     void ponerDormidasConTamanos(bool v) { cambiar(c.dormidasConTamanos, v); }
     void ponerDormidasSinDato(int v) { cambiar(c.dormidasSinDato, v); }
+    void ponerDormidasUdid(QString v) { cambiar(c.dormidasUdid, std::move(v)); }
     void ponerVerDormidas(bool v) { cambiar(c.verDormidas, v); }
     void ponerVerMisDatos(bool v) { cambiar(c.verMisDatos, v); }
     void ponerIPhoneNuevo(std::optional<Dispositivo> v) { cambiar(c.iPhoneNuevo, std::move(v)); }
     void ponerRed(std::optional<InfoRed> v) { cambiar(c.red, std::move(v)); }
     void ponerBateria(std::optional<DatosBateria> v) { cambiar(c.bateria, std::move(v)); }
-    void ponerBateriaHistorial(QList<QPair<QString, int>> v) { cambiar(c.bateriaHistorial, std::move(v)); }
+    void ponerBateriaHistorial(DatosBateria::Historial v) { cambiar(c.bateriaHistorial, std::move(v)); }
     void ponerVerBateria(bool v) { cambiar(c.verBateria, v); }
     void ponerParaVender(std::optional<EstadoParaVender> v) { cambiar(c.paraVender, std::move(v)); }
     void ponerVerVender(bool v) { cambiar(c.verVender, v); }
@@ -186,9 +198,15 @@ public:
     // Loads the selected iPhone's apps in the background; only the newest load
     // publishes, and only for the iPhone it was asked for.
     void cargarApps(bool conTamanos);
-    // Removes one app from the selected iPhone in the background; `hecho`
-    // gets none when it is gone, else the sentence to show.
-    void desinstalarApp(const QString &identificador, std::function<void(const std::optional<QString> &)> hecho);
+    // Removes one app from the iPhone `udid` in the background, after the
+    // removals asked for before it: never two at once. The result is none when
+    // the app is gone, else the sentence to show; `kOtroIPhone` at once when
+    // `udid` is not the selected iPhone, which is then left alone. The removal
+    // belongs to the model: it goes on whoever asked for it.
+    QFuture<std::optional<QString>> desinstalarApp(const QString &udid, const QString &identificador);
+    static const QString kOtroIPhone;
+    // How long one removal may take; negative goes back to the usual (tests only).
+    static void ponerSegundosDesinstalar(double segundos);
     // Writes the app list into the device folder; its path, or none.
     std::optional<QString> guardarListaApps();
 
@@ -223,6 +241,7 @@ private:
         bool cargandoApps = false;
         bool appsConTamano = false;
         std::optional<QString> motivoApps;
+        std::optional<QString> udidApps;
         std::optional<QString> avisoAcceso;
         std::optional<int> bateriaCiclos;
         std::optional<int> bateriaSalud;
@@ -238,12 +257,13 @@ private:
         QList<AppDormida> dormidas;
         bool dormidasConTamanos = false;
         int dormidasSinDato = 0;
+        QString dormidasUdid;
         bool verDormidas = false;
         bool verMisDatos = false;
         std::optional<Dispositivo> iPhoneNuevo;
         std::optional<InfoRed> red;
         std::optional<DatosBateria> bateria;
-        QList<QPair<QString, int>> bateriaHistorial;
+        DatosBateria::Historial bateriaHistorial;
         bool verBateria = false;
         std::optional<EstadoParaVender> paraVender;
         bool verVender = false;
@@ -291,6 +311,7 @@ private:
     QTimer reloj;
     QSet<QString> yaAutoCopiados;
     quint64 cargaApps = 0;    // the newest app-list load; older ones publish nothing
+    std::unique_ptr<QThreadPool> desinstalaciones;   // one thread: removals go one after the other
     // The network reading going now, to tell an ending without facts.
     struct LecturaRed
     {

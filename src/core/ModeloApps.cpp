@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 namespace {
 
@@ -17,7 +19,17 @@ struct ListaLeida
     std::optional<QString> motivo;
 };
 
+double segundosDesinstalar = Aplicaciones::kSegundosDesinstalar;
+
 } // namespace
+
+void Modelo::ponerSegundosDesinstalar(double segundos)
+{
+    segundosDesinstalar = segundos < 0 ? Aplicaciones::kSegundosDesinstalar : segundos;
+}
+
+const QString Modelo::kOtroIPhone
+    = QStringLiteral("Esta lista es de otro iPhone, no del que está conectado ahora. No se ha tocado nada.");
 
 void Modelo::cargarApps(bool conTamanos)
 {
@@ -52,6 +64,7 @@ void Modelo::cargarApps(bool conTamanos)
                 return;
             }
             ponerApps(leida.apps);
+            c.udidApps = udid;
             if (leida.apps.isEmpty())
                 ponerMotivoApps(leida.motivo.value_or(QStringLiteral("Motivo desconocido.")));
             else
@@ -60,20 +73,17 @@ void Modelo::cargarApps(bool conTamanos)
         });
 }
 
-void Modelo::desinstalarApp(const QString &identificador, std::function<void(const std::optional<QString> &)> hecho)
+QFuture<std::optional<QString>> Modelo::desinstalarApp(const QString &udid, const QString &identificador)
 {
-    if (!c.seleccionado) {
-        if (hecho)
-            hecho(QStringLiteral("No hay ningún iPhone seleccionado."));
-        return;
+    if (!c.seleccionado || c.seleccionado->id != udid)
+        return QtFuture::makeReadyFuture(std::optional<QString>(kOtroIPhone));
+    if (!desinstalaciones) {
+        desinstalaciones = std::make_unique<QThreadPool>();
+        desinstalaciones->setMaxThreadCount(1);
     }
-    const QString udid = c.seleccionado->id;
-    SegundoPlano::correr(
-        this, [udid, identificador] { return Aplicaciones::desinstalar(udid, identificador); },
-        [hecho = std::move(hecho)](const std::optional<QString> &motivo) {
-            if (hecho)
-                hecho(motivo);
-        });
+    return QtConcurrent::run(desinstalaciones.get(), [udid, identificador, segundos = segundosDesinstalar] {
+        return Aplicaciones::desinstalar(udid, identificador, segundos);
+    });
 }
 
 std::optional<QString> Modelo::guardarListaApps()

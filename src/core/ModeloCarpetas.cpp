@@ -4,8 +4,8 @@
 #include "platform/Escritorio.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
 

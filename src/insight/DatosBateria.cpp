@@ -108,7 +108,11 @@ DatosBateria::Historial DatosBateria::leerHistorial(const QString &fichero)
     QFile f(fichero);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    // One small object per measurement: a file this large is not the
+    // engine's, and it is read on the GUI thread.
+    if (f.size() > kMaximoHistorial)
+        return {};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaximoHistorial));
     const auto objetos = LecturaJson::objetos(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
     if (!objetos)
         return {};

@@ -50,8 +50,10 @@ struct DatosBateria
 
     // The health history file the engine keeps: an array of objects of which
     // those with a text "fecha" and a numeric "salud" count. A file that cannot
-    // be read or is not such an array gives an empty history.
+    // be read or is not such an array gives an empty history, and so does
+    // one larger than kMaximoHistorial bytes.
     static Historial leerHistorial(const QString &fichero);
+    static constexpr qint64 kMaximoHistorial = 4 * 1024 * 1024;
 };
 
 Q_DECLARE_METATYPE(DatosBateria)

@@ -3,6 +3,7 @@
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
 #include "insight/AppDormida.h"
+#include "insight/DatosBateria.h"
 #include "insight/InformePermisos.h"
 #include "photos/FotoDelCarrete.h"
 #include "tasks/PuntoLocalizador.h"
@@ -148,6 +149,10 @@ public:
     bool revisarPermisos(const QString &udid, const QString &salida,
                          std::function<void(const InformePermisos &)> resumen);
     bool apuntarBateria(const QString &udid, const QString &fichero, AlResumir resumen);
+    // The battery's detailed reading and the health history kept in `fichero`
+    // (only read here). `resultado` hears both once per "bateria" notice.
+    using AlBateria = std::function<void(const DatosBateria &datos, const DatosBateria::Historial &historial)>;
+    bool mirarBateria(const QString &udid, const QString &fichero, AlBateria resultado);
     bool buscarAppsDormidas(const QString &udid, const QString &carpetaCopias, AlDormidas resultado);
     bool informeDeSalud(const QString &udid, const QString &salida, AlResumir resumen);
 

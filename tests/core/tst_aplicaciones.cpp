@@ -348,10 +348,13 @@ private Q_SLOTS:
         banco->escenario(QStringLiteral("pymobiledevice3"), conAcceso({caso({crudo("Error: locked\n")})}));
         Modelo m;
         QVERIFY(EsperaDelModelo::trasBusqueda(m));
-        std::optional<std::optional<QString>> respuesta;
-        m.desinstalarApp(QStringLiteral("es.a"), [&](const std::optional<QString> &r) { respuesta = r; });
-        QTRY_VERIFY_WITH_TIMEOUT(respuesta.has_value(), 10000);
-        QCOMPARE(*respuesta, std::optional<QString>(QStringLiteral("Error: locked")));
+        QFuture<std::optional<QString>> respuesta = m.desinstalarApp(kA, QStringLiteral("es.a"));
+        QTRY_VERIFY_WITH_TIMEOUT(respuesta.isFinished(), 10000);
+        QCOMPARE(respuesta.result(), std::optional<QString>(QStringLiteral("Error: locked")));
+        // An app of another iPhone than the selected one is not even tried.
+        QFuture<std::optional<QString>> otro = m.desinstalarApp(kB, QStringLiteral("es.a"));
+        QVERIFY(otro.isFinished());
+        QCOMPARE(otro.result(), std::optional<QString>(Modelo::kOtroIPhone));
         QCOMPARE(deApps().size(), 1);
         QCOMPARE(argvDe(deApps().at(0)), (QStringList{"apps", "uninstall", "es.a", "--udid", kA}));
     }

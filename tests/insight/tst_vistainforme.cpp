@@ -267,16 +267,91 @@ private Q_SLOTS:
         const QString carpeta = banco->home() + QStringLiteral("/Brezal/iPhone/Informes");
         i.carpeta = carpeta;
         VistaInforme v(i, *m, {});
-        for (QPushButton *b : v.findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("Abrir el informe completo"))
-                b->click();
-        QCOMPARE(escritorio->pedidos, QStringList{QStringLiteral("abrir file:///tmp/no-existe/informe.txt")});
+        auto pulsar = [&v](const QString &texto) {
+            for (QPushButton *b : v.findChildren<QPushButton *>())
+                if (b->text() == texto)
+                    b->click();
+        };
+        // A report file that is not there is not handed to the desktop.
+        pulsar(QStringLiteral("Abrir el informe completo"));
+        QVERIFY(escritorio->pedidos.isEmpty());
         QVERIFY(!QFileInfo::exists(carpeta));
-        for (QPushButton *b : v.findChildren<QPushButton *>())
-            if (b->text() == QStringLiteral("Abrir la carpeta"))
-                b->click();
-        QCOMPARE(escritorio->pedidos.last(), QStringLiteral("mostrar ") + carpeta);
+        pulsar(QStringLiteral("Abrir la carpeta"));
+        QCOMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + carpeta});
         QVERIFY(QFileInfo(carpeta).isDir());
+
+        const QString fichero = carpeta + QStringLiteral("/estadisticas.txt");
+        banco->escribirFichero(fichero, "4210 fotos");
+        i.fichero = fichero;
+        VistaInforme conFichero(i, *m, {});
+        for (QPushButton *b : conFichero.findChildren<QPushButton *>())
+            if (b->text() == QLatin1String("Abrir el informe completo"))
+                b->click();
+        QCOMPARE(escritorio->pedidos.last(), QStringLiteral("abrir ") + QUrl::fromLocalFile(fichero).toString());
+    }
+
+    // What the sheet shows for a report: cards three to a row in order, no
+    // grid without cards, one row per bar, and each bar filled as its share
+    // of the track says at the sheet's width.
+    void hojaPorInforme_data()
+    {
+        QTest::addColumn<int>("tarjetas");
+        QTest::addColumn<QList<double>>("proporciones");
+        QTest::addColumn<int>("filasDeTarjetas");
+        QTest::newRow("nada") << 0 << QList<double>{} << 0;
+        QTest::newRow("solo barras") << 0 << QList<double>{0.0, 0.5, 1.0} << 0;
+        QTest::newRow("una tarjeta") << 1 << QList<double>{} << 1;
+        QTest::newRow("tres tarjetas, una fila") << 3 << QList<double>{0.25} << 1;
+        QTest::newRow("cuatro tarjetas, dos filas") << 4 << QList<double>{-1.0, 2.0} << 2;
+        QTest::newRow("siete tarjetas") << 7 << QList<double>{0.75, 0.1} << 3;
+    }
+
+    void hojaPorInforme()
+    {
+        QFETCH(int, tarjetas);
+        QFETCH(QList<double>, proporciones);
+        QFETCH(int, filasDeTarjetas);
+        Informe i(QStringLiteral("Prueba"));
+        for (int n = 0; n < tarjetas; ++n)
+            i.tarjetas.append(Informe::Tarjeta(QString::number(n), QStringLiteral("Tarjeta %1").arg(n), QStringLiteral("calendar"), n));
+        QList<Informe::Barra> barras;
+        for (double p : proporciones)
+            barras.append(Informe::Barra(QStringLiteral("Barra"), p, QStringLiteral("x"), 1));
+        if (!barras.isEmpty())
+            i.bloques.append(Informe::BloqueBarras(QStringLiteral("Bloque"), std::nullopt, barras));
+        VistaInforme v(i, *m, {});
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+
+        const QList<TarjetaInforme *> vistas = v.findChildren<TarjetaInforme *>();
+        QCOMPARE(vistas.size(), tarjetas);
+        QSet<int> filas;
+        for (int n = 0; n < vistas.size(); ++n) {
+            QCOMPARE(vistas[n]->tarjeta().etiqueta, QStringLiteral("Tarjeta %1").arg(n));
+            filas.insert(vistas[n]->y());
+            if (n % 3 > 0) {
+                QCOMPARE(vistas[n]->y(), vistas[n - 1]->y());
+                QVERIFY(vistas[n]->x() > vistas[n - 1]->x());
+            }
+        }
+        QCOMPARE(filas.size(), filasDeTarjetas);
+        QCOMPARE(v.findChild<QWidget *>(QStringLiteral("tarjetas")) != nullptr, tarjetas > 0);
+
+        const QList<FilaBarra *> filasDeBarras = v.findChildren<FilaBarra *>();
+        QCOMPARE(filasDeBarras.size(), proporciones.size());
+        if (tarjetas == 0 && !filasDeBarras.isEmpty()) {
+            // The first block stands at the top of the scroll area.
+            auto *bloque = v.findChild<QWidget *>(QStringLiteral("bloque"));
+            QCOMPARE(bloque->y(), 0);
+        }
+        for (FilaBarra *f : filasDeBarras) {
+            const QImage imagen = f->grab().toImage();
+            const qreal ancho = f->pista().width();
+            QVERIFY(ancho > 200);
+            const int pintado = anchoPintado(imagen, f->pista(), f->colorRelleno(), imagen.devicePixelRatio());
+            QVERIFY2(std::abs(pintado - FilaBarra::anchoRelleno(ancho, f->barra().proporcion)) <= 2,
+                     qPrintable(QStringLiteral("%1 de %2").arg(pintado).arg(ancho)));
+        }
     }
 
     // The cross, "Cerrar" and Return each close, once, through the caller.

@@ -392,14 +392,14 @@ private Q_SLOTS:
             QVERIFY(QFileInfo(informes).isDir());
     }
 
-    // Tiles whose sheet or reading belongs to a view that is not there are
-    // shown and cannot be pressed; "Mis apps" and the reports come alive with
-    // their sheets.
+    // Tiles whose sheet belongs to a view that is not there are shown and
+    // cannot be pressed; "Mis apps" and the reports come alive with their
+    // sheets; the battery tile works.
     void baldosasSinSuHoja()
     {
         arrancar({iphone(kA, QStringLiteral("Ana"))});
         auto *control = new PanelControl(*m, *cerradura, avisar());
-        QVERIFY(!baldosa(control, QStringLiteral("Salud de la batería"))->isEnabled());
+        QVERIFY(baldosa(control, QStringLiteral("Salud de la batería"))->isEnabled());
         QVERIFY(!baldosa(control, QStringLiteral("Prepararlo para vender"))->isEnabled());
         QStringList peligrosas;
         for (BotonGrande *b : control->findChildren<BotonGrande *>())

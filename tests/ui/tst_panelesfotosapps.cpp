@@ -563,6 +563,7 @@ private Q_SLOTS:
             QCOMPARE(m->dormidas().size(), 1);
             QVERIFY(m->dormidasConTamanos());
             QCOMPARE(m->dormidasSinDato(), 2);
+            QCOMPARE(m->dormidasUdid(), m->seleccionado()->id);
         }
     }
 

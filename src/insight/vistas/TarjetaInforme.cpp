@@ -11,14 +11,9 @@
 
 namespace {
 
-constexpr int kArriba = 14;
-constexpr int kLado = 16;
-constexpr int kEntreLineas = 5;
-constexpr qreal kTamanoValor = 27;
-
-QFont fuenteValor()
+QFont fuenteValor(qreal tamano)
 {
-    return Letra::sistema(kTamanoValor, QFont::DemiBold);
+    return Letra::sistema(tamano, QFont::DemiBold);
 }
 
 // Draws one line in `caja`: the font shrinks down to `minimo` of its size
@@ -49,6 +44,13 @@ TarjetaInforme::TarjetaInforme(Informe::Tarjeta tarjeta, bool oscuro, QWidget *p
     setAccessibleName(datos.etiqueta + QStringLiteral(": ") + datos.valor);
 }
 
+TarjetaInforme::TarjetaInforme(Informe::Tarjeta tarjeta, Medidas m, std::optional<QColor> color, QWidget *padre)
+    : TarjetaInforme(std::move(tarjeta), false, padre)
+{
+    medidas = m;
+    tinta = color;
+}
+
 void TarjetaInforme::ponerOscuro(bool oscuro)
 {
     if (oscuro == esOscuro)
@@ -59,14 +61,16 @@ void TarjetaInforme::ponerOscuro(bool oscuro)
 
 QColor TarjetaInforme::colorValor() const
 {
+    if (tinta)
+        return *tinta;
     return datos.color ? Paleta::serie(*datos.color, esOscuro) : Colores::texto();
 }
 
 QSize TarjetaInforme::sizeHint() const
 {
-    const int alto = kArriba * 2 + QFontMetricsF(Letra::pequena()).height() + kEntreLineas
-                     + QFontMetricsF(fuenteValor()).height();
-    return {anchoMinimo, int(std::ceil(alto))};
+    const qreal alto = medidas.arriba * 2 + QFontMetricsF(Letra::pequena()).height() + medidas.entreLineas
+                       + QFontMetricsF(fuenteValor(medidas.tamanoValor)).height();
+    return {medidas.anchoMinimo, int(std::ceil(alto))};
 }
 
 QSize TarjetaInforme::minimumSizeHint() const
@@ -79,10 +83,10 @@ void TarjetaInforme::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath fondo;
-    fondo.addRoundedRect(QRectF(rect()), radio, radio);
+    fondo.addRoundedRect(QRectF(rect()), medidas.radio, medidas.radio);
     p.fillPath(fondo, Colores::fondoControl());
 
-    const QRectF dentro = QRectF(rect()).adjusted(kLado, kArriba, -kLado, -kArriba);
+    const QRectF dentro = QRectF(rect()).adjusted(medidas.lado, medidas.arriba, -medidas.lado, -medidas.arriba);
     const qreal altoEtiqueta = QFontMetricsF(Letra::pequena()).height();
     const QRectF simbolo(dentro.left(), dentro.top(), altoEtiqueta, altoEtiqueta);
     Simbolos::pintar(p, simbolo.adjusted(1, 1, -1, -1), datos.icono, Colores::textoSecundario());
@@ -90,10 +94,10 @@ void TarjetaInforme::paintEvent(QPaintEvent *)
 
     p.setPen(Colores::textoSecundario());
     lineaQueEncoge(p, QRectF(dentro.left() + tras, dentro.top(), dentro.width() - tras, altoEtiqueta), Letra::pequena(),
-                   0.75, datos.etiqueta);
+                   medidas.encogeEtiqueta, datos.etiqueta);
 
     p.setPen(colorValor());
-    const qreal arribaValor = dentro.top() + altoEtiqueta + kEntreLineas;
-    lineaQueEncoge(p, QRectF(dentro.left(), arribaValor, dentro.width(), dentro.bottom() - arribaValor), fuenteValor(),
-                   0.6, datos.valor);
+    const qreal arribaValor = dentro.top() + altoEtiqueta + medidas.entreLineas;
+    lineaQueEncoge(p, QRectF(dentro.left(), arribaValor, dentro.width(), dentro.bottom() - arribaValor),
+                   fuenteValor(medidas.tamanoValor), medidas.encogeValor, datos.valor);
 }

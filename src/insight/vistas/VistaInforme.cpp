@@ -2,6 +2,7 @@
 
 #include "core/Modelo.h"
 #include "insight/vistas/FilaBarra.h"
+#include "insight/vistas/PiezasDeHoja.h"
 #include "insight/vistas/TarjetaInforme.h"
 #include "platform/Escritorio.h"
 #include "ui/Colores.h"
@@ -9,6 +10,7 @@
 #include "ui/Simbolos.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,23 +21,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-namespace {
-
-// Report texts may come from outside (photo names the engine read): shown
-// as they are, never as markup.
-QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre = nullptr)
-{
-    auto *l = new QLabel(padre);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(texto);
-    l->setFont(fuente);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
+using PiezasDeHoja::etiqueta;
 
 VistaInforme::VistaInforme(Informe informe, Modelo &modelo, std::function<void()> cerrar, QWidget *padre)
     : QWidget(padre), datos(std::move(informe)), m(modelo), alCerrar(std::move(cerrar))
@@ -46,14 +32,7 @@ VistaInforme::VistaInforme(Informe informe, Modelo &modelo, std::function<void()
     pila->setSpacing(0);
     pila->addWidget(cabecera());
     pila->addWidget(cuerpo(), 1);
-    auto *linea = new QFrame(this);
-    linea->setObjectName(QStringLiteral("divisor"));
-    linea->setFixedHeight(1);
-    linea->setAutoFillBackground(true);
-    QPalette p = linea->palette();
-    p.setColor(QPalette::Window, Colores::separador());
-    linea->setPalette(p);
-    pila->addWidget(linea);
+    pila->addWidget(PiezasDeHoja::linea(this));
     pila->addWidget(pie());
 }
 
@@ -87,16 +66,7 @@ QWidget *VistaInforme::cabecera()
     fila->addLayout(columna, 1);
     fila->setAlignment(columna, Qt::AlignTop);
 
-    auto *cruz = new QToolButton(w);
-    cruz->setObjectName(QStringLiteral("cruz"));
-    cruz->setAutoRaise(true);
-    cruz->setFocusPolicy(Qt::NoFocus);
-    cruz->setIcon(Simbolos::icono(QStringLiteral("xmark.circle.fill"), Colores::textoSecundario()));
-    cruz->setIconSize(QSize(22, 22));
-    cruz->setAccessibleName(QStringLiteral("Cerrar"));
-    cruz->setToolTip(QStringLiteral("Cerrar"));
-    cruz->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(cruz, &QToolButton::clicked, this, [this] {
+    auto *cruz = PiezasDeHoja::cruz(w, [this] {
         if (alCerrar)
             alCerrar();
     });
@@ -210,8 +180,9 @@ QWidget *VistaInforme::pie()
 void VistaInforme::abrirFichero()
 {
     // A file that is gone or has no program to open it fails quietly; the
-    // sheet stays as it is.
-    if (datos.fichero)
+    // sheet stays as it is. Only a file that is there goes to the desktop,
+    // whose opener would otherwise complain in a window of its own.
+    if (datos.fichero && QFileInfo(*datos.fichero).isFile())
         Escritorio::actual().abrir(QUrl::fromLocalFile(*datos.fichero));
 }
 

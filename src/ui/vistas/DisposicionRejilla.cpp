@@ -39,6 +39,19 @@ DisposicionRejilla::DisposicionRejilla(QWidget *padre) : QLayout(padre)
     setSpacing(espacio);
 }
 
+DisposicionRejilla::DisposicionRejilla(int anchoMinimoCelda, int entre, QWidget *padre)
+    : DisposicionRejilla(padre)
+{
+    minimo = anchoMinimoCelda;
+    separacion = entre;
+    setSpacing(entre);
+}
+
+int DisposicionRejilla::columnasEn(int ancho) const
+{
+    return std::max(1, (ancho + separacion) / (minimo + separacion));
+}
+
 DisposicionRejilla::~DisposicionRejilla()
 {
     qDeleteAll(celdas);
@@ -47,7 +60,7 @@ DisposicionRejilla::~DisposicionRejilla()
 int DisposicionRejilla::columnas() const
 {
     const QRect zona = contentsRect();
-    return columnasPara(zona.isValid() ? zona.width() : 0);
+    return columnasEn(zona.isValid() ? zona.width() : 0);
 }
 
 void DisposicionRejilla::addItem(QLayoutItem *item)
@@ -90,7 +103,7 @@ int DisposicionRejilla::heightForWidth(int ancho) const
 QSize DisposicionRejilla::sizeHint() const
 {
     const QMargins m = contentsMargins();
-    const int ancho = anchoMinimo + m.left() + m.right();
+    const int ancho = minimo + m.left() + m.right();
     return {ancho, heightForWidth(ancho)};
 }
 
@@ -103,7 +116,7 @@ QSize DisposicionRejilla::minimumSize() const
     for (const QLayoutItem *c : celdas)
         if (!c->isEmpty())
             ancho = std::max(ancho, c->minimumSize().width());
-    ancho = std::min(ancho, int(anchoMinimo)) + m.left() + m.right();
+    ancho = std::min(ancho, minimo) + m.left() + m.right();
     return {ancho, heightForWidth(ancho)};
 }
 
@@ -123,8 +136,8 @@ int DisposicionRejilla::colocar(const QRect &zona, bool aplicar) const
     if (visibles.isEmpty())
         return 0;
 
-    const int n = columnasPara(dentro.width());
-    const int libre = std::max(0, dentro.width() - (n - 1) * espacio);
+    const int n = columnasEn(dentro.width());
+    const int libre = std::max(0, dentro.width() - (n - 1) * separacion);
     const QMargins m = contentsMargins();
     int y = dentro.top();
     for (qsizetype inicio = 0; inicio < visibles.size(); inicio += n) {
@@ -139,14 +152,14 @@ int DisposicionRejilla::colocar(const QRect &zona, bool aplicar) const
                 const int k = int(i - inicio);
                 // Columns share the width equally; the spare pixels of an
                 // uneven division go one by one to the columns.
-                const int x = dentro.left() + libre * k / n + k * espacio;
+                const int x = dentro.left() + libre * k / n + k * separacion;
                 const int columna = libre * (k + 1) / n - libre * k / n;
                 const int ancho = anchoDeCelda(visibles[i], columna);
                 const int alto = std::min(altoFila, altoDeCelda(visibles[i], ancho));
                 visibles[i]->setGeometry(QRect(x + (columna - ancho) / 2, y + (altoFila - alto) / 2, ancho, alto));
             }
         }
-        y += altoFila + (fin < visibles.size() ? espacio : 0);
+        y += altoFila + (fin < visibles.size() ? separacion : 0);
     }
     return y - dentro.top() + m.top() + m.bottom();
 }

@@ -16,6 +16,8 @@ public:
     static int columnasPara(int ancho);
 
     explicit DisposicionRejilla(QWidget *padre = nullptr);
+    // Cells of another minimum width, `entre` pixels apart.
+    DisposicionRejilla(int anchoMinimoCelda, int entre, QWidget *padre = nullptr);
     ~DisposicionRejilla() override;
 
     int columnas() const;
@@ -36,6 +38,9 @@ private:
     // Places the cells in `zona` (or only measures, when `aplicar` is false)
     // and returns the height used.
     int colocar(const QRect &zona, bool aplicar) const;
+    int columnasEn(int ancho) const;
 
     QList<QLayoutItem *> celdas;
+    int minimo = anchoMinimo;
+    int separacion = espacio;
 };

@@ -80,6 +80,7 @@ void PanelApps::buscarDormidas()
             modelo->ponerDormidas(apps);
             modelo->ponerDormidasConTamanos(conTamanos);
             modelo->ponerDormidasSinDato(int(std::clamp<qint64>(sinDato, 0, std::numeric_limits<int>::max())));
+            modelo->ponerDormidasUdid(udid);
             modelo->ponerVerDormidas(true);
         });
     };

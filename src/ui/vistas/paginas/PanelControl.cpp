@@ -26,12 +26,8 @@ PanelControl::PanelControl(Modelo &m, Cerradura &cerradura, Avisar avisar, QWidg
                                           this->m.tarea().traerFondoDePantalla(
                                               s->id, this->m.carpetaSalida() + QStringLiteral("/fondo-de-pantalla.png"));
                                   }));
-    // Its reading and its sheet belong to the battery view, which is not here
-    // yet: shown, but it cannot be pressed.
-    auto *bateria = new BotonGrande(QStringLiteral("battery.100.bolt"), QStringLiteral("Salud de la batería"),
-                                    QStringLiteral("Ciclos, capacidad y cómo va bajando"), nullptr);
-    bateria->setEnabled(false);
-    mirar->anadir(bateria);
+    mirar->anadir(new BotonGrande(QStringLiteral("battery.100.bolt"), QStringLiteral("Salud de la batería"),
+                                  QStringLiteral("Ciclos, capacidad y cómo va bajando"), [this] { mirarBateria(); }));
     mirar->anadir(new BotonGrande(QStringLiteral("doc.richtext"), QStringLiteral("Informe para PDF"),
                                   QStringLiteral("Bonito, para vender o guardar"), [this] {
                                       const auto &s = this->m.seleccionado();
@@ -114,6 +110,35 @@ void PanelControl::ponerApagar(bool v)
         return;
     esApagar = v;
     Q_EMIT cambiado();
+}
+
+void PanelControl::mirarBateria()
+{
+    const auto &s = m.seleccionado();
+    if (!s)
+        return;
+    m.cargarSaludBateria();
+    const QString udid = s->id;
+    const QString fichero = m.carpetaSalida() + QStringLiteral("/bateria.json");
+    const QPointer<Modelo> modelo(&m);
+    // The measurement is written into the history first; the reading that
+    // shows it starts when that run has ended, never while it runs.
+    m.tarea().apuntarBateria(udid, fichero, [modelo, udid, fichero](const QString &) {
+        if (!modelo)
+            return;
+        modelo->tarea().despues([modelo, udid, fichero] {
+            if (!modelo)
+                return;
+            modelo->tarea().mirarBateria(udid, fichero, [modelo, udid](const DatosBateria &d, const DatosBateria::Historial &h) {
+                // A reading of an iPhone that is no longer the selected one is not shown.
+                if (!modelo || !modelo->seleccionado() || modelo->seleccionado()->id != udid)
+                    return;
+                modelo->ponerBateria(d);
+                modelo->ponerBateriaHistorial(h);
+                modelo->ponerVerBateria(true);
+            });
+        });
+    });
 }
 
 void PanelControl::actuar()

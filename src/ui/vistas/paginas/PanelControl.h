@@ -45,6 +45,9 @@ protected:
     void showEvent(QShowEvent *evento) override;
 
 private:
+    // The battery tile: one more measurement into the history, then the
+    // detailed reading, which opens the battery sheet.
+    void mirarBateria();
     // The dialog's acting button: what is asked and for which iPhone is fixed
     // now, whatever happens while the owner answers.
     void actuar();

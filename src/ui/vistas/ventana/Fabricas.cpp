@@ -1,6 +1,10 @@
 #include "ui/vistas/ventana/Fabricas.h"
 
 #include "core/Modelo.h"
+#include "insight/EstadoDormidas.h"
+#include "insight/vistas/VistaApps.h"
+#include "insight/vistas/VistaAppsDormidas.h"
+#include "insight/vistas/VistaBateria.h"
 #include "insight/vistas/VistaInforme.h"
 #include "ui/vistas/ajustes/InterruptorAlEnchufar.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
@@ -26,7 +30,7 @@ Fabricas Fabricas::deLaAplicacion()
 {
     Fabricas f;
     // Sheets that exist, for the pages whose tiles open them.
-    const QSet<Hoja> hojas{Hoja::informe};
+    const QSet<Hoja> hojas{Hoja::apps, Hoja::informe, Hoja::dormidas, Hoja::bateria};
     f.paginas[Seccion::resumen] = [hojas](VistaPrincipal &v) {
         QPointer<VistaPrincipal> w(&v);
         Modelo &m = v.modelo();
@@ -50,7 +54,7 @@ Fabricas Fabricas::deLaAplicacion()
     f.paginas[Seccion::apps] = [](VistaPrincipal &v) {
         QPointer<VistaPrincipal> w(&v);
         return new PanelApps(v.modelo(), [w](bool ver) { if (w) w->ponerVerApps(ver); },
-                             [w](const QString &t) { if (w) w->ponerAviso(t); }, PanelApps::Hojas{});
+                             [w](const QString &t) { if (w) w->ponerAviso(t); }, PanelApps::Hojas{true, true});
     };
     f.paginas[Seccion::numeros] = [](VistaPrincipal &v) { return new VistaResumen(v.modelo()); };
     f.paginas[Seccion::copias] = [](VistaPrincipal &v) {
@@ -72,6 +76,18 @@ Fabricas Fabricas::deLaAplicacion()
     f.hojas[Hoja::informe] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto &i = v.modelo().informe();
         return i ? new VistaInforme(*i, v.modelo(), std::move(cerrar)) : nullptr;
+    };
+    f.hojas[Hoja::apps] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        return new VistaApps(v.modelo(), v.cerradura(), std::move(cerrar));
+    };
+    f.hojas[Hoja::dormidas] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        const Modelo &m = v.modelo();
+        auto *estado = new EstadoDormidas(m.dormidas(), m.dormidasConTamanos(), m.dormidasSinDato(), m.dormidasUdid());
+        return new VistaAppsDormidas(v.modelo(), v.cerradura(), estado, std::move(cerrar));
+    };
+    f.hojas[Hoja::bateria] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        const auto &d = v.modelo().bateria();
+        return d ? new VistaBateria(*d, v.modelo().bateriaHistorial(), std::move(cerrar)) : nullptr;
     };
     return f;
 }

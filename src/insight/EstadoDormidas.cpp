@@ -1,0 +1,209 @@
+#include "insight/EstadoDormidas.h"
+
+#include "core/Formato.h"
+#include "core/Modelo.h"
+#include "ui/Cerradura.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+namespace {
+
+QString cifra(qint64 n)
+{
+    return QString::number(n);
+}
+
+QCoro::Task<> quitarUnaTrasOtra(QPointer<EstadoDormidas> estado, QPointer<Modelo> modelo, QPointer<Cerradura> cerradura,
+                               QString udid, QList<AppDormida> elegidas)
+{
+    const bool confirmado
+        = co_await Cerradura::confirmar(QStringLiteral("desinstalar ") + cifra(elegidas.size()) + QStringLiteral(" apps de tu iPhone"));
+    if (!confirmado)
+        co_return;
+    if (cerradura)
+        cerradura->marcarUso();
+
+    int desinstaladas = 0;
+    QStringList fallidas;
+    for (const AppDormida &app : std::as_const(elegidas)) {
+        if (!modelo) {
+            fallidas << app.nombre;
+            continue;
+        }
+        // Refused by the model, without touching anything, when the
+        // selection moved to another iPhone meanwhile.
+        const std::optional<QString> fallo = co_await modelo->desinstalarApp(udid, app.id);
+        if (fallo) {
+            fallidas << app.nombre;
+            continue;
+        }
+        ++desinstaladas;
+        if (estado)
+            estado->quitada(app.id);
+    }
+    if (estado)
+        estado->ponerMensaje(EstadoDormidas::resumen(desinstaladas, fallidas));
+    if (modelo)
+        modelo->ponerApps({});
+}
+
+} // namespace
+
+EstadoDormidas::EstadoDormidas(QList<AppDormida> apps, bool conTamanos, int sinDato, QString udid, QObject *padre)
+    : QObject(padre), lista(std::move(apps)), medidas(conTamanos), sinRegistro(sinDato), deIPhone(std::move(udid))
+{
+}
+
+void EstadoDormidas::ponerBusqueda(const QString &v)
+{
+    cambiar(c.busqueda, v);
+}
+
+void EstadoDormidas::ponerSoloDormidas(bool v)
+{
+    cambiar(c.soloDormidas, v);
+}
+
+void EstadoDormidas::ponerMensaje(std::optional<QString> v)
+{
+    cambiar(c.mensaje, std::move(v));
+}
+
+void EstadoDormidas::marcar(const QString &id, bool marcada)
+{
+    QSet<QString> nuevas = c.marcadas;
+    if (marcada)
+        nuevas.insert(id);
+    else
+        nuevas.remove(id);
+    cambiar(c.marcadas, std::move(nuevas));
+}
+
+void EstadoDormidas::marcarTodas()
+{
+    QSet<QString> nuevas = c.marcadas;
+    for (const AppDormida &a : visibles())
+        nuevas.insert(a.id);
+    cambiar(c.marcadas, std::move(nuevas));
+}
+
+void EstadoDormidas::ninguna()
+{
+    cambiar(c.marcadas, QSet<QString>());
+}
+
+void EstadoDormidas::quitada(const QString &id)
+{
+    c.quitadas.insert(id);
+    c.marcadas.remove(id);
+    Q_EMIT cambiado();
+}
+
+QList<AppDormida> EstadoDormidas::visibles() const
+{
+    QList<AppDormida> r;
+    for (const AppDormida &a : lista) {
+        if (c.quitadas.contains(a.id))
+            continue;
+        if (c.soloDormidas && !a.dormida())
+            continue;
+        if (!c.busqueda.isEmpty() && !a.nombre.contains(c.busqueda, Qt::CaseInsensitive))
+            continue;
+        r.append(a);
+    }
+    return r;
+}
+
+qint64 EstadoDormidas::pesoMarcado() const
+{
+    qint64 suma = 0;
+    for (const AppDormida &a : lista) {
+        if (c.marcadas.contains(a.id))
+            suma += a.bytes;
+    }
+    return suma;
+}
+
+int EstadoDormidas::cuantasDormidas() const
+{
+    return int(std::count_if(lista.cbegin(), lista.cend(), [](const AppDormida &a) { return a.dormida(); }));
+}
+
+qint64 EstadoDormidas::pesoDormidas() const
+{
+    qint64 suma = 0;
+    for (const AppDormida &a : lista) {
+        if (a.dormida())
+            suma += a.bytes;
+    }
+    return suma;
+}
+
+QString EstadoDormidas::textoMarcadas() const
+{
+    if (c.marcadas.isEmpty())
+        return QStringLiteral("No has marcado ninguna");
+    QString t = cifra(c.marcadas.size()) + QStringLiteral(" marcadas");
+    const qint64 peso = pesoMarcado();
+    if (peso > 0)
+        t += QStringLiteral(" · ") + Formato::tamano(peso);
+    return t;
+}
+
+QString EstadoDormidas::textoSinDato() const
+{
+    if (sinRegistro <= 0)
+        return {};
+    return QStringLiteral("De ") + cifra(sinRegistro) + QStringLiteral(" apps no hay registro: puede que las uses a diario");
+}
+
+QString EstadoDormidas::textoVacio() const
+{
+    return c.soloDormidas ? QStringLiteral("Ninguna app lleva meses sin abrirse") : QStringLiteral("Nada que mostrar");
+}
+
+QString EstadoDormidas::tituloConfirmacion() const
+{
+    return QStringLiteral("¿Desinstalar ") + cifra(c.marcadas.size()) + QStringLiteral(" apps del iPhone?");
+}
+
+QString EstadoDormidas::mensajeConfirmacion() const
+{
+    QString t = QStringLiteral("Se borran del iPhone esas ") + cifra(c.marcadas.size())
+                + QStringLiteral(" apps y TODO lo que tengan dentro.");
+    const qint64 peso = pesoMarcado();
+    if (peso > 0)
+        t += QStringLiteral(" Recuperarás ") + Formato::tamano(peso) + QStringLiteral(".");
+    t += QStringLiteral("\n\nSe pueden volver a instalar desde la App Store, pero sus datos no vuelven.");
+    return t;
+}
+
+QString EstadoDormidas::resumen(int desinstaladas, const QStringList &fallidas)
+{
+    QString t = QStringLiteral("Desinstaladas ") + cifra(desinstaladas);
+    if (fallidas.isEmpty())
+        return t + QStringLiteral(" apps del iPhone.");
+    return t + QStringLiteral(". No pude con: ") + fallidas.join(QStringLiteral(", ")) + QStringLiteral(".");
+}
+
+void EstadoDormidas::desinstalar(Modelo &m, Cerradura &cerradura)
+{
+    if (!m.seleccionado())
+        return;
+    if (m.seleccionado()->id != deIPhone) {
+        ponerMensaje(Modelo::kOtroIPhone);
+        return;
+    }
+    QList<AppDormida> elegidas;
+    for (const AppDormida &a : std::as_const(lista)) {
+        if (c.marcadas.contains(a.id))
+            elegidas.append(a);
+    }
+    quitarUnaTrasOtra(QPointer<EstadoDormidas>(this), QPointer<Modelo>(&m), QPointer<Cerradura>(&cerradura), deIPhone,
+                      std::move(elegidas));
+}

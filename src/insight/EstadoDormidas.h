@@ -1,0 +1,99 @@
+#pragma once
+
+#include "insight/AppDormida.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class Cerradura;
+class Modelo;
+
+// What the sleeping-apps sheet shows and keeps while it is open: the list of
+// one analysis of one iPhone, the marks, the search and the filter, and the
+// apps removed since it opened. The removal of the marked apps runs here too,
+// and goes on when the sheet and this state are gone.
+class EstadoDormidas : public QObject
+{
+    Q_OBJECT
+public:
+    // `udid` is the iPhone whose backup the list was read from.
+    EstadoDormidas(QList<AppDormida> apps, bool conTamanos, int sinDato, QString udid, QObject *padre = nullptr);
+
+    const QList<AppDormida> &apps() const { return lista; }
+    bool conTamanos() const { return medidas; }
+    int sinDato() const { return sinRegistro; }
+    const QString &udid() const { return deIPhone; }
+
+    const QSet<QString> &marcadas() const { return c.marcadas; }
+    const QString &busqueda() const { return c.busqueda; }
+    bool soloDormidas() const { return c.soloDormidas; }
+    const QSet<QString> &quitadas() const { return c.quitadas; }
+    const std::optional<QString> &mensaje() const { return c.mensaje; }
+
+    void ponerBusqueda(const QString &v);
+    void ponerSoloDormidas(bool v);
+    void ponerMensaje(std::optional<QString> v);
+    void marcar(const QString &id, bool marcada);
+    // Marks every app in view; marks on apps out of view stay.
+    void marcarTodas();
+    // Clears every mark, those out of view too.
+    void ninguna();
+
+    // The rows: not removed, sleeping while the filter is on, and with the
+    // search in their name (case aside, accents and blanks as typed).
+    QList<AppDormida> visibles() const;
+    // The size of the marked apps, those out of view included.
+    qint64 pesoMarcado() const;
+    int cuantasDormidas() const;
+    qint64 pesoDormidas() const;
+
+    QString textoMarcadas() const;
+    // Empty when every app has a usage record.
+    QString textoSinDato() const;
+    QString textoVacio() const;
+    QString tituloConfirmacion() const;
+    QString mensajeConfirmacion() const;
+    // What the alert says after a run.
+    static QString resumen(int desinstaladas, const QStringList &fallidas);
+
+    // Removes the marked apps from the iPhone the list was read from, one
+    // after the other, once the owner has confirmed. Nothing without a
+    // selected iPhone; a refusal in `mensaje` when the selected iPhone is
+    // another one. Returns at once.
+    void desinstalar(Modelo &m, Cerradura &cerradura);
+    // An app of the list that a run removed: its row and its mark go.
+    void quitada(const QString &id);
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    struct Campos
+    {
+        QSet<QString> marcadas;
+        QString busqueda;
+        bool soloDormidas = true;
+        QSet<QString> quitadas;
+        std::optional<QString> mensaje;
+    };
+
+    template<typename T>
+    void cambiar(T &campo, T valor)
+    {
+        if (campo == valor)
+            return;
+        campo = std::move(valor);
+        Q_EMIT cambiado();
+    }
+
+    QList<AppDormida> lista;
+    bool medidas;
+    int sinRegistro;
+    QString deIPhone;
+    Campos c;
+};

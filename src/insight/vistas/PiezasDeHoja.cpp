@@ -1,0 +1,53 @@
+#include "insight/vistas/PiezasDeHoja.h"
+
+#include "ui/Colores.h"
+#include "ui/Simbolos.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QToolButton>
+
+QLabel *PiezasDeHoja::etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre)
+{
+    auto *l = new QLabel(padre);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(texto);
+    l->setFont(fuente);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QToolButton *PiezasDeHoja::cruz(QWidget *padre, std::function<void()> alCerrar)
+{
+    auto *boton = new QToolButton(padre);
+    boton->setObjectName(QStringLiteral("cruz"));
+    boton->setAutoRaise(true);
+    boton->setFocusPolicy(Qt::NoFocus);
+    boton->setIcon(Simbolos::icono(QStringLiteral("xmark.circle.fill"), Colores::textoSecundario()));
+    boton->setIconSize(QSize(22, 22));
+    boton->setAccessibleName(QStringLiteral("Cerrar"));
+    boton->setToolTip(QStringLiteral("Cerrar"));
+    boton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    QObject::connect(boton, &QToolButton::clicked, boton, [alCerrar = std::move(alCerrar)] {
+        if (alCerrar)
+            alCerrar();
+    });
+    return boton;
+}
+
+QFrame *PiezasDeHoja::linea(QWidget *padre, int alto)
+{
+    auto *l = new QFrame(padre);
+    l->setObjectName(QStringLiteral("divisor"));
+    if (alto > 0)
+        l->setFixedSize(1, alto);
+    else
+        l->setFixedHeight(1);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Colores::separador());
+    l->setPalette(p);
+    return l;
+}

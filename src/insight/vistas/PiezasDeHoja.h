@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QToolButton;
+class QWidget;
+
+// The pieces the device sheets are built from, alike in every sheet.
+namespace PiezasDeHoja {
+
+// Text that may come from outside (names of apps, files, dates the engine
+// wrote): always plain, never markup.
+QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre = nullptr);
+
+// The round close cross of a sheet's heading, announced as "Cerrar".
+QToolButton *cruz(QWidget *padre, std::function<void()> alCerrar);
+
+// A divider: a full-width line, or a short upright one `alto` high.
+QFrame *linea(QWidget *padre, int alto = 0);
+
+}

@@ -1,0 +1,386 @@
+#include "AlmacenEnMemoria.h"
+#include "AutenticadorGuionado.h"
+#include "Banco.h"
+#include "EsperaDelModelo.h"
+
+#include "core/Llavero.h"
+#include "core/Modelo.h"
+#include "insight/EstadoDormidas.h"
+#include "insight/ListaDormidas.h"
+#include "insight/vistas/VistaAppsDormidas.h"
+#include "tasks/Diario.h"
+#include "ui/Cerradura.h"
+#include "ui/vistas/Tema.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kA = QStringLiteral("00008110-000A1B2C3D4E5F60");
+const QString kB = QStringLiteral("00008120-000B2C3D4E5F6071");
+const QString kPy = QStringLiteral("pymobiledevice3");
+
+QJsonObject crudo(const QString &t) { return {{"crudo", t}}; }
+
+IPhoneFalso iphone(const QString &udid, const QString &nombre)
+{
+    IPhoneFalso i;
+    i.udid = udid;
+    i.nombre = nombre;
+    return i;
+}
+
+AppDormida dormida(const QString &nombre, qint64 bytes, std::optional<qint64> dias)
+{
+    return AppDormida{QStringLiteral("es.") + nombre.toLower(), nombre, bytes, dias};
+}
+
+// Sleeping: Juegos (400 d), Revista (181 d), Tienda (200 d). Awake: Banco
+// (180 d), Mapas (3 d). No record: Notas.
+QList<AppDormida> lista()
+{
+    return {dormida("Juegos", 1'500'000'000, 400), dormida("Banco", 200'000'000, 180), dormida("Revista", 50'000'000, 181),
+            dormida("Notas", 10'000'000, std::nullopt), dormida("Mapas", 0, 3), dormida("Tienda", 300'000'000, 200)};
+}
+
+QStringList nombres(const QList<AppDormida> &apps)
+{
+    QStringList r;
+    for (const AppDormida &a : apps)
+        r << a.nombre;
+    return r;
+}
+
+QPushButton *boton(QMessageBox *d, const QString &texto)
+{
+    for (QAbstractButton *b : d->buttons())
+        if (b->text() == texto)
+            return qobject_cast<QPushButton *>(b);
+    return nullptr;
+}
+
+// The uninstall of `fallida` fails; every other one goes.
+QJsonArray escenario(const QString &fallida = {})
+{
+    QJsonArray casos{QJsonObject{{"prefijo", QJsonArray{"afc"}}, {"pasos", QJsonArray{crudo("/DCIM/100APPLE\n")}}}};
+    if (!fallida.isEmpty())
+        casos.append(QJsonObject{{"prefijo", QJsonArray{"apps", "uninstall", fallida}},
+                                 {"pasos", QJsonArray{crudo("Error: could not uninstall\n")}}});
+    casos.append(QJsonObject{{"prefijo", QJsonArray{"apps", "uninstall"}}, {"pasos", QJsonArray{crudo("ok\n")}}});
+    return casos;
+}
+
+} // namespace
+
+class PruebaDormidas : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::shared_ptr<AutenticadorGuionado> autenticador;
+    std::unique_ptr<Modelo> m;
+    std::unique_ptr<Cerradura> cerradura;
+    std::optional<QString> respuesta;
+    QStringList motivos;
+
+    QStringList quitadas() const
+    {
+        QStringList r;
+        for (const QJsonObject &l : banco->llamadasA(kPy, QStringLiteral("apps"))) {
+            const QStringList argv = textos(l.value("argv").toArray());
+            if (argv.value(1) == QLatin1String("uninstall"))
+                r << argv.value(2) + QLatin1Char('@') + argv.value(4);
+        }
+        return r;
+    }
+
+    void arrancar(const QList<IPhoneFalso> &iphones, const QJsonArray &casos)
+    {
+        banco->escenario(kPy, casos);
+        banco->conectarIPhones(iphones);
+        m = std::make_unique<Modelo>();
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        cerradura = std::make_unique<Cerradura>();
+        banco->olvidarLlamadas();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Tema::aplicar(*qApp); }
+
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        Llavero::ponerAlmacen(std::make_shared<AlmacenEnMemoria>());
+        autenticador = std::make_shared<AutenticadorGuionado>();
+        Autenticador::ponerActual(autenticador);
+        respuesta = QStringLiteral("buena");
+        motivos.clear();
+        Cerradura::ponerPedirContrasena([this](QString motivo) -> QCoro::Task<std::optional<QString>> {
+            motivos << motivo;
+            co_return respuesta;
+        });
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"), kPy});
+    }
+
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QMessageBox *>(w))
+                d->close();
+        if (m)
+            QVERIFY(EsperaDelModelo::enCalma(*m));
+        cerradura.reset();
+        m.reset();
+        Cerradura::ponerPedirContrasena(nullptr);
+        Autenticador::ponerActual(nullptr);
+        Llavero::ponerAlmacen(nullptr);
+        Diario::reiniciarParaPruebas();
+        banco.reset();
+    }
+
+    // Which rows show for the filter and the search; removed apps never do.
+    void visibles_data()
+    {
+        QTest::addColumn<bool>("solo");
+        QTest::addColumn<QString>("busqueda");
+        QTest::addColumn<QStringList>("filas");
+        QTest::newRow("al abrir: 181 días o más")
+            << true << "" << QStringList{"Juegos", "Revista", "Tienda"};
+        QTest::newRow("todas, las sin registro también")
+            << false << "" << QStringList{"Juegos", "Banco", "Revista", "Notas", "Mapas", "Tienda"};
+        QTest::newRow("búsqueda en minúsculas") << false << "tienda" << QStringList{"Tienda"};
+        QTest::newRow("búsqueda y filtro") << true << "a" << QStringList{"Revista", "Tienda"};
+        QTest::newRow("no busca el identificador") << false << "es." << QStringList{};
+        QTest::newRow("dormida que no casa") << true << "Banco" << QStringList{};
+    }
+
+    void visibles()
+    {
+        QFETCH(bool, solo);
+        QFETCH(QString, busqueda);
+        QFETCH(QStringList, filas);
+        EstadoDormidas e(lista(), true, 1, kA);
+        e.ponerSoloDormidas(solo);
+        e.ponerBusqueda(busqueda);
+        QCOMPARE(nombres(e.visibles()), filas);
+        e.quitada(QStringLiteral("es.revista"));
+        filas.removeAll(QStringLiteral("Revista"));
+        QCOMPARE(nombres(e.visibles()), filas);
+    }
+
+    // Marks made under a search stay when it is cleared; the footer and the
+    // question count marks out of view too; "Ninguna" clears them all.
+    void marcas()
+    {
+        EstadoDormidas e(lista(), true, 2, kA);
+        QCOMPARE(e.textoMarcadas(), QStringLiteral("No has marcado ninguna"));
+        e.ponerBusqueda(QStringLiteral("e"));
+        e.marcarTodas();
+        QCOMPARE(e.marcadas(), (QSet<QString>{"es.juegos", "es.revista", "es.tienda"}));
+        e.ponerBusqueda(QString());
+        e.ponerSoloDormidas(false);
+        e.ponerBusqueda(QStringLiteral("Banco"));
+        e.marcarTodas();
+        e.ponerBusqueda(QStringLiteral("Mapas"));
+        QCOMPARE(e.marcadas().size(), 4);
+        QCOMPARE(e.pesoMarcado(), 2'050'000'000);
+        QCOMPARE(e.textoMarcadas(), QStringLiteral("4 marcadas · 2,05 GB"));
+        QCOMPARE(e.tituloConfirmacion(), QStringLiteral("¿Desinstalar 4 apps del iPhone?"));
+        QCOMPARE(e.mensajeConfirmacion(),
+                 QStringLiteral("Se borran del iPhone esas 4 apps y TODO lo que tengan dentro. Recuperarás 2,05 GB.\n\n"
+                                "Se pueden volver a instalar desde la App Store, pero sus datos no vuelven."));
+        QCOMPARE(e.textoSinDato(), QStringLiteral("De 2 apps no hay registro: puede que las uses a diario"));
+        e.ninguna();
+        QVERIFY(e.marcadas().isEmpty());
+
+        // Without sizes nothing about space is said.
+        EstadoDormidas sin({dormida("A", 0, 300), dormida("B", 0, 400)}, false, 0, kA);
+        sin.marcarTodas();
+        QCOMPARE(sin.textoMarcadas(), QStringLiteral("2 marcadas"));
+        QCOMPARE(sin.mensajeConfirmacion(),
+                 QStringLiteral("Se borran del iPhone esas 2 apps y TODO lo que tengan dentro.\n\n"
+                                "Se pueden volver a instalar desde la App Store, pero sus datos no vuelven."));
+        QVERIFY(sin.textoSinDato().isEmpty());
+    }
+
+    void vacio_data()
+    {
+        QTest::addColumn<bool>("solo");
+        QTest::addColumn<QString>("busqueda");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("filtro sin dormidas") << true << "" << "Ninguna app lleva meses sin abrirse";
+        QTest::newRow("sin filtro, búsqueda vacía de resultados") << false << "zz" << "Nada que mostrar";
+        QTest::newRow("filtro y búsqueda sin resultados") << true << "zz" << "Ninguna app lleva meses sin abrirse";
+    }
+
+    void vacio()
+    {
+        QFETCH(bool, solo);
+        QFETCH(QString, busqueda);
+        QFETCH(QString, texto);
+        EstadoDormidas e({dormida("Mapas", 0, 3)}, false, 0, kA);
+        e.ponerSoloDormidas(solo);
+        e.ponerBusqueda(busqueda);
+        QVERIFY(e.visibles().isEmpty());
+        QCOMPARE(e.textoVacio(), texto);
+    }
+
+    void resumen_data()
+    {
+        QTest::addColumn<int>("hechas");
+        QTest::addColumn<QStringList>("fallidas");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("todas") << 3 << QStringList{} << "Desinstaladas 3 apps del iPhone.";
+        QTest::newRow("ninguna que quitar") << 0 << QStringList{} << "Desinstaladas 0 apps del iPhone.";
+        QTest::newRow("una falla") << 1 << QStringList{"Revista"} << "Desinstaladas 1. No pude con: Revista.";
+        QTest::newRow("todas fallan") << 0 << QStringList{"Juegos", "Tienda"} << "Desinstaladas 0. No pude con: Juegos, Tienda.";
+    }
+
+    void resumen()
+    {
+        QFETCH(int, hechas);
+        QFETCH(QStringList, fallidas);
+        QFETCH(QString, texto);
+        QCOMPARE(EstadoDormidas::resumen(hechas, fallidas), texto);
+    }
+
+    // The marked apps go one after the other from the iPhone the list was
+    // read from, hidden ones included; a failure does not stop the run.
+    void desinstalarMarcadas_data()
+    {
+        QTest::addColumn<QString>("fallida");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QStringList>("quedan");   // marks left
+        QTest::newRow("todas") << "" << "Desinstaladas 3 apps del iPhone." << QStringList{};
+        QTest::newRow("la segunda falla") << "es.revista" << "Desinstaladas 2. No pude con: Revista." << QStringList{"es.revista"};
+    }
+
+    void desinstalarMarcadas()
+    {
+        QFETCH(QString, fallida);
+        QFETCH(QString, mensaje);
+        QFETCH(QStringList, quedan);
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario(fallida));
+        m->ponerApps({AppIPhone{QStringLiteral("es.x"), QStringLiteral("X"), {}, {}}});
+        auto *e = new EstadoDormidas(lista(), true, 1, kA);
+        VistaAppsDormidas v(*m, *cerradura, e, {});
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(!v.puedeDesinstalar());
+        e->marcarTodas();
+        // Hidden by the search, still chosen.
+        e->ponerBusqueda(QStringLiteral("Juegos"));
+        QCOMPARE(v.lista().rowCount(), 1);
+        QVERIFY(v.puedeDesinstalar());
+        v.pedirDesinstalar();
+        QCOMPARE(v.pregunta()->text(), QStringLiteral("¿Desinstalar 3 apps del iPhone?"));
+        boton(v.pregunta(), QStringLiteral("Desinstalarlas"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(e->mensaje().has_value(), 15000);
+        QCOMPARE(*e->mensaje(), mensaje);
+        QTRY_VERIFY(v.alerta());
+        QCOMPARE(v.alerta()->text(), mensaje);
+        QCOMPARE(motivos, QStringList{QStringLiteral("desinstalar 3 apps de tu iPhone")});
+        QCOMPARE(quitadas(), (QStringList{"es.juegos@" + kA, "es.revista@" + kA, "es.tienda@" + kA}));
+        QStringList marcas = e->marcadas().values();
+        marcas.sort();
+        QCOMPARE(marcas, quedan);
+        e->ponerBusqueda(QString());
+        QStringList filas;
+        for (const AppDormida &a : e->visibles())
+            filas << a.id;
+        QCOMPARE(filas, quedan);
+        // The cards still count every app of the analysis.
+        QCOMPARE(v.tarjetas().first(), QStringLiteral("Dormidas (+6 meses): 3"));
+        QVERIFY(m->apps().isEmpty());
+    }
+
+    // Cancelling the owner's prompt removes nothing and says nothing.
+    void sinContrasena()
+    {
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario());
+        respuesta = std::nullopt;
+        EstadoDormidas e(lista(), true, 0, kA);
+        e.marcar(QStringLiteral("es.juegos"), true);
+        e.desinstalar(*m, *cerradura);
+        QTRY_COMPARE(motivos.size(), 1);
+        QTest::qWait(300);
+        QVERIFY(!e.mensaje());
+        QCOMPARE(e.marcadas().size(), 1);
+        QVERIFY(e.quitadas().isEmpty());
+        QVERIFY(quitadas().isEmpty());
+    }
+
+    // A list read from one iPhone is never uninstalled from another: with the
+    // selection moved, the run is refused before the owner is asked.
+    void otroIPhone()
+    {
+        arrancar({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))}, escenario());
+        m->elegir(kB);
+        QVERIFY(EsperaDelModelo::enCalma(*m));
+        banco->olvidarLlamadas();
+        EstadoDormidas e(lista(), true, 0, kA);
+        e.marcar(QStringLiteral("es.juegos"), true);
+        e.desinstalar(*m, *cerradura);
+        QCOMPARE(e.mensaje(), std::optional<QString>(Modelo::kOtroIPhone));
+        QVERIFY(motivos.isEmpty());
+        QVERIFY(quitadas().isEmpty());
+    }
+
+    // Closing the sheet does not stop the run.
+    void sobreviveALaHoja()
+    {
+        QJsonArray casos = escenario();
+        casos.replace(1, QJsonObject{{"prefijo", QJsonArray{"apps", "uninstall"}},
+                                     {"pasos", QJsonArray{QJsonObject{{"dormir", 0.3}}, crudo("ok\n")}}});
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, casos);
+        m->ponerApps({AppIPhone{QStringLiteral("es.x"), QStringLiteral("X"), {}, {}}});
+        auto *e = new EstadoDormidas(lista(), true, 0, kA);
+        auto *v = new VistaAppsDormidas(*m, *cerradura, e, {});
+        e->marcarTodas();
+        e->desinstalar(*m, *cerradura);
+        QTRY_COMPARE_WITH_TIMEOUT(quitadas().size(), 1, 10000);
+        delete v;
+        QTRY_COMPARE_WITH_TIMEOUT(quitadas().size(), 3, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m->apps().isEmpty(), 10000);
+    }
+
+    void hoja()
+    {
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario());
+        auto *e = new EstadoDormidas(lista(), true, 1, kA);
+        VistaAppsDormidas v(*m, *cerradura, e, {});
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCOMPARE(v.tarjetas(), (QStringList{"Dormidas (+6 meses): 3", "Apps en total: 6", "Ocupan las dormidas: 1,85 GB",
+                                            "Sin registro de uso: 1"}));
+        QCOMPARE(v.lista().rowCount(), 3);
+        // A click on a row ticks it.
+        auto *lista = v.findChild<QListView *>(QStringLiteral("lista"));
+        const QRect fila = lista->visualRect(v.lista().index(1));
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, fila.center());
+        QCOMPARE(e->marcadas(), QSet<QString>{QStringLiteral("es.revista")});
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("marcadas"))->text(), QStringLiteral("1 marcadas · 50 MB"));
+        QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas.png")));
+
+        // Without sizes and with a record for every app: two cards.
+        VistaAppsDormidas sin(*m, *cerradura, new EstadoDormidas({dormida("A", 0, 10)}, false, 0, kA), {});
+        QCOMPARE(sin.tarjetas(), (QStringList{"Dormidas (+6 meses): 0", "Apps en total: 1"}));
+        QVERIFY(sin.findChild<QLabel *>(QStringLiteral("sinDato"))->isHidden());
+        sin.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sin));
+        QCOMPARE(sin.findChild<QLabel *>(QStringLiteral("vacio"))->text(), QStringLiteral("Ninguna app lleva meses sin abrirse"));
+        QVERIFY(sin.grab().save(QStringLiteral("/tmp/vista-dormidas-vacia.png")));
+    }
+};
+
+QTEST_MAIN(PruebaDormidas)
+#include "tst_dormidas.moc"
