@@ -2,6 +2,8 @@
 
 #include "core/Modelo.h"
 #include "insight/vistas/VistaInforme.h"
+#include "insight/vistas/VistaPantalla.h"
+#include "insight/vistas/VistaPermisos.h"
 #include "ui/vistas/ajustes/InterruptorAlEnchufar.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
 #include "ui/vistas/ajustes/PanelAjustes.h"
@@ -23,7 +25,7 @@ Fabricas Fabricas::deLaAplicacion()
 {
     Fabricas f;
     // Sheets that exist, for the pages whose tiles open them.
-    const QSet<Hoja> hojas{Hoja::informe};
+    const QSet<Hoja> hojas{Hoja::informe, Hoja::permisos};
     f.paginas[Seccion::resumen] = [hojas](VistaPrincipal &v) {
         QPointer<VistaPrincipal> w(&v);
         Modelo &m = v.modelo();
@@ -49,6 +51,7 @@ Fabricas Fabricas::deLaAplicacion()
         return new PanelApps(v.modelo(), [w](bool ver) { if (w) w->ponerVerApps(ver); },
                              [w](const QString &t) { if (w) w->ponerAviso(t); }, PanelApps::Hojas{});
     };
+    f.paginas[Seccion::pantalla] = [](VistaPrincipal &v) { return new VistaPantalla(v.modelo()); };
     f.paginas[Seccion::numeros] = [](VistaPrincipal &v) { return new VistaResumen(v.modelo()); };
     f.paginas[Seccion::copias] = [](VistaPrincipal &v) {
         auto avisar = [&v](const QString &t) { v.ponerAviso(t); };
@@ -67,6 +70,10 @@ Fabricas Fabricas::deLaAplicacion()
     f.hojas[Hoja::informe] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto &i = v.modelo().informe();
         return i ? new VistaInforme(*i, v.modelo(), std::move(cerrar)) : nullptr;
+    };
+    f.hojas[Hoja::permisos] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        const auto &p = v.modelo().permisos();
+        return p ? new VistaPermisos(*p, v.modelo(), std::move(cerrar)) : nullptr;
     };
     return f;
 }
