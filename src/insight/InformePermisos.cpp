@@ -1,6 +1,9 @@
 #include "insight/InformePermisos.h"
 
 #include "core/LecturaJson.h"
+#include "insight/Permisos.h"
+
+#include <algorithm>
 
 InformePermisos InformePermisos::desdeAviso(const Motor::Aviso &aviso, const std::optional<QString> &fichero)
 {
@@ -22,4 +25,37 @@ InformePermisos InformePermisos::desdeAviso(const Motor::Aviso &aviso, const std
             informe.apps.append(std::move(*app));
     }
     return informe;
+}
+
+QList<AppConPermisos> InformePermisos::visibles(const QString &busqueda, const std::optional<QString> &filtro,
+                                                bool soloRastreo) const
+{
+    QList<AppConPermisos> r;
+    for (const AppConPermisos &a : apps) {
+        if (a.permisos.isEmpty() && !a.rastrea)
+            continue;
+        if (soloRastreo && !a.rastrea)
+            continue;
+        if (filtro && !a.permisos.contains(*filtro))
+            continue;
+        if (!busqueda.isEmpty() && !a.nombre.contains(busqueda, Qt::CaseInsensitive))
+            continue;
+        r.append(a);
+    }
+    return r;
+}
+
+QList<QPair<QString, qint64>> InformePermisos::ordenDeEtiquetas() const
+{
+    QList<QPair<QString, qint64>> r;
+    for (auto it = reparto.constBegin(); it != reparto.constEnd(); ++it)
+        r.append({it.key(), it.value()});
+    std::stable_sort(r.begin(), r.end(), [](const auto &a, const auto &b) {
+        const bool da = Permisos::esDelicado(a.first);
+        const bool db = Permisos::esDelicado(b.first);
+        if (da != db)
+            return da;
+        return a.second > b.second;
+    });
+    return r;
 }

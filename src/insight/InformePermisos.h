@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QPair>
 #include <QString>
 #include <QtGlobal>
 
@@ -28,6 +29,20 @@ struct InformePermisos
     // without an id or a name are left out; anything else missing or of
     // another type reads as empty or 0.
     static InformePermisos desdeAviso(const Motor::Aviso &aviso, const std::optional<QString> &fichero);
+
+    // The apps worth listing, in the report's order: those that ask for
+    // something or track, narrowed by the switch, the chosen label (an exact
+    // entry of their permissions) and the search text, which is matched as
+    // typed against the name alone, without regard to case.
+    QList<AppConPermisos> visibles(const QString &busqueda, const std::optional<QString> &filtro,
+                                   bool soloRastreo) const;
+
+    // The labels of `reparto` with their counts, the sensitive ones first and
+    // each group from the most asked for down; ties keep the map's order.
+    QList<QPair<QString, qint64>> ordenDeEtiquetas() const;
+
+    // How many apps ask for the label; 0 when the report does not name it.
+    qint64 cuantasPiden(const QString &etiqueta) const { return reparto.value(etiqueta, 0); }
 };
 
 Q_DECLARE_METATYPE(InformePermisos)

@@ -6,6 +6,8 @@
 #include "insight/vistas/VistaAppsDormidas.h"
 #include "insight/vistas/VistaBateria.h"
 #include "insight/vistas/VistaInforme.h"
+#include "insight/vistas/VistaPantalla.h"
+#include "insight/vistas/VistaPermisos.h"
 #include "ui/vistas/ajustes/InterruptorAlEnchufar.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
 #include "ui/vistas/ajustes/PanelAjustes.h"
@@ -30,7 +32,7 @@ Fabricas Fabricas::deLaAplicacion()
 {
     Fabricas f;
     // Sheets that exist, for the pages whose tiles open them.
-    const QSet<Hoja> hojas{Hoja::apps, Hoja::informe, Hoja::dormidas, Hoja::bateria};
+    const QSet<Hoja> hojas{Hoja::apps, Hoja::informe, Hoja::dormidas, Hoja::bateria, Hoja::permisos};
     f.paginas[Seccion::resumen] = [hojas](VistaPrincipal &v) {
         QPointer<VistaPrincipal> w(&v);
         Modelo &m = v.modelo();
@@ -56,6 +58,7 @@ Fabricas Fabricas::deLaAplicacion()
         return new PanelApps(v.modelo(), [w](bool ver) { if (w) w->ponerVerApps(ver); },
                              [w](const QString &t) { if (w) w->ponerAviso(t); }, PanelApps::Hojas{true, true});
     };
+    f.paginas[Seccion::pantalla] = [](VistaPrincipal &v) { return new VistaPantalla(v.modelo()); };
     f.paginas[Seccion::numeros] = [](VistaPrincipal &v) { return new VistaResumen(v.modelo()); };
     f.paginas[Seccion::copias] = [](VistaPrincipal &v) {
         auto avisar = [&v](const QString &t) { v.ponerAviso(t); };
@@ -88,6 +91,10 @@ Fabricas Fabricas::deLaAplicacion()
     f.hojas[Hoja::bateria] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto &d = v.modelo().bateria();
         return d ? new VistaBateria(*d, v.modelo().bateriaHistorial(), std::move(cerrar)) : nullptr;
+    };
+    f.hojas[Hoja::permisos] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        const auto &p = v.modelo().permisos();
+        return p ? new VistaPermisos(*p, v.modelo(), std::move(cerrar)) : nullptr;
     };
     return f;
 }

@@ -1,0 +1,157 @@
+#include "insight/FuenteQtMultimedia.h"
+
+#include <QCamera>
+#include <QCameraDevice>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+FuenteQtMultimedia::FuenteQtMultimedia() = default;
+
+FuenteQtMultimedia::~FuenteQtMultimedia() = default;
+
+void FuenteQtMultimedia::prepararSesion()
+{
+    // Made on first use, on the worker, so that they live there.
+    if (sesion)
+        return;
+    sesion = new QMediaCaptureSession(this);
+    sumidero = new QVideoSink(this);
+    sesion->setVideoSink(sumidero);
+    connect(sumidero, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &cuadro) {
+        if (cuadro.isValid())
+            enviar(cuadro.toImage());
+    });
+}
+
+QList<EntradaVideo> FuenteQtMultimedia::entradas()
+{
+    QList<EntradaVideo> r;
+    for (const QCameraDevice &d : QMediaDevices::videoInputs())
+        r.append({QString::fromUtf8(d.id()), d.description()});
+    return r;
+}
+
+std::optional<QString> FuenteQtMultimedia::montar(const EntradaVideo &entrada)
+{
+    prepararSesion();
+    // Mounting again starts from nothing: the old camera and any recorder go.
+    quitarGrabador();
+    if (camara) {
+        camara->stop();
+        sesion->setCamera(nullptr);
+        delete camara;
+        camara = nullptr;
+    }
+    QCameraDevice elegido;
+    for (const QCameraDevice &d : QMediaDevices::videoInputs()) {
+        if (QString::fromUtf8(d.id()) == entrada.id)
+            elegido = d;
+    }
+    if (elegido.isNull())
+        return QStringLiteral("«%1» ya no está.").arg(entrada.descripcion);
+    camara = new QCamera(elegido, this);
+    connect(camara, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &texto) {
+        if (error != QCamera::NoError)
+            Q_EMIT perdida(texto.isEmpty() ? QStringLiteral("la imagen se cortó.") : texto);
+    });
+    sesion->setCamera(camara);
+    camara->start();
+    if (camara->error() != QCamera::NoError)
+        return camara->errorString();
+    if (!camara->isAvailable())
+        return QStringLiteral("el dispositivo no está disponible.");
+    return std::nullopt;
+}
+
+void FuenteQtMultimedia::parar()
+{
+    if (camara && camara->isActive())
+        camara->stop();
+}
+
+QString FuenteQtMultimedia::extension()
+{
+    // QuickTime when the backend can write it; MPEG-4 otherwise.
+    const QList<QMediaFormat::FileFormat> formatos = QMediaFormat().supportedFileFormats(QMediaFormat::Encode);
+    return formatos.contains(QMediaFormat::QuickTime) ? QStringLiteral("mov") : QStringLiteral("mp4");
+}
+
+std::optional<QString> FuenteQtMultimedia::grabar(const QString &ruta)
+{
+    if (!sesion || !camara)
+        return QStringLiteral("no hay imagen que grabar.");
+    quitarGrabador();
+    grabador = new QMediaRecorder(this);
+    QMediaFormat formato(extension() == QStringLiteral("mov") ? QMediaFormat::QuickTime : QMediaFormat::MPEG4);
+    formato.resolveForEncoding(QMediaFormat::RequiresVideo);
+    grabador->setMediaFormat(formato);
+    grabador->setQuality(QMediaRecorder::HighQuality);
+    grabador->setOutputLocation(QUrl::fromLocalFile(ruta));
+    sesion->setRecorder(grabador);
+
+    auto error = std::make_shared<QString>();
+    QMediaRecorder *este = grabador;
+    connect(grabador, &QMediaRecorder::errorOccurred, this, [este, error](QMediaRecorder::Error, const QString &texto) {
+        *error = texto.isEmpty() ? QStringLiteral("error al escribir el vídeo.") : texto;
+        if (este->recorderState() != QMediaRecorder::StoppedState)
+            este->stop();
+    });
+    connect(grabador, &QMediaRecorder::recorderStateChanged, this, [this, este, error](QMediaRecorder::RecorderState s) {
+        if (s != QMediaRecorder::StoppedState)
+            return;
+        Q_EMIT grabacionTerminada(*error);
+        if (grabador == este) {
+            sesion->setRecorder(nullptr);
+            grabador = nullptr;
+        }
+        este->deleteLater();
+        if (cerrando && !grabador)
+            deleteLater();
+    });
+    grabador->record();
+    if (grabador->error() != QMediaRecorder::NoError) {
+        const QString texto = grabador->errorString();
+        quitarGrabador();
+        return texto.isEmpty() ? QStringLiteral("no se pudo empezar.") : texto;
+    }
+    return std::nullopt;
+}
+
+void FuenteQtMultimedia::pararGrabacion()
+{
+    if (grabador && grabador->recorderState() != QMediaRecorder::StoppedState)
+        grabador->stop();
+}
+
+void FuenteQtMultimedia::quitarGrabador()
+{
+    if (!grabador)
+        return;
+    QMediaRecorder *viejo = std::exchange(grabador, nullptr);
+    const bool enMarcha = viejo->recorderState() != QMediaRecorder::StoppedState;
+    if (enMarcha)
+        viejo->stop();   // its end still reaches the session through its own signal
+    else {
+        viejo->disconnect(this);
+        viejo->deleteLater();
+    }
+    sesion->setRecorder(nullptr);
+}
+
+void FuenteQtMultimedia::cerrar()
+{
+    cerrando = true;
+    if (grabador && grabador->recorderState() != QMediaRecorder::StoppedState) {
+        // Goes once the recorder has closed its file; the camera feeds it till then.
+        grabador->stop();
+        return;
+    }
+    if (camara)
+        camara->stop();
+    deleteLater();
+}
