@@ -264,6 +264,19 @@ private Q_SLOTS:
         QVERIFY(cortada->visible().endsWith(QStringLiteral("\u2026")));
     }
 
+    // Without an iPhone the fixed words stay whole and the explanation after
+    // them gives way.
+    void cabeceraSinIPhone()
+    {
+        prepararMundo(sinIPhone);
+        ventana->ponerSeccion(Seccion::ajustes);
+        QCoreApplication::processEvents();
+        auto *principal = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
+        auto *secundario = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("secundario"));
+        QVERIFY(!principal->recortada());
+        QCOMPARE(principal->visible(), QStringLiteral("Sin iPhone conectado"));
+    }
+
     // Every shortcut hint fits beside its title in the sidebar, at the
     // width the column starts with and at its narrowest.
     void atajosCaben()

@@ -363,6 +363,17 @@ private Q_SLOTS:
         QVERIFY(lineas && lineas->isVisibleTo(&vista));
         QCOMPARE(lineas->text(), ordenes);
         QVERIFY(lineas->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // The advice before the commands is shown whole at the smallest window.
+        vista.resize(VistaPrincipal::anchoMinimo - BarraLateral::anchoInicial(), VistaPrincipal::altoMinimo);
+        vista.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&vista));
+        const QLabel *consejo = nullptr;
+        for (const QLabel *l : vista.findChildren<QLabel *>())
+            if (l->text().startsWith(QLatin1String("Para instalar")))
+                consejo = l;
+        QVERIFY(consejo);
+        QVERIFY(consejo->width() >= consejo->fontMetrics().horizontalAdvance(consejo->text()));
+        QVERIFY(consejo->height() >= consejo->fontMetrics().height());
         // The commands are those the README gives.
         QFile leeme(QStringLiteral(BREZAL_RECURSOS_FUENTE "/../../README.md"));
         QVERIFY(leeme.open(QIODevice::ReadOnly));

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 LineaRecortada::LineaRecortada(Qt::TextElideMode modo, QWidget *padre) : QLabel(padre), modo(modo)
 {
     setTextFormat(Qt::PlainText);
@@ -11,8 +13,10 @@ LineaRecortada::LineaRecortada(Qt::TextElideMode modo, QWidget *padre) : QLabel(
 
 QSize LineaRecortada::sizeHint() const
 {
+    // Rounded up: a width one fraction of a pixel short already cuts the text.
     const QMargins m = contentsMargins();
-    return {fontMetrics().horizontalAdvance(text()) + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+    const int ancho = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text()))) + 1;
+    return {ancho + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
 }
 
 QSize LineaRecortada::minimumSizeHint() const

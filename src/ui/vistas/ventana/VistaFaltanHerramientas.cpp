@@ -61,9 +61,8 @@ VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, QWidg
     // words a terminal takes, ready to copy.
     consejo->setFont(Letra::pequena());
     consejo->setTextFormat(Qt::PlainText);
+    // One line: centred alone in its row, a wrapping label would be cut short.
     consejo->setAlignment(Qt::AlignHCenter);
-    consejo->setWordWrap(true);
-    consejo->setMaximumWidth(anchoTexto);
     colorear(consejo, Colores::textoSecundario());
     columna->addWidget(consejo, 0, Qt::AlignHCenter);
 
