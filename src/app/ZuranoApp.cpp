@@ -2,6 +2,7 @@
 
 #include "core/Modelo.h"
 #include "core/Preferencia.h"
+#include "ui/Cerradura.h"
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/MenuAcciones.h"
@@ -10,10 +11,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 
 ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
 {
@@ -30,8 +33,11 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     principal->setCentralWidget(contenido);
     crearMenuPrincipal();
     ponerMenuDeLaBarra([this](QMenu &menu) { MenuDeLaBarra::llenar(menu, m, contenido->cerradura(), principal.get()); });
-    // The window shrinks to what its content needs and no further.
+    // The window shrinks to what its content needs and no further; the menu
+    // bar counts even while the lock hides it, so unlocking never grows it.
     principal->setMinimumSize(principal->minimumSizeHint());
+    connect(&contenido->cerradura(), &Cerradura::cambiado, this, &ZuranoApp::seguirCerradura);
+    seguirCerradura();
 
     connect(menuDeLaBarra.get(), &QMenu::aboutToShow, this, [this] {
         menuDeLaBarra->clear();
@@ -54,6 +60,13 @@ void ZuranoApp::prepararAplicacion()
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brezal"));
+    // The application speaks Spanish whatever the session's language, and so
+    // do Qt's own dialogs and buttons (file choosers, standard buttons).
+    auto *traduccion = new QTranslator(qApp);
+    if (traduccion->load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(traduccion);
+    else
+        delete traduccion;
 }
 
 void ZuranoApp::crearMenuPrincipal()
@@ -67,6 +80,12 @@ void ZuranoApp::crearMenuPrincipal()
     principal->menuBar()->addMenu(new MenuAcciones(m, contenido->cerradura(),
                                                    [this](const QString &t) { contenido->ponerAviso(t); },
                                                    principal.get()));
+}
+
+void ZuranoApp::seguirCerradura()
+{
+    // The lock screen takes the whole window: no menu reaches past it.
+    principal->menuBar()->setVisible(contenido->cerradura().abierta());
 }
 
 void ZuranoApp::ponerMenuDeLaBarra(ConstruirMenu construir)

@@ -26,7 +26,8 @@ public:
     ZuranoApp(Modelo &modelo, Fabricas fabricas);
     ~ZuranoApp() override;
 
-    // Names the application for settings and the desktop; before any window.
+    // Names the application for settings and the desktop and puts Qt's own
+    // dialogs in Spanish; before any window.
     static void prepararAplicacion();
 
     Modelo &modelo() const { return m; }
@@ -48,6 +49,7 @@ public:
 private:
     void crearMenuPrincipal();
     void seguirIconoEnLaBarra();
+    void seguirCerradura();
 
     Modelo &m;
     std::unique_ptr<QMainWindow> principal;

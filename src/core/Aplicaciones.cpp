@@ -81,7 +81,7 @@ QList<AppIPhone> Aplicaciones::leer(const QString &udid, bool conTamanos)
     ponerUltimoMotivo(std::nullopt);
     const auto herramienta = Herramientas::pymobiledevice();
     if (!herramienta) {
-        ponerUltimoMotivo(QStringLiteral("No encuentro pymobiledevice3 en el Mac."));
+        ponerUltimoMotivo(QStringLiteral("No encuentro pymobiledevice3 en el ordenador."));
         return {};
     }
     if (!udidValido(udid)) {

@@ -116,7 +116,7 @@ Informe InformesDelModelo::estadisticas(const std::optional<Motor::Aviso> &aviso
         LecturaJson::objetos(aviso->datos.value(QStringLiteral("pesadas"))).value_or(QList<QJsonObject>());
     const qint64 cadaUna = total >= 1 ? bytes / total : 0;
 
-    Informe informe(QStringLiteral("Mis fotos"), QStringLiteral("De lo que ya está copiado en el Mac"));
+    Informe informe(QStringLiteral("Mis fotos"), QStringLiteral("De lo que ya está copiado en el ordenador"));
     informe.carpeta = carpetaBase + QStringLiteral("/Informes");
     informe.tarjetas = {
         Informe::Tarjeta(cifra(total), QStringLiteral("Fotos y vídeos"), QStringLiteral("photo.stack"), 0),
@@ -163,7 +163,7 @@ Informe InformesDelModelo::reparto(const Dispositivo &d, qint64 bytesFotos, qint
          barra(QStringLiteral("Libre"), libre, 2)},
         true)};
     informe.nota = QStringLiteral("Las fotos son ") + cifra(ficherosFotos)
-                   + QStringLiteral(" archivos. Si las copias al Mac y luego usas «Liberar espacio», recuperas esos ")
+                   + QStringLiteral(" archivos. Si las copias al ordenador y luego usas «Liberar espacio», recuperas esos ")
                    + Formato::tamano(bytesFotos) + QStringLiteral(" en el iPhone.");
     return informe;
 }
@@ -193,7 +193,7 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
         Informe::Tarjeta(c.salud ? cifra(*c.salud) + QLatin1Char('%') : QStringLiteral("—"),
                          QStringLiteral("Salud de la batería"), QStringLiteral("heart.text.square"),
                          c.salud && *c.salud < 80 ? 1 : 2),
-        Informe::Tarjeta(cifra(c.copiadas), QStringLiteral("Fotos a salvo en el Mac"), QStringLiteral("photo.on.rectangle"), 0),
+        Informe::Tarjeta(cifra(c.copiadas), QStringLiteral("Fotos a salvo en el ordenador"), QStringLiteral("photo.on.rectangle"), 0),
         Informe::Tarjeta(textoCopia, QStringLiteral("Última copia"), QStringLiteral("externaldrive.badge.timemachine"),
                          c.hayCopia ? std::nullopt : std::optional<int>(1)),
     };
@@ -209,7 +209,7 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
         {barraDeVigilancia(QStringLiteral("Copia de seguridad"), copiaAlDia,
                            copiaAlDia ? QStringLiteral("Al día") : c.hayCopia ? QStringLiteral("Vieja") : QStringLiteral("No tienes")),
          barraDeVigilancia(QStringLiteral("Fotos guardadas"), c.copiadas >= 1,
-                           c.copiadas >= 1 ? cifra(c.copiadas) + QStringLiteral(" en el Mac") : QStringLiteral("Ninguna copiada")),
+                           c.copiadas >= 1 ? cifra(c.copiadas) + QStringLiteral(" en el ordenador") : QStringLiteral("Ninguna copiada")),
          barraDeVigilancia(QStringLiteral("Espacio en el iPhone"), libre > kPocoEspacio, Formato::tamano(d.libresBytes)),
          barraDeVigilancia(QStringLiteral("Batería"), bateria >= 80, textoBateria)},
         true)};
@@ -220,7 +220,7 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
     else if (c.dias && *c.dias >= 30)
         avisos << QStringLiteral("Tu copia tiene ") + cifra(*c.dias) + QStringLiteral(" días. Conviene repetirla.");
     if (libre <= kPocoEspacio)
-        avisos << QStringLiteral("Te queda poco espacio en el iPhone. Copia las fotos al Mac y usa «Liberar espacio».");
+        avisos << QStringLiteral("Te queda poco espacio en el iPhone. Copia las fotos al ordenador y usa «Liberar espacio».");
     if (bateria < 80)
         avisos << QStringLiteral("La batería está por debajo del 80%: Apple considera que toca cambiarla.");
     if (!c.cifrada)

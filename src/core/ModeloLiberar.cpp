@@ -5,7 +5,7 @@
 #include <QPointer>
 
 const QString Modelo::kNadaQueBorrar = QStringLiteral(
-    "No hay nada que borrar sin riesgo. Copia antes las fotos al Mac, o apunta la carpeta a donde ya las tengas guardadas.");
+    "No hay nada que borrar sin riesgo. Copia antes las fotos al ordenador, o apunta la carpeta a donde ya las tengas guardadas.");
 
 void Modelo::prepararLiberacion(std::function<void(const QString &)> aviso)
 {

@@ -171,6 +171,25 @@ QString cabeza(const QString &texto, int largo)
     return texto.left(corte);
 }
 
+// What systemctl says went wrong: its output may open with what did work
+// ("Created symlink …") and close with where to look for more, so the line
+// that says "Failed …" is the reason, else its last line.
+QString motivoDe(const QString &salida)
+{
+    QStringList lineas;
+    for (const QString &l : salida.split(QLatin1Char('\n'))) {
+        const QString limpia = l.trimmed();
+        if (limpia.isEmpty() || limpia.startsWith(QLatin1String("Created symlink"))
+            || limpia.startsWith(QLatin1String("Removed ")))
+            continue;
+        lineas.append(limpia);
+    }
+    for (auto it = lineas.crbegin(); it != lineas.crend(); ++it)
+        if (it->startsWith(QLatin1String("Failed")))
+            return *it;
+    return lineas.isEmpty() ? QString() : lineas.last();
+}
+
 std::optional<QString> habilitar()
 {
     const auto systemctl = Herramientas::localizar(QStringLiteral("systemctl"));
@@ -184,9 +203,9 @@ std::optional<QString> habilitar()
     // already enabled is a success like any other.
     if (r.bien())
         return std::nullopt;
-    QString motivo = r.error.trimmed();
+    QString motivo = motivoDe(r.error);
     if (motivo.isEmpty())
-        motivo = r.salida.trimmed();
+        motivo = motivoDe(r.salida);
     if (motivo.isEmpty()) {
         if (!r.arranco)
             motivo = QStringLiteral("systemctl no arrancó");

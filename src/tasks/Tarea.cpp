@@ -186,8 +186,13 @@ void Tarea::cerrar(bool bien)
     // Whatever the ended run still says from now on is not heard.
     corridaActual = 0;
     desvela->puedeDormir();
-    ponerEnMarcha(false);
-    ponerTerminadaBien(bien);
+    // One change for both: a reader between the two would see a task neither
+    // running nor finished, and the window would take the panel away.
+    const bool cambia = campos.enMarcha || campos.terminadaBien != bien;
+    campos.enMarcha = false;
+    campos.terminadaBien = bien;
+    if (cambia)
+        Q_EMIT cambiado();
     if (campos.idActividad) {
         QString final = campos.detalle;
         if (final.isEmpty())

@@ -114,7 +114,7 @@ QString Tarea::explicar(const QStringList &registro)
     if (dice({"no device found", "device not found"}))
         return QStringLiteral("He perdido el iPhone. Comprueba el cable.");
     if (dice({"no space", "enospc"}))
-        return QStringLiteral("No cabe en el disco del Mac.");
+        return QStringLiteral("No cabe en el disco del ordenador.");
     if (dice({"password", "encrypt"}))
         return QStringLiteral("Problema con la contraseña de la copia cifrada.");
     return QStringLiteral("La copia no se pudo completar. En «Ver detalles» está lo que dijo el sistema.");
@@ -194,7 +194,7 @@ void Tarea::activarCifrado(const QString &udid, const QString &clave, std::funct
         avisar(false);
         return;
     }
-    apunta(QStringLiteral("Si pierdes esta contraseña, las copias NO se pueden recuperar. Queda guardada en el Llavero del Mac."));
+    apunta(QStringLiteral("Si pierdes esta contraseña, las copias NO se pueden recuperar. Queda guardada en el llavero del sistema."));
 
     if (!claveAdmisible(clave)) {
         apunta(QStringLiteral("La contraseña solo puede llevar letras sin tildes ni eñes, números, espacios y signos "

@@ -25,7 +25,7 @@ bool Tarea::copiarFotosRapido(const QString &udid, const QString &destino)
         if (a.tipo == QLatin1String("total")) {
             ponerDeTotal(entero(a, "n"));
             apunta(QStringLiteral("El carrete tiene ") + cifra(deTotal()) + QStringLiteral(" archivos."));
-            ponerDetalle(QStringLiteral("Comparando con lo que ya está en el Mac…"));
+            ponerDetalle(QStringLiteral("Comparando con lo que ya está en el ordenador…"));
         } else if (a.tipo == QLatin1String("progreso")) {
             ponerHechos(entero(a, "hechos"));
             *copiados = a.entero(QStringLiteral("copiados")).value_or(*copiados);
@@ -72,7 +72,7 @@ bool Tarea::liberarEspacio(const QString &udid, const QString &carpetaFotos)
         if (a.tipo == QLatin1String("plan")) {
             ponerDeTotal(entero(a, "a_borrar"));
             apunta(QStringLiteral("Voy a borrar ") + cifra(deTotal())
-                   + QStringLiteral(" archivos que ya están a salvo en el Mac."));
+                   + QStringLiteral(" archivos que ya están a salvo en el ordenador."));
             const auto quedan = a.entero(QStringLiteral("se_quedan"));
             if (quedan && *quedan >= 1)
                 apunta(QStringLiteral("Dejo ") + cifra(*quedan) + QStringLiteral(" archivos en el iPhone porque NO están copiados."));

@@ -72,7 +72,7 @@ QString Cerradura::metodo() const
 {
     // The application's own password dialog is the only way in: no fingerprint
     // or face is ever asked for, whatever the machine could do.
-    return QStringLiteral("la contraseña del Mac");
+    return QStringLiteral("la contraseña del ordenador");
 }
 
 QCoro::Task<bool> Cerradura::disponible()

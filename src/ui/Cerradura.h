@@ -72,7 +72,7 @@ public:
     static QString textoFallo() { return QStringLiteral("No se pudo comprobar. Inténtalo otra vez."); }
     static QString textoSinAutenticacion()
     {
-        return QStringLiteral("Este Mac no tiene huella ni contraseña configuradas.");
+        return QStringLiteral("Este ordenador no tiene huella ni contraseña configuradas.");
     }
 
 Q_SIGNALS:

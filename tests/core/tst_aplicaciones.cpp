@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         banco->quitarFalso(QStringLiteral("pymobiledevice3"));
         QVERIFY(Aplicaciones::leer(kA, false).isEmpty());
-        QCOMPARE(Aplicaciones::ultimoMotivo(), std::optional<QString>(QStringLiteral("No encuentro pymobiledevice3 en el Mac.")));
+        QCOMPARE(Aplicaciones::ultimoMotivo(), std::optional<QString>(QStringLiteral("No encuentro pymobiledevice3 en el ordenador.")));
     }
 
     void leerConUdidQueSeriaUnaOpcion()

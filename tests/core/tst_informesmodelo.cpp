@@ -71,7 +71,7 @@ IPhoneFalso iphone(const QString &udid, const QString &nombre)
     return i;
 }
 
-const QString kCuadro = QStringLiteral("Mis fotos|De lo que ya está copiado en el Mac");
+const QString kCuadro = QStringLiteral("Mis fotos|De lo que ya está copiado en el ordenador");
 
 } // namespace
 
@@ -141,25 +141,25 @@ private Q_SLOTS:
                           .arg(QString::number((i + 1) / 20.0, 'f', 3)).arg(i + 1);
         QTest::newRow("veinte meses")
             << QJsonObject{{"total", 4}, {"bytes", 10000000}, {"por_mes", veinteMeses}}
-            << (QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 4|Fotos y vídeos|photo.stack|0",
+            << (QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 4|Fotos y vídeos|photo.stack|0",
                             "tarjeta 10 MB|Ocupan|internaldrive|1", "tarjeta 2,5 MB|Cada una|scalemass|2",
                             "tarjeta 20|Meses|calendar|-",
                             "bloque Los últimos 14 meses con fotos|Cuántas hiciste cada mes|-"}
                 << barras << QStringList{"carpeta @/Informes"});
         QTest::newRow("un mes de una foto, otro que no es número")
             << QJsonObject{{"total", 1}, {"bytes", 3000000}, {"por_mes", QJsonObject{{"2024-05", 1}, {"2024-06", "dos"}}}}
-            << QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 1|Fotos y vídeos|photo.stack|0",
+            << QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 1|Fotos y vídeos|photo.stack|0",
                            "tarjeta 3 MB|Ocupan|internaldrive|1", "tarjeta 3 MB|Cada una|scalemass|2",
                            "tarjeta 2|Meses|calendar|-", "bloque Los últimos 1 meses con fotos|Cuántas hiciste cada mes|-",
                            "  may 2024|1.000|1 foto|-", "carpeta @/Informes"};
         QTest::newRow("meses a cero, sin total")
             << QJsonObject{{"bytes", 5000000}, {"por_mes", QJsonObject{{"2024-05", 0}, {"2024-13", 0}}}, {"pesadas", "x"}}
-            << QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 0|Fotos y vídeos|photo.stack|0",
+            << QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 0|Fotos y vídeos|photo.stack|0",
                            "tarjeta 5 MB|Ocupan|internaldrive|1", "tarjeta 0 MB|Cada una|scalemass|2",
                            "tarjeta 2|Meses|calendar|-", "carpeta @/Informes"};
         QTest::newRow("un mes raro y un cero")
             << QJsonObject{{"total", 2}, {"por_mes", QJsonObject{{"2024-13", 2}, {"2024-01", 0}}}}
-            << QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 2|Fotos y vídeos|photo.stack|0",
+            << QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 2|Fotos y vídeos|photo.stack|0",
                            "tarjeta 0 MB|Ocupan|internaldrive|1", "tarjeta 0 MB|Cada una|scalemass|2",
                            "tarjeta 2|Meses|calendar|-", "bloque Los últimos 2 meses con fotos|Cuántas hiciste cada mes|-",
                            "  ene 2024|0.000|0 fotos|-", "  2024-13|1.000|2 fotos|-", "carpeta @/Informes"};
@@ -179,7 +179,7 @@ private Q_SLOTS:
         }
         QTest::newRow("las que más ocupan")
             << QJsonObject{{"total", 15}, {"bytes", 150000000}, {"pesadas", pesadas}}
-            << (QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 15|Fotos y vídeos|photo.stack|0",
+            << (QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 15|Fotos y vídeos|photo.stack|0",
                             "tarjeta 150 MB|Ocupan|internaldrive|1", "tarjeta 10 MB|Cada una|scalemass|2",
                             "tarjeta 0|Meses|calendar|-",
                             "bloque Las que más ocupan|Borrando estas es como más espacio se gana|-"}
@@ -189,13 +189,13 @@ private Q_SLOTS:
                                                   QJsonObject{{"nombre", "b"}, {"bytes", 500001}},
                                                   QJsonObject{{"nombre", "c"}, {"bytes", 500000}},
                                                   QJsonObject{{"nombre", 4}, {"bytes", 10}}}}}
-            << QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 0|Fotos y vídeos|photo.stack|0",
+            << QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 0|Fotos y vídeos|photo.stack|0",
                            "tarjeta 0 MB|Ocupan|internaldrive|1", "tarjeta 0 MB|Cada una|scalemass|2",
                            "tarjeta 0|Meses|calendar|-", "bloque Las que más ocupan|Borrando estas es como más espacio se gana|-",
                            "  a|1.000|1 MB|1", "  b|0.500|0,5 MB|1", "  c|0.500|0,5 MB|-", "carpeta @/Informes"};
         QTest::newRow("pesadas sin tamaño")
             << QJsonObject{{"pesadas", QJsonArray{QJsonObject{{"nombre", "a"}, {"bytes", 0}}}}}
-            << QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 0|Fotos y vídeos|photo.stack|0",
+            << QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 0|Fotos y vídeos|photo.stack|0",
                            "tarjeta 0 MB|Ocupan|internaldrive|1", "tarjeta 0 MB|Cada una|scalemass|2",
                            "tarjeta 0|Meses|calendar|-", "carpeta @/Informes"};
     }
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<qint64>("fotos");
         QTest::addColumn<QStringList>("informe");
-        const QString nota = QStringLiteral("nota Las fotos son 1234 archivos. Si las copias al Mac y luego usas «Liberar "
+        const QString nota = QStringLiteral("nota Las fotos son 1234 archivos. Si las copias al ordenador y luego usas «Liberar "
                                             "espacio», recuperas esos %1 en el iPhone.");
         QTest::newRow("normal")
             << qint64(64'000'000'000) << qint64(128'000'000'000) << qint64(20'000'000'000)
@@ -274,9 +274,9 @@ private Q_SLOTS:
             << std::optional<int>(3) << true << true << qint64(120)
             << QStringList{"Cómo está todo", cabecera, "tarjeta 64 GB|Libre en el iPhone|internaldrive|2",
                            "tarjeta 92%|Salud de la batería|heart.text.square|2",
-                           "tarjeta 120|Fotos a salvo en el Mac|photo.on.rectangle|0",
+                           "tarjeta 120|Fotos a salvo en el ordenador|photo.on.rectangle|0",
                            "tarjeta 3 d|Última copia|externaldrive.badge.timemachine|-", bloque,
-                           "  Copia de seguridad|1.000|Al día|2", "  Fotos guardadas|1.000|120 en el Mac|2",
+                           "  Copia de seguridad|1.000|Al día|2", "  Fotos guardadas|1.000|120 en el ordenador|2",
                            "  Espacio en el iPhone|1.000|64 GB|2", "  Batería|1.000|92% · 310 ciclos|2",
                            "nota Está todo en orden."};
         QTest::newRow("salud sin medir, copia de hoy")
@@ -284,21 +284,21 @@ private Q_SLOTS:
             << std::optional<int>(0) << true << true << qint64(1)
             << QStringList{"Cómo está todo", cabecera, "tarjeta 64 GB|Libre en el iPhone|internaldrive|2",
                            "tarjeta —|Salud de la batería|heart.text.square|2",
-                           "tarjeta 1|Fotos a salvo en el Mac|photo.on.rectangle|0",
+                           "tarjeta 1|Fotos a salvo en el ordenador|photo.on.rectangle|0",
                            "tarjeta Hoy|Última copia|externaldrive.badge.timemachine|-", bloque,
-                           "  Copia de seguridad|1.000|Al día|2", "  Fotos guardadas|1.000|1 en el Mac|2",
+                           "  Copia de seguridad|1.000|Al día|2", "  Fotos guardadas|1.000|1 en el ordenador|2",
                            "  Espacio en el iPhone|1.000|64 GB|2", "  Batería|1.000|sin medir|2", "nota Está todo en orden."};
         QTest::newRow("sin copia ni nada")
             << std::optional<qint64>() << std::optional<int>(79) << std::optional<int>() << std::optional<int>(2) << false
             << false << qint64(0)
             << QStringList{"Cómo está todo", cabecera, "tarjeta —|Libre en el iPhone|internaldrive|1",
                            "tarjeta 79%|Salud de la batería|heart.text.square|1",
-                           "tarjeta 0|Fotos a salvo en el Mac|photo.on.rectangle|0",
+                           "tarjeta 0|Fotos a salvo en el ordenador|photo.on.rectangle|0",
                            "tarjeta Ninguna|Última copia|externaldrive.badge.timemachine|1", bloque,
                            "  Copia de seguridad|0.250|No tienes|1", "  Fotos guardadas|0.250|Ninguna copiada|1",
                            "  Espacio en el iPhone|0.250|—|1", "  Batería|0.250|79%|1",
                            "nota Haz una copia de seguridad: es lo único que te devuelve mensajes y WhatsApp si pierdes el "
-                           "iPhone.\n\nTe queda poco espacio en el iPhone. Copia las fotos al Mac y usa «Liberar espacio»."
+                           "iPhone.\n\nTe queda poco espacio en el iPhone. Copia las fotos al ordenador y usa «Liberar espacio»."
                            "\n\nLa batería está por debajo del 80%: Apple considera que toca cambiarla.\n\nTus copias no "
                            "van cifradas: no incluyen el Llavero ni Salud."};
         // Exactly 5,000,000,000 free: a green card, a quarter bar and the warning.
@@ -307,20 +307,20 @@ private Q_SLOTS:
             << std::optional<int>(30) << true << true << qint64(5)
             << QStringList{"Cómo está todo", cabecera, "tarjeta 5 GB|Libre en el iPhone|internaldrive|2",
                            "tarjeta 80%|Salud de la batería|heart.text.square|2",
-                           "tarjeta 5|Fotos a salvo en el Mac|photo.on.rectangle|0",
+                           "tarjeta 5|Fotos a salvo en el ordenador|photo.on.rectangle|0",
                            "tarjeta 30 d|Última copia|externaldrive.badge.timemachine|-", bloque,
-                           "  Copia de seguridad|0.250|Vieja|1", "  Fotos guardadas|1.000|5 en el Mac|2",
+                           "  Copia de seguridad|0.250|Vieja|1", "  Fotos guardadas|1.000|5 en el ordenador|2",
                            "  Espacio en el iPhone|0.250|5 GB|1", "  Batería|1.000|80%|2",
                            "nota Tu copia tiene 30 días. Conviene repetirla.\n\nTe queda poco espacio en el iPhone. Copia "
-                           "las fotos al Mac y usa «Liberar espacio»."};
+                           "las fotos al ordenador y usa «Liberar espacio»."};
         QTest::newRow("copia sin fecha")
             << std::optional<qint64>(6'000'000'000) << std::optional<int>(90) << std::optional<int>()
             << std::optional<int>() << true << true << qint64(5)
             << QStringList{"Cómo está todo", cabecera, "tarjeta 6 GB|Libre en el iPhone|internaldrive|2",
                            "tarjeta 90%|Salud de la batería|heart.text.square|2",
-                           "tarjeta 5|Fotos a salvo en el Mac|photo.on.rectangle|0",
+                           "tarjeta 5|Fotos a salvo en el ordenador|photo.on.rectangle|0",
                            "tarjeta Sí|Última copia|externaldrive.badge.timemachine|-", bloque,
-                           "  Copia de seguridad|0.250|Vieja|1", "  Fotos guardadas|1.000|5 en el Mac|2",
+                           "  Copia de seguridad|0.250|Vieja|1", "  Fotos guardadas|1.000|5 en el ordenador|2",
                            "  Espacio en el iPhone|1.000|6 GB|2", "  Batería|1.000|90%|2", "nota Está todo en orden."};
     }
 
@@ -365,7 +365,7 @@ private Q_SLOTS:
         m.verEstadisticas([&](const Informe &i) { recibido = i; });
         QTRY_VERIFY_WITH_TIMEOUT(recibido.has_value(), 10000);
         QCOMPARE(comoTexto(*recibido),
-                 (QStringList{"Mis fotos", "De lo que ya está copiado en el Mac", "tarjeta 7|Fotos y vídeos|photo.stack|0",
+                 (QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 7|Fotos y vídeos|photo.stack|0",
                               "tarjeta 7 MB|Ocupan|internaldrive|1", "tarjeta 1 MB|Cada una|scalemass|2",
                               "tarjeta 0|Meses|calendar|-", "carpeta " + m.carpetaBase() + "/Informes"}));
         const auto llamadas = banco->llamadasA(QStringLiteral("motor"), QStringLiteral("estadisticas"));
@@ -466,10 +466,10 @@ private Q_SLOTS:
                  (QStringList{"Cómo está todo", "Ana · iPhone 13 · iOS 17.5",
                               "tarjeta 64 GB|Libre en el iPhone|internaldrive|2",
                               "tarjeta 91%|Salud de la batería|heart.text.square|2",
-                              "tarjeta 3|Fotos a salvo en el Mac|photo.on.rectangle|0",
+                              "tarjeta 3|Fotos a salvo en el ordenador|photo.on.rectangle|0",
                               "tarjeta Ninguna|Última copia|externaldrive.badge.timemachine|1",
                               "bloque Lo que hay que vigilar|Barra llena es que está bien|categorías",
-                              "  Copia de seguridad|0.250|No tienes|1", "  Fotos guardadas|1.000|3 en el Mac|2",
+                              "  Copia de seguridad|0.250|No tienes|1", "  Fotos guardadas|1.000|3 en el ordenador|2",
                               "  Espacio en el iPhone|1.000|64 GB|2", "  Batería|1.000|91% · 200 ciclos|2",
                               "nota Haz una copia de seguridad: es lo único que te devuelve mensajes y WhatsApp si pierdes "
                               "el iPhone."}));

@@ -255,6 +255,19 @@ private Q_SLOTS:
                                    << std::optional<QString>(prefijo + QStringLiteral("Failed to connect to bus: No medium found"));
         QTest::newRow("ya estaba, pero falla") << QJsonArray{error(QStringLiteral("Unit file already exists and is masked.\n"))} << 1
                                                << std::optional<QString>(prefijo + QStringLiteral("Unit file already exists and is masked."));
+        // The reason is the failure's own line, not the success notice before it.
+        QTest::newRow("enlace creado y luego sin bus")
+            << QJsonArray{error(QStringLiteral("Created symlink /home/ana/.config/systemd/user/timers.target.wants/"
+                                               "es.tordo.zurano.copia.timer \u2192 /home/ana/.config/systemd/user/"
+                                               "es.tordo.zurano.copia.timer.\nFailed to connect to bus: No medium found\n"))}
+            << 1 << std::optional<QString>(prefijo + QStringLiteral("Failed to connect to bus: No medium found"));
+        QTest::newRow("fallo y dónde mirar")
+            << QJsonArray{error(QStringLiteral("Failed to start es.tordo.zurano.copia.timer: Unit not found.\n"
+                                               "See user logs and 'systemctl --user status es.tordo.zurano.copia.timer' for details.\n"))}
+            << 1 << std::optional<QString>(prefijo + QStringLiteral("Failed to start es.tordo.zurano.copia.timer: Unit not found."));
+        QTest::newRow("varias líneas sin «Failed»")
+            << QJsonArray{error(QStringLiteral("Job for es.tordo.zurano.copia.timer canceled.\n\nUnit is masked.\n"))}
+            << 1 << std::optional<QString>(prefijo + QStringLiteral("Unit is masked."));
         QTest::newRow("motivo largo") << QJsonArray{error(QString(300, QLatin1Char('x')))} << 1
                                       << std::optional<QString>(prefijo + QString(120, QLatin1Char('x')));
         QTest::newRow("motivo en la salida") << QJsonArray{linea(QStringLiteral("Access denied"))} << 4

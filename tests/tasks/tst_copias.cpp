@@ -34,7 +34,7 @@ QJsonObject caso(const QJsonArray &pasos, int estado = 0)
 const QStringList kIntroCopia{QStringLiteral("El iPhone tiene que estar desbloqueado para empezar."),
                               QStringLiteral("Una vez arranca, puedes apagar la pantalla: sigue solo.")};
 const QString kAvisoCifrado =
-    QStringLiteral("Si pierdes esta contraseña, las copias NO se pueden recuperar. Queda guardada en el Llavero del Mac.");
+    QStringLiteral("Si pierdes esta contraseña, las copias NO se pueden recuperar. Queda guardada en el llavero del sistema.");
 const QStringList kIntroRestaurar{QStringLiteral("El iPhone se reiniciará al terminar."),
                                   QStringLiteral("No toques el cable ni cierres la app hasta que acabe.")};
 
@@ -131,12 +131,12 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("No space left on device"), QStringLiteral("Device is locked")}
             << QStringLiteral("El iPhone estaba bloqueado.");
         QTest::newRow("perdido") << QStringList{QStringLiteral("No device found, is it plugged in?")} << QStringLiteral("He perdido el iPhone.");
-        QTest::newRow("enospc") << QStringList{QStringLiteral("write failed: ENOSPC")} << QStringLiteral("No cabe en el disco del Mac.");
+        QTest::newRow("enospc") << QStringList{QStringLiteral("write failed: ENOSPC")} << QStringLiteral("No cabe en el disco del ordenador.");
         QTest::newRow("cifrado") << QStringList{QStringLiteral("Backup will be encrypted."), QStringLiteral("ErrorCode 207")}
                                  << QStringLiteral("Problema con la contraseña de la copia cifrada.");
         // The lines are joined with a space before the rules look at them.
         QTest::newRow("partida en dos lineas") << QStringList{QStringLiteral("no"), QStringLiteral("space")}
-                                               << QStringLiteral("No cabe en el disco del Mac.");
+                                               << QStringLiteral("No cabe en el disco del ordenador.");
     }
 
     void explicar()

@@ -343,6 +343,27 @@ private Q_SLOTS:
         QVERIFY(diario()[0] == a);
     }
 
+    void elFinEsUnSoloCambio_data()
+    {
+        QTest::addColumn<bool>("bien");
+        QTest::newRow("bien") << true;
+        QTest::newRow("mal") << false;
+    }
+
+    // Whoever reads the task at each change never sees it stopped without
+    // a result: the ending is one change, not two.
+    void elFinEsUnSoloCambio()
+    {
+        QFETCH(bool, bien);
+        TareaDePrueba t;
+        t.ponerEnMarcha(true);
+        QList<std::pair<bool, std::optional<bool>>> vistos;
+        connect(&t, &Tarea::cambiado, this, [&] { vistos.append({t.enMarcha(), t.terminadaBien()}); });
+        t.cerrar(bien);
+        const QList<std::pair<bool, std::optional<bool>>> esperado{{false, std::optional<bool>(bien)}};
+        QCOMPARE(vistos, esperado);
+    }
+
     void cerrarAviso()
     {
         TareaDePrueba t;

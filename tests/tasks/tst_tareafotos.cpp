@@ -124,7 +124,7 @@ private Q_SLOTS:
                           aviso({{"tipo", "fin"}, {"borrados", 4}, {"liberados", 1500000000.0}, {"quedan_en_carrete", 3},
                                  {"lista_borrada", true}})}
             << 0 << "4 borrados · 1,5 GB libres"
-            << QStringList{"Voy a borrar 4 archivos que ya están a salvo en el Mac.",
+            << QStringList{"Voy a borrar 4 archivos que ya están a salvo en el ordenador.",
                            "Dejo 3 archivos en el iPhone porque NO están copiados.", "Espacio recuperado: 1,5 GB.",
                            "Quedan 3 fotos en el carrete (las que no estaban copiadas).",
                            "REINICIA EL IPHONE: la app Fotos se reconstruirá con lo que queda."}
@@ -135,7 +135,7 @@ private Q_SLOTS:
                           aviso({{"tipo", "fin"}, {"borrados", 2}, {"lista_borrada", "true"}}),
                           aviso({{"tipo", "error"}, {"motivo", "falló uno"}})}
             << 0 << "2 borrados · 0 MB libres"
-            << QStringList{"Voy a borrar 2 archivos que ya están a salvo en el Mac.", "Espacio recuperado: 0 MB.",
+            << QStringList{"Voy a borrar 2 archivos que ya están a salvo en el ordenador.", "Espacio recuperado: 0 MB.",
                            "Quedan 0 fotos en el carrete (las que no estaban copiadas).",
                            "No pude tirar la lista de la app Fotos; puede que las sigas viendo.", "Error: falló uno"}
             << QStringList{} << "0/2" << true;

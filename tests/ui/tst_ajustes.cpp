@@ -601,7 +601,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conClave");
         QTest::addColumn<QString>("simbolo");
         QTest::addColumn<QString>("cifrado");
-        const QString si = QStringLiteral("Las copias van cifradas. La contraseña está en el Llavero del Mac.");
+        const QString si = QStringLiteral("Las copias van cifradas. La contraseña está en el llavero del sistema.");
         const QString no = QStringLiteral("Las copias NO van cifradas: no incluyen el Llavero ni Salud.");
         QTest::newRow("sin iPhone") << false << false << QStringLiteral("lock.open") << no;
         QTest::newRow("iPhone sin contraseña") << true << false << QStringLiteral("lock.open") << no;
@@ -624,7 +624,7 @@ private Q_SLOTS:
         QTRY_COMPARE(pagina.simboloCifrado(), simbolo);
         QCOMPARE(pagina.textoCifrado(), cifrado);
         QCOMPARE(pagina.textoCerradura(),
-                 QStringLiteral("La app se abre con la contraseña del Mac y se cierra sola a los 5 minutos sin usarla. "
+                 QStringLiteral("La app se abre con la contraseña del ordenador y se cierra sola a los 5 minutos sin usarla. "
                                 "Cada borrado la vuelve a pedir."));
         QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("cajaCarpetaFotos")));
         QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("seguridad")));

@@ -4,6 +4,7 @@
 #include "app/ZuranoApp.h"
 #include "core/Modelo.h"
 #include "core/Preferencia.h"
+#include "platform/vistas/Elegidor.h"
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
 #include "ui/Marca.h"
@@ -14,6 +15,10 @@
 #include "ui/vistas/ventana/VistaPrincipal.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -117,6 +122,10 @@ private Q_SLOTS:
         // content once the password is right.
         QVERIFY(app.vista().bloqueo().isVisible());
         QVERIFY(!app.vista().barra().isVisible());
+        // The lock screen covers the whole window, the menu bar's place included.
+        QVERIFY(!w.menuBar()->isVisible());
+        QCOMPARE(app.vista().bloqueo().mapTo(&w, QPoint()), QPoint(0, 0));
+        QCOMPARE(app.vista().bloqueo().height(), w.height());
         DialogoContrasena *pregunta = nullptr;
         QTRY_VERIFY((pregunta = app.vista().findChild<DialogoContrasena *>()) && pregunta->isVisible());
         QCOMPARE(pregunta->parentWidget()->window(), &w);
@@ -126,6 +135,7 @@ private Q_SLOTS:
         QCOMPARE(autenticador->recibidas(), QStringList{QStringLiteral("clave")});
         QVERIFY(!app.vista().bloqueo().isVisible());
         QVERIFY(app.vista().barra().isVisible());
+        QVERIFY(w.menuBar()->isVisible());
         // It shrinks to what its content needs and no further.
         w.resize(300, 200);
         QVERIFY(app.vista().width() >= 940);
@@ -255,6 +265,80 @@ private Q_SLOTS:
         QVERIFY(imagen.width() >= 940);
         QVERIFY(imagen.save(fichero));
         Marca::olvidarLogo();
+    }
+
+    void botonesDeQtEnEspanol_data()
+    {
+        QTest::addColumn<int>("boton");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("Cancel") << int(QDialogButtonBox::Cancel) << QStringLiteral("Cancelar");
+        QTest::newRow("Open") << int(QDialogButtonBox::Open) << QStringLiteral("&Abrir");
+        QTest::newRow("Save") << int(QDialogButtonBox::Save) << QStringLiteral("&Guardar");
+        QTest::newRow("Close") << int(QDialogButtonBox::Close) << QStringLiteral("&Cerrar");
+    }
+
+    // Qt's own buttons and dialogs speak the application's language.
+    void botonesDeQtEnEspanol()
+    {
+        QFETCH(int, boton);
+        QFETCH(QString, texto);
+        QDialogButtonBox caja{QDialogButtonBox::StandardButton(boton)};
+        QString leido = caja.button(QDialogButtonBox::StandardButton(boton))->text();
+        // Some styles drop the mnemonic marks; the words are what matter.
+        QCOMPARE(leido.remove(QLatin1Char('&')), QString(texto).remove(QLatin1Char('&')));
+    }
+
+    void elegidorPreguntaDentro_data()
+    {
+        QTest::addColumn<bool>("carpeta");
+        QTest::addColumn<QString>("etiquetaDelNombre");
+        QTest::newRow("una carpeta") << true << QStringLiteral("Directorio:");
+        QTest::newRow("ficheros") << false << QStringLiteral("Nombre de fichero:");
+    }
+
+    // The system's chooser shows the question inside the panel, above the
+    // files, and its buttons in Spanish.
+    void elegidorPreguntaDentro()
+    {
+        QFETCH(bool, carpeta);
+        QFETCH(QString, etiquetaDelNombre);
+        Elegidor::poner(nullptr);
+        QWidget padre;
+        padre.resize(940, 700);
+        padre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&padre));
+        const Elegidor::Pregunta pregunta{QStringLiteral("¿En qué carpeta guardas tus fotos?"), QStringLiteral("Usar esta carpeta"),
+                                          banco->home(), {}};
+        bool respondida = false;
+        if (carpeta)
+            Elegidor::actual().carpeta(&padre, pregunta, [&](std::optional<QString>) { respondida = true; });
+        else
+            Elegidor::actual().ficheros(&padre, pregunta, [&](QStringList) { respondida = true; });
+        QFileDialog *d = padre.findChild<QFileDialog *>();
+        QVERIFY(d);
+        QTRY_VERIFY(d->isVisible());
+        auto *texto = d->findChild<QLabel *>(QStringLiteral("pregunta"));
+        QVERIFY(texto);
+        QVERIFY(texto->isVisible());
+        QCOMPARE(texto->text(), pregunta.mensaje);
+        // Above everything else the panel holds, across its width.
+        for (QWidget *w : d->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (w != texto && w->isVisible() && !w->isWindow())
+                QVERIFY2(w->geometry().top() >= texto->geometry().bottom(), qPrintable(w->objectName()));
+        }
+        auto *nombre = d->findChild<QLabel *>(QStringLiteral("fileNameLabel"));
+        QVERIFY(nombre);
+        QCOMPARE(nombre->text().remove(QLatin1Char('&')), etiquetaDelNombre);
+        auto *botones = d->findChild<QDialogButtonBox *>();
+        QVERIFY(botones);
+        QStringList leidos;
+        for (QAbstractButton *b : botones->buttons())
+            leidos << b->text();
+        QVERIFY2(leidos.contains(QStringLiteral("Usar esta carpeta")), qPrintable(leidos.join(u'|')));
+        QVERIFY2(leidos.contains(QStringLiteral("Cancelar")), qPrintable(leidos.join(u'|')));
+        d->grab().save(carpeta ? QStringLiteral("/tmp/elegidor-carpeta.png") : QStringLiteral("/tmp/elegidor-ficheros.png"));
+        d->reject();
+        QTRY_VERIFY(respondida);
     }
 
     // Last: the application has been through its quit.

@@ -172,10 +172,10 @@ private Q_SLOTS:
         Pantalla p(c);
         QVERIFY(p.mostrar());
 
-        QCOMPARE(p.etiqueta(QStringLiteral("metodo"))->text(), QStringLiteral("Para entrar hace falta la contraseña del Mac."));
+        QCOMPARE(p.etiqueta(QStringLiteral("metodo"))->text(), QStringLiteral("Para entrar hace falta la contraseña del ordenador."));
         QCOMPARE(p.etiqueta(QStringLiteral("metodo"))->font(), Letra::normal());
         QCOMPARE(p.etiqueta(QStringLiteral("privacidad"))->text(),
-                 QStringLiteral("Todo se queda en este Mac: sin nube, sin cuentas y sin internet."));
+                 QStringLiteral("Todo se queda en este ordenador: sin nube, sin cuentas y sin internet."));
         QCOMPARE(p.etiqueta(QStringLiteral("privacidad"))->font(), Letra::pequena());
         for (const QString &nombre : {QStringLiteral("metodo"), QStringLiteral("privacidad")})
             QCOMPARE(p.etiqueta(nombre)->palette().color(QPalette::WindowText), Colores::textoSecundario());
@@ -280,7 +280,7 @@ private Q_SLOTS:
         // until the window opens the lock again.
         c.cerrarAhora();
         QVERIFY(p.fallo()->isVisible());
-        QCOMPARE(p.fallo()->text(), QStringLiteral("Este Mac no tiene huella ni contraseña configuradas."));
+        QCOMPARE(p.fallo()->text(), QStringLiteral("Este ordenador no tiene huella ni contraseña configuradas."));
         QVERIFY(p.boton()->isVisible());
     }
 

@@ -367,6 +367,34 @@ private Q_SLOTS:
         QVERIFY(botones.last()->geometry().bottom() < rejilla.height());
     }
 
+    // A tile whose caption takes two lines does not stand taller than the
+    // tiles beside it: the row's tiles share its height, the next row's their own.
+    void rejillaFilaDeUnAlto()
+    {
+        Rejilla rejilla;
+        const QString corto = QStringLiteral("Una línea");
+        const QString largo = QStringLiteral("Un pie que no cabe en una línea de una baldosa estrecha y baja a la segunda");
+        QList<BotonGrande *> botones;
+        for (const QString &pie : {corto, largo, corto, corto, QString(), QString()}) {
+            botones << new BotonGrande(QStringLiteral("photo"), QStringLiteral("Fotos"), pie, {});
+            rejilla.anadir(botones.last());
+        }
+        const int ancho = 778;
+        rejilla.resize(ancho, rejilla.heightForWidth(ancho));
+        rejilla.show();
+        QCOMPARE(rejilla.columnas(), 3);
+        QVERIFY(botones[1]->heightForWidth(botones[1]->width()) > botones[0]->heightForWidth(botones[0]->width()));
+        for (int i : {0, 2}) {
+            QCOMPARE(botones[i]->y(), botones[1]->y());
+            QCOMPARE(botones[i]->height(), botones[1]->height());
+        }
+        QCOMPARE(botones[1]->height(), botones[1]->heightForWidth(botones[1]->width()));
+        // The second row is as tall as its own tallest tile.
+        QCOMPARE(botones[3]->height(), botones[3]->heightForWidth(botones[3]->width()));
+        QCOMPARE(botones[4]->height(), botones[3]->height());
+        QVERIFY(botones[4]->heightForWidth(botones[4]->width()) < botones[3]->height());
+    }
+
     void rejillaTitulo()
     {
         Rejilla conTitulo(QStringLiteral("Con cuidado"));

@@ -136,7 +136,7 @@ private Q_SLOTS:
             QCOMPARE(principal->text(), QStringLiteral("Sin iPhone conectado"));
             QCOMPARE(principal->font(), Letra::boton());
             QCOMPARE(colorDeTexto(principal), Colores::textoSecundario());
-            QCOMPARE(secundario->text(), QStringLiteral("· esto funciona con lo que ya está en el Mac"));
+            QCOMPARE(secundario->text(), QStringLiteral("· esto funciona con lo que ya está en el ordenador"));
             QCOMPARE(secundario->font(), Letra::pequena());
             QVERIFY(seccion->isVisible());
             QCOMPARE(seccion->text(), resumen ? QStringLiteral("Resumen") : QStringLiteral("Copias y datos"));

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QTest::newRow("no disponible") << true << true << clave << R::NoDisponible << false << fallo;
         QTest::newRow("nadie pregunta") << true << false << clave << R::Aceptada << false << fallo;
         QTest::newRow("sin configurar") << false << true << clave << R::Aceptada << true
-                                        << std::optional<QString>(QStringLiteral("Este Mac no tiene huella ni contraseña configuradas."));
+                                        << std::optional<QString>(QStringLiteral("Este ordenador no tiene huella ni contraseña configuradas."));
     }
 
     void abrir()

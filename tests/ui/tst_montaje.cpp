@@ -33,6 +33,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -616,7 +617,12 @@ private Q_SLOTS:
         const int bordeDetalle = ventana->barra().width() + 1;
         QCOMPARE(arriba, QPoint(bordeDetalle + 28, 28));
         QCOMPARE(pie.x(), bordeDetalle + 28);
-        QVERIFY(pie.y() > ventana->pagina()->mapTo(ventana.get(), QPoint()).y());
+        // Below the scrolling area that holds the header and the page.
+        QScrollArea *area = nullptr;
+        for (QWidget *w = cabecera; w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea *>(w);
+        QVERIFY(area);
+        QVERIFY(pie.y() > area->mapTo(ventana.get(), QPoint(0, area->height() - 1)).y());
         // The panel reaches down to the window's bottom, 16 above it.
         QCOMPARE(pie.y() + panel->height() + 16, ventana->height());
         QVERIFY(ventana->findChild<QLabel *>(QStringLiteral("pagina"))->isVisible());
@@ -641,6 +647,34 @@ private Q_SLOTS:
         pararTarea();
         QTRY_VERIFY(ventana->panelTarea());
         QVERIFY(ventana->panelTarea()->isVisible());
+    }
+
+    // The end of a run is not a new panel: the log box the person opened
+    // stays open, on the same panel, until the person closes it.
+    void registroAbiertoSobreviveAlFinal()
+    {
+        prepararMundo(conIPhone);
+        abrirDesbloqueada();
+        tareaEnMarcha();
+        Tarea &t = modelo->tarea();
+        QTRY_VERIFY(!t.registro().isEmpty());
+        QPointer<PanelTarea> panel = ventana->panelTarea();
+        QVERIFY(panel);
+        QCoreApplication::processEvents();
+        auto *detalles = panel->findChild<QPushButton *>(QStringLiteral("detalles"));
+        QVERIFY(detalles && detalles->isVisible());
+        QTest::mouseClick(detalles, Qt::LeftButton);
+        QVERIFY(panel->verRegistro());
+
+        t.cancelar();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
+        QCoreApplication::processEvents();
+        QVERIFY(panel);
+        QCOMPARE(ventana->panelTarea(), panel.data());
+        QVERIFY(panel->verRegistro());
+        QVERIFY(panel->findChild<QWidget *>(QStringLiteral("caja"))->isVisible());
+        QCOMPARE(detalles->text(), QStringLiteral("Ocultar detalles"));
     }
 
     // The window in its three looks, for a person to look at.

@@ -252,7 +252,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("sinCopiar");
         QTest::addColumn<QString>("mensaje");
         const QString tam = Formato::tamano(2'500'000'000);
-        const QString fijo = QStringLiteral("\n\nTodos están ya copiados en el Mac, comprobados uno a uno por nombre y tamaño.");
+        const QString fijo = QStringLiteral("\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.");
         QTest::newRow("inicio, todo copiado") << true << qint64(312) << qint64(0)
                                               << QStringLiteral("Se borrarán 312 archivos del iPhone y recuperarás ") + tam + "." + fijo;
         QTest::newRow("inicio, siete sin copiar")

@@ -104,6 +104,14 @@ class PruebaPanelCopias : public QObject
         banco->olvidarLlamadas();
     }
 
+    // A complete backup of `udid`, made a day ago.
+    void conCopia(const QString &udid = kA)
+    {
+        const QString manifiesto = m->carpetaCopias() + QLatin1Char('/') + udid + QStringLiteral("/Manifest.db");
+        banco->escribirFichero(manifiesto);
+        banco->ponerFechaModificacion(manifiesto, banco->hora().addDays(-1));
+    }
+
     std::unique_ptr<PanelCopias> panel()
     {
         auto p = std::make_unique<PanelCopias>(*m, *cerradura, [this](const QString &t) { avisos << t; });
@@ -516,6 +524,8 @@ private Q_SLOTS:
                                   << "dialogo";
         QTest::newRow("devolver sin iPhone") << false << true << "Devolver la copia al iPhone"
                                              << "Solo si has perdido los datos" << "dialogo";
+        QTest::newRow("devolver sin copia") << true << true << "Devolver la copia al iPhone"
+                                            << "Solo si has perdido los datos" << "sin copia";
         QTest::newRow("mis datos") << true << false << "Ver mis datos"
                                    << QStringLiteral("Mensajes, WhatsApp, fotos, contactos\u2026 dentro de la app")
                                    << "mis datos";
@@ -531,6 +541,8 @@ private Q_SLOTS:
         if (conClave)
             almacen->poner(kServicio, kA, QByteArrayLiteral("Secreta-99"));
         modeloCon(conIPhone ? QList<IPhoneFalso>{iphone(kA, QStringLiteral("Ana"))} : QList<IPhoneFalso>{});
+        if (efecto != QLatin1String("sin copia"))
+            conCopia();
         auto p = panel();
         BotonGrande *b = tile(*p, titulo);
         QVERIFY(b);
@@ -559,7 +571,8 @@ private Q_SLOTS:
             QTest::qWait(200);
             QVERIFY(banco->llamadas(kHerramienta).isEmpty());
         }
-        QVERIFY(avisos.isEmpty());
+        // Without a backup there is nothing to give back: no question, a notice.
+        QCOMPARE(avisos, efecto == QLatin1String("sin copia") ? QStringList{PanelCopias::textoSinCopia()} : QStringList{});
         QCOMPARE(preguntas, 0);
     }
 
@@ -635,12 +648,15 @@ private Q_SLOTS:
         contestar = contesta;
         almacen->poner(kServicio, kA, QByteArrayLiteral("Secreta-99"));
         modeloCon(conIPhone ? QList<IPhoneFalso>{iphone(kA, QStringLiteral("Ana"))} : QList<IPhoneFalso>{});
+        conCopia();
         auto p = panel();
         p->show();
         p->pedirRestaurar();
         auto *caja = qobject_cast<QMessageBox *>(p->hojas().abierta(p->hojaRestaurar()));
         QVERIFY(caja);
         QCOMPARE(caja->text(), QStringLiteral("¿Devolver la copia al iPhone?"));
+        // The question stands out as the dialog's title.
+        QVERIFY(caja->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->font().bold());
         QVERIFY(caja->informativeText().startsWith(QStringLiteral("Esto SUSTITUYE")));
         QCOMPARE(caja->buttonRole(caja->findChild<QPushButton *>(QStringLiteral("devolver"))), QMessageBox::DestructiveRole);
         QCOMPARE(caja->buttonRole(caja->findChild<QPushButton *>(QStringLiteral("noHacerNada"))), QMessageBox::RejectRole);
@@ -667,6 +683,7 @@ private Q_SLOTS:
     void restaurarConUnaTareaEnMarcha()
     {
         modeloCon({iphone(kA, QStringLiteral("Ana"))});
+        conCopia();
         tareaEnMarcha();
         auto p = panel();
         tile(*p, QStringLiteral("Devolver la copia al iPhone"))->click();
@@ -695,6 +712,7 @@ private Q_SLOTS:
     void dibujar()
     {
         modeloCon({iphone(kA, QStringLiteral("iPhone de Ana"))});
+        conCopia();
         auto p = panel();
         auto *automatico = new QLabel(QStringLiteral("[interruptor de la copia automática]"));
         auto *alEnchufar = new QLabel(QStringLiteral("[interruptor de la copia al enchufar]"));

@@ -274,9 +274,13 @@ private Q_SLOTS:
         QVERIFY(ventana->width() >= 940);
         QVERIFY(ventana->height() >= 700);
         const QWidget &barra = ventana->barra();
-        QCOMPARE(barra.minimumWidth(), 205);
-        QCOMPARE(barra.maximumWidth(), 250);
-        QCOMPARE(barra.width(), 218);
+        // As wide as its rows need to show every title beside its shortcut,
+        // and never narrower than 205 nor capped below 250.
+        const int necesario = BarraLateral::anchoNecesario();
+        QVERIFY(necesario > 0);
+        QCOMPARE(barra.minimumWidth(), std::max(205, necesario));
+        QCOMPARE(barra.maximumWidth(), std::max(250, necesario));
+        QCOMPARE(barra.width(), std::max(218, necesario));
     }
 
     // The first rule that holds decides: a missing tool covers every section;
@@ -322,7 +326,7 @@ private Q_SLOTS:
         }
         if (esperado == int(VistaPrincipal::Contenido::faltanHerramientas)) {
             QVERIFY(textosVisibles(faltanVista).contains(
-                QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el Mac.")));
+                QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el ordenador.")));
         }
     }
 
@@ -330,21 +334,53 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("falta");
         QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("ordenes");
         QTest::newRow("las dos") << QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")}
-                                 << QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el Mac.");
+                                 << QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el ordenador.")
+                                 << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd\n"
+                                                   "sudo apt-get install pipx\n"
+                                                   "pipx install pymobiledevice3");
         QTest::newRow("solo una, sin «y»") << QStringList{QStringLiteral("pymobiledevice3")}
-                                           << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el Mac.");
+                                           << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.")
+                                           << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3");
+        QTest::newRow("solo las de Debian") << QStringList{QStringLiteral("libimobiledevice")}
+                                            << QStringLiteral("Esta app se apoya en libimobiledevice, que no encuentro en el ordenador.")
+                                            << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd");
     }
 
+    // The page names what is missing and gives the commands that install it,
+    // ready to copy; there is no one to ask and nothing to press.
     void explicacionDeLoQueFalta()
     {
         QFETCH(QStringList, falta);
         QFETCH(QString, texto);
+        QFETCH(QString, ordenes);
         VistaFaltanHerramientas vista(falta);
         const QStringList vistos = textosVisibles(&vista);
         QVERIFY2(vistos.contains(texto), qPrintable(vistos.join(QLatin1Char('|'))));
         QVERIFY(vistos.contains(QStringLiteral("Falta una pieza")));
-        QVERIFY(vistos.contains(QStringLiteral("Díselo a Tavro y te lo deja instalado.")));
+        auto *lineas = vista.findChild<QLabel *>(QStringLiteral("ordenes"));
+        QVERIFY(lineas && lineas->isVisibleTo(&vista));
+        QCOMPARE(lineas->text(), ordenes);
+        QVERIFY(lineas->textInteractionFlags() & Qt::TextSelectableByMouse);
+        // The advice before the commands is shown whole at the smallest window.
+        vista.resize(VistaPrincipal::anchoMinimo - BarraLateral::anchoInicial(), VistaPrincipal::altoMinimo);
+        vista.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&vista));
+        const QLabel *consejo = nullptr;
+        for (const QLabel *l : vista.findChildren<QLabel *>())
+            if (l->text().startsWith(QLatin1String("Para instalar")))
+                consejo = l;
+        QVERIFY(consejo);
+        QVERIFY(consejo->width() >= consejo->fontMetrics().horizontalAdvance(consejo->text()));
+        QVERIFY(consejo->height() >= consejo->fontMetrics().height());
+        // The commands are those the README gives.
+        QFile leeme(QStringLiteral(BREZAL_RECURSOS_FUENTE "/../../README.md"));
+        QVERIFY(leeme.open(QIODevice::ReadOnly));
+        const QString guia = QString::fromUtf8(leeme.readAll());
+        for (const QString &orden : ordenes.split(QLatin1Char('\n')))
+            QVERIFY2(guia.contains(QStringLiteral("    ") + orden + QLatin1Char('\n')), qPrintable(orden));
+        QVERIFY(!vistos.join(QLatin1Char(' ')).contains(QLatin1String("Tavro")));
         // Nothing to press: the tools are looked up once per process.
         QVERIFY(vista.findChildren<QAbstractButton *>().isEmpty());
     }
@@ -585,7 +621,8 @@ private Q_SLOTS:
     }
 
     // A set flag opens its sheet over the window; closing the sheet in any
-    // way puts the flag back, and putting the flag back closes the sheet.
+    // way it allows puts the flag back, and putting the flag back closes the
+    // sheet.
     void hoja()
     {
         QFETCH(int, caso);
@@ -604,6 +641,19 @@ private Q_SLOTS:
         QVERIFY(vista);
         QCOMPARE(vista->text(), QString::fromUtf8(nombreHoja(c.hoja)));
 
+        // The welcome sheet is a question: Escape and the window's close
+        // leave it up, and only its own answers end it.
+        if (c.hoja == Hoja::bienvenida && (cierre == conEscape || cierre == cerrandoLaVentana)) {
+            if (cierre == conEscape)
+                QTest::keyClick(hoja, Qt::Key_Escape);
+            else
+                hoja->close();
+            QCoreApplication::processEvents();
+            QVERIFY(hoja && hoja->isVisible());
+            QVERIFY(c.pedida(*modelo, *ventana));
+            QCOMPARE(ventana->hojas().abiertas().size(), 1);
+            cierre = conSuBoton;
+        }
         switch (cierre) {
         case conEscape:
             QTest::keyClick(hoja, Qt::Key_Escape);

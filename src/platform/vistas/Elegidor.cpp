@@ -1,6 +1,8 @@
 #include "platform/vistas/Elegidor.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 
 namespace {
@@ -35,12 +37,53 @@ private:
     static QFileDialog *preparar(QWidget *padre, const Pregunta &pregunta)
     {
         auto *d = new QFileDialog(padre, pregunta.mensaje, pregunta.inicio);
+        // Qt's own panel, so that the question can stand inside it: many
+        // desktops show no title on a dialog that hangs on its window.
+        d->setOption(QFileDialog::DontUseNativeDialog, true);
         d->setAcceptMode(QFileDialog::AcceptOpen);
         d->setLabelText(QFileDialog::Accept, pregunta.boton);
         d->setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
         d->setWindowModality(padre ? Qt::WindowModal : Qt::ApplicationModal);
         d->setAttribute(Qt::WA_DeleteOnClose);
         return d;
+    }
+
+    // The question on the panel's first row, above what was there.
+    static void ponerPregunta(QFileDialog *d, const QString &mensaje)
+    {
+        auto *rejilla = qobject_cast<QGridLayout *>(d->layout());
+        if (!rejilla || mensaje.isEmpty())
+            return;
+        struct Sitio
+        {
+            QLayoutItem *item;
+            int fila, columna, filas, columnas;
+        };
+        QList<Sitio> sitios;
+        for (int i = 0; i < rejilla->count(); ++i) {
+            Sitio s{rejilla->itemAt(i), 0, 0, 0, 0};
+            rejilla->getItemPosition(i, &s.fila, &s.columna, &s.filas, &s.columnas);
+            sitios.append(s);
+        }
+        QList<int> estiramientos;
+        for (int f = 0; f < rejilla->rowCount(); ++f)
+            estiramientos.append(rejilla->rowStretch(f));
+        while (rejilla->count() > 0)
+            rejilla->takeAt(0);
+        for (const Sitio &s : std::as_const(sitios))
+            rejilla->addItem(s.item, s.fila + 1, s.columna, s.filas, s.columnas);
+        rejilla->setRowStretch(0, 0);
+        for (int f = 0; f < estiramientos.size(); ++f)
+            rejilla->setRowStretch(f + 1, estiramientos.at(f));
+        auto *texto = new QLabel(mensaje);
+        texto->setObjectName(QStringLiteral("pregunta"));
+        texto->setTextFormat(Qt::PlainText);
+        texto->setWordWrap(true);
+        QFont fuerte = texto->font();
+        fuerte.setBold(true);
+        texto->setFont(fuerte);
+        rejilla->addWidget(texto, 0, 0, 1, qMax(1, rejilla->columnCount()));
+        texto->show();
     }
 
     // `alTerminar` hears the chosen paths once, an empty list when the dialog
@@ -58,6 +101,8 @@ private:
                 f({});
         });
         d->open();
+        // The panel builds its widgets as it opens.
+        ponerPregunta(d, d->windowTitle());
     }
 };
 

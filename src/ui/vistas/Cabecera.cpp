@@ -6,6 +6,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/LineaRecortada.h"
 #include "ui/vistas/TarjetaDispositivo.h"
 #include "ui/vistas/TarjetaRed.h"
 #include "ui/vistas/TiraAviso.h"
@@ -18,6 +19,16 @@ namespace {
 
 constexpr int entreBloques = 14;
 constexpr int entrePiezas = 12;
+
+// The name and the line after it give way, cut with "…", where the row is
+// too narrow; the bell and the section's title keep their room.
+QLabel *recortable(const QFont &fuente, const QString &nombre)
+{
+    auto *l = new LineaRecortada;
+    l->setObjectName(nombre);
+    l->setFont(fuente);
+    return l;
+}
 
 QLabel *texto(const QFont &fuente, const QString &nombre)
 {
@@ -38,8 +49,8 @@ void colorear(QLabel *l, const QColor &color)
 } // namespace
 
 Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
-    : QWidget(padre), m(m), dibujo(new QLabel), principal(texto(Letra::boton(), QStringLiteral("principal"))),
-      secundario(texto(Letra::pequena(), QStringLiteral("secundario"))), campana(new BotonAvisos(diario, m)),
+    : QWidget(padre), m(m), dibujo(new QLabel), principal(recortable(Letra::boton(), QStringLiteral("principal"))),
+      secundario(recortable(Letra::pequena(), QStringLiteral("secundario"))), campana(new BotonAvisos(diario, m)),
       seccion(texto(Letra::titulo(), QStringLiteral("seccion"))), dispositivo(new TarjetaDispositivo(m)),
       red(new TarjetaRed), acceso(new TiraAviso(QString())), copia(new TiraAviso(QString()))
 {
@@ -106,13 +117,19 @@ void Cabecera::releer()
         dibujo->setPixmap(Simbolos::imagen(QStringLiteral("cable.connector.horizontal"), Colores::textoSecundario(), lado));
         principal->setText(QStringLiteral("Sin iPhone conectado"));
         colorear(principal, Colores::textoSecundario());
-        secundario->setText(QStringLiteral("· esto funciona con lo que ya está en el Mac"));
+        secundario->setText(QStringLiteral("· esto funciona con lo que ya está en el ordenador"));
     } else if (actual == Forma::unaLinea) {
         dibujo->setPixmap(Simbolos::imagen(QStringLiteral("iphone.gen3"), Colores::acento(), lado));
         principal->setText(elegido->nombre);
         colorear(principal, Colores::texto());
         secundario->setText(QStringLiteral("· ") + Formato::tamano(elegido->libresBytes) + QStringLiteral(" libres"));
     }
+
+    // Which part gives way on a narrow line: the name before the free space
+    // after it; with no iPhone, the explanation after the fixed words.
+    const bool sinIPhone = actual == Forma::sinIPhone;
+    principal->setMinimumWidth(sinIPhone ? principal->sizeHint().width() : 0);
+    secundario->setMinimumWidth(sinIPhone ? 0 : secundario->sizeHint().width());
 
     const bool completa = actual == Forma::completa;
     dispositivo->setVisible(completa);

@@ -155,7 +155,11 @@ int DisposicionRejilla::colocar(const QRect &zona, bool aplicar) const
                 const int x = dentro.left() + libre * k / n + k * separacion;
                 const int columna = libre * (k + 1) / n - libre * k / n;
                 const int ancho = anchoDeCelda(visibles[i], columna);
-                const int alto = std::min(altoFila, altoDeCelda(visibles[i], ancho));
+                // Tiles of one row share its height; a cell that cannot
+                // grow that far is centred in it.
+                const QWidget *w = visibles[i]->widget();
+                const int tope = w ? w->maximumHeight() : visibles[i]->maximumSize().height();
+                const int alto = std::min(altoFila, tope);
                 visibles[i]->setGeometry(QRect(x + (columna - ancho) / 2, y + (altoFila - alto) / 2, ancho, alto));
             }
         }

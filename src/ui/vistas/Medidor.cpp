@@ -17,6 +17,8 @@ namespace {
 
 constexpr int pasos = 1000;
 constexpr int anchoBarra = 190;
+constexpr int anchoMinimoBarra = 126;
+constexpr int altoBarra = 6;
 
 QLabel *secundaria(const QString &texto)
 {
@@ -29,13 +31,29 @@ QLabel *secundaria(const QString &texto)
     return l;
 }
 
+// The bar asks for its full width, and gives up to a third of it on a
+// card that has less room: three gauges then still fit side by side.
+class Barra : public QProgressBar
+{
+public:
+    Barra()
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setMaximumWidth(anchoBarra);
+        setFixedHeight(altoBarra);
+    }
+
+    QSize sizeHint() const override { return {anchoBarra, altoBarra}; }
+    QSize minimumSizeHint() const override { return {anchoMinimoBarra, altoBarra}; }
+};
+
 } // namespace
 
 Medidor::Medidor(const QString &icono, const QString &titulo, const QString &texto,
                  std::optional<double> proporcion, const QColor &color, const std::optional<QString> &pie,
                  QWidget *padre)
     : QWidget(padre), nombreIcono(icono), simbolo(new QLabel), etiqueta(secundaria(titulo)),
-      cifra(new QLabel(texto)), barra(new QProgressBar), nota(secundaria({}))
+      cifra(new QLabel(texto)), barra(new Barra), nota(secundaria({}))
 {
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
@@ -54,7 +72,6 @@ Medidor::Medidor(const QString &icono, const QString &titulo, const QString &tex
 
     barra->setRange(0, pasos);
     barra->setTextVisible(false);
-    barra->setFixedSize(anchoBarra, 6);
     pila->addWidget(barra);
 
     nota->setWordWrap(true);

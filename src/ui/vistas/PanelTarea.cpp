@@ -6,6 +6,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/LineaRecortada.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,25 +52,6 @@ void colorear(QLabel *l, const QColor &color)
     l->setPalette(p);
 }
 
-// One line of text that gives up its middle, not its ends, when it does not
-// fit: the start says what runs and the end which item it is at.
-class LineaRecortada : public QLabel
-{
-public:
-    LineaRecortada() { setTextFormat(Qt::PlainText); }
-
-    QSize sizeHint() const override { return {0, fontMetrics().height()}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideMiddle, width()));
-    }
-};
-
 // The rounded box on the text background that holds the log.
 class CajaRegistro : public QWidget
 {
@@ -90,7 +72,7 @@ PanelTarea::PanelTarea(Tarea &tarea, Modelo &m, QWidget *padre)
     : QWidget(padre), tarea(tarea), m(m), ultimoLatido(Entorno::ahora()), titulo(texto(Letra::seccion())),
       cancelar(new QPushButton(QStringLiteral("Cancelar"))), resultado(new QWidget), resultadoSimbolo(new QLabel),
       resultadoTexto(texto(Letra::normal())), cerrar(new QToolButton), barra(new QProgressBar),
-      filaProgreso(new QWidget), porcentaje(texto(Letra::boton())), detalleCorto(new LineaRecortada),
+      filaProgreso(new QWidget), porcentaje(texto(Letra::boton())), detalleCorto(new LineaRecortada(Qt::ElideMiddle)),
       restante(new QWidget), restanteTexto(texto(Letra::normal(), Colores::textoSecundario())),
       detalleLargo(texto(Letra::normal(), Colores::textoSecundario())),
       abrirCarpeta(new QPushButton(QStringLiteral("Abrir la carpeta"))), detalles(new QPushButton),
@@ -145,6 +127,7 @@ PanelTarea::PanelTarea(Tarea &tarea, Modelo &m, QWidget *padre)
     // Room for "100%", so that the detail does not move as the digits change.
     porcentaje->setMinimumWidth(QFontMetrics(Letra::boton()).horizontalAdvance(QStringLiteral("100%")));
     fila->addWidget(porcentaje);
+    // Cut in the middle: the start says what runs and the end which item it is at.
     detalleCorto->setObjectName(QStringLiteral("detalleCorto"));
     detalleCorto->setFont(Letra::normal());
     colorear(detalleCorto, Colores::textoSecundario());

@@ -5,6 +5,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/LineaRecortada.h"
 #include "ui/vistas/Medidor.h"
 
 #include <QComboBox>
@@ -20,10 +21,10 @@ constexpr int entreFilas = 16;
 constexpr int ladoIcono = 46;
 constexpr int entreMedidores = 30;
 
-QLabel *texto(const QFont &fuente, const QColor &color = {})
+// The name and the detail line are cut with "…" rather than widen the card.
+QLabel *recortable(const QFont &fuente, const QColor &color = {})
 {
-    auto *l = new QLabel;
-    l->setTextFormat(Qt::PlainText);
+    auto *l = new LineaRecortada;
     l->setFont(fuente);
     if (color.isValid()) {
         QPalette p = l->palette();
@@ -41,7 +42,7 @@ QString porCiento(int valor)
 } // namespace
 
 TarjetaDispositivo::TarjetaDispositivo(Modelo &m, QWidget *padre)
-    : Tarjeta(padre), m(m), nombre(texto(Letra::titulo())), detalle(texto(Letra::normal(), Colores::textoSecundario())),
+    : Tarjeta(padre), m(m), nombre(recortable(Letra::titulo())), detalle(recortable(Letra::normal(), Colores::textoSecundario())),
       selector(new QComboBox),
       bateria(new Medidor(QStringLiteral("battery.50"), QStringLiteral("Batería"), QStringLiteral("—"))),
       espacio(new Medidor(QStringLiteral("internaldrive"), QStringLiteral("Espacio libre"), QStringLiteral("—"))),
@@ -61,8 +62,7 @@ TarjetaDispositivo::TarjetaDispositivo(Modelo &m, QWidget *padre)
     lineas->setSpacing(3);
     lineas->addWidget(nombre);
     lineas->addWidget(detalle);
-    arriba->addLayout(lineas);
-    arriba->addStretch();
+    arriba->addLayout(lineas, 1);
     selector->setObjectName(QStringLiteral("selector"));
     selector->setFixedWidth(anchoSelector);
     selector->setFont(Letra::normal());

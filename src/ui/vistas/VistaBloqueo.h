@@ -24,7 +24,7 @@ public:
     static QString textoBoton() { return QStringLiteral("Desbloquear"); }
     static QString textoPrivacidad()
     {
-        return QStringLiteral("Todo se queda en este Mac: sin nube, sin cuentas y sin internet.");
+        return QStringLiteral("Todo se queda en este ordenador: sin nube, sin cuentas y sin internet.");
     }
     // "Para entrar hace falta " followed by what unlocks and a full stop.
     static QString textoMetodo(const QString &metodo);

@@ -45,7 +45,7 @@ HojaTelegram::HojaTelegram(std::function<void(bool)> cerrado, QWidget *padre)
     titulo->setFont(Letra::titulo());
 
     auto *explica = new QLabel(
-        QStringLiteral("Pega aquí los datos de tu bot. Se guardan en el Llavero del Mac, no en un archivo."));
+        QStringLiteral("Pega aquí los datos de tu bot. Se guardan en el llavero del sistema, no en un archivo."));
     explica->setTextFormat(Qt::PlainText);
     explica->setFont(Letra::normal());
     explica->setWordWrap(true);

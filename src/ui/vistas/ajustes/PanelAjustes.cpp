@@ -108,7 +108,7 @@ QWidget *PanelAjustes::notaPrivacidad()
 {
     auto *caja = new CajaAjustes(6);
     caja->setObjectName(QStringLiteral("privacidad"));
-    caja->anadir(texto(QStringLiteral("Todo se queda en este Mac"), Letra::boton()));
+    caja->anadir(texto(QStringLiteral("Todo se queda en este ordenador"), Letra::boton()));
     caja->anadir(texto(QStringLiteral("Sin nube, sin cuentas y sin internet. Lo único que sale de aquí, si lo "
                                       "enciendes tú, es el aviso por Telegram cuando termina una copia."),
                        Letra::pequena(), Colores::textoSecundario()));
@@ -137,7 +137,7 @@ void PanelAjustes::mostrarCifrado(bool cifradas)
 {
     simbolo = cifradas ? QStringLiteral("lock.fill") : QStringLiteral("lock.open");
     const QColor color = cifradas ? Colores::verde() : Colores::naranja();
-    lineaCifrado->setText(cifradas ? QStringLiteral("Las copias van cifradas. La contraseña está en el Llavero del Mac.")
+    lineaCifrado->setText(cifradas ? QStringLiteral("Las copias van cifradas. La contraseña está en el llavero del sistema.")
                                    : QStringLiteral("Las copias NO van cifradas: no incluyen el Llavero ni Salud."));
     QPalette p = lineaCifrado->palette();
     p.setColor(QPalette::WindowText, color);

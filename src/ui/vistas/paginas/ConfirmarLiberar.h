@@ -34,7 +34,7 @@ public:
     // iPhone and folder. Returns at once.
     void borrar();
 
-    static QString titulo() { return QStringLiteral("¿Borrar del iPhone lo que ya está en el Mac?"); }
+    static QString titulo() { return QStringLiteral("¿Borrar del iPhone lo que ya está en el ordenador?"); }
     static QString textoBorrar() { return QStringLiteral("Borrar del iPhone"); }
     static QString textoNoTocar() { return QStringLiteral("No tocar nada"); }
     static QString motivo() { return QStringLiteral("borrar del iPhone las fotos ya copiadas"); }

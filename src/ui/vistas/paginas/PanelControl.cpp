@@ -21,7 +21,7 @@ PanelControl::PanelControl(Modelo &m, Cerradura &cerradura, Avisar avisar, QWidg
 
     auto *mirar = new Rejilla(QStringLiteral("Mirar"));
     mirar->anadir(new BotonGrande(QStringLiteral("photo.artframe"), QStringLiteral("Mi fondo de pantalla"),
-                                  QStringLiteral("Guardarlo en el Mac"), [this] {
+                                  QStringLiteral("Guardarlo en el ordenador"), [this] {
                                       if (const auto &s = this->m.seleccionado())
                                           this->m.tarea().traerFondoDePantalla(
                                               s->id, this->m.carpetaSalida() + QStringLiteral("/fondo-de-pantalla.png"));

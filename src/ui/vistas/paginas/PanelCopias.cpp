@@ -7,6 +7,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/Confirmacion.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ui/vistas/paginas/VistaClaveCifrado.h"
@@ -132,27 +133,20 @@ void PanelCopias::prepararHojas()
          [this] { m.ponerConfirmandoRestaurar(false); },
          {},
          [this](QWidget *padre) -> QDialog * {
-             auto *caja = new QMessageBox(padre);
-             caja->setWindowTitle(QStringLiteral("Brezal"));
-             caja->setIcon(QMessageBox::Warning);
-             caja->setTextFormat(Qt::PlainText);
-             // The title is the dialog's question: a sheet has no title bar to show it.
-             caja->setText(QStringLiteral("¿Devolver la copia al iPhone?"));
-             caja->setInformativeText(
+             Confirmacion::Textos textos;
+             textos.titulo = QStringLiteral("¿Devolver la copia al iPhone?");
+             textos.mensaje =
                  QStringLiteral("Esto SUSTITUYE lo que hay ahora en el iPhone por lo que había cuando se hizo la copia. "
                                 "Lo que sea más nuevo que la copia se pierde.\n\n"
                                 "El iPhone se reiniciará y tardará un buen rato. No desconectes el cable.\n\n"
-                                "Solo tiene sentido si has perdido los datos o estás estrenando un iPhone."));
-             QPushButton *devolver = caja->addButton(QStringLiteral("Devolver la copia"), QMessageBox::DestructiveRole);
-             QPushButton *nada = caja->addButton(QStringLiteral("No hacer nada"), QMessageBox::RejectRole);
-             devolver->setObjectName(QStringLiteral("devolver"));
-             nada->setObjectName(QStringLiteral("noHacerNada"));
-             caja->setDefaultButton(nada);
-             caja->setEscapeButton(nada);
-             connect(caja, &QMessageBox::buttonClicked, this, [this, devolver](QAbstractButton *b) {
-                 if (b == devolver)
-                     devolverLaCopia();
-             });
+                                "Solo tiene sentido si has perdido los datos o estás estrenando un iPhone.");
+             textos.actuar = QStringLiteral("Devolver la copia");
+             textos.rehusar = QStringLiteral("No hacer nada");
+             QMessageBox *caja = Confirmacion::crear(padre, textos, [this] { devolverLaCopia(); });
+             for (QAbstractButton *b : caja->buttons()) {
+                 const bool actua = caja->buttonRole(b) == QMessageBox::DestructiveRole;
+                 b->setObjectName(actua ? QStringLiteral("devolver") : QStringLiteral("noHacerNada"));
+             }
              return caja;
          }});
 }
@@ -186,6 +180,12 @@ void PanelCopias::pedirRestaurar()
     if (m.tarea().enMarcha()) {
         if (avisar)
             avisar(textoOcupado());
+        return;
+    }
+    // With nothing to give back, the question would only lead nowhere.
+    if (!m.diasDesdeLaCopia()) {
+        if (avisar)
+            avisar(textoSinCopia());
         return;
     }
     m.ponerConfirmandoRestaurar(true);

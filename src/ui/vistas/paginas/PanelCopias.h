@@ -50,6 +50,10 @@ public:
     {
         return QStringLiteral("Ahora no puedo devolver la copia: hay otra tarea en marcha. Espera a que termine.");
     }
+    static QString textoSinCopia()
+    {
+        return QStringLiteral("No hay ninguna copia de seguridad que devolver al iPhone. Haz antes una copia.");
+    }
     static QString textoOtroIPhone()
     {
         return QStringLiteral("El iPhone elegido ha cambiado mientras lo confirmabas. No he devuelto nada.");

@@ -144,7 +144,7 @@ QWidget *PanelFotos::construirRejillas()
                                       QStringLiteral("Copias que no dicen dónde vives"),
                                       [modelo, tarea] { tarea->quitarLocalizacion(modelo->carpetaFotos()); }));
     convertir->anadir(new BotonGrande(QStringLiteral("arrow.up.circle"), QStringLiteral("Mandar fotos al iPhone"),
-                                      QStringLiteral("Del Mac al carrete"), [this] { mandarAlIPhone(); }));
+                                      QStringLiteral("Del ordenador al carrete"), [this] { mandarAlIPhone(); }));
     pila->addWidget(convertir);
 
     auto *mirar = new Rejilla(QStringLiteral("Mirar"));

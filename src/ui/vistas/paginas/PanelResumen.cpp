@@ -163,7 +163,7 @@ QString PanelResumen::mensajeLiberar(const PlanLiberar &plan)
 {
     QString texto = QStringLiteral("Se borrarán ") + QString::number(plan.archivos)
                     + QStringLiteral(" archivos del iPhone y recuperarás ") + Formato::tamano(plan.bytes)
-                    + QStringLiteral(".\n\nTodos están ya copiados en el Mac, comprobados uno a uno por nombre y tamaño.");
+                    + QStringLiteral(".\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.");
     if (plan.sinCopiar > 0)
         texto += QStringLiteral("\n\nOtros ") + QString::number(plan.sinCopiar)
                  + QStringLiteral(" se quedan en el iPhone porque NO están copiados.");

@@ -167,7 +167,7 @@ VistaBienvenida::VistaBienvenida(const Dispositivo &dispositivo, Modelo &m, std:
 
     QAbstractButton *copia = opcion(QStringLiteral("externaldrive.badge.timemachine"),
                                     QStringLiteral("Hacer una copia de seguridad"),
-                                    QStringLiteral("Lo guarda TODO en el Mac. Es lo único que deja luego ver tus mensajes, "
+                                    QStringLiteral("Lo guarda TODO en el ordenador. Es lo único que deja luego ver tus mensajes, "
                                                    "WhatsApp, contactos y calendario. Tarda un rato."),
                                     true);
     copia->setObjectName(QStringLiteral("conCopia"));

@@ -95,7 +95,7 @@ VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerr
     signo->setAlignment(Qt::AlignTop);
     fila->addWidget(signo, 0, Qt::AlignTop);
     fila->addWidget(texto(QStringLiteral("Si pierdes esta contraseña, las copias no se podrán recuperar NUNCA. "
-                                         "Se guarda en el Llavero de este Mac."),
+                                         "Se guarda en el llavero del sistema."),
                           Letra::pequena(), Colores::naranja()),
                     1);
     pila->addLayout(fila);

@@ -81,7 +81,7 @@ VistaResumen::VistaResumen(Modelo &modelo, QWidget *padre) : QWidget(padre), m(m
     auto *cabecera = new QVBoxLayout;
     cabecera->setSpacing(3);
     cabecera->addWidget(texto(QStringLiteral("Tu iPhone en números"), Letra::titulo(), Colores::texto()));
-    auto *explica = texto(QStringLiteral("Un resumen de todo lo que tienes copiado en el Mac. Sale de tus ficheros reales, "
+    auto *explica = texto(QStringLiteral("Un resumen de todo lo que tienes copiado en el ordenador. Sale de tus ficheros reales, "
                                          "no de ninguna estimación."),
                           Letra::pequena(), Colores::textoSecundario());
     explica->setWordWrap(true);
@@ -151,7 +151,7 @@ QList<Cifra> VistaResumen::cifras(const ResumenDatos &r)
         {QStringLiteral("person.crop.circle.fill"), fmt(r.contactos), QStringLiteral("contactos"), QColor(0x0EA5E9)},
         {QStringLiteral("note.text"), fmt(r.notas), QStringLiteral("notas"), QColor(0xEDA100)},
         {QStringLiteral("calendar"), fmt(r.citas), QStringLiteral("citas"), QColor(0xEF4444)},
-        {QStringLiteral("internaldrive.fill"), Formato::copiado(r.bytesTotales), QStringLiteral("copiado en el Mac"),
+        {QStringLiteral("internaldrive.fill"), Formato::copiado(r.bytesTotales), QStringLiteral("copiado en el ordenador"),
          QColor(0x64748B)},
     };
 }

@@ -10,23 +10,41 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int ladoLogo = 40;
 constexpr int letraMarca = 17;
 
-QColor fondoLateral()
+} // namespace
+
+QColor BarraLateral::fondo()
 {
     return Colores::fondoVentana().lighter(112);
 }
 
-} // namespace
+int BarraLateral::anchoNecesario()
+{
+    int ancho = 0;
+    for (Seccion s : Seccion::todas()) {
+        const QString atajo = ListaSecciones::textoAtajo(s);
+        if (!atajo.isEmpty())
+            ancho = std::max(ancho, FilaMenu::anchoFila(s.titulo(), atajo));
+    }
+    return ancho;
+}
+
+int BarraLateral::anchoInicial()
+{
+    return std::max(int(anchoIdeal), anchoNecesario());
+}
 
 BarraLateral::BarraLateral(QWidget *padre)
     : QWidget(padre), secciones(new ListaSecciones(this)), filas(new QListView)
 {
-    setMinimumWidth(anchoMinimo);
-    setMaximumWidth(anchoMaximo);
+    setMinimumWidth(std::max(int(anchoMinimo), anchoNecesario()));
+    setMaximumWidth(std::max(int(anchoMaximo), anchoNecesario()));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     auto *columna = new QVBoxLayout(this);
@@ -87,5 +105,5 @@ void BarraLateral::ponerSeccion(Seccion seccion)
 void BarraLateral::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), fondoLateral());
+    p.fillRect(rect(), fondo());
 }

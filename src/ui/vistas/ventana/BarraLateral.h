@@ -2,6 +2,7 @@
 
 #include "ui/Seccion.h"
 
+#include <QColor>
 #include <QWidget>
 
 class ListaSecciones;
@@ -24,6 +25,12 @@ public:
     static constexpr int anchoMinimo = 205;
     static constexpr int anchoIdeal = 218;
     static constexpr int anchoMaximo = 250;
+    // The width at which every row shows its title and its shortcut whole;
+    // the column never gets narrower, and starts no narrower than that.
+    static int anchoNecesario();
+    static int anchoInicial();
+    // The column's own background, under the rows.
+    static QColor fondo();
 
 Q_SIGNALS:
     void elegida(Seccion seccion);

@@ -26,6 +26,19 @@ QFont letraEncabezado()
 
 } // namespace
 
+int FilaMenu::anchoFila(const QString &titulo, const QString &atajo)
+{
+    // The hint's box ends one pixel before the gap that parts it from the title.
+    return 2 * (margenLateral + relleno) + ladoIcono + separacion + QFontMetrics(Letra::normal()).horizontalAdvance(titulo)
+           + separacion + 1 + QFontMetrics(Letra::pequena()).horizontalAdvance(atajo);
+}
+
+QColor FilaMenu::tintaTenue()
+{
+    // The faintest text that still reads on the column: a contrast of 4.5 to 1.
+    return Colores::textoSecundario();
+}
+
 QSize FilaMenu::sizeHint(const QStyleOptionViewItem &opcion, const QModelIndex &indice) const
 {
     const int ancho = opcion.rect.width() > 0 ? opcion.rect.width() : 200;
@@ -70,9 +83,9 @@ void FilaMenu::paint(QPainter *pintor, const QStyleOptionViewItem &opcion, const
         pintor->fillPath(camino, Colores::conOpacidad(Qt::white, 0.05));
     }
 
-    const QColor tinta = elegida ? QColor(Qt::white) : bloqueada ? Colores::textoTerciario() : Colores::texto();
-    const QColor tintaIcono = elegida ? QColor(Qt::white) : bloqueada ? Colores::textoTerciario() : Marca::azul();
-    const QColor tintaFinal = elegida ? Colores::conOpacidad(Qt::white, 0.7) : Colores::textoTerciario();
+    const QColor tinta = elegida ? QColor(Qt::white) : bloqueada ? tintaTenue() : Colores::texto();
+    const QColor tintaIcono = elegida ? QColor(Qt::white) : bloqueada ? tintaTenue() : Marca::azul();
+    const QColor tintaFinal = elegida ? Colores::conOpacidad(Qt::white, 0.8) : tintaTenue();
 
     QRect resto = marco.adjusted(relleno, 0, -relleno, 0);
     const QRect icono(resto.left(), resto.center().y() - ladoIcono / 2 + 1, ladoIcono, ladoIcono);
@@ -80,8 +93,8 @@ void FilaMenu::paint(QPainter *pintor, const QStyleOptionViewItem &opcion, const
     resto.setLeft(icono.right() + 1 + separacion);
 
     // The trailing end: the lock when the section cannot work yet, else the
-    // shortcut, else nothing. The shortcut is only a reminder: where the
-    // title would not fit beside it, the title keeps the room.
+    // shortcut, else nothing. The column is as wide as the longest title with
+    // its shortcut; narrower still (a larger font), the title keeps the room.
     const QFontMetrics medidas(Letra::normal());
     if (bloqueada) {
         const QRect candado(resto.right() - ladoCandado + 1, resto.center().y() - ladoCandado / 2, ladoCandado,
@@ -91,7 +104,7 @@ void FilaMenu::paint(QPainter *pintor, const QStyleOptionViewItem &opcion, const
     } else {
         const QString atajo = indice.data(ListaSecciones::RolAtajo).toString();
         const int ancho = QFontMetrics(Letra::pequena()).horizontalAdvance(atajo);
-        if (!atajo.isEmpty() && medidas.horizontalAdvance(texto) + separacion + ancho <= resto.width()) {
+        if (!atajo.isEmpty() && medidas.horizontalAdvance(texto) + separacion + 1 + ancho <= resto.width()) {
             pintor->setFont(Letra::pequena());
             pintor->setPen(tintaFinal);
             const QRect caja(resto.right() - ancho + 1, resto.top(), ancho, resto.height());

@@ -14,6 +14,11 @@ public:
     void paint(QPainter *pintor, const QStyleOptionViewItem &opcion, const QModelIndex &indice) const override;
     QSize sizeHint(const QStyleOptionViewItem &opcion, const QModelIndex &indice) const override;
 
+    // The width a row needs to show `titulo` and `atajo` side by side.
+    static int anchoFila(const QString &titulo, const QString &atajo);
+    // The colour of the shortcut hints and of a row that needs a backup.
+    static QColor tintaTenue();
+
     static constexpr int margenLateral = 10;   // from the list's edge to the selection
     static constexpr int relleno = 8;          // from the selection to the content
     static constexpr int separacion = 8;

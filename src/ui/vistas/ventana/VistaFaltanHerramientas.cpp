@@ -13,6 +13,7 @@ namespace {
 constexpr int separacion = 16;
 constexpr int ladoSimbolo = 54;
 constexpr int anchoTexto = 520;
+constexpr int margenOrdenes = 10;
 
 void colorear(QWidget *w, const QColor &color)
 {
@@ -24,7 +25,7 @@ void colorear(QWidget *w, const QColor &color)
 } // namespace
 
 VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, QWidget *padre)
-    : QWidget(padre), texto(new QLabel)
+    : QWidget(padre), texto(new QLabel), consejo(new QLabel), ordenes(new QLabel)
 {
     auto *columna = new QVBoxLayout(this);
     columna->setSpacing(separacion);
@@ -56,10 +57,25 @@ VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, QWidg
     fila->addStretch(1);
     columna->addLayout(fila);
 
-    auto *consejo = new QLabel(QStringLiteral("Díselo a Tavro y te lo deja instalado."));
+    // Nobody here installs it for the person: the page says how, in the
+    // words a terminal takes, ready to copy.
     consejo->setFont(Letra::pequena());
+    consejo->setTextFormat(Qt::PlainText);
+    // One line: centred alone in its row, a wrapping label would be cut short.
+    consejo->setAlignment(Qt::AlignHCenter);
     colorear(consejo, Colores::textoSecundario());
     columna->addWidget(consejo, 0, Qt::AlignHCenter);
+
+    ordenes->setObjectName(QStringLiteral("ordenes"));
+    ordenes->setFont(Letra::registro());
+    ordenes->setTextFormat(Qt::PlainText);
+    ordenes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    ordenes->setContentsMargins(margenOrdenes, margenOrdenes, margenOrdenes, margenOrdenes);
+    QPalette fondo = ordenes->palette();
+    fondo.setColor(QPalette::Window, Colores::fondoControl());
+    ordenes->setPalette(fondo);
+    ordenes->setAutoFillBackground(true);
+    columna->addWidget(ordenes, 0, Qt::AlignHCenter);
 
     columna->addStretch(1);
     ponerFalta(falta);
@@ -69,10 +85,26 @@ void VistaFaltanHerramientas::ponerFalta(const QStringList &falta)
 {
     nombres = falta;
     texto->setText(explicacion(falta));
+    const QStringList lineas = instalar(falta);
+    consejo->setText(lineas.size() > 1 ? QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:")
+                                       : QStringLiteral("Para instalarla, escribe esto en un terminal y vuelve a abrir la app:"));
+    ordenes->setText(lineas.join(QLatin1Char('\n')));
+    consejo->setVisible(!lineas.isEmpty());
+    ordenes->setVisible(!lineas.isEmpty());
+}
+
+QStringList VistaFaltanHerramientas::instalar(const QStringList &falta)
+{
+    QStringList lineas;
+    if (falta.contains(QStringLiteral("libimobiledevice")))
+        lineas << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd");
+    if (falta.contains(QStringLiteral("pymobiledevice3")))
+        lineas << QStringLiteral("sudo apt-get install pipx") << QStringLiteral("pipx install pymobiledevice3");
+    return lineas;
 }
 
 QString VistaFaltanHerramientas::explicacion(const QStringList &falta)
 {
     return QStringLiteral("Esta app se apoya en ") + falta.join(QStringLiteral(" y "))
-           + QStringLiteral(", que no encuentro en el Mac.");
+           + QStringLiteral(", que no encuentro en el ordenador.");
 }

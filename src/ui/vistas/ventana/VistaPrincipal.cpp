@@ -158,7 +158,7 @@ QWidget *VistaPrincipal::construirNavegacion()
     division->addWidget(construirDetalle());
     division->setStretchFactor(0, 0);
     division->setStretchFactor(1, 1);
-    division->setSizes({BarraLateral::anchoIdeal, anchoMinimo - BarraLateral::anchoIdeal});
+    division->setSizes({BarraLateral::anchoInicial(), anchoMinimo - BarraLateral::anchoInicial()});
 
     // Above the columns, each taking no space until it has something to say.
     auto *conTiras = new QWidget;

@@ -4,10 +4,36 @@
 #include "ui/vistas/Alerta.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
 
+#include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+// A sheet that only its own controls end: Escape and the window's close
+// button leave it up. Taking its state back still closes it.
+class HojaSinSalida : public QDialog
+{
+public:
+    using QDialog::QDialog;
+
+protected:
+    void keyPressEvent(QKeyEvent *evento) override
+    {
+        if (evento->matches(QKeySequence::Cancel)) {
+            evento->accept();
+            return;
+        }
+        QDialog::keyPressEvent(evento);
+    }
+
+    void closeEvent(QCloseEvent *evento) override { evento->ignore(); }
+};
+
+} // namespace
 
 // The sheets in the order they are attached, then the alert last. Each shows
 // while its flag or item is set; closing it in any way puts it back.
@@ -18,7 +44,8 @@ void VistaPrincipal::prepararHojas()
             const Fabricas::VistaHoja fabrica = fabricas.hojas.value(h);
             if (!fabrica)
                 return nullptr;
-            auto *hoja = new QDialog(padre);
+            // The welcome sheet asks a question that has to be answered.
+            auto *hoja = h == Hoja::bienvenida ? new HojaSinSalida(padre) : new QDialog(padre);
             hoja->setWindowTitle(QStringLiteral("Brezal"));
             auto *caja = new QVBoxLayout(hoja);
             caja->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,320 @@
+#include "AlmacenEnMemoria.h"
+#include "AutenticadorGuionado.h"
+#include "Banco.h"
+#include "EscritorioFalso.h"
+
+#include "core/Herramientas.h"
+#include "core/Llavero.h"
+#include "core/Modelo.h"
+#include "tasks/Diario.h"
+#include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/ListaSecciones.h"
+#include "ui/Marca.h"
+#include "ui/vistas/Cabecera.h"
+#include "ui/vistas/LineaRecortada.h"
+#include "ui/vistas/Tema.h"
+#include "ui/vistas/ventana/BarraLateral.h"
+#include "ui/vistas/ventana/FilaMenu.h"
+#include "ui/vistas/ventana/Fabricas.h"
+#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
+#include "ui/vistas/ventana/VistaPrincipal.h"
+#include "ui/vistas/ventana/VistaSinIPhone.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QJsonArray>
+#include <QListView>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <QCoro/QCoroTask>
+
+#include <cmath>
+#include <memory>
+
+Q_DECLARE_METATYPE(Seccion)
+
+namespace {
+
+enum Mundo { faltan, sinIPhone, conIPhone, nombreLargo };
+
+const char *nombreMundo(int m)
+{
+    switch (m) {
+    case faltan: return "faltan";
+    case sinIPhone: return "sin-iphone";
+    case conIPhone: return "con-iphone";
+    default: return "nombre-largo";
+    }
+}
+
+// Forty characters, as a person may call a phone.
+const QString kNombreLargo = QStringLiteral("El iPhone de Maria Jose de los Santos Gil");
+const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+const QString kOtro = QStringLiteral("00008110-000F6E5D4C3B2A10");
+
+// Every visible widget under `raiz` whose right edge passes `ancho`. What
+// lives inside a scrolling area of its own is that area's business.
+void masAnchos(QWidget *raiz, QWidget *w, int ancho, QStringList &fuera)
+{
+    for (QObject *o : w->children()) {
+        auto *hijo = qobject_cast<QWidget *>(o);
+        if (!hijo || hijo->isWindow() || !hijo->isVisibleTo(raiz))
+            continue;
+        const QRect r(hijo->mapTo(raiz, QPoint()), hijo->size());
+        if (r.left() < 0 || r.right() >= ancho)
+            fuera << QStringLiteral("%1 «%2» %3..%4 de %5")
+                         .arg(QString::fromLatin1(hijo->metaObject()->className()), hijo->objectName())
+                         .arg(r.left())
+                         .arg(r.right())
+                         .arg(ancho);
+        if (!qobject_cast<QAbstractScrollArea *>(hijo))
+            masAnchos(raiz, hijo, ancho, fuera);
+    }
+}
+
+double luminancia(const QColor &c)
+{
+    auto canal = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(c.redF()) + 0.7152 * canal(c.greenF()) + 0.0722 * canal(c.blueF());
+}
+
+QColor sobre(const QColor &tinta, const QColor &fondo)
+{
+    const double a = tinta.alphaF();
+    return QColor::fromRgbF(float(tinta.redF() * a + fondo.redF() * (1 - a)), float(tinta.greenF() * a + fondo.greenF() * (1 - a)),
+                            float(tinta.blueF() * a + fondo.blueF() * (1 - a)));
+}
+
+double contraste(const QColor &tinta, const QColor &fondo)
+{
+    const double a = luminancia(sobre(tinta, fondo));
+    const double b = luminancia(fondo);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+class PruebaEncaje : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::unique_ptr<Modelo> modelo;
+    std::unique_ptr<VistaPrincipal> ventana;
+    std::shared_ptr<AutenticadorGuionado> autenticador;
+    std::shared_ptr<EscritorioFalso> escritorio;
+    int mundo = -1;
+
+    void prepararMundo(int nuevo)
+    {
+        if (nuevo == mundo && ventana)
+            return;
+        ventana.reset();
+        modelo.reset();
+        banco.reset();
+        mundo = nuevo;
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        QFile logo(QStringLiteral(BREZAL_RECURSOS_FUENTE "/logo.png"));
+        QVERIFY(logo.open(QIODevice::ReadOnly));
+        banco->escribirFichero(banco->recursos() + QStringLiteral("/logo.png"), logo.readAll());
+        Marca::olvidarLogo();
+        if (nuevo != faltan) {
+            banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
+                                   QStringLiteral("idevicebackup2"), QStringLiteral("pymobiledevice3")});
+        }
+        QList<IPhoneFalso> iphones;
+        if (nuevo == conIPhone || nuevo == nombreLargo) {
+            IPhoneFalso uno;
+            uno.udid = kUdid;
+            uno.nombre = nuevo == nombreLargo ? kNombreLargo : QStringLiteral("iPhone de Ana");
+            iphones << uno;
+        }
+        if (nuevo == nombreLargo) {
+            // A second one brings the picker into the device card.
+            IPhoneFalso otro;
+            otro.udid = kOtro;
+            otro.nombre = kNombreLargo + QStringLiteral(" 2");
+            iphones << otro;
+        }
+        banco->conectarIPhones(iphones);
+        QStringList conocidos{kUdid, kOtro};
+        QSettings().setValue(QStringLiteral("iPhonesConocidos"), conocidos);
+        modelo = std::make_unique<Modelo>();
+        QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
+        QVERIFY(fin.wait(15000));
+        QCOMPARE(Herramientas::todoListo(), nuevo != faltan);
+        QTRY_VERIFY_WITH_TIMEOUT(!modelo->tarea().enMarcha(), 10000);
+        modelo->tarea().cerrarAviso();
+        if (nuevo == nombreLargo) {
+            // Everything the full header can show at once.
+            modelo->ponerBateriaSalud(79);
+            modelo->ponerBateriaCiclos(812);
+        }
+
+        ventana = std::make_unique<VistaPrincipal>(*modelo, Fabricas::deLaAplicacion());
+        Cerradura::ponerPedirContrasena([](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("clave");
+        });
+        ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
+        ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QTRY_VERIFY(ventana->cerradura().abierta());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Tema::aplicar(*qApp);
+        autenticador = std::make_shared<AutenticadorGuionado>();
+        Autenticador::ponerActual(autenticador);
+        Llavero::ponerAlmacen(std::make_shared<AlmacenEnMemoria>());
+        escritorio = EscritorioFalso::instalar();
+    }
+
+    void cleanupTestCase()
+    {
+        ventana.reset();
+        modelo.reset();
+        banco.reset();
+        Diario::reiniciarParaPruebas();
+        Marca::olvidarLogo();
+        Cerradura::ponerPedirContrasena(nullptr);
+        Autenticador::ponerActual(nullptr);
+        Llavero::ponerAlmacen(nullptr);
+        Escritorio::poner(nullptr);
+    }
+
+    void paginas_data()
+    {
+        QTest::addColumn<int>("mundo");
+        QTest::addColumn<Seccion>("seccion");
+        for (int m : {faltan, sinIPhone, conIPhone, nombreLargo}) {
+            const QList<Seccion> secciones = m == faltan ? QList<Seccion>{Seccion::resumen} : Seccion::todas();
+            for (Seccion s : secciones)
+                QTest::addRow("%s, %s", nombreMundo(m), qPrintable(s.titulo())) << m << s;
+        }
+    }
+
+    // At the smallest window every page fits its column: nothing is wider than
+    // the room the page has, so every switch and button can be reached.
+    void paginas()
+    {
+        QFETCH(int, mundo);
+        QFETCH(Seccion, seccion);
+        prepararMundo(mundo);
+        ventana->ponerSeccion(seccion);
+        // Pages fill in what they read after they show.
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QCOMPARE(ventana->width(), VistaPrincipal::anchoMinimo);
+
+        const QString fichero =
+            QStringLiteral("/tmp/encaje-%1-%2.png").arg(QString::fromLatin1(nombreMundo(mundo)), seccion.titulo().replace(u' ', u'-'));
+        QVERIFY(ventana->grab().save(fichero));
+
+        QWidget *raiz = nullptr;
+        int ancho = 0;
+        switch (ventana->contenido()) {
+        case VistaPrincipal::Contenido::faltanHerramientas:
+            raiz = ventana->findChild<VistaFaltanHerramientas *>();
+            break;
+        case VistaPrincipal::Contenido::sinIPhone:
+            raiz = ventana->findChild<VistaSinIPhone *>();
+            break;
+        case VistaPrincipal::Contenido::pagina: {
+            QWidget *w = ventana->cabecera();
+            QScrollArea *area = nullptr;
+            for (; w && !area; w = w->parentWidget())
+                area = qobject_cast<QScrollArea *>(w);
+            QVERIFY(area);
+            raiz = area->viewport();
+            // What the area holds is never wider than what it shows.
+            QVERIFY2(area->widget()->width() <= raiz->width(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(area->widget()->width()).arg(raiz->width())));
+            break;
+        }
+        }
+        QVERIFY(raiz && raiz->isVisible());
+        ancho = raiz->width();
+        QVERIFY(ancho <= ventana->width() - ventana->barra().width());
+        QStringList fuera;
+        masAnchos(raiz, raiz, ancho, fuera);
+
+        QVERIFY2(fuera.isEmpty(), qPrintable(fuera.join(QLatin1Char('\n'))));
+    }
+
+    // A name too long for the header line is cut with "…", whole in the model.
+    void cabeceraRecorta()
+    {
+        prepararMundo(nombreLargo);
+        ventana->ponerSeccion(Seccion::copias);
+        QCoreApplication::processEvents();
+        auto *nombre = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
+        QVERIFY(nombre && nombre->isVisible());
+        QCOMPARE(nombre->text(), kNombreLargo);
+        auto *secundario = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("secundario"));
+        // Either the name or the line after it gave way, and what shows ends in the mark.
+        QVERIFY(nombre->recortada() || secundario->recortada());
+        const LineaRecortada *cortada = nombre->recortada() ? nombre : secundario;
+        QVERIFY(cortada->visible().endsWith(QStringLiteral("\u2026")));
+    }
+
+    // Without an iPhone the fixed words stay whole and the explanation after
+    // them gives way.
+    void cabeceraSinIPhone()
+    {
+        prepararMundo(sinIPhone);
+        ventana->ponerSeccion(Seccion::ajustes);
+        QCoreApplication::processEvents();
+        auto *principal = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
+        auto *secundario = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("secundario"));
+        QVERIFY(!principal->recortada());
+        QCOMPARE(principal->visible(), QStringLiteral("Sin iPhone conectado"));
+    }
+
+    // Every shortcut hint fits beside its title in the sidebar, at the
+    // width the column starts with and at its narrowest.
+    void atajosCaben()
+    {
+        prepararMundo(conIPhone);
+        BarraLateral &barra = ventana->barra();
+        QVERIFY(barra.width() >= BarraLateral::anchoNecesario());
+        QVERIFY(barra.minimumWidth() >= BarraLateral::anchoNecesario());
+        const int util = barra.vista().viewport()->width();
+        int conAtajo = 0;
+        for (Seccion s : Seccion::todas()) {
+            const QString atajo = ListaSecciones::textoAtajo(s);
+            if (atajo.isEmpty())
+                continue;
+            ++conAtajo;
+            QVERIFY2(FilaMenu::anchoFila(s.titulo(), atajo) <= util, qPrintable(s.titulo() + QLatin1Char(' ') + atajo));
+        }
+        QCOMPARE(conAtajo, 9);
+        barra.grab().save(QStringLiteral("/tmp/encaje-barra.png"));
+    }
+
+    void contrasteDeLaBarra_data()
+    {
+        QTest::addColumn<QColor>("tinta");
+        QTest::addColumn<QColor>("fondo");
+        QTest::newRow("atajo y fila bloqueada") << FilaMenu::tintaTenue() << BarraLateral::fondo();
+        QTest::newRow("texto de una fila") << Colores::texto() << BarraLateral::fondo();
+    }
+
+    // Hints and dimmed rows still read: at least 4.5 to 1 against their ground.
+    void contrasteDeLaBarra()
+    {
+        QFETCH(QColor, tinta);
+        QFETCH(QColor, fondo);
+        const double c = contraste(tinta, fondo);
+        QVERIFY2(c >= 4.5, qPrintable(QString::number(c)));
+    }
+};
+
+QTEST_MAIN(PruebaEncaje)
+#include "tst_encaje.moc"
