@@ -2,6 +2,8 @@
 
 #include "core/Modelo.h"
 #include "insight/vistas/VistaInforme.h"
+#include "photoanalysis/vistas/VistaCaras.h"
+#include "photoanalysis/vistas/VistaFotosInteligentes.h"
 #include "ui/vistas/ajustes/InterruptorAlEnchufar.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
 #include "ui/vistas/ajustes/PanelAjustes.h"
@@ -49,6 +51,10 @@ Fabricas Fabricas::deLaAplicacion()
         return new PanelApps(v.modelo(), [w](bool ver) { if (w) w->ponerVerApps(ver); },
                              [w](const QString &t) { if (w) w->ponerAviso(t); }, PanelApps::Hojas{});
     };
+    f.paginas[Seccion::buscarFotos] = [](VistaPrincipal &v) {
+        return new VistaFotosInteligentes(v.modelo(), v.cerradura());
+    };
+    f.paginas[Seccion::personas] = [](VistaPrincipal &v) { return new VistaCaras(v.modelo(), v.cerradura()); };
     f.paginas[Seccion::numeros] = [](VistaPrincipal &v) { return new VistaResumen(v.modelo()); };
     f.paginas[Seccion::copias] = [](VistaPrincipal &v) {
         auto avisar = [&v](const QString &t) { v.ponerAviso(t); };
