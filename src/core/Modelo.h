@@ -136,6 +136,8 @@ public:
     void ponerCarpetaFotos(const QString &ruta);
     void volverACarpetaPorDefecto();
     QString carpetaFotosParaIA() const;
+    // The same choice from the two folders, for a worker thread: it lists both.
+    static QString elegirCarpetaParaIA(const QString &carpetaBase, const QString &carpetaFotos);
     QString carpetaCopias() const;
     QString carpetaDatos() const;
     QString carpetaIconos() const;

@@ -106,8 +106,12 @@ void Modelo::volverACarpetaPorDefecto()
 
 QString Modelo::carpetaFotosParaIA() const
 {
-    const QString recuperadas = carpetaBase() + QStringLiteral("/Fotos recuperadas");
-    const QString fotos = carpetaFotos();
+    return elegirCarpetaParaIA(carpetaBase(), carpetaFotos());
+}
+
+QString Modelo::elegirCarpetaParaIA(const QString &base, const QString &fotos)
+{
+    const QString recuperadas = base + QStringLiteral("/Fotos recuperadas");
     return contarEntradas(recuperadas) > contarEntradas(fotos) ? recuperadas : fotos;
 }
 

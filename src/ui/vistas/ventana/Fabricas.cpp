@@ -8,6 +8,8 @@
 #include "insight/vistas/VistaInforme.h"
 #include "insight/vistas/VistaPantalla.h"
 #include "insight/vistas/VistaPermisos.h"
+#include "photoanalysis/vistas/VistaCaras.h"
+#include "photoanalysis/vistas/VistaFotosInteligentes.h"
 #include "ui/vistas/ajustes/InterruptorAlEnchufar.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
 #include "ui/vistas/ajustes/PanelAjustes.h"
@@ -59,6 +61,10 @@ Fabricas Fabricas::deLaAplicacion()
                              [w](const QString &t) { if (w) w->ponerAviso(t); }, PanelApps::Hojas{true, true});
     };
     f.paginas[Seccion::pantalla] = [](VistaPrincipal &v) { return new VistaPantalla(v.modelo()); };
+    f.paginas[Seccion::buscarFotos] = [](VistaPrincipal &v) {
+        return new VistaFotosInteligentes(v.modelo(), v.cerradura());
+    };
+    f.paginas[Seccion::personas] = [](VistaPrincipal &v) { return new VistaCaras(v.modelo(), v.cerradura()); };
     f.paginas[Seccion::numeros] = [](VistaPrincipal &v) { return new VistaResumen(v.modelo()); };
     f.paginas[Seccion::copias] = [](VistaPrincipal &v) {
         auto avisar = [&v](const QString &t) { v.ponerAviso(t); };

@@ -1,0 +1,115 @@
+// Analyses 200 photos (dlib's example faces plus generated pictures, some with
+// text) with the real backends, as the index does, and prints photos per
+// second for the whole run and per worker, face prints per second, and the
+// longest gap of the GUI thread's event loop while the index ran.
+
+#include "photoanalysis/AnalisisFotos.h"
+#include "photoanalysis/IndiceFotos.h"
+#include "platform/Entorno.h"
+#include "platform/Imagenes.h"
+#include "platform/VisionLocal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
+    auto vision = std::make_shared<VisionLocal>();
+    if (!vision->hayModelos()) {
+        std::fprintf(stderr, "Faltan los modelos de caras: scripts/setup y scripts/build\n");
+        return 1;
+    }
+    Vision::poner(vision);
+
+    QTemporaryDir dir;
+    int n = 0;
+    QStringList caras;
+    QDirIterator it(QStringLiteral("/usr/share/doc/libdlib19.1/examples/johns"), {QStringLiteral("*.jpg")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext() && n < 55) {
+        const QString origen = it.next();
+        const QString destino = dir.filePath(QStringLiteral("cara%1.jpg").arg(n++));
+        QFile::copy(origen, destino);
+        caras << destino;
+    }
+    for (; n < 200; ++n) {
+        QImage img(1600, 1200, QImage::Format_RGB32);
+        QPainter p(&img);
+        QLinearGradient g(0, 0, 0, 1200);
+        g.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120, 230));
+        g.setColorAt(1, QColor::fromHsv((n * 53) % 360, 160, 90));
+        p.fillRect(img.rect(), g);
+        if (n % 4 == 0) {
+            p.fillRect(200, 150, 1200, 900, Qt::white);
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(48);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            for (int l = 0; l < 6; ++l)
+                p.drawText(260, 260 + l * 130, QStringLiteral("Línea %1 del recibo: 12,50 €").arg(l + 1));
+        }
+        p.end();
+        img.save(dir.filePath(QStringLiteral("foto%1.jpg").arg(n)), "JPEG", 85);
+    }
+
+    // Face prints alone, on the thumbnails of the face photos.
+    QElapsedTimer reloj;
+    int huellas = 0;
+    reloj.start();
+    for (const QString &c : std::as_const(caras)) {
+        const QImage mini = Imagenes::miniatura(c, AnalisisFotos::ladoMiniatura);
+        const auto cajas = vision->caras(mini);
+        if (cajas.isEmpty())
+            continue;
+        const QRectF r = AnalisisFotos::recorteCara(cajas.first(), mini.width(), mini.height());
+        const QImage recorte = mini.copy(r.toAlignedRect());
+        const QRectF cara(cajas.first().x() * mini.width() - r.x(),
+                          (1 - cajas.first().y() - cajas.first().height()) * mini.height() - r.y(),
+                          cajas.first().width() * mini.width(), cajas.first().height() * mini.height());
+        if (vision->huella(recorte, cara.toAlignedRect()))
+            ++huellas;
+    }
+    const double segHuellas = reloj.nsecsElapsed() / 1e9;
+
+    // The whole index run, with the GUI thread's loop watched every 5 ms.
+    auto indice = IndiceFotos::crear(dir.path());
+    qint64 mayorHueco = 0;
+    QElapsedTimer latido;
+    QTimer pulso;
+    pulso.setInterval(5);
+    QObject::connect(&pulso, &QTimer::timeout, [&] {
+        mayorHueco = qMax(mayorHueco, latido.restart());
+    });
+    QObject::connect(indice.get(), &IndiceFotos::cambiado, [&] {
+        if (indice->cargado() && !indice->indexando() && reloj.isValid() && indice->hechas() == 200)
+            app.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        reloj.restart();
+        latido.start();
+        pulso.start();
+        indice->indexar();
+    });
+    app.exec();
+    const double seg = reloj.nsecsElapsed() / 1e9;
+    const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
+    const double porSegundo = 200 / seg;
+    std::printf("fotos: 200 en %.1f s con %d trabajadores; huellas: %d en %.2f s (%.1f/s en un hilo); "
+                "hueco mayor del hilo de la ventana: %lld ms\n",
+                seg, ancho, huellas, segHuellas, huellas / segHuellas, mayorHueco);
+    std::printf("%d fotos/s, %.1f fotos/s por trabajador, %d huellas/s, %lld ms de hueco mayor\n", int(porSegundo + 0.5),
+                porSegundo / ancho, int(huellas / segHuellas + 0.5), mayorHueco);
+    return 0;
+}

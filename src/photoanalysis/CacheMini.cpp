@@ -1,0 +1,69 @@
+#include "photoanalysis/CacheMini.h"
+
+#include "platform/Imagenes.h"
+
+#include <QPointer>
+#include <QtConcurrent>
+
+CacheMini::CacheMini(qint64 maxBytes, QObject *padre) : QObject(padre), cache(maxBytes)
+{
+    pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+}
+
+CacheMini::~CacheMini()
+{
+    pool.clear();
+    pool.waitForDone();
+}
+
+CacheMini &CacheMini::compartido()
+{
+    static CacheMini *c = new CacheMini;
+    return *c;
+}
+
+int CacheMini::pixelesPara(qreal lado)
+{
+    return qMax(240, int(std::ceil(2 * lado)));
+}
+
+QImage CacheMini::crear(const QString &ruta, int pixeles)
+{
+    return Imagenes::miniatura(ruta, pixeles);
+}
+
+std::optional<QImage> CacheMini::mini(const QString &ruta, qreal lado)
+{
+    if (const QImage *i = cache.object(ruta))
+        return *i;
+    if (enCurso.contains(ruta) || fallidas.contains(ruta))
+        return std::nullopt;
+    enCurso.insert(ruta);
+    ++creadas;
+    const int pixeles = pixelesPara(lado);
+    QPointer<CacheMini> yo(this);
+    QThreadPool *p = &pool;
+    p->start([yo, ruta, pixeles] {
+        const QImage img = crear(ruta, pixeles);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [yo, ruta, img] {
+                if (yo)
+                    yo->terminada(ruta, img);
+            },
+            Qt::QueuedConnection);
+    });
+    return std::nullopt;
+}
+
+void CacheMini::terminada(const QString &ruta, const QImage &imagen)
+{
+    enCurso.remove(ruta);
+    if (imagen.isNull()) {
+        fallidas.insert(ruta);
+        return;
+    }
+    cache.insert(ruta, new QImage(imagen), qMax<qint64>(1, imagen.sizeInBytes()));
+    Q_EMIT lista(ruta);
+    Q_EMIT cambiado();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "photoanalysis/FichaFoto.h"
+
+#include <QEnableSharedFromThis>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The analysed photos of one folder, kept in ".indice-fotos.json" inside it so
+// that each photo is analysed once. Loading, walking the folder, the analyses
+// and every write of the file run off the GUI thread; the records, the
+// progress and the running flag are published on the GUI thread only.
+//
+// Made through `crear`: a run keeps its index alive until it ends, so records
+// analysed after the page that started it has gone still reach the file.
+class IndiceFotos : public QObject, public QEnableSharedFromThis<IndiceFotos>
+{
+    Q_OBJECT
+public:
+    static QSharedPointer<IndiceFotos> crear(const QString &carpeta);
+    ~IndiceFotos() override;
+
+    const QList<FichaFoto> &fichas() const { return lista; }
+    bool indexando() const { return corriendo; }
+    int hechas() const { return hechasPublicadas; }
+    int total() const { return totalCorrida; }
+    const QString &carpeta() const { return carpetaIndice; }
+    // The file has been read (or found missing); until then `fichas` is empty.
+    bool cargado() const { return yaCargado; }
+
+    // One run over the photos that have no record yet; returns at once and
+    // does nothing while a run goes on.
+    void indexar();
+    // One run over the photos that have faces and no face print, whose
+    // records it replaces where they stand.
+    void reanalizarSinHuella();
+
+    QList<FichaFoto> buscar(const QString &consulta) const;
+    QList<FichaFoto> documentos() const;
+    QList<FichaFoto> conCaras() const;
+
+    static inline const QString nombreArchivo = QStringLiteral(".indice-fotos.json");
+
+    // The photos under `carpeta` (any depth, nothing hidden, links only when
+    // they lead to a file inside it) whose path is not in `excluir`.
+    static QStringList listarFotos(const QString &carpeta, const QSet<QString> &excluir);
+    static bool esFoto(const QString &ruta);
+    // The records of a folder's index file that still name a photo inside the
+    // folder. Damaged records are skipped, the good ones kept.
+    struct Lectura
+    {
+        QList<FichaFoto> fichas;
+        bool danado = false; // the file exists but is no JSON array at all
+    };
+    static Lectura leerArchivo(const QString &carpeta);
+    // Analyses at a time for a number of processors.
+    static int anchoPara(int procesadores);
+    // Tests fix how many analyses run at a time; 0 goes back to the machine's.
+    static void ponerAncho(int n);
+
+    inline static constexpr int lote = 40;
+
+Q_SIGNALS:
+    void cambiado();
+    // A write of the file ended (after each published batch).
+    void guardado(bool bien);
+
+private:
+    explicit IndiceFotos(const QString &carpeta);
+    void empezar(bool rehacer);
+    void arrancar(bool rehacer);
+    void analizarTodas(const QStringList &rutas, bool rehacer);
+    void lanzarUna();
+    void alTerminarUna(const std::optional<FichaFoto> &ficha);
+    void publicar();
+    void terminar();
+    void guardar();
+
+    QString carpetaIndice;
+    QList<FichaFoto> lista;
+    bool corriendo = false;
+    int hechasPublicadas = 0;
+    int totalCorrida = 0;
+    bool yaCargado = false;
+    bool archivoDanado = false;
+    int pendiente = 0; // a run asked for before the file was read: 1 new photos, 2 re-analysis
+
+    struct Corrida;
+    Corrida *corrida = nullptr;
+    QSharedPointer<IndiceFotos> mantener;
+};

@@ -1,0 +1,301 @@
+#include "photoanalysis/vistas/VistaCaras.h"
+
+#include "core/Modelo.h"
+#include "core/SegundoPlano.h"
+#include "photoanalysis/CacheMini.h"
+#include "photoanalysis/IndiceFotos.h"
+#include "photoanalysis/vistas/DelegadoMiniatura.h"
+#include "photoanalysis/vistas/ModeloMiniaturas.h"
+#include "photoanalysis/vistas/VistaPersona.h"
+#include "platform/Vision.h"
+#include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/BotonPrincipal.h"
+#include "ui/vistas/IndicadorEspera.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *texto(const QString &t, const QFont &fuente, const QColor &color)
+{
+    auto *l = new QLabel(t);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(fuente);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+}
+
+VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
+    : QWidget(padre), m(app), cache(CacheMini::compartido()), presentador(new PresentadorHojas(this))
+{
+    auto *todo = new QVBoxLayout(this);
+    todo->setContentsMargins(4, 4, 4, 4);
+    todo->setSpacing(14);
+    auto *cabeza = new QVBoxLayout;
+    cabeza->setSpacing(3);
+    cabeza->addWidget(texto(QStringLiteral("Personas"), Letra::titulo(), Colores::texto()));
+    auto *sub = texto(QStringLiteral("Agrupa las fotos por caras parecidas, con la inteligencia del propio ordenador. "
+                                     "Es una agrupación aproximada por parecido, no un reconocimiento exacto."),
+                      Letra::pequena(), Colores::textoSecundario());
+    sub->setWordWrap(true);
+    cabeza->addWidget(sub);
+    todo->addLayout(cabeza);
+
+    pila = new QStackedWidget;
+    // Analysing.
+    auto *bloque = new QWidget;
+    auto *b = new QVBoxLayout(bloque);
+    b->setSpacing(10);
+    b->addStretch();
+    b->addWidget(new IndicadorEspera(32), 0, Qt::AlignHCenter);
+    analizando = texto({}, Letra::normal(), Colores::textoSecundario());
+    analizando->setObjectName(QStringLiteral("analizando"));
+    b->addWidget(analizando, 0, Qt::AlignHCenter);
+    b->addStretch();
+    pila->addWidget(bloque);
+
+    // No face prints yet.
+    auto *vacio = new QWidget;
+    auto *v = new QVBoxLayout(vacio);
+    v->setSpacing(12);
+    v->addStretch();
+    auto *icono = new QLabel;
+    icono->setPixmap(Simbolos::imagen(QStringLiteral("person.2.circle"), Colores::acento(), 44));
+    v->addWidget(icono, 0, Qt::AlignHCenter);
+    v->addWidget(texto(QStringLiteral("Todavía no he analizado las caras"), Letra::normal(), Colores::texto()), 0,
+                 Qt::AlignHCenter);
+    auto *explica = texto(QStringLiteral("Analizo las fotos aquí, en tu ordenador, sin subir nada a internet. "
+                                         "La primera vez tarda un rato; luego es al instante."),
+                          Letra::pequena(), Colores::textoSecundario());
+    explica->setWordWrap(true);
+    explica->setAlignment(Qt::AlignHCenter);
+    explica->setMaximumWidth(420);
+    v->addWidget(explica, 0, Qt::AlignHCenter);
+    auto *ahora = new BotonPrincipal(QStringLiteral("Analizar caras ahora"));
+    ahora->setObjectName(QStringLiteral("analizarAhora"));
+    v->addWidget(ahora, 0, Qt::AlignHCenter);
+    v->addStretch();
+    pila->addWidget(vacio);
+
+    // Groups.
+    auto *conGrupos = new QWidget;
+    auto *g = new QVBoxLayout(conGrupos);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(14);
+    auto *fila = new QHBoxLayout;
+    fila->setSpacing(14);
+    resumen = texto({}, Letra::pequena(), Colores::textoSecundario());
+    resumen->setObjectName(QStringLiteral("resumen"));
+    fila->addWidget(resumen);
+    fila->addStretch();
+    auto *control = new QHBoxLayout;
+    control->setSpacing(6);
+    // A higher threshold joins more photos into each group: fewer groups.
+    control->addWidget(texto(QStringLiteral("Más grupos"), Letra::pequena(), Colores::textoTerciario()));
+    deslizador = new QSlider(Qt::Horizontal);
+    deslizador->setObjectName(QStringLiteral("umbral"));
+    deslizador->setRange(8, 30);
+    deslizador->setValue(18);
+    deslizador->setFixedWidth(130);
+    control->addWidget(deslizador);
+    control->addWidget(texto(QStringLiteral("Menos grupos"), Letra::pequena(), Colores::textoTerciario()));
+    fila->addLayout(control);
+    analizarMas = new QPushButton;
+    analizarMas->setObjectName(QStringLiteral("analizarMas"));
+    fila->addWidget(analizarMas);
+    girando = new IndicadorEspera(16);
+    fila->addWidget(girando);
+    g->addLayout(fila);
+    tarjetas = new QListView;
+    tarjetas->setObjectName(QStringLiteral("tarjetas"));
+    tarjetas->setViewMode(QListView::IconMode);
+    tarjetas->setResizeMode(QListView::Adjust);
+    tarjetas->setMovement(QListView::Static);
+    tarjetas->setUniformItemSizes(true);
+    tarjetas->setSelectionMode(QAbstractItemView::NoSelection);
+    tarjetas->setFrameShape(QFrame::NoFrame);
+    tarjetas->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tarjetas->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    modelo = new ModeloMiniaturas(cache, this);
+    delegado = new DelegadoMiniatura(cache, DelegadoMiniatura::Forma::circulo, QStringLiteral("person.fill"), this);
+    delegado->ponerLado(120);
+    tarjetas->setModel(modelo);
+    tarjetas->setItemDelegate(delegado);
+    tarjetas->setGridSize(delegado->sizeHint({}, {}) + QSize(12, 12));
+    g->addWidget(tarjetas, 1);
+    pila->addWidget(conGrupos);
+    todo->addWidget(pila, 1);
+
+    connect(ahora, &QPushButton::clicked, this, [this] {
+        if (!carpeta.isEmpty() && idx)
+            idx->indexar();
+    });
+    connect(analizarMas, &QPushButton::clicked, this, [this] {
+        if (idx)
+            idx->reanalizarSinHuella();
+    });
+    connect(deslizador, &QSlider::valueChanged, this, [this](int valor) {
+        valorUmbral = valor;
+        Q_EMIT cambiado();
+    });
+    // Moving the slider only changes the threshold; letting it go regroups.
+    connect(deslizador, &QSlider::sliderReleased, this, &VistaCaras::recalcular);
+    connect(tarjetas, &QListView::clicked, this, [this](const QModelIndex &i) {
+        if (i.row() < gruposVistos.size())
+            abrirPersona(gruposVistos.at(i.row()));
+    });
+
+    presentador->anadir({[this] { return abierta.has_value(); },
+                         [this] { ponerAbierta(std::nullopt); },
+                         [this] { return abierta ? abierta->id.toString() : QString(); },
+                         [this](QWidget *padre) -> QDialog * {
+                             if (!abierta)
+                                 return nullptr;
+                             auto *d = new QDialog(padre);
+                             d->setWindowTitle(QStringLiteral("Personas"));
+                             auto *l = new QVBoxLayout(d);
+                             l->setContentsMargins(0, 0, 0, 0);
+                             l->addWidget(new VistaPersona(*abierta, cache, carpeta, [this] { ponerAbierta(std::nullopt); }));
+                             d->resize(720, 540);
+                             return d;
+                         }});
+    connect(&cerradura, &Cerradura::cerrada, presentador, &PresentadorHojas::cerrarTodo);
+    connect(&cerradura, &Cerradura::cambiado, this, [this, &cerradura] {
+        if (cerradura.abierta() && presentador->suspendido())
+            presentador->reanudar();
+    });
+
+    repasar();
+    SegundoPlano::correr(
+        this, [base = m.carpetaBase(), fotos = m.carpetaFotos()] { return Modelo::elegirCarpetaParaIA(base, fotos); },
+        [this](const QString &c) { empezarCon(c); });
+}
+
+VistaCaras::~VistaCaras()
+{
+    delete presentador;
+}
+
+void VistaCaras::empezarCon(const QString &c)
+{
+    carpeta = c;
+    idx = IndiceFotos::crear(c);
+    connect(idx.get(), &IndiceFotos::cambiado, this, [this] {
+        if (primeraVez && idx->cargado()) {
+            // The page comes on screen with what the file holds.
+            primeraVez = false;
+            estabaIndexando = idx->indexando();
+            if (conHuella() > 0 && gruposVistos.isEmpty())
+                recalcular();
+        }
+        if (estabaIndexando && !idx->indexando())
+            recalcular();
+        estabaIndexando = idx->indexando();
+        repasar();
+    });
+    repasar();
+}
+
+VistaCaras::Contenido VistaCaras::contenido() const
+{
+    if (idx && idx->indexando())
+        return Contenido::analizando;
+    return conHuella() == 0 ? Contenido::sinHuellas : Contenido::grupos;
+}
+
+int VistaCaras::conHuella() const
+{
+    if (!idx)
+        return 0;
+    const auto &f = idx->fichas();
+    return int(std::count_if(f.cbegin(), f.cend(), [](const FichaFoto &x) { return x.caraHuella.has_value(); }));
+}
+
+int VistaCaras::conCaraSinHuella() const
+{
+    if (!idx)
+        return 0;
+    const auto &f = idx->fichas();
+    return int(std::count_if(f.cbegin(), f.cend(), [](const FichaFoto &x) { return x.caras > 0 && !x.caraHuella; }));
+}
+
+void VistaCaras::ponerUmbral(double valor)
+{
+    deslizador->setValue(qRound(qBound(8.0, valor, 30.0)));
+}
+
+void VistaCaras::recalcular()
+{
+    if (!idx)
+        return;
+    const int numero = ++pedidas;
+    const QList<FichaFoto> foto = idx->fichas();
+    const float umbral = AgrupadorCaras::umbralDeDeslizador(valorUmbral);
+    std::shared_ptr<Vision> vision = Vision::actual();
+    enCurso = true;
+    repasar();
+    SegundoPlano::correr(
+        this, [foto, umbral, vision] { return AgrupadorCaras::agrupar(foto, umbral, *vision); },
+        [this, numero](const QList<PersonaAgrupada> &r) {
+            // A regrouping overtaken by a later one publishes nothing.
+            if (numero != pedidas)
+                return;
+            gruposVistos = r;
+            enCurso = false;
+            repasar();
+        });
+}
+
+QString VistaCaras::textoTarjeta(qsizetype fotos)
+{
+    return QStringLiteral("%1 foto%2").arg(fotos).arg(fotos == 1 ? QString() : QStringLiteral("s"));
+}
+
+void VistaCaras::abrirPersona(const PersonaAgrupada &g)
+{
+    ponerAbierta(g);
+}
+
+void VistaCaras::ponerAbierta(std::optional<PersonaAgrupada> g)
+{
+    abierta = std::move(g);
+    presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+void VistaCaras::repasar()
+{
+    const Contenido c = contenido();
+    pila->setCurrentIndex(int(c));
+    if (idx)
+        analizando->setText(QStringLiteral("Analizando fotos… %1 de %2").arg(idx->hechas()).arg(idx->total()));
+    resumen->setText(QStringLiteral("%1 personas · %2 fotos con cara").arg(gruposVistos.size()).arg(conHuella()));
+    const int sinHuella = conCaraSinHuella();
+    analizarMas->setVisible(sinHuella > 0);
+    analizarMas->setText(QStringLiteral("Analizar %1 más").arg(sinHuella));
+    girando->setVisible(enCurso);
+    QList<ModeloMiniaturas::Item> items;
+    for (const PersonaAgrupada &g : std::as_const(gruposVistos))
+        items.append({g.representante, false, textoTarjeta(g.rutas.size())});
+    bool igual = items.size() == modelo->items().size();
+    for (qsizetype i = 0; igual && i < items.size(); ++i)
+        igual = items[i].ruta == modelo->items()[i].ruta && items[i].pie == modelo->items()[i].pie;
+    if (!igual)
+        modelo->poner(items);
+    Q_EMIT cambiado();
+}

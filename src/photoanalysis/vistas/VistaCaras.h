@@ -1,0 +1,82 @@
+#pragma once
+
+#include "photoanalysis/AgrupadorCaras.h"
+
+#include <QSharedPointer>
+#include <QWidget>
+
+#include <optional>
+
+class CacheMini;
+class Cerradura;
+class DelegadoMiniatura;
+class IndiceFotos;
+class IndicadorEspera;
+class Modelo;
+class ModeloMiniaturas;
+class PresentadorHojas;
+class QLabel;
+class QListView;
+class QPushButton;
+class QSlider;
+class QStackedWidget;
+
+// "Personas": the photos of the analysed folder grouped by look-alike faces,
+// as round cards with their counts; a slider sets how strict the grouping is
+// and regroups when let go; a card opens that group's photos in a sheet.
+class VistaCaras : public QWidget
+{
+    Q_OBJECT
+public:
+    VistaCaras(Modelo &m, Cerradura &cerradura, QWidget *padre = nullptr);
+    ~VistaCaras() override;
+
+    enum class Contenido { analizando, sinHuellas, grupos };
+
+    IndiceFotos *indice() const { return idx.get(); }
+    Contenido contenido() const;
+    const QList<PersonaAgrupada> &grupos() const { return gruposVistos; }
+    bool agrupando() const { return enCurso; }
+    double umbral() const { return valorUmbral; }
+    void ponerUmbral(double valor);
+    const std::optional<PersonaAgrupada> &personaAbierta() const { return abierta; }
+    void abrirPersona(const PersonaAgrupada &g);
+    int conHuella() const;
+    int conCaraSinHuella() const;
+    // Starts a regrouping; only the latest one asked for publishes.
+    void recalcular();
+    int regrupaciones() const { return pedidas; }
+
+    static QString textoTarjeta(qsizetype fotos);
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    void empezarCon(const QString &carpeta);
+    void repasar();
+    void ponerAbierta(std::optional<PersonaAgrupada> g);
+
+    Modelo &m;
+    CacheMini &cache;
+    QSharedPointer<IndiceFotos> idx;
+    QString carpeta;
+    QList<PersonaAgrupada> gruposVistos;
+    bool enCurso = false;
+    double valorUmbral = 18.0;
+    std::optional<PersonaAgrupada> abierta;
+    bool estabaIndexando = false;
+    bool primeraVez = true;
+    int pedidas = 0;
+
+    QStackedWidget *pila;
+    QLabel *analizando;
+    QLabel *resumen;
+    QSlider *deslizador;
+    QPushButton *analizarMas;
+    IndicadorEspera *girando;
+    QListView *tarjetas;
+    ModeloMiniaturas *modelo;
+    DelegadoMiniatura *delegado;
+    PresentadorHojas *presentador;
+};

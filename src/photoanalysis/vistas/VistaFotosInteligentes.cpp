@@ -1,0 +1,365 @@
+#include "photoanalysis/vistas/VistaFotosInteligentes.h"
+
+#include "backupdata/vistas/VistaMedioGrande.h"
+#include "core/Modelo.h"
+#include "core/RutaSegura.h"
+#include "core/SegundoPlano.h"
+#include "photoanalysis/CacheMini.h"
+#include "photoanalysis/IndiceFotos.h"
+#include "photoanalysis/vistas/Chip.h"
+#include "photoanalysis/vistas/DelegadoMiniatura.h"
+#include "photoanalysis/vistas/ModeloMiniaturas.h"
+#include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/BotonPrincipal.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *texto(const QString &t, const QFont &fuente, const QColor &color)
+{
+    auto *l = new QLabel(t);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(fuente);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    return l;
+}
+
+QLabel *simbolo(const QString &nombre, const QColor &color, qreal lado)
+{
+    auto *l = new QLabel;
+    l->setPixmap(Simbolos::imagen(nombre, color, lado));
+    return l;
+}
+
+// The search bar's rounded background.
+class Barra : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath forma;
+        forma.addRoundedRect(QRectF(rect()), 10, 10);
+        p.fillPath(forma, Colores::fondoControl());
+    }
+};
+
+}
+
+VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura, QWidget *padre)
+    : QWidget(padre), m(app), cache(CacheMini::compartido()), presentador(new PresentadorHojas(this))
+{
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(4, 4, 4, 4);
+    pila->setSpacing(14);
+
+    auto *cabecera = new QHBoxLayout;
+    auto *titulos = new QVBoxLayout;
+    titulos->setSpacing(2);
+    titulos->addWidget(texto(QStringLiteral("Buscar en mis fotos"), Letra::titulo(), Colores::texto()));
+    auto *sub = texto(QStringLiteral("Escribe qué buscas: playa, coche, documento, comida… "
+                                     "La IA del ordenador ya las ha mirado."),
+                      Letra::pequena(), Colores::textoSecundario());
+    sub->setWordWrap(true);
+    titulos->addWidget(sub);
+    cabecera->addLayout(titulos, 1);
+    accion = new QStackedWidget;
+    analizar = new QPushButton;
+    analizar->setObjectName(QStringLiteral("analizar"));
+    analizar->setFont(Letra::normal());
+    accion->addWidget(analizar);
+    auto *marcha = new QWidget;
+    auto *marchaPila = new QVBoxLayout(marcha);
+    marchaPila->setContentsMargins(0, 0, 0, 0);
+    marchaPila->setSpacing(2);
+    barra = new QProgressBar;
+    barra->setFixedWidth(160);
+    barra->setTextVisible(false);
+    marchaPila->addWidget(barra, 0, Qt::AlignRight);
+    progreso = texto({}, Letra::pequena(), Colores::textoSecundario());
+    progreso->setObjectName(QStringLiteral("progreso"));
+    marchaPila->addWidget(progreso, 0, Qt::AlignRight);
+    accion->addWidget(marcha);
+    accion->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    cabecera->addWidget(accion, 0, Qt::AlignVCenter);
+    pila->addLayout(cabecera);
+
+    auto *barraBusqueda = new Barra;
+    auto *fila = new QHBoxLayout(barraBusqueda);
+    fila->setContentsMargins(11, 11, 11, 11);
+    fila->setSpacing(10);
+    fila->addWidget(simbolo(QStringLiteral("magnifyingglass"), Colores::textoSecundario(), 18));
+    campo = new QLineEdit;
+    campo->setObjectName(QStringLiteral("busqueda"));
+    campo->setFrame(false);
+    campo->setFont(Letra::normal());
+    campo->setPlaceholderText(QStringLiteral("playa, perro, recibo, montaña…"));
+    campo->setStyleSheet(QStringLiteral("background: transparent;"));
+    fila->addWidget(campo, 1);
+    cuenta = texto(QStringLiteral("0"), Letra::pequena(), Colores::textoSecundario());
+    cuenta->setObjectName(QStringLiteral("cuenta"));
+    fila->addWidget(cuenta);
+    fila->addWidget(simbolo(QStringLiteral("photo"), Colores::textoSecundario(), 13));
+    deslizador = new QSlider(Qt::Horizontal);
+    deslizador->setObjectName(QStringLiteral("tamano"));
+    deslizador->setRange(80, 240);
+    deslizador->setValue(ladoCelda);
+    deslizador->setFixedWidth(110);
+    fila->addWidget(deslizador);
+    pila->addWidget(barraBusqueda);
+
+    filaChips = new QScrollArea;
+    filaChips->setObjectName(QStringLiteral("chips"));
+    filaChips->setFrameShape(QFrame::NoFrame);
+    filaChips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filaChips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    filaChips->setWidgetResizable(true);
+    auto *chipsDentro = new QWidget;
+    chipsCaja = new QHBoxLayout(chipsDentro);
+    chipsCaja->setContentsMargins(0, 0, 0, 0);
+    chipsCaja->setSpacing(7);
+    filaChips->setWidget(chipsDentro);
+    filaChips->setFixedHeight(Chip(QStringLiteral("x")).sizeHint().height() + 2);
+    pila->addWidget(filaChips);
+
+    contenido = new QStackedWidget;
+    rejilla = new QListView;
+    rejilla->setObjectName(QStringLiteral("resultados"));
+    rejilla->setViewMode(QListView::IconMode);
+    rejilla->setResizeMode(QListView::Adjust);
+    rejilla->setMovement(QListView::Static);
+    rejilla->setUniformItemSizes(true);
+    rejilla->setSelectionMode(QAbstractItemView::NoSelection);
+    rejilla->setFrameShape(QFrame::NoFrame);
+    rejilla->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    rejilla->viewport()->setAutoFillBackground(false);
+    rejilla->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    modelo = new ModeloMiniaturas(cache, this);
+    delegado = new DelegadoMiniatura(cache, DelegadoMiniatura::Forma::cuadrado, QStringLiteral("photo"), this);
+    rejilla->setModel(modelo);
+    rejilla->setItemDelegate(delegado);
+    contenido->addWidget(rejilla);
+
+    auto *vacio = new QWidget;
+    vacio->setObjectName(QStringLiteral("vacio"));
+    auto *vPila = new QVBoxLayout(vacio);
+    vPila->setSpacing(12);
+    vPila->addStretch();
+    vPila->addWidget(simbolo(QStringLiteral("sparkle.magnifyingglass"), Colores::acento(), 44), 0, Qt::AlignHCenter);
+    vPila->addWidget(texto(QStringLiteral("Aún no he mirado tus fotos"), Letra::seccion(), Colores::texto()), 0,
+                     Qt::AlignHCenter);
+    auto *explica = texto(QStringLiteral("Pulsa «Analizar mis fotos». Lo hace la IA del propio ordenador, sin internet.\n"
+                                         "Tarda un rato la primera vez; luego solo mira las nuevas."),
+                          Letra::normal(), Colores::textoSecundario());
+    explica->setAlignment(Qt::AlignHCenter);
+    vPila->addWidget(explica, 0, Qt::AlignHCenter);
+    auto *grande = new BotonPrincipal(QStringLiteral("Analizar mis fotos"));
+    grande->setObjectName(QStringLiteral("analizarVacio"));
+    grande->setFont(Letra::boton());
+    vPila->addWidget(grande, 0, Qt::AlignHCenter);
+    vPila->addStretch();
+    contenido->addWidget(vacio);
+    pila->addWidget(contenido, 1);
+
+    connect(campo, &QLineEdit::textChanged, this, [this] { repasar(); });
+    connect(deslizador, &QSlider::valueChanged, this, [this](int v) { ponerLado(v); });
+    connect(rejilla, &QListView::clicked, this, [this](const QModelIndex &i) {
+        if (i.row() < encontradas.size())
+            mirar(encontradas.at(i.row()));
+    });
+    auto pedir = [this] {
+        if (idx)
+            idx->indexar();
+    };
+    connect(analizar, &QPushButton::clicked, this, pedir);
+    connect(grande, &QPushButton::clicked, this, pedir);
+
+    presentador->anadir({[this] { return abierta.has_value(); },
+                         [this] { ponerMirando(std::nullopt); },
+                         [this] { return abierta ? abierta->ruta : QString(); },
+                         [this](QWidget *padre) -> QDialog * {
+                             if (!abierta)
+                                 return nullptr;
+                             auto *d = new QDialog(padre);
+                             d->setWindowTitle(QFileInfo(abierta->ruta).fileName());
+                             auto *l = new QVBoxLayout(d);
+                             l->setContentsMargins(0, 0, 0, 0);
+                             const MedioArchivo medio{QUrl::fromLocalFile(abierta->ruta), true, false, false, 0};
+                             l->addWidget(new VistaMedioGrande(medio, [this] { ponerMirando(std::nullopt); }));
+                             d->resize(820, 640);
+                             return d;
+                         }});
+    connect(&cerradura, &Cerradura::cerrada, presentador, &PresentadorHojas::cerrarTodo);
+    connect(&cerradura, &Cerradura::cambiado, this, [this, &cerradura] {
+        if (cerradura.abierta() && presentador->suspendido())
+            presentador->reanudar();
+    });
+
+    delegado->ponerLado(ladoCelda);
+    rejilla->setGridSize(QSize(ladoCelda + 8, ladoCelda + 8));
+    repasar();
+    // Which folder is analysed depends on how full two folders are: they are
+    // listed off the GUI thread, and the index is made for the answer.
+    SegundoPlano::correr(
+        this, [base = m.carpetaBase(), fotos = m.carpetaFotos()] { return Modelo::elegirCarpetaParaIA(base, fotos); },
+        [this](const QString &carpeta) { empezarCon(carpeta); });
+}
+
+VistaFotosInteligentes::~VistaFotosInteligentes()
+{
+    delete presentador;
+}
+
+void VistaFotosInteligentes::empezarCon(const QString &carpeta)
+{
+    idx = IndiceFotos::crear(carpeta);
+    connect(idx.get(), &IndiceFotos::cambiado, this, [this] { repasar(); });
+    repasar();
+}
+
+QString VistaFotosInteligentes::busqueda() const
+{
+    return campo->text();
+}
+
+void VistaFotosInteligentes::ponerBusqueda(const QString &t)
+{
+    campo->setText(t);
+}
+
+void VistaFotosInteligentes::ponerLado(int lado)
+{
+    lado = qBound(80, lado, 240);
+    if (deslizador->value() != lado)
+        deslizador->setValue(lado);
+    if (lado == ladoCelda)
+        return;
+    ladoCelda = lado;
+    delegado->ponerLado(lado);
+    rejilla->setGridSize(QSize(lado + 8, lado + 8));
+    rejilla->doItemsLayout();
+    Q_EMIT cambiado();
+}
+
+void VistaFotosInteligentes::mirar(const FichaFoto &f)
+{
+    if (!idx || !IndiceFotos::esFoto(f.ruta) || !RutaSegura::ficheroDentroDe(f.ruta, idx->carpeta()))
+        return;
+    ponerMirando(f);
+}
+
+void VistaFotosInteligentes::ponerMirando(std::optional<FichaFoto> f)
+{
+    abierta = std::move(f);
+    presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+bool VistaFotosInteligentes::muestraVacio() const
+{
+    return contenido->currentIndex() == 1;
+}
+
+bool VistaFotosInteligentes::muestraChips() const
+{
+    return !filaChips->isHidden();
+}
+
+QStringList VistaFotosInteligentes::chips() const
+{
+    return chipsPuestos;
+}
+
+QStringList VistaFotosInteligentes::sugerencias(const QList<FichaFoto> &fichas)
+{
+    QList<std::pair<QString, int>> cuentas;
+    QHash<QString, qsizetype> donde;
+    for (const FichaFoto &f : fichas) {
+        for (const QString &e : f.etiquetas) {
+            auto it = donde.constFind(e);
+            if (it == donde.cend()) {
+                donde.insert(e, cuentas.size());
+                cuentas.append({e, 1});
+            } else {
+                ++cuentas[*it].second;
+            }
+        }
+    }
+    std::stable_sort(cuentas.begin(), cuentas.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    QStringList r;
+    for (qsizetype i = 0; i < qMin<qsizetype>(10, cuentas.size()); ++i)
+        r << cuentas[i].first;
+    return r;
+}
+
+void VistaFotosInteligentes::ponerChips(const QStringList &sugeridas)
+{
+    QStringList todos;
+    if (!sugeridas.isEmpty())
+        todos << QStringLiteral("📄 documentos") << QStringLiteral("👤 con personas") << sugeridas;
+    if (todos == chipsPuestos)
+        return;
+    chipsPuestos = todos;
+    while (QLayoutItem *i = chipsCaja->takeAt(0)) {
+        delete i->widget();
+        delete i;
+    }
+    for (int k = 0; k < todos.size(); ++k) {
+        auto *c = new Chip(todos[k]);
+        const QString busca = k == 0 ? QStringLiteral("documento") : k == 1 ? QStringLiteral("caras") : todos[k];
+        connect(c, &Chip::clicked, this, [this, busca] { ponerBusqueda(busca); });
+        chipsCaja->addWidget(c);
+    }
+    chipsCaja->addStretch();
+}
+
+void VistaFotosInteligentes::repasar()
+{
+    const bool corriendo = idx && idx->indexando();
+    const QList<FichaFoto> todas = idx ? idx->fichas() : QList<FichaFoto>{};
+    accion->setCurrentIndex(corriendo ? 1 : 0);
+    if (corriendo) {
+        barra->setMaximum(qMax(idx->total(), 1));
+        barra->setValue(idx->hechas());
+        progreso->setText(QStringLiteral("Mirando fotos… %1/%2").arg(idx->hechas()).arg(idx->total()));
+    }
+    analizar->setText(todas.isEmpty() ? QStringLiteral("Analizar mis fotos") : QStringLiteral("Buscar fotos nuevas"));
+
+    encontradas = idx ? idx->buscar(campo->text()) : QList<FichaFoto>{};
+    cuenta->setText(QString::number(encontradas.size()));
+    const QStringList sugeridas = campo->text().isEmpty() ? sugerencias(todas) : QStringList{};
+    ponerChips(sugeridas);
+    filaChips->setHidden(sugeridas.isEmpty());
+
+    QList<ModeloMiniaturas::Item> items;
+    items.reserve(encontradas.size());
+    for (const FichaFoto &f : std::as_const(encontradas))
+        items.append({f.ruta, f.esDocumento, {}});
+    if (items.size() != modelo->items().size()
+        || !std::equal(items.cbegin(), items.cend(), modelo->items().cbegin(),
+                       [](const auto &a, const auto &b) { return a.ruta == b.ruta && a.esDocumento == b.esDocumento; }))
+        modelo->poner(items);
+    contenido->setCurrentIndex(!todas.isEmpty() || corriendo ? 0 : 1);
+    Q_EMIT cambiado();
+}

@@ -1,0 +1,169 @@
+#include "platform/Imagenes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace {
+
+struct BorrarContexto { void operator()(heif_context *c) const { heif_context_free(c); } };
+struct BorrarManejador { void operator()(heif_image_handle *h) const { heif_image_handle_release(h); } };
+struct BorrarImagen { void operator()(heif_image *i) const { heif_image_release(i); } };
+using Contexto = std::unique_ptr<heif_context, BorrarContexto>;
+using Manejador = std::unique_ptr<heif_image_handle, BorrarManejador>;
+using ImagenHeif = std::unique_ptr<heif_image, BorrarImagen>;
+
+Manejador abrirHeif(const QString &ruta, Contexto &ctx)
+{
+    ctx.reset(heif_context_alloc());
+    if (!ctx)
+        return {};
+    const QByteArray nombre = QFile::encodeName(ruta);
+    if (heif_context_read_from_file(ctx.get(), nombre.constData(), nullptr).code != heif_error_Ok)
+        return {};
+    heif_image_handle *h = nullptr;
+    if (heif_context_get_primary_image_handle(ctx.get(), &h).code != heif_error_Ok)
+        return {};
+    return Manejador(h);
+}
+
+QImage decodificarHeif(const QString &ruta)
+{
+    Contexto ctx;
+    Manejador h = abrirHeif(ruta, ctx);
+    if (!h)
+        return {};
+    heif_image *crudo = nullptr;
+    // The default options apply the file's rotation and mirroring.
+    if (heif_decode_image(h.get(), &crudo, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
+        != heif_error_Ok)
+        return {};
+    ImagenHeif img(crudo);
+    int paso = 0;
+    const uint8_t *datos = heif_image_get_plane_readonly(img.get(), heif_channel_interleaved, &paso);
+    const int ancho = heif_image_get_width(img.get(), heif_channel_interleaved);
+    const int alto = heif_image_get_height(img.get(), heif_channel_interleaved);
+    if (!datos || ancho <= 0 || alto <= 0)
+        return {};
+    return QImage(datos, ancho, alto, paso, QImage::Format_RGBA8888).copy();
+}
+
+QByteArray exifHeif(const QString &ruta, QSize *tamano)
+{
+    Contexto ctx;
+    Manejador h = abrirHeif(ruta, ctx);
+    if (!h)
+        return {};
+    *tamano = QSize(heif_image_handle_get_width(h.get()), heif_image_handle_get_height(h.get()));
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(h.get(), "Exif", &id, 1) < 1)
+        return {};
+    QByteArray bloque(int(heif_image_handle_get_metadata_size(h.get(), id)), 0);
+    if (heif_image_handle_get_metadata(h.get(), id, bloque.data()).code != heif_error_Ok || bloque.size() < 4)
+        return {};
+    // The block starts with the offset of the TIFF header after those 4 bytes.
+    const quint32 salto = qFromBigEndian<quint32>(bloque.constData());
+    return salto < quint32(bloque.size()) - 4 ? bloque.mid(4 + int(salto)) : QByteArray();
+}
+
+// The Exif block of a JPEG (APP1) or PNG (eXIf chunk), read from the file's head.
+QByteArray exifDe(const QByteArray &cabeza)
+{
+    const qsizetype jpeg = cabeza.indexOf(QByteArrayLiteral("Exif\0\0"));
+    if (cabeza.startsWith("\xFF\xD8") && jpeg >= 0)
+        return cabeza.mid(jpeg);
+    const qsizetype png = cabeza.indexOf("eXIf");
+    if (cabeza.startsWith("\x89PNG") && png >= 4) {
+        const quint32 largo = qFromBigEndian<quint32>(cabeza.constData() + png - 4);
+        return cabeza.mid(png + 4, largo);
+    }
+    return {};
+}
+
+}
+
+namespace Imagenes {
+
+bool esHeif(const QString &ruta)
+{
+    const QString ext = QFileInfo(ruta).suffix().toLower();
+    return ext == QLatin1String("heic") || ext == QLatin1String("heif");
+}
+
+QImage miniatura(const QString &ruta, int lado)
+{
+    QImage img;
+    if (esHeif(ruta)) {
+        img = decodificarHeif(ruta);
+    } else {
+        QImageReader lector(ruta);
+        lector.setAutoTransform(true);
+        const QSize tam = lector.size();
+        // Decoders that can shrink while decoding (JPEG) save most of the work.
+        if (tam.isValid() && qMax(tam.width(), tam.height()) > lado)
+            lector.setScaledSize(tam.scaled(lado, lado, Qt::KeepAspectRatio));
+        img = lector.read();
+    }
+    if (img.isNull())
+        return {};
+    if (qMax(img.width(), img.height()) > lado)
+        img = img.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return img;
+}
+
+bool exifNombraCamara(const QByteArray &exif)
+{
+    QByteArray t = exif.startsWith(QByteArrayLiteral("Exif\0\0")) ? exif.mid(6) : exif;
+    if (t.size() < 8)
+        return false;
+    const bool intel = t.startsWith("II");
+    if (!intel && !t.startsWith("MM"))
+        return false;
+    auto u16 = [&](qsizetype i) -> quint32 {
+        if (i < 0 || i + 2 > t.size())
+            return 0;
+        return intel ? qFromLittleEndian<quint16>(t.constData() + i) : qFromBigEndian<quint16>(t.constData() + i);
+    };
+    auto u32 = [&](qsizetype i) -> quint32 {
+        if (i < 0 || i + 4 > t.size())
+            return 0;
+        return intel ? qFromLittleEndian<quint32>(t.constData() + i) : qFromBigEndian<quint32>(t.constData() + i);
+    };
+    const quint32 ifd = u32(4);
+    if (ifd < 8 || ifd + 2 > quint32(t.size()))
+        return false;
+    const quint32 entradas = u16(ifd);
+    for (quint32 k = 0; k < entradas; ++k) {
+        const qsizetype e = qsizetype(ifd) + 2 + qsizetype(k) * 12;
+        if (e + 12 > t.size())
+            break;
+        const quint32 etiqueta = u16(e);
+        // Make (0x010F) or Model (0x0110) with at least one character.
+        if ((etiqueta == 0x010F || etiqueta == 0x0110) && u32(e + 4) > 1)
+            return true;
+    }
+    return false;
+}
+
+Datos datos(const QString &ruta)
+{
+    Datos d;
+    if (esHeif(ruta)) {
+        d.deCamara = exifNombraCamara(exifHeif(ruta, &d.tamano));
+        return d;
+    }
+    QImageReader lector(ruta);
+    lector.setAutoTransform(true);
+    d.tamano = lector.size();
+    QFile f(ruta);
+    if (f.open(QIODevice::ReadOnly))
+        d.deCamara = exifNombraCamara(exifDe(f.read(256 * 1024)));
+    return d;
+}
+
+}

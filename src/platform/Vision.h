@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+// One thing the classifier says it sees, with how sure it is (0 to 1).
+struct Clasificacion
+{
+    QString identificador;
+    float confianza = 0;
+};
+
+// What a classification looks at: the upright thumbnail, and what the file
+// says of itself (its full size, whether a camera wrote it).
+struct ImagenAnalizada
+{
+    QImage miniatura;
+    QSize tamanoOriginal;
+    bool deCamara = false;
+};
+
+// A face print: numbers whose distance says how alike two faces are.
+using Huella = QVector<float>;
+
+// The machine's own vision, all of it offline: classification, faces, face
+// prints and text. Every call is synchronous and may run on several worker
+// threads at once; a backend keeps whatever it needs per thread.
+class Vision
+{
+public:
+    virtual ~Vision() = default;
+
+    // In the classifier's order; confidences are its own.
+    virtual QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) = 0;
+    // Face boxes normalised to 0..1 of the image, origin at the bottom-left
+    // corner, in the detector's order.
+    virtual QList<QRectF> caras(const QImage &miniatura) = 0;
+    // The print of the face that lies at `cara` (pixels, top-left origin)
+    // inside `recorte`; nothing when it cannot be made.
+    virtual std::optional<Huella> huella(const QImage &recorte, const QRect &cara) = 0;
+    // Smaller is more alike; nothing when the two cannot be compared.
+    virtual std::optional<float> distancia(const Huella &a, const Huella &b) = 0;
+    // The lines of text read, in reading order.
+    virtual QStringList leerTexto(const QImage &miniatura) = 0;
+
+    // The backend in use: the local one unless a test put its own first.
+    static std::shared_ptr<Vision> actual();
+    // None goes back to the local backend.
+    static void poner(std::shared_ptr<Vision> otra);
+};

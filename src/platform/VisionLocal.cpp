@@ -1,0 +1,388 @@
+#include "platform/VisionLocal.h"
+
+#include "platform/Entorno.h"
+
+#include <QColor>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <dlib/dnn.h>
+#include <dlib/image_processing.h>
+#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/image_transforms.h>
+#include <tesseract/baseapi.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using namespace dlib;
+
+// The network of dlib's face-recognition example (public domain): the layer
+// layout that the model file was trained with.
+template<template<int, template<typename> class, int, typename> class block, int N,
+         template<typename> class BN, typename SUBNET>
+using residual = add_prev1<block<N, BN, 1, tag1<SUBNET>>>;
+template<template<int, template<typename> class, int, typename> class block, int N,
+         template<typename> class BN, typename SUBNET>
+using residual_down = add_prev2<avg_pool<2, 2, 2, 2, skip1<tag2<block<N, BN, 2, tag1<SUBNET>>>>>>;
+template<int N, template<typename> class BN, int stride, typename SUBNET>
+using block = BN<con<N, 3, 3, 1, 1, relu<BN<con<N, 3, 3, stride, stride, SUBNET>>>>>;
+template<int N, typename SUBNET> using ares = relu<residual<block, N, affine, SUBNET>>;
+template<int N, typename SUBNET> using ares_down = relu<residual_down<block, N, affine, SUBNET>>;
+template<typename SUBNET> using alevel0 = ares_down<256, SUBNET>;
+template<typename SUBNET> using alevel1 = ares<256, ares<256, ares_down<256, SUBNET>>>;
+template<typename SUBNET> using alevel2 = ares<128, ares<128, ares_down<128, SUBNET>>>;
+template<typename SUBNET> using alevel3 = ares<64, ares<64, ares<64, ares_down<64, SUBNET>>>>;
+template<typename SUBNET> using alevel4 = ares<32, ares<32, ares<32, SUBNET>>>;
+using RedCaras = loss_metric<fc_no_bias<128, avg_pool_everything<alevel0<alevel1<alevel2<alevel3<alevel4<
+    max_pool<3, 3, 2, 2, relu<affine<con<32, 7, 7, 2, 2, input_rgb_image_sized<150>>>>>>>>>>>>>;
+
+const char *archivoRed = "dlib_face_recognition_resnet_model_v1.dat";
+const char *archivoAlineador = "shape_predictor_5_face_landmarks.dat";
+
+// Detectors, networks and the OCR engine are not safe to share between
+// threads, so each worker thread keeps its own, made on first use. The last
+// answers are kept because the analysis asks twice about one thumbnail.
+struct Hilo
+{
+    frontal_face_detector detector = get_frontal_face_detector();
+    QString modelos;
+    bool redProbada = false;
+    std::unique_ptr<RedCaras> red;
+    std::unique_ptr<shape_predictor> alineador;
+
+    bool ocrProbado = false;
+    std::unique_ptr<tesseract::TessBaseAPI> ocr;
+
+    qint64 claveCaras = 0;
+    QList<QRectF> caras;
+    qint64 claveTexto = 0;
+    QStringList texto;
+};
+
+Hilo &hilo()
+{
+    thread_local std::unique_ptr<Hilo> h;
+    if (!h)
+        h = std::make_unique<Hilo>();
+    return *h;
+}
+
+bool cargarRed(Hilo &h, const QString &modelos)
+{
+    if (h.redProbada && h.modelos == modelos)
+        return bool(h.red);
+    h.redProbada = true;
+    h.modelos = modelos;
+    h.red.reset();
+    h.alineador.reset();
+    const QString red = modelos + QLatin1Char('/') + QLatin1String(archivoRed);
+    const QString ali = modelos + QLatin1Char('/') + QLatin1String(archivoAlineador);
+    if (!QFile::exists(red) || !QFile::exists(ali))
+        return false;
+    try {
+        auto r = std::make_unique<RedCaras>();
+        auto a = std::make_unique<shape_predictor>();
+        deserialize(QFile::encodeName(red).toStdString()) >> *r;
+        deserialize(QFile::encodeName(ali).toStdString()) >> *a;
+        h.red = std::move(r);
+        h.alineador = std::move(a);
+    } catch (const std::exception &) {
+        return false;
+    }
+    return true;
+}
+
+matrix<rgb_pixel> enRgb(const QImage &imagen)
+{
+    const QImage rgb = imagen.convertToFormat(QImage::Format_RGB888);
+    matrix<rgb_pixel> m(rgb.height(), rgb.width());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar *fila = rgb.constScanLine(y);
+        for (int x = 0; x < rgb.width(); ++x)
+            m(y, x) = rgb_pixel(fila[3 * x], fila[3 * x + 1], fila[3 * x + 2]);
+    }
+    return m;
+}
+
+array2d<unsigned char> enGris(const QImage &imagen)
+{
+    const QImage gris = imagen.convertToFormat(QImage::Format_Grayscale8);
+    array2d<unsigned char> m(gris.height(), gris.width());
+    for (int y = 0; y < gris.height(); ++y) {
+        const uchar *fila = gris.constScanLine(y);
+        for (int x = 0; x < gris.width(); ++x)
+            m[y][x] = fila[x];
+    }
+    return m;
+}
+
+// Tesseract answers words with a confidence; below this, what it reads in
+// photos of things that are not text is noise.
+constexpr float confianzaPalabra = 60;
+
+QStringList leer(tesseract::TessBaseAPI &ocr, const QImage &imagen)
+{
+    const QImage gris = imagen.convertToFormat(QImage::Format_Grayscale8);
+    ocr.SetImage(gris.constBits(), gris.width(), gris.height(), 1, int(gris.bytesPerLine()));
+    if (ocr.Recognize(nullptr) != 0)
+        return {};
+    QStringList lineas;
+    QStringList linea;
+    std::unique_ptr<tesseract::ResultIterator> it(ocr.GetIterator());
+    if (!it)
+        return {};
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) && !linea.isEmpty()) {
+            lineas << linea.join(QLatin1Char(' '));
+            linea.clear();
+        }
+        std::unique_ptr<char[]> palabra(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (palabra && it->Confidence(tesseract::RIL_WORD) >= confianzaPalabra) {
+            const QString p = QString::fromUtf8(palabra.get()).trimmed();
+            if (!p.isEmpty())
+                linea << p;
+        }
+    } while (it->Next(tesseract::RIL_WORD));
+    if (!linea.isEmpty())
+        lineas << linea.join(QLatin1Char(' '));
+    ocr.Clear();
+    return lineas;
+}
+
+float acotar(double v)
+{
+    return float(qBound(0.0, v, 1.0));
+}
+
+}
+
+VisionLocal::VisionLocal(QString carpetaModelos)
+    : modelos(carpetaModelos.isEmpty() ? Entorno::recursos() + QStringLiteral("/modelos") : std::move(carpetaModelos))
+{
+    // Tesseract splits each recognition over OpenMP threads that spin while
+    // they wait; with one analysis per core already, they only fight each
+    // other (minutes for one page on a busy machine). One thread each.
+    omp_set_max_active_levels(0);
+}
+
+bool VisionLocal::hayModelos() const
+{
+    return QFile::exists(modelos + QLatin1Char('/') + QLatin1String(archivoRed))
+        && QFile::exists(modelos + QLatin1Char('/') + QLatin1String(archivoAlineador));
+}
+
+QList<QRectF> VisionLocal::caras(const QImage &miniatura)
+{
+    Hilo &h = hilo();
+    if (h.claveCaras == miniatura.cacheKey() && h.claveCaras != 0)
+        return h.caras;
+    QList<QRectF> r;
+    if (!miniatura.isNull()) {
+        array2d<unsigned char> gris = enGris(miniatura);
+        // The detector looks for faces of 80 pixels and more; small pictures
+        // are doubled first so that a face filling them is still found.
+        double escala = 1;
+        if (std::max(miniatura.width(), miniatura.height()) < 400) {
+            pyramid_up(gris);
+            escala = 2;
+        }
+        const double W = miniatura.width(), H = miniatura.height();
+        for (const rectangle &c : h.detector(gris)) {
+            QRectF px(c.left() / escala, c.top() / escala, c.width() / escala, c.height() / escala);
+            px = px.intersected(QRectF(0, 0, W, H));
+            if (px.isEmpty())
+                continue;
+            r << QRectF(px.x() / W, 1 - (px.y() + px.height()) / H, px.width() / W, px.height() / H);
+        }
+    }
+    h.claveCaras = miniatura.cacheKey();
+    h.caras = r;
+    return r;
+}
+
+std::optional<Huella> VisionLocal::huella(const QImage &recorte, const QRect &cara)
+{
+    Hilo &h = hilo();
+    if (recorte.isNull() || cara.isEmpty() || !cargarRed(h, modelos))
+        return std::nullopt;
+    try {
+        const matrix<rgb_pixel> img = enRgb(recorte);
+        const full_object_detection forma =
+            (*h.alineador)(img, rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
+        matrix<rgb_pixel> chip;
+        extract_image_chip(img, get_face_chip_details(forma, 150, 0.25), chip);
+        const matrix<float, 0, 1> v = (*h.red)(chip);
+        Huella r(int(v.size()));
+        for (long i = 0; i < v.size(); ++i)
+            r[int(i)] = v(i);
+        return r;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<float> VisionLocal::distancia(const Huella &a, const Huella &b)
+{
+    if (a.size() != b.size() || a.isEmpty())
+        return std::nullopt;
+    double s = 0;
+    for (int i = 0; i < a.size(); ++i)
+        s += double(a[i] - b[i]) * double(a[i] - b[i]);
+    const double d = std::sqrt(s);
+    if (!std::isfinite(d))
+        return std::nullopt;
+    return float(d);
+}
+
+QStringList VisionLocal::leerTexto(const QImage &miniatura)
+{
+    Hilo &h = hilo();
+    if (h.claveTexto == miniatura.cacheKey() && h.claveTexto != 0)
+        return h.texto;
+    if (!h.ocrProbado) {
+        h.ocrProbado = true;
+        auto ocr = std::make_unique<tesseract::TessBaseAPI>();
+        if (ocr->Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY) == 0) {
+            ocr->SetPageSegMode(tesseract::PSM_AUTO);
+            ocr->SetVariable("debug_file", "/dev/null");
+            h.ocr = std::move(ocr);
+        }
+    }
+    QStringList r;
+    if (h.ocr && !miniatura.isNull())
+        r = leer(*h.ocr, miniatura);
+    h.claveTexto = miniatura.cacheKey();
+    h.texto = r;
+    return r;
+}
+
+bool VisionLocal::tamanoDePantalla(const QSize &tamano)
+{
+    // Screen sizes in pixels of the phones whose screenshots people keep.
+    static const QList<QSize> pantallas{
+        {640, 960},   {640, 1136},  {750, 1334},  {828, 1792},  {1080, 1920}, {1080, 2340},
+        {1125, 2436}, {1170, 2532}, {1179, 2556}, {1206, 2622}, {1242, 2208}, {1242, 2688},
+        {1284, 2778}, {1290, 2796}, {1320, 2868}, {1080, 2400}, {1440, 3200}, {1440, 3120},
+    };
+    return pantallas.contains(tamano) || pantallas.contains(tamano.transposed());
+}
+
+QList<Clasificacion> VisionLocal::etiquetasDelTexto(const QStringList &lineas)
+{
+    static const QRegularExpression letras(QStringLiteral("\\p{L}{2,}"));
+    static const QRegularExpression precio(QStringLiteral("\\d+[.,]\\d{2}\\b"));
+    static const QRegularExpression deRecibo(
+        QStringLiteral("\\b(total|subtotal|iva|importe|ticket|factura|efectivo|cambio|tarjeta|eur)\\b|€"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression deLibro(QStringLiteral("\\b(isbn|cap[ií]tulo|chapter)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::UseUnicodePropertiesOption);
+    const QString todo = lineas.join(QLatin1Char(' '));
+    int palabras = 0, mayusculas = 0, minusculas = 0;
+    for (auto it = letras.globalMatch(todo); it.hasNext();) {
+        const QString p = it.next().captured();
+        ++palabras;
+        for (QChar c : p)
+            (c.isUpper() ? mayusculas : minusculas) += 1;
+    }
+    QList<Clasificacion> r;
+    if (palabras < 2)
+        return r;
+    r << Clasificacion{QStringLiteral("text"), acotar(palabras / 6.0)};
+    if (todo.size() > 40 && palabras >= 6)
+        r << Clasificacion{QStringLiteral("document"), acotar(palabras / 20.0)};
+    if (deRecibo.match(todo).hasMatch() && precio.match(todo).hasMatch())
+        r << Clasificacion{QStringLiteral("receipt"), 0.9f};
+    if (deLibro.match(todo).hasMatch())
+        r << Clasificacion{QStringLiteral("book"), 0.8f};
+    // A few words in capitals and nothing more: what signs say.
+    if (palabras <= 6 && mayusculas >= 4 * qMax(1, minusculas))
+        r << Clasificacion{QStringLiteral("sign"), 0.7f};
+    return r;
+}
+
+QList<Clasificacion> VisionLocal::etiquetasDeColor(const QImage &miniatura, bool conTexto)
+{
+    QList<Clasificacion> r;
+    if (miniatura.isNull())
+        return r;
+    const QImage p = miniatura.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    double luz = 0;
+    int cieloArriba = 0, atardecerArriba = 0, nieve = 0, verdeAbajo = 0, azulAbajo = 0;
+    const int mitad = p.height() / 2, tercio = p.height() / 3;
+    for (int y = 0; y < p.height(); ++y) {
+        const QRgb *fila = reinterpret_cast<const QRgb *>(p.constScanLine(y));
+        for (int x = 0; x < p.width(); ++x) {
+            const QColor c = QColor::fromRgb(fila[x]);
+            float hue = 0, sat = 0, val = 0;
+            c.getHsvF(&hue, &sat, &val);
+            const float grados = hue < 0 ? -1 : hue * 360;
+            luz += (0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF());
+            const bool azul = grados >= 185 && grados <= 245 && sat >= 0.2f;
+            if (y < tercio && azul && val >= 0.45f)
+                ++cieloArriba;
+            if (y < mitad && sat >= 0.4f && val >= 0.35f && grados >= 0 && (grados <= 45 || grados >= 330))
+                ++atardecerArriba;
+            if (val >= 0.85f && sat <= 0.12f)
+                ++nieve;
+            if (y >= mitad && grados >= 70 && grados <= 160 && sat >= 0.25f && val >= 0.2f)
+                ++verdeAbajo;
+            if (y >= mitad && azul && val >= 0.2f && val <= 0.95f)
+                ++azulAbajo;
+        }
+    }
+    const double n = p.width() * p.height();
+    const double arriba = p.width() * tercio, mitadArriba = p.width() * mitad, abajo = n - mitadArriba;
+    const double media = luz / n;
+    if (media < 0.18)
+        r << Clasificacion{QStringLiteral("night"), acotar((0.18 - media) / 0.18 * 2)};
+    const double cielo = cieloArriba / arriba;
+    if (cielo > 0)
+        r << Clasificacion{QStringLiteral("sky"), acotar(cielo)};
+    if (atardecerArriba > 0)
+        r << Clasificacion{QStringLiteral("sunset"), acotar(1.5 * atardecerArriba / mitadArriba)};
+    // White paper and white screens are not snow.
+    if (!conTexto && nieve > 0)
+        r << Clasificacion{QStringLiteral("snow"), acotar(nieve / n)};
+    if (verdeAbajo > 0)
+        r << Clasificacion{QStringLiteral("grass"), acotar(verdeAbajo / abajo)};
+    const double agua = azulAbajo / abajo;
+    if (agua > 0) {
+        if (cielo > 0.25)
+            r << Clasificacion{QStringLiteral("sea"), acotar(qMin(agua, cielo))};
+        r << Clasificacion{QStringLiteral("water"), acotar(agua)};
+    }
+    return r;
+}
+
+QList<Clasificacion> VisionLocal::clasificar(const ImagenAnalizada &imagen)
+{
+    QList<Clasificacion> r;
+    const bool pantallazo = !imagen.deCamara && tamanoDePantalla(imagen.tamanoOriginal);
+    if (pantallazo)
+        r << Clasificacion{QStringLiteral("screenshot"), 0.9f};
+    const QList<QRectF> cs = caras(imagen.miniatura);
+    if (!cs.isEmpty()) {
+        r << Clasificacion{QStringLiteral("person"), 0.9f};
+        if (cs.size() >= 2)
+            r << Clasificacion{QStringLiteral("people"), 0.9f};
+        qreal mayor = 0;
+        for (const QRectF &c : cs)
+            mayor = qMax(mayor, c.width() * c.height());
+        // A face that fills a good part of the picture makes it a portrait.
+        if (mayor >= 0.08)
+            r << Clasificacion{QStringLiteral("portrait"), acotar(0.5 + mayor)};
+    }
+    QList<Clasificacion> deTexto;
+    if (cs.isEmpty())
+        deTexto = etiquetasDelTexto(leerTexto(imagen.miniatura));
+    r << deTexto;
+    r << etiquetasDeColor(imagen.miniatura, !deTexto.isEmpty() || pantallazo);
+    return r;
+}

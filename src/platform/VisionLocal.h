@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Vision.h"
+
+// The vision of this computer, offline: dlib's HOG face detector, dlib's face
+// recognition network with its 5-point aligner (model files under the
+// resources' "modelos" folder), Tesseract for Spanish and English text, and
+// labels made only from what those measure plus the picture's size, metadata
+// and colours. Labels that can occur: screenshot, person, people, portrait,
+// text, document, receipt, sign, book, night, sky, sunset, snow, grass, sea,
+// water. Nothing guesses objects it cannot measure.
+class VisionLocal : public Vision
+{
+public:
+    // `carpetaModelos` empty: the resources' "modelos" folder.
+    explicit VisionLocal(QString carpetaModelos = {});
+
+    QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override;
+    QList<QRectF> caras(const QImage &miniatura) override;
+    std::optional<Huella> huella(const QImage &recorte, const QRect &cara) override;
+    std::optional<float> distancia(const Huella &a, const Huella &b) override;
+    QStringList leerTexto(const QImage &miniatura) override;
+
+    // Whether the face-print model files are there to be loaded.
+    bool hayModelos() const;
+
+    // The labels that text alone says, from the recognised lines.
+    static QList<Clasificacion> etiquetasDelTexto(const QStringList &lineas);
+    // The labels that colours say, from the upright thumbnail.
+    static QList<Clasificacion> etiquetasDeColor(const QImage &miniatura, bool conTexto);
+    // A phone's screen, in either orientation.
+    static bool tamanoDePantalla(const QSize &tamano);
+
+private:
+    QString modelos;
+};

@@ -1,0 +1,388 @@
+#include "VisionGuionada.h"
+
+#include "photoanalysis/AnalisisFotos.h"
+#include "photoanalysis/IndiceFotos.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QColor kConCara(200, 10, 10);
+const QColor kPlaya(10, 10, 200);
+
+QString escribirFoto(const QString &ruta, const QColor &color = kPlaya)
+{
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    // Faces fill the picture: big enough to print.
+    return VisionGuionada::pintar(ruta, color, color == kConCara ? QSize(64, 64) : QSize(8, 8)) ? ruta : QString();
+}
+
+bool escribirTexto(const QString &ruta, const QByteArray &datos)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly) && f.write(datos) == datos.size();
+}
+
+QJsonObject ficha(const QString &ruta, qint64 caras = 0, std::optional<QString> huella = std::nullopt)
+{
+    return FichaFoto{ruta, {"playa"}, "", caras, false, huella}.json();
+}
+
+QList<QJsonObject> enArchivo(const QString &carpeta)
+{
+    QFile f(carpeta + "/.indice-fotos.json");
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QList<QJsonObject> r;
+    for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).array())
+        r << v.toObject();
+    return r;
+}
+
+QStringList rutas(const QList<FichaFoto> &fichas)
+{
+    QStringList r;
+    for (const auto &f : fichas)
+        r << f.ruta;
+    return r;
+}
+
+QStringList rutasEn(const QList<QJsonObject> &fichas)
+{
+    QStringList r;
+    for (const auto &f : fichas)
+        r << f.value("ruta").toString();
+    return r;
+}
+
+}
+
+class TestIndiceFotos : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void anchoDeLaCorrida_data();
+    void anchoDeLaCorrida();
+    void listaSoloFotosVisiblesDeLaCarpeta();
+    void cargaSoloRegistrosDeLaCarpeta();
+    void archivoIlegibleSeApartaAlGuardar();
+    void publicaYGuardaCada40_data();
+    void publicaYGuardaCada40();
+    void sinFotosNuevasNoEscribe();
+    void dosLlamadasUnaCorrida();
+    void fotoRotaSeAnalizaOtraVez();
+    void laCorridaSigueSinLaPagina();
+    void reanalizaLasCarasSinHuella();
+    void busca_data();
+    void busca();
+
+private:
+    QSharedPointer<IndiceFotos> cargado(const QString &carpeta);
+    std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<VisionGuionada> vision;
+};
+
+void TestIndiceFotos::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    vision = std::make_shared<VisionGuionada>();
+    vision->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
+    vision->poner(kConCara, {{{"person", 0.9f}}, {QRectF(0, 0, 1, 1)}, VisionGuionada::huellaDe(3), {}});
+    Vision::poner(vision);
+    IndiceFotos::ponerAncho(3);
+}
+
+void TestIndiceFotos::cleanup()
+{
+    Vision::poner(nullptr);
+    IndiceFotos::ponerAncho(0);
+}
+
+QSharedPointer<IndiceFotos> TestIndiceFotos::cargado(const QString &carpeta)
+{
+    auto i = IndiceFotos::crear(carpeta);
+    if (!QTest::qWaitFor([&] { return i->cargado(); }, 5000))
+        return {};
+    return i;
+}
+
+void TestIndiceFotos::anchoDeLaCorrida_data()
+{
+    QTest::addColumn<int>("procesadores");
+    QTest::addColumn<int>("ancho");
+    QTest::newRow("1") << 1 << 2;
+    QTest::newRow("2") << 2 << 2;
+    QTest::newRow("3") << 3 << 2;
+    QTest::newRow("4") << 4 << 3;
+    QTest::newRow("8") << 8 << 7;
+}
+
+void TestIndiceFotos::anchoDeLaCorrida()
+{
+    QFETCH(int, procesadores);
+    QFETCH(int, ancho);
+    QCOMPARE(IndiceFotos::anchoPara(procesadores), ancho);
+}
+
+void TestIndiceFotos::listaSoloFotosVisiblesDeLaCarpeta()
+{
+    const QString c = dir->filePath("fotos");
+    QTemporaryDir fuera;
+    const QString ajena = escribirFoto(fuera.filePath("ajena.jpg"));
+    QVERIFY(!escribirFoto(c + "/a.jpg").isEmpty());
+    QVERIFY(!escribirFoto(c + "/B.JPG").isEmpty());
+    QVERIFY(!escribirFoto(c + "/viaje/dia 1/c.jpeg").isEmpty());
+    QVERIFY(!escribirFoto(c + "/d.png").isEmpty());
+    QVERIFY(escribirTexto(c + "/e.heic", "x"));
+    QVERIFY(escribirTexto(c + "/video.mov", "x"));
+    QVERIFY(escribirTexto(c + "/notas.txt", "x"));
+    QVERIFY(!escribirFoto(c + "/.oculta.jpg").isEmpty());
+    QVERIFY(!escribirFoto(c + "/.secreto/f.jpg").isEmpty());
+    QVERIFY(!escribirFoto(c + "/viaje/.cache/g.jpg").isEmpty());
+    QVERIFY(QFile::link(ajena, c + "/enlace-fuera.jpg"));
+    QVERIFY(QFile::link(c + "/a.jpg", c + "/enlace-dentro.jpg"));
+    QVERIFY(QFile::link(fuera.path(), c + "/carpeta-enlazada"));
+
+    QStringList r = IndiceFotos::listarFotos(c, {});
+    r.sort();
+    const QString raiz = QFileInfo(c).canonicalFilePath();
+    QStringList esperadas{raiz + "/B.JPG", raiz + "/a.jpg", raiz + "/d.png", raiz + "/e.heic",
+                          raiz + "/enlace-dentro.jpg", raiz + "/viaje/dia 1/c.jpeg"};
+    QCOMPARE(r, esperadas);
+    QCOMPARE(IndiceFotos::listarFotos(c, {raiz + "/a.jpg", raiz + "/d.png"}).size(), 4);
+    QVERIFY(IndiceFotos::listarFotos(dir->filePath("no-existe"), {}).isEmpty());
+}
+
+void TestIndiceFotos::cargaSoloRegistrosDeLaCarpeta()
+{
+    const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
+    QTemporaryDir fuera;
+    const QString ajena = escribirFoto(fuera.filePath("ajena.jpg"));
+    const QString buena = escribirFoto(c + "/buena.jpg");
+    const QString otra = escribirFoto(c + "/sub/otra.png");
+    QVERIFY(QFile::link(ajena, c + "/enlace.jpg"));
+    QVERIFY(escribirTexto(c + "/notas.txt", "x"));
+    escribirFoto(c + "/.oculta.jpg");
+    QJsonArray a{
+        ficha(buena),
+        ficha(c + "/borrada.jpg"),
+        ficha(ajena),
+        ficha(c + "/enlace.jpg"),
+        ficha(c + "/sub/../../../" + QFileInfo(fuera.path()).fileName() + "/ajena.jpg"),
+        ficha("fotos/buena.jpg"),
+        ficha(c + "/notas.txt"),
+        ficha(c + "/.oculta.jpg"),
+        QJsonObject{{"ruta", c + "/sub/otra.png"}, {"etiquetas", QJsonArray()}, {"caras", 0}, {"esDocumento", false}},
+        ficha(buena),
+        ficha(otra, 1, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))),
+    };
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json", QJsonDocument(a).toJson()));
+
+    auto i = cargado(c);
+    QVERIFY(i);
+    QCOMPARE(rutas(i->fichas()), (QStringList{buena, otra}));
+    QVERIFY(i->fichas()[1].caraHuella);
+
+    // The next save keeps the good records and drops the rest.
+    escribirFoto(c + "/nueva.jpg");
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(rutasEn(enArchivo(c)), (QStringList{buena, otra, c + "/nueva.jpg"}), 5000);
+}
+
+void TestIndiceFotos::archivoIlegibleSeApartaAlGuardar()
+{
+    const QString c = dir->filePath("fotos");
+    escribirFoto(c + "/a.jpg");
+    const QByteArray roto = R"([{"ruta":"/x/a.jpg","etiquetas":["pla)";
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json", roto));
+    auto i = cargado(c);
+    QVERIFY(i);
+    QVERIFY(i->fichas().isEmpty());
+    QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
+    i->indexar();
+    QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);
+    QCOMPARE(enArchivo(c).size(), 1);
+    QFile aparte(c + "/.indice-fotos.json.dañado");
+    QVERIFY(aparte.open(QIODevice::ReadOnly));
+    QCOMPARE(aparte.readAll(), roto);
+}
+
+void TestIndiceFotos::publicaYGuardaCada40_data()
+{
+    QTest::addColumn<int>("fotos");
+    QTest::addColumn<QList<int>>("pasos");
+    QTest::newRow("95") << 95 << QList<int>{0, 40, 80, 95};
+    QTest::newRow("80") << 80 << QList<int>{0, 40, 80};
+    QTest::newRow("3") << 3 << QList<int>{0, 3};
+}
+
+void TestIndiceFotos::publicaYGuardaCada40()
+{
+    QFETCH(int, fotos);
+    QFETCH(QList<int>, pasos);
+    const QString c = dir->filePath("fotos");
+    for (int k = 0; k < fotos; ++k)
+        QVERIFY(!escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k)).isEmpty());
+    auto i = cargado(c);
+    QVERIFY(i);
+    QList<int> vistos;
+    QList<int> fichasVistas;
+    connect(i.get(), &IndiceFotos::cambiado, this, [&] {
+        if (i->indexando() && i->total() == fotos && (vistos.isEmpty() || vistos.last() != i->hechas())) {
+            vistos << i->hechas();
+            fichasVistas << int(i->fichas().size());
+        }
+    });
+    QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
+    i->indexar();
+    QVERIFY(i->indexando());
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 20000);
+    QCOMPARE(vistos, pasos);
+    QCOMPARE(fichasVistas, pasos);
+    QCOMPARE(i->hechas(), fotos);
+    QCOMPARE(i->total(), fotos);
+    QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), int(pasos.size()) - 1, 5000);
+    QCOMPARE(enArchivo(c).size(), fotos);
+    QCOMPARE(vision->clasificaciones(), fotos);
+}
+
+void TestIndiceFotos::sinFotosNuevasNoEscribe()
+{
+    const QString c = dir->filePath("vacia");
+    QDir().mkpath(c);
+    auto i = cargado(c);
+    QVERIFY(i);
+    QSignalSpy cambios(i.get(), &IndiceFotos::cambiado);
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 5000);
+    QVERIFY(cambios.size() >= 2);
+    QCOMPARE(i->total(), 0);
+    QCOMPARE(i->hechas(), 0);
+    QTest::qWait(100);
+    QVERIFY(!QFile::exists(c + "/.indice-fotos.json"));
+}
+
+void TestIndiceFotos::dosLlamadasUnaCorrida()
+{
+    const QString c = dir->filePath("fotos");
+    for (int k = 0; k < 5; ++k)
+        escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k));
+    // Asked before the file has been read: the run waits for it.
+    auto i = IndiceFotos::crear(c);
+    i->indexar();
+    i->indexar();
+    QVERIFY(i->indexando());
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QCOMPARE(vision->clasificaciones(), 5);
+    QCOMPARE(i->fichas().size(), 5);
+}
+
+void TestIndiceFotos::fotoRotaSeAnalizaOtraVez()
+{
+    const QString c = dir->filePath("fotos");
+    escribirFoto(c + "/buena.jpg");
+    QVERIFY(escribirTexto(c + "/rota.jpg", "\xFF\xD8 nada"));
+    auto i = cargado(c);
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QCOMPARE(i->hechas(), 2);
+    QCOMPARE(i->fichas().size(), 1);
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QCOMPARE(i->total(), 1);
+    QCOMPARE(i->hechas(), 1);
+    QCOMPARE(i->fichas().size(), 1);
+}
+
+void TestIndiceFotos::laCorridaSigueSinLaPagina()
+{
+    const QString c = dir->filePath("fotos");
+    for (int k = 0; k < 50; ++k)
+        escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k));
+    QPointer<IndiceFotos> vivo;
+    {
+        auto i = cargado(c);
+        vivo = i.get();
+        i->indexar();
+    }
+    QVERIFY(vivo);
+    QTRY_COMPARE_WITH_TIMEOUT(enArchivo(c).size(), 50, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!vivo, 5000);
+}
+
+void TestIndiceFotos::reanalizaLasCarasSinHuella()
+{
+    const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
+    const QString a = escribirFoto(c + "/a.png", kConCara);
+    const QString b = escribirFoto(c + "/b.png", kPlaya);
+    const QString d = escribirFoto(c + "/d.png", kConCara);
+    const QString conHuella = AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(9));
+    QJsonArray arr{ficha(a, 1), ficha(b, 0), ficha(d, 2, conHuella)};
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json", QJsonDocument(arr).toJson()));
+    auto i = cargado(c);
+    QCOMPARE(i->fichas().size(), 3);
+    i->reanalizarSinHuella();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QCOMPARE(i->total(), 1);
+    QCOMPARE(vision->clasificaciones(), 1);
+    QCOMPARE(rutas(i->fichas()), (QStringList{a, b, d}));
+    QVERIFY(i->fichas()[0].caraHuella);
+    QCOMPARE(AnalisisFotos::leerHuella(*i->fichas()[0].caraHuella), VisionGuionada::huellaDe(3));
+    QCOMPARE(i->fichas()[2].caraHuella, conHuella);
+    QTRY_COMPARE_WITH_TIMEOUT(enArchivo(c).at(0).value("caraHuella").toString(), *i->fichas()[0].caraHuella, 5000);
+}
+
+void TestIndiceFotos::busca_data()
+{
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QStringList>("esperadas");
+    QTest::newRow("vacia: todas") << "" << QStringList{"/p/1.jpg", "/p/2.jpg", "/p/3.jpg", "/p/4.jpg"};
+    QTest::newRow("blancos: todas") << " \t " << QStringList{"/p/1.jpg", "/p/2.jpg", "/p/3.jpg", "/p/4.jpg"};
+    QTest::newRow("mayusculas y blancos") << "  Playa " << QStringList{"/p/1.jpg"};
+    QTest::newRow("en el texto") << "RECIBO" << QStringList{"/p/2.jpg"};
+    QTest::newRow("documento por la marca") << "documento" << QStringList{"/p/2.jpg", "/p/3.jpg"};
+    QTest::newRow("caras") << "caras" << QStringList{"/p/4.jpg"};
+    QTest::newRow("sin tilde no encuentra niño") << "nino" << QStringList{};
+    QTest::newRow("con tilde") << "niño" << QStringList{"/p/4.jpg"};
+    QTest::newRow("salto de linea no se recorta") << "playa\n" << QStringList{};
+    QTest::newRow("subcadena de etiqueta") << "lay" << QStringList{"/p/1.jpg"};
+}
+
+void TestIndiceFotos::busca()
+{
+    QFETCH(QString, consulta);
+    QFETCH(QStringList, esperadas);
+    const QString c = QFileInfo(dir->path()).canonicalFilePath();
+    QJsonArray a;
+    const QList<FichaFoto> fichas{
+        {c + "/1.jpg", {"Playa", "cielo"}, "", 0, false, {}},
+        {c + "/2.jpg", {"texto"}, "Ticket: su recibo de compra", 0, true, {}},
+        {c + "/3.jpg", {}, "", 0, true, {}},
+        {c + "/4.jpg", {"persona", "niño"}, "", 2, false, {}},
+    };
+    for (const auto &f : fichas) {
+        escribirFoto(f.ruta);
+        a.append(f.json());
+    }
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json", QJsonDocument(a).toJson()));
+    auto i = cargado(c);
+    QCOMPARE(i->fichas().size(), 4);
+    QStringList r = rutas(i->buscar(consulta));
+    r.replaceInStrings(c, "/p");
+    QCOMPARE(r, esperadas);
+}
+
+QTEST_GUILESS_MAIN(TestIndiceFotos)
+#include "tst_indicefotos.moc"

@@ -1,0 +1,454 @@
+#include "Banco.h"
+#include "EscritorioFalso.h"
+#include "VisionGuionada.h"
+
+#include "backupdata/vistas/VistaMedioGrande.h"
+#include "core/Modelo.h"
+#include "photoanalysis/AnalisisFotos.h"
+#include "photoanalysis/CacheMini.h"
+#include "photoanalysis/IndiceFotos.h"
+#include "photoanalysis/vistas/VistaCaras.h"
+#include "photoanalysis/vistas/VistaFotosInteligentes.h"
+#include "photoanalysis/vistas/VistaPersona.h"
+#include "tasks/Diario.h"
+#include "ui/Cerradura.h"
+#include "ui/vistas/Tema.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+
+const QColor kCaraA(200, 40, 40);
+const QColor kCaraB(40, 160, 60);
+
+QStringList textosVisibles(const QWidget *w)
+{
+    QStringList r;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisibleTo(w) && !l->text().isEmpty())
+            r << l->text();
+    for (const QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        if (b->isVisibleTo(w) && !b->text().isEmpty())
+            r << b->text();
+    return r;
+}
+
+}
+
+class TestPaginasFotos : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void sugerencias_data();
+    void sugerencias();
+    void busquedaSinFichas();
+    void busquedaConFichasYChips();
+    void analizarMuestraProgresoYRejilla();
+    void abreSoloFotosDeLaCarpeta();
+    void carasSinHuellas();
+    void carasAgrupadasYTarjetas();
+    void deslizadorRegrupaAlSoltar();
+    void regrupacionViejaNoPublica();
+    void hojaDePersonaAbreDentroDeLaCarpeta();
+    void pintarPaginas();
+
+private:
+    QString foto(const QString &nombre, const QColor &color = Qt::darkCyan);
+    void escribirIndice(const QList<FichaFoto> &fichas);
+    template<typename Pagina> bool esperarIndice(Pagina &p);
+
+    std::unique_ptr<Banco> banco;
+    std::unique_ptr<Modelo> m;
+    std::unique_ptr<Cerradura> cerradura;
+    std::shared_ptr<VisionGuionada> vision;
+    QString fotos;
+};
+
+void TestPaginasFotos::initTestCase()
+{
+    Tema::aplicar(*qApp);
+}
+
+void TestPaginasFotos::init()
+{
+    banco = std::make_unique<Banco>();
+    Diario::reiniciarParaPruebas();
+    banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+    banco->conectarIPhones({});
+    fotos = QFileInfo(banco->home()).canonicalFilePath() + QStringLiteral("/Brezal/iPhone/Fotos");
+    QDir().mkpath(fotos);
+    m = std::make_unique<Modelo>();
+    cerradura = std::make_unique<Cerradura>();
+    vision = std::make_shared<VisionGuionada>();
+    vision->poner(kCaraA, {{{"person", 0.9f}}, {QRectF(0.2, 0.2, 0.6, 0.6)}, VisionGuionada::huellaDe(1), {}});
+    vision->poner(kCaraB, {{{"person", 0.9f}}, {QRectF(0.2, 0.2, 0.6, 0.6)}, VisionGuionada::huellaDe(2), {}});
+    Vision::poner(vision);
+}
+
+void TestPaginasFotos::cleanup()
+{
+    Vision::poner(nullptr);
+    Escritorio::poner(nullptr);
+    cerradura.reset();
+    m.reset();
+    banco.reset();
+}
+
+QString TestPaginasFotos::foto(const QString &nombre, const QColor &color)
+{
+    const QString r = fotos + QLatin1Char('/') + nombre;
+    QDir().mkpath(QFileInfo(r).absolutePath());
+    VisionGuionada::pintar(r, color, {400, 300});
+    return r;
+}
+
+void TestPaginasFotos::escribirIndice(const QList<FichaFoto> &fichas)
+{
+    QJsonArray a;
+    for (const auto &f : fichas)
+        a.append(f.json());
+    QFile f(fotos + "/.indice-fotos.json");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(a).toJson());
+}
+
+template<typename Pagina>
+bool TestPaginasFotos::esperarIndice(Pagina &p)
+{
+    return QTest::qWaitFor([&] { return p.indice() && p.indice()->cargado(); }, 5000);
+}
+
+void TestPaginasFotos::sugerencias_data()
+{
+    QTest::addColumn<QList<QStringList>>("etiquetas");
+    QTest::addColumn<QStringList>("primeras");
+    QTest::addColumn<int>("cuantas");
+    QTest::newRow("sin etiquetas") << QList<QStringList>{{}, {}} << QStringList{} << 0;
+    QTest::newRow("5 antes que 4")
+        << QList<QStringList>{{"gato", "perro"}, {"perro", "gato"}, {"perro", "gato"}, {"perro", "gato"}, {"perro"}}
+        << QStringList{"perro", "gato"} << 2;
+    QTest::newRow("repetida en una ficha cuenta dos")
+        << QList<QStringList>{{"mar", "mar"}, {"cielo"}} << QStringList{"mar", "cielo"} << 2;
+    QList<QStringList> once;
+    for (int i = 0; i < 11; ++i)
+        once << QStringList{QStringLiteral("e%1").arg(i)};
+    once << QStringList{"e5"};
+    QTest::newRow("once: diez") << once << QStringList{"e5"} << 10;
+}
+
+void TestPaginasFotos::sugerencias()
+{
+    QFETCH(QList<QStringList>, etiquetas);
+    QFETCH(QStringList, primeras);
+    QFETCH(int, cuantas);
+    QList<FichaFoto> fichas;
+    for (const auto &e : etiquetas)
+        fichas << FichaFoto{"/x", e, {}, 0, false, {}};
+    const QStringList s = VistaFotosInteligentes::sugerencias(fichas);
+    QCOMPARE(s.size(), cuantas);
+    QCOMPARE(s.mid(0, primeras.size()), primeras);
+}
+
+void TestPaginasFotos::busquedaSinFichas()
+{
+    VistaFotosInteligentes p(*m, *cerradura);
+    p.resize(900, 640);
+    QVERIFY(esperarIndice(p));
+    QVERIFY(p.muestraVacio());
+    QVERIFY(!p.muestraChips());
+    QCOMPARE(p.findChild<QLabel *>("cuenta")->text(), QStringLiteral("0"));
+    QCOMPARE(p.findChild<QPushButton *>("analizar")->text(), QStringLiteral("Analizar mis fotos"));
+    QVERIFY(textosVisibles(&p).contains(QStringLiteral("Aún no he mirado tus fotos")));
+}
+
+void TestPaginasFotos::busquedaConFichasYChips()
+{
+    const QString a = foto("a.png"), b = foto("b.png"), c = foto("c.png"), d = foto("d.png");
+    escribirIndice({{a, {"playa", "cielo"}, "", 0, false, {}},
+                    {b, {"texto"}, "Ticket del súper", 0, true, {}},
+                    {c, {"playa"}, "", 0, false, {}},
+                    {d, {"persona"}, "", 1, false, {}}});
+    VistaFotosInteligentes p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QVERIFY(!p.muestraVacio());
+    QVERIFY(p.muestraChips());
+    QCOMPARE(p.chips().mid(0, 3), (QStringList{"📄 documentos", "👤 con personas", "playa"}));
+    QCOMPARE(p.chips().size(), 2 + 4);
+    QCOMPARE(p.findChild<QPushButton *>("analizar")->text(), QStringLiteral("Buscar fotos nuevas"));
+    QCOMPARE(p.findChild<QListView *>("resultados")->model()->rowCount(), 4);
+
+    p.ponerBusqueda(" ");
+    QVERIFY(!p.muestraChips());
+    QCOMPARE(p.resultados().size(), 4);
+    p.ponerBusqueda(QString());
+    QVERIFY(p.muestraChips());
+
+    // The chips are buttons: the first sets "documento".
+    auto chips = p.findChild<QWidget *>("chips")->findChildren<QAbstractButton *>();
+    QVERIFY(chips.size() >= 3);
+    chips[0]->click();
+    QCOMPARE(p.busqueda(), QStringLiteral("documento"));
+    QCOMPARE(p.resultados().size(), 1);
+    QCOMPARE(p.resultados().first().ruta, b);
+    QVERIFY(!p.muestraChips());
+    QCOMPARE(p.findChild<QLabel *>("cuenta")->text(), QStringLiteral("1"));
+    p.ponerBusqueda(QString());
+    p.findChild<QWidget *>("chips")->findChildren<QAbstractButton *>()[1]->click();
+    QCOMPARE(p.busqueda(), QStringLiteral("caras"));
+    QCOMPARE(p.resultados().first().ruta, d);
+
+    p.ponerLado(10);
+    QCOMPARE(p.lado(), 80);
+    p.ponerLado(400);
+    QCOMPARE(p.lado(), 240);
+    QCOMPARE(p.findChild<QSlider *>("tamano")->value(), 240);
+}
+
+void TestPaginasFotos::analizarMuestraProgresoYRejilla()
+{
+    for (int i = 0; i < 45; ++i)
+        foto(QStringLiteral("f%1.png").arg(i), kCaraA);
+    VistaFotosInteligentes p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QVERIFY(p.muestraVacio());
+    QStringList progresos;
+    connect(&p, &VistaFotosInteligentes::cambiado, this, [&] {
+        const QString t = p.findChild<QLabel *>("progreso")->text();
+        if (p.indice()->indexando() && (progresos.isEmpty() || progresos.last() != t))
+            progresos << t;
+    });
+    p.findChild<QPushButton *>("analizarVacio")->click();
+    QVERIFY(p.indice()->indexando());
+    QVERIFY(!p.muestraVacio());
+    QTRY_VERIFY_WITH_TIMEOUT(!p.indice()->indexando(), 20000);
+    QVERIFY(progresos.contains(QStringLiteral("Mirando fotos… 0/45")));
+    QVERIFY(progresos.contains(QStringLiteral("Mirando fotos… 40/45")));
+    QCOMPARE(p.resultados().size(), 45);
+    QCOMPARE(p.findChild<QPushButton *>("analizar")->text(), QStringLiteral("Buscar fotos nuevas"));
+}
+
+void TestPaginasFotos::abreSoloFotosDeLaCarpeta()
+{
+    const QString a = foto("a.png");
+    escribirIndice({{a, {"playa"}, "", 0, false, {}}});
+    VistaFotosInteligentes p(*m, *cerradura);
+    p.resize(900, 640);
+    p.show();
+    QVERIFY(esperarIndice(p));
+    QTemporaryDir fuera;
+    VisionGuionada::pintar(fuera.filePath("x.png"), Qt::red);
+    p.mirar({fuera.filePath("x.png"), {}, {}, 0, false, {}});
+    QVERIFY(!p.mirando());
+    p.mirar({fotos + "/../../../../etc/passwd", {}, {}, 0, false, {}});
+    QVERIFY(!p.mirando());
+
+    // A click on a cell whose picture is not there yet opens it all the same.
+    auto *rejilla = p.findChild<QListView *>("resultados");
+    const QRect celda = rejilla->visualRect(rejilla->model()->index(0, 0));
+    QTest::mouseClick(rejilla->viewport(), Qt::LeftButton, {}, celda.center());
+    QVERIFY(p.mirando());
+    QCOMPARE(p.mirando()->ruta, a);
+    QDialog *hoja = nullptr;
+    QTRY_VERIFY((hoja = p.findChild<QDialog *>()) && hoja->isVisible());
+    auto *grande = hoja->findChild<VistaMedioGrande *>();
+    QVERIFY(grande);
+    QTRY_VERIFY(grande->sePuedeVer());
+    hoja->findChild<QToolButton *>("cerrar")->click();
+    QVERIFY(!p.mirando());
+    QTRY_VERIFY(!hoja || !hoja->isVisible());
+    QTest::mouseClick(rejilla->viewport(), Qt::LeftButton, {}, celda.center());
+    QVERIFY(p.mirando());
+}
+
+void TestPaginasFotos::carasSinHuellas()
+{
+    const QString a = foto("a.png", kCaraA);
+    escribirIndice({{a, {"persona"}, "", 2, false, {}}});
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QCOMPARE(p.contenido(), VistaCaras::Contenido::sinHuellas);
+    QCOMPARE(p.conCaraSinHuella(), 1);
+    QVERIFY(textosVisibles(&p).contains(QStringLiteral("Todavía no he analizado las caras")));
+    QCOMPARE(p.regrupaciones(), 0);
+}
+
+void TestPaginasFotos::carasAgrupadasYTarjetas()
+{
+    const QString h1 = AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1));
+    const QString h2 = AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2));
+    const QString a = foto("a.png", kCaraA), b = foto("b.png", kCaraA), c = foto("c.png", kCaraB), d = foto("d.png", kCaraB);
+    escribirIndice({{a, {}, "", 1, false, h1}, {c, {}, "", 1, false, h2}, {b, {}, "", 1, false, h1},
+                    {d, {}, "", 1, false, {}}});
+    VistaCaras p(*m, *cerradura);
+    p.resize(900, 640);
+    QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 2);
+    QCOMPARE(p.regrupaciones(), 1);
+    QCOMPARE(p.contenido(), VistaCaras::Contenido::grupos);
+    QCOMPARE(p.grupos()[0].rutas, (QStringList{a, b}));
+    QCOMPARE(p.findChild<QLabel *>("resumen")->text(), QStringLiteral("2 personas · 3 fotos con cara"));
+    auto *tarjetas = p.findChild<QListView *>("tarjetas");
+    QCOMPARE(tarjetas->model()->index(0, 0).data().toString(), QStringLiteral("2 fotos"));
+    QCOMPARE(tarjetas->model()->index(1, 0).data().toString(), QStringLiteral("1 foto"));
+    auto *mas = p.findChild<QPushButton *>("analizarMas");
+    QVERIFY(mas->isVisibleTo(&p));
+    QCOMPARE(mas->text(), QStringLiteral("Analizar 1 más"));
+
+    // "Analizar 1 más" prints exactly the face without a print.
+    mas->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.indice()->indexando(), 10000);
+    QCOMPARE(vision->clasificaciones(), 1);
+    QTRY_VERIFY(!p.agrupando() && p.conHuella() == 4 && p.regrupaciones() == 2);
+    QCOMPARE(p.grupos()[1].rutas, (QStringList{c, d}));
+    QVERIFY(!mas->isVisibleTo(&p));
+}
+
+void TestPaginasFotos::deslizadorRegrupaAlSoltar()
+{
+    const QString a = foto("a.png", kCaraA), c = foto("c.png", kCaraB);
+    escribirIndice({{a, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))},
+                    {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
+    // Prints 1 and 2 lie 0.8 apart: one person from a threshold of 24 (0.8).
+    vision->ponerDistancias([](int x, int y) -> std::optional<float> { return x == y ? 0.0f : 0.8f; });
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 2);
+    auto *s = p.findChild<QSlider *>("umbral");
+    QCOMPARE(s->value(), 18);
+    QCOMPARE(s->minimum(), 8);
+    QCOMPARE(s->maximum(), 30);
+    s->setSliderDown(true);
+    s->setValue(25);
+    QCOMPARE(p.umbral(), 25.0);
+    QTest::qWait(50);
+    QCOMPARE(p.regrupaciones(), 1);
+    s->setSliderDown(false);
+    QCOMPARE(p.regrupaciones(), 2);
+    QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 1);
+}
+
+void TestPaginasFotos::regrupacionViejaNoPublica()
+{
+    const QString a = foto("a.png", kCaraA), c = foto("c.png", kCaraB);
+    escribirIndice({{a, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))},
+                    {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
+    auto retener = std::make_shared<std::atomic<bool>>(false);
+    auto paso = std::make_shared<QSemaphore>();
+    auto retenida = std::make_shared<QSemaphore>();
+    vision->ponerDistancias([=](int x, int y) -> std::optional<float> {
+        if (retener->exchange(false)) {
+            retenida->release();
+            paso->acquire();
+        }
+        return x == y ? 0.0f : 0.8f;
+    });
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.agrupando() && p.regrupaciones() == 1);
+    // The first regrouping (30: one person) is held; the second (8: two) ends first.
+    retener->store(true);
+    p.ponerUmbral(30);
+    p.recalcular();
+    QVERIFY(retenida->tryAcquire(1, 5000));
+    p.ponerUmbral(8);
+    p.recalcular();
+    QTRY_VERIFY(!p.agrupando());
+    QCOMPARE(p.grupos().size(), 2);
+    paso->release();
+    QTest::qWait(200);
+    QCOMPARE(p.grupos().size(), 2);
+    QVERIFY(!p.agrupando());
+}
+
+void TestPaginasFotos::hojaDePersonaAbreDentroDeLaCarpeta()
+{
+    auto escritorio = EscritorioFalso::instalar();
+    const QString a = foto("a.png");
+    QTemporaryDir fuera;
+    VisionGuionada::pintar(fuera.filePath("x.png"), Qt::red);
+    PersonaAgrupada g(a, {a, fuera.filePath("x.png"), fotos + "/notas.txt"});
+    QFile(fotos + "/notas.txt").open(QIODevice::WriteOnly);
+    bool cerrada = false;
+    VistaPersona v(g, CacheMini::compartido(), fotos, [&] { cerrada = true; });
+    QCOMPARE(v.findChild<QLabel *>("titulo")->text(), QStringLiteral("3 fotos de esta persona"));
+    QVERIFY(v.abrir(a));
+    QVERIFY(!v.abrir(fuera.filePath("x.png")));
+    QVERIFY(!v.abrir(fotos + "/notas.txt"));
+    QCOMPARE(escritorio->pedidos, QStringList{"abrir " + QUrl::fromLocalFile(a).toString()});
+    v.findChild<QPushButton *>("cerrar")->click();
+    QVERIFY(cerrada);
+    PersonaAgrupada uno(a, {a});
+    VistaPersona v1(uno, CacheMini::compartido(), fotos, {});
+    QCOMPARE(v1.findChild<QLabel *>("titulo")->text(), QStringLiteral("1 fotos de esta persona"));
+    QCOMPARE(VistaCaras::textoTarjeta(1), QStringLiteral("1 foto"));
+    QCOMPARE(VistaCaras::textoTarjeta(2), QStringLiteral("2 fotos"));
+}
+
+void TestPaginasFotos::pintarPaginas()
+{
+    // A fixture of photos in several colours, some documents, and two people.
+    const QList<QColor> colores{QColor(70, 130, 200), QColor(220, 160, 60), QColor(90, 170, 90), QColor(200, 80, 120),
+                                QColor(120, 100, 200), QColor(60, 180, 180)};
+    QList<FichaFoto> fichas;
+    const QString h1 = AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1));
+    const QString h2 = AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2));
+    for (int i = 0; i < 14; ++i) {
+        const QString r = foto(QStringLiteral("f%1.png").arg(i), colores[i % colores.size()]);
+        const bool doc = i % 5 == 0;
+        const bool cara = i % 3 == 0;
+        fichas << FichaFoto{r, doc ? QStringList{"documento", "texto"} : QStringList{"playa", "cielo", "mar"},
+                            doc ? "Recibo de la farmacia" : "", cara ? 1 : 0, doc,
+                            cara ? std::optional<QString>(i % 2 ? h1 : h2) : std::nullopt};
+    }
+    escribirIndice(fichas);
+    for (int k = 0; k < 2; ++k) {
+        QWidget marco;
+        marco.setAutoFillBackground(true);
+        auto *l = new QVBoxLayout(&marco);
+        l->setContentsMargins(28, 28, 28, 28);
+        QWidget *pagina = nullptr;
+        if (k == 0) {
+            auto *p = new VistaFotosInteligentes(*m, *cerradura);
+            l->addWidget(p);
+            QVERIFY(esperarIndice(*p));
+            pagina = p;
+        } else {
+            auto *p = new VistaCaras(*m, *cerradura);
+            l->addWidget(p);
+            QVERIFY(esperarIndice(*p));
+            QTRY_VERIFY(!p->agrupando() && !p->grupos().isEmpty());
+            pagina = p;
+        }
+        marco.resize(760, 700);
+        marco.show();
+        // Draw once to ask for the thumbnails, then again when they are there.
+        marco.grab();
+        QTest::qWait(600);
+        const QImage img = marco.grab().toImage();
+        QVERIFY(img.save(k == 0 ? "/tmp/brezal-buscar-fotos.png" : "/tmp/brezal-personas.png"));
+        QVERIFY(pagina->isVisible());
+    }
+}
+
+QTEST_MAIN(TestPaginasFotos)
+#include "tst_paginasfotos.moc"

@@ -1,0 +1,272 @@
+#include "photoanalysis/AgrupadorCaras.h"
+#include "photoanalysis/AnalisisFotos.h"
+#include "platform/Imagenes.h"
+#include "platform/VisionLocal.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+// Photos of real people that Debian ships with dlib (its example set).
+const QString kCaras = QStringLiteral("/usr/share/doc/libdlib19.1/examples/johns/");
+
+QStringList etiquetasDe(const QList<Clasificacion> &c)
+{
+    QStringList r;
+    for (const auto &x : c)
+        if (x.confianza > 0.25f)
+            r << x.identificador;
+    return r;
+}
+
+// A TIFF block with one ASCII entry under `etiqueta`.
+QByteArray exifCon(quint16 etiqueta, const QByteArray &valor, bool intel)
+{
+    QByteArray t;
+    auto u16 = [&](quint16 v) {
+        char b[2];
+        intel ? qToLittleEndian(v, b) : qToBigEndian(v, b);
+        t.append(b, 2);
+    };
+    auto u32 = [&](quint32 v) {
+        char b[4];
+        intel ? qToLittleEndian(v, b) : qToBigEndian(v, b);
+        t.append(b, 4);
+    };
+    t.append(intel ? "II" : "MM");
+    u16(42);
+    u32(8);
+    u16(1);
+    u16(etiqueta);
+    u16(2);
+    u32(quint32(valor.size() + 1));
+    u32(26);
+    u32(0);
+    t.append(valor).append('\0');
+    return QByteArrayLiteral("Exif\0\0") + t;
+}
+
+// A JPEG whose APP1 segment holds `exif`.
+QByteArray jpegCon(const QImage &img, const QByteArray &exif)
+{
+    QByteArray jpeg;
+    QBuffer b(&jpeg);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "JPEG");
+    char largo[2];
+    qToBigEndian(quint16(exif.size() + 2), largo);
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + QByteArray(largo, 2) + exif + jpeg.mid(2);
+}
+
+}
+
+class TestVisionLocal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void leeUnTextoEspanol();
+    void agrupaDosFotosDeUnoYUnaDeOtro();
+    void sinCarasNoHayHuella();
+    void etiquetasDeColor_data();
+    void etiquetasDeColor();
+    void etiquetasDelTexto_data();
+    void etiquetasDelTexto();
+    void camaraEnExif_data();
+    void camaraEnExif();
+    void pantallazoPorTamanoYSinCamara();
+
+private:
+    QTemporaryDir dir;
+    std::unique_ptr<VisionLocal> vision;
+};
+
+void TestVisionLocal::initTestCase()
+{
+    vision = std::make_unique<VisionLocal>(QStringLiteral(BREZAL_MODELOS_CONSTRUIDOS));
+    QVERIFY2(vision->hayModelos(), "scripts/setup trae los modelos de caras y la compilación los copia");
+}
+
+void TestVisionLocal::leeUnTextoEspanol()
+{
+    QImage img(800, 420, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+        QPainter p(&img);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(30);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        const QStringList lineas{"Cafetería La Montaña", "Factura simplificada 0042", "2 cafés con leche 3,40 €",
+                                 "Total: 12,50 €", "Gracias por su visita"};
+        int y = 60;
+        for (const QString &l : lineas) {
+            p.drawText(40, y, l);
+            y += 70;
+        }
+    }
+    const QString ruta = dir.filePath(QStringLiteral("recibo.png"));
+    QVERIFY(img.save(ruta));
+    const auto f = AnalisisFotos::analizar(ruta, *vision);
+    QVERIFY(f);
+    QCOMPARE(f->caras, qint64(0));
+    QVERIFY2(f->etiquetas.contains(QStringLiteral("recibo")), qPrintable(f->etiquetas.join(',')));
+    QVERIFY2(f->etiquetas.contains(QStringLiteral("documento")), qPrintable(f->etiquetas.join(',')));
+    QVERIFY(!f->etiquetas.contains(QStringLiteral("nieve")));
+    for (const char *palabra : {"Cafetería", "Montaña", "Factura", "12,50", "Gracias"})
+        QVERIFY2(f->texto.contains(QString::fromUtf8(palabra)), qPrintable(f->texto));
+    QVERIFY(f->esDocumento);
+}
+
+void TestVisionLocal::agrupaDosFotosDeUnoYUnaDeOtro()
+{
+    const QStringList fotos{kCaras + "John_Salley/000179_02159509.jpg", kCaras + "John_Savage/000264_01099001.jpg",
+                            kCaras + "John_Salley/000183_02159543.jpg"};
+    QList<FichaFoto> fichas;
+    for (const QString &foto : fotos) {
+        QVERIFY2(QFile::exists(foto), qPrintable(foto));
+        const auto f = AnalisisFotos::analizar(foto, *vision);
+        QVERIFY(f);
+        QCOMPARE(f->caras, qint64(1));
+        QVERIFY2(f->caraHuella, qPrintable(foto));
+        QVERIFY(f->etiquetas.contains(QStringLiteral("persona")));
+        QVERIFY(f->etiquetas.contains(QStringLiteral("retrato")));
+        QVERIFY(f->texto.isEmpty());
+        fichas << *f;
+    }
+    const auto grupos = AgrupadorCaras::agrupar(fichas, AgrupadorCaras::umbralDeDeslizador(18), *vision);
+    QCOMPARE(grupos.size(), 2);
+    QCOMPARE(grupos[0].rutas, (QStringList{fotos[0], fotos[2]}));
+    QCOMPARE(grupos[1].rutas, QStringList{fotos[1]});
+    // At the strict end of the slider each photo stands alone.
+    QCOMPARE(AgrupadorCaras::agrupar(fichas, AgrupadorCaras::umbralDeDeslizador(1), *vision).size(), 3);
+}
+
+void TestVisionLocal::sinCarasNoHayHuella()
+{
+    QImage img(640, 480, QImage::Format_RGB32);
+    img.fill(QColor(30, 120, 40));
+    const QString ruta = dir.filePath(QStringLiteral("verde.png"));
+    QVERIFY(img.save(ruta));
+    const auto f = AnalisisFotos::analizar(ruta, *vision);
+    QVERIFY(f);
+    QCOMPARE(f->caras, qint64(0));
+    QVERIFY(!f->caraHuella);
+    QVERIFY(!f->etiquetas.contains(QStringLiteral("persona")));
+}
+
+void TestVisionLocal::etiquetasDeColor_data()
+{
+    QTest::addColumn<QColor>("arriba");
+    QTest::addColumn<QColor>("abajo");
+    QTest::addColumn<QStringList>("si");
+    QTest::addColumn<QStringList>("no");
+    QTest::newRow("cielo y hierba") << QColor(90, 160, 235) << QColor(50, 150, 40) << QStringList{"sky", "grass"}
+                                    << QStringList{"night", "snow", "sunset", "water"};
+    QTest::newRow("cielo y mar") << QColor(110, 170, 240) << QColor(20, 70, 160) << QStringList{"sky", "sea", "water"}
+                                 << QStringList{"grass", "night"};
+    QTest::newRow("noche") << QColor(10, 10, 25) << QColor(5, 5, 5) << QStringList{"night"}
+                           << QStringList{"sky", "snow", "sunset"};
+    QTest::newRow("nieve") << QColor(245, 245, 250) << QColor(240, 242, 245) << QStringList{"snow"}
+                           << QStringList{"night", "sky", "grass"};
+    QTest::newRow("atardecer") << QColor(240, 110, 30) << QColor(60, 30, 20) << QStringList{"sunset"}
+                               << QStringList{"sky", "snow"};
+    QTest::newRow("gris: nada") << QColor(128, 128, 128) << QColor(120, 120, 120) << QStringList{}
+                                << QStringList{"sky", "grass", "night", "snow", "sunset", "sea", "water"};
+}
+
+void TestVisionLocal::etiquetasDeColor()
+{
+    QFETCH(QColor, arriba);
+    QFETCH(QColor, abajo);
+    QFETCH(QStringList, si);
+    QFETCH(QStringList, no);
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(abajo);
+    QPainter(&img).fillRect(0, 0, 400, 150, arriba);
+    const QStringList e = etiquetasDe(VisionLocal::etiquetasDeColor(img, false));
+    for (const QString &x : si)
+        QVERIFY2(e.contains(x), qPrintable(x + " en " + e.join(',')));
+    for (const QString &x : no)
+        QVERIFY2(!e.contains(x), qPrintable(x + " en " + e.join(',')));
+}
+
+void TestVisionLocal::etiquetasDelTexto_data()
+{
+    QTest::addColumn<QStringList>("lineas");
+    QTest::addColumn<QStringList>("esperadas");
+    QTest::newRow("nada") << QStringList{} << QStringList{};
+    QTest::newRow("ruido") << QStringList{"a", "|", "1"} << QStringList{};
+    QTest::newRow("cartel") << QStringList{"PROHIBIDO EL PASO"} << QStringList{"text", "sign"};
+    QTest::newRow("recibo") << QStringList{"Bar Pepe", "Total 12,50 EUR", "IVA incluido"}
+                            << QStringList{"text", "receipt"};
+    QTest::newRow("documento")
+        << QStringList{"Estimado vecino: le escribo para contarle que la reunión de la comunidad será el lunes"}
+        << QStringList{"text", "document"};
+    QTest::newRow("libro") << QStringList{"Capítulo 3", "Donde se cuenta lo que pasó en la venta con los arrieros"}
+                           << QStringList{"text", "document", "book"};
+    QTest::newRow("precio sin palabra de recibo") << QStringList{"Oferta 3,50 hoy"} << QStringList{"text"};
+}
+
+void TestVisionLocal::etiquetasDelTexto()
+{
+    QFETCH(QStringList, lineas);
+    QFETCH(QStringList, esperadas);
+    QCOMPARE(etiquetasDe(VisionLocal::etiquetasDelTexto(lineas)), esperadas);
+}
+
+void TestVisionLocal::camaraEnExif_data()
+{
+    QTest::addColumn<QByteArray>("exif");
+    QTest::addColumn<bool>("camara");
+    QTest::newRow("Make intel") << exifCon(0x010F, "Apple", true) << true;
+    QTest::newRow("Model motorola") << exifCon(0x0110, "iPhone 15", false) << true;
+    QTest::newRow("solo software") << exifCon(0x0131, "Editor", true) << false;
+    QTest::newRow("Make vacio") << exifCon(0x010F, "", true) << false;
+    QTest::newRow("vacio") << QByteArray() << false;
+    QTest::newRow("cortado") << exifCon(0x010F, "Apple", true).left(14) << false;
+    QTest::newRow("basura") << QByteArray("Exif\0\0XXXXXXXXXXXXXXXX", 22) << false;
+}
+
+void TestVisionLocal::camaraEnExif()
+{
+    QFETCH(QByteArray, exif);
+    QFETCH(bool, camara);
+    QCOMPARE(Imagenes::exifNombraCamara(exif), camara);
+}
+
+void TestVisionLocal::pantallazoPorTamanoYSinCamara()
+{
+    QImage img(1170, 2532, QImage::Format_RGB32);
+    img.fill(QColor(128, 128, 128));
+    const QString png = dir.filePath(QStringLiteral("captura.png"));
+    QVERIFY(img.save(png));
+    const QString jpg = dir.filePath(QStringLiteral("camara.jpg"));
+    QFile f(jpg);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(jpegCon(img, exifCon(0x010F, "Apple", true)));
+    f.close();
+    const QString otro = dir.filePath(QStringLiteral("otro.png"));
+    QVERIFY(img.copy(0, 0, 1000, 2000).save(otro));
+
+    QVERIFY(Imagenes::datos(jpg).deCamara);
+    QCOMPARE(Imagenes::datos(jpg).tamano, QSize(1170, 2532));
+    const auto a = AnalisisFotos::analizar(png, *vision);
+    const auto b = AnalisisFotos::analizar(jpg, *vision);
+    const auto c = AnalisisFotos::analizar(otro, *vision);
+    QVERIFY(a && b && c);
+    QVERIFY(a->etiquetas.contains(QStringLiteral("pantallazo")));
+    QVERIFY(!b->etiquetas.contains(QStringLiteral("pantallazo")));
+    QVERIFY(!c->etiquetas.contains(QStringLiteral("pantallazo")));
+}
+
+QTEST_MAIN(TestVisionLocal)
+#include "tst_visionlocal.moc"
