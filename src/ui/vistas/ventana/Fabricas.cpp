@@ -2,6 +2,10 @@
 
 #include "core/Modelo.h"
 #include "insight/vistas/VistaInforme.h"
+#include "security/Venta.h"
+#include "security/vistas/PanelSeguridad.h"
+#include "security/vistas/VistaFamilia.h"
+#include "security/vistas/VistaVender.h"
 #include "ui/vistas/ajustes/InterruptorAlEnchufar.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
 #include "ui/vistas/ajustes/PanelAjustes.h"
@@ -59,6 +63,21 @@ Fabricas Fabricas::deLaAplicacion()
     f.paginas[Seccion::ajustes] = [](VistaPrincipal &v) {
         return new PanelAjustes(v.modelo(), v.cerradura(), [&v](const QString &t) { v.ponerAviso(t); },
                                 new CajaCarpetaFotos(v.modelo()));
+    };
+    f.paginas[Seccion::seguridad] = [](VistaPrincipal &v) {
+        QPointer<VistaPrincipal> w(&v);
+        return new PanelSeguridad(v.modelo(), [w](const QString &t) { if (w) w->ponerAviso(t); });
+    };
+    f.paginas[Seccion::familia] = [](VistaPrincipal &v) {
+        QPointer<VistaPrincipal> w(&v);
+        return new VistaFamilia(v.modelo(), [w](const QString &t) { if (w) w->ponerAviso(t); });
+    };
+    f.hojas[Hoja::vender] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        Modelo &m = v.modelo();
+        auto *hoja = new VistaVender(m, m.paraVender(), std::move(cerrar), [&m] { Venta::comprobar(m); });
+        hoja->ponerEstado(m.paraVender(), m.motivoVenta());
+        QObject::connect(&m, &Modelo::cambiado, hoja, [hoja, &m] { hoja->ponerEstado(m.paraVender(), m.motivoVenta()); });
+        return hoja;
     };
     f.hojas[Hoja::bienvenida] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto d = v.modelo().iPhoneNuevo();
