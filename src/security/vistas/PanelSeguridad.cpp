@@ -52,10 +52,12 @@ bool PanelSeguridad::revisar()
     if (!s)
         return false;
     QPointer<PanelSeguridad> yo(this);
+    const QString udid = s->id;
     const bool empezo = m.tarea().chequeoSeguridad(
-        s->id, m.carpetaCopias(),
-        [yo](const ChequeoSeguridad &c) {
-            if (!yo)
+        udid, m.carpetaCopias(),
+        [yo, udid](const ChequeoSeguridad &c) {
+            // A check of an iPhone that is no longer the selected one says nothing of this one.
+            if (!yo || !yo->m.seleccionado() || yo->m.seleccionado()->id != udid)
                 return;
             yo->resultado = c;
             yo->motivoFallo.reset();
