@@ -166,6 +166,7 @@ void Modelo::olvidarDatosDelIPhone()
     ponerBateria(std::nullopt);
     ponerBateriaHistorial({});
     ponerParaVender(std::nullopt);
+    ponerMotivoVenta(std::nullopt);
     ponerPlanLiberar(std::nullopt);
     ponerConfirmandoLiberar(false);
     ponerPermisos(std::nullopt);

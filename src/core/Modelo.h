@@ -80,6 +80,9 @@ public:
     bool verBateria() const { return c.verBateria; }
     const std::optional<EstadoParaVender> &paraVender() const { return c.paraVender; }
     bool verVender() const { return c.verVender; }
+    // Why the last sale check ended without its answer; none while one runs
+    // or after an answer.
+    const std::optional<QString> &motivoVenta() const { return c.motivoVenta; }
     const QString &clave() const { return c.clave; }
     const QString &claveRepetida() const { return c.claveRepetida; }
 
@@ -118,6 +121,7 @@ public:
     void ponerVerBateria(bool v) { cambiar(c.verBateria, v); }
     void ponerParaVender(std::optional<EstadoParaVender> v) { cambiar(c.paraVender, std::move(v)); }
     void ponerVerVender(bool v) { cambiar(c.verVender, v); }
+    void ponerMotivoVenta(std::optional<QString> v) { cambiar(c.motivoVenta, std::move(v)); }
     void ponerClave(QString v) { cambiar(c.clave, std::move(v)); }
     void ponerClaveRepetida(QString v) { cambiar(c.claveRepetida, std::move(v)); }
 
@@ -269,6 +273,7 @@ private:
         bool verBateria = false;
         std::optional<EstadoParaVender> paraVender;
         bool verVender = false;
+        std::optional<QString> motivoVenta;
         QString clave;
         QString claveRepetida;
     };

@@ -6,6 +6,8 @@
 #include "insight/DatosBateria.h"
 #include "insight/InformePermisos.h"
 #include "photos/FotoDelCarrete.h"
+#include "security/ChequeoSeguridad.h"
+#include "security/EstadoParaVender.h"
 #include "tasks/PuntoLocalizador.h"
 #include "tasks/RevisionSeguridad.h"
 #include "tasks/InfoRed.h"
@@ -160,7 +162,23 @@ public:
     bool revisarSeguridad(const QString &udid, std::function<void(const RevisionSeguridad &)> resultado);
     bool quitarPerfil(const QString &udid, const QString &nombre,
                       std::function<void(bool quitado, const QString &frase)> resumen);
-    bool testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado);
+    // How a reading ended, heard once for every reading that started, however
+    // it ended (a cancel too): with its answer, or without it and the reason
+    // the task closed with.
+    using AlAcabarLectura = std::function<void(bool conRespuesta, const QString &motivo)>;
+
+    // Readings whose answer is one notice: a run that ends without it (an
+    // "error" notice, an exit 0 with nothing, a failure) ends as failed with
+    // the engine's reason as its detail, never as done.
+    bool testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado,
+                         AlAcabarLectura alAcabar = {});
+    // How well protected the iPhone is; the engine also reads its backup,
+    // `carpetaCopias`/<udid>, whether or not it exists.
+    bool chequeoSeguridad(const QString &udid, const QString &carpetaCopias,
+                          std::function<void(const ChequeoSeguridad &)> resultado, AlAcabarLectura alAcabar = {});
+    // Whether the iPhone can be erased without staying locked to its owner.
+    bool mirarSiSePuedeVender(const QString &udid, std::function<void(const EstadoParaVender &)> resultado,
+                              AlAcabarLectura alAcabar = {});
 
     // --- The person's data out of a backup -------------------------------
     // Has the engine unpack the backup of `udid` kept under `carpetaCopias`
@@ -276,6 +294,11 @@ protected:
     bool lanzarMotor(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                      AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
                      const std::optional<QString> &carpetaResultado);
+    // The start of a reading answered by the notice `tipo`. `alRespuesta`
+    // takes that notice and says whether it was an answer; `alAcabar` hears
+    // how the run ended.
+    bool lanzarLectura(const QStringList &args, const QString &titulo, const QString &tipo,
+                       std::function<bool(const Motor::Aviso &)> alRespuesta, AlAcabarLectura alAcabar);
     // Opens a file the engine was told to write, when it is still a regular
     // file inside the folder it was asked for.
     void abrirLoEscrito(const QString &fichero);

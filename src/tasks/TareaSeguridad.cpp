@@ -2,7 +2,10 @@
 
 #include "tasks/LecturaAviso.h"
 
+#include <QPointer>
+
 #include <algorithm>
+#include <memory>
 
 using LecturaAviso::cifra;
 
@@ -47,19 +50,99 @@ bool Tarea::quitarPerfil(const QString &udid, const QString &nombre,
                            std::move(alAvisar));
 }
 
-bool Tarea::testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado)
+bool Tarea::testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado,
+                            AlAcabarLectura alAcabar)
 {
-    auto alAvisar = [this, resultado = std::move(resultado)](const Motor::Aviso &a) {
-        if (a.tipo != QLatin1String("test_localizador"))
-            return;
+    auto alRespuesta = [this, resultado = std::move(resultado)](const Motor::Aviso &a) {
         const auto puntos = PuntoLocalizador::listaDesde(a);
         if (!puntos)
-            return;
+            return false;
         const auto bien = std::count_if(puntos->cbegin(), puntos->cend(), [](const PuntoLocalizador &p) { return p.bien; });
         ponerDetalle(cifra(bien) + QLatin1Char('/') + cifra(puntos->size()) + QStringLiteral(" bien"));
         if (resultado)
             resultado(*puntos);
+        return true;
     };
-    return lanzarOperacion({QStringLiteral("test-localizador"), udid}, QStringLiteral("Probando el localizador"), false,
-                           std::move(alAvisar));
+    return lanzarLectura({QStringLiteral("test-localizador"), udid}, QStringLiteral("Probando el localizador"),
+                         QStringLiteral("test_localizador"), std::move(alRespuesta), std::move(alAcabar));
+}
+
+bool Tarea::chequeoSeguridad(const QString &udid, const QString &carpetaCopias,
+                             std::function<void(const ChequeoSeguridad &)> resultado, AlAcabarLectura alAcabar)
+{
+    auto alRespuesta = [this, resultado = std::move(resultado)](const Motor::Aviso &a) {
+        const ChequeoSeguridad chequeo = ChequeoSeguridad::desdeAviso(a);
+        ponerDetalle(QStringLiteral("Nota: ") + cifra(chequeo.nota) + QStringLiteral("/100"));
+        if (resultado)
+            resultado(chequeo);
+        return true;
+    };
+    return lanzarLectura({QStringLiteral("chequeo-seguridad"), udid, carpetaCopias + QLatin1Char('/') + udid},
+                         QStringLiteral("Revisando la seguridad"), QStringLiteral("chequeo_seguridad"),
+                         std::move(alRespuesta), std::move(alAcabar));
+}
+
+bool Tarea::mirarSiSePuedeVender(const QString &udid, std::function<void(const EstadoParaVender &)> resultado,
+                                 AlAcabarLectura alAcabar)
+{
+    auto alRespuesta = [this, resultado = std::move(resultado)](const Motor::Aviso &a) {
+        const EstadoParaVender estado = EstadoParaVender::desdeAviso(a);
+        ponerDetalle(estado.bloqueado ? QStringLiteral("Bloqueado por «Buscar mi iPhone»") : QStringLiteral("Listo para borrar"));
+        if (resultado)
+            resultado(estado);
+        return true;
+    };
+    return lanzarLectura({QStringLiteral("estado-venta"), udid}, QStringLiteral("Comprobando el iPhone"),
+                         QStringLiteral("estado_venta"), std::move(alRespuesta), std::move(alAcabar));
+}
+
+bool Tarea::lanzarLectura(const QStringList &args, const QString &titulo, const QString &tipo,
+                          std::function<bool(const Motor::Aviso &)> alRespuesta, AlAcabarLectura alAcabar)
+{
+    struct Estado
+    {
+        bool respuesta = false;
+        QString motivo;
+    };
+    auto estado = std::make_shared<Estado>();
+
+    auto alAvisar = [estado, tipo, alRespuesta = std::move(alRespuesta)](const Motor::Aviso &a) {
+        if (a.tipo == tipo) {
+            if (alRespuesta && alRespuesta(a))
+                estado->respuesta = true;
+        } else if (a.tipo == QLatin1String("error")) {
+            estado->motivo = LecturaAviso::texto(a, "motivo");
+        }
+    };
+    auto alTerminar = [yo = QPointer<Tarea>(this), estado](int salida) {
+        if (!yo)
+            return;
+        if (!estado->respuesta) {
+            if (estado->motivo.isEmpty())
+                estado->motivo = QStringLiteral("El iPhone no dio la respuesta.");
+            // Kept as the closing text of the task and of its activity entry.
+            yo->ponerDetalle(estado->motivo);
+        }
+        yo->cerrar(salida == 0 && estado->respuesta);
+    };
+
+    if (rechazarSiOcupada() || !lanzarMotorPublico(args, titulo, false, std::move(alAvisar), std::move(alTerminar)))
+        return false;
+
+    // Heard from the task's own ending, so that a cancel, which no longer
+    // listens to the engine, ends the wait as well.
+    const Corrida corrida = corridaActual;
+    auto conexion = std::make_shared<QMetaObject::Connection>();
+    *conexion = connect(this, &Tarea::corridaCerrada, this,
+                        [corrida, conexion, estado, alAcabar = std::move(alAcabar)](quint64 cerrada, bool) {
+                            if (cerrada != corrida)
+                                return;
+                            QObject::disconnect(*conexion);
+                            if (!alAcabar)
+                                return;
+                            alAcabar(estado->respuesta, estado->respuesta || !estado->motivo.isEmpty()
+                                                            ? estado->motivo
+                                                            : QStringLiteral("Se paró antes de la respuesta."));
+                        });
+    return true;
 }

@@ -85,6 +85,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detalle");
         QTest::addColumn<QStringList>("registro");
         QTest::addColumn<QStringList>("resultados");
+        QTest::addColumn<bool>("bien");
 
         const QJsonObject error{{"tipo", "error"}, {"motivo", "el perfil es obligatorio"}};
         const QJsonObject dosPerfiles{
@@ -96,35 +97,35 @@ private Q_SLOTS:
         QTest::newRow("seguridad, nada raro")
             << "seguridad" << QJsonArray{aviso(error), aviso(dosPerfiles)} << 0 << "2 perfil(es), ninguno sospechoso"
             << QStringList{"No he visto nada raro."}
-            << QStringList{"perfiles VPN/Acme/fijo; ?//se quita | provisiones 3 | avisos "};
+            << QStringList{"perfiles VPN/Acme/fijo; ?//se quita | provisiones 3 | avisos "} << true;
         QTest::newRow("seguridad, dos avisos")
             << "seguridad"
             << QJsonArray{aviso({{"tipo", "seguridad"}, {"provisiones", 4},
                                  {"avisos", QJsonArray{"Perfil de supervisión", "Certificado raíz instalado"}}})}
             << 0 << "2 aviso(s)"
             << QStringList{"Hay 2 cosa(s) que conviene mirar.", "• Perfil de supervisión", "• Certificado raíz instalado"}
-            << QStringList{"perfiles  | provisiones 0 | avisos Perfil de supervisión; Certificado raíz instalado"};
+            << QStringList{"perfiles  | provisiones 0 | avisos Perfil de supervisión; Certificado raíz instalado"} << true;
         QTest::newRow("seguridad, listas de otra forma")
             << "seguridad"
             << QJsonArray{aviso({{"tipo", "seguridad"}, {"perfiles", QJsonArray{QJsonObject{{"nombre", "A"}}, "B"}},
                                  {"avisos", QJsonArray{"uno", 2}}})}
             << 1 << "0 perfil(es), ninguno sospechoso" << QStringList{"No he visto nada raro."}
-            << QStringList{"perfiles  | provisiones 0 | avisos "};
+            << QStringList{"perfiles  | provisiones 0 | avisos "} << false;
         QTest::newRow("quitar, hecho")
             << "quitar" << QJsonArray{aviso({{"tipo", "fin"}})} << 0 << "Perfil quitado" << QStringList{}
-            << QStringList{"sí: Perfil «" + kPerfil + "» quitado del iPhone."};
+            << QStringList{"sí: Perfil «" + kPerfil + "» quitado del iPhone."} << true;
         QTest::newRow("quitar, con motivo")
             << "quitar" << QJsonArray{aviso(error)} << 1 << "No se pudo" << QStringList{}
-            << QStringList{"no: el perfil es obligatorio"};
+            << QStringList{"no: el perfil es obligatorio"} << false;
         QTest::newRow("quitar, sin motivo")
             << "quitar" << QJsonArray{aviso({{"tipo", "error"}, {"motivo", 5}})} << 1 << "No se pudo" << QStringList{}
-            << QStringList{"no: No se pudo quitar el perfil."};
+            << QStringList{"no: No se pudo quitar el perfil."} << false;
         QTest::newRow("localizador, sin puntos")
             << "localizador" << QJsonArray{aviso({{"tipo", "test_localizador"}}), aviso(error)} << 0
-            << "Conectando con el iPhone…" << QStringList{} << QStringList{};
+            << "el perfil es obligatorio" << QStringList{} << QStringList{} << false;
         QTest::newRow("localizador, lista vacía")
             << "localizador" << QJsonArray{aviso({{"tipo", "test_localizador"}, {"puntos", QJsonArray{}}})} << 0 << "0/0 bien"
-            << QStringList{} << QStringList{"0 puntos: "};
+            << QStringList{} << QStringList{"0 puntos: "} << true;
         QTest::newRow("localizador, cinco")
             << "localizador"
             << QJsonArray{aviso({{"tipo", "test_localizador"},
@@ -133,7 +134,7 @@ private Q_SLOTS:
                                                        QJsonObject{{"bien", true}}, QJsonObject{},
                                                        QJsonObject{{"titulo", "Compartir"}, {"bien", true}}}}})}
             << 0 << "3/5 bien" << QStringList{}
-            << QStringList{"5 puntos: Buscar/bien/activo/; /mal//Actívalo; /bien//; /mal//; Compartir/bien//"};
+            << QStringList{"5 puntos: Buscar/bien/activo/; /mal//Actívalo; /bien//; /mal//; Compartir/bien//"} << true;
     }
 
     void operaciones()
@@ -144,6 +145,7 @@ private Q_SLOTS:
         QFETCH(QString, detalle);
         QFETCH(QStringList, registro);
         QFETCH(QStringList, resultados);
+        QFETCH(bool, bien);
 
         const Arranque esperado = arranqueDe(operacion);
         Tarea t;
@@ -169,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(c.detalle, detalle);
         QCOMPARE(c.registro, registro);
         QCOMPARE(recibidos, resultados);
-        QCOMPARE(c.bien, std::optional<bool>(estado == 0));
+        QCOMPARE(c.bien, std::optional<bool>(bien));
     }
 
     void cadaRegistroEsNuevo()

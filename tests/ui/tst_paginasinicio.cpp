@@ -400,7 +400,7 @@ private Q_SLOTS:
         arrancar({iphone(kA, QStringLiteral("Ana"))});
         auto *control = new PanelControl(*m, *cerradura, avisar());
         QVERIFY(baldosa(control, QStringLiteral("Salud de la batería"))->isEnabled());
-        QVERIFY(!baldosa(control, QStringLiteral("Prepararlo para vender"))->isEnabled());
+        QVERIFY(baldosa(control, QStringLiteral("Prepararlo para vender"))->isEnabled());
         QStringList peligrosas;
         for (BotonGrande *b : control->findChildren<BotonGrande *>())
             if (b->peligroso())

@@ -1,6 +1,7 @@
 #include "ui/vistas/paginas/PanelControl.h"
 
 #include "core/Modelo.h"
+#include "security/Venta.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
@@ -43,11 +44,16 @@ PanelControl::PanelControl(Modelo &m, Cerradura &cerradura, Avisar avisar, QWidg
     pila->addWidget(mirar);
 
     auto *vender = new Rejilla(QStringLiteral("Venderlo o regalarlo"));
-    // The sale check and its sheet are not here yet either.
-    auto *paraVender = new BotonGrande(QStringLiteral("tag"), QStringLiteral("Prepararlo para vender"),
-                                       QStringLiteral("Los pasos, en orden, sin dejarte nada"), nullptr);
-    paraVender->setEnabled(false);
-    vender->anadir(paraVender);
+    vender->anadir(new BotonGrande(QStringLiteral("tag"), QStringLiteral("Prepararlo para vender"),
+                                   QStringLiteral("Los pasos, en orden, sin dejarte nada"), [this] {
+                                       if (!this->m.seleccionado())
+                                           return;
+                                       // Cleared first, so the sheet waits for this answer.
+                                       this->m.ponerParaVender(std::nullopt);
+                                       this->m.ponerMotivoVenta(std::nullopt);
+                                       this->m.ponerVerVender(true);
+                                       Venta::comprobar(this->m);
+                                   }));
     pila->addWidget(vender);
 
     auto *cuidado = new Rejilla(QStringLiteral("Con cuidado"));

@@ -10,6 +10,10 @@
 #include "insight/vistas/VistaPermisos.h"
 #include "photoanalysis/vistas/VistaCaras.h"
 #include "photoanalysis/vistas/VistaFotosInteligentes.h"
+#include "security/Venta.h"
+#include "security/vistas/PanelSeguridad.h"
+#include "security/vistas/VistaFamilia.h"
+#include "security/vistas/VistaVender.h"
 #include "ui/vistas/ajustes/InterruptorAlEnchufar.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
 #include "ui/vistas/ajustes/PanelAjustes.h"
@@ -78,6 +82,21 @@ Fabricas Fabricas::deLaAplicacion()
     };
     f.paginas[Seccion::ayuda] = [](VistaPrincipal &) { return new VistaAyudaLegal; };
     f.paginas[Seccion::actualizar] = [](VistaPrincipal &) { return new VistaActualizar(Actualizador::compartido()); };
+    f.paginas[Seccion::seguridad] = [](VistaPrincipal &v) {
+        QPointer<VistaPrincipal> w(&v);
+        return new PanelSeguridad(v.modelo(), [w](const QString &t) { if (w) w->ponerAviso(t); });
+    };
+    f.paginas[Seccion::familia] = [](VistaPrincipal &v) {
+        QPointer<VistaPrincipal> w(&v);
+        return new VistaFamilia(v.modelo(), [w](const QString &t) { if (w) w->ponerAviso(t); });
+    };
+    f.hojas[Hoja::vender] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        Modelo &m = v.modelo();
+        auto *hoja = new VistaVender(m, m.paraVender(), std::move(cerrar), [&m] { Venta::comprobar(m); });
+        hoja->ponerEstado(m.paraVender(), m.motivoVenta());
+        QObject::connect(&m, &Modelo::cambiado, hoja, [hoja, &m] { hoja->ponerEstado(m.paraVender(), m.motivoVenta()); });
+        return hoja;
+    };
     f.hojas[Hoja::bienvenida] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto d = v.modelo().iPhoneNuevo();
         return d ? new VistaBienvenida(*d, v.modelo(), std::move(cerrar)) : nullptr;
