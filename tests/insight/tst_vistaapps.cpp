@@ -412,6 +412,10 @@ private Q_SLOTS:
         QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-apps.png")));
         m->ponerApps({});
         m->ponerMotivoApps(QStringLiteral("El iPhone no contestó (respuesta vacía). ¿Sigue conectado y desbloqueado?"));
+        QApplication::processEvents();
+        auto *motivo = v.findChild<QLabel *>(QStringLiteral("motivo"));
+        // The whole reason shows, on as many lines as it needs.
+        QTRY_VERIFY(motivo->height() >= motivo->heightForWidth(motivo->width()));
         QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-apps-fallo.png")));
     }
 };
