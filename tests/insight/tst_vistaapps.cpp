@@ -309,7 +309,10 @@ private Q_SLOTS:
         QFETCH(QString, mensaje);
         QFETCH(int, llamadas);
         arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario(kTres, pasos, estado));
-        Modelo::ponerSegundosDesinstalar(1.5);
+        // Short only for the tool that hangs: a loaded machine may take longer
+        // than that to start the others.
+        if (pasos.contains(QJsonObject{{"colgar", true}}))
+            Modelo::ponerSegundosDesinstalar(1.5);
         cargar(true);
         banco->olvidarLlamadas();
         if (!confirma)
