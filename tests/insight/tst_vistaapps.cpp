@@ -309,7 +309,10 @@ private Q_SLOTS:
         QFETCH(QString, mensaje);
         QFETCH(int, llamadas);
         arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario(kTres, pasos, estado));
-        Modelo::ponerSegundosDesinstalar(1.5);
+        // Short only for the tool that hangs: a loaded machine may take longer
+        // than that to start the others.
+        if (pasos.contains(QJsonObject{{"colgar", true}}))
+            Modelo::ponerSegundosDesinstalar(1.5);
         cargar(true);
         banco->olvidarLlamadas();
         if (!confirma)
@@ -412,6 +415,10 @@ private Q_SLOTS:
         QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-apps.png")));
         m->ponerApps({});
         m->ponerMotivoApps(QStringLiteral("El iPhone no contestó (respuesta vacía). ¿Sigue conectado y desbloqueado?"));
+        QApplication::processEvents();
+        auto *motivo = v.findChild<QLabel *>(QStringLiteral("motivo"));
+        // The whole reason shows, on as many lines as it needs.
+        QTRY_VERIFY(motivo->height() >= motivo->heightForWidth(motivo->width()));
         QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-apps-fallo.png")));
     }
 };

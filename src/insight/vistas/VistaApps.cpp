@@ -201,7 +201,9 @@ QWidget *VistaApps::fallo()
     motivo->setObjectName(QStringLiteral("motivo"));
     motivo->setWordWrap(true);
     motivo->setAlignment(Qt::AlignHCenter);
-    motivo->setMaximumWidth(480);
+    // Lines of at most 480 pixels, each centred: a narrower label would break
+    // a short reason into pieces.
+    motivo->setFixedWidth(480);
     motivo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     columna->addWidget(motivo, 0, Qt::AlignHCenter);
     auto *otraVez = new QPushButton(QStringLiteral("Probar otra vez"), w);
@@ -225,6 +227,8 @@ void VistaApps::alCambiarElModelo()
     textoCarga->setText(m.appsConTamano() ? QStringLiteral("Midiendo cada app en el iPhone…")
                                           : QStringLiteral("Preguntando al iPhone…"));
     motivo->setText(m.motivoApps().value_or(QStringLiteral("Motivo desconocido.")));
+    // A centred box does not ask its label for the height of wrapped lines.
+    motivo->setMinimumHeight(motivo->heightForWidth(motivo->width()));
     zonas->setCurrentIndex(int(zona()));
 }
 
