@@ -112,9 +112,6 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
         return;
     }
 
-    ponerCarpetaResultado(destino);
-    ponerInicio(Entorno::ahora());
-
     auto alAvisar = [this, trabajo](const Motor::Aviso &aviso) {
         if (aviso.tipo == QLatin1String("total")) {
             const qint64 n = aviso.entero(QStringLiteral("n")).value_or(0);
@@ -192,5 +189,6 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
     };
 
     const QStringList args = {QStringLiteral("extraer"), udid, copia, trabajo->ruta()};
-    lanzarMotorPublico(args, kTitulo, false, std::move(alAvisar), std::move(alTerminar));
+    // The run starts with the folder it fills, so its end offers that folder.
+    lanzarMotor(args, kTitulo, false, std::move(alAvisar), std::move(alTerminar), {}, destino);
 }

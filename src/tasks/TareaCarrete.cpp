@@ -141,9 +141,6 @@ bool Tarea::lanzarConLista(const QString &subcomando, const QString &udid, const
                                                  "Mira si queda sitio en el disco."));
         return false;
     }
-    if (carpetaResultado)
-        ponerCarpetaResultado(carpetaResultado);
-
     // The closing sentence waits for the ending: a run that fails after
     // saying "fin" must not read as done.
     auto frase = std::make_shared<std::optional<QString>>();
@@ -157,7 +154,7 @@ bool Tarea::lanzarConLista(const QString &subcomando, const QString &udid, const
         cerrar(estado == 0);
     };
     const QStringList args = QStringList{subcomando, udid, lista->ruta()} + despues;
-    if (!lanzarMotorPublico(args, titulo, confirmado, std::move(avisos), std::move(alTerminar)))
+    if (!lanzarMotor(args, titulo, confirmado, std::move(avisos), std::move(alTerminar), {}, carpetaResultado))
         return false;
     guardarHastaElFinal(lista);
     return true;

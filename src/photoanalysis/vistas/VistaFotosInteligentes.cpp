@@ -77,7 +77,10 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     auto *cabecera = new QHBoxLayout;
     auto *titulos = new QVBoxLayout;
     titulos->setSpacing(2);
-    titulos->addWidget(texto(QStringLiteral("Buscar en mis fotos"), Letra::titulo(), Colores::texto()));
+    // The title wraps rather than push the page wider than the window.
+    auto *titulo = texto(QStringLiteral("Buscar en mis fotos"), Letra::titulo(), Colores::texto());
+    titulo->setWordWrap(true);
+    titulos->addWidget(titulo);
     auto *sub = texto(QStringLiteral("Escribe qué buscas: playa, coche, documento, comida… "
                                      "La IA del ordenador ya las ha mirado."),
                       Letra::pequena(), Colores::textoSecundario());
@@ -173,7 +176,8 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
                                          "Tarda un rato la primera vez; luego solo mira las nuevas."),
                           Letra::normal(), Colores::textoSecundario());
     explica->setAlignment(Qt::AlignHCenter);
-    vPila->addWidget(explica, 0, Qt::AlignHCenter);
+    explica->setWordWrap(true);
+    vPila->addWidget(explica);
     auto *grande = new BotonPrincipal(QStringLiteral("Analizar mis fotos"));
     grande->setObjectName(QStringLiteral("analizarVacio"));
     grande->setFont(Letra::boton());
