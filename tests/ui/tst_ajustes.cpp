@@ -518,7 +518,8 @@ private Q_SLOTS:
         Q_EMIT m->cambiado();
         QTRY_COMPARE(caja.fila()->pie(), QStringLiteral("Hace falta configurarlo una vez"));
         QVERIFY(!caja.filaPruebaVisible());
-        QVERIFY(caja.encendido());
+        // The switch follows the keyring's answer, which comes from a worker.
+        QTRY_VERIFY(caja.encendido());
     }
 
     void telegramPrueba_data()
