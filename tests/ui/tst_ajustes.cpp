@@ -518,8 +518,7 @@ private Q_SLOTS:
         Q_EMIT m->cambiado();
         QTRY_COMPARE(caja.fila()->pie(), QStringLiteral("Hace falta configurarlo una vez"));
         QVERIFY(!caja.filaPruebaVisible());
-        // The switch follows the keyring's answer, which comes from a worker.
-        QTRY_VERIFY(caja.encendido());
+        QVERIFY(caja.encendido());
     }
 
     void telegramPrueba_data()
