@@ -133,11 +133,14 @@ void AvisoTelegram::alCerrarHoja(bool guardado)
 {
     hojaAbierta = nullptr;
     // Without a bot the switch cannot stay on; moving it stores the change.
-    // At once with what is known, and again once the store has answered.
+    // At once with what is known. When no bot was known the store's answer
+    // may still bring one, so it is asked once more; with a bot known the
+    // switch stays as it is whatever happens to the store afterwards.
+    const bool sinBotAlCerrar = !guardado && !hayBot;
     if (!guardado)
         filaInterruptor->interruptor()->setChecked(hayBot);
-    mirarBot([this, guardado] {
-        if (!guardado)
+    mirarBot([this, sinBotAlCerrar] {
+        if (sinBotAlCerrar)
             filaInterruptor->interruptor()->setChecked(hayBot);
     });
     repasar();
