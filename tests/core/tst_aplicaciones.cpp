@@ -173,21 +173,24 @@ private Q_SLOTS:
         QTest::addColumn<QJsonArray>("pasos");
         QTest::addColumn<int>("estado");
         QTest::addColumn<QString>("resultado");   // empty: none, the app is gone
+        // Only the hanging tool is cut short; the others get time enough to
+        // start on a loaded machine.
+        QTest::addColumn<double>("segundos");
 
-        QTest::newRow("sin salida") << QJsonArray{} << 0 << QString();
-        QTest::newRow("bien") << QJsonArray{crudo("Uninstalled es.a\n")} << 0 << QString();
+        QTest::newRow("sin salida") << QJsonArray{} << 0 << QString() << 60.0;
+        QTest::newRow("bien") << QJsonArray{crudo("Uninstalled es.a\n")} << 0 << QString() << 60.0;
         QTest::newRow("ERROR en mayúsculas")
-            << QJsonArray{crudo("  ERROR: app es.a not installed\n")} << 0 << "ERROR: app es.a not installed";
-        QTest::newRow("failed") << QJsonArray{crudo("Uninstall Failed\n")} << 0 << "Uninstall Failed";
+            << QJsonArray{crudo("  ERROR: app es.a not installed\n")} << 0 << "ERROR: app es.a not installed" << 60.0;
+        QTest::newRow("failed") << QJsonArray{crudo("Uninstall Failed\n")} << 0 << "Uninstall Failed" << 60.0;
         QTest::newRow("traceback por la salida de errores")
             << QJsonArray{error("Traceback (most recent call last):\n  boom\n")} << 1
-            << "Traceback (most recent call last):\n  boom";
+            << "Traceback (most recent call last):\n  boom" << 60.0;
         QTest::newRow("código distinto de 0, callado")
-            << QJsonArray{} << 2 << "No se pudo quitar la app (pymobiledevice3 terminó con el código 2).";
+            << QJsonArray{} << 2 << "No se pudo quitar la app (pymobiledevice3 terminó con el código 2)." << 60.0;
         QTest::newRow("código distinto de 0, con algo dicho")
-            << QJsonArray{error("device went away\n")} << 3 << "device went away";
+            << QJsonArray{error("device went away\n")} << 3 << "device went away" << 60.0;
         QTest::newRow("se queda colgado") << QJsonArray{QJsonObject{{"colgar", true}}} << 0
-                                          << "El iPhone no contestó a tiempo; puede que la app siga instalada.";
+                                          << "El iPhone no contestó a tiempo; puede que la app siga instalada." << 2.0;
     }
 
     void desinstalar()
@@ -195,8 +198,9 @@ private Q_SLOTS:
         QFETCH(QJsonArray, pasos);
         QFETCH(int, estado);
         QFETCH(QString, resultado);
+        QFETCH(double, segundos);
         banco->escenario(QStringLiteral("pymobiledevice3"), QJsonArray{caso(pasos, estado)});
-        QCOMPARE(Aplicaciones::desinstalar(kA, QStringLiteral("es.a"), 2),
+        QCOMPARE(Aplicaciones::desinstalar(kA, QStringLiteral("es.a"), segundos),
                  resultado.isEmpty() ? std::nullopt : std::optional<QString>(resultado));
         QCOMPARE(argvDe(0), (QStringList{"apps", "uninstall", "es.a", "--udid", kA}));
     }
