@@ -269,6 +269,8 @@ private Q_SLOTS:
         auto *p = mostrar(new PanelSeguridad(*m, [this](const QString &t) { avisos << t; }));
         QTRY_VERIFY_WITH_TIMEOUT(p->chequeo().has_value(), 15000);
         QTRY_VERIFY(!p->cargando());
+        // The new block is shown by the layout on the next turn of the event loop.
+        QTRY_VERIFY(textosDe(p).contains(QStringLiteral("Se puede mejorar")));
         const QStringList t = textosDe(p);
         for (const char *esperado : {"Se puede mejorar", "Hay un perfil de supervisión instalado", "Las comprobaciones",
                                         "Perfiles instalados en el iPhone", "Lo puedes quitar desde Ajustes",
