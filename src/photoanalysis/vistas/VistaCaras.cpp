@@ -15,6 +15,7 @@
 #include "ui/vistas/BotonPrincipal.h"
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -25,21 +26,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *texto(const QString &t, const QFont &fuente, const QColor &color)
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(fuente);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-}
-
 VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     : QWidget(padre), m(app), cache(CacheMini::compartido()), presentador(new PresentadorHojas(this))
 {
@@ -48,8 +34,8 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     todo->setSpacing(14);
     auto *cabeza = new QVBoxLayout;
     cabeza->setSpacing(3);
-    cabeza->addWidget(texto(QStringLiteral("Personas"), Letra::titulo(), Colores::texto()));
-    auto *sub = texto(QStringLiteral("Agrupa las fotos por caras parecidas, con la inteligencia del propio ordenador. "
+    cabeza->addWidget(Rotulo::texto(QStringLiteral("Personas"), Letra::titulo(), Colores::texto()));
+    auto *sub = Rotulo::texto(QStringLiteral("Agrupa las fotos por caras parecidas, con la inteligencia del propio ordenador. "
                                      "Es una agrupación aproximada por parecido, no un reconocimiento exacto."),
                       Letra::pequena(), Colores::textoSecundario());
     sub->setWordWrap(true);
@@ -63,7 +49,7 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     b->setSpacing(10);
     b->addStretch();
     b->addWidget(new IndicadorEspera(32), 0, Qt::AlignHCenter);
-    analizando = texto({}, Letra::normal(), Colores::textoSecundario());
+    analizando = Rotulo::texto({}, Letra::normal(), Colores::textoSecundario());
     analizando->setObjectName(QStringLiteral("analizando"));
     b->addWidget(analizando, 0, Qt::AlignHCenter);
     b->addStretch();
@@ -77,9 +63,9 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     auto *icono = new QLabel;
     icono->setPixmap(Simbolos::imagen(QStringLiteral("person.2.circle"), Colores::acento(), 44));
     v->addWidget(icono, 0, Qt::AlignHCenter);
-    v->addWidget(texto(QStringLiteral("Todavía no he analizado las caras"), Letra::normal(), Colores::texto()), 0,
+    v->addWidget(Rotulo::texto(QStringLiteral("Todavía no he analizado las caras"), Letra::normal(), Colores::texto()), 0,
                  Qt::AlignHCenter);
-    auto *explica = texto(QStringLiteral("Analizo las fotos aquí, en tu ordenador, sin subir nada a internet. "
+    auto *explica = Rotulo::texto(QStringLiteral("Analizo las fotos aquí, en tu ordenador, sin subir nada a internet. "
                                          "La primera vez tarda un rato; luego es al instante."),
                           Letra::pequena(), Colores::textoSecundario());
     explica->setWordWrap(true);
@@ -99,21 +85,21 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     g->setSpacing(14);
     auto *fila = new QHBoxLayout;
     fila->setSpacing(14);
-    resumen = texto({}, Letra::pequena(), Colores::textoSecundario());
+    resumen = Rotulo::texto({}, Letra::pequena(), Colores::textoSecundario());
     resumen->setObjectName(QStringLiteral("resumen"));
     fila->addWidget(resumen);
     fila->addStretch();
     auto *control = new QHBoxLayout;
     control->setSpacing(6);
     // A higher threshold joins more photos into each group: fewer groups.
-    control->addWidget(texto(QStringLiteral("Más grupos"), Letra::pequena(), Colores::textoTerciario()));
+    control->addWidget(Rotulo::texto(QStringLiteral("Más grupos"), Letra::pequena(), Colores::textoTerciario()));
     deslizador = new QSlider(Qt::Horizontal);
     deslizador->setObjectName(QStringLiteral("umbral"));
     deslizador->setRange(8, 30);
     deslizador->setValue(18);
     deslizador->setFixedWidth(130);
     control->addWidget(deslizador);
-    control->addWidget(texto(QStringLiteral("Menos grupos"), Letra::pequena(), Colores::textoTerciario()));
+    control->addWidget(Rotulo::texto(QStringLiteral("Menos grupos"), Letra::pequena(), Colores::textoTerciario()));
     fila->addLayout(control);
     analizarMas = new QPushButton;
     analizarMas->setObjectName(QStringLiteral("analizarMas"));

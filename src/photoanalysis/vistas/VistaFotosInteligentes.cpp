@@ -15,6 +15,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/BotonPrincipal.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -32,24 +33,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *texto(const QString &t, const QFont &fuente, const QColor &color)
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(fuente);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QLabel *simbolo(const QString &nombre, const QColor &color, qreal lado)
-{
-    auto *l = new QLabel;
-    l->setPixmap(Simbolos::imagen(nombre, color, lado));
-    return l;
-}
 
 // The search bar's rounded background.
 class Barra : public QWidget
@@ -78,10 +61,10 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     auto *titulos = new QVBoxLayout;
     titulos->setSpacing(2);
     // The title wraps rather than push the page wider than the window.
-    auto *titulo = texto(QStringLiteral("Buscar en mis fotos"), Letra::titulo(), Colores::texto());
+    auto *titulo = Rotulo::texto(QStringLiteral("Buscar en mis fotos"), Letra::titulo(), Colores::texto());
     titulo->setWordWrap(true);
     titulos->addWidget(titulo);
-    auto *sub = texto(QStringLiteral("Escribe qué buscas: playa, coche, documento, comida… "
+    auto *sub = Rotulo::texto(QStringLiteral("Escribe qué buscas: playa, coche, documento, comida… "
                                      "La IA del ordenador ya las ha mirado."),
                       Letra::pequena(), Colores::textoSecundario());
     sub->setWordWrap(true);
@@ -100,7 +83,7 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     barra->setFixedWidth(160);
     barra->setTextVisible(false);
     marchaPila->addWidget(barra, 0, Qt::AlignRight);
-    progreso = texto({}, Letra::pequena(), Colores::textoSecundario());
+    progreso = Rotulo::texto({}, Letra::pequena(), Colores::textoSecundario());
     progreso->setObjectName(QStringLiteral("progreso"));
     marchaPila->addWidget(progreso, 0, Qt::AlignRight);
     accion->addWidget(marcha);
@@ -112,7 +95,7 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     auto *fila = new QHBoxLayout(barraBusqueda);
     fila->setContentsMargins(11, 11, 11, 11);
     fila->setSpacing(10);
-    fila->addWidget(simbolo(QStringLiteral("magnifyingglass"), Colores::textoSecundario(), 18));
+    fila->addWidget(Rotulo::simbolo(QStringLiteral("magnifyingglass"), Colores::textoSecundario(), 18));
     campo = new QLineEdit;
     campo->setObjectName(QStringLiteral("busqueda"));
     campo->setFrame(false);
@@ -120,10 +103,10 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     campo->setPlaceholderText(QStringLiteral("playa, perro, recibo, montaña…"));
     campo->setStyleSheet(QStringLiteral("background: transparent;"));
     fila->addWidget(campo, 1);
-    cuenta = texto(QStringLiteral("0"), Letra::pequena(), Colores::textoSecundario());
+    cuenta = Rotulo::texto(QStringLiteral("0"), Letra::pequena(), Colores::textoSecundario());
     cuenta->setObjectName(QStringLiteral("cuenta"));
     fila->addWidget(cuenta);
-    fila->addWidget(simbolo(QStringLiteral("photo"), Colores::textoSecundario(), 13));
+    fila->addWidget(Rotulo::simbolo(QStringLiteral("photo"), Colores::textoSecundario(), 13));
     deslizador = new QSlider(Qt::Horizontal);
     deslizador->setObjectName(QStringLiteral("tamano"));
     deslizador->setRange(80, 240);
@@ -169,10 +152,10 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     auto *vPila = new QVBoxLayout(vacio);
     vPila->setSpacing(12);
     vPila->addStretch();
-    vPila->addWidget(simbolo(QStringLiteral("sparkle.magnifyingglass"), Colores::acento(), 44), 0, Qt::AlignHCenter);
-    vPila->addWidget(texto(QStringLiteral("Aún no he mirado tus fotos"), Letra::seccion(), Colores::texto()), 0,
+    vPila->addWidget(Rotulo::simbolo(QStringLiteral("sparkle.magnifyingglass"), Colores::acento(), 44), 0, Qt::AlignHCenter);
+    vPila->addWidget(Rotulo::texto(QStringLiteral("Aún no he mirado tus fotos"), Letra::seccion(), Colores::texto()), 0,
                      Qt::AlignHCenter);
-    auto *explica = texto(QStringLiteral("Pulsa «Analizar mis fotos». Lo hace la IA del propio ordenador, sin internet.\n"
+    auto *explica = Rotulo::texto(QStringLiteral("Pulsa «Analizar mis fotos». Lo hace la IA del propio ordenador, sin internet.\n"
                                          "Tarda un rato la primera vez; luego solo mira las nuevas."),
                           Letra::normal(), Colores::textoSecundario());
     explica->setAlignment(Qt::AlignHCenter);

@@ -184,7 +184,7 @@ QWidget *PanelSeguridad::bloqueChequeo()
             auto *espera = new QWidget;
             auto *e = Rotulo::columna(espera, 12, {0, 40, 0, 40});
             e->addWidget(new IndicadorEspera(32), 0, Qt::AlignHCenter);
-            auto *texto = Rotulo::texto(esperandoRespuesta ? QStringLiteral("Revisando tu iPhone…")
+            auto *texto = Rotulo::parrafo(esperandoRespuesta ? QStringLiteral("Revisando tu iPhone…")
                                                            : QStringLiteral("Hay otra tarea en marcha: reviso tu iPhone en cuanto acabe."),
                                         Letra::normal(), Colores::textoSecundario());
             texto->setAlignment(Qt::AlignHCenter);
@@ -197,7 +197,7 @@ QWidget *PanelSeguridad::bloqueChequeo()
         connect(boton, &QPushButton::clicked, this, [this] { revisar(); });
         c->addWidget(boton, 0, Qt::AlignLeft);
         if (motivoFallo)
-            c->addWidget(Rotulo::texto(QStringLiteral("No se pudo revisar: ") + *motivoFallo, Letra::pequena(),
+            c->addWidget(Rotulo::parrafo(QStringLiteral("No se pudo revisar: ") + *motivoFallo, Letra::pequena(),
                                        Colores::textoSecundario()));
         return w;
     }
@@ -224,8 +224,8 @@ QWidget *PanelSeguridad::medidor(const ChequeoSeguridad &chequeo)
     auto *derecha = new QWidget;
     auto *c = Rotulo::columna(derecha, 8);
     c->addStretch();
-    c->addWidget(Rotulo::texto(veredicto(chequeo.nota), Letra::sistema(24, QFont::DemiBold), tinta));
-    c->addWidget(Rotulo::texto(QString::number(chequeo.pasados()) + QStringLiteral(" de ") + QString::number(chequeo.puntos.size())
+    c->addWidget(Rotulo::parrafo(veredicto(chequeo.nota), Letra::sistema(24, QFont::DemiBold), tinta));
+    c->addWidget(Rotulo::parrafo(QString::number(chequeo.pasados()) + QStringLiteral(" de ") + QString::number(chequeo.puntos.size())
                                    + QStringLiteral(" comprobaciones pasadas"),
                                Letra::normal(), Colores::textoSecundario()));
     auto *otraVez = new QPushButton(QStringLiteral("Volver a revisar"));
@@ -233,9 +233,9 @@ QWidget *PanelSeguridad::medidor(const ChequeoSeguridad &chequeo)
     connect(otraVez, &QPushButton::clicked, this, [this] { revisar(); });
     c->addWidget(otraVez, 0, Qt::AlignLeft);
     if (esperandoRespuesta)
-        c->addWidget(Rotulo::texto(QStringLiteral("Revisando tu iPhone…"), Letra::pequena(), Colores::textoSecundario()));
+        c->addWidget(Rotulo::parrafo(QStringLiteral("Revisando tu iPhone…"), Letra::pequena(), Colores::textoSecundario()));
     else if (motivoFallo)
-        c->addWidget(Rotulo::texto(QStringLiteral("La última revisión no terminó: ") + *motivoFallo, Letra::pequena(),
+        c->addWidget(Rotulo::parrafo(QStringLiteral("La última revisión no terminó: ") + *motivoFallo, Letra::pequena(),
                                    Colores::textoSecundario()));
     c->addStretch();
     fila->addWidget(derecha, 1);
@@ -247,7 +247,7 @@ QWidget *PanelSeguridad::revisiones(const ChequeoSeguridad &chequeo)
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("revisiones"));
     auto *c = Rotulo::columna(w, 10);
-    c->addWidget(Rotulo::texto(QStringLiteral("Las comprobaciones"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Las comprobaciones"), Letra::seccion()));
     for (const PuntoSeguridad &p : chequeo.puntos) {
         auto *caja = new Caja(12);
         caja->setBorde(p.bien ? QColor(Qt::transparent) : Colores::conOpacidad(Rotulo::ambar(), 0.4));
@@ -259,9 +259,9 @@ QWidget *PanelSeguridad::revisiones(const ChequeoSeguridad &chequeo)
                         0, Qt::AlignVCenter);
         auto *textos = new QWidget;
         auto *t = Rotulo::columna(textos, 2);
-        t->addWidget(Rotulo::texto(p.titulo, Letra::boton()));
+        t->addWidget(Rotulo::parrafo(p.titulo, Letra::boton()));
         if (!p.texto.isEmpty())
-            t->addWidget(Rotulo::texto(p.texto, Letra::pequena(), Colores::textoSecundario()));
+            t->addWidget(Rotulo::parrafo(p.texto, Letra::pequena(), Colores::textoSecundario()));
         fila->addWidget(textos, 1);
         const QString etiqueta = etiquetaArreglo(p);
         if (!etiqueta.isEmpty()) {
@@ -280,7 +280,7 @@ QWidget *PanelSeguridad::perfiles(const ChequeoSeguridad &chequeo)
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("perfiles"));
     auto *c = Rotulo::columna(w, 10);
-    c->addWidget(Rotulo::texto(QStringLiteral("Perfiles instalados en el iPhone"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Perfiles instalados en el iPhone"), Letra::seccion()));
     for (const RevisionSeguridad::Perfil &p : chequeo.perfiles) {
         auto *caja = new Caja(10);
         auto *fila = new QHBoxLayout(caja);
@@ -292,8 +292,8 @@ QWidget *PanelSeguridad::perfiles(const ChequeoSeguridad &chequeo)
                         0, Qt::AlignVCenter);
         auto *textos = new QWidget;
         auto *t = Rotulo::columna(textos, 2);
-        t->addWidget(Rotulo::texto(p.nombre(), Letra::normal()));
-        t->addWidget(Rotulo::texto(quitable ? QStringLiteral("Lo puedes quitar desde Ajustes")
+        t->addWidget(Rotulo::parrafo(p.nombre(), Letra::normal()));
+        t->addWidget(Rotulo::parrafo(quitable ? QStringLiteral("Lo puedes quitar desde Ajustes")
                                             : QStringLiteral("NO se deja quitar desde el iPhone"),
                                    Letra::pequena(), tinta));
         fila->addWidget(textos, 1);
@@ -306,7 +306,7 @@ QWidget *PanelSeguridad::herramientas()
 {
     auto *w = new QWidget;
     auto *c = Rotulo::columna(w, 12);
-    c->addWidget(Rotulo::texto(QStringLiteral("Análisis a fondo"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Análisis a fondo"), Letra::seccion()));
     auto *rejilla = new Rejilla();
     rejilla->anadir(new BotonGrande(QStringLiteral("ant.circle"), QStringLiteral("Buscar programas espía"),
                                     QStringLiteral("Con la herramienta de Amnistía"), [this] {

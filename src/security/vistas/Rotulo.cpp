@@ -35,27 +35,6 @@ void Rotulo::retirar(QWidget *viejo)
     viejo->deleteLater();
 }
 
-QLabel *Rotulo::texto(const QString &texto, const QFont &fuente, const QColor &color, bool ajustar)
-{
-    auto *l = new QLabel(texto);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(fuente);
-    l->setWordWrap(ajustar);
-    QPalette paleta = l->palette();
-    paleta.setColor(QPalette::WindowText, color.isValid() ? color : Colores::texto());
-    l->setPalette(paleta);
-    return l;
-}
-
-QLabel *Rotulo::simbolo(const QString &nombre, const QColor &color, qreal lado)
-{
-    auto *l = new QLabel;
-    l->setPixmap(Simbolos::imagen(nombre, color, lado));
-    l->setFixedSize(int(lado + 0.5), int(lado + 0.5));
-    l->setAccessibleName(nombre);
-    return l;
-}
-
 QWidget *Rotulo::conSimbolo(const QString &nombre, const QString &texto, const QColor &colorSimbolo)
 {
     auto *fila = new QWidget;
@@ -63,6 +42,6 @@ QWidget *Rotulo::conSimbolo(const QString &nombre, const QString &texto, const Q
     caja->setContentsMargins(0, 0, 0, 0);
     caja->setSpacing(6);
     caja->addWidget(simbolo(nombre, colorSimbolo.isValid() ? colorSimbolo : Colores::textoSecundario(), 15), 0, Qt::AlignTop);
-    caja->addWidget(Rotulo::texto(texto, Letra::pequena(), Colores::textoSecundario()), 1);
+    caja->addWidget(Rotulo::parrafo(texto, Letra::pequena(), Colores::textoSecundario()), 1);
     return fila;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/vistas/Rotulo.h"
+
 #include <QColor>
 #include <QFont>
 #include <QMargins>
@@ -9,9 +11,8 @@ class QLabel;
 class QVBoxLayout;
 class QWidget;
 
-// Labels, marks and columns of the security, sale and family views. Every
-// text is shown as plain text: much of it comes from the engine, and none of
-// it is markup.
+// Marks and columns of the security, sale and family views, beside the
+// labels every page builds.
 namespace Rotulo {
 
 // The mark of a point that passes, and of one that does not.
@@ -24,11 +25,6 @@ QVBoxLayout *columna(QWidget *w, int espacio, const QMargins &margenes = {});
 // Takes a block that was replaced off its page and deletes it once idle.
 void retirar(QWidget *viejo);
 
-// A label in `fuente` and `color` (the text colour when invalid), wrapping
-// onto as many lines as it needs when `ajustar`.
-QLabel *texto(const QString &texto, const QFont &fuente, const QColor &color = {}, bool ajustar = true);
-// A symbol `lado` pixels high in `color`.
-QLabel *simbolo(const QString &nombre, const QColor &color, qreal lado);
 // A caption line led by a small symbol.
 QWidget *conSimbolo(const QString &nombre, const QString &texto, const QColor &colorSimbolo = {});
 

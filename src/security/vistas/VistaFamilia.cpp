@@ -32,7 +32,7 @@ Caja *tarjeta(int espacio, QVBoxLayout **contenido)
 
 QLabel *pie(const QString &texto)
 {
-    return Rotulo::texto(texto, Letra::pequena(), Colores::textoSecundario());
+    return Rotulo::parrafo(texto, Letra::pequena(), Colores::textoSecundario());
 }
 
 // The number of a theft step in its tinted circle.
@@ -214,8 +214,8 @@ QWidget *VistaFamilia::intro()
 {
     auto *w = new QWidget;
     auto *c = Rotulo::columna(w, 6);
-    c->addWidget(Rotulo::texto(QStringLiteral("Seguridad de la familia"), Letra::titulo()));
-    c->addWidget(Rotulo::texto(QStringLiteral("El panel de mando. El mapa y el rastreo los pone Buscar, de Apple, que es lo más seguro y "
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Seguridad de la familia"), Letra::titulo()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("El panel de mando. El mapa y el rastreo los pone Buscar, de Apple, que es lo más seguro y "
                                               "ya lo tienes. Aquí compruebas que todo está bien puesto y llegas a todo de un toque."),
                                Letra::normal(), Colores::textoSecundario()));
     return w;
@@ -226,7 +226,7 @@ QWidget *VistaFamilia::proteccionBloque()
     QVBoxLayout *c = nullptr;
     auto *caja = tarjeta(10, &c);
     caja->setObjectName(QStringLiteral("proteccion"));
-    c->addWidget(Rotulo::texto(QStringLiteral("Este iPhone, ¿está protegido?"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Este iPhone, ¿está protegido?"), Letra::seccion()));
     c->addWidget(check(proteccion.buscar, QStringLiteral("«Buscar mi iPhone» activo"),
                        QStringLiteral("Es lo que te deja localizarlo y bloquearlo si se pierde"),
                        QStringLiteral("Actívalo en el iPhone: Ajustes › tu nombre › Buscar › Buscar mi iPhone")));
@@ -262,7 +262,7 @@ QWidget *VistaFamilia::check(bool bien, const QString &titulo, const QString &te
                     0, Qt::AlignTop);
     auto *textos = new QWidget;
     auto *c = Rotulo::columna(textos, 2);
-    c->addWidget(Rotulo::texto(titulo, Letra::boton()));
+    c->addWidget(Rotulo::parrafo(titulo, Letra::boton()));
     c->addWidget(pie(!bien && !arreglo.isEmpty() ? arreglo : texto));
     fila->addWidget(textos, 1);
     return w;
@@ -277,7 +277,7 @@ QWidget *VistaFamilia::localizacion()
 {
     auto *w = new QWidget;
     auto *c = Rotulo::columna(w, 11);
-    c->addWidget(Rotulo::texto(QStringLiteral("Dónde está cada uno"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Dónde está cada uno"), Letra::seccion()));
     c->addWidget(pie(QStringLiteral("Todo esto se abre en Buscar, con tu cuenta familiar")));
     auto *rejilla = new Rejilla();
     rejilla->anadir(boton(QStringLiteral("map.fill"), QStringLiteral("Ver a la familia en el mapa"),
@@ -300,7 +300,7 @@ QWidget *VistaFamilia::testLocalizador()
     auto *arriba = new QWidget;
     auto *fila = new QHBoxLayout(arriba);
     fila->setContentsMargins(0, 0, 0, 0);
-    fila->addWidget(Rotulo::texto(QStringLiteral("¿Por qué a veces la ubicación sale desfasada?"), Letra::seccion()), 1);
+    fila->addWidget(Rotulo::parrafo(QStringLiteral("¿Por qué a veces la ubicación sale desfasada?"), Letra::seccion()), 1);
     if (m.seleccionado()) {
         auto *probar = new QPushButton(probando ? QStringLiteral("Probando…") : QStringLiteral("Probar este iPhone"));
         probar->setObjectName(QStringLiteral("probar"));
@@ -331,7 +331,7 @@ QWidget *VistaFamilia::testLocalizador()
                          0, Qt::AlignTop);
             auto *textos = new QWidget;
             auto *t = Rotulo::columna(textos, 1);
-            t->addWidget(Rotulo::texto(p.titulo, Letra::normal()));
+            t->addWidget(Rotulo::parrafo(p.titulo, Letra::normal()));
             t->addWidget(pie(!p.bien && !p.arreglo.isEmpty() ? p.arreglo : p.texto));
             f->addWidget(textos, 1);
             c->addWidget(w);
@@ -358,7 +358,7 @@ QWidget *VistaFamilia::pasoRobo(int numero, const QString &titulo, const QString
     fila->addWidget(new Numero(numero), 0, Qt::AlignTop);
     auto *textos = new QWidget;
     auto *c = Rotulo::columna(textos, 2);
-    c->addWidget(Rotulo::texto(titulo, Letra::boton()));
+    c->addWidget(Rotulo::parrafo(titulo, Letra::boton()));
     c->addWidget(pie(texto));
     fila->addWidget(textos, 1);
     return w;
@@ -368,7 +368,7 @@ QWidget *VistaFamilia::antirrobo()
 {
     QVBoxLayout *c = nullptr;
     auto *caja = tarjeta(12, &c);
-    c->addWidget(Rotulo::texto(QStringLiteral("Si roban o se pierde un iPhone"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Si roban o se pierde un iPhone"), Letra::seccion()));
     c->addWidget(pasoRobo(1, QStringLiteral("Ábrelo en Buscar"),
                           QStringLiteral("Míralo en el mapa: su última posición aparece aunque esté sin batería.")));
     c->addWidget(pasoRobo(2, QStringLiteral("Ponlo en Modo Perdido"),
@@ -391,8 +391,8 @@ QWidget *VistaFamilia::parental()
 {
     QVBoxLayout *c = nullptr;
     auto *caja = tarjeta(12, &c);
-    c->addWidget(Rotulo::texto(QStringLiteral("Control parental (sin espiar)"), Letra::seccion()));
-    c->addWidget(Rotulo::texto(QStringLiteral("Con «Tiempo de uso» y «Compartir en Familia» ves qué apps usa, pones límites y apruebas "
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Control parental (sin espiar)"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Con «Tiempo de uso» y «Compartir en Familia» ves qué apps usa, pones límites y apruebas "
                                               "descargas — y quien lo lleva lo sabe. Es lo que recomiendan los pediatras, y no expone a "
                                               "nadie."),
                                Letra::normal(), Colores::textoSecundario()));

@@ -57,7 +57,7 @@ private:
 // without escaping.
 QLabel *conNegrita(const QString &html, const QFont &fuente, const QColor &color = {})
 {
-    auto *l = Rotulo::texto(QString(), fuente, color);
+    auto *l = Rotulo::parrafo(QString(), fuente, color);
     l->setTextFormat(Qt::RichText);
     l->setText(html);
     return l;
@@ -138,8 +138,8 @@ QWidget *VistaVender::cabecera()
     fila->setContentsMargins(26, 22, 26, 16);
     auto *textos = new QWidget;
     auto *c = Rotulo::columna(textos, 3);
-    c->addWidget(Rotulo::texto(QStringLiteral("Preparar el iPhone para venderlo"), Letra::titulo()));
-    c->addWidget(Rotulo::texto(QStringLiteral("Para que el siguiente dueño pueda usarlo y tus datos no vayan dentro"),
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Preparar el iPhone para venderlo"), Letra::titulo()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Para que el siguiente dueño pueda usarlo y tus datos no vayan dentro"),
                                Letra::pequena(), Colores::textoSecundario()));
     fila->addWidget(textos, 1);
     auto *cerrar = new QToolButton;
@@ -183,7 +183,7 @@ QWidget *VistaVender::cuerpo()
         auto *espera = new QWidget;
         auto *e = Rotulo::columna(espera, 12, {0, 30, 0, 30});
         e->addWidget(new IndicadorEspera(32), 0, Qt::AlignHCenter);
-        auto *texto = Rotulo::texto(QStringLiteral("Comprobando el iPhone…"), Letra::normal(), Colores::textoSecundario());
+        auto *texto = Rotulo::parrafo(QStringLiteral("Comprobando el iPhone…"), Letra::normal(), Colores::textoSecundario());
         texto->setAlignment(Qt::AlignHCenter);
         e->addWidget(texto);
         c->addWidget(espera);
@@ -215,9 +215,9 @@ QWidget *VistaVender::sinRespuesta(const QString &porQue)
     fila->addWidget(Rotulo::simbolo(QStringLiteral("exclamationmark.triangle.fill"), Colores::naranja(), 30), 0, Qt::AlignTop);
     auto *textos = new QWidget;
     auto *t = Rotulo::columna(textos, 3);
-    t->addWidget(Rotulo::texto(QStringLiteral("No he podido comprobarlo"), Letra::seccion()));
-    t->addWidget(Rotulo::texto(porQue, Letra::normal(), Colores::textoSecundario()));
-    t->addWidget(Rotulo::texto(QStringLiteral("Desbloquea el iPhone, déjalo enchufado y dale a «Volver a comprobar»."),
+    t->addWidget(Rotulo::parrafo(QStringLiteral("No he podido comprobarlo"), Letra::seccion()));
+    t->addWidget(Rotulo::parrafo(porQue, Letra::normal(), Colores::textoSecundario()));
+    t->addWidget(Rotulo::parrafo(QStringLiteral("Desbloquea el iPhone, déjalo enchufado y dale a «Volver a comprobar»."),
                                Letra::pequena(), Colores::textoSecundario()));
     fila->addWidget(textos, 1);
     return caja;
@@ -236,8 +236,8 @@ QWidget *VistaVender::avisoBloqueado(const EstadoParaVender &e)
     fila->addWidget(Rotulo::simbolo(QStringLiteral("lock.iphone"), Colores::naranja(), 34));
     auto *titulos = new QWidget;
     auto *t = Rotulo::columna(titulos, 3);
-    t->addWidget(Rotulo::texto(QStringLiteral("NO lo borres todavía"), Letra::seccion(), Colores::naranja()));
-    t->addWidget(Rotulo::texto(QStringLiteral("Tienes «Buscar mi iPhone» encendido"), Letra::normal(), Colores::textoSecundario()));
+    t->addWidget(Rotulo::parrafo(QStringLiteral("NO lo borres todavía"), Letra::seccion(), Colores::naranja()));
+    t->addWidget(Rotulo::parrafo(QStringLiteral("Tienes «Buscar mi iPhone» encendido"), Letra::normal(), Colores::textoSecundario()));
     fila->addWidget(titulos, 1);
     c->addWidget(arriba);
 
@@ -271,8 +271,8 @@ QWidget *VistaVender::listoParaBorrar()
     fila->addWidget(Rotulo::simbolo(QStringLiteral("checkmark.shield.fill"), Colores::verde(), 30));
     auto *textos = new QWidget;
     auto *t = Rotulo::columna(textos, 3);
-    t->addWidget(Rotulo::texto(QStringLiteral("«Buscar mi iPhone» está apagado"), Letra::seccion(), Colores::verde()));
-    t->addWidget(Rotulo::texto(QStringLiteral("Ya se puede borrar sin que quede bloqueado"), Letra::normal(), Colores::textoSecundario()));
+    t->addWidget(Rotulo::parrafo(QStringLiteral("«Buscar mi iPhone» está apagado"), Letra::seccion(), Colores::verde()));
+    t->addWidget(Rotulo::parrafo(QStringLiteral("Ya se puede borrar sin que quede bloqueado"), Letra::normal(), Colores::textoSecundario()));
     fila->addWidget(textos, 1);
     return caja;
 }
@@ -282,7 +282,7 @@ QWidget *VistaVender::pasos(const EstadoParaVender &e)
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("pasos"));
     auto *c = Rotulo::columna(w, 16);
-    c->addWidget(Rotulo::texto(QStringLiteral("Lo que hay que hacer, por orden"), Letra::seccion()));
+    c->addWidget(Rotulo::parrafo(QStringLiteral("Lo que hay que hacer, por orden"), Letra::seccion()));
     const auto dias = Venta::diasDeLaCopiaCompleta(m);
     c->addWidget(paso(1, QStringLiteral("Guarda todo lo tuyo"),
                       QStringLiteral("Copia de seguridad y fotos al ordenador. Sin esto, lo que borres no vuelve."),
@@ -311,9 +311,9 @@ QWidget *VistaVender::pasos(const EstadoParaVender &e)
     f->setContentsMargins(0, 0, 0, 0);
     f->setSpacing(6);
     f->addWidget(Rotulo::simbolo(QStringLiteral("questionmark.circle"), Colores::texto(), 18));
-    f->addWidget(Rotulo::texto(QStringLiteral("¿Por qué el último paso lo haces tú y no yo?"), Letra::boton()), 1);
+    f->addWidget(Rotulo::parrafo(QStringLiteral("¿Por qué el último paso lo haces tú y no yo?"), Letra::boton()), 1);
     p->addWidget(pregunta);
-    p->addWidget(Rotulo::texto(
+    p->addWidget(Rotulo::parrafo(
         QStringLiteral("Apple no deja borrar un iPhone desde el ordenador por cable: es a propósito, para que nadie pueda vaciarte el "
                        "teléfono con solo enchufarlo. Lo comprobé y en estas herramientas no existe esa orden. Hacerlo desde los "
                        "Ajustes del propio teléfono tarda lo mismo y además desactiva «Buscar mi iPhone» por el camino."),
@@ -321,7 +321,7 @@ QWidget *VistaVender::pasos(const EstadoParaVender &e)
     c->addWidget(porQue);
 
     if (!e.modelo.isEmpty()) {
-        auto *linea = Rotulo::texto(QStringLiteral("Este iPhone: ") + e.modelo + QStringLiteral(" · iOS ") + e.sistema
+        auto *linea = Rotulo::parrafo(QStringLiteral("Este iPhone: ") + e.modelo + QStringLiteral(" · iOS ") + e.sistema
                                         + QStringLiteral(" · nº de serie acabado en ") + e.serie,
                                     Letra::pequena(), Colores::textoTerciario());
         linea->setObjectName(QStringLiteral("lineaDelIPhone"));
@@ -347,14 +347,14 @@ QWidget *VistaVender::paso(int numero, const QString &titulo, const QString &tex
     f->setContentsMargins(0, 0, 0, 0);
     f->setSpacing(7);
     f->addWidget(Rotulo::simbolo(icono, Colores::textoSecundario(), 15));
-    f->addWidget(Rotulo::texto(titulo, Letra::boton(), {}, false));
+    f->addWidget(Rotulo::texto(titulo, Letra::boton()));
     if (hecho)
-        f->addWidget(Rotulo::texto(QStringLiteral("hecho"), Letra::pequena(), Colores::verde(), false));
+        f->addWidget(Rotulo::texto(QStringLiteral("hecho"), Letra::pequena(), Colores::verde()));
     f->addStretch();
     c->addWidget(arriba);
-    c->addWidget(Rotulo::texto(texto, Letra::normal(), Colores::textoSecundario()));
+    c->addWidget(Rotulo::parrafo(texto, Letra::normal(), Colores::textoSecundario()));
     if (!nota.isEmpty())
-        c->addWidget(Rotulo::texto(nota, Letra::pequena(), hecho ? Colores::verde() : Colores::naranja()));
+        c->addWidget(Rotulo::parrafo(nota, Letra::pequena(), hecho ? Colores::verde() : Colores::naranja()));
     fila->addWidget(textos, 1);
     return caja;
 }

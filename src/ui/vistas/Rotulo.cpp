@@ -1,5 +1,6 @@
 #include "ui/vistas/Rotulo.h"
 
+#include "ui/Colores.h"
 #include "ui/Simbolos.h"
 
 #include <QLabel>
@@ -10,15 +11,23 @@ QLabel *Rotulo::texto(const QString &t, const QFont &fuente, const QColor &color
     l->setTextFormat(Qt::PlainText);
     l->setFont(fuente);
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::WindowText, color.isValid() ? color : Colores::texto());
     l->setPalette(p);
     return l;
 }
 
-QLabel *Rotulo::simbolo(const QString &nombre, const QColor &color, int lado)
+QLabel *Rotulo::parrafo(const QString &t, const QFont &fuente, const QColor &color)
+{
+    QLabel *l = texto(t, fuente, color);
+    l->setWordWrap(true);
+    return l;
+}
+
+QLabel *Rotulo::simbolo(const QString &nombre, const QColor &color, qreal lado)
 {
     auto *l = new QLabel;
     l->setPixmap(Simbolos::imagen(nombre, color, lado));
-    l->setFixedSize(lado, lado);
+    l->setFixedSize(int(lado + 0.5), int(lado + 0.5));
+    l->setAccessibleName(nombre);
     return l;
 }

@@ -6,6 +6,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/BotonPrincipal.h"
 #include "updates/Soporte.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -20,24 +21,12 @@ namespace {
 
 const QString kNoEnviado = QStringLiteral("No he podido enviarlo ahora mismo. Revisa tu conexión e inténtalo de nuevo.");
 
-QLabel *texto(const QString &t, const QFont &letra, const QColor &color)
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(letra);
-    l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
 // A title over its one-line field.
 QLineEdit *campo(QVBoxLayout *pila, const QString &titulo)
 {
     auto *caja = new QVBoxLayout;
     caja->setSpacing(6);
-    caja->addWidget(texto(titulo, Letra::pequena(), Colores::textoSecundario()));
+    caja->addWidget(Rotulo::parrafo(titulo, Letra::pequena(), Colores::textoSecundario()));
     auto *linea = new QLineEdit;
     linea->setFont(Letra::normal());
     caja->addWidget(linea);
@@ -71,12 +60,12 @@ QWidget *FormularioContacto::construirFormulario()
     auto *pila = new QVBoxLayout(w);
     pila->setContentsMargins(0, 0, 0, 16);
     pila->setSpacing(14);
-    pila->addWidget(texto(QStringLiteral("¿Una duda, un problema o una sugerencia? Escríbenos y te contestamos."),
+    pila->addWidget(Rotulo::parrafo(QStringLiteral("¿Una duda, un problema o una sugerencia? Escríbenos y te contestamos."),
                           Letra::normal(), Colores::textoSecundario()));
 
     auto *cajaTipo = new QVBoxLayout;
     cajaTipo->setSpacing(6);
-    cajaTipo->addWidget(texto(QStringLiteral("Tipo de consulta"), Letra::pequena(), Colores::textoSecundario()));
+    cajaTipo->addWidget(Rotulo::parrafo(QStringLiteral("Tipo de consulta"), Letra::pequena(), Colores::textoSecundario()));
     tipo = new QComboBox;
     tipo->addItems(tipos());
     tipo->setFont(Letra::normal());
@@ -88,7 +77,7 @@ QWidget *FormularioContacto::construirFormulario()
 
     auto *cajaMensaje = new QVBoxLayout;
     cajaMensaje->setSpacing(6);
-    cajaMensaje->addWidget(texto(QStringLiteral("Tu mensaje"), Letra::pequena(), Colores::textoSecundario()));
+    cajaMensaje->addWidget(Rotulo::parrafo(QStringLiteral("Tu mensaje"), Letra::pequena(), Colores::textoSecundario()));
     mensaje = new QPlainTextEdit;
     mensaje->setFont(Letra::normal());
     mensaje->setMinimumHeight(130);
@@ -103,14 +92,14 @@ QWidget *FormularioContacto::construirFormulario()
     auto *signo = new QLabel;
     signo->setPixmap(Simbolos::imagen(QStringLiteral("exclamationmark.triangle"), Colores::naranja(), 16));
     fila->addWidget(signo, 0, Qt::AlignTop);
-    textoAviso = texto({}, Letra::pequena(), Colores::naranja());
+    textoAviso = Rotulo::parrafo({}, Letra::pequena(), Colores::naranja());
     fila->addWidget(textoAviso, 1);
     pila->addWidget(filaAviso);
 
     enviar = new BotonPrincipal(QStringLiteral("Enviar mensaje"));
     enviar->setFont(Letra::boton());
     pila->addWidget(enviar, 0, Qt::AlignLeft);
-    pila->addWidget(texto(QStringLiteral("Tu mensaje llega a nuestro soporte. No verás ni compartimos ninguna "
+    pila->addWidget(Rotulo::parrafo(QStringLiteral("Tu mensaje llega a nuestro soporte. No verás ni compartimos ninguna "
                                          "dirección de correo personal."),
                           Letra::pequena(), Colores::textoTerciario()));
 
@@ -130,10 +119,10 @@ QWidget *FormularioContacto::construirConfirmacion()
     auto *sello = new QLabel;
     sello->setPixmap(Simbolos::imagen(QStringLiteral("checkmark.seal.fill"), Color::hex(0x1BAF7A), 48));
     pila->addWidget(sello, 0, Qt::AlignHCenter);
-    auto *titulo = texto(QStringLiteral("¡Mensaje enviado!"), Letra::seccion(), Colores::texto());
+    auto *titulo = Rotulo::parrafo(QStringLiteral("¡Mensaje enviado!"), Letra::seccion(), Colores::texto());
     titulo->setAlignment(Qt::AlignHCenter);
     pila->addWidget(titulo);
-    auto *sub = texto(QStringLiteral("Te responderemos al correo que nos has dejado lo antes posible."),
+    auto *sub = Rotulo::parrafo(QStringLiteral("Te responderemos al correo que nos has dejado lo antes posible."),
                       Letra::pequena(), Colores::textoSecundario());
     sub->setAlignment(Qt::AlignHCenter);
     pila->addWidget(sub);

@@ -3,25 +3,10 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/vistas/Tarjeta.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *texto(const QString &t, const QFont &letra, const QColor &color)
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(letra);
-    l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
 
 const QList<TextoLegal::Bloque> &TextoLegal::bloques()
 {
@@ -74,7 +59,7 @@ TextoLegal::TextoLegal(QWidget *padre) : QWidget(padre)
     pila->setSpacing(16);
     for (const Bloque &b : bloques())
         pila->addWidget(bloque(b.titulo, b.texto));
-    pila->addWidget(texto(QStringLiteral("Última actualización: septiembre de 2026"), Letra::pequena(),
+    pila->addWidget(Rotulo::parrafo(QStringLiteral("Última actualización: septiembre de 2026"), Letra::pequena(),
                           Colores::textoTerciario()));
 }
 
@@ -84,7 +69,7 @@ QWidget *TextoLegal::bloque(const QString &titulo, const QString &cuerpo)
     auto *columna = new QVBoxLayout(t);
     columna->setContentsMargins(14, 14, 14, 14);
     columna->setSpacing(6);
-    columna->addWidget(texto(titulo, Letra::boton(), Colores::texto()));
-    columna->addWidget(texto(cuerpo, Letra::normal(), Colores::textoSecundario()));
+    columna->addWidget(Rotulo::parrafo(titulo, Letra::boton(), Colores::texto()));
+    columna->addWidget(Rotulo::parrafo(cuerpo, Letra::normal(), Colores::textoSecundario()));
     return t;
 }

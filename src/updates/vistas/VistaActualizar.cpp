@@ -11,6 +11,7 @@
 #include "ui/vistas/MarcaBrezal.h"
 #include "ui/vistas/Tarjeta.h"
 #include "updates/Actualizador.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,25 +23,6 @@
 
 namespace {
 
-QLabel *texto(const QString &t, const QFont &letra, const QColor &color = Colores::texto())
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(letra);
-    l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QLabel *simbolo(const QString &nombre, const QColor &color, qreal lado)
-{
-    auto *l = new QLabel;
-    l->setPixmap(Simbolos::imagen(nombre, color, lado));
-    return l;
-}
-
 Tarjeta *tarjeta(const QColor &color, const QString &icono, const QString &titulo, const QString &sub,
                  QWidget *accion)
 {
@@ -48,11 +30,11 @@ Tarjeta *tarjeta(const QColor &color, const QString &icono, const QString &titul
     auto *fila = new QHBoxLayout(t);
     fila->setContentsMargins(18, 18, 18, 18);
     fila->setSpacing(14);
-    fila->addWidget(simbolo(icono, color, 30), 0, Qt::AlignVCenter);
+    fila->addWidget(Rotulo::simbolo(icono, color, 30), 0, Qt::AlignVCenter);
     auto *textos = new QVBoxLayout;
     textos->setSpacing(3);
-    textos->addWidget(texto(titulo, Letra::seccion()));
-    textos->addWidget(texto(sub, Letra::pequena(), Colores::textoSecundario()));
+    textos->addWidget(Rotulo::parrafo(titulo, Letra::seccion()));
+    textos->addWidget(Rotulo::parrafo(sub, Letra::pequena(), Colores::textoSecundario()));
     fila->addLayout(textos, 1);
     if (accion)
         fila->addWidget(accion, 0, Qt::AlignVCenter);
@@ -78,8 +60,8 @@ VistaActualizar::VistaActualizar(Actualizador &a, QWidget *padre) : QWidget(padr
 
     auto *cabeza = new QVBoxLayout;
     cabeza->setSpacing(3);
-    cabeza->addWidget(texto(QStringLiteral("Actualizar"), Letra::titulo()));
-    cabeza->addWidget(texto(QStringLiteral("Comprueba si hay una versión más nueva de Brezal."), Letra::pequena(),
+    cabeza->addWidget(Rotulo::parrafo(QStringLiteral("Actualizar"), Letra::titulo()));
+    cabeza->addWidget(Rotulo::parrafo(QStringLiteral("Comprueba si hay una versión más nueva de Brezal."), Letra::pequena(),
                             Colores::textoSecundario()));
     pila->addLayout(cabeza);
 
@@ -91,7 +73,7 @@ VistaActualizar::VistaActualizar(Actualizador &a, QWidget *padre) : QWidget(padr
     auto *marca = new QVBoxLayout;
     marca->setSpacing(2);
     marca->addWidget(new MarcaBrezal(22, 18), 0, Qt::AlignLeft);
-    marca->addWidget(texto(QStringLiteral("Versión ") + Actualizador::versionActual(), Letra::normal(),
+    marca->addWidget(Rotulo::parrafo(QStringLiteral("Versión ") + Actualizador::versionActual(), Letra::normal(),
                            Colores::textoSecundario()));
     fila->addLayout(marca);
     fila->addStretch(1);
@@ -161,7 +143,7 @@ QWidget *VistaActualizar::estadoVista()
         fila->setContentsMargins(0, 8, 0, 8);
         fila->setSpacing(10);
         fila->addWidget(new IndicadorEspera(18));
-        fila->addWidget(texto(QStringLiteral("Comprobando actualizaciones…"), Letra::normal(), Colores::textoSecundario()), 1);
+        fila->addWidget(Rotulo::parrafo(QStringLiteral("Comprobando actualizaciones…"), Letra::normal(), Colores::textoSecundario()), 1);
         return w;
     }
     case Actualizador::Estado::alDia:
@@ -197,14 +179,14 @@ QWidget *VistaActualizar::oferta()
         auto *columna = new QVBoxLayout(notas);
         columna->setContentsMargins(16, 16, 16, 16);
         columna->setSpacing(6);
-        columna->addWidget(texto(QStringLiteral("Novedades"), Letra::boton()));
-        columna->addWidget(texto(m.notas, Letra::normal(), Colores::textoSecundario()));
+        columna->addWidget(Rotulo::parrafo(QStringLiteral("Novedades"), Letra::boton()));
+        columna->addWidget(Rotulo::parrafo(m.notas, Letra::normal(), Colores::textoSecundario()));
         pila->addWidget(notas);
     }
     if (a.descargando()) {
         pila->addWidget(bloqueProgreso());
     } else if (!Actualizador::sePuedeInstalar()) {
-        pila->addWidget(texto(QStringLiteral("Esta copia de Brezal está instalada para todo el sistema: actualízala "
+        pila->addWidget(Rotulo::parrafo(QStringLiteral("Esta copia de Brezal está instalada para todo el sistema: actualízala "
                                              "con el gestor de paquetes del sistema."),
                               Letra::normal(), Colores::textoSecundario()));
     } else {
@@ -214,15 +196,15 @@ QWidget *VistaActualizar::oferta()
         instalar->setMaximumWidth(320);
         connect(instalar, &QPushButton::clicked, this, [this, m] { a.instalar(m); });
         pila->addWidget(instalar, 0, Qt::AlignLeft);
-        pila->addWidget(texto(QStringLiteral("Se descarga, se comprueba que es la versión oficial y se instala sola "
+        pila->addWidget(Rotulo::parrafo(QStringLiteral("Se descarga, se comprueba que es la versión oficial y se instala sola "
                                              "sobre la anterior. La app se reiniciará al terminar."),
                               Letra::pequena(), Colores::textoTerciario()));
     }
     if (const auto aviso = a.avisoDescarga()) {
         auto *fila = new QHBoxLayout;
         fila->setSpacing(6);
-        fila->addWidget(simbolo(QStringLiteral("exclamationmark.triangle"), Colores::naranja(), 16), 0, Qt::AlignTop);
-        fila->addWidget(texto(*aviso, Letra::pequena(), Colores::naranja()), 1);
+        fila->addWidget(Rotulo::simbolo(QStringLiteral("exclamationmark.triangle"), Colores::naranja(), 16), 0, Qt::AlignTop);
+        fila->addWidget(Rotulo::parrafo(*aviso, Letra::pequena(), Colores::naranja()), 1);
         pila->addLayout(fila);
     }
     return w;
@@ -235,7 +217,7 @@ QWidget *VistaActualizar::bloqueProgreso()
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(8);
     const bool instalando = a.fase() == QLatin1String("Instalando");
-    textoBarra = texto(textoProgreso(a.fase(), a.progreso()), Letra::normal());
+    textoBarra = Rotulo::parrafo(textoProgreso(a.fase(), a.progreso()), Letra::normal());
     barra = new QProgressBar;
     barra->setRange(0, 1000);
     barra->setTextVisible(false);

@@ -5,6 +5,7 @@
 #include "ui/Letra.h"
 #include "updates/vistas/FormularioContacto.h"
 #include "updates/vistas/TextoLegal.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -15,22 +16,6 @@
 #include <QVBoxLayout>
 
 #include <optional>
-
-namespace {
-
-QLabel *texto(const QString &t, const QFont &letra, const QColor &color)
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(letra);
-    l->setWordWrap(true);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-} // namespace
 
 std::optional<QUrl> VistaAyudaLegal::web()
 {
@@ -53,8 +38,8 @@ VistaAyudaLegal::VistaAyudaLegal(QWidget *padre) : QWidget(padre), grupo(new QBu
 
     auto *cabeza = new QVBoxLayout;
     cabeza->setSpacing(3);
-    cabeza->addWidget(texto(QStringLiteral("Ayuda y legal"), Letra::titulo(), Colores::texto()));
-    cabeza->addWidget(texto(QStringLiteral("Contacta con nosotros o consulta las condiciones de uso."),
+    cabeza->addWidget(Rotulo::parrafo(QStringLiteral("Ayuda y legal"), Letra::titulo(), Colores::texto()));
+    cabeza->addWidget(Rotulo::parrafo(QStringLiteral("Contacta con nosotros o consulta las condiciones de uso."),
                             Letra::pequena(), Colores::textoSecundario()));
     if (const auto sitio = web()) {
         auto *enlace = new QPushButton(sitio->host());

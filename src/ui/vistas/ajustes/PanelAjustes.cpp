@@ -10,28 +10,11 @@
 #include "ui/vistas/ajustes/CajaAjustes.h"
 #include "ui/vistas/ajustes/IconoEnLaBarra.h"
 #include "ui/vistas/ajustes/InterruptorAutomatico.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-
-namespace {
-
-QLabel *texto(const QString &t, const QFont &letra, const QColor &color = {})
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(letra);
-    l->setWordWrap(true);
-    if (color.isValid()) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, color);
-        l->setPalette(p);
-    }
-    return l;
-}
-
-} // namespace
 
 PanelAjustes::PanelAjustes(Modelo &modelo, Cerradura &cerr, std::function<void(const QString &)> avisar,
                            QWidget *cajaCarpetaFotos, QWidget *padre)
@@ -90,12 +73,12 @@ QWidget *PanelAjustes::notaSeguridad()
 {
     auto *caja = new CajaAjustes(8);
     caja->setObjectName(QStringLiteral("seguridad"));
-    caja->anadir(texto(QStringLiteral("Seguridad"), Letra::boton()));
-    lineaCerradura = texto(QString(), Letra::pequena(), Colores::textoSecundario());
+    caja->anadir(Rotulo::parrafo(QStringLiteral("Seguridad"), Letra::boton()));
+    lineaCerradura = Rotulo::parrafo(QString(), Letra::pequena(), Colores::textoSecundario());
     caja->anadir(lineaCerradura);
 
     iconoCifrado = new QLabel;
-    lineaCifrado = texto(QString(), Letra::pequena());
+    lineaCifrado = Rotulo::parrafo(QString(), Letra::pequena());
     auto *fila = new QHBoxLayout;
     fila->setSpacing(6);
     fila->addWidget(iconoCifrado, 0, Qt::AlignTop);
@@ -108,8 +91,8 @@ QWidget *PanelAjustes::notaPrivacidad()
 {
     auto *caja = new CajaAjustes(6);
     caja->setObjectName(QStringLiteral("privacidad"));
-    caja->anadir(texto(QStringLiteral("Todo se queda en este ordenador"), Letra::boton()));
-    caja->anadir(texto(QStringLiteral("Sin nube, sin cuentas y sin internet. Lo único que sale de aquí, si lo "
+    caja->anadir(Rotulo::parrafo(QStringLiteral("Todo se queda en este ordenador"), Letra::boton()));
+    caja->anadir(Rotulo::parrafo(QStringLiteral("Sin nube, sin cuentas y sin internet. Lo único que sale de aquí, si lo "
                                       "enciendes tú, es el aviso por Telegram cuando termina una copia."),
                        Letra::pequena(), Colores::textoSecundario()));
     return caja;

@@ -5,6 +5,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -20,14 +21,8 @@ constexpr int margen = 30;
 
 QLabel *texto(const QString &t, const QFont &letra, const QColor &color, Qt::Alignment alineacion = Qt::AlignLeft)
 {
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(letra);
+    QLabel *l = Rotulo::parrafo(t, letra, color);
     l->setAlignment(alineacion);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
     return l;
 }
 

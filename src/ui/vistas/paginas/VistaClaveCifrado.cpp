@@ -8,6 +8,7 @@
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/BotonPrincipal.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,18 +20,6 @@ namespace {
 
 constexpr int separacion = 18;
 constexpr int margen = 28;
-
-QLabel *texto(const QString &t, const QFont &letra, const QColor &color)
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setFont(letra);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
 
 QLineEdit *campo(const QString &indicacion)
 {
@@ -53,7 +42,7 @@ VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerr
     , anterior(m.claveAnterior())
     , clave(campo(QStringLiteral("Contraseña (mínimo 6 caracteres)")))
     , repetida(campo(QStringLiteral("Repítela")))
-    , noAdmisible(texto(textoNoAdmisible(), Letra::pequena(), Colores::rojoAviso()))
+    , noAdmisible(Rotulo::parrafo(textoNoAdmisible(), Letra::pequena(), Colores::rojoAviso()))
     , cancelar(new QPushButton(QStringLiteral("Cancelar")))
     , activar(new BotonPrincipal(QStringLiteral("Activar y hacer la copia")))
 {
@@ -62,10 +51,10 @@ VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerr
     pila->setContentsMargins(margen, margen, margen, margen);
     pila->setSpacing(separacion);
 
-    auto *titulo = texto(anterior ? QStringLiteral("Contraseña de tus copias") : QStringLiteral("Copia cifrada"),
+    auto *titulo = Rotulo::parrafo(anterior ? QStringLiteral("Contraseña de tus copias") : QStringLiteral("Copia cifrada"),
                          Letra::titulo(), Colores::texto());
     pila->addWidget(titulo);
-    pila->addWidget(texto(anterior ? textoAnterior()
+    pila->addWidget(Rotulo::parrafo(anterior ? textoAnterior()
                                    : QStringLiteral("Sin cifrar, el iPhone deja fuera de la copia tus contraseñas del "
                                                     "Llavero, los datos de Salud y parte de WhatsApp. Con cifrado se "
                                                     "copia todo."),
@@ -94,12 +83,12 @@ VistaClaveCifrado::VistaClaveCifrado(Modelo &m, std::function<void(bool)> alCerr
     signo->setPixmap(Simbolos::imagen(QStringLiteral("exclamationmark.triangle.fill"), Colores::naranja(), lado));
     signo->setAlignment(Qt::AlignTop);
     fila->addWidget(signo, 0, Qt::AlignTop);
-    fila->addWidget(texto(QStringLiteral("Si pierdes esta contraseña, las copias no se podrán recuperar NUNCA. "
+    fila->addWidget(Rotulo::parrafo(QStringLiteral("Si pierdes esta contraseña, las copias no se podrán recuperar NUNCA. "
                                          "Se guarda en el llavero del sistema."),
                           Letra::pequena(), Colores::naranja()),
                     1);
     pila->addLayout(fila);
-    pila->addWidget(texto(QStringLiteral("El iPhone te pedirá confirmarlo en su pantalla."), Letra::pequena(),
+    pila->addWidget(Rotulo::parrafo(QStringLiteral("El iPhone te pedirá confirmarlo en su pantalla."), Letra::pequena(),
                           Colores::textoSecundario()));
 
     auto *botones = new QHBoxLayout;

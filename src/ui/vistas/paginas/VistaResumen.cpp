@@ -9,6 +9,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/paginas/ConQuienHablas.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,24 +21,6 @@
 
 namespace {
 
-QLabel *texto(const QString &t, const QFont &fuente, const QColor &color)
-{
-    auto *l = new QLabel(t);
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(fuente);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
-    return l;
-}
-
-QLabel *simbolo(const QString &nombre, const QColor &color, qreal lado)
-{
-    auto *l = new QLabel;
-    l->setPixmap(Simbolos::imagen(nombre, color, lado));
-    return l;
-}
-
 // One card: symbol, figure and caption on the control background.
 class TarjetaCifra : public QWidget
 {
@@ -48,12 +31,12 @@ public:
         auto *pila = new QVBoxLayout(this);
         pila->setContentsMargins(16, 16, 16, 16);
         pila->setSpacing(8);
-        pila->addWidget(simbolo(c.icono, c.color, 22), 0, Qt::AlignLeft);
+        pila->addWidget(Rotulo::simbolo(c.icono, c.color, 22), 0, Qt::AlignLeft);
         QFont grande = Letra::sistema(28, QFont::Bold);
-        auto *valor = texto(c.valor, grande, Colores::texto());
+        auto *valor = Rotulo::texto(c.valor, grande, Colores::texto());
         valor->setObjectName(QStringLiteral("valor"));
         pila->addWidget(valor);
-        auto *etiqueta = texto(c.etiqueta, Letra::pequena(), Colores::textoSecundario());
+        auto *etiqueta = Rotulo::texto(c.etiqueta, Letra::pequena(), Colores::textoSecundario());
         etiqueta->setObjectName(QStringLiteral("etiqueta"));
         pila->addWidget(etiqueta);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -80,8 +63,8 @@ VistaResumen::VistaResumen(Modelo &modelo, QWidget *padre) : QWidget(padre), m(m
 
     auto *cabecera = new QVBoxLayout;
     cabecera->setSpacing(3);
-    cabecera->addWidget(texto(QStringLiteral("Tu iPhone en números"), Letra::titulo(), Colores::texto()));
-    auto *explica = texto(QStringLiteral("Un resumen de todo lo que tienes copiado en el ordenador. Sale de tus ficheros reales, "
+    cabecera->addWidget(Rotulo::texto(QStringLiteral("Tu iPhone en números"), Letra::titulo(), Colores::texto()));
+    auto *explica = Rotulo::texto(QStringLiteral("Un resumen de todo lo que tienes copiado en el ordenador. Sale de tus ficheros reales, "
                                          "no de ninguna estimación."),
                           Letra::pequena(), Colores::textoSecundario());
     explica->setWordWrap(true);
@@ -96,7 +79,7 @@ VistaResumen::VistaResumen(Modelo &modelo, QWidget *padre) : QWidget(padre), m(m
     filaContando->addStretch();
     indicador = new IndicadorEspera(18);
     filaContando->addWidget(indicador);
-    filaContando->addWidget(texto(QStringLiteral("Contando…"), Letra::normal(), Colores::textoSecundario()));
+    filaContando->addWidget(Rotulo::texto(QStringLiteral("Contando…"), Letra::normal(), Colores::textoSecundario()));
     filaContando->addStretch();
     pila->addWidget(contando);
 
@@ -106,10 +89,10 @@ VistaResumen::VistaResumen(Modelo &modelo, QWidget *padre) : QWidget(padre), m(m
     auto *columnaVacio = new QVBoxLayout(vacio);
     columnaVacio->setSpacing(8);
     columnaVacio->addStretch();
-    columnaVacio->addWidget(simbolo(QStringLiteral("tray"), Colores::textoSecundario(), 40), 0, Qt::AlignHCenter);
-    columnaVacio->addWidget(texto(QStringLiteral("Todavía no has copiado nada"), Letra::normal(), Colores::textoSecundario()),
+    columnaVacio->addWidget(Rotulo::simbolo(QStringLiteral("tray"), Colores::textoSecundario(), 40), 0, Qt::AlignHCenter);
+    columnaVacio->addWidget(Rotulo::texto(QStringLiteral("Todavía no has copiado nada"), Letra::normal(), Colores::textoSecundario()),
                             0, Qt::AlignHCenter);
-    columnaVacio->addWidget(texto(QStringLiteral("Copia las fotos y saca tus datos, y aquí verás el resumen."),
+    columnaVacio->addWidget(Rotulo::texto(QStringLiteral("Copia las fotos y saca tus datos, y aquí verás el resumen."),
                                   Letra::pequena(), Colores::textoTerciario()),
                             0, Qt::AlignHCenter);
     columnaVacio->addStretch();
