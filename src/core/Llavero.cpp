@@ -131,6 +131,16 @@ bool Llavero::guardar(const QString &valor, const QString &para)
     return true;
 }
 
+bool Llavero::guardarAjeno(const QString &servicio, const QString &cuenta, const QString &etiqueta,
+                           const QString &valor)
+{
+    if (servicio.isEmpty() || servicio == kServicio || servicio == kServicioAntiguo)
+        return false;
+    const auto a = almacen();
+    a->borrar(servicio, cuenta);
+    return a->guardar(servicio, cuenta, etiqueta, valor.toUtf8());
+}
+
 std::optional<QString> Llavero::leer(const QString &udid)
 {
     const Respuesta r = leerConMudanza(udid);
@@ -170,6 +180,13 @@ void Llavero::borrarLuego(QObject *dueno, const QString &udid, std::function<voi
         if (luego)
             luego();
     });
+}
+
+void Llavero::guardarAjenoLuego(QObject *dueno, const QString &servicio, const QString &cuenta,
+                                const QString &etiqueta, const QString &valor, std::function<void(bool)> luego)
+{
+    preguntar<bool>(dueno, [servicio, cuenta, etiqueta, valor] { return guardarAjeno(servicio, cuenta, etiqueta, valor); },
+                    false, std::move(luego));
 }
 
 void Llavero::hayClaveLuego(QObject *dueno, const QString &udid, std::function<void(bool)> luego)

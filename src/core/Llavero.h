@@ -27,6 +27,13 @@ bool hayClave(const QString &udid);
 // Removes the account's items under both services; always true.
 bool borrar(const QString &udid);
 
+// Stores one of the person's own passwords (one read from the iPhone, say)
+// as an item of its own under the given service and account, with the label
+// a keyring browser shows, in place of any item with those two attributes.
+// The application's own services are refused: no such item may take the
+// place of a backup password.
+bool guardarAjeno(const QString &servicio, const QString &cuenta, const QString &etiqueta, const QString &valor);
+
 // --- Forms for the GUI thread. The store is asked on a pool of its own, so
 // that a keyring that hangs holds neither the window nor the other background
 // work; the answer comes back on the GUI thread to `luego`, only while
@@ -35,6 +42,8 @@ bool borrar(const QString &udid);
 void leerLuego(QObject *dueno, const QString &udid, std::function<void(std::optional<QString>)> luego);
 void guardarLuego(QObject *dueno, const QString &valor, const QString &para, std::function<void(bool)> luego);
 void borrarLuego(QObject *dueno, const QString &udid, std::function<void()> luego = {});
+void guardarAjenoLuego(QObject *dueno, const QString &servicio, const QString &cuenta, const QString &etiqueta,
+                       const QString &valor, std::function<void(bool)> luego);
 // Whether a password is stored for the account. Answered at once from what is
 // known since the last store or removal; otherwise asked.
 void hayClaveLuego(QObject *dueno, const QString &udid, std::function<void(bool)> luego);

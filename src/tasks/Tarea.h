@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backupdata/passwords/ClaveGuardada.h"
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
 #include "insight/AppDormida.h"
@@ -187,6 +188,22 @@ public:
     // kind of data in the log. The work folder is gone when the run is over,
     // however it ends. Refused, with the task untouched, while a run is going.
     void sacarMisDatos(const QString &udid, const QString &carpetaCopias, const QString &destino);
+
+    // --- Saved passwords of an encrypted backup ------------------------------
+    // What one reading told: the records, why it failed, or that the backup
+    // is not encrypted (its keychain cannot be opened then).
+    struct ResultadoClaves
+    {
+        enum class Tipo { listas, fallo, copiaSinCifrar };
+        Tipo tipo = Tipo::fallo;
+        QList<ClaveGuardada> claves;   // listas
+        QString motivo;                // fallo
+    };
+    // Has the engine open the backup of `udid` under `carpetaCopias` with its
+    // password, which goes to the engine's environment only. `resultado` hears
+    // every answer the run gives (none, one or more), on the GUI thread.
+    bool leerContrasenas(const QString &carpetaCopias, const QString &udid, const QString &clave,
+                         std::function<void(const ResultadoClaves &)> resultado);
 
     // The id of the run going now; 0 when none is.
     quint64 corridaEnCurso() const { return corridaActual; }

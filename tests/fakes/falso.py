@@ -44,6 +44,11 @@ def casa(caso, args):
     for a in caso.get("contiene", []):
         if a not in args:
             return False
+    # A secret given to the tool through its environment is compared here and
+    # never written anywhere.
+    for variable, valor in caso.get("entorno", {}).items():
+        if os.environ.get(variable) != valor:
+            return False
     return True
 
 
@@ -83,8 +88,9 @@ def main():
         "PATH": os.environ.get("PATH"),
     }
     secretos = sorted(k for k in os.environ if any(s in k.upper() for s in SECRETOS))
+    vacios = [k for k in secretos if os.environ[k] == ""]
     registrar(carpeta, {"herramienta": nombre, "pid": pid, "argv": args, "entorno": entorno,
-                        "secretos": secretos, "listas": listas_de(args), "cwd": os.getcwd()})
+                        "secretos": secretos, "secretos_vacios": vacios, "listas": listas_de(args), "cwd": os.getcwd()})
 
     casos = escenario(carpeta, nombre).get("casos", [])
     caso = next((c for c in casos if casa(c, args)), {})
