@@ -16,7 +16,9 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -268,20 +270,30 @@ QString fechaApplePublica(QStringView texto)
 
 bool escribirPublico(const QString &texto, const QString &fichero)
 {
+    return escribirBytes(texto.toUtf8(), fichero);
+}
+
+bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque)
+{
     const QString carpeta = QFileInfo(fichero).absolutePath();
     QDir().mkpath(carpeta);
     // Written whole beside the target, then renamed over it: a reader sees the
     // old file or the new one, never half of one. No sync to disk per file:
     // an extraction writes thousands of them, and waiting for the disk on each
-    // would take most of its time.
+    // would take most of its time. The temporary file is created 0600, so no
+    // byte is ever readable by anyone else.
     QTemporaryFile f(carpeta + QStringLiteral("/.zurano-XXXXXX"));
+    auto fallo = [porque](const QString &texto) {
+        if (porque)
+            *porque = texto;
+        return false;
+    };
     if (!f.open())
-        return false;
-    const QByteArray bytes = texto.toUtf8();
+        return fallo(f.errorString());
     if (f.write(bytes) != bytes.size() || !f.flush())
-        return false;
+        return fallo(f.errorString());
     if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(fichero).constData()) != 0)
-        return false;
+        return fallo(QString::fromLocal8Bit(std::strerror(errno)));
     f.setAutoRemove(false);
     return true;
 }

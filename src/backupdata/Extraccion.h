@@ -2,6 +2,7 @@
 
 #include "backupdata/BaseDeDatos.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -54,6 +55,9 @@ QString fechaApplePublica(QStringView texto);
 // file, creating its folder; the file is the person's alone (0600). False when
 // it was not written; the old file, if any, then stays whole.
 bool escribirPublico(const QString &texto, const QString &fichero);
+// The same for bytes as they are; `porque`, when given, receives the reason
+// of a failure as the system words it.
+bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque = nullptr);
 
 // Copies a regular file of the backup over `a` (which is deleted first).
 // False when `desde` is a link or not a file, or the copy failed.

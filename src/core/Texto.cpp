@@ -19,6 +19,18 @@ QString Texto::citarShell(const QString &texto)
     return QLatin1Char('\'') + citado + QLatin1Char('\'');
 }
 
+QString Texto::campoCSV(const QString &valor)
+{
+    for (QChar c : valor) {
+        if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            QString citado = valor;
+            citado.replace(QLatin1Char('"'), QLatin1String("\"\""));
+            return QLatin1Char('"') + citado + QLatin1Char('"');
+        }
+    }
+    return valor;
+}
+
 int Texto::caracteres(const QString &texto)
 {
     if (texto.isEmpty())

@@ -19,4 +19,9 @@ QString citarShell(const QString &texto);
 // "é" written as e plus an accent is one.
 int caracteres(const QString &texto);
 
+// One field of a CSV file separated by ";", as spreadsheets read it back
+// exactly: quoted, with its quotes doubled, when it holds ";", a quote or a
+// line break; as it is otherwise.
+QString campoCSV(const QString &valor);
+
 }

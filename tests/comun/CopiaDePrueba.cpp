@@ -32,6 +32,18 @@ const QStringList kContactos = {
                    "label INTEGER, value TEXT)"),
 };
 
+const QStringList kAgenda = {
+    QStringLiteral("CREATE TABLE ABPerson (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, First TEXT, Last TEXT, "
+                   "Organization TEXT, Note TEXT)"),
+    QStringLiteral("CREATE TABLE ABMultiValue (UID INTEGER PRIMARY KEY, record_id INTEGER, property INTEGER, "
+                   "label INTEGER, value TEXT)"),
+};
+
+const QStringList kFotosAgenda = {
+    QStringLiteral("CREATE TABLE ABFullSizeImage (record_id INTEGER, crop_x INTEGER, data BLOB)"),
+    QStringLiteral("CREATE TABLE ABThumbnailImage (record_id INTEGER, format INTEGER, data BLOB)"),
+};
+
 const QStringList kLlamadas = {
     QStringLiteral("CREATE TABLE ZCALLRECORD (Z_PK INTEGER PRIMARY KEY, ZADDRESS VARCHAR, ZDATE TIMESTAMP, "
                    "ZORIGINATED INTEGER, ZDURATION FLOAT)"),

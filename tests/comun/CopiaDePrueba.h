@@ -11,6 +11,8 @@ namespace CopiaDePrueba {
 extern const QStringList kMensajes;      // sms.db
 extern const QStringList kWhatsApp;      // ChatStorage.sqlite
 extern const QStringList kContactos;     // AddressBook.sqlitedb
+extern const QStringList kAgenda;        // AddressBook.sqlitedb, with the note
+extern const QStringList kFotosAgenda;   // AddressBookImages.sqlitedb
 extern const QStringList kLlamadas;      // CallHistory.storedata
 extern const QStringList kNotas;         // NoteStore.sqlite
 extern const QStringList kCalendario;    // Calendar.sqlitedb

@@ -12,6 +12,12 @@ void ElegidorFalso::ficheros(QWidget *, const Pregunta &pregunta, std::function<
     respuesta(ficherosElegidos);
 }
 
+void ElegidorFalso::guardar(QWidget *, const Pregunta &pregunta, std::function<void(std::optional<QString>)> respuesta)
+{
+    preguntas << QStringLiteral("guardar %1|%2|%3").arg(pregunta.mensaje, pregunta.boton, pregunta.nombre);
+    respuesta(guardarEn);
+}
+
 std::shared_ptr<ElegidorFalso> ElegidorFalso::instalar()
 {
     auto e = std::make_shared<ElegidorFalso>();
