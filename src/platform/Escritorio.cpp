@@ -1,3 +1,6 @@
+// GIO before Qt: it knows which program the desktop gives each scheme.
+#include <gio/gio.h>
+
 #include "platform/Escritorio.h"
 
 #include <QDBusConnection>
@@ -17,6 +20,19 @@ class EscritorioXdg : public Escritorio
 {
 public:
     bool abrir(const QUrl &url) override { return QDesktopServices::openUrl(url); }
+
+    // xdg-open starts whatever the address, so it cannot tell; the desktop's
+    // own table of default programs can, without starting anything.
+    bool sabeAbrir(const QUrl &url) override
+    {
+        if (url.isLocalFile())
+            return true;
+        GAppInfo *app = g_app_info_get_default_for_uri_scheme(url.scheme().toUtf8().constData());
+        if (!app)
+            return false;
+        g_object_unref(app);
+        return true;
+    }
 
     void mostrarEnCarpeta(const QString &ruta) override
     {

@@ -16,6 +16,8 @@ public:
 
     // True when the desktop took the request; what it then does is its own.
     virtual bool abrir(const QUrl &url) = 0;
+    // Some program of the desktop is set to handle the address's scheme.
+    virtual bool sabeAbrir(const QUrl &url) = 0;
     // Shows the item selected in a file-manager window; where no file manager
     // answers, opens the folder (the item itself when it is a folder).
     virtual void mostrarEnCarpeta(const QString &ruta) = 0;

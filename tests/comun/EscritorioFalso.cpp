@@ -11,6 +11,11 @@ void EscritorioFalso::mostrarEnCarpeta(const QString &ruta)
     pedidos << QStringLiteral("mostrar ") + ruta;
 }
 
+bool EscritorioFalso::sabeAbrir(const QUrl &url)
+{
+    return !sinPrograma.contains(url.scheme());
+}
+
 std::shared_ptr<EscritorioFalso> EscritorioFalso::instalar()
 {
     auto falso = std::make_shared<EscritorioFalso>();

@@ -3,6 +3,7 @@
 #include "platform/Escritorio.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 
@@ -13,8 +14,11 @@ class EscritorioFalso : public Escritorio
 public:
     bool abrir(const QUrl &url) override;
     void mostrarEnCarpeta(const QString &ruta) override;
+    bool sabeAbrir(const QUrl &url) override;
 
     QStringList pedidos;
+    // Schemes no program handles here; every other one has a program.
+    QStringList sinPrograma;
 
     // Puts a new one in place of the desktop and gives it; it stays until
     // the next one or Escritorio::poner(nullptr).

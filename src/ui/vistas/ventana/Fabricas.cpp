@@ -1,6 +1,7 @@
 #include "ui/vistas/ventana/Fabricas.h"
 
 #include "backupdata/passwords/vistas/VistaContrasenas.h"
+#include "contacts/vistas/PanelContactos.h"
 #include "core/Modelo.h"
 #include "insight/EstadoDormidas.h"
 #include "insight/vistas/VistaApps.h"
@@ -81,6 +82,10 @@ Fabricas Fabricas::deLaAplicacion()
     f.paginas[Seccion::ajustes] = [](VistaPrincipal &v) {
         return new PanelAjustes(v.modelo(), v.cerradura(), [&v](const QString &t) { v.ponerAviso(t); },
                                 new CajaCarpetaFotos(v.modelo()));
+    };
+    f.paginas[Seccion::contactos] = [](VistaPrincipal &v) {
+        QPointer<VistaPrincipal> w(&v);
+        return new PanelContactos(v.modelo(), [w](const QString &t) { if (w) w->ponerAviso(t); });
     };
     f.paginas[Seccion::ayuda] = [](VistaPrincipal &) { return new VistaAyudaLegal; };
     f.paginas[Seccion::actualizar] = [](VistaPrincipal &) { return new VistaActualizar(Actualizador::compartido()); };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "backupdata/contacts/Contacto.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The contacts page's store: the backup's contacts, their photos, whether a
+// read is under way and why the list is empty. GUI thread only; `cambiado`
+// follows every change of a field.
+class Contactos : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Contactos(QObject *padre = nullptr);
+
+    const QList<Contacto> &lista() const { return contactos; }
+    const QMap<qint64, QImage> &fotos() const { return imagenes; }
+    bool cargando() const { return leyendo; }
+    const std::optional<QString> &motivo() const { return porQue; }
+
+    void ponerLista(QList<Contacto> lista);
+    void ponerFotos(QMap<qint64, QImage> fotos);
+    void ponerCargando(bool cargando);
+    void ponerMotivo(const QString &motivo);
+
+    // What one read finds, built on a worker thread.
+    struct Lectura
+    {
+        QList<Contacto> lista;
+        QMap<qint64, QImage> fotos;
+    };
+
+    // The contacts and photos of the backup. An address book already unpacked
+    // under `datos` ("Mis datos") is read where it lies; otherwise the engine
+    // unpacks the backup into a private temporary folder, which is removed as
+    // soon as the two databases are read, so no unpacked copy stays on disk.
+    // Blocks for up to 900 s: worker thread only.
+    static Lectura leer(const QString &datos, const QString &udid, const QString &copia);
+
+    // The contacts the list shows for a search typed as it stands: those whose
+    // display name, a phone number (as a plain substring), an e-mail address
+    // or the company holds it, ignoring case but not accents; all of them
+    // for an empty search, in the list's order.
+    QList<Contacto> filtrados(const QString &busqueda) const;
+
+    // The letters on a contact's disc when it has no photo: the first
+    // user-perceived character of the first name and of the last name,
+    // upper-cased; else of the display name; "?" when there is nothing.
+    static QString iniciales(const Contacto &c);
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    QList<Contacto> contactos;
+    QMap<qint64, QImage> imagenes;
+    bool leyendo = false;
+    std::optional<QString> porQue;
+};

@@ -1,0 +1,258 @@
+#include "contacts/vistas/FichaContacto.h"
+
+#include "contacts/Contactar.h"
+#include "contacts/vistas/DiscoContacto.h"
+#include "core/Color.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/Rotulo.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtMath>
+
+namespace {
+
+constexpr quint32 kColorWhatsApp = 0x25D366;
+
+// A program for the address is missing: the desktop's beep, as for any
+// request nobody can serve.
+void contactar(Contactar::Salida s)
+{
+    if (s == Contactar::Salida::sinPrograma)
+        QApplication::beep();
+}
+
+QLabel *envuelto(QLabel *l)
+{
+    l->setWordWrap(true);
+    return l;
+}
+
+// A filled disc `lado` across with the symbol centred on it, `ladoSimbolo` high.
+QPixmap disco(qreal lado, const QColor &fondo, const QString &icono, const QColor &color, qreal ladoSimbolo)
+{
+    const qreal escala = qApp->devicePixelRatio();
+    const int ancho = qCeil(lado * escala);
+    QPixmap p(ancho, ancho);
+    p.setDevicePixelRatio(escala);
+    p.fill(Qt::transparent);
+    QPainter pintor(&p);
+    pintor.setRenderHint(QPainter::Antialiasing);
+    pintor.setPen(Qt::NoPen);
+    pintor.setBrush(fondo);
+    pintor.drawEllipse(QRectF(0, 0, lado, lado));
+    const qreal borde = (lado - ladoSimbolo) / 2;
+    Simbolos::pintar(pintor, QRectF(borde, borde, ladoSimbolo, ladoSimbolo), icono, color);
+    return p;
+}
+
+// A disc of colour with its symbol, over its title: one quick action.
+QToolButton *accion(const QString &titulo, const QString &icono, const QColor &color, std::function<void()> hacer)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QStringLiteral("accion-") + titulo);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setIcon(QIcon(disco(44, color, icono, Qt::white, 18)));
+    b->setIconSize(QSize(44, 44));
+    b->setText(titulo);
+    b->setFont(Letra::sistema(11));
+    QObject::connect(b, &QToolButton::clicked, b, std::move(hacer));
+    return b;
+}
+
+// A small round button of a detail row.
+QToolButton *botonMini(const QString &icono, const QString &ayuda, std::function<void()> hacer)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QStringLiteral("mini-") + icono);
+    b->setToolTip(ayuda);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setIcon(QIcon(disco(30, Colores::conOpacidad(Colores::acento(), 0.12), icono, Colores::acento(), 14)));
+    b->setIconSize(QSize(30, 30));
+    QObject::connect(b, &QToolButton::clicked, b, std::move(hacer));
+    return b;
+}
+
+// A rounded row: symbol, label over value (selectable), then its buttons.
+QFrame *filaContacto(const QString &icono, const QString &etiqueta, const QString &valor,
+                     const QList<QWidget *> &botones)
+{
+    auto *fila = new QFrame;
+    fila->setObjectName(QStringLiteral("fila"));
+    fila->setStyleSheet(QStringLiteral("QFrame#fila { background: %1; border-radius: 10px; }")
+                            .arg(Colores::fondoControl().name(QColor::HexArgb)));
+    auto *h = new QHBoxLayout(fila);
+    h->setContentsMargins(14, 9, 14, 9);
+    h->setSpacing(12);
+    auto *signo = Rotulo::simbolo(icono, Colores::textoSecundario(), 18);
+    signo->setFixedWidth(22);
+    signo->setAlignment(Qt::AlignCenter);
+    h->addWidget(signo);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(1);
+    col->addWidget(Rotulo::texto(etiqueta, Letra::sistema(11), Colores::textoSecundario()));
+    auto *v = envuelto(Rotulo::texto(valor, Letra::normal(), Colores::texto()));
+    v->setObjectName(QStringLiteral("valor"));
+    v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    col->addWidget(v);
+    h->addLayout(col, 1);
+    for (QWidget *b : botones)
+        h->addWidget(b);
+    return fila;
+}
+
+void copiar(const QString &texto)
+{
+    QGuiApplication::clipboard()->setText(texto);
+}
+
+} // namespace
+
+FichaContacto::FichaContacto(Ordenes ordenes, QWidget *padre)
+    : QWidget(padre), ordenes(std::move(ordenes)), pila(new QStackedWidget), desplazable(new QScrollArea)
+{
+    auto *caja = new QVBoxLayout(this);
+    caja->setContentsMargins(0, 0, 0, 0);
+    caja->addWidget(pila);
+
+    auto *vacia = new QWidget;
+    auto *v = new QVBoxLayout(vacia);
+    v->setSpacing(10);
+    v->addStretch(1);
+    auto *signo = Rotulo::simbolo(QStringLiteral("person.crop.circle"), Colores::textoSecundario(), 48);
+    v->addWidget(signo, 0, Qt::AlignHCenter);
+    v->addWidget(Rotulo::texto(QStringLiteral("Elige un contacto"), Letra::normal(), Colores::textoSecundario()), 0,
+                 Qt::AlignHCenter);
+    v->addStretch(1);
+    pila->addWidget(vacia);
+
+    desplazable->setWidgetResizable(true);
+    desplazable->setFrameShape(QFrame::NoFrame);
+    desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pila->addWidget(desplazable);
+}
+
+QString FichaContacto::textoAgenda()
+{
+    return QStringLiteral("Editar y borrar se hacen en la agenda de este ordenador. Con los Contactos de iCloud "
+                          "encendidos en los dos sitios, el cambio llega al iPhone solo. Por cable directo, Apple no "
+                          "deja tocar los contactos del iPhone.");
+}
+
+void FichaContacto::mostrar(const std::optional<Contacto> &contacto, const QImage *foto)
+{
+    actual = contacto;
+    if (!contacto) {
+        pila->setCurrentIndex(0);
+        return;
+    }
+    delete desplazable->takeWidget();
+    desplazable->setWidget(construir(*contacto, foto));
+    pila->setCurrentIndex(1);
+}
+
+QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
+{
+    auto *hoja = new QWidget;
+    auto *col = new QVBoxLayout(hoja);
+    col->setContentsMargins(26, 26, 26, 26);
+    col->setSpacing(16);
+
+    auto *disco = new QLabel;
+    disco->setObjectName(QStringLiteral("foto"));
+    disco->setPixmap(DiscoContacto::imagen(c, foto, 96));
+    col->addWidget(disco, 0, Qt::AlignHCenter);
+
+    auto *nombre = envuelto(Rotulo::texto(c.comoSeLlama(), Letra::sistema(24, QFont::DemiBold), Colores::texto()));
+    nombre->setObjectName(QStringLiteral("nombre"));
+    nombre->setAlignment(Qt::AlignHCenter);
+    col->addWidget(nombre);
+    if (!c.empresa.isEmpty()) {
+        auto *empresa = envuelto(Rotulo::texto(c.empresa, Letra::normal(), Colores::textoSecundario()));
+        empresa->setObjectName(QStringLiteral("empresa"));
+        empresa->setAlignment(Qt::AlignHCenter);
+        col->addWidget(empresa);
+    }
+
+    if (!c.telefonos.isEmpty()) {
+        const QString primero = c.telefonos.first();
+        auto *rapidas = new QHBoxLayout;
+        rapidas->setSpacing(14);
+        rapidas->addStretch(1);
+        rapidas->addWidget(accion(QStringLiteral("Llamar"), QStringLiteral("phone.fill"), Colores::verde(),
+                                  [primero] { contactar(Contactar::llamar(primero)); }));
+        rapidas->addWidget(accion(QStringLiteral("Mensaje"), QStringLiteral("message.fill"), Colores::verde(),
+                                  [primero] { contactar(Contactar::mensaje(primero)); }));
+        rapidas->addWidget(accion(QStringLiteral("WhatsApp"), QStringLiteral("phone.circle.fill"),
+                                  Color::hex(kColorWhatsApp), [primero] { contactar(Contactar::whatsapp(primero)); }));
+        rapidas->addStretch(1);
+        col->addLayout(rapidas);
+    }
+
+    for (const QString &t : c.telefonos) {
+        col->addWidget(filaContacto(
+            QStringLiteral("phone"), QStringLiteral("Teléfono"), t,
+            {botonMini(QStringLiteral("phone.fill"), QStringLiteral("Llamar"), [t] { contactar(Contactar::llamar(t)); }),
+             botonMini(QStringLiteral("message.fill"), QStringLiteral("Mensaje"),
+                       [t] { contactar(Contactar::mensaje(t)); }),
+             botonMini(QStringLiteral("phone.circle.fill"), QStringLiteral("WhatsApp"),
+                       [t] { contactar(Contactar::whatsapp(t)); }),
+             botonMini(QStringLiteral("doc.on.doc"), QStringLiteral("Copiar"), [t] { copiar(t); })}));
+    }
+    for (const QString &m : c.correos) {
+        col->addWidget(filaContacto(
+            QStringLiteral("envelope"), QStringLiteral("Correo"), m,
+            {botonMini(QStringLiteral("paperplane.fill"), QStringLiteral("Escribir"),
+                       [m] { contactar(Contactar::correo(m)); }),
+             botonMini(QStringLiteral("doc.on.doc"), QStringLiteral("Copiar"), [m] { copiar(m); })}));
+    }
+    if (!c.nota.isEmpty())
+        col->addWidget(filaContacto(QStringLiteral("note.text"), QStringLiteral("Nota"), c.nota, {}));
+
+    col->addSpacing(6);
+    auto *ordenesFila = new QHBoxLayout;
+    ordenesFila->setSpacing(10);
+    ordenesFila->addStretch(1);
+    const auto orden = [&](const QString &titulo, const QString &icono, std::function<void(const Contacto &)> f,
+                           bool peligro) {
+        auto *b = new QPushButton(Simbolos::icono(icono, peligro ? Colores::rojo() : Colores::texto()), titulo);
+        b->setObjectName(QStringLiteral("orden-") + titulo);
+        b->setFont(Letra::normal());
+        b->setAutoDefault(false);
+        QObject::connect(b, &QPushButton::clicked, hoja, [f, c] {
+            if (f)
+                f(c);
+        });
+        ordenesFila->addWidget(b);
+    };
+    orden(QStringLiteral("Editar"), QStringLiteral("pencil"), ordenes.editar, false);
+    orden(QStringLiteral("Borrar"), QStringLiteral("trash"), ordenes.borrar, true);
+    auto *raya = new QFrame;
+    raya->setFrameShape(QFrame::VLine);
+    raya->setFixedHeight(18);
+    ordenesFila->addWidget(raya);
+    orden(QStringLiteral("Al ordenador"), QStringLiteral("square.and.arrow.down"), ordenes.alOrdenador, false);
+    orden(QStringLiteral("Exportar"), QStringLiteral("person.crop.square"), ordenes.exportar, false);
+    ordenesFila->addStretch(1);
+    col->addLayout(ordenesFila);
+
+    col->addSpacing(4);
+    auto *pie = envuelto(Rotulo::texto(textoAgenda(), Letra::pequena(), Colores::textoSecundario()));
+    pie->setAlignment(Qt::AlignHCenter);
+    col->addWidget(pie);
+    col->addStretch(1);
+    return hoja;
+}

@@ -1,0 +1,246 @@
+#include "contacts/vistas/VistaNuevoContacto.h"
+
+#include "contacts/CambiosAgenda.h"
+#include "core/SegundoPlano.h"
+#include "platform/AgendaDelMac.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/Rotulo.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *envuelto(QLabel *l)
+{
+    l->setWordWrap(true);
+    return l;
+}
+
+QLineEdit *campo(const QString &nombre, const QString &indicacion = {})
+{
+    auto *c = new QLineEdit;
+    c->setObjectName(nombre);
+    c->setFont(Letra::normal());
+    c->setPlaceholderText(indicacion);
+    return c;
+}
+
+QString sinBlancosAlBorde(const QString &t)
+{
+    int i = 0, j = t.size();
+    const auto blanco = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    while (i < j && blanco(t.at(i)))
+        ++i;
+    while (j > i && blanco(t.at(j - 1)))
+        --j;
+    return t.mid(i, j - i);
+}
+
+} // namespace
+
+VistaNuevoContacto::VistaNuevoContacto(std::optional<Contacto> original, std::function<void(bool)> alCerrar,
+                                       QWidget *padre)
+    : QWidget(padre)
+    , original(std::move(original))
+    , alCerrar(std::move(alCerrar))
+    , nombre(campo(QStringLiteral("nombre")))
+    , apellidos(campo(QStringLiteral("apellidos")))
+    , empresa(campo(QStringLiteral("empresa")))
+    , telefono(campo(QStringLiteral("telefono"), QStringLiteral("+34…")))
+    , correo(campo(QStringLiteral("correo")))
+    , filaFallo(new QWidget)
+    , textoFallo(envuelto(Rotulo::texto(QString(), Letra::pequena(), Colores::naranja())))
+    , cancelar(new QPushButton(QStringLiteral("Cancelar")))
+    , botonGuardar(new QPushButton(QStringLiteral("Guardar")))
+{
+    setFixedWidth(ancho);
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(26, 26, 26, 26);
+    pila->setSpacing(15);
+
+    pila->addWidget(Rotulo::texto(editando() ? QStringLiteral("Editar contacto") : QStringLiteral("Contacto nuevo"),
+                           Letra::titulo(), Colores::texto()));
+    pila->addWidget(envuelto(Rotulo::texto(
+        editando() ? QStringLiteral("Se cambia en la agenda de este ordenador. Con los Contactos de iCloud "
+                                    "encendidos, el cambio llega al iPhone en un rato. Por cable directo al iPhone, "
+                                    "Apple no lo permite.")
+                   : QStringLiteral("Se crea en la agenda de este ordenador. Si tienes los Contactos de iCloud "
+                                    "encendidos en los dos sitios, en un rato lo verás también en el iPhone."),
+        Letra::pequena(), Colores::textoSecundario())));
+
+    auto *rejilla = new QGridLayout;
+    rejilla->setHorizontalSpacing(10);
+    rejilla->setVerticalSpacing(9);
+    const QList<std::pair<QString, QLineEdit *>> filas{
+        {QStringLiteral("Nombre"), nombre}, {QStringLiteral("Apellidos"), apellidos},
+        {QStringLiteral("Empresa"), empresa}, {QStringLiteral("Teléfono"), telefono},
+        {QStringLiteral("Correo"), correo}};
+    for (int i = 0; i < filas.size(); ++i) {
+        rejilla->addWidget(Rotulo::texto(filas.at(i).first, Letra::normal(), Colores::texto()), i, 0);
+        rejilla->addWidget(filas.at(i).second, i, 1);
+    }
+    rejilla->setColumnStretch(1, 1);
+    pila->addLayout(rejilla);
+
+    auto *fila = new QHBoxLayout(filaFallo);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(6);
+    auto *signo = Rotulo::simbolo(QStringLiteral("exclamationmark.triangle"), Colores::naranja(),
+                                  QFontMetrics(Letra::pequena()).height());
+    fila->addWidget(signo, 0, Qt::AlignTop);
+    textoFallo->setObjectName(QStringLiteral("fallo"));
+    fila->addWidget(textoFallo, 1);
+    filaFallo->hide();
+    pila->addWidget(filaFallo);
+
+    auto *botones = new QHBoxLayout;
+    botones->addStretch(1);
+    cancelar->setObjectName(QStringLiteral("cancelar"));
+    cancelar->setFont(Letra::normal());
+    cancelar->setAutoDefault(false);
+    botonGuardar->setObjectName(QStringLiteral("guardar"));
+    botonGuardar->setFont(Letra::boton());
+    botonGuardar->setAutoDefault(false);
+    botones->addWidget(cancelar);
+    botones->addWidget(botonGuardar);
+    pila->addLayout(botones);
+
+    if (this->original) {
+        nombre->setText(this->original->nombre);
+        apellidos->setText(this->original->apellidos);
+        empresa->setText(this->original->empresa);
+        telefono->setText(this->original->telefonos.value(0));
+        correo->setText(this->original->correos.value(0));
+    }
+
+    connect(cancelar, &QPushButton::clicked, this, [this] {
+        if (this->alCerrar)
+            this->alCerrar(false);
+    });
+    connect(botonGuardar, &QPushButton::clicked, this, &VistaNuevoContacto::guardar);
+    for (const auto &fila : filas) {
+        QLineEdit *c = fila.second;
+        connect(c, &QLineEdit::textChanged, this, &VistaNuevoContacto::repasar);
+        // Return saves, as a default button would, when saving is allowed.
+        connect(c, &QLineEdit::returnPressed, this, [this] {
+            if (botonGuardar->isEnabled())
+                guardar();
+        });
+    }
+    repasar();
+    nombre->setFocus();
+}
+
+bool VistaNuevoContacto::valido() const
+{
+    return !sinBlancosAlBorde(nombre->text() + apellidos->text() + empresa->text()).isEmpty();
+}
+
+void VistaNuevoContacto::repasar()
+{
+    botonGuardar->setText(enCurso ? QStringLiteral("Guardando…") : QStringLiteral("Guardar"));
+    botonGuardar->setEnabled(valido() && !enCurso);
+    filaFallo->setVisible(ultimoFallo.has_value());
+    textoFallo->setText(ultimoFallo.value_or(QString()));
+    Q_EMIT cambiado();
+}
+
+void VistaNuevoContacto::guardar()
+{
+    if (!valido() || enCurso)
+        return;
+    enCurso = true;
+    repasar();
+    // The backup contact's own names and numbers find its desktop copy, not
+    // what the form now says.
+    const QString n = original ? original->nombre : QString();
+    const QString a = original ? original->apellidos : QString();
+    const QStringList t = original ? original->telefonos : QStringList();
+    const bool buscar = editando();
+    SegundoPlano::correr(
+        this,
+        [n, a, t, buscar] {
+            if (buscar)
+                return CambiosAgenda::buscar(n, a, t);
+            return CambiosAgenda::Parecidos{AgendaDelMac::pedirPermiso(), {}};
+        },
+        [this](const CambiosAgenda::Parecidos &r) { alEncontrar(r.permiso, r.lista); });
+}
+
+void VistaNuevoContacto::alEncontrar(bool permiso, const QList<ContactoAgenda> &parecidos)
+{
+    if (!permiso) {
+        terminar(CambiosAgenda::textoSinPermiso());
+        return;
+    }
+    if (parecidos.size() > 1) {
+        terminar(CambiosAgenda::textoVarios(parecidos.size()));
+        return;
+    }
+    if (parecidos.isEmpty()) {
+        escribir(std::nullopt);
+        return;
+    }
+    // What is about to be overwritten is shown first: the match is made by
+    // name or number and may not be the person the backup holds.
+    const ContactoAgenda sobre = parecidos.first();
+    auto actuado = std::make_shared<bool>(false);
+    preguntando = Confirmacion::crear(
+        this,
+        {QStringLiteral("¿Cambiar este contacto de la agenda del ordenador?"),
+         CambiosAgenda::describir(sobre) + QStringLiteral("\n\nSe guardan el nombre, los apellidos, la empresa, "
+                                                          "este teléfono y este correo; lo demás se queda como está."),
+         QStringLiteral("Cambiar"), QStringLiteral("No cambiar"), false},
+        [this, sobre, actuado] {
+            *actuado = true;
+            escribir(sobre);
+        });
+    connect(preguntando, &QDialog::finished, this, [this, actuado] {
+        preguntando = nullptr;
+        if (!*actuado) {
+            enCurso = false;
+            repasar();
+        }
+    });
+    preguntando->setAttribute(Qt::WA_DeleteOnClose);
+    preguntando->open();
+    Q_EMIT cambiado();
+}
+
+void VistaNuevoContacto::escribir(std::optional<ContactoAgenda> sobre)
+{
+    const QString n = nombre->text(), a = apellidos->text(), e = empresa->text();
+    const QString t = telefono->text(), c = correo->text();
+    const QString tAntes = original ? original->telefonos.value(0) : QString();
+    const QString cAntes = original ? original->correos.value(0) : QString();
+    SegundoPlano::correr(
+        this,
+        [=]() -> std::optional<QString> {
+            if (sobre)
+                return AgendaDelMac::actualizar(*sobre, n, a, e, {{tAntes, t}}, {{cAntes, c}});
+            return AgendaDelMac::guardar(n, a, e, {t}, {c});
+        },
+        [this](const std::optional<QString> &motivo) { terminar(motivo); });
+}
+
+void VistaNuevoContacto::terminar(const std::optional<QString> &motivo)
+{
+    enCurso = false;
+    if (!motivo) {
+        repasar();
+        if (alCerrar)
+            alCerrar(true);
+        return;
+    }
+    ultimoFallo = motivo;
+    repasar();
+}

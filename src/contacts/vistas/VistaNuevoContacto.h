@@ -1,0 +1,64 @@
+#pragma once
+
+#include "backupdata/contacts/Contacto.h"
+#include "platform/AgendaDelMac.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+
+// The sheet that creates a contact in the desktop address book, or changes
+// the desktop's copy of a contact read from the backup. One phone and one
+// e-mail are edited at a time. The address book is asked on a worker thread;
+// the window stays free meanwhile.
+class VistaNuevoContacto : public QWidget
+{
+    Q_OBJECT
+public:
+    // `alCerrar` hears true after a save and false on "Cancelar"; the host
+    // closes the sheet.
+    explicit VistaNuevoContacto(std::optional<Contacto> original, std::function<void(bool guardado)> alCerrar,
+                                QWidget *padre = nullptr);
+
+    bool editando() const { return original.has_value(); }
+    // Name, family name and company, joined and trimmed, are not empty.
+    bool valido() const;
+    bool guardando() const { return enCurso; }
+    std::optional<QString> fallo() const { return ultimoFallo; }
+    // The confirmation that shows the desktop contact about to be changed.
+    QMessageBox *confirmacion() const { return preguntando; }
+
+    static constexpr int ancho = 520;
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    void guardar();
+    void alEncontrar(bool permiso, const QList<ContactoAgenda> &parecidos);
+    void escribir(std::optional<ContactoAgenda> sobre);
+    void terminar(const std::optional<QString> &motivo);
+    void repasar();
+
+    std::optional<Contacto> original;
+    std::function<void(bool)> alCerrar;
+    std::optional<QString> ultimoFallo;
+    bool enCurso = false;
+
+    QLineEdit *nombre;
+    QLineEdit *apellidos;
+    QLineEdit *empresa;
+    QLineEdit *telefono;
+    QLineEdit *correo;
+    QWidget *filaFallo;
+    QLabel *textoFallo;
+    QPushButton *cancelar;
+    QPushButton *botonGuardar;
+    QMessageBox *preguntando = nullptr;
+};

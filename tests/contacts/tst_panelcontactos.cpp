@@ -1,0 +1,528 @@
+#include "Banco.h"
+#include "CopiaDePrueba.h"
+#include "ElegidorFalso.h"
+#include "EscritorioFalso.h"
+
+#include "contacts/CambiosAgenda.h"
+#include "contacts/Contactos.h"
+#include "contacts/vistas/FichaContacto.h"
+#include "contacts/vistas/PanelContactos.h"
+#include "core/Modelo.h"
+#include "platform/AgendaDelMac.h"
+#include "platform/Entorno.h"
+#include "tasks/Diario.h"
+#include "ui/vistas/Tema.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+
+QString png(QColor color)
+{
+    QImage imagen(40, 20, QImage::Format_RGB32);
+    imagen.fill(color);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    imagen.save(&b, "PNG");
+    return QStringLiteral("X'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\'');
+}
+
+} // namespace
+
+// The contacts page and its card: reading the backup's contacts, search,
+// export and the changes to the desktop address book (the real service of
+// scripts/con-agenda for the cases that need it).
+class PruebaPanelContactos : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::shared_ptr<EscritorioFalso> escritorio;
+    std::shared_ptr<ElegidorFalso> elegidor;
+    QStringList avisos;
+
+    QString brezal() const { return banco->home() + QStringLiteral("/Brezal"); }
+    QString copia() const { return brezal() + QStringLiteral("/iPhone/Copias de seguridad/") + kUdid; }
+    QString misDatos() const { return brezal() + QStringLiteral("/iPhone/Mis datos"); }
+    QString desempaquetada() const { return banco->raiz() + QStringLiteral("/desempaquetada"); }
+
+    static QStringList filas()
+    {
+        return {"INSERT INTO ABPerson VALUES (1, 'Ana', 'López', NULL, 'Nota secreta')",
+                "INSERT INTO ABPerson VALUES (2, NULL, NULL, 'Café Central', NULL)",
+                "INSERT INTO ABPerson VALUES (3, NULL, NULL, NULL, NULL)",
+                "INSERT INTO ABPerson VALUES (4, 'Bea', 'Díaz', 'Acme Sur', NULL)",
+                "INSERT INTO ABMultiValue VALUES (1, 1, 3, 1, '+34 612 345 678')",
+                "INSERT INTO ABMultiValue VALUES (2, 1, 3, 1, '91 111 22 33')",
+                "INSERT INTO ABMultiValue VALUES (3, 1, 4, 1, 'ana@correo.es')",
+                "INSERT INTO ABMultiValue VALUES (4, 4, 4, 1, 'BEA@Trabajo.es')"};
+    }
+
+    // An unpacked address book, with a photo for Ana and bytes that are no
+    // picture for Bea.
+    void agendaEn(const QString &carpeta)
+    {
+        QVERIFY(CopiaDePrueba::crear(carpeta + QStringLiteral("/HomeDomain/Library/AddressBook/AddressBook.sqlitedb"),
+                                     CopiaDePrueba::kAgenda + filas()));
+        QVERIFY(CopiaDePrueba::crear(
+            carpeta + QStringLiteral("/HomeDomain/Library/AddressBook/AddressBookImages.sqlitedb"),
+            CopiaDePrueba::kFotosAgenda
+                + QStringList{QStringLiteral("INSERT INTO ABThumbnailImage VALUES (1, 0, %1)").arg(png(Qt::red)),
+                              QStringLiteral("INSERT INTO ABFullSizeImage VALUES (1, 0, %1)").arg(png(Qt::green)),
+                              "INSERT INTO ABFullSizeImage VALUES (4, 0, X'00010203')"}));
+    }
+
+    void hayCopia() { QVERIFY(CopiaDePrueba::fichero(copia() + QStringLiteral("/Manifest.db"))); }
+
+    std::unique_ptr<PanelContactos> pagina(Modelo &m)
+    {
+        auto p = std::make_unique<PanelContactos>(m, [this](const QString &t) { avisos << t; });
+        p->resize(940, 640);
+        return p;
+    }
+
+    // The page shown over the fixture contacts in "Mis datos", read.
+    std::unique_ptr<PanelContactos> paginaLeida(Modelo &m)
+    {
+        agendaEn(misDatos());
+        hayCopia();
+        auto p = pagina(m);
+        p->show();
+        return leido(*p) ? std::move(p) : nullptr;
+    }
+
+    static bool leido(PanelContactos &p)
+    {
+        return QTest::qWaitFor([&] { return !p.datos().cargando(); }, 15000);
+    }
+
+    QStringList carpetasTemporales() const
+    {
+        return QDir(Entorno::temporalPrivado()).entryList({QStringLiteral("contactos-*")}, QDir::Dirs | QDir::Hidden);
+    }
+
+    static QStringList nombres(const QList<Contacto> &lista)
+    {
+        QStringList r;
+        for (const Contacto &c : lista)
+            r << c.comoSeLlama();
+        return r;
+    }
+
+    static void pulsar(QMessageBox *caja, const QString &texto)
+    {
+        QVERIFY(caja);
+        for (QAbstractButton *b : caja->buttons()) {
+            if (b->text() == texto) {
+                b->click();
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("sin botón ") + texto));
+    }
+
+    static QPushButton *orden(PanelContactos &p, const QString &titulo)
+    {
+        return p.findChild<QPushButton *>(QStringLiteral("orden-") + titulo);
+    }
+
+    static bool conAgenda() { return qEnvironmentVariableIsSet("BREZAL_AGENDA_DE_PRUEBA"); }
+
+    static void vaciarAgenda()
+    {
+        for (const ContactoAgenda &c : AgendaDelMac::buscar(QString()))
+            QVERIFY(!AgendaDelMac::borrar(c));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Tema::aplicar(*qApp); }
+
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"), QStringLiteral("motor")});
+        banco->conectarIPhones({});
+        escritorio = EscritorioFalso::instalar();
+        elegidor = ElegidorFalso::instalar();
+        avisos.clear();
+    }
+
+    void cleanup()
+    {
+        Elegidor::poner(nullptr);
+        Escritorio::poner(nullptr);
+        Diario::reiniciarParaPruebas();
+        banco.reset();
+    }
+
+    // --- Reading ------------------------------------------------------------
+
+    void sinCopiaNoLee()
+    {
+        Modelo m;
+        auto p = pagina(m);
+        QSignalSpy cambios(&p->datos(), &Contactos::cambiado);
+        p->show();
+        QVERIFY(p->yaMire());
+        QCOMPARE(p->datos().motivo(), std::optional<QString>(QStringLiteral("No hay ninguna copia de seguridad.")));
+        QVERIFY(!p->datos().cargando());
+        QCOMPARE(cambios.size(), 1);
+        QVERIFY(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).isEmpty());
+        const QStringList textos = [&] {
+            QStringList r;
+            for (QLabel *l : p->findChildren<QLabel *>())
+                if (l->isVisible())
+                    r << l->text();
+            return r;
+        }();
+        QVERIFY(textos.contains(QStringLiteral("Tus contactos salen de la copia de seguridad")));
+        QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("leer"))->isVisible());
+        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-sin-copia.png")));
+    }
+
+    void leeDeMisDatosSinMotor()
+    {
+        hayCopia();
+        banco->instalarPythonPipx();
+        agendaEn(misDatos());
+        Modelo m;
+        auto p = pagina(m);
+        p->show();
+        QVERIFY(p->datos().cargando());
+        QVERIFY(leido(*p));
+        QVERIFY(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).isEmpty());
+        QCOMPARE(nombres(p->datos().lista()),
+                 (QStringList{"Ana López", "Bea Díaz", "Café Central", "Sin nombre"}));
+        // The full-size picture wins; bytes that are no picture give none.
+        QCOMPARE(p->datos().fotos().keys(), QList<qint64>{1});
+        QCOMPARE(p->datos().fotos().value(1).pixelColor(0, 0), QColor(Qt::green));
+        QCOMPARE(p->elegido()->id, 1);
+        // The unpacked copy the person already had stays where it was.
+        QVERIFY(QFile::exists(misDatos() + QStringLiteral("/HomeDomain/Library/AddressBook/AddressBook.sqlitedb")));
+        // Showing it again starts no second read.
+        p->hide();
+        p->show();
+        QVERIFY(!p->datos().cargando());
+    }
+
+    void desempaquetaSinDejarCopia()
+    {
+        hayCopia();
+        banco->instalarPythonPipx();
+        agendaEn(desempaquetada());
+        const QJsonObject desempaquetar{{QStringLiteral("copiar"), desempaquetada()}, {QStringLiteral("a_argumento"), 3}};
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{QStringLiteral("prefijo"), QJsonArray{QStringLiteral("extraer")}},
+                                                {QStringLiteral("pasos"), QJsonArray{desempaquetar}}}});
+        Modelo m;
+        auto p = pagina(m);
+        p->show();
+        QVERIFY(leido(*p));
+        QCOMPARE(p->datos().lista().size(), 4);
+        QCOMPARE(p->datos().fotos().keys(), QList<qint64>{1});
+        const auto llamadas = banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer"));
+        QCOMPARE(llamadas.size(), 1);
+        const QStringList argv = textos(llamadas.first().value(QStringLiteral("argv")).toArray());
+        QCOMPARE(argv.mid(0, 3), (QStringList{QStringLiteral("extraer"), kUdid, copia()}));
+        QVERIFY2(argv.value(3).startsWith(Entorno::temporalPrivado() + QStringLiteral("/contactos-")),
+                 qPrintable(argv.value(3)));
+        // Nothing unpacked is left: neither the private folder nor a copy in "Mis datos".
+        QVERIFY(carpetasTemporales().isEmpty());
+        QVERIFY(!QFileInfo::exists(argv.value(3)));
+        QVERIFY(!QFileInfo::exists(misDatos() + QStringLiteral("/HomeDomain")));
+    }
+
+    void nadaEncontrado()
+    {
+        hayCopia();
+        banco->instalarPythonPipx();
+        Modelo m;
+        auto p = pagina(m);
+        p->show();
+        QVERIFY(leido(*p));
+        QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(), 1);
+        QCOMPARE(p->datos().motivo(), std::optional<QString>(QStringLiteral("No he encontrado contactos en la copia.")));
+        QVERIFY(carpetasTemporales().isEmpty());
+        auto *leer = p->findChild<QPushButton *>(QStringLiteral("leer"));
+        QVERIFY(leer->isVisible());
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("motivo"))->text(),
+                 QStringLiteral("No he encontrado contactos en la copia."));
+        // The button reads again; this time the contacts are there.
+        agendaEn(misDatos());
+        leer->click();
+        QVERIFY(leido(*p));
+        QCOMPARE(p->datos().lista().size(), 4);
+        QCOMPARE(p->elegido()->id, 1);
+    }
+
+    // --- Search and card ----------------------------------------------------
+
+    void buscar_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QStringList>("hallados");
+        const QStringList todos{"Ana López", "Bea Díaz", "Café Central", "Sin nombre"};
+        QTest::newRow("vacío") << "" << todos;
+        QTest::newRow("un blanco, también el de «Sin nombre»") << " " << todos;
+        QTest::newRow("número con sus blancos") << "12 3" << QStringList{"Ana López"};
+        QTest::newRow("número sin sus blancos") << "123" << QStringList{};
+        QTest::newRow("mayúsculas") << "CAFÉ" << QStringList{"Café Central"};
+        QTest::newRow("sin acento no") << "cafe" << QStringList{};
+        QTest::newRow("solo la empresa") << "acme" << QStringList{"Bea Díaz"};
+        QTest::newRow("correo sin mayúsculas") << "bea@trabajo" << QStringList{"Bea Díaz"};
+        QTest::newRow("sin nombre") << "sin nombre" << QStringList{"Sin nombre"};
+        QTest::newRow("la nota nunca") << "secreta" << QStringList{};
+    }
+
+    void buscar()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QStringList, hallados);
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        p->findChild<QLineEdit *>(QStringLiteral("buscar"))->setText(texto);
+        QCOMPARE(nombres(p->filtrados()), hallados);
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("cuenta"))->text(), QString::number(hallados.size()));
+        QCOMPARE(p->findChild<QListView *>(QStringLiteral("lista"))->model()->rowCount(), hallados.size());
+    }
+
+    void laBusquedaNoCambiaElElegido()
+    {
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        auto *lista = p->findChild<QListView *>(QStringLiteral("lista"));
+        lista->setCurrentIndex(lista->model()->index(1, 0));
+        QCOMPARE(p->elegido()->comoSeLlama(), QStringLiteral("Bea Díaz"));
+        p->buscar(QStringLiteral("Ana"));
+        QCOMPARE(p->elegido()->comoSeLlama(), QStringLiteral("Bea Díaz"));
+        QVERIFY(lista->selectionModel()->selectedRows().isEmpty());
+        p->buscar(QString());
+        QCOMPARE(lista->selectionModel()->selectedRows().value(0).row(), 1);
+        QCOMPARE(p->findChild<FichaContacto *>()->contacto()->id, 4);
+    }
+
+    void ficha()
+    {
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        auto *ficha = p->findChild<FichaContacto *>();
+        QCOMPARE(ficha->findChild<QLabel *>(QStringLiteral("nombre"))->text(), QStringLiteral("Ana López"));
+        QStringList valores;
+        for (QLabel *l : ficha->findChildren<QLabel *>(QStringLiteral("valor")))
+            valores << l->text();
+        QCOMPARE(valores, (QStringList{"+34 612 345 678", "91 111 22 33", "ana@correo.es", "Nota secreta"}));
+        // The quick actions act on the first number; each row on its own.
+        auto *llamar = ficha->findChild<QToolButton *>(QStringLiteral("accion-Llamar"));
+        llamar->click();
+        ficha->findChildren<QToolButton *>(QStringLiteral("mini-message.fill")).at(1)->click();
+        ficha->findChild<QToolButton *>(QStringLiteral("mini-paperplane.fill"))->click();
+        QCOMPARE(escritorio->pedidos, (QStringList{"abrir tel:+34612345678", "abrir sms:911112233",
+                                                   "abrir mailto:ana@correo.es"}));
+        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos.png")));
+
+        // A contact without numbers has no quick actions.
+        p->elegir(p->datos().lista().at(2));
+        QVERIFY(!ficha->findChild<QToolButton *>(QStringLiteral("accion-Llamar")));
+        QCOMPARE(ficha->findChild<QLabel *>(QStringLiteral("nombre"))->text(), QStringLiteral("Café Central"));
+        p->elegir(std::nullopt);
+        QVERIFY(!ficha->contacto());
+    }
+
+    void iniciales_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("apellidos");
+        QTest::addColumn<QString>("empresa");
+        QTest::addColumn<QStringList>("telefonos");
+        QTest::addColumn<QString>("iniciales");
+        QTest::newRow("nombre y apellido") << "ana" << "López" << "" << QStringList{} << "AL";
+        QTest::newRow("solo apellido") << "" << "García" << "" << QStringList{} << "G";
+        QTest::newRow("empresa") << "" << "" << "acme" << QStringList{} << "A";
+        QTest::newRow("teléfono") << "" << "" << "" << QStringList{"+34 600"} << "+";
+        QTest::newRow("nada") << "" << "" << "" << QStringList{} << "S";
+        QTest::newRow("acento combinado") << QStringLiteral("e\u0301va") << "" << "" << QStringList{}
+                                          << QStringLiteral("E\u0301");
+        QTest::newRow("ß mayúscula entera") << QStringLiteral("ßara") << "" << "" << QStringList{} << "SS";
+    }
+
+    void iniciales()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, apellidos);
+        QFETCH(QString, empresa);
+        QFETCH(QStringList, telefonos);
+        QFETCH(QString, iniciales);
+        QCOMPARE(Contactos::iniciales(Contacto(1, nombre, apellidos, empresa, telefonos, {}, {})), iniciales);
+    }
+
+    // --- Export -------------------------------------------------------------
+
+    void exportarTodos_data()
+    {
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("vCard") << false;
+        QTest::newRow("hoja") << true;
+    }
+
+    void exportarTodos()
+    {
+        QFETCH(bool, csv);
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        p->buscar(QStringLiteral("Ana"));
+        const QString destino = banco->raiz() + (csv ? QStringLiteral("/fuera/todos.csv") : QStringLiteral("/fuera/todos.vcf"));
+        elegidor->guardarEn = destino;
+        p->exportar(csv);
+        QTRY_COMPARE(avisos, QStringList{QStringLiteral("Guardados 4 contactos.")});
+        QCOMPARE(elegidor->preguntas.size(), 1);
+        QVERIFY2(elegidor->preguntas.first().endsWith(csv ? QStringLiteral("|Mis contactos.csv")
+                                                          : QStringLiteral("|Mis contactos.vcf")),
+                 qPrintable(elegidor->preguntas.first()));
+        QFile f(destino);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray texto = f.readAll();
+        for (const char *nombre : {"Ana", "Bea", "Café Central"})
+            QVERIFY2(texto.contains(nombre), nombre);
+        QCOMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + destino});
+
+        // Cancelled: nothing written, nothing said.
+        avisos.clear();
+        escritorio->pedidos.clear();
+        elegidor->guardarEn.reset();
+        p->exportar(csv);
+        QTest::qWait(50);
+        QVERIFY(avisos.isEmpty());
+        QVERIFY(escritorio->pedidos.isEmpty());
+
+        // A place that cannot be written.
+        QVERIFY(CopiaDePrueba::fichero(banco->raiz() + QStringLiteral("/un-fichero")));
+        elegidor->guardarEn = banco->raiz() + QStringLiteral("/un-fichero/dentro.vcf");
+        p->exportar(csv);
+        QTRY_COMPARE(avisos, QStringList{QStringLiteral("No se pudo guardar.")});
+        QVERIFY(escritorio->pedidos.isEmpty());
+    }
+
+    void exportarUnoProponeUnNombreSeguro()
+    {
+        hayCopia();
+        QVERIFY(CopiaDePrueba::crear(misDatos() + QStringLiteral("/AddressBook.sqlitedb"),
+                                     CopiaDePrueba::kAgenda
+                                         + QStringList{"INSERT INTO ABPerson VALUES (1, '../../.x', 'a/b', NULL, NULL)"}));
+        Modelo m;
+        auto p = pagina(m);
+        p->show();
+        QVERIFY(leido(*p));
+        elegidor->guardarEn = banco->raiz() + QStringLiteral("/uno.vcf");
+        orden(*p, QStringLiteral("Exportar"))->click();
+        QTRY_COMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + banco->raiz() + QStringLiteral("/uno.vcf")});
+        const QString pregunta = elegidor->preguntas.value(0);
+        const QString propuesto = pregunta.mid(pregunta.lastIndexOf(QLatin1Char('|')) + 1);
+        QCOMPARE(propuesto, QStringLiteral("-..-.x a-b.vcf"));
+        QVERIFY(QFile::exists(banco->raiz() + QStringLiteral("/uno.vcf")));
+    }
+
+    // --- The desktop address book -------------------------------------------
+
+    void borrarYCopiar()
+    {
+        if (!conAgenda())
+            QSKIP("Sin agenda de pruebas: se corre con scripts/test (scripts/con-agenda)");
+        vaciarAgenda();
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+
+        // Not in the address book yet: nothing to delete, and no question.
+        orden(*p, QStringLiteral("Borrar"))->click();
+        QTRY_COMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.last().startsWith(QStringLiteral("Ana López no estaba en la agenda del ordenador")),
+                 qPrintable(avisos.last()));
+        QVERIFY(!p->confirmacionBorrar());
+
+        // "Al ordenador" twice: two contacts, two notices.
+        orden(*p, QStringLiteral("Al ordenador"))->click();
+        QTRY_COMPARE(avisos.size(), 2);
+        orden(*p, QStringLiteral("Al ordenador"))->click();
+        QTRY_COMPARE(avisos.size(), 3);
+        QCOMPARE(avisos.last(), QStringLiteral("Ana López guardado en los Contactos del ordenador."));
+        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 2);
+
+        // Two could be her: nothing is deleted.
+        orden(*p, QStringLiteral("Borrar"))->click();
+        QTRY_COMPARE(avisos.size(), 4);
+        QCOMPARE(avisos.last(), CambiosAgenda::textoVarios(2));
+        QVERIFY(!p->confirmacionBorrar());
+        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 2);
+
+        // One: the question shows it; "No borrar" leaves it.
+        QVERIFY(!AgendaDelMac::borrar(AgendaDelMac::buscar(QStringLiteral("Ana")).first()));
+        orden(*p, QStringLiteral("Borrar"))->click();
+        QTRY_VERIFY(p->confirmacionBorrar());
+        QCOMPARE(p->confirmacionBorrar()->text(), QStringLiteral("¿Borrar a Ana López?"));
+        QVERIFY(p->confirmacionBorrar()->informativeText().endsWith(
+            QStringLiteral("En la agenda del ordenador:\nAna López\n+34 612 345 678\n91 111 22 33\nana@correo.es")));
+        pulsar(p->confirmacionBorrar(), QStringLiteral("No borrar"));
+        QTRY_VERIFY(!p->confirmacionBorrar());
+        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 1);
+        QCOMPARE(avisos.size(), 4);
+
+        orden(*p, QStringLiteral("Borrar"))->click();
+        QTRY_VERIFY(p->confirmacionBorrar());
+        pulsar(p->confirmacionBorrar(), QStringLiteral("Borrar de la agenda del ordenador"));
+        QTRY_COMPARE(avisos.size(), 5);
+        QCOMPARE(avisos.last(),
+                 QStringLiteral("Ana López borrado de la agenda del ordenador. Con iCloud, se irá del iPhone."));
+        QVERIFY(AgendaDelMac::buscar(QStringLiteral("Ana")).isEmpty());
+        // The backup's contact stays on the card.
+        QCOMPARE(p->elegido()->id, 1);
+
+        // No service: the permission text, nothing else.
+        AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
+        orden(*p, QStringLiteral("Borrar"))->click();
+        QTRY_COMPARE(avisos.size(), 6);
+        orden(*p, QStringLiteral("Al ordenador"))->click();
+        QTRY_COMPARE(avisos.size(), 7);
+        AgendaDelMac::ponerServicio(QString());
+        QCOMPARE(avisos.mid(5), (QStringList{CambiosAgenda::textoSinPermiso(), CambiosAgenda::textoSinPermiso()}));
+        vaciarAgenda();
+    }
+
+    void hojas()
+    {
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        p->findChild<QPushButton *>(QStringLiteral("nuevo"))->click();
+        QTRY_VERIFY(p->hojaNueva());
+        p->hojaNueva()->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+        QTRY_VERIFY(!p->hojaNueva());
+        orden(*p, QStringLiteral("Editar"))->click();
+        QTRY_VERIFY(p->hojaEditar());
+        auto *nombre = p->hojaEditar()->findChild<QLineEdit *>(QStringLiteral("nombre"));
+        QCOMPARE(nombre->text(), QStringLiteral("Ana"));
+        QVERIFY(p->hojaEditar()->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-editar.png")));
+        p->hojaEditar()->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+        QTRY_VERIFY(!p->hojaEditar());
+        // Closing without saving says nothing.
+        QVERIFY(avisos.isEmpty());
+    }
+};
+
+QTEST_MAIN(PruebaPanelContactos)
+#include "tst_panelcontactos.moc"
