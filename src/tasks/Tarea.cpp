@@ -460,6 +460,23 @@ bool Tarea::lanzarOperacion(const QStringList &args, const QString &titulo, bool
     return lanzarMotor(args, titulo, confirmado, std::move(alAvisar), cierreComun(), {}, carpetaResultado);
 }
 
+bool Tarea::lanzarConResumen(const QStringList &args, const QString &titulo, bool confirmado,
+                             std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
+                             AlResumen resumen, const std::optional<QString> &carpetaResultado)
+{
+    auto frase = std::make_shared<std::optional<QString>>();
+    auto avisos = [frase, alAvisar = std::move(alAvisar)](const Motor::Aviso &a) {
+        if (alAvisar)
+            alAvisar(a, *frase);
+    };
+    auto alTerminar = [this, frase, resumen = std::move(resumen)](int estado) {
+        if (estado == 0 && *frase && resumen)
+            resumen(**frase);
+        cerrar(estado == 0);
+    };
+    return lanzarMotor(args, titulo, confirmado, std::move(avisos), std::move(alTerminar), {}, carpetaResultado);
+}
+
 void Tarea::abrirLoEscrito(const QString &fichero)
 {
     // The engine may have left a link in place of the page; whatever it points

@@ -7,6 +7,7 @@
 #include "insight/DatosBateria.h"
 #include "insight/InformePermisos.h"
 #include "photos/FotoDelCarrete.h"
+#include "photos/ParteGuardada.h"
 #include "security/ChequeoSeguridad.h"
 #include "security/EstadoParaVender.h"
 #include "tasks/PuntoLocalizador.h"
@@ -125,6 +126,34 @@ public:
     bool borrarElegidas(const QString &udid, const QStringList &rutas, AlResumen resumen);
     // The list file of chosen iPhone paths, one a line; none when it cannot be written.
     static std::shared_ptr<ListaParaMotor> apuntarRutas(const QStringList &rutas);
+
+    // --- What is kept on the computer, and the iPhone's whole photo library ---
+    using AlInventario = std::function<void(const QList<ParteGuardada> &partes)>;
+    // Has the engine list what is kept under `carpetaBase`, on a worker (it
+    // may take minutes) and without touching the task: it is no task, and can
+    // go on while one runs. `resultado` hears, once on the GUI thread, only
+    // the parts strictly inside `carpetaBase`; never when there is no engine.
+    void mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultado);
+    // Deletes the parts, in order, of those still strictly inside
+    // `carpetaBase`. Nothing starts when none is. `resumen` hears the closing
+    // sentence only when the run ended well.
+    bool borrarDelMac(const QString &carpetaBase, const QList<ParteGuardada> &partes, AlResumen resumen);
+    // The date of the complete backup of `udid` kept under `carpetaCopias`
+    // (its Manifest.db); none when there is none.
+    static std::optional<QDateTime> copiaCompleta(const QString &carpetaCopias, const QString &udid);
+    // The camera roll out of the backup of `udid` into `destino`. Without a
+    // complete backup nothing starts and `rehusado` hears why; a running task
+    // is then left exactly as it is, an idle one shows the refusal.
+    bool recuperarCarrete(const QString &udid, const QString &carpetaCopias, const QString &destino,
+                          AlResumen resumen, AlResumen rehusado = {});
+    static const QString kSinCopiaQueRecuperar;
+    // Erases the whole photo library: files, thumbnails, edits and the Photos
+    // app's list (confirmed run).
+    bool borrarBibliotecaDeFotos(const QString &udid, AlResumen resumen);
+    // Only asks how many files of the camera roll a deletion would remove.
+    bool planBorrarTodasLasFotos(const QString &udid, std::function<void(qint64 archivos, qint64 bytes)> resultado);
+    // Deletes every camera-roll file, leaving the Photos app's list.
+    bool borrarTodasLasFotos(const QString &udid);
 
     // --- The photo folder on the computer -----------------------------------
     using AlContar = std::function<void(qint64 cuantas, qint64 bytes)>;
@@ -328,6 +357,12 @@ private:
                         const QStringList &despues, const QString &titulo, bool confirmado,
                         std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
                         AlResumen resumen, const std::optional<QString> &carpetaResultado = std::nullopt);
+    // An engine run whose closing sentence, set by `alAvisar` from the
+    // notices, reaches `resumen` only when the run ends well: a run that fails
+    // after saying "fin" must not read as done.
+    bool lanzarConResumen(const QStringList &args, const QString &titulo, bool confirmado,
+                          std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
+                          AlResumen resumen, const std::optional<QString> &carpetaResultado = std::nullopt);
     // A start that failed before its child could begin: the task shows why.
     void fallarSinArrancar(const QString &titulo, const QString &motivo);
     // Keeps `recurso` until the run going now has ended, however it ends.

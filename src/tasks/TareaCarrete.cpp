@@ -141,20 +141,8 @@ bool Tarea::lanzarConLista(const QString &subcomando, const QString &udid, const
                                                  "Mira si queda sitio en el disco."));
         return false;
     }
-    // The closing sentence waits for the ending: a run that fails after
-    // saying "fin" must not read as done.
-    auto frase = std::make_shared<std::optional<QString>>();
-    auto avisos = [frase, alAvisar = std::move(alAvisar)](const Motor::Aviso &a) {
-        if (alAvisar)
-            alAvisar(a, *frase);
-    };
-    auto alTerminar = [this, frase, resumen = std::move(resumen)](int estado) {
-        if (estado == 0 && *frase && resumen)
-            resumen(**frase);
-        cerrar(estado == 0);
-    };
     const QStringList args = QStringList{subcomando, udid, lista->ruta()} + despues;
-    if (!lanzarMotor(args, titulo, confirmado, std::move(avisos), std::move(alTerminar), {}, carpetaResultado))
+    if (!lanzarConResumen(args, titulo, confirmado, std::move(alAvisar), std::move(resumen), carpetaResultado))
         return false;
     guardarHastaElFinal(lista);
     return true;

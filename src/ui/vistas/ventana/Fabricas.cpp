@@ -12,6 +12,7 @@
 #include "insight/vistas/VistaPermisos.h"
 #include "photoanalysis/vistas/VistaCaras.h"
 #include "photoanalysis/vistas/VistaFotosInteligentes.h"
+#include "photos/vistas/PanelLimpieza.h"
 #include "security/Venta.h"
 #include "security/vistas/PanelSeguridad.h"
 #include "security/vistas/VistaFamilia.h"
@@ -60,6 +61,10 @@ Fabricas Fabricas::deLaAplicacion()
     f.paginas[Seccion::fotos] = [](VistaPrincipal &v) {
         QPointer<VistaPrincipal> w(&v);
         return new PanelFotos(v.modelo(), [w](const QString &t) { if (w) w->ponerAviso(t); });
+    };
+    f.paginas[Seccion::limpieza] = [](VistaPrincipal &v) {
+        QPointer<VistaPrincipal> w(&v);
+        return new PanelLimpieza(v.modelo(), v.cerradura(), [w](const QString &t) { if (w) w->ponerAviso(t); });
     };
     f.paginas[Seccion::apps] = [](VistaPrincipal &v) {
         QPointer<VistaPrincipal> w(&v);

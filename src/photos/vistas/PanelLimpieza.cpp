@@ -1,0 +1,625 @@
+#include "photos/vistas/PanelLimpieza.h"
+
+#include "core/Formato.h"
+#include "core/Modelo.h"
+#include "platform/Entorno.h"
+#include "platform/Escritorio.h"
+#include "tasks/Tarea.h"
+#include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/Rejilla.h"
+#include "ui/vistas/Rotulo.h"
+#include "ui/vistas/TiraAviso.h"
+#include "ui/vistas/paginas/ConfirmarLiberar.h"
+#include "ui/vistas/paginas/PanelFotos.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kIconoAbierto = QStringLiteral("photo.badge.arrow.down.fill");
+const QString kPieAbierto = QStringLiteral("Fotos, miniaturas y la lista: desaparecen de verdad");
+const QString kPieBloqueado = QStringLiteral("🔒 Bloqueado: primero pon tus fotos a salvo");
+
+// One stored part: a rounded card on the control background.
+class CartaParte : public QWidget
+{
+public:
+    explicit CartaParte(QWidget *padre = nullptr) : QWidget(padre) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Colores::fondoControl());
+        p.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
+
+QLabel *secundario(const QString &texto, const QFont &fuente)
+{
+    return Rotulo::texto(texto, fuente, Colores::textoSecundario());
+}
+
+QPushButton *boton(const QString &texto, const QFont &fuente, const QString &nombre)
+{
+    auto *b = new QPushButton(texto);
+    b->setObjectName(nombre);
+    b->setFont(fuente);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QString edadDeLaCopia(int dias)
+{
+    if (dias <= 0)
+        return QStringLiteral("de hoy");
+    if (dias == 1)
+        return QStringLiteral("de ayer");
+    return QStringLiteral("de hace ") + QString::number(dias) + QStringLiteral(" días");
+}
+
+} // namespace
+
+PanelLimpieza::PanelLimpieza(Modelo &modelo, Cerradura &cerrojo, Avisar avisarAlUsuario, QWidget *padre)
+    : QWidget(padre), m(modelo), cerradura(cerrojo), avisar(std::move(avisarAlUsuario)),
+      presentador(new PresentadorHojas(this))
+{
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(22);
+    pila->addWidget(bloqueOrdenador());
+    auto *raya = new QFrame;
+    raya->setFrameShape(QFrame::HLine);
+    raya->setFrameShadow(QFrame::Plain);
+    raya->setStyleSheet(QStringLiteral("color: %1").arg(Colores::separador().name()));
+    pila->addWidget(raya);
+    pila->addWidget(bloqueIPhone());
+    pila->addStretch(1);
+
+    presentador->anadir({[this] { return preguntaMac; },
+                         [this] {
+                             preguntaMac = false;
+                             Q_EMIT cambiado();
+                         },
+                         {},
+                         [this](QWidget *padre) -> QDialog * {
+                             return Confirmacion::crear(padre,
+                                                        {QStringLiteral("¿Borrar del ordenador lo marcado?"),
+                                                         mensajeBorrarDelOrdenador(marcas.size(), totalMarcado()),
+                                                         QStringLiteral("Borrar del ordenador"),
+                                                         QStringLiteral("No borrar nada"), true},
+                                                        [this] { borrarMarcadas(); });
+                         }});
+    presentador->anadir({[this] { return preguntaTodo; },
+                         [this] {
+                             preguntaTodo = false;
+                             Q_EMIT cambiado();
+                         },
+                         {},
+                         [this](QWidget *padre) -> QDialog * {
+                             return Confirmacion::crear(padre,
+                                                        {QStringLiteral("¿Borrar TODAS las fotos del iPhone, sin dejar rastro?"),
+                                                         mensajeBorrarTodo(diasDeSuCopia(m)),
+                                                         QStringLiteral("Borrarlo todo"), QStringLiteral("No borrar nada"),
+                                                         true},
+                                                        [this] { borrarTodo(); });
+                         }});
+    presentador->anadir({[this] { return eligiendoFotos; },
+                         [this] { ponerEligiendo(false); },
+                         {},
+                         // The window's own lock: a deletion confirmed in the
+                         // picker counts as use of the window.
+                         [this](QWidget *padre) { return PanelFotos::hojaSelector(padre, m, &cerradura, avisar); }});
+    new ConfirmarLiberar(m, cerradura, avisar, &PanelLimpieza::mensajeLiberar, *presentador, this);
+
+    connect(&m, &Modelo::cambiado, this, &PanelLimpieza::alCambiarElModelo);
+    connect(&cerradura, &Cerradura::cerrada, presentador, &PresentadorHojas::cerrarTodo);
+    connect(&cerradura, &Cerradura::cambiado, this, [this] {
+        if (cerradura.abierta() && presentador->suspendido())
+            presentador->reanudar();
+    });
+    if (!cerradura.abierta())
+        presentador->cerrarTodo();
+    repintar();
+}
+
+PanelLimpieza::~PanelLimpieza()
+{
+    // Dialogs that go with the page must not put back the model's flags.
+    delete presentador;
+}
+
+QWidget *PanelLimpieza::bloqueOrdenador()
+{
+    auto *bloque = new QWidget;
+    auto *pila = new QVBoxLayout(bloque);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(10);
+
+    auto *cabeza = new QHBoxLayout;
+    auto *titulo = Rotulo::texto(QStringLiteral("Lo que esta app ha guardado en el ordenador"), Letra::seccion(),
+                                 Colores::texto());
+    // Wraps rather than widen the page past a narrow window.
+    titulo->setWordWrap(true);
+    cabeza->addWidget(titulo, 1);
+    total = secundario(QString(), Letra::boton());
+    total->setObjectName(QStringLiteral("total"));
+    cabeza->addWidget(total);
+    actualizar = boton(QStringLiteral("Actualizar"), Letra::pequena(), QStringLiteral("actualizar"));
+    connect(actualizar, &QPushButton::clicked, this, &PanelLimpieza::mirar);
+    cabeza->addWidget(actualizar);
+    pila->addLayout(cabeza);
+
+    vacio = secundario(QString(), Letra::normal());
+    vacio->setObjectName(QStringLiteral("vacio"));
+    pila->addWidget(vacio);
+
+    filas = new QWidget;
+    pilaFilas = new QVBoxLayout(filas);
+    pilaFilas->setContentsMargins(0, 0, 0, 0);
+    pilaFilas->setSpacing(8);
+    pila->addWidget(filas);
+
+    pie = new QWidget;
+    auto *fila = new QHBoxLayout(pie);
+    fila->setContentsMargins(0, 4, 0, 0);
+    todasONinguna = boton(QString(), Letra::normal(), QStringLiteral("todasONinguna"));
+    connect(todasONinguna, &QPushButton::clicked, this, &PanelLimpieza::marcarTodasONinguna);
+    fila->addWidget(todasONinguna);
+    fila->addStretch(1);
+    borrarMarcado = boton(QString(), Letra::boton(), QStringLiteral("borrarMarcado"));
+    QPalette p = borrarMarcado->palette();
+    p.setColor(QPalette::ButtonText, Colores::rojo());
+    borrarMarcado->setPalette(p);
+    connect(borrarMarcado, &QPushButton::clicked, this, &PanelLimpieza::pedirBorrarDelOrdenador);
+    fila->addWidget(borrarMarcado);
+    pila->addWidget(pie);
+    return bloque;
+}
+
+QWidget *PanelLimpieza::bloqueIPhone()
+{
+    auto *bloque = new QWidget;
+    auto *pila = new QVBoxLayout(bloque);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(14);
+    pila->addWidget(Rotulo::texto(QStringLiteral("Vaciar el iPhone"), Letra::seccion(), Colores::texto()));
+
+    sinCopia = new TiraAviso(QStringLiteral("No tienes copia de seguridad. Si borras cosas del iPhone ahora, no hay manera "
+                                            "de recuperarlas."));
+    sinCopia->setObjectName(QStringLiteral("sinCopia"));
+    pila->addWidget(sinCopia);
+
+    auto *rejilla = new Rejilla;
+    rejilla->anadir(new BotonGrande(QStringLiteral("arrow.counterclockwise.circle"), QStringLiteral("Recuperar mis fotos"),
+                                    QStringLiteral("Sacarlas de la copia de seguridad"), false,
+                                    [this] { recuperarFotos(); }));
+    rejilla->anadir(new BotonGrande(QStringLiteral("trash.slash"), QStringLiteral("Borrar lo que ya está copiado"),
+                                    QStringLiteral("Deja intacto lo que no esté en el ordenador"), false,
+                                    [this] { liberarEspacio(); }));
+    rejilla->anadir(new BotonGrande(QStringLiteral("checklist"), QStringLiteral("Elegir cuáles borrar"),
+                                    QStringLiteral("Marcar solo las que quieras"), false, [this] { ponerEligiendo(true); }));
+    borrarTodas = new BotonGrande(kIconoAbierto, QStringLiteral("BORRAR TODAS las fotos"), kPieAbierto, true,
+                                  [this] { pedirBorrarTodo(); });
+    rejilla->anadir(borrarTodas);
+    pila->addWidget(rejilla);
+
+    auto *nota = new QHBoxLayout;
+    nota->setSpacing(6);
+    nota->addWidget(Rotulo::simbolo(QStringLiteral("info.circle"), Colores::textoSecundario(), 16), 0, Qt::AlignTop);
+    auto *reiniciar = secundario(
+        QStringLiteral("Borrar las fotos del iPhone requiere llevarse también la lista de la app Fotos y sus miniaturas: "
+                       "si no, se siguen viendo aunque ya no estén. Por eso, después de cualquiera de estos tres botones hay "
+                       "que REINICIAR el iPhone. Al arrancar, la app Fotos se reconstruye con lo que quede en el carrete."),
+        Letra::pequena());
+    reiniciar->setWordWrap(true);
+    nota->addWidget(reiniciar, 1);
+    pila->addLayout(nota);
+    auto *apps = secundario(QStringLiteral("Los datos de dentro de las apps (WhatsApp, notas…) no se pueden borrar desde el "
+                                           "ordenador: Apple no lo permite. Lo único posible es desinstalar la app entera, "
+                                           "desde «Apps»."),
+                            Letra::pequena());
+    apps->setWordWrap(true);
+    pila->addWidget(apps);
+    return bloque;
+}
+
+void PanelLimpieza::showEvent(QShowEvent *evento)
+{
+    QWidget::showEvent(evento);
+    if (lista.isEmpty() && !buscando)
+        mirar();
+    presentador->repasar();
+}
+
+qint64 PanelLimpieza::totalMarcado() const
+{
+    qint64 suma = 0;
+    for (const ParteGuardada &p : lista) {
+        if (marcas.contains(p.ruta))
+            suma += p.bytes;
+    }
+    return suma;
+}
+
+void PanelLimpieza::mirar()
+{
+    buscando = true;
+    base = m.carpetaBase();
+    const quint64 esta = ++ultimaMirada;
+    repintar();
+    Q_EMIT cambiado();
+    // Only the newest inventory counts: one taken for a folder that is no
+    // longer the device's must not replace it.
+    m.tarea().mirarQueHayEnElMac(base, [yo = QPointer<PanelLimpieza>(this), esta](const QList<ParteGuardada> &partes) {
+        if (yo && esta == yo->ultimaMirada)
+            yo->ponerPartes(partes);
+    });
+}
+
+void PanelLimpieza::ponerPartes(const QList<ParteGuardada> &nuevas)
+{
+    lista = nuevas;
+    QSet<QString> siguen;
+    for (const ParteGuardada &p : lista) {
+        if (marcas.contains(p.ruta))
+            siguen.insert(p.ruta);
+    }
+    marcas = siguen;
+    buscando = false;
+    rehacerFilas();
+    repintar();
+    Q_EMIT cambiado();
+}
+
+void PanelLimpieza::rehacerFilas()
+{
+    while (QLayoutItem *item = pilaFilas->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const ParteGuardada &p : lista) {
+        auto *carta = new CartaParte;
+        carta->setObjectName(QStringLiteral("parte"));
+        carta->setProperty("ruta", p.ruta);
+        auto *fila = new QHBoxLayout(carta);
+        fila->setContentsMargins(12, 10, 12, 10);
+        fila->setSpacing(12);
+
+        auto *casilla = new QCheckBox;
+        casilla->setObjectName(QStringLiteral("marca"));
+        casilla->setChecked(marcas.contains(p.ruta));
+        // Fusion draws the empty box's edge from the window colour, which on
+        // the dark card would leave an unmarked part without a visible box.
+        QPalette tinta = casilla->palette();
+        tinta.setColor(QPalette::Window, Colores::textoSecundario());
+        tinta.setColor(QPalette::Base, Colores::fondoVentana());
+        casilla->setPalette(tinta);
+        connect(casilla, &QCheckBox::toggled, this, [this, ruta = p.ruta](bool si) { marcar(ruta, si); });
+        fila->addWidget(casilla);
+
+        auto *textos = new QVBoxLayout;
+        textos->setSpacing(2);
+        auto *nombre = Rotulo::texto(p.nombre, Letra::boton(), Colores::texto());
+        nombre->setWordWrap(true);
+        textos->addWidget(nombre);
+        if (!p.explicacion.isEmpty()) {
+            auto *explicacion = secundario(p.explicacion, Letra::pequena());
+            explicacion->setWordWrap(true);
+            textos->addWidget(explicacion);
+        }
+        fila->addLayout(textos, 1);
+
+        auto *cifras = new QVBoxLayout;
+        cifras->setSpacing(2);
+        auto *tamano = Rotulo::texto(Formato::tamano(p.bytes), Letra::normal(), Colores::texto());
+        tamano->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cifras->addWidget(tamano);
+        auto *ficheros = secundario(QString::number(p.ficheros) + QStringLiteral(" archivos"), Letra::pequena());
+        ficheros->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        cifras->addWidget(ficheros);
+        fila->addLayout(cifras);
+
+        auto *ver = new QToolButton;
+        ver->setObjectName(QStringLiteral("verCarpeta"));
+        ver->setAutoRaise(true);
+        ver->setIcon(Simbolos::icono(QStringLiteral("folder"), Colores::textoSecundario()));
+        ver->setIconSize(QSize(20, 20));
+        ver->setToolTip(QStringLiteral("Ver esta carpeta"));
+        connect(ver, &QToolButton::clicked, this, [this, ruta = p.ruta] { verCarpeta(ruta); });
+        fila->addWidget(ver);
+        pilaFilas->addWidget(carta);
+    }
+}
+
+void PanelLimpieza::repintar()
+{
+    qint64 todo = 0;
+    for (const ParteGuardada &p : lista)
+        todo += p.bytes;
+    total->setVisible(!lista.isEmpty());
+    total->setText(Formato::tamano(todo));
+    actualizar->setText(buscando ? QStringLiteral("Mirando…") : QStringLiteral("Actualizar"));
+    actualizar->setEnabled(!buscando);
+
+    vacio->setVisible(lista.isEmpty());
+    vacio->setText(buscando ? QStringLiteral("Mirando qué hay guardado…") : QStringLiteral("No hay nada guardado todavía."));
+    filas->setVisible(!lista.isEmpty());
+    pie->setVisible(!lista.isEmpty());
+    for (auto *carta : filas->findChildren<QWidget *>(QStringLiteral("parte"))) {
+        auto *casilla = carta->findChild<QCheckBox *>(QStringLiteral("marca"));
+        const QSignalBlocker callado(casilla);
+        casilla->setChecked(marcas.contains(carta->property("ruta").toString()));
+    }
+    todasONinguna->setText(marcas.size() == lista.size() ? QStringLiteral("No marcar ninguna")
+                                                         : QStringLiteral("Marcarlas todas"));
+    borrarMarcado->setEnabled(!marcas.isEmpty());
+    borrarMarcado->setText(textoBorrarMarcado(marcas.isEmpty() ? std::nullopt : std::optional(totalMarcado())));
+
+    sinCopia->setVisible(!m.diasDesdeLaCopia().has_value());
+    const bool abierto = diasDeSuCopia(m).has_value();
+    borrarTodas->setIcono(abierto ? kIconoAbierto : QStringLiteral("lock.fill"));
+    borrarTodas->setPie(abierto ? kPieAbierto : kPieBloqueado);
+}
+
+void PanelLimpieza::alCambiarElModelo()
+{
+    // Another iPhone selected is another device folder: what is listed
+    // belongs to the one before.
+    if (!base.isEmpty() && m.carpetaBase() != base)
+        mirar();
+    else
+        repintar();
+    if (isVisible())
+        presentador->repasar();
+}
+
+void PanelLimpieza::marcar(const QString &ruta, bool marcada)
+{
+    const bool esta = marcas.contains(ruta);
+    if (esta == marcada)
+        return;
+    if (marcada)
+        marcas.insert(ruta);
+    else
+        marcas.remove(ruta);
+    repintar();
+    Q_EMIT cambiado();
+}
+
+void PanelLimpieza::marcarTodasONinguna()
+{
+    if (marcas.size() == lista.size()) {
+        marcas.clear();
+    } else {
+        marcas.clear();
+        for (const ParteGuardada &p : lista)
+            marcas.insert(p.ruta);
+    }
+    repintar();
+    Q_EMIT cambiado();
+}
+
+void PanelLimpieza::verCarpeta(const QString &ruta)
+{
+    // Shown as it is now, and only while it still lies inside the device
+    // folder; nothing is created for a part that has gone.
+    if (const auto real = ParteGuardada::rutaDentroDe(ruta, base))
+        Escritorio::actual().mostrarEnCarpeta(*real);
+}
+
+void PanelLimpieza::pedirBorrarDelOrdenador()
+{
+    if (marcas.isEmpty())
+        return;
+    preguntaMac = true;
+    presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+bool PanelLimpieza::avisarSiOcupada()
+{
+    if (!m.tarea().enMarcha())
+        return false;
+    if (avisar)
+        avisar(Tarea::kYaHayAlgo);
+    return true;
+}
+
+bool PanelLimpieza::avisarSiBloqueado()
+{
+    if (diasDeSuCopia(m))
+        return false;
+    if (avisar)
+        avisar(textoBloqueado());
+    return true;
+}
+
+void PanelLimpieza::borrarMarcadas()
+{
+    QList<ParteGuardada> elegidas;
+    for (const ParteGuardada &p : lista) {
+        if (marcas.contains(p.ruta))
+            elegidas.append(p);
+    }
+    // Better said before the owner's prompt than after.
+    if (elegidas.isEmpty() || avisarSiOcupada())
+        return;
+    borrarMarcadasSiConfirma(elegidas, base);
+}
+
+QCoro::Task<> PanelLimpieza::borrarMarcadasSiConfirma(QList<ParteGuardada> elegidas, QString carpeta)
+{
+    const QPointer<PanelLimpieza> yo(this);
+    const bool confirmado = co_await Cerradura::confirmar(QStringLiteral("borrar del ordenador lo que has marcado"));
+    if (!yo || !confirmado || avisarSiOcupada())
+        co_return;
+    cerradura.marcarUso();
+    // The summary reaches the window even when this page is gone by then.
+    const bool empezo = m.tarea().borrarDelMac(carpeta, elegidas, [avisar = avisar](const QString &texto) {
+        if (avisar)
+            avisar(texto);
+    });
+    if (!empezo) {
+        // What was marked is no longer where the inventory saw it.
+        marcas.clear();
+        mirar();
+        co_return;
+    }
+    // However the run ends, what is left is listed again and nothing stays marked.
+    const quint64 corrida = m.tarea().corridaEnCurso();
+    auto enlace = std::make_shared<QMetaObject::Connection>();
+    *enlace = connect(&m.tarea(), &Tarea::corridaCerrada, this, [this, corrida, enlace](quint64 cerrada, bool) {
+        if (cerrada != corrida)
+            return;
+        disconnect(*enlace);
+        marcas.clear();
+        mirar();
+    });
+}
+
+void PanelLimpieza::recuperarFotos()
+{
+    QString udid;
+    if (m.seleccionado())
+        udid = m.seleccionado()->id;
+    else if (const auto deLaCopia = m.udidDeLaCopia())
+        udid = *deLaCopia;
+    if (udid.isEmpty())
+        return;
+    const auto decir = [avisar = avisar](const QString &texto) {
+        if (avisar)
+            avisar(texto);
+    };
+    const QString copias = m.carpetaCopias();
+    if (m.tarea().recuperarCarrete(udid, copias, m.carpetaBase() + QStringLiteral("/Fotos recuperadas"), decir, decir))
+        return;
+    // With a backup to recover from, the one reason left is a run going on,
+    // which only its own log would otherwise tell.
+    if (Tarea::copiaCompleta(copias, udid))
+        avisarSiOcupada();
+}
+
+void PanelLimpieza::liberarEspacio()
+{
+    m.prepararLiberacion(avisar);
+}
+
+void PanelLimpieza::ponerEligiendo(bool eligiendo)
+{
+    if (eligiendoFotos == eligiendo)
+        return;
+    eligiendoFotos = eligiendo;
+    presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+void PanelLimpieza::pedirBorrarTodo()
+{
+    if (avisarSiBloqueado())
+        return;
+    preguntaTodo = true;
+    presentador->repasar();
+    Q_EMIT cambiado();
+}
+
+void PanelLimpieza::borrarTodo()
+{
+    // The backup may have gone while the question was open.
+    if (!m.seleccionado() || avisarSiBloqueado() || avisarSiOcupada())
+        return;
+    borrarTodoSiConfirma(m.seleccionado()->id);
+}
+
+QCoro::Task<> PanelLimpieza::borrarTodoSiConfirma(QString udid)
+{
+    const QPointer<PanelLimpieza> yo(this);
+    const bool confirmado = co_await Cerradura::confirmar(QStringLiteral("borrar TODAS las fotos de tu iPhone"));
+    if (!yo || !confirmado)
+        co_return;
+    // The yes was for the iPhone shown when the button was pressed, and for
+    // as long as it has its backup.
+    if (!m.seleccionado() || m.seleccionado()->id != udid || avisarSiBloqueado() || avisarSiOcupada())
+        co_return;
+    cerradura.marcarUso();
+    m.tarea().borrarBibliotecaDeFotos(udid, [avisar = avisar](const QString &texto) {
+        if (avisar)
+            avisar(texto);
+    });
+}
+
+std::optional<int> PanelLimpieza::diasDeSuCopia(const Modelo &m)
+{
+    if (!m.seleccionado())
+        return std::nullopt;
+    const auto fecha = Tarea::copiaCompleta(m.carpetaCopias(), m.seleccionado()->id);
+    if (!fecha)
+        return std::nullopt;
+    return std::max(0, Modelo::diasEntre(fecha->toLocalTime(), Entorno::ahora().toLocalTime()));
+}
+
+QString PanelLimpieza::mensajeBorrarDelOrdenador(qint64 carpetas, qint64 bytes)
+{
+    return QStringLiteral("Se borran ") + QString::number(carpetas) + QStringLiteral(" carpeta(s) del ordenador: ")
+           + Formato::tamano(bytes)
+           + QStringLiteral(".\n\nEsto NO toca el iPhone. Lo que borres aquí se puede volver a copiar.");
+}
+
+QString PanelLimpieza::mensajeBorrarTodo(std::optional<int> diasCopia)
+{
+    QString t = QStringLiteral("Se borra la biblioteca de Fotos entera del iPhone: las fotos, los vídeos, las miniaturas, "
+                               "las ediciones y la lista de la app Fotos.\n\nEsta vez SÍ desaparecen de la pantalla del "
+                               "teléfono. Tendrás que reiniciar el iPhone al terminar.\n\n");
+    if (diasCopia)
+        t += QStringLiteral("Tienes copia de seguridad en el ordenador (") + edadDeLaCopia(*diasCopia)
+             + QStringLiteral("), y las fotos se pueden recuperar con el botón «Recuperar mis fotos».");
+    else
+        t += QStringLiteral("⚠️ NO TIENES COPIA. Lo que borres se pierde para siempre.");
+    t += QStringLiteral("\n\nEsto no se puede deshacer desde el iPhone.");
+    return t;
+}
+
+QString PanelLimpieza::mensajeLiberar(const PlanLiberar &plan)
+{
+    QString t = QStringLiteral("Se borrarán ") + QString::number(plan.archivos) + QStringLiteral(" archivos del iPhone y recuperarás ")
+                + Formato::tamano(plan.bytes)
+                + QStringLiteral(".\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.");
+    if (plan.sinCopiar > 0)
+        t += QStringLiteral("\n\nOtros ") + QString::number(plan.sinCopiar)
+             + QStringLiteral(" se quedan en el iPhone porque NO están copiados.");
+    return t;
+}
+
+QString PanelLimpieza::textoBloqueado()
+{
+    return QStringLiteral("No te dejo borrar sin una copia. Podrías perder tus fotos para siempre.\n\nPrimero pon tus fotos a "
+                          "salvo: pulsa «Copiar fotos y vídeos» o «Hacer copia de seguridad». Cuando estén a salvo, se "
+                          "desbloquea el borrado.");
+}
+
+QString PanelLimpieza::textoBorrarMarcado(std::optional<qint64> bytes)
+{
+    if (!bytes)
+        return QStringLiteral("Borrar lo marcado");
+    return QStringLiteral("Borrar lo marcado (") + Formato::tamano(*bytes) + QStringLiteral(")");
+}

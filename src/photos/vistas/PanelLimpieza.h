@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/PlanLiberar.h"
+#include "photos/ParteGuardada.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+class BotonGrande;
+class Cerradura;
+class Modelo;
+class PresentadorHojas;
+class QDialog;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class TiraAviso;
+
+// The clean-up section: above, what the application keeps on the computer for
+// the iPhone, part by part with its size, to mark and delete; below, "Vaciar
+// el iPhone": recovering the camera roll from a backup, freeing space, the
+// picker to choose what to delete, and erasing the whole photo library, which
+// stays locked until that iPhone has a complete backup. Works with no iPhone
+// and no backup; each action copes with their absence. Closing sentences of
+// the runs it starts go to `avisar`, the window's notice.
+class PanelLimpieza : public QWidget
+{
+    Q_OBJECT
+public:
+    using Avisar = std::function<void(const QString &)>;
+
+    // `cerradura` is the window's lock: use is marked on it after each
+    // confirmed deletion, and the picker is given it.
+    PanelLimpieza(Modelo &m, Cerradura &cerradura, Avisar avisar, QWidget *padre = nullptr);
+    ~PanelLimpieza() override;
+
+    // --- Page state -----------------------------------------------------------
+    const QList<ParteGuardada> &partes() const { return lista; }
+    const QSet<QString> &marcadas() const { return marcas; }
+    bool mirando() const { return buscando; }
+    bool confirmandoMac() const { return preguntaMac; }
+    bool confirmandoTodo() const { return preguntaTodo; }
+    bool eligiendo() const { return eligiendoFotos; }
+    qint64 totalMarcado() const;
+    PresentadorHojas &hojas() const { return *presentador; }
+
+    // --- What the buttons do, for whoever drives the page ---------------------
+    // Takes a new inventory of the device folder.
+    void mirar();
+    void marcar(const QString &ruta, bool marcada);
+    void marcarTodasONinguna();
+    void pedirBorrarDelOrdenador();
+    void recuperarFotos();
+    void liberarEspacio();
+    void ponerEligiendo(bool eligiendo);
+    void pedirBorrarTodo();
+    // The dialogs' acting buttons: they run up to the owner's prompt and carry on by themselves.
+    void borrarMarcadas();
+    void borrarTodo();
+
+    // --- Texts ---------------------------------------------------------------
+    // Days since the selected iPhone's own complete backup: none, and the
+    // erase stays locked, without an iPhone or without its Manifest.db.
+    static std::optional<int> diasDeSuCopia(const Modelo &m);
+    static QString mensajeBorrarDelOrdenador(qint64 carpetas, qint64 bytes);
+    static QString mensajeBorrarTodo(std::optional<int> diasCopia);
+    static QString mensajeLiberar(const PlanLiberar &plan);
+    static QString textoBloqueado();
+    // The delete button's title: with the size marked, none while nothing is.
+    static QString textoBorrarMarcado(std::optional<qint64> bytes);
+
+Q_SIGNALS:
+    void cambiado();
+
+protected:
+    void showEvent(QShowEvent *evento) override;
+
+private:
+    QWidget *bloqueOrdenador();
+    QWidget *bloqueIPhone();
+    void ponerPartes(const QList<ParteGuardada> &nuevas);
+    void rehacerFilas();
+    void repintar();
+    void alCambiarElModelo();
+    void verCarpeta(const QString &ruta);
+    // Each says why and gives true when the action must stop: the task is
+    // busy, or the erase is locked for want of this iPhone's backup.
+    bool avisarSiOcupada();
+    bool avisarSiBloqueado();
+    QCoro::Task<> borrarMarcadasSiConfirma(QList<ParteGuardada> elegidas, QString base);
+    QCoro::Task<> borrarTodoSiConfirma(QString udid);
+
+    Modelo &m;
+    Cerradura &cerradura;
+    Avisar avisar;
+    PresentadorHojas *presentador = nullptr;
+
+    QList<ParteGuardada> lista;
+    QSet<QString> marcas;
+    bool buscando = false;
+    bool preguntaMac = false;
+    bool preguntaTodo = false;
+    bool eligiendoFotos = false;
+    // The device folder the shown inventory was taken of; a new selection
+    // means another folder and a new inventory.
+    QString base;
+    quint64 ultimaMirada = 0;
+
+    QLabel *total = nullptr;
+    QPushButton *actualizar = nullptr;
+    QLabel *vacio = nullptr;
+    QWidget *filas = nullptr;
+    QVBoxLayout *pilaFilas = nullptr;
+    QWidget *pie = nullptr;
+    QPushButton *todasONinguna = nullptr;
+    QPushButton *borrarMarcado = nullptr;
+    TiraAviso *sinCopia = nullptr;
+    BotonGrande *borrarTodas = nullptr;
+};
