@@ -14,14 +14,25 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
+
+// CPU time of the calling thread, in milliseconds: set against the longest
+// stall, it tells work on the GUI thread from a machine too busy to run it.
+double msDeCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // Every fifth item a Live Photo, every seventh with an edited version.
 QList<FotoDelCarrete> listado(int elementos)
@@ -88,6 +99,12 @@ int main(int argc, char **argv)
     rejilla.setModel(&modelo);
     rejilla.resize(1060, 560);
     rejilla.show();
+    // The header's line, told at every change of the counters as the picker's is.
+    QLabel cabecera;
+    cabecera.show();
+    QObject::connect(&galeria, &Galeria::cambiado, &cabecera, [&] {
+        cabecera.setText(seleccion.resumen(galeria.preparando(), galeria.preparadas(), galeria.porPreparar()));
+    });
 
     reloj.restart();
     seleccion.ponerElementos(elementos);
@@ -110,14 +127,16 @@ int main(int argc, char **argv)
     });
     latido.start();
     reloj.restart();
+    const double cpuAntes = msDeCpu();
     galeria.preparar(conCopia, QStringLiteral("x"), fotosMac);
     while (!galeria.preparando() && reloj.elapsed() < 10000)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     while (galeria.preparando())
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     latido.stop();
+    const double cpu = msDeCpu() - cpuAntes;
     salida << "miniaturas hechas: " << galeria.preparadas() << " de " << galeria.porPreparar() << " en " << reloj.elapsed()
-           << " ms\n";
+           << " ms (" << qint64(cpu) << " ms de CPU del hilo de la ventana, pintados incluidos)\n";
     salida << parada << " ms de parón más largo del hilo de la ventana (objetivo: 50; agrupar " << qint64(msAgrupar)
            << " ms, objetivo 200)\n";
     salida.flush();

@@ -20,6 +20,17 @@ inline char32_t enOrden(char16_t u)
 
 } // namespace
 
+QString ElementoGaleria::canonica(const QString &texto)
+{
+    // Plain ASCII is canonical already, and camera names mostly are: the
+    // normaliser is then not even asked.
+    const auto *p = reinterpret_cast<const char16_t *>(texto.utf16());
+    const char16_t *fin = p + texto.size();
+    if (std::all_of(p, fin, [](char16_t u) { return u < 0x80; }))
+        return texto;
+    return texto.normalized(QString::NormalizationForm_C);
+}
+
 bool ElementoGaleria::esVivo() const
 {
     if (principal.tipo != QLatin1String("foto"))
@@ -84,17 +95,26 @@ QString ElementoGaleria::icono() const
 
 QString ElementoGaleria::clave(const FotoDelCarrete &foto)
 {
-    return foto.carpeta + QLatin1Char('/') + foto.base();
+    // One allocation a key: tens of thousands are made at once.
+    const QStringView base = QStringView(foto.nombre).left(FotoDelCarrete::largoBase(foto.nombre));
+    QString k;
+    k.reserve(foto.carpeta.size() + 1 + base.size());
+    k.append(foto.carpeta).append(QLatin1Char('/')).append(base);
+    return k;
 }
 
 int ElementoGaleria::compararPuntos(const QString &a, const QString &b)
 {
+    // Equal code units are equal code points: only the first difference
+    // needs the code-point rule.
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype k = 0; k < n; ++k) {
-        const char32_t x = enOrden(a.at(k).unicode());
-        const char32_t y = enOrden(b.at(k).unicode());
-        if (x != y)
-            return x < y ? -1 : 1;
+    const auto *x = reinterpret_cast<const char16_t *>(a.utf16());
+    const auto *y = reinterpret_cast<const char16_t *>(b.utf16());
+    const auto [px, py] = std::mismatch(x, x + n, y);
+    if (px != x + n) {
+        const char32_t cx = enOrden(*px);
+        const char32_t cy = enOrden(*py);
+        return cx < cy ? -1 : 1;
     }
     if (a.size() == b.size())
         return 0;
@@ -103,7 +123,7 @@ int ElementoGaleria::compararPuntos(const QString &a, const QString &b)
 
 bool ElementoGaleria::antes(const QString &a, const QString &b)
 {
-    return compararPuntos(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C)) < 0;
+    return compararPuntos(canonica(a), canonica(b)) < 0;
 }
 
 QList<ElementoGaleria> ElementoGaleria::agrupar(const QList<FotoDelCarrete> &fotos)
@@ -137,7 +157,7 @@ QList<ElementoGaleria> ElementoGaleria::agrupar(const QList<FotoDelCarrete> &fot
     QList<QPair<QString, qsizetype>> orden;
     orden.reserve(elementos.size());
     for (qsizetype k = 0; k < elementos.size(); ++k)
-        orden.append({elementos.at(k).id.normalized(QString::NormalizationForm_C), k});
+        orden.append({canonica(elementos.at(k).id), k});
     std::sort(orden.begin(), orden.end(), [](const auto &a, const auto &b) {
         const int c = compararPuntos(a.first, b.first);
         // Different keys may share a canonical form; their listing order decides.

@@ -34,6 +34,8 @@ struct ElementoGaleria
     static QString clave(const FotoDelCarrete &foto);
     // Code-point order of the canonical (NFC) forms: upper case before lower.
     static bool antes(const QString &a, const QString &b);
+    // The canonical (NFC) form of a text.
+    static QString canonica(const QString &texto);
     // The same on texts already in canonical form, for sorts that keep the keys.
     static int compararPuntos(const QString &a, const QString &b);
 

@@ -14,14 +14,17 @@ QString FotoDelCarrete::icono() const
     return QStringLiteral("photo");
 }
 
-QString FotoDelCarrete::sinExtension(const QString &nombre)
+qsizetype FotoDelCarrete::largoBase(QStringView nombre)
 {
     // Only the last extension goes, and a leading dot is part of the name,
     // as the usual rule for file names has it (".oculto" has no extension).
     const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
-    if (punto <= 0)
-        return nombre;
-    return nombre.left(punto);
+    return punto <= 0 ? nombre.size() : punto;
+}
+
+QString FotoDelCarrete::sinExtension(const QString &nombre)
+{
+    return nombre.left(largoBase(nombre));
 }
 
 bool FotoDelCarrete::componenteSegura(const QString &componente)

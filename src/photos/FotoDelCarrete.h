@@ -26,6 +26,8 @@ struct FotoDelCarrete
     // `nombre` without its last extension: "A.B.JPG" gives "A.B", "IMG" stays whole.
     QString base() const { return sinExtension(nombre); }
     static QString sinExtension(const QString &nombre);
+    // How many characters of `nombre` that is.
+    static qsizetype largoBase(QStringView nombre);
 
     // Whether `nombre` and `carpeta` can be joined under a folder of this
     // computer: each a single path component (the folder may be empty), with

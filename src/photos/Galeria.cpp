@@ -8,11 +8,30 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QPointer>
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+constexpr int kNiceFondo = 10;
+
+// Thumbnails are background work: their threads yield to the window's when
+// the machine is busy. Linux gives each thread its own nice value; these
+// pools run nothing else, so the lowered priority stays with this work.
+void deFondo()
+{
+    thread_local bool hecho = false;
+    if (hecho)
+        return;
+    hecho = true;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kNiceFondo);
+}
 
 // Conversions and reads of thumbnails use every core but one; the engine
 // run, which may block for an hour, has a pool of its own so that it never
@@ -49,8 +68,41 @@ struct Trabajo
 
 } // namespace
 
-Galeria::Galeria(const QString &carpeta, QObject *padre) : QObject(padre), dir(carpeta), listas(kMemoriaKB)
+// What the workers hand to the GUI thread: images read and thumbnails made,
+// in the order they came. One wake-up is posted while the box has anything,
+// not one per image, and the GUI thread takes them in by turns.
+struct Galeria::Buzon
 {
+    struct Llegada
+    {
+        Clase clase;
+        QString base;
+        QImage imagen;
+    };
+
+    QMutex cerrojo;
+    QList<Llegada> cola;
+    bool despierto = false;
+    QPointer<Galeria> galeria;
+
+    static void dejar(const std::shared_ptr<Buzon> &b, Clase clase, const QString &base = {}, QImage imagen = {})
+    {
+        QMutexLocker cierre(&b->cerrojo);
+        b->cola.append({clase, base, std::move(imagen)});
+        if (b->despierto)
+            return;
+        b->despierto = true;
+        QMetaObject::invokeMethod(qApp, [b] {
+            if (b->galeria)
+                b->galeria->recoger();
+        }, Qt::QueuedConnection);
+    }
+};
+
+Galeria::Galeria(const QString &carpeta, QObject *padre)
+    : QObject(padre), buzon(std::make_shared<Buzon>()), dir(carpeta), listas(kMemoriaKB)
+{
+    buzon->galeria = this;
     QDir().mkpath(dir);
     reloj.start();
 }
@@ -108,20 +160,10 @@ void Galeria::cargarEnSegundoPlano(const QString &base, const QString &fichero)
     if (fallo != fallos.cend() && reloj.elapsed() - *fallo < kReintentoMs)
         return;
     cargando.insert(base);
-    QPointer<Galeria> yo(this);
-    grupoImagenes().start([yo, base, fichero] {
+    grupoImagenes().start([b = buzon, base, fichero] {
+        deFondo();
         QImage imagen = QFileInfo::exists(fichero) ? Miniaturas::leer(fichero) : QImage();
-        QMetaObject::invokeMethod(qApp, [yo, base, imagen = std::move(imagen)] {
-            if (!yo)
-                return;
-            yo->cargando.remove(base);
-            if (imagen.isNull()) {
-                yo->fallos.insert(base, yo->reloj.elapsed());
-                return;
-            }
-            yo->fallos.remove(base);
-            yo->guardar(base, imagen);
-        }, Qt::QueuedConnection);
+        Buzon::dejar(b, Clase::Cargada, base, std::move(imagen));
     });
 }
 
@@ -143,6 +185,7 @@ void Galeria::preparar(const QList<FotoDelCarrete> &fotos, const QString &udid, 
 
     QPointer<Galeria> yo(this);
     grupoImagenes().start([yo, candidatos, udid, carpetaFotos] {
+        deFondo();
         QList<FotoDelCarrete> faltan;
         for (const Trabajo &t : candidatos) {
             if (!QFileInfo::exists(t.miniatura))
@@ -177,15 +220,10 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid
     for (const FotoDelCarrete &f : elegidas)
         trabajos.append({f, *ficheroDe(f)});
 
-    QPointer<Galeria> yo(this);
     const QString carpeta = dir;
-    auto avisar = [yo](const QString &base, QImage imagen) {
-        QMetaObject::invokeMethod(qApp, [yo, base, imagen = std::move(imagen)] {
-            if (yo)
-                yo->unaMas(base, imagen);
-        }, Qt::QueuedConnection);
-    };
-    grupoMotor().start([trabajos, udid, carpetaFotos, carpeta, avisar, yo] {
+    auto avisar = [b = buzon](const QString &base, QImage imagen) { Buzon::dejar(b, Clase::Hecha, base, std::move(imagen)); };
+    grupoMotor().start([trabajos, udid, carpetaFotos, carpeta, avisar, b = buzon] {
+        deFondo();
         // Local pass, on every core: the full-size copy that the computer
         // has, made small here. Files that share a thumbnail go in one turn,
         // in listing order, so that the second finds what the first made.
@@ -202,6 +240,7 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid
         }
         std::vector<char> hecho(std::size_t(trabajos.size()), 0);
         QtConcurrent::blockingMap(&grupoImagenes(), grupos, [&](const QList<int> &grupo) {
+            deFondo();
             for (int k : grupo) {
                 const Trabajo &t = trabajos.at(k);
                 const QString grande = t.foto.carpeta.isEmpty()
@@ -240,26 +279,56 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid
                 }
             }
         }
-        QMetaObject::invokeMethod(qApp, [yo] {
-            if (yo)
-                yo->acabar();
-        }, Qt::QueuedConnection);
+        Buzon::dejar(b, Clase::Fin);
     });
 }
 
-void Galeria::unaMas(const QString &base, const QImage &imagen)
+void Galeria::recoger()
 {
-    // A file that exists but is no picture still counts as made; memory is left as it was.
-    if (!imagen.isNull())
-        guardar(base, imagen);
-    ++campos.preparadas;
-    Q_EMIT cambiado();
-}
-
-void Galeria::acabar()
-{
-    if (!campos.preparando)
-        return;
-    campos.preparando = false;
-    Q_EMIT cambiado();
+    QElapsedTimer turno;
+    turno.start();
+    bool contadores = false;
+    for (;;) {
+        Buzon::Llegada l;
+        {
+            QMutexLocker cierre(&buzon->cerrojo);
+            if (buzon->cola.isEmpty()) {
+                buzon->despierto = false;
+                break;
+            }
+            if (turno.elapsed() >= kTurnoMs) {
+                // The rest next turn, after what the window has to do.
+                QMetaObject::invokeMethod(this, &Galeria::recoger, Qt::QueuedConnection);
+                break;
+            }
+            l = buzon->cola.takeFirst();
+        }
+        switch (l.clase) {
+        case Clase::Cargada:
+            cargando.remove(l.base);
+            if (l.imagen.isNull()) {
+                fallos.insert(l.base, reloj.elapsed());
+            } else {
+                fallos.remove(l.base);
+                guardar(l.base, l.imagen);
+            }
+            break;
+        case Clase::Hecha:
+            // A file that exists but is no picture still counts as made; memory is left as it was.
+            if (!l.imagen.isNull())
+                guardar(l.base, l.imagen);
+            ++campos.preparadas;
+            contadores = true;
+            break;
+        case Clase::Fin:
+            if (campos.preparando) {
+                campos.preparando = false;
+                contadores = true;
+            }
+            break;
+        }
+    }
+    // The counters are told once a turn, not once a thumbnail.
+    if (contadores)
+        Q_EMIT cambiado();
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // The thumbnails of one showing of the camera-roll picker. They are kept on
@@ -50,6 +51,9 @@ public:
 
     // The memory kept for images, in kilobytes, beyond which the least used go.
     static constexpr int kMemoriaKB = 256 * 1024;
+    // Most of the GUI thread's time that one turn of taking in arrivals may
+    // use; what is left waits for the next turn, so the window keeps answering.
+    static constexpr int kTurnoMs = 6;
 
 Q_SIGNALS:
     void cambiado();
@@ -57,6 +61,9 @@ Q_SIGNALS:
     void llegada(const QString &base);
 
 private:
+    struct Buzon;
+    enum class Clase { Cargada, Hecha, Fin };
+
     struct Campos
     {
         bool preparando = false;
@@ -67,8 +74,10 @@ private:
     void guardar(const QString &base, const QImage &imagen);
     void cargarEnSegundoPlano(const QString &base, const QString &fichero);
     void empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid, const QString &carpetaFotos);
-    void unaMas(const QString &base, const QImage &imagen);
-    void acabar();
+    // Takes in what the workers left in the mailbox, for one turn at most.
+    void recoger();
+
+    std::shared_ptr<Buzon> buzon;
 
     QString dir;
     Campos campos;

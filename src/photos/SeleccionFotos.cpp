@@ -62,12 +62,32 @@ void SeleccionFotos::ponerElementos(QList<ElementoGaleria> elementos)
     todos = std::move(elementos);
     claves.clear();
     tipos.clear();
+    medidas.clear();
+    posicion.clear();
+    cuentas = {};
     claves.reserve(todos.size());
     tipos.reserve(todos.size());
-    for (const ElementoGaleria &e : std::as_const(todos)) {
-        claves.append(e.id.normalized(QString::NormalizationForm_C));
-        tipos.append(e.descripcion().normalized(QString::NormalizationForm_C));
+    medidas.reserve(todos.size());
+    posicion.reserve(todos.size());
+    for (qsizetype k = 0; k < todos.size(); ++k) {
+        const ElementoGaleria &e = todos.at(k);
+        claves.append(ElementoGaleria::canonica(e.id));
+        // The five descriptions are written in canonical form.
+        tipos.append(e.descripcion());
+        medidas.append({e.bytes(), e.copiado()});
+        posicion.insert(e.id, k);
+        if (e.enPapelera()) {
+            ++cuentas.papelera;
+            continue;
+        }
+        if (e.esVideo())
+            ++cuentas.videos;
+        else
+            ++cuentas.fotos;
+        if (e.esVivo())
+            ++cuentas.vivas;
     }
+    recontarMarcas();
     recalcular();
     Q_EMIT cambiado();
 }
@@ -114,18 +134,45 @@ void SeleccionFotos::ponerLado(double lado)
     preferenciaLado->ponerValor(std::clamp(lado, kLadoMinimo, kLadoMaximo));
 }
 
+void SeleccionFotos::contarMarca(const QString &id, int signo)
+{
+    const auto k = posicion.constFind(id);
+    if (k == posicion.cend())
+        return;
+    const Medida &m = medidas.at(*k);
+    totalMarcado.peso += signo * m.bytes;
+    if (!m.copiado)
+        totalMarcado.sinCopiar += signo;
+}
+
+void SeleccionFotos::recontarMarcas()
+{
+    totalMarcado = {};
+    for (const QString &id : std::as_const(marcas))
+        contarMarca(id, +1);
+}
+
 void SeleccionFotos::alternar(const QString &id)
 {
-    if (!marcas.remove(id))
+    if (marcas.remove(id)) {
+        contarMarca(id, -1);
+    } else {
         marcas.insert(id);
+        contarMarca(id, +1);
+    }
     Q_EMIT marcasCambiadas();
     Q_EMIT cambiado();
 }
 
 void SeleccionFotos::marcarTodas()
 {
-    for (qsizetype k : std::as_const(aLaVista))
-        marcas.insert(todos.at(k).id);
+    for (qsizetype k : std::as_const(aLaVista)) {
+        const QString &id = todos.at(k).id;
+        if (marcas.contains(id))
+            continue;
+        marcas.insert(id);
+        contarMarca(id, +1);
+    }
     Q_EMIT marcasCambiadas();
     Q_EMIT cambiado();
 }
@@ -133,6 +180,7 @@ void SeleccionFotos::marcarTodas()
 void SeleccionFotos::ninguna()
 {
     marcas.clear();
+    totalMarcado = {};
     Q_EMIT marcasCambiadas();
     Q_EMIT cambiado();
 }
@@ -185,22 +233,6 @@ void SeleccionFotos::recalcular()
     Q_EMIT visiblesCambiados();
 }
 
-qint64 SeleccionFotos::pesoMarcado() const
-{
-    qint64 total = 0;
-    for (const ElementoGaleria &e : todos) {
-        if (marcas.contains(e.id))
-            total += e.bytes();
-    }
-    return total;
-}
-
-qint64 SeleccionFotos::sinCopiarMarcados() const
-{
-    return std::count_if(todos.cbegin(), todos.cend(),
-                         [this](const ElementoGaleria &e) { return marcas.contains(e.id) && !e.copiado(); });
-}
-
 QStringList SeleccionFotos::rutasMarcadas() const
 {
     QStringList rutas;
@@ -229,19 +261,7 @@ QString SeleccionFotos::resumen(bool preparando, qint64 preparadas, qint64 porPr
 {
     if (campos.cargando)
         return QStringLiteral("Leyendo el carrete…");
-    qint64 fotos = 0, videos = 0, vivas = 0, papelera = 0;
-    for (const ElementoGaleria &e : todos) {
-        if (e.enPapelera()) {
-            ++papelera;
-            continue;
-        }
-        if (e.esVideo())
-            ++videos;
-        else
-            ++fotos;
-        if (e.esVivo())
-            ++vivas;
-    }
+    const auto &[fotos, videos, vivas, papelera] = cuentas;
     QString t = cifra(fotos) + QStringLiteral(" fotos");
     if (videos != 0)
         t += QStringLiteral(", ") + cifra(videos) + QStringLiteral(" vídeos");

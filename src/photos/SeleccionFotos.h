@@ -2,6 +2,7 @@
 
 #include "photos/ElementoGaleria.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -45,8 +46,8 @@ public:
 
     // Positions in `elementos` of the items the grid shows, in their order.
     const QList<qsizetype> &visibles() const { return aLaVista; }
-    qint64 pesoMarcado() const;
-    qint64 sinCopiarMarcados() const;
+    qint64 pesoMarcado() const { return totalMarcado.peso; }
+    qint64 sinCopiarMarcados() const { return totalMarcado.sinCopiar; }
     // Every file of every marked item, in the order of `elementos`.
     QStringList rutasMarcadas() const;
     // The same without the files whose names cannot be a file of this
@@ -80,6 +81,8 @@ Q_SIGNALS:
 
 private:
     void recalcular();
+    void contarMarca(const QString &id, int signo);
+    void recontarMarcas();
 
     struct Campos
     {
@@ -89,9 +92,32 @@ private:
         bool cargando = true;
     } campos;
 
+    // The header's and footer's figures, kept as the roll and the marks
+    // change: thumbnails arrive by the thousand and each would otherwise
+    // have them counted over the whole roll again.
+    struct Cuentas
+    {
+        qint64 fotos = 0;
+        qint64 videos = 0;
+        qint64 vivas = 0;
+        qint64 papelera = 0;
+    } cuentas;
+    struct Total
+    {
+        qint64 peso = 0;
+        qint64 sinCopiar = 0;
+    } totalMarcado;
+    struct Medida
+    {
+        qint64 bytes = 0;
+        bool copiado = false;
+    };
+
     QList<ElementoGaleria> todos;
     QList<QString> claves;      // canonical ids, for the sorts
-    QList<QString> tipos;       // canonical descriptions
+    QList<QString> tipos;       // descriptions (already canonical)
+    QList<Medida> medidas;      // per item, what the marks add up
+    QHash<QString, qsizetype> posicion;   // id → index in `todos`
     QSet<QString> marcas;
     QList<qsizetype> aLaVista;
     Preferencia *preferenciaLado;

@@ -231,10 +231,22 @@ private Q_SLOTS:
                      + QStringLiteral(").\n\n⚠️ 1 de ellas NO están copiadas en el ordenador: esas se pierden.\n\n"
                                       "Para que desaparezcan de la pantalla del iPhone se tira también la lista de la app "
                                       "Fotos, así que tendrás que REINICIAR el iPhone. Las que no borres vuelven a aparecer solas."));
+        // The totals are kept as marks come and go, never counted twice.
+        s.marcarTodas();
+        QCOMPARE(s.pesoMarcado(), 11100);
         s.alternar(QStringLiteral("100APPLE/IMG_0001"));
+        QCOMPARE(s.pesoMarcado(), 6100);
+        QCOMPARE(s.sinCopiarMarcados(), 0);
         QVERIFY(s.mensajeBorrar().contains(QStringLiteral("\n\nTodas están ya copiadas en el ordenador.\n\n")));
+        // A roll read again keeps the marks and counts them over the new items.
+        s.alternar(QStringLiteral("100APPLE/IMG_0004"));
+        s.ponerElementos(ElementoGaleria::agrupar(fotosDe(carrete())));
+        QCOMPARE(s.pesoMarcado(), 6100 + 4800);
+        QCOMPARE(s.sinCopiarMarcados(), 1);
         s.ninguna();
         QVERIFY(s.marcados().isEmpty());
+        QCOMPARE(s.pesoMarcado(), 0);
+        QCOMPARE(s.sinCopiarMarcados(), 0);
     }
 
     void soloLoSeguroSeCopia()

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -75,7 +76,16 @@ VistaSeleccionFotos::VistaSeleccionFotos(Modelo &modelo, Cerradura &c, std::func
     prepararHojas();
 
     connect(estado, &SeleccionFotos::cambiado, this, &VistaSeleccionFotos::repasar);
-    connect(miniaturas, &Galeria::cambiado, this, &VistaSeleccionFotos::repasar);
+    // Thumbnails arrive by the thousand: their counters touch the header
+    // only, and at most once every few frames.
+    auto *cabeza = new QTimer(this);
+    cabeza->setSingleShot(true);
+    cabeza->setInterval(kPausaCabeceraMs);
+    connect(cabeza, &QTimer::timeout, this, &VistaSeleccionFotos::repasarCabecera);
+    connect(miniaturas, &Galeria::cambiado, cabeza, [cabeza] {
+        if (!cabeza->isActive())
+            cabeza->start();
+    });
     repasar();
 }
 
@@ -316,9 +326,14 @@ void VistaSeleccionFotos::ponerMirando(std::optional<ElementoGaleria> elemento)
     repasar();
 }
 
-void VistaSeleccionFotos::repasar()
+void VistaSeleccionFotos::repasarCabecera()
 {
     resumen->setText(estado->resumen(miniaturas->preparando(), miniaturas->preparadas(), miniaturas->porPreparar()));
+}
+
+void VistaSeleccionFotos::repasar()
+{
+    repasarCabecera();
     const int f = filtro->findData(estado->filtro());
     if (f >= 0 && f != filtro->currentIndex())
         filtro->setCurrentIndex(f);

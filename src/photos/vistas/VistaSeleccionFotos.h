@@ -64,6 +64,8 @@ public:
     static constexpr int kAltoMinimo = 640;
     static constexpr int kAnchoIdeal = 1060;
     static constexpr int kAltoIdeal = 740;
+    // How long the header waits for more thumbnails before it shows their count.
+    static constexpr int kPausaCabeceraMs = 40;
 
 Q_SIGNALS:
     void cambiado();
@@ -78,6 +80,7 @@ private:
     QWidget *construirPie();
     void prepararHojas();
     void repasar();
+    void repasarCabecera();
     void alListar(const QList<FotoDelCarrete> &fotos, const QString &udid, const QString &carpetaFotos);
     std::function<void(const QString &)> destinoDelResumen();
     // Starts at once, or after the listing's run when that is still ending;
