@@ -12,6 +12,12 @@ void ElegidorFalso::ficheros(QWidget *, const Pregunta &pregunta, std::function<
     respuesta(ficherosElegidos);
 }
 
+void ElegidorFalso::guardar(QWidget *, const Pregunta &pregunta, std::function<void(std::optional<QString>)> respuesta)
+{
+    preguntas << QStringLiteral("guardar %1|%2").arg(pregunta.inicio, pregunta.filtros.join(QLatin1Char(';')));
+    respuesta(guardarEn);
+}
+
 std::shared_ptr<ElegidorFalso> ElegidorFalso::instalar()
 {
     auto e = std::make_shared<ElegidorFalso>();

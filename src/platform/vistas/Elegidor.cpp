@@ -33,6 +33,23 @@ public:
         responder(d, std::move(respuesta));
     }
 
+    void guardar(QWidget *padre, const Pregunta &pregunta, std::function<void(std::optional<QString>)> respuesta) override
+    {
+        QFileDialog *d = preparar(padre, pregunta);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->setFileMode(QFileDialog::AnyFile);
+        d->setLabelText(QFileDialog::Accept, pregunta.boton);
+        if (!pregunta.filtros.isEmpty())
+            d->setNameFilters(pregunta.filtros);
+        d->selectFile(pregunta.inicio);
+        responder(d, [respuesta = std::move(respuesta)](const QStringList &elegidos) {
+            if (elegidos.isEmpty())
+                respuesta(std::nullopt);
+            else
+                respuesta(elegidos.first());
+        });
+    }
+
 private:
     static QFileDialog *preparar(QWidget *padre, const Pregunta &pregunta)
     {

@@ -32,6 +32,10 @@ public:
                          std::function<void(std::optional<QString>)> respuesta) = 0;
     // One or more existing files; an empty list when cancelled.
     virtual void ficheros(QWidget *padre, const Pregunta &pregunta, std::function<void(QStringList)> respuesta) = 0;
+    // Where to save a file; `inicio` is the proposed path (or only a name).
+    // The panel itself asks before an existing file is chosen.
+    virtual void guardar(QWidget *padre, const Pregunta &pregunta,
+                         std::function<void(std::optional<QString>)> respuesta) = 0;
 
     static Elegidor &actual();
     // None goes back to the system's own.

@@ -1,5 +1,6 @@
 #include "ui/vistas/ventana/Fabricas.h"
 
+#include "backupdata/vistas/VistaBuscadorGlobal.h"
 #include "core/Modelo.h"
 #include "insight/EstadoDormidas.h"
 #include "insight/vistas/VistaApps.h"
@@ -68,6 +69,7 @@ Fabricas Fabricas::deLaAplicacion()
     f.paginas[Seccion::buscarFotos] = [](VistaPrincipal &v) {
         return new VistaFotosInteligentes(v.modelo(), v.cerradura());
     };
+    f.paginas[Seccion::buscarTodo] = [](VistaPrincipal &v) { return new VistaBuscadorGlobal(v.modelo()); };
     f.paginas[Seccion::personas] = [](VistaPrincipal &v) { return new VistaCaras(v.modelo(), v.cerradura()); };
     f.paginas[Seccion::numeros] = [](VistaPrincipal &v) { return new VistaResumen(v.modelo()); };
     f.paginas[Seccion::copias] = [](VistaPrincipal &v) {
