@@ -41,3 +41,74 @@ int Texto::caracteres(const QString &texto)
         ++n;
     return n;
 }
+
+QString Texto::cortar(const QString &texto, int n)
+{
+    if (n <= 0)
+        return {};
+    if (texto.size() <= n)
+        return texto; // n code units never hold more than n characters
+    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
+    int fin = 0;
+    for (int i = 0; i < n; ++i) {
+        const qsizetype siguiente = limites.toNextBoundary();
+        if (siguiente < 0)
+            return texto;
+        fin = int(siguiente);
+    }
+    return texto.left(fin);
+}
+
+Texto::Busqueda::Busqueda(const QString &c)
+    : consulta(c.normalized(QString::NormalizationForm_C))
+{
+}
+
+bool Texto::Busqueda::esta(const QString &texto) const
+{
+    if (consulta.isEmpty())
+        return false;
+    // Most text is already composed, and then normalising shares the data.
+    const QString compuesto = texto.normalized(QString::NormalizationForm_C);
+    return compuesto.contains(consulta, Qt::CaseInsensitive);
+}
+
+QList<Texto::Tramo> Texto::Busqueda::tramos(const QString &texto) const
+{
+    QList<Tramo> r;
+    if (consulta.isEmpty() || texto.isEmpty())
+        return r;
+    const QString compuesto = texto.normalized(QString::NormalizationForm_C);
+    if (compuesto == texto) {
+        for (qsizetype i = texto.indexOf(consulta, 0, Qt::CaseInsensitive); i >= 0;
+             i = texto.indexOf(consulta, i + consulta.size(), Qt::CaseInsensitive))
+            r.append({int(i), int(consulta.size())});
+        return r;
+    }
+    // The composed text is built one character (grapheme) at a time, keeping
+    // where each one started in the text as given, so that a match found in
+    // the composed form is marked over the right letters.
+    QString hecho;
+    QList<int> origen;  // for each unit of `hecho`, the start of its character in `texto`
+    QList<int> finDe;   // for each unit of `hecho`, the end of its character in `texto`
+    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
+    int desde = 0;
+    for (qsizetype hasta = limites.toNextBoundary(); hasta >= 0; hasta = limites.toNextBoundary()) {
+        const QString c = texto.mid(desde, hasta - desde).normalized(QString::NormalizationForm_C);
+        for (int k = 0; k < c.size(); ++k) {
+            origen.append(desde);
+            finDe.append(int(hasta));
+        }
+        hecho += c;
+        desde = int(hasta);
+    }
+    for (qsizetype i = hecho.indexOf(consulta, 0, Qt::CaseInsensitive); i >= 0;
+         i = hecho.indexOf(consulta, i + consulta.size(), Qt::CaseInsensitive)) {
+        const int inicio = origen.at(i);
+        const int fin = finDe.at(i + consulta.size() - 1);
+        if (!r.isEmpty() && inicio < r.last().inicio + r.last().largo)
+            continue; // two matches inside one character mark it once
+        r.append({inicio, fin - inicio});
+    }
+    return r;
+}

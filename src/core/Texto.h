@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
@@ -23,5 +25,37 @@ int caracteres(const QString &texto);
 // exactly: quoted, with its quotes doubled, when it holds ";", a quote or a
 // line break; as it is otherwise.
 QString campoCSV(const QString &valor);
+
+// The first `n` characters as a person counts them: a cut never splits an
+// accent from its letter, an emoji or a flag.
+QString cortar(const QString &texto, int n);
+
+// One range of a text, in the text's own UTF-16 positions.
+struct Tramo
+{
+    int inicio = 0;
+    int largo = 0;
+    bool operator==(const Tramo &) const = default;
+};
+
+// A query for finding text without regard to letter case, where a letter
+// written precomposed and the same letter with a combining accent are one
+// and accents still count ("lopez" does not find "López"). The query is used
+// as given: nothing is trimmed. Cheap to copy; safe to use from any thread.
+class Busqueda
+{
+public:
+    explicit Busqueda(const QString &consulta);
+
+    bool vacia() const { return consulta.isEmpty(); }
+    // The text holds the query somewhere.
+    bool esta(const QString &texto) const;
+    // Every occurrence, left to right and without overlaps, in the positions
+    // of `texto` as given (also when it is not in composed form).
+    QList<Tramo> tramos(const QString &texto) const;
+
+private:
+    QString consulta; // composed form
+};
 
 }

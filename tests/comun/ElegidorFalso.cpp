@@ -14,7 +14,10 @@ void ElegidorFalso::ficheros(QWidget *, const Pregunta &pregunta, std::function<
 
 void ElegidorFalso::guardar(QWidget *, const Pregunta &pregunta, std::function<void(std::optional<QString>)> respuesta)
 {
-    preguntas << QStringLiteral("guardar %1|%2|%3").arg(pregunta.mensaje, pregunta.boton, pregunta.nombre);
+    QString linea = QStringLiteral("guardar %1|%2|%3").arg(pregunta.mensaje, pregunta.boton, pregunta.nombre);
+    if (!pregunta.filtros.isEmpty())
+        linea += QLatin1Char('|') + pregunta.filtros.join(QLatin1Char(';'));
+    preguntas << linea;
     respuesta(guardarEn);
 }
 

@@ -9,7 +9,8 @@
 
 // Open panels that answer at once with what the test set, and note each
 // question as "carpeta <mensaje>|<botón>|<inicio>", "ficheros <mensaje>|<botón>" or
-// "guardar <mensaje>|<botón>|<nombre>".
+// "guardar <mensaje>|<botón>|<nombre>", followed by "|<filtros joined by ;>" when
+// the question has filters.
 class ElegidorFalso : public Elegidor
 {
 public:

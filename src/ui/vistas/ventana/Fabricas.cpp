@@ -1,6 +1,7 @@
 #include "ui/vistas/ventana/Fabricas.h"
 
 #include "backupdata/passwords/vistas/VistaContrasenas.h"
+#include "backupdata/vistas/VistaBuscadorGlobal.h"
 #include "contacts/vistas/PanelContactos.h"
 #include "core/Modelo.h"
 #include "insight/EstadoDormidas.h"
@@ -76,6 +77,7 @@ Fabricas Fabricas::deLaAplicacion()
         return new VistaFotosInteligentes(v.modelo(), v.cerradura());
     };
     f.paginas[Seccion::claves] = [](VistaPrincipal &v) { return new VistaContrasenas(v.modelo(), v.cerradura()); };
+    f.paginas[Seccion::buscarTodo] = [](VistaPrincipal &v) { return new VistaBuscadorGlobal(v.modelo()); };
     f.paginas[Seccion::personas] = [](VistaPrincipal &v) { return new VistaCaras(v.modelo(), v.cerradura()); };
     f.paginas[Seccion::numeros] = [](VistaPrincipal &v) { return new VistaResumen(v.modelo()); };
     f.paginas[Seccion::copias] = [](VistaPrincipal &v) {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <optional>
+
+// One hit of the search over everything extracted and the analysed photos.
+struct ResultadoGlobal
+{
+    QUuid id = QUuid::createUuid();
+    QString tipo;      // "Mensaje", "WhatsApp", "Nota", "Contacto", "Cita" or "Foto"
+    QString titulo;
+    QString extracto;
+    QString fichero;   // the file the hit opens
+    QString icono;     // symbol name
+    bool esCarpetaFotos = false;
+};
+
+// One word or phrase at once in the chats, notes, contacts and calendar of a
+// "Mis datos" folder and in a photo index. Reads files only and changes
+// nothing; blocks its thread while it reads, so it runs off the GUI thread.
+namespace BuscadorGlobal {
+
+// The groups, in the order they are shown.
+inline const QStringList kGrupos{QStringLiteral("Contacto"), QStringLiteral("Mensaje"), QStringLiteral("WhatsApp"),
+                                 QStringLiteral("Nota"), QStringLiteral("Cita"), QStringLiteral("Foto")};
+
+inline constexpr int kMaxNotas = 5;
+inline constexpr int kMaxPorTabla = 15;
+inline constexpr int kMaxFotos = 20;
+inline constexpr int kLargoExtracto = 120;
+
+// The typed text with blanks and tabs at both ends removed (line breaks
+// stay); none when fewer than 2 characters remain.
+std::optional<QString> prepararConsulta(const QString &escrito);
+
+// Every hit, chats of "Mensajes" then of "WhatsApp/Chats", notes, contacts,
+// calendar and photos, in that order. Letter case does not count, accents do.
+// A photo record counts only when it names an image or video file inside the
+// index's folder. `parar`, when given and set, ends the search early with
+// what it has: a newer search has made this one useless.
+QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, const QString &indiceFotos,
+                                const std::atomic<bool> *parar = nullptr);
+
+// The file is a picture or a video, by its name.
+bool esImagenOVideo(const QString &ruta);
+// The photo of a hit, when it still is an image or video file inside
+// `carpetaFotos`: its canonical path; none otherwise.
+std::optional<QString> fotoSegura(const QString &ruta, const QString &carpetaFotos);
+
+}

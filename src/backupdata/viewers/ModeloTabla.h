@@ -1,0 +1,45 @@
+#pragma once
+
+#include "backupdata/viewers/TablaCsv.h"
+#include "core/Texto.h"
+
+#include <QAbstractTableModel>
+#include <QSortFilterProxyModel>
+
+// A CSV table as the viewer lists it: as many columns as the header has
+// fields; a short row shows blanks, the fields of a long row beyond the
+// header are not shown (yet still found by the filter).
+class ModeloTabla : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void poner(TablaCsv tabla);
+    const TablaCsv &tabla() const { return datos; }
+
+    int rowCount(const QModelIndex &padre = {}) const override;
+    int columnCount(const QModelIndex &padre = {}) const override;
+    QVariant data(const QModelIndex &indice, int rol) const override;
+    QVariant headerData(int seccion, Qt::Orientation o, int rol) const override;
+
+private:
+    TablaCsv datos;
+};
+
+// The rows with at least one field, shown or not, that holds the filter
+// text; letter case does not count, accents do. The text is used as typed.
+class FiltroTabla : public QSortFilterProxyModel
+{
+    Q_OBJECT
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void ponerConsulta(const QString &consulta);
+
+protected:
+    bool filterAcceptsRow(int fila, const QModelIndex &padre) const override;
+
+private:
+    Texto::Busqueda consulta{QString()};
+};

@@ -1,0 +1,131 @@
+#include "backupdata/vistas/ModeloMensajes.h"
+
+#include "core/Color.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kMargen = 16;       // around the column of bubbles
+constexpr int kHueco = 60;        // least room left beside a bubble
+constexpr int kDentroX = 12;
+constexpr int kDentroY = 8;
+constexpr int kEntre = 6;         // between two messages
+constexpr int kFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+
+QFont fuenteHora()
+{
+    return Letra::sistema(10);
+}
+
+}
+
+void ModeloMensajes::poner(QList<Mensaje> mensajes)
+{
+    beginResetModel();
+    lista = std::move(mensajes);
+    endResetModel();
+}
+
+int ModeloMensajes::rowCount(const QModelIndex &padre) const
+{
+    return padre.isValid() ? 0 : int(lista.size());
+}
+
+QVariant ModeloMensajes::data(const QModelIndex &indice, int rol) const
+{
+    if (!indice.isValid() || indice.row() >= lista.size())
+        return {};
+    const Mensaje &m = lista.at(indice.row());
+    switch (rol) {
+    case Qt::DisplayRole:
+        return m.texto;
+    case rolMio:
+        return m.mio;
+    case rolCuando:
+        return m.cuando;
+    default:
+        return {};
+    }
+}
+
+DelegadoBurbuja::DelegadoBurbuja(QListView *v)
+    : QStyledItemDelegate(v), vista(v)
+{
+}
+
+int DelegadoBurbuja::anchoMaximo() const
+{
+    return qMax(120, vista->viewport()->width() - 2 * kMargen - kHueco);
+}
+
+QSize DelegadoBurbuja::medirTexto(const QModelIndex &indice) const
+{
+    const int ancho = anchoMaximo();
+    if (ancho != anchoMedido) {
+        medidas.clear();
+        anchoMedido = ancho;
+    }
+    const auto it = medidas.constFind(indice.row());
+    if (it != medidas.cend())
+        return *it;
+    const QString texto = indice.data(Qt::DisplayRole).toString();
+    const QFontMetrics fm(Letra::normal());
+    QSize s = fm.boundingRect(QRect(0, 0, ancho - 2 * kDentroX, 1 << 24), kFlags, texto).size();
+    s.setWidth(qMax(s.width(), 8));
+    s.setHeight(qMax(s.height(), fm.height()));
+    medidas.insert(indice.row(), s);
+    return s;
+}
+
+QRect DelegadoBurbuja::burbuja(const QRect &fila, const QModelIndex &indice) const
+{
+    const QSize t = medirTexto(indice);
+    const QSize b(t.width() + 2 * kDentroX, t.height() + 2 * kDentroY);
+    const bool mio = indice.data(ModeloMensajes::rolMio).toBool();
+    const int x = mio ? fila.right() - kMargen - b.width() + 1 : fila.left() + kMargen;
+    const int y = fila.top() + (indice.row() == 0 ? kMargen : kEntre / 2);
+    return QRect(QPoint(x, y), b);
+}
+
+QSize DelegadoBurbuja::sizeHint(const QStyleOptionViewItem &, const QModelIndex &indice) const
+{
+    const QSize t = medirTexto(indice);
+    const int arriba = indice.row() == 0 ? kMargen : kEntre / 2;
+    const int abajo = indice.row() == indice.model()->rowCount() - 1 ? kMargen : kEntre / 2;
+    const int alto = arriba + t.height() + 2 * kDentroY + 2 + QFontMetrics(fuenteHora()).height() + abajo;
+    return QSize(vista->viewport()->width(), alto);
+}
+
+void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, const QModelIndex &indice) const
+{
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const bool mio = indice.data(ModeloMensajes::rolMio).toBool();
+    const QRect b = burbuja(opcion.rect, indice);
+    QPainterPath forma;
+    forma.addRoundedRect(QRectF(b), 14, 14);
+    const QColor relleno = mio ? Color::hex(0x2A78D6) : Colores::conOpacidad(Colores::texto(), 0.08);
+    p->fillPath(forma, relleno);
+    if (opcion.state & QStyle::State_Selected)
+        p->fillPath(forma, Colores::conOpacidad(Colores::acento(), 0.35));
+    p->setFont(Letra::normal());
+    p->setPen(mio ? QColor(Qt::white) : Colores::texto());
+    p->drawText(b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY), kFlags,
+                indice.data(Qt::DisplayRole).toString());
+    p->setFont(fuenteHora());
+    p->setPen(Colores::textoTerciario());
+    // The time is often wider than a short bubble: it may run past it
+    // towards the middle, never off the row.
+    const int izquierda = opcion.rect.left() + kMargen;
+    const QRect hora(izquierda, b.bottom() + 3, opcion.rect.right() - kMargen - izquierda,
+                     QFontMetrics(fuenteHora()).height());
+    const QRect horaMia = mio ? hora : QRect(b.left(), hora.top(), hora.right() - b.left(), hora.height());
+    p->drawText(horaMia, (mio ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
+                indice.data(ModeloMensajes::rolCuando).toString());
+    p->restore();
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/Texto.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QPlainTextEdit;
+class Marcador;
+
+// The sheet's content in which the person reads one text file of "Mis
+// datos", marks a word in it, copies all of it or saves a copy of the file.
+// The file is read off the GUI thread; until then the area is empty.
+class VistaTexto : public QWidget
+{
+    Q_OBJECT
+public:
+    VistaTexto(const QString &fichero, const QString &titulo, std::function<void()> alCerrar, QWidget *padre = nullptr);
+
+    const QString &texto() const { return contenido; }
+    bool cargado() const { return leido; }
+    void ponerBusqueda(const QString &busqueda);
+    // The marked ranges of the text as shown, left to right.
+    QList<Texto::Tramo> marcados() const;
+
+    void copiarTodo();
+    void guardar();
+
+Q_SIGNALS:
+    void cambiado();
+
+private:
+    void cargar();
+
+    QString fichero;
+    QString contenido;
+    bool leido = false;
+    QLineEdit *campo;
+    QPlainTextEdit *area;
+    Marcador *marcador;
+};

@@ -1,0 +1,300 @@
+#include "backupdata/search/BuscadorGlobal.h"
+#include "core/Texto.h"
+#include "photoanalysis/FichaFoto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<Texto::Tramo>)
+
+namespace {
+
+void escribir(const QString &ruta, const QString &texto)
+{
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(texto.toUtf8());
+}
+
+QString cuenta(const QList<ResultadoGlobal> &r)
+{
+    QStringList partes;
+    for (const QString &g : BuscadorGlobal::kGrupos)
+        partes << g + QLatin1Char(':')
+                      + QString::number(std::count_if(r.begin(), r.end(), [&](const auto &h) { return h.tipo == g; }));
+    return partes.join(QLatin1Char(' '));
+}
+
+}
+
+class TestBuscar : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void tramos_data();
+    void tramos();
+    void cortar_data();
+    void cortar();
+    void consulta_data();
+    void consulta();
+    void grupos_data();
+    void grupos();
+    void extractosYTitulos();
+    void fotosSoloDentroYDeImagen();
+    void indiceDanadoNoDaFotos();
+    void sinMisDatosSoloFotos();
+    void pararDejaDeBuscar();
+
+private:
+    void escribirIndice(const QString &carpeta, const QJsonArray &fichas);
+
+    QTemporaryDir dir;
+    QString datos;
+    QString fotos;
+    QString indice;
+    QString lineaLarga;
+};
+
+void TestBuscar::escribirIndice(const QString &carpeta, const QJsonArray &fichas)
+{
+    escribir(carpeta + QStringLiteral("/.indice-fotos.json"), QString::fromUtf8(QJsonDocument(fichas).toJson()));
+}
+
+void TestBuscar::initTestCase()
+{
+    datos = dir.filePath(QStringLiteral("Mis datos"));
+    fotos = dir.filePath(QStringLiteral("Fotos"));
+    indice = fotos + QStringLiteral("/.indice-fotos.json");
+    escribir(datos + QStringLiteral("/Mensajes/Ana.txt"),
+             QStringLiteral("[05/03/2024 18:42] YO: hola López\n[05/03/2024 18:43] Ana: y otra vez lópez"));
+    escribir(datos + QStringLiteral("/Mensajes/Ana.TXT"), QStringLiteral("[x] YO: López"));
+    escribir(datos + QStringLiteral("/Mensajes/Luis.txt"), QStringLiteral("[x] Luis: lopez sin tilde"));
+    QFile roto(datos + QStringLiteral("/Mensajes/Roto.txt"));
+    QVERIFY(roto.open(QIODevice::WriteOnly));
+    roto.write("[x] Luis: L\xf3pez en latin-1");
+    roto.close();
+    // 11 + 108 characters, then a thumb with its skin tone: the 120th
+    // character is four code units long.
+    lineaLarga = QStringLiteral("[y] Grupo: ") + QString(108, QLatin1Char('a')) + QStringLiteral("👍🏽 y LÓPEZ al final");
+    escribir(datos + QStringLiteral("/WhatsApp/Chats/Grupo.txt"),
+             QStringLiteral("[x] Grupo: primera\n") + lineaLarga + QStringLiteral("\n[z] Grupo: lópez otra"));
+    QString notas = QStringLiteral("TUS NOTAS\n\n");
+    for (int i = 0; i < 6; ++i)
+        notas += QStringLiteral("── Nota %1  (01/01/2024 10:00)\nllamar a lópez %1\n\n").arg(i);
+    escribir(datos + QStringLiteral("/Notas.txt"), notas);
+    QString contactos = QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n");
+    for (int i = 0; i < 20; ++i)
+        contactos += QStringLiteral("Pepe %1;López;Acme;600%1\n").arg(i);
+    contactos += QStringLiteral(";Zamora;;611\n;;;\n");
+    escribir(datos + QStringLiteral("/Contactos.csv"), contactos);
+    escribir(datos + QStringLiteral("/Calendario.csv"),
+             QStringLiteral("Título;Empieza;Termina;Dónde\nCena con López;01/01/2024 10:00;01/01/2024 12:00;\n"));
+
+    QJsonArray fichas;
+    for (int i = 0; i < 30; ++i) {
+        const QString ruta = fotos + QStringLiteral("/f%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        escribir(ruta, QStringLiteral("jpg"));
+        fichas.append(FichaFoto{ruta, {QStringLiteral("playa"), QStringLiteral("mar"), QStringLiteral("sol"),
+                                       QStringLiteral("arena"), QStringLiteral("cielo")},
+                                QString(), 0, false, std::nullopt}
+                          .json());
+    }
+    escribirIndice(fotos, fichas);
+}
+
+void TestBuscar::tramos_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QList<Texto::Tramo>>("esperados");
+
+    using T = QList<Texto::Tramo>;
+    QTest::newRow("aa en aaaa") << "aaaa" << "aa" << T{{0, 2}, {2, 2}};
+    QTest::newRow("aa en aaa") << "aaa" << "aa" << T{{0, 2}};
+    QTest::newRow("mayúsculas con tilde") << "CAMIÓN y camion" << "camión" << T{{0, 6}};
+    QTest::newRow("sin tilde no encuentra") << "camión" << "camion" << T{};
+    QTest::newRow("tilde combinada en el texto")
+        << QStringLiteral("Camio\u0301n y camión") << QStringLiteral("camión") << T{{0, 7}, {10, 6}};
+    QTest::newRow("tilde combinada en la consulta")
+        << QStringLiteral("un camión") << QStringLiteral("camio\u0301n") << T{{3, 6}};
+    QTest::newRow("consulta vacía") << "abc" << "" << T{};
+    QTest::newRow("blancos") << "a  b" << " " << T{{1, 1}, {2, 1}};
+}
+
+void TestBuscar::tramos()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, consulta);
+    QFETCH(QList<Texto::Tramo>, esperados);
+    const Texto::Busqueda b(consulta);
+    QCOMPARE(b.tramos(texto), esperados);
+    QCOMPARE(b.esta(texto), !esperados.isEmpty());
+}
+
+void TestBuscar::cortar_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("esperado");
+
+    QTest::newRow("corto") << "hola" << 10 << "hola";
+    QTest::newRow("ascii") << "holamundo" << 4 << "hola";
+    QTest::newRow("tilde combinada") << QStringLiteral("e\u0301e\u0301e\u0301") << 2 << QStringLiteral("e\u0301e\u0301");
+    QTest::newRow("emoji con tono") << QStringLiteral("a👍🏽b") << 2 << QStringLiteral("a👍🏽");
+    QTest::newRow("bandera") << QStringLiteral("🇪🇸🇵🇹") << 1 << QStringLiteral("🇪🇸");
+    QTest::newRow("cero") << "abc" << 0 << "";
+}
+
+void TestBuscar::cortar()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, n);
+    QTEST(Texto::cortar(texto, n), "esperado");
+}
+
+void TestBuscar::consulta_data()
+{
+    QTest::addColumn<QString>("escrito");
+    QTest::addColumn<QString>("esperada"); // "-" for no search
+
+    QTest::newRow("una letra") << "a" << "-";
+    QTest::newRow("una letra entre blancos") << "  a\t" << "-";
+    QTest::newRow("una letra con tilde combinada") << QStringLiteral(" e\u0301 ") << "-";
+    QTest::newRow("dos palabras con blancos") << "  ana lópez \t" << "ana lópez";
+    QTest::newRow("el salto de línea se queda") << "\tab\n" << "ab\n";
+}
+
+void TestBuscar::consulta()
+{
+    QFETCH(QString, escrito);
+    QFETCH(QString, esperada);
+    QCOMPARE(BuscadorGlobal::prepararConsulta(escrito).value_or(QStringLiteral("-")), esperada);
+}
+
+void TestBuscar::grupos_data()
+{
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+
+    QTest::newRow("lópez: topes de notas y contactos")
+        << "lópez" << "Contacto:15 Mensaje:1 WhatsApp:1 Nota:5 Cita:1 Foto:0";
+    QTest::newRow("LÓPEZ encuentra lópez") << "LÓPEZ" << "Contacto:15 Mensaje:1 WhatsApp:1 Nota:5 Cita:1 Foto:0";
+    QTest::newRow("forma descompuesta") << QStringLiteral("lo\u0301pez")
+                                        << "Contacto:15 Mensaje:1 WhatsApp:1 Nota:5 Cita:1 Foto:0";
+    QTest::newRow("lopez no encuentra López") << "lopez" << "Contacto:0 Mensaje:1 WhatsApp:0 Nota:0 Cita:0 Foto:0";
+    QTest::newRow("treinta fotos dan veinte") << "playa" << "Contacto:0 Mensaje:0 WhatsApp:0 Nota:0 Cita:0 Foto:20";
+    QTest::newRow("la cabecera de las notas cuenta") << "tus notas"
+                                                     << "Contacto:0 Mensaje:0 WhatsApp:0 Nota:1 Cita:0 Foto:0";
+    QTest::newRow("la cabecera de la tabla no") << "empresa" << "Contacto:0 Mensaje:0 WhatsApp:0 Nota:0 Cita:0 Foto:0";
+    QTest::newRow("líneas de separadores") << ";;" << "Contacto:2 Mensaje:0 WhatsApp:0 Nota:0 Cita:0 Foto:0";
+}
+
+void TestBuscar::grupos()
+{
+    QFETCH(QString, consulta);
+    QTEST(cuenta(BuscadorGlobal::buscarEn(consulta, datos, indice)), "esperado");
+}
+
+void TestBuscar::extractosYTitulos()
+{
+    const auto r = BuscadorGlobal::buscarEn(QStringLiteral("lópez"), datos, indice);
+    // Sources in their fixed order, chats first.
+    QCOMPARE(r.first().tipo, QStringLiteral("Mensaje"));
+    QCOMPARE(r.first().titulo, QStringLiteral("Ana"));
+    QCOMPARE(r.first().extracto, QStringLiteral("[05/03/2024 18:42] YO: hola López"));
+    QCOMPARE(r.first().icono, QStringLiteral("bubble.left.and.bubble.right.fill"));
+    const ResultadoGlobal w = r.at(1);
+    QCOMPARE(w.tipo, QStringLiteral("WhatsApp"));
+    QCOMPARE(w.titulo, QStringLiteral("Grupo"));
+    QCOMPARE(Texto::caracteres(w.extracto), 120);
+    QVERIFY(w.extracto.endsWith(QStringLiteral("👍🏽")));
+    QVERIFY(lineaLarga.startsWith(w.extracto));
+    const ResultadoGlobal nota = r.at(2);
+    QCOMPARE(nota.titulo, QStringLiteral("En tus notas"));
+    QCOMPARE(nota.extracto, QStringLiteral("llamar a lópez 0"));
+    QCOMPARE(nota.fichero, datos + QStringLiteral("/Notas.txt"));
+    const ResultadoGlobal contacto = r.at(7);
+    QCOMPARE(contacto.tipo, QStringLiteral("Contacto"));
+    QCOMPARE(contacto.titulo, QStringLiteral("Pepe 0"));
+    QCOMPARE(contacto.extracto, QStringLiteral("Pepe 0 · López · Acme · 6000"));
+    QCOMPARE(r.last().tipo, QStringLiteral("Cita"));
+
+    const auto sep = BuscadorGlobal::buscarEn(QStringLiteral(";;"), datos, indice);
+    QCOMPARE(sep.size(), 2);
+    QCOMPARE(sep.at(0).titulo, QStringLiteral("Zamora"));
+    QCOMPARE(sep.at(1).titulo, QStringLiteral(";;;"));
+    QCOMPARE(sep.at(1).extracto, QStringLiteral(" ·  ·  · "));
+}
+
+void TestBuscar::fotosSoloDentroYDeImagen()
+{
+    QTemporaryDir otra;
+    const QString carpeta = otra.filePath(QStringLiteral("Fotos"));
+    const QString fuera = otra.filePath(QStringLiteral("fuera.jpg"));
+    escribir(fuera, QStringLiteral("jpg"));
+    escribir(carpeta + QStringLiteral("/buena.jpg"), QStringLiteral("jpg"));
+    escribir(carpeta + QStringLiteral("/nota.txt"), QStringLiteral("txt"));
+    escribir(carpeta + QStringLiteral("/video.mov"), QStringLiteral("mov"));
+    QVERIFY(QFile::link(fuera, carpeta + QStringLiteral("/enlace.jpg")));
+    QJsonArray fichas;
+    for (const QString &ruta : {fuera, carpeta + QStringLiteral("/buena.jpg"), carpeta + QStringLiteral("/nota.txt"),
+                                carpeta + QStringLiteral("/../fuera.jpg"), carpeta + QStringLiteral("/enlace.jpg"),
+                                carpeta + QStringLiteral("/falta.jpg"), carpeta + QStringLiteral("/video.mov"),
+                                QStringLiteral("buena.jpg")})
+        fichas.append(FichaFoto{ruta, {QStringLiteral("perro")}, QString(), 0, false, std::nullopt}.json());
+    escribirIndice(carpeta, fichas);
+    const auto r = BuscadorGlobal::buscarEn(QStringLiteral("perro"), datos, carpeta + QStringLiteral("/.indice-fotos.json"));
+    QStringList ficheros;
+    for (const auto &h : r)
+        ficheros << QFileInfo(h.fichero).fileName();
+    QCOMPARE(ficheros, (QStringList{QStringLiteral("buena.jpg"), QStringLiteral("video.mov")}));
+    QVERIFY(BuscadorGlobal::fotoSegura(carpeta + QStringLiteral("/buena.jpg"), carpeta));
+    QVERIFY(!BuscadorGlobal::fotoSegura(fuera, carpeta));
+    QVERIFY(!BuscadorGlobal::fotoSegura(carpeta + QStringLiteral("/enlace.jpg"), carpeta));
+}
+
+void TestBuscar::indiceDanadoNoDaFotos()
+{
+    QTemporaryDir otra;
+    const QString carpeta = otra.path();
+    escribir(carpeta + QStringLiteral("/a.jpg"), QStringLiteral("jpg"));
+    QJsonArray fichas;
+    fichas.append(FichaFoto{carpeta + QStringLiteral("/a.jpg"), {QStringLiteral("López")}, QString(), 0, false,
+                            std::nullopt}
+                      .json());
+    QJsonObject sinTexto = fichas.first().toObject();
+    sinTexto.remove(QStringLiteral("texto"));
+    fichas.append(sinTexto);
+    escribirIndice(carpeta, fichas);
+    const auto r = BuscadorGlobal::buscarEn(QStringLiteral("lópez"), datos, carpeta + QStringLiteral("/.indice-fotos.json"));
+    QCOMPARE(cuenta(r), QStringLiteral("Contacto:15 Mensaje:1 WhatsApp:1 Nota:5 Cita:1 Foto:0"));
+    escribir(carpeta + QStringLiteral("/.indice-fotos.json"), QStringLiteral("{no es json"));
+    QCOMPARE(cuenta(BuscadorGlobal::buscarEn(QStringLiteral("lópez"), datos, carpeta + QStringLiteral("/.indice-fotos.json"))),
+             QStringLiteral("Contacto:15 Mensaje:1 WhatsApp:1 Nota:5 Cita:1 Foto:0"));
+}
+
+void TestBuscar::sinMisDatosSoloFotos()
+{
+    const auto r = BuscadorGlobal::buscarEn(QStringLiteral("mar"), dir.filePath(QStringLiteral("no-existe")), indice);
+    QCOMPARE(cuenta(r), QStringLiteral("Contacto:0 Mensaje:0 WhatsApp:0 Nota:0 Cita:0 Foto:20"));
+    QCOMPARE(r.first().titulo, QStringLiteral("f00.jpg"));
+    QCOMPARE(r.first().extracto, QStringLiteral("playa, mar, sol, arena"));
+    QCOMPARE(r.first().icono, QStringLiteral("photo"));
+}
+
+void TestBuscar::pararDejaDeBuscar()
+{
+    std::atomic<bool> parar{true};
+    const auto r = BuscadorGlobal::buscarEn(QStringLiteral("lópez"), datos, indice, &parar);
+    QVERIFY(std::none_of(r.begin(), r.end(), [](const auto &h) { return h.tipo == QLatin1String("Nota"); }));
+}
+
+QTEST_GUILESS_MAIN(TestBuscar)
+#include "tst_buscar.moc"

@@ -1,0 +1,494 @@
+#include "Banco.h"
+#include "ElegidorFalso.h"
+#include "EscritorioFalso.h"
+
+#include "backupdata/viewers/GuardarCopia.h"
+#include "backupdata/vistas/ModeloMensajes.h"
+#include "backupdata/vistas/ModeloResultados.h"
+#include "backupdata/vistas/Visores.h"
+#include "backupdata/vistas/VistaBuscadorGlobal.h"
+#include "backupdata/vistas/VistaConversaciones.h"
+#include "backupdata/vistas/VistaTabla.h"
+#include "backupdata/vistas/VistaTexto.h"
+#include "core/Modelo.h"
+#include "photoanalysis/FichaFoto.h"
+#include "tasks/Diario.h"
+#include "ui/vistas/Tema.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QListView>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<Texto::Tramo>)
+
+namespace {
+
+void escribir(const QString &ruta, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(ruta).absolutePath());
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray leer(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no se pudo leer)");
+}
+
+void pintar(QWidget &w, const QString &nombre)
+{
+    w.show();
+    QCoreApplication::processEvents();
+    w.grab().save(QDir::tempPath() + QStringLiteral("/brezal-") + nombre + QStringLiteral(".png"));
+}
+
+template<typename T>
+T *contenidoDe(QDialog *d)
+{
+    return d ? d->findChild<T *>() : nullptr;
+}
+
+}
+
+class TestVisores : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void textoMarcas_data();
+    void textoMarcas();
+    void textoIlegibleYCopiar();
+    void tabla_data();
+    void tabla();
+    void guardarCopiaNuncaBorraAntes();
+    void guardarDesdeElVisor();
+    void lectorCargaElPrimeroYFiltra();
+    void lectorCopiaGuardaYExporta();
+    void lectorLargoAbreEnSeguida();
+    void paginaBuscaYAbre();
+    void paginaNoBuscaConUnaLetraNiAbreFotosDeFuera();
+
+private:
+    QString chats();
+
+    QTemporaryDir dir;
+    std::unique_ptr<Banco> banco;
+    std::unique_ptr<Modelo> m;
+    std::shared_ptr<ElegidorFalso> elegidor;
+    std::shared_ptr<EscritorioFalso> escritorio;
+};
+
+void TestVisores::initTestCase()
+{
+    Tema::aplicar(*qApp);
+}
+
+void TestVisores::init()
+{
+    elegidor = ElegidorFalso::instalar();
+    escritorio = EscritorioFalso::instalar();
+}
+
+void TestVisores::cleanup()
+{
+    Elegidor::poner(nullptr);
+    Escritorio::poner(nullptr);
+    m.reset();
+    banco.reset();
+    // Only windows of their own: a sheet goes with the window it hangs on.
+    QList<QPointer<QWidget>> solas;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->parentWidget())
+            solas << w;
+    }
+    for (const auto &w : solas)
+        delete w.data();
+}
+
+QString TestVisores::chats()
+{
+    const QString c = dir.filePath(QStringLiteral("Mensajes"));
+    escribir(c + QStringLiteral("/Ana.txt"),
+             "[05/03/2024 18:42] YO: hola\n[05/03/2024 18:43] Ana: qué tal\nsegunda línea");
+    escribir(c + QStringLiteral("/Mariana.txt"), "[05/03/2024 18:42] Mariana: hola Mariana");
+    escribir(c + QStringLiteral("/ANA PÉREZ.txt"), "[x] ANA PÉREZ: buenas");
+    escribir(c + QStringLiteral("/Ána.txt"), "[x] Ána: buenas");
+    escribir(c + QStringLiteral("/María.txt"), "[x] María: buenas");
+    return c;
+}
+
+void TestVisores::textoMarcas_data()
+{
+    QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<QString>("busqueda");
+    QTest::addColumn<QList<Texto::Tramo>>("marcas");
+
+    using T = QList<Texto::Tramo>;
+    QTest::newRow("aa en aaaa") << QByteArray("aaaa") << "aa" << T{{0, 2}, {2, 2}};
+    QTest::newRow("aa en aaa") << QByteArray("aaa") << "aa" << T{{0, 2}};
+    QTest::newRow("tilde en mayúsculas sí, sin tilde no")
+        << QString::fromUtf8("CAMIÓN\ncamion\ncamión").toUtf8() << QStringLiteral("camión") << T{{0, 6}, {14, 6}};
+    QTest::newRow("tilde combinada") << QStringLiteral("un camio\u0301n").toUtf8() << QStringLiteral("camión")
+                                     << T{{3, 7}};
+    QTest::newRow("vacía no marca") << QByteArray("abc") << "" << T{};
+}
+
+void TestVisores::textoMarcas()
+{
+    QFETCH(QByteArray, contenido);
+    QFETCH(QString, busqueda);
+    const QString ruta = dir.filePath(QStringLiteral("Notas.txt"));
+    escribir(ruta, contenido);
+    VistaTexto v(ruta, QStringLiteral("Notas"), {});
+    QTRY_VERIFY(v.cargado());
+    v.ponerBusqueda(busqueda);
+    QTEST(v.marcados(), "marcas");
+    v.ponerBusqueda(QString());
+    QVERIFY(v.marcados().isEmpty());
+}
+
+void TestVisores::textoIlegibleYCopiar()
+{
+    const QString latin = dir.filePath(QStringLiteral("latin.txt"));
+    escribir(latin, "ca\xf1\xf3n");
+    VistaTexto v(latin, QStringLiteral("latin"), {});
+    QTRY_VERIFY(v.cargado());
+    QCOMPARE(v.texto(), QStringLiteral("No se pudo leer."));
+    v.copiarTodo();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("No se pudo leer."));
+
+    const QString notas = dir.filePath(QStringLiteral("Notas.txt"));
+    escribir(notas, "TUS NOTAS\n\n── Compras  (01/01/2024 10:00)\nleche, pan y café\n\n");
+    bool cerrado = false;
+    QDialog *d = Visores::abrirTexto(nullptr, notas, [&] { cerrado = true; });
+    auto *t = contenidoDe<VistaTexto>(d);
+    QVERIFY(t);
+    QCOMPARE(t->findChild<QLabel *>(QStringLiteral("titulo"))->text(), QStringLiteral("Notas"));
+    QTRY_VERIFY(t->cargado());
+    t->ponerBusqueda(QStringLiteral("café"));
+    pintar(*d, QStringLiteral("visor-texto"));
+    t->copiarTodo();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(leer(notas)));
+    t->findChild<QPushButton *>(QStringLiteral("cerrar"))->click();
+    QVERIFY(cerrado);
+}
+
+void TestVisores::tabla_data()
+{
+    QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<QString>("busqueda");
+    QTest::addColumn<int>("columnas");
+    QTest::addColumn<int>("filas");
+    QTest::addColumn<int>("visibles");
+    QTest::addColumn<int>("ancho");
+
+    QTest::newRow("contactos con ;") << QByteArray("Nombre;Apellidos;Empresa;Teléfono o correo\nAna;López;;600\nLuis;Gil;Acme;611\n")
+                                     << "" << 4 << 2 << 2 << 206;
+    QTest::newRow("coma y ; en la cabecera: solo ;") << QByteArray("a,b;c\n1,2;3\n") << "" << 2 << 1 << 1 << 206;
+    QTest::newRow("separada por comas") << QByteArray("a,b,c\n1,2,3\n4,5\n") << "" << 3 << 2 << 2 << 206;
+    QTest::newRow("líneas vacías fuera, blancos dentro")
+        << QByteArray("a;b\n1;2\n\n   \n3;4\n") << "" << 2 << 3 << 3 << 206;
+    QTest::newRow("cinco columnas: más estrechas") << QByteArray("a;b;c;d;e\n1;2;3;4;5\n") << "" << 5 << 1 << 1 << 166;
+    QTest::newRow("vacío: una columna sin nombre") << QByteArray("") << "" << 1 << 0 << 0 << 206;
+    QTest::newRow("primera línea vacía: comas") << QByteArray("\nx,y\n") << "" << 1 << 1 << 1 << 206;
+    QTest::newRow("filtro sin mayúsculas, con tildes")
+        << QByteArray("n;a\nAna;LÓPEZ\nLuis;lopez\nEva;López\n") << "lópez" << 2 << 3 << 2 << 206;
+    QTest::newRow("filtro en campos ocultos") << QByteArray("n\nAna;oculto\nLuis\n") << "oculto" << 1 << 2 << 1 << 206;
+    QTest::newRow("filtro sin recortar") << QByteArray("n\nAna Gil\nAnabel\n") << "ana " << 1 << 2 << 1 << 206;
+}
+
+void TestVisores::tabla()
+{
+    QFETCH(QByteArray, contenido);
+    QFETCH(QString, busqueda);
+    const QString ruta = dir.filePath(QStringLiteral("Contactos.csv"));
+    escribir(ruta, contenido);
+    VistaTabla v(ruta, QStringLiteral("Contactos"), {});
+    QTRY_VERIFY(v.cargada());
+    v.ponerBusqueda(busqueda);
+    QTEST(v.columnas(), "columnas");
+    QTEST(v.filas(), "filas");
+    QTEST(v.visibles(), "visibles");
+    QTEST(v.tabla()->columnWidth(0), "ancho");
+    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("total"))->text(), QString::number(v.filas()) + QStringLiteral(" filas"));
+    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("cuenta"))->text(), QString::number(v.visibles()));
+}
+
+void TestVisores::guardarCopiaNuncaBorraAntes()
+{
+    const QString origen = dir.filePath(QStringLiteral("origen.txt"));
+    const QString destino = dir.filePath(QStringLiteral("destino.txt"));
+    escribir(origen, "nuevo");
+    escribir(destino, "viejo");
+    QCOMPARE(GuardarCopia::copiar(dir.filePath(QStringLiteral("falta.txt")), destino), GuardarCopia::Resultado::fallo);
+    QCOMPARE(leer(destino), QByteArray("viejo"));
+    QCOMPARE(GuardarCopia::copiar(origen, dir.filePath(QStringLiteral("no-hay/destino.txt"))),
+             GuardarCopia::Resultado::fallo);
+    QCOMPARE(GuardarCopia::copiar(origen, origen), GuardarCopia::Resultado::mismoFichero);
+    QCOMPARE(GuardarCopia::copiar(origen, dir.path() + QStringLiteral("/./origen.txt")),
+             GuardarCopia::Resultado::mismoFichero);
+    QCOMPARE(leer(origen), QByteArray("nuevo"));
+    QCOMPARE(GuardarCopia::copiar(origen, destino), GuardarCopia::Resultado::hecho);
+    QCOMPARE(leer(destino), QByteArray("nuevo"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("destino")),
+             QStringList{QStringLiteral("destino.txt")});
+}
+
+void TestVisores::guardarDesdeElVisor()
+{
+    const QString csv = dir.filePath(QStringLiteral("Calendario.csv"));
+    escribir(csv, "Título;Empieza\nCena;01/01/2024 10:00\n");
+    VistaTabla v(csv, QStringLiteral("Calendario"), {});
+    elegidor->guardarEn = std::nullopt;
+    v.guardar();
+    QCOMPARE(elegidor->preguntas, QStringList{QStringLiteral("guardar |Guardar|Calendario.csv")});
+    QVERIFY(escritorio->pedidos.isEmpty());
+
+    const QString destino = dir.filePath(QStringLiteral("copia.csv"));
+    escribir(destino, "otra cosa");
+    elegidor->guardarEn = destino;
+    v.guardar();
+    QTRY_COMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + destino});
+    QCOMPARE(leer(destino), leer(csv));
+
+    // Saving over the file itself is refused and said; the file stays whole.
+    elegidor->guardarEn = csv;
+    v.guardar();
+    QTRY_VERIFY(v.findChild<QMessageBox *>());
+    QCOMPARE(v.findChild<QMessageBox *>()->text(),
+             GuardarCopia::explicar(GuardarCopia::Resultado::mismoFichero));
+    QCOMPARE(leer(csv), QByteArray("Título;Empieza\nCena;01/01/2024 10:00\n"));
+}
+
+void TestVisores::lectorCargaElPrimeroYFiltra()
+{
+    VistaConversaciones v(chats(), QStringLiteral("Mensajes"), {});
+    QCOMPARE(v.chats().size(), 5);
+    QVERIFY(v.elegido());
+    QCOMPARE(v.elegido()->nombre, QStringLiteral("ANA PÉREZ"));
+    QTRY_VERIFY(v.elegido()->cargada);
+    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("numero"))->text(), QStringLiteral("1 mensajes"));
+
+    v.elegir(v.chats().at(1).fichero);
+    QCOMPARE(v.elegido()->nombre, QStringLiteral("Ana"));
+    QTRY_VERIFY(v.elegido()->cargada);
+    QCOMPARE(v.burbujas()->model()->rowCount(), 2);
+    QCOMPARE(v.elegido()->mensajes.at(1).texto, QStringLiteral("qué tal\nsegunda línea"));
+
+    v.ponerBusqueda(QStringLiteral("ana"));
+    QStringList nombres;
+    for (const auto &c : v.filtrados())
+        nombres << c.nombre;
+    QCOMPARE(nombres, (QStringList{QStringLiteral("ANA PÉREZ"), QStringLiteral("Ana"), QStringLiteral("Mariana")}));
+    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("cuenta"))->text(), QStringLiteral("3"));
+    v.ponerBusqueda(QStringLiteral("maria"));
+    QVERIFY(v.filtrados().isEmpty() == false);
+    QCOMPARE(v.filtrados().first().nombre, QStringLiteral("Mariana"));
+    QCOMPARE(v.filtrados().size(), 1);
+    // The chosen chat stays on the right while the search hides it.
+    QCOMPARE(v.elegido()->nombre, QStringLiteral("Ana"));
+    QVERIFY(v.findChild<QListWidget *>(QStringLiteral("chats"))->selectedItems().isEmpty());
+
+    v.ponerBusqueda(QString());
+    v.elegir(std::nullopt);
+    QVERIFY(!v.elegido());
+    VistaConversaciones vacia(dir.filePath(QStringLiteral("no-existe")), QStringLiteral("WhatsApp"), {});
+    QVERIFY(vacia.chats().isEmpty());
+    QVERIFY(!vacia.elegido());
+}
+
+void TestVisores::lectorCopiaGuardaYExporta()
+{
+    bool cerrado = false;
+    QDialog *d = Visores::abrirConversaciones(nullptr, chats(), QStringLiteral("Mensajes"), [&] { cerrado = true; });
+    auto *v = contenidoDe<VistaConversaciones>(d);
+    QVERIFY(v);
+    v->elegir(v->chats().at(1).fichero);
+    QTRY_VERIFY(v->elegido()->cargada);
+    pintar(*d, QStringLiteral("lector"));
+
+    v->copiarChat();
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QStringLiteral("05/03/2024 18:42 Yo: hola\n05/03/2024 18:43 Ana: qué tal\nsegunda línea"));
+    QCOMPARE(v->aviso(), QStringLiteral("Conversación copiada. Pégala donde quieras."));
+
+    elegidor->guardarEn = std::nullopt;
+    v->guardarChat();
+    QCOMPARE(elegidor->preguntas.last(), QStringLiteral("guardar |Guardar|Ana.txt"));
+    QCOMPARE(v->aviso(), QStringLiteral("Conversación copiada. Pégala donde quieras."));
+
+    const QString texto = dir.filePath(QStringLiteral("Ana copia.txt"));
+    elegidor->guardarEn = texto;
+    v->guardarChat();
+    QTRY_COMPARE(v->aviso(), QStringLiteral("Guardado."));
+    QCOMPARE(leer(texto), leer(v->elegido()->fichero));
+    QCOMPARE(escritorio->pedidos.last(), QStringLiteral("mostrar ") + texto);
+
+    const QString pdf = dir.filePath(QStringLiteral("Ana.pdf"));
+    elegidor->guardarEn = pdf;
+    v->exportarPDF();
+    QTRY_COMPARE(v->aviso(), QStringLiteral("PDF guardado con formato de chat."));
+    QCOMPARE(elegidor->preguntas.last(), QStringLiteral("guardar |Guardar|Ana.pdf|PDF (*.pdf)"));
+    QVERIFY(leer(pdf).startsWith("%PDF"));
+
+    elegidor->guardarEn = dir.filePath(QStringLiteral("no-hay/Ana.pdf"));
+    v->exportarPDF();
+    QTRY_COMPARE(v->aviso(), QStringLiteral("No pude guardar el PDF."));
+
+    v->findChild<QPushButton *>(QStringLiteral("cerrar"))->click();
+    QVERIFY(cerrado);
+}
+
+void TestVisores::lectorLargoAbreEnSeguida()
+{
+    QByteArray largo;
+    for (int i = 0; i < 20000; ++i)
+        largo += QByteArray(i % 3 ? "[05/03/2024 18:42] Ana: " : "[05/03/2024 18:42] YO: ") + "mensaje "
+                 + QByteArray::number(i) + (i % 7 ? "" : " con bastante más texto para que ocupe varias líneas en la burbuja y haya que partirlo") + '\n';
+    const QString c = dir.filePath(QStringLiteral("Largo"));
+    escribir(c + QStringLiteral("/Ana.txt"), largo);
+    VistaConversaciones v(c, QStringLiteral("WhatsApp"), {});
+    v.resize(1000, 720);
+    QTRY_VERIFY(v.elegido() && v.elegido()->cargada);
+    QCOMPARE(v.burbujas()->model()->rowCount(), 20000);
+    pintar(v, QStringLiteral("lector-largo"));
+    // Own bubbles end at the right edge, the others' start at the left.
+    auto *delegado = qobject_cast<DelegadoBurbuja *>(v.burbujas()->itemDelegate());
+    QVERIFY(delegado);
+    const QRect fila(0, 0, v.burbujas()->viewport()->width(), 100);
+    const QRect mia = delegado->burbuja(fila, v.burbujas()->model()->index(0, 0));
+    const QRect suya = delegado->burbuja(fila, v.burbujas()->model()->index(1, 0));
+    QVERIFY(mia.right() > fila.width() * 3 / 4);
+    QVERIFY(suya.left() < fila.width() / 4);
+}
+
+void TestVisores::paginaBuscaYAbre()
+{
+    banco = std::make_unique<Banco>();
+    Diario::reiniciarParaPruebas();
+    banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+    banco->conectarIPhones({});
+    const QString fotos = QFileInfo(banco->home()).canonicalFilePath() + QStringLiteral("/Brezal/iPhone/Fotos");
+    QDir().mkpath(fotos);
+    m = std::make_unique<Modelo>();
+    const QString datos = m->carpetaDatos();
+    escribir(datos + QStringLiteral("/Mensajes/Ana.txt"), "[x] YO: la cena con López\n[y] Ana: vale");
+    escribir(datos + QStringLiteral("/WhatsApp/Chats/Grupo.txt"), "[x] Grupo: cena el viernes");
+    escribir(datos + QStringLiteral("/Notas.txt"), "TUS NOTAS\n\n── Cena  (01/01/2024 10:00)\ncomprar para la cena\n\n");
+    escribir(datos + QStringLiteral("/Contactos.csv"), "Nombre;Apellidos;Empresa;Teléfono o correo\nCena;Gil;;600\n");
+    escribir(datos + QStringLiteral("/Calendario.csv"), "Título;Empieza;Termina;Dónde\nCena de empresa;01/01/2024 21:00;;\n");
+    escribir(fotos + QStringLiteral("/cena.jpg"), "jpg");
+    QJsonArray fichas{FichaFoto{fotos + QStringLiteral("/cena.jpg"), {QStringLiteral("comida")}, QStringLiteral("Cena"), 0,
+                                false, std::nullopt}
+                          .json()};
+    escribir(fotos + QStringLiteral("/.indice-fotos.json"), QJsonDocument(fichas).toJson());
+
+    VistaBuscadorGlobal p(*m);
+    p.resize(700, 640);
+    pintar(p, QStringLiteral("buscar-vacio"));
+    p.ponerTexto(QStringLiteral("  cena "));
+    p.buscar();
+    QVERIFY(p.buscando());
+    QTRY_VERIFY(!p.buscando());
+    QCOMPARE(p.resultados().size(), 7);
+    auto *modelo = p.modeloResultados();
+    QStringList cabeceras;
+    for (int i = 0; i < modelo->rowCount(); ++i) {
+        if (!modelo->resultado(i))
+            cabeceras << modelo->data(modelo->index(i), Qt::DisplayRole).toString();
+    }
+    QCOMPARE(cabeceras, (QStringList{QStringLiteral("Contactos (1)"), QStringLiteral("Mensajes (1)"),
+                                     QStringLiteral("WhatsApps (1)"), QStringLiteral("Notas (2)"),
+                                     QStringLiteral("Citas (1)"), QStringLiteral("Fotos (1)")}));
+    pintar(p, QStringLiteral("buscar-resultados"));
+
+    auto abrirTipo = [&](const QString &tipo) -> QDialog * {
+        for (const auto &r : p.resultados()) {
+            if (r.tipo == tipo) {
+                p.abrir(r);
+                break;
+            }
+        }
+        const auto abiertos = p.findChildren<QDialog *>();
+        return abiertos.isEmpty() ? nullptr : abiertos.last();
+    };
+    auto titulo = [](QDialog *d) { return d->findChild<QLabel *>(QStringLiteral("titulo"))->text(); };
+    QDialog *d = abrirTipo(QStringLiteral("Mensaje"));
+    QVERIFY(contenidoDe<VistaConversaciones>(d));
+    QCOMPARE(titulo(d), QStringLiteral("Mensajes"));
+    d->close();
+    QTRY_VERIFY(p.findChildren<QDialog *>().isEmpty());
+    d = abrirTipo(QStringLiteral("WhatsApp"));
+    QCOMPARE(titulo(d), QStringLiteral("WhatsApp"));
+    d->close();
+    QTRY_VERIFY(p.findChildren<QDialog *>().isEmpty());
+    d = abrirTipo(QStringLiteral("Contacto"));
+    QVERIFY(contenidoDe<VistaTabla>(d));
+    QCOMPARE(titulo(d), QStringLiteral("Contactos"));
+    d->close();
+    QTRY_VERIFY(p.findChildren<QDialog *>().isEmpty());
+    d = abrirTipo(QStringLiteral("Cita"));
+    QCOMPARE(titulo(d), QStringLiteral("Calendario"));
+    d->close();
+    QTRY_VERIFY(p.findChildren<QDialog *>().isEmpty());
+    d = abrirTipo(QStringLiteral("Nota"));
+    QVERIFY(contenidoDe<VistaTexto>(d));
+    QCOMPARE(titulo(d), QStringLiteral("Notas"));
+    d->close();
+    QTRY_VERIFY(p.findChildren<QDialog *>().isEmpty());
+    QVERIFY(!abrirTipo(QStringLiteral("Foto")));
+    QCOMPARE(escritorio->pedidos,
+             QStringList{QStringLiteral("abrir ") + QUrl::fromLocalFile(fotos + QStringLiteral("/cena.jpg")).toString()});
+
+    // Another search: the old hits stay until the new ones come.
+    p.ponerTexto(QStringLiteral("nada de esto"));
+    p.buscar();
+    QCOMPARE(p.resultados().size(), 7);
+    QTRY_VERIFY(!p.buscando());
+    QVERIFY(p.resultados().isEmpty());
+    QCOMPARE(p.findChild<QLabel *>(QStringLiteral("noEncontrado"))->text(), QStringLiteral("No he encontrado «nada de esto»"));
+}
+
+void TestVisores::paginaNoBuscaConUnaLetraNiAbreFotosDeFuera()
+{
+    banco = std::make_unique<Banco>();
+    Diario::reiniciarParaPruebas();
+    banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+    banco->conectarIPhones({});
+    const QString fotos = QFileInfo(banco->home()).canonicalFilePath() + QStringLiteral("/Brezal/iPhone/Fotos");
+    QDir().mkpath(fotos);
+    m = std::make_unique<Modelo>();
+    VistaBuscadorGlobal p(*m);
+    p.ponerTexto(QStringLiteral(" a "));
+    p.buscar();
+    QVERIFY(!p.buscando());
+
+    const QString fuera = dir.filePath(QStringLiteral("secreto.jpg"));
+    escribir(fuera, "jpg");
+    ResultadoGlobal r;
+    r.tipo = QStringLiteral("Foto");
+    r.fichero = fuera;
+    p.abrir(r);
+    r.fichero = fotos + QStringLiteral("/../../../.bashrc");
+    p.abrir(r);
+    QVERIFY(escritorio->pedidos.isEmpty());
+}
+
+QTEST_MAIN(TestVisores)
+#include "tst_visores.moc"
