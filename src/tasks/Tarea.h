@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backupdata/ParteDeDatos.h"
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
 #include "insight/AppDormida.h"
@@ -187,6 +188,18 @@ public:
     // kind of data in the log. The work folder is gone when the run is over,
     // however it ends. Refused, with the task untouched, while a run is going.
     void sacarMisDatos(const QString &udid, const QString &carpetaCopias, const QString &destino);
+
+    // A quiet reading of what "Mis datos" (`carpeta`) holds: beside whatever
+    // runs, the task untouched. The engine's script runs on a worker thread;
+    // `resultado` hears the answer once on the GUI thread: the parts that lie
+    // inside `carpeta`, or an empty list when the engine said nothing, or the
+    // reason when no interpreter or script could be found.
+    void mirarMisDatos(const QString &carpeta, std::function<void(const InventarioDatos &)> resultado);
+    // Has the engine delete these parts of `carpeta` as the task. Each path is
+    // resolved again and only those still inside `carpeta` are handed over;
+    // with none left nothing starts. `resumen` hears the closing sentence when
+    // the engine reports its end. False when nothing started.
+    bool borrarDatosDelMac(const QStringList &rutas, const QString &carpeta, AlResumen resumen);
 
     // The id of the run going now; 0 when none is.
     quint64 corridaEnCurso() const { return corridaActual; }

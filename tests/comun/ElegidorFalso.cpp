@@ -12,6 +12,13 @@ void ElegidorFalso::ficheros(QWidget *, const Pregunta &pregunta, std::function<
     respuesta(ficherosElegidos);
 }
 
+void ElegidorFalso::guardar(QWidget *, const Pregunta &pregunta, const QString &nombre,
+                            std::function<void(std::optional<QString>)> respuesta)
+{
+    preguntas << QStringLiteral("guardar %1|%2").arg(pregunta.mensaje, nombre);
+    respuesta(destinoElegido);
+}
+
 std::shared_ptr<ElegidorFalso> ElegidorFalso::instalar()
 {
     auto e = std::make_shared<ElegidorFalso>();

@@ -8,15 +8,19 @@
 #include <optional>
 
 // Open panels that answer at once with what the test set, and note each
-// question as "carpeta <mensaje>|<botón>|<inicio>" or "ficheros <mensaje>|<botón>".
+// question as "carpeta <mensaje>|<botón>|<inicio>", "ficheros <mensaje>|<botón>"
+// or "guardar <mensaje>|<nombre>".
 class ElegidorFalso : public Elegidor
 {
 public:
     void carpeta(QWidget *padre, const Pregunta &pregunta, std::function<void(std::optional<QString>)> respuesta) override;
     void ficheros(QWidget *padre, const Pregunta &pregunta, std::function<void(QStringList)> respuesta) override;
+    void guardar(QWidget *padre, const Pregunta &pregunta, const QString &nombre,
+                 std::function<void(std::optional<QString>)> respuesta) override;
 
     std::optional<QString> carpetaElegida;   // none: cancelled
     QStringList ficherosElegidos;             // empty: cancelled
+    std::optional<QString> destinoElegido;    // none: cancelled
     QStringList preguntas;
 
     // Puts a new one in place and gives it; it stays until the next one or

@@ -33,6 +33,21 @@ public:
         responder(d, std::move(respuesta));
     }
 
+    void guardar(QWidget *padre, const Pregunta &pregunta, const QString &nombre,
+                 std::function<void(std::optional<QString>)> respuesta) override
+    {
+        QFileDialog *d = preparar(padre, pregunta);
+        d->setAcceptMode(QFileDialog::AcceptSave);
+        d->setFileMode(QFileDialog::AnyFile);
+        d->selectFile(nombre);
+        responder(d, [respuesta = std::move(respuesta)](const QStringList &elegidos) {
+            if (elegidos.isEmpty())
+                respuesta(std::nullopt);
+            else
+                respuesta(elegidos.first());
+        });
+    }
+
 private:
     static QFileDialog *preparar(QWidget *padre, const Pregunta &pregunta)
     {

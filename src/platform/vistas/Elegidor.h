@@ -33,6 +33,12 @@ public:
     // One or more existing files; an empty list when cancelled.
     virtual void ficheros(QWidget *padre, const Pregunta &pregunta, std::function<void(QStringList)> respuesta) = 0;
 
+    // Where to save one item: a path that may not exist yet, `nombre` offered
+    // as its name; none when cancelled. Replacing an existing item is asked
+    // about in the panel itself.
+    virtual void guardar(QWidget *padre, const Pregunta &pregunta, const QString &nombre,
+                         std::function<void(std::optional<QString>)> respuesta) = 0;
+
     static Elegidor &actual();
     // None goes back to the system's own.
     static void poner(std::shared_ptr<Elegidor> otro);

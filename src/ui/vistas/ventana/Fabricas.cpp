@@ -1,5 +1,6 @@
 #include "ui/vistas/ventana/Fabricas.h"
 
+#include "backupdata/vistas/VistaMisDatos.h"
 #include "core/Modelo.h"
 #include "insight/EstadoDormidas.h"
 #include "insight/vistas/VistaApps.h"
@@ -120,6 +121,9 @@ Fabricas Fabricas::deLaAplicacion()
     f.hojas[Hoja::permisos] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto &p = v.modelo().permisos();
         return p ? new VistaPermisos(*p, v.modelo(), std::move(cerrar)) : nullptr;
+    };
+    f.hojas[Hoja::misDatos] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        return new VistaMisDatos(v.modelo(), v.cerradura(), std::move(cerrar));
     };
     return f;
 }
