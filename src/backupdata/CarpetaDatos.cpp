@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <numeric>
+
 #include <algorithm>
 
 namespace CarpetaDatos {
@@ -103,9 +105,31 @@ bool antesPorNombre(const QString &a, const QString &b)
     return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
 }
 
+QList<int> ordenPorNombre(const QStringList &rutas)
+{
+    // Each name is composed once, not at every comparison: folders of media
+    // hold tens of thousands of files.
+    QList<QList<uint>> claves;
+    claves.reserve(rutas.size());
+    for (const QString &r : rutas)
+        claves.append(QFileInfo(r).fileName().normalized(QString::NormalizationForm_C).toUcs4());
+    QList<int> orden(rutas.size());
+    std::iota(orden.begin(), orden.end(), 0);
+    std::stable_sort(orden.begin(), orden.end(), [&claves](int a, int b) {
+        const QList<uint> &x = claves.at(a);
+        const QList<uint> &y = claves.at(b);
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    });
+    return orden;
+}
+
 void ordenarPorNombre(QStringList &rutas)
 {
-    std::stable_sort(rutas.begin(), rutas.end(), antesPorNombre);
+    QStringList ordenadas;
+    ordenadas.reserve(rutas.size());
+    for (int i : ordenPorNombre(rutas))
+        ordenadas.append(rutas.at(i));
+    rutas = std::move(ordenadas);
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -77,5 +78,7 @@ QString sinInicioDeNota(const QString &texto);
 // by code point after canonical composition; no locale, no case folding.
 bool antesPorNombre(const QString &a, const QString &b);
 void ordenarPorNombre(QStringList &rutas);
+// The positions of `rutas` in that order (stable: equal names keep theirs).
+QList<int> ordenPorNombre(const QStringList &rutas);
 
 }

@@ -33,6 +33,9 @@ public:
     // Pixels made for a shown side: twice the side, never under 240.
     static int pixelesPara(qreal lado);
 
+    // The file was tried and is no picture.
+    bool fallida(const QString &ruta) const { return fallidas.contains(ruta); }
+
     int creaciones() const { return creadas; }
     qint64 bytes() const { return cache.totalCost(); }
 

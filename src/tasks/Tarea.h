@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backupdata/passwords/ClaveGuardada.h"
+#include "backupdata/ParteDeDatos.h"
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
 #include "insight/AppDormida.h"
@@ -233,6 +234,18 @@ public:
     // every answer the run gives (none, one or more), on the GUI thread.
     bool leerContrasenas(const QString &carpetaCopias, const QString &udid, const QString &clave,
                          std::function<void(const ResultadoClaves &)> resultado);
+
+    // A quiet reading of what "Mis datos" (`carpeta`) holds: beside whatever
+    // runs, the task untouched. The engine's script runs on a worker thread;
+    // `resultado` hears the answer once on the GUI thread: the parts that lie
+    // inside `carpeta`, or an empty list when the engine said nothing, or the
+    // reason when no interpreter or script could be found.
+    void mirarMisDatos(const QString &carpeta, std::function<void(const InventarioDatos &)> resultado);
+    // Has the engine delete these parts of `carpeta` as the task. Each path is
+    // resolved again and only those still inside `carpeta` are handed over;
+    // with none left nothing starts. `resumen` hears the closing sentence when
+    // the engine reports its end. False when nothing started.
+    bool borrarDatosDelMac(const QStringList &rutas, const QString &carpeta, AlResumen resumen);
 
     // The id of the run going now; 0 when none is.
     quint64 corridaEnCurso() const { return corridaActual; }

@@ -1,51 +1,84 @@
 #include "backupdata/vistas/VistaMedioGrande.h"
 
 #include "core/SegundoPlano.h"
+#include "platform/Escritorio.h"
 #include "platform/Imagenes.h"
+#include "platform/vistas/Elegidor.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/LineaRecortada.h"
 
+#include <QAudioOutput>
+#include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVideoWidget>
 
 namespace {
 
 // Large enough for a sharp picture on a big screen, small enough to decode fast.
 constexpr int ladoGrande = 2400;
 
+QToolButton *botonSimbolo(const QString &nombre, const QString &ayuda, const QColor &color, int lado, QWidget *padre)
+{
+    auto *b = new QToolButton(padre);
+    b->setAutoRaise(true);
+    b->setIcon(Simbolos::icono(nombre, color));
+    b->setIconSize(QSize(lado, lado));
+    b->setToolTip(ayuda);
+    b->setAccessibleName(ayuda);
+    return b;
 }
 
+QString reloj(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
 VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> alCerrar, QWidget *padre)
-    : QWidget(padre), medio(m), vista(new QLabel)
+    : QWidget(padre), medio(m)
 {
     setMinimumSize(640, 480);
+    resize(820, 620);
     auto *pila = new QVBoxLayout(this);
-    pila->setContentsMargins(12, 12, 12, 12);
-    auto *arriba = new QHBoxLayout;
-    arriba->addStretch();
-    auto *cerrar = new QToolButton;
-    cerrar->setObjectName(QStringLiteral("cerrar"));
-    cerrar->setAutoRaise(true);
-    cerrar->setIcon(Simbolos::icono(QStringLiteral("xmark.circle.fill"), Colores::textoSecundario()));
-    cerrar->setIconSize(QSize(24, 24));
-    cerrar->setToolTip(QStringLiteral("Cerrar"));
-    connect(cerrar, &QToolButton::clicked, this, [alCerrar = std::move(alCerrar)] {
-        if (alCerrar)
-            alCerrar();
-    });
-    arriba->addWidget(cerrar);
-    pila->addLayout(arriba);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(0);
+    pila->addWidget(cabecera(std::move(alCerrar)));
+
+    aviso = new QLabel(this);
+    aviso->setObjectName(QStringLiteral("aviso"));
+    aviso->setTextFormat(Qt::PlainText);
+    aviso->setFont(Letra::pequena());
+    aviso->setContentsMargins(18, 0, 18, 8);
+    QPalette pa = aviso->palette();
+    pa.setColor(QPalette::WindowText, Colores::naranja());
+    aviso->setPalette(pa);
+    aviso->hide();
+    pila->addWidget(aviso);
+
+    const QString ruta = medio.ruta.toLocalFile();
+    if (!medio.esImagen && (medio.esVideo || medio.esAudio) && !ruta.isEmpty()) {
+        pila->addWidget(reproduccion(), 1);
+        return;
+    }
+
+    vista = new QLabel(this);
     vista->setObjectName(QStringLiteral("medio"));
     vista->setAlignment(Qt::AlignCenter);
     vista->setTextFormat(Qt::PlainText);
     vista->setFont(Letra::normal());
     vista->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     pila->addWidget(vista, 1);
-
-    const QString ruta = medio.ruta.toLocalFile();
     if (!medio.esImagen || ruta.isEmpty()) {
         vista->setText(QStringLiteral("No se puede previsualizar"));
         return;
@@ -54,10 +87,151 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
     SegundoPlano::correr(this, [ruta] { return Imagenes::miniatura(ruta, ladoGrande); }, [this](const QImage &img) {
         esperando = false;
         imagen = img;
-        if (imagen.isNull())
+        if (imagen.isNull()) {
             vista->setText(QStringLiteral("No se puede previsualizar"));
+        } else {
+            vista->setAutoFillBackground(true);
+            QPalette p = vista->palette();
+            p.setColor(QPalette::Window, Qt::black);
+            vista->setPalette(p);
+        }
         ajustar();
         Q_EMIT cambiado();
+    });
+}
+
+VistaMedioGrande::~VistaMedioGrande() = default;
+
+QWidget *VistaMedioGrande::cabecera(std::function<void()> alCerrar)
+{
+    auto *w = new QWidget(this);
+    auto *fila = new QHBoxLayout(w);
+    fila->setContentsMargins(18, 12, 18, 12);
+    auto *nombre = new LineaRecortada(Qt::ElideMiddle, w);
+    nombre->setText(medio.ruta.fileName());
+    nombre->setObjectName(QStringLiteral("nombre"));
+    nombre->setFont(Letra::boton());
+    fila->addWidget(nombre, 1);
+
+    auto *carpeta = botonSimbolo(QStringLiteral("folder"), QStringLiteral("Mostrar en la carpeta"),
+                                 Colores::texto(), 18, w);
+    carpeta->setObjectName(QStringLiteral("carpeta"));
+    connect(carpeta, &QToolButton::clicked, this,
+            [this] { Escritorio::actual().mostrarEnCarpeta(medio.ruta.toLocalFile()); });
+    auto *copia = botonSimbolo(QStringLiteral("square.and.arrow.down"), QStringLiteral("Guardar una copia"),
+                               Colores::texto(), 18, w);
+    copia->setObjectName(QStringLiteral("guardar"));
+    connect(copia, &QToolButton::clicked, this, &VistaMedioGrande::guardar);
+    auto *cerrar = botonSimbolo(QStringLiteral("xmark.circle.fill"), QStringLiteral("Cerrar"),
+                                Colores::textoSecundario(), 20, w);
+    cerrar->setObjectName(QStringLiteral("cerrar"));
+    connect(cerrar, &QToolButton::clicked, this, [this, alCerrar = std::move(alCerrar)] {
+        if (jugador)
+            jugador->stop();
+        if (alCerrar)
+            alCerrar();
+    });
+    for (QToolButton *b : {carpeta, copia, cerrar})
+        fila->addWidget(b);
+    return w;
+}
+
+QWidget *VistaMedioGrande::reproduccion()
+{
+    auto *w = new QWidget(this);
+    w->setAutoFillBackground(true);
+    QPalette negro = w->palette();
+    negro.setColor(QPalette::Window, Qt::black);
+    w->setPalette(negro);
+    auto *columna = new QVBoxLayout(w);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+
+    jugador = new QMediaPlayer(this);
+    jugador->setObjectName(QStringLiteral("reproductor"));
+    jugador->setAudioOutput(new QAudioOutput(jugador));
+    if (medio.esVideo) {
+        auto *pantalla = new QVideoWidget(w);
+        pantalla->setObjectName(QStringLiteral("video"));
+        jugador->setVideoOutput(pantalla);
+        columna->addWidget(pantalla, 1);
+    } else {
+        // Audio has no picture: its symbol stands in the player's place.
+        auto *onda = new QLabel(w);
+        onda->setAlignment(Qt::AlignCenter);
+        onda->setPixmap(Simbolos::imagen(QStringLiteral("waveform"), Colores::textoTerciario(), 96));
+        columna->addWidget(onda, 1);
+    }
+
+    auto *controles = new QWidget(w);
+    auto *fila = new QHBoxLayout(controles);
+    fila->setContentsMargins(18, 8, 18, 10);
+    play = botonSimbolo(QStringLiteral("play.fill"), QStringLiteral("Reproducir"), Qt::white, 22, controles);
+    play->setObjectName(QStringLiteral("play"));
+    posicion = new QSlider(Qt::Horizontal, controles);
+    posicion->setObjectName(QStringLiteral("posicion"));
+    tiempo = new QLabel(reloj(0), controles);
+    tiempo->setFont(Letra::pequena());
+    QPalette claro = tiempo->palette();
+    claro.setColor(QPalette::WindowText, Qt::white);
+    tiempo->setPalette(claro);
+    fila->addWidget(play);
+    fila->addWidget(posicion, 1);
+    fila->addWidget(tiempo);
+    columna->addWidget(controles);
+
+    connect(play, &QToolButton::clicked, this, [this] {
+        if (jugador->playbackState() == QMediaPlayer::PlayingState)
+            jugador->pause();
+        else
+            jugador->play();
+    });
+    connect(jugador, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState e) {
+        const bool sonando = e == QMediaPlayer::PlayingState;
+        play->setIcon(Simbolos::icono(sonando ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));
+        play->setToolTip(sonando ? QStringLiteral("Pausa") : QStringLiteral("Reproducir"));
+    });
+    connect(jugador, &QMediaPlayer::durationChanged, this, [this](qint64 d) { posicion->setRange(0, int(d)); });
+    connect(jugador, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+        if (!posicion->isSliderDown())
+            posicion->setValue(int(p));
+        tiempo->setText(reloj(p) + QStringLiteral(" / ") + reloj(jugador->duration()));
+    });
+    connect(posicion, &QSlider::sliderMoved, jugador, [this](int p) { jugador->setPosition(p); });
+    // The source is only set: playing waits for the person.
+    jugador->setSource(medio.ruta);
+    return w;
+}
+
+QString VistaMedioGrande::fallo() const
+{
+    return aviso->isVisible() ? aviso->text() : QString();
+}
+
+void VistaMedioGrande::guardar()
+{
+    Elegidor::Pregunta pregunta;
+    pregunta.mensaje = QStringLiteral("¿Dónde guardo una copia?");
+    pregunta.boton = QStringLiteral("Guardar");
+    QPointer<VistaMedioGrande> yo(this);
+    pregunta.nombre = medio.ruta.fileName();
+    Elegidor::actual().guardar(this, pregunta, [yo, origen = medio.ruta.toLocalFile()](std::optional<QString> destino) {
+        if (!yo || !destino || destino->isEmpty())
+            return;
+        // QFile::copy never writes over an existing item.
+        SegundoPlano::correr(yo, [origen, d = *destino] { return QFile::copy(origen, d); },
+                             [yo, d = *destino](bool copiado) {
+            if (!yo)
+                return;
+            yo->aviso->setVisible(!copiado);
+            if (!copiado) {
+                yo->aviso->setText(QFileInfo::exists(d)
+                                       ? QStringLiteral("No se ha guardado: ya hay un archivo con ese nombre ahí.")
+                                       : QStringLiteral("No se ha podido guardar la copia."));
+                return;
+            }
+            Escritorio::actual().mostrarEnCarpeta(d);
+        });
     });
 }
 
@@ -69,7 +243,7 @@ void VistaMedioGrande::resizeEvent(QResizeEvent *evento)
 
 void VistaMedioGrande::ajustar()
 {
-    if (imagen.isNull())
+    if (imagen.isNull() || !vista)
         return;
     const qreal escala = devicePixelRatioF();
     QPixmap p = QPixmap::fromImage(

@@ -8,18 +8,32 @@
 #include <functional>
 
 class QLabel;
+class QMediaPlayer;
+class QSlider;
+class QToolButton;
 
-// The large view of one media file, for a sheet: the picture fitted to the
-// space, decoded off the GUI thread, or "No se puede previsualizar"; a close
-// button that calls `alCerrar`. It keeps nothing else of its caller.
+// The large view of one media file, for a sheet. A heading with the file's
+// name and buttons to show it in its folder, save a copy elsewhere and close;
+// below, the picture fitted to the space on black (decoded off the GUI
+// thread, HEIC too), a player for video and audio that waits for the person
+// to press play, or "No se puede previsualizar". It keeps nothing else of
+// its caller.
 class VistaMedioGrande : public QWidget
 {
     Q_OBJECT
 public:
     VistaMedioGrande(const MedioArchivo &medio, std::function<void()> alCerrar, QWidget *padre = nullptr);
+    ~VistaMedioGrande() override;
 
     bool cargando() const { return esperando; }
     bool sePuedeVer() const { return !imagen.isNull(); }
+    // The player of a video or audio file; none for anything else.
+    QMediaPlayer *reproductor() const { return jugador; }
+    // The last copy's failure, shown under the heading until the next one.
+    QString fallo() const;
+
+    // Asks where to save a copy; the copy never replaces what is there.
+    void guardar();
 
 Q_SIGNALS:
     void cambiado();
@@ -28,10 +42,17 @@ protected:
     void resizeEvent(QResizeEvent *evento) override;
 
 private:
+    QWidget *cabecera(std::function<void()> alCerrar);
+    QWidget *reproduccion();
     void ajustar();
 
     MedioArchivo medio;
     QImage imagen;
     bool esperando = false;
-    QLabel *vista;
+    QLabel *vista = nullptr;
+    QLabel *aviso = nullptr;
+    QMediaPlayer *jugador = nullptr;
+    QToolButton *play = nullptr;
+    QSlider *posicion = nullptr;
+    QLabel *tiempo = nullptr;
 };

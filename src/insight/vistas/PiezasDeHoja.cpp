@@ -3,9 +3,13 @@
 #include "ui/Colores.h"
 #include "ui/Simbolos.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 QLabel *PiezasDeHoja::etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre)
 {
@@ -50,4 +54,26 @@ QFrame *PiezasDeHoja::linea(QWidget *padre, int alto)
     p.setColor(QPalette::Window, Colores::separador());
     l->setPalette(p);
     return l;
+}
+
+QPushButton *PiezasDeHoja::boton(const QString &texto, const QFont &fuente, QWidget *padre)
+{
+    auto *b = new QPushButton(texto, padre);
+    b->setFont(fuente);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QDialog *PiezasDeHoja::hoja(QWidget *padre, const std::function<QWidget *(std::function<void()> cerrar)> &contenido)
+{
+    auto *d = new QDialog(padre);
+    d->setWindowTitle(QStringLiteral("Brezal"));
+    auto *caja = new QVBoxLayout(d);
+    caja->setContentsMargins(0, 0, 0, 0);
+    QPointer<QDialog> guarda(d);
+    caja->addWidget(contenido([guarda] {
+        if (guarda)
+            guarda->reject();
+    }));
+    return d;
 }

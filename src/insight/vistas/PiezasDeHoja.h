@@ -6,8 +6,10 @@
 
 #include <functional>
 
+class QDialog;
 class QFrame;
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QWidget;
 
@@ -20,6 +22,12 @@ QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color,
 
 // The round close cross of a sheet's heading, announced as "Cerrar".
 QToolButton *cruz(QWidget *padre, std::function<void()> alCerrar);
+
+// A text button of the sheet's scale that never takes Return for itself.
+QPushButton *boton(const QString &texto, const QFont &fuente, QWidget *padre = nullptr);
+// A sheet over `padre` holding what `contenido` builds; the function it is
+// handed closes the sheet.
+QDialog *hoja(QWidget *padre, const std::function<QWidget *(std::function<void()> cerrar)> &contenido);
 
 // A divider: a full-width line, or a short upright one `alto` high.
 QFrame *linea(QWidget *padre, int alto = 0);

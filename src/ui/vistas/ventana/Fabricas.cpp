@@ -2,6 +2,7 @@
 
 #include "backupdata/passwords/vistas/VistaContrasenas.h"
 #include "backupdata/vistas/VistaBuscadorGlobal.h"
+#include "backupdata/vistas/VistaMisDatos.h"
 #include "contacts/vistas/PanelContactos.h"
 #include "core/Modelo.h"
 #include "insight/EstadoDormidas.h"
@@ -134,6 +135,9 @@ Fabricas Fabricas::deLaAplicacion()
     f.hojas[Hoja::permisos] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         const auto &p = v.modelo().permisos();
         return p ? new VistaPermisos(*p, v.modelo(), std::move(cerrar)) : nullptr;
+    };
+    f.hojas[Hoja::misDatos] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
+        return new VistaMisDatos(v.modelo(), v.cerradura(), std::move(cerrar));
     };
     return f;
 }

@@ -1,0 +1,121 @@
+// The media browser on a folder of 20,000 JPEG files: the browser opened
+// offscreen, the folder walked, and the grid scrolled from top to bottom
+// while the thumbnails of the tiles in view are decoded. Goals: no stall of
+// the GUI thread over 50 ms, and memory bounded by the thumbnail cache, not
+// by the folder. Run with QT_QPA_PLATFORM=offscreen.
+
+#include "backupdata/vistas/VistaMedios.h"
+#include "photoanalysis/CacheMini.h"
+#include "platform/Entorno.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFicheros = 20000;
+
+// The peak resident memory of the process, in megabytes.
+qint64 picoMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir raiz;
+    Entorno::ponerHome(raiz.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, raiz.path() + QStringLiteral("/ajustes"));
+    QTextStream salida(stdout);
+
+    // Photos of 1600 × 1200, a few different ones written over and over.
+    QList<QByteArray> jpegs;
+    for (int k = 0; k < 8; ++k) {
+        QImage i(1600, 1200, QImage::Format_RGB32);
+        i.fill(QColor::fromHsv(k * 45, 160, 200));
+        QByteArray b;
+        QBuffer buf(&b);
+        buf.open(QIODevice::WriteOnly);
+        i.save(&buf, "JPEG", 80);
+        jpegs.append(b);
+    }
+    const QString carpeta = raiz.path() + QStringLiteral("/Fotos");
+    for (int k = 0; k < kFicheros; ++k) {
+        const QString sub = carpeta + QStringLiteral("/%1").arg(k / 1000);
+        if (k % 1000 == 0)
+            QDir().mkpath(sub);
+        QFile f(sub + QStringLiteral("/IMG_%1.jpg").arg(k, 5, 10, QLatin1Char('0')));
+        f.open(QIODevice::WriteOnly);
+        f.write(jpegs.at(k % jpegs.size()));
+    }
+    const qint64 antes = picoMB();
+    salida << kFicheros << " fotos escritas; memoria antes de abrir: " << antes << " MB\n";
+
+    qint64 parada = 0;
+    QElapsedTimer tic;
+    tic.start();
+    QTimer latido;
+    latido.setInterval(1);
+    QObject::connect(&latido, &QTimer::timeout, [&] { parada = std::max(parada, tic.restart()); });
+    latido.start();
+
+    QElapsedTimer reloj;
+    reloj.start();
+    VistaMedios vista(carpeta, QStringLiteral("Fotos"), [] {});
+    vista.resize(980, 720);
+    vista.show();
+    while (vista.cargando())
+        app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    salida << "recorrido de la carpeta: " << reloj.elapsed() << " ms, " << vista.modelo().medios().size()
+           << " archivos\n";
+
+    // Down the grid a screen at a time, ~60 steps a second, letting the
+    // pictures of each screen arrive.
+    QScrollBar *barra = vista.rejilla()->verticalScrollBar();
+    reloj.restart();
+    int pasos = 0;
+    while (barra->value() < barra->maximum()) {
+        barra->setValue(std::min(barra->maximum(), barra->value() + barra->pageStep()));
+        ++pasos;
+        QElapsedTimer paso;
+        paso.start();
+        while (paso.elapsed() < 16)
+            app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    // The last screen's pictures.
+    QElapsedTimer fin;
+    fin.start();
+    while (fin.elapsed() < 2000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 20);
+    latido.stop();
+    salida << "desplazamiento: " << pasos << " pantallas en " << reloj.elapsed() << " ms; " << vista.cache().creaciones()
+           << " miniaturas hechas; caché " << vista.cache().bytes() / (1024 * 1024) << " MB de "
+           << VistaMedios::kBytesCache / (1024 * 1024) << " MB\n";
+    salida << parada << " ms de parada más larga del hilo de la ventana (meta: 50); pico de memoria " << picoMB()
+           << " MB (antes de abrir " << antes << " MB, caché máxima " << VistaMedios::kBytesCache / (1024 * 1024)
+           << " MB)\n";
+    return 0;
+}

@@ -1,0 +1,287 @@
+#include "backupdata/vistas/VistaMedios.h"
+
+#include "backupdata/CopiarDatos.h"
+#include "backupdata/vistas/DelegadoMedio.h"
+#include "backupdata/vistas/VistaMedioGrande.h"
+#include "core/Preferencia.h"
+#include "core/SegundoPlano.h"
+#include "insight/vistas/PiezasDeHoja.h"
+#include "photoanalysis/CacheMini.h"
+#include "platform/Escritorio.h"
+#include "platform/vistas/Elegidor.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+#include "ui/vistas/Alerta.h"
+#include "ui/vistas/Rotulo.h"
+#include "ui/vistas/ventana/PresentadorHojas.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using PiezasDeHoja::boton;
+using PiezasDeHoja::etiqueta;
+
+namespace {
+
+constexpr int kSeparacion = 10;
+
+// Every count takes the plural, one included, as the texts always have.
+QString plural(qsizetype n, const char *palabra) { return QString::number(n) + QString::fromUtf8(palabra); }
+
+} // namespace
+
+VistaMedios::VistaMedios(const QString &c, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
+    : QWidget(padre), carpeta(c), cerrar(std::move(alCerrar)), filas(new ModeloMedios(this)),
+      minis(new CacheMini(kBytesCache, this)), ladoGuardado(new Preferencia(claveLado(), kLadoPorDefecto, this)),
+      presentador(new PresentadorHojas(this))
+{
+    setMinimumSize(860, 620);
+    resize(980, 720);
+    auto *pila = new QVBoxLayout(this);
+    pila->setContentsMargins(0, 0, 0, 0);
+    pila->setSpacing(0);
+
+    auto *cabeza = new QWidget(this);
+    auto *filaCabeza = new QHBoxLayout(cabeza);
+    filaCabeza->setContentsMargins(22, 20, 22, 12);
+    auto *titulos = new QVBoxLayout;
+    titulos->setSpacing(2);
+    titulos->addWidget(etiqueta(titulo, Letra::titulo(), Colores::texto(), cabeza));
+    cuenta = etiqueta(QString(), Letra::pequena(), Colores::textoSecundario(), cabeza);
+    cuenta->setObjectName(QStringLiteral("cuenta"));
+    titulos->addWidget(cuenta);
+    filaCabeza->addLayout(titulos, 1);
+    auto *botonCerrar = boton(QStringLiteral("Cerrar"), Letra::normal(), cabeza);
+    connect(botonCerrar, &QPushButton::clicked, this, [this] {
+        if (cerrar)
+            cerrar();
+    });
+    filaCabeza->addWidget(botonCerrar, 0, Qt::AlignTop);
+    pila->addWidget(cabeza);
+
+    auto *herramientas = new QWidget(this);
+    auto *filaHerr = new QHBoxLayout(herramientas);
+    filaHerr->setContentsMargins(22, 0, 22, 12);
+    filaHerr->setSpacing(kSeparacion);
+    tipo = new QComboBox(herramientas);
+    tipo->setObjectName(QStringLiteral("tipo"));
+    tipo->setFixedWidth(130);
+    tipo->addItem(QStringLiteral("Todo"), int(ModeloMedios::Filtro::todo));
+    tipo->addItem(QStringLiteral("Fotos"), int(ModeloMedios::Filtro::fotos));
+    tipo->addItem(QStringLiteral("Vídeos"), int(ModeloMedios::Filtro::videos));
+    tipo->addItem(QStringLiteral("Audios"), int(ModeloMedios::Filtro::audios));
+    connect(tipo, &QComboBox::activated, this,
+            [this](int i) { ponerFiltro(ModeloMedios::Filtro(tipo->itemData(i).toInt())); });
+    filaHerr->addWidget(tipo);
+    filaHerr->addStretch(1);
+    filaHerr->addWidget(Rotulo::simbolo(QStringLiteral("photo"), Colores::textoSecundario(), 11));
+    tamano = new QSlider(Qt::Horizontal, herramientas);
+    tamano->setObjectName(QStringLiteral("tamano"));
+    tamano->setFixedWidth(120);
+    tamano->setRange(kLadoMinimo, kLadoMaximo);
+    tamano->setValue(lado());
+    connect(tamano, &QSlider::valueChanged, this, &VistaMedios::ponerLado);
+    filaHerr->addWidget(tamano);
+    filaHerr->addWidget(Rotulo::simbolo(QStringLiteral("photo"), Colores::textoSecundario(), 16));
+    filaHerr->addWidget(PiezasDeHoja::linea(herramientas, 18));
+    auto *todo = boton(QStringLiteral("Marcar todo"), Letra::pequena(), herramientas);
+    connect(todo, &QPushButton::clicked, filas, &ModeloMedios::marcarTodo);
+    auto *nada = boton(QStringLiteral("Ninguno"), Letra::pequena(), herramientas);
+    connect(nada, &QPushButton::clicked, filas, &ModeloMedios::ninguno);
+    filaHerr->addWidget(todo);
+    filaHerr->addWidget(nada);
+    pila->addWidget(herramientas);
+    pila->addWidget(PiezasDeHoja::linea(this));
+
+    zonas = new QStackedWidget(this);
+    auto *vacio = new QWidget(zonas);
+    auto *columnaVacia = new QVBoxLayout(vacio);
+    columnaVacia->setSpacing(8);
+    columnaVacia->addStretch(1);
+    columnaVacia->addWidget(Rotulo::simbolo(QStringLiteral("photo.on.rectangle.angled"), Colores::textoSecundario(), 40),
+                            0, Qt::AlignHCenter);
+    columnaVacia->addWidget(etiqueta(QStringLiteral("No hay archivos aquí"), Letra::normal(), Colores::textoSecundario(),
+                                     vacio), 0, Qt::AlignHCenter);
+    columnaVacia->addStretch(1);
+    zonas->addWidget(vacio);
+
+    vista = new QListView;
+    vista->setObjectName(QStringLiteral("rejilla"));
+    vista->setViewMode(QListView::IconMode);
+    vista->setResizeMode(QListView::Adjust);
+    vista->setMovement(QListView::Static);
+    vista->setUniformItemSizes(true);
+    vista->setLayoutMode(QListView::Batched);
+    vista->setBatchSize(500);
+    vista->setSelectionMode(QAbstractItemView::NoSelection);
+    vista->setFrameShape(QFrame::NoFrame);
+    vista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    vista->setMouseTracking(true);
+    vista->viewport()->setAutoFillBackground(false);
+    vista->setSpacing(0);
+    vista->setModel(filas);
+    delegado = new DelegadoMedio(*minis, [this] { return lado(); }, vista);
+    vista->setItemDelegate(delegado);
+    vista->setGridSize(QSize(lado() + kSeparacion, lado() + kSeparacion));
+    connect(delegado, &DelegadoMedio::marcar, this,
+            [this](const QModelIndex &i) { filas->alternar(i.data(ModeloMedios::rolRuta).toString()); });
+    connect(delegado, &DelegadoMedio::abrir, this, [this](const QModelIndex &i) {
+        if (i.row() >= 0 && i.row() < filas->visibles().size())
+            mirar(filas->visibles().at(i.row()));
+    });
+    // A finished thumbnail repaints the tiles in view, not the whole model.
+    connect(minis, &CacheMini::cambiado, vista->viewport(), qOverload<>(&QWidget::update));
+    // The grid sits inset in its area, as the rows of the other sheets do.
+    auto *marco = new QWidget(zonas);
+    auto *enMarco = new QVBoxLayout(marco);
+    enMarco->setContentsMargins(14, 14, 14, 14);
+    enMarco->addWidget(vista);
+    zonas->addWidget(marco);
+    pila->addWidget(zonas, 1);
+    pila->addWidget(PiezasDeHoja::linea(this));
+
+    auto *pie = new QWidget(this);
+    auto *filaPie = new QHBoxLayout(pie);
+    filaPie->setContentsMargins(22, 14, 22, 14);
+    marcas = etiqueta(QString(), Letra::normal(), Colores::textoSecundario(), pie);
+    marcas->setObjectName(QStringLiteral("marcas"));
+    filaPie->addWidget(marcas);
+    filaPie->addStretch(1);
+    guardar = boton(QStringLiteral("Guardar los marcados en el ordenador"), Letra::boton(), pie);
+    guardar->setObjectName(QStringLiteral("guardar"));
+    connect(guardar, &QPushButton::clicked, this, &VistaMedios::guardarMarcados);
+    filaPie->addWidget(guardar);
+    pila->addWidget(pie);
+
+    presentador->anadir({[this] { return viendo.has_value(); }, [this] { mirar(std::nullopt); },
+                         [this] { return viendo ? viendo->id() : QString(); },
+                         [this](QWidget *p) -> QDialog * {
+                             return PiezasDeHoja::hoja(p, [this](std::function<void()> cerrar) {
+                                 return new VistaMedioGrande(*viendo, std::move(cerrar));
+                             });
+                         }});
+    presentador->anadir({[this] { return texto.has_value(); }, [this] { ponerMensaje(std::nullopt); },
+                         [this] { return texto.value_or(QString()); },
+                         [this](QWidget *p) -> QDialog * { return Alerta::crear(p, *texto); }});
+
+    connect(filas, &ModeloMedios::cambiado, this, &VistaMedios::alCambiar);
+    connect(this, &VistaMedios::cambiado, this, &VistaMedios::alCambiar);
+    connect(ladoGuardado, &Preferencia::cambiado, this, [this] {
+        const QSignalBlocker callado(tamano);
+        tamano->setValue(lado());
+        vista->setGridSize(QSize(lado() + kSeparacion, lado() + kSeparacion));
+        vista->doItemsLayout();
+    });
+    alCambiar();
+    cargar();
+}
+
+VistaMedios::~VistaMedios() = default;
+
+int VistaMedios::lado() const
+{
+    bool ok = false;
+    const int l = ladoGuardado->valor().toInt(&ok);
+    return ok ? qBound(kLadoMinimo, l, kLadoMaximo) : kLadoPorDefecto;
+}
+
+void VistaMedios::ponerLado(int l)
+{
+    ladoGuardado->ponerValor(qBound(kLadoMinimo, l, kLadoMaximo));
+}
+
+void VistaMedios::ponerFiltro(ModeloMedios::Filtro f)
+{
+    filas->ponerFiltro(f);
+    const int i = tipo->findData(int(f));
+    if (i >= 0 && tipo->currentIndex() != i)
+        tipo->setCurrentIndex(i);
+}
+
+void VistaMedios::cargar()
+{
+    explorando = true;
+    QPointer<VistaMedios> yo(this);
+    SegundoPlano::correr(this, [c = carpeta] { return ModeloMedios::explorar(c); },
+                         [yo](const std::optional<QList<MedioArchivo>> &hallados) {
+        if (!yo)
+            return;
+        yo->explorando = false;
+        // A folder that cannot be listed leaves the list as it was: empty.
+        if (hallados)
+            yo->filas->ponerMedios(*hallados);
+        Q_EMIT yo->cambiado();
+        Q_EMIT yo->cargado();
+    });
+}
+
+QString VistaMedios::textoCuenta() const
+{
+    return plural(filas->medios().size(), " archivos · ") + plural(filas->visibles().size(), " a la vista");
+}
+
+QString VistaMedios::textoMarcas() const
+{
+    return filas->marcados().isEmpty() ? QStringLiteral("Nada marcado") : plural(filas->marcados().size(), " marcados");
+}
+
+void VistaMedios::alCambiar()
+{
+    cuenta->setText(textoCuenta());
+    marcas->setText(textoMarcas());
+    guardar->setEnabled(!filas->marcados().isEmpty());
+    zonas->setCurrentIndex(filas->visibles().isEmpty() ? 0 : 1);
+    presentador->repasar();
+}
+
+void VistaMedios::mirar(const std::optional<MedioArchivo> &medio)
+{
+    if (viendo == medio)
+        return;
+    viendo = medio;
+    Q_EMIT cambiado();
+}
+
+void VistaMedios::ponerMensaje(std::optional<QString> t)
+{
+    if (texto == t)
+        return;
+    texto = std::move(t);
+    Q_EMIT cambiado();
+}
+
+void VistaMedios::guardarMarcados()
+{
+    const QStringList ficheros = filas->marcadosEnOrden();
+    if (ficheros.isEmpty())
+        return;
+    Elegidor::Pregunta pregunta;
+    pregunta.mensaje = QStringLiteral("¿Dónde guardo los ") + QString::number(ficheros.size()) + QStringLiteral(" archivos?");
+    pregunta.boton = QStringLiteral("Guardar aquí");
+    QPointer<VistaMedios> yo(this);
+    Elegidor::actual().carpeta(this, pregunta, [yo, ficheros](std::optional<QString> destino) {
+        if (!yo || !destino || destino->isEmpty())
+            return;
+        SegundoPlano::correr(yo, [ficheros, d = *destino] { return CopiarDatos::aCarpeta(ficheros, d); },
+                             [yo, d = *destino](const CopiarDatos::Cuenta &c) {
+            if (!yo)
+                return;
+            QString t = plural(c.copiados, "") + QStringLiteral(" archivos.");
+            t.prepend(QStringLiteral("Guardados "));
+            if (c.fallidos > 0)
+                t += QStringLiteral(" No se pudieron copiar ") + plural(c.fallidos, ".");
+            yo->ponerMensaje(t);
+            Escritorio::actual().mostrarEnCarpeta(d);
+        });
+    });
+}

@@ -1,0 +1,317 @@
+#include "Banco.h"
+#include "ElegidorFalso.h"
+#include "EscritorioFalso.h"
+#include "ImagenesDePrueba.h"
+
+#include "backupdata/ModeloMedios.h"
+#include "backupdata/vistas/DelegadoMedio.h"
+#include "backupdata/vistas/VistaMedioGrande.h"
+#include "backupdata/vistas/VistaMedios.h"
+#include "photoanalysis/CacheMini.h"
+#include "ui/vistas/Tema.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QMediaPlayer>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray jpeg(const QColor &color, int ancho = 64, int alto = 48)
+{
+    QImage i(ancho, alto, QImage::Format_RGB32);
+    i.fill(color);
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    i.save(&buf, "JPEG");
+    return b;
+}
+
+QStringList nombres(const QList<MedioArchivo> &medios, const QString &base)
+{
+    QStringList r;
+    for (const MedioArchivo &m : medios)
+        r << QDir(base).relativeFilePath(m.id());
+    return r;
+}
+
+} // namespace
+
+class PruebaMedios : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::shared_ptr<ElegidorFalso> elegidor;
+    std::shared_ptr<EscritorioFalso> escritorio;
+    QString carpeta;
+
+    // Three photos (two of them named alike), a video and an audio file.
+    void mezcla()
+    {
+        banco->escribirFichero(carpeta + "/a/foto.jpg", jpeg(Qt::red));
+        banco->escribirFichero(carpeta + "/b/foto.jpg", jpeg(Qt::green));
+        banco->escribirFichero(carpeta + "/c.png", jpeg(Qt::blue));
+        banco->escribirFichero(carpeta + "/v.mov", "no es un vídeo");
+        banco->escribirFichero(carpeta + "/nota.m4a", "no es audio");
+    }
+
+    std::unique_ptr<VistaMedios> abrir()
+    {
+        auto v = std::make_unique<VistaMedios>(carpeta, QStringLiteral("Fotos y audios"), [] {});
+        v->resize(980, 720);
+        v->show();
+        if (!QTest::qWaitFor([&v] { return !v->cargando(); }, 10000))
+            return nullptr;
+        return v;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Tema::aplicar(*qApp); }
+
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        elegidor = ElegidorFalso::instalar();
+        escritorio = EscritorioFalso::instalar();
+        carpeta = banco->raiz() + "/Mis datos/WhatsApp/Fotos y audios";
+    }
+
+    void cleanup()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w))
+                d->close();
+        Elegidor::poner(nullptr);
+        Escritorio::poner(nullptr);
+        banco.reset();
+    }
+
+    // Kinds by extension in any case, hidden entries and links left out,
+    // name order by code point.
+    void exploracion()
+    {
+        for (const char *n : {"IMG_0001.JPG", "Nota.txt", "sin extension", ".oculto.jpg", ".oculta/x.jpg", "B.jpg",
+                              "a.jpg", "IMG_10.jpg", "IMG_2.jpg", "s1/foto.jpg", "s2/foto.jpg", "voz.OPUS", "clip.3gp"})
+            banco->escribirFichero(carpeta + "/" + n, "x");
+        QVERIFY(QDir().mkpath(carpeta + "/carpeta.mov"));
+        banco->escribirFichero(banco->raiz() + "/fuera.jpg", "x");
+        QVERIFY(QFile::link(banco->raiz() + "/fuera.jpg", carpeta + "/enlace.jpg"));
+        QVERIFY(QFile::link(banco->raiz(), carpeta + "/enlazada.jpg"));
+
+        const auto r = ModeloMedios::explorar(carpeta);
+        QVERIFY(r);
+        QStringList hallados = nombres(*r, carpeta);
+        // Equal names keep the order the walk met them in, which the file system chooses.
+        QCOMPARE(QSet<QString>(hallados.begin() + 7, hallados.begin() + 9), (QSet<QString>{"s1/foto.jpg", "s2/foto.jpg"}));
+        hallados.remove(7, 2);
+        QCOMPARE(hallados, (QStringList{"B.jpg", "IMG_0001.JPG", "IMG_10.jpg", "IMG_2.jpg", "a.jpg", "carpeta.mov",
+                                        "clip.3gp", "voz.OPUS"}));
+        const MedioArchivo &voz = r->last();
+        QVERIFY(voz.esAudio && !voz.esImagen && !voz.esVideo);
+        QCOMPARE(voz.bytes, 1);
+        QVERIFY(!ModeloMedios::explorar(carpeta + "/no existe"));
+    }
+
+    // The filter, the counts in the heading, marks across filters and the
+    // empty state while files exist.
+    void filtroYMarcas()
+    {
+        mezcla();
+        auto v = abrir();
+        QVERIFY(v);
+        auto *cuenta = v->findChild<QLabel *>("cuenta");
+        auto *marcas = v->findChild<QLabel *>("marcas");
+        auto *guardar = v->findChild<QPushButton *>("guardar");
+        QCOMPARE(cuenta->text(), QStringLiteral("5 archivos · 5 a la vista"));
+        QCOMPARE(marcas->text(), QStringLiteral("Nada marcado"));
+        QVERIFY(!guardar->isEnabled());
+
+        ModeloMedios &mm = v->modelo();
+        mm.alternar(carpeta + "/v.mov");
+        v->ponerFiltro(ModeloMedios::Filtro::fotos);
+        QCOMPARE(cuenta->text(), QStringLiteral("5 archivos · 3 a la vista"));
+        mm.marcarTodo();
+        QCOMPARE(mm.marcados().size(), 4);
+        QCOMPARE(marcas->text(), QStringLiteral("4 marcados"));
+        QVERIFY(guardar->isEnabled());
+        mm.ninguno();
+        QVERIFY(mm.marcados().isEmpty());
+
+        mm.alternar(carpeta + "/c.png");
+        QCOMPARE(marcas->text(), QStringLiteral("1 marcados"));
+        v->ponerFiltro(ModeloMedios::Filtro::audios);
+        QCOMPARE(mm.visibles().size(), 1);
+        QCOMPARE(mm.marcadosEnOrden(), QStringList{carpeta + "/c.png"});
+
+        QFile::remove(carpeta + "/nota.m4a");
+        auto otra = abrir();
+        otra->ponerFiltro(ModeloMedios::Filtro::audios);
+        QCOMPARE(otra->findChild<QLabel *>("cuenta")->text(), QStringLiteral("4 archivos · 0 a la vista"));
+        QCOMPARE(otra->findChild<QStackedWidget *>()->currentIndex(), 0);
+    }
+
+    // The badge toggles the mark; the rest of the tile opens the preview.
+    void clics()
+    {
+        mezcla();
+        auto v = abrir();
+        QVERIFY(v);
+        QListView *rejilla = v->rejilla();
+        auto *delegado = qobject_cast<DelegadoMedio *>(rejilla->itemDelegate());
+        const QModelIndex primero = v->modelo().index(0);
+        const QRect celda = rejilla->visualRect(primero);
+        QTest::mouseClick(rejilla->viewport(), Qt::LeftButton, {}, delegado->insignia(celda).center());
+        QCOMPARE(v->modelo().marcados(), QSet<QString>{v->modelo().visibles().first().id()});
+        QVERIFY(!v->mirando());
+        QTest::mouseClick(rejilla->viewport(), Qt::LeftButton, {}, celda.center() + QPoint(0, 10));
+        QCOMPARE(v->mirando(), v->modelo().visibles().first());
+        QDialog *hoja = nullptr;
+        QTRY_VERIFY((hoja = v->findChild<QDialog *>()) && hoja->isVisible());
+        QVERIFY(hoja->findChild<VistaMedioGrande *>());
+        hoja->findChild<QToolButton *>("cerrar")->click();
+        QTRY_VERIFY(!v->mirando());
+    }
+
+    // Marked files with the same name land under different names, nothing
+    // in the destination is replaced, and a failed copy is counted.
+    void copiar()
+    {
+        mezcla();
+        const QString destino = banco->raiz() + "/destino";
+        banco->escribirFichero(destino + "/c.png", "ya estaba");
+        auto v = abrir();
+        QVERIFY(v);
+        ModeloMedios &mm = v->modelo();
+        for (const char *n : {"/a/foto.jpg", "/b/foto.jpg", "/c.png", "/nota.m4a"})
+            mm.alternar(carpeta + n);
+        v->ponerFiltro(ModeloMedios::Filtro::videos);
+
+        elegidor->carpetaElegida.reset();
+        v->guardarMarcados();
+        QCOMPARE(elegidor->preguntas, QStringList{"carpeta ¿Dónde guardo los 4 archivos?|Guardar aquí|"});
+        QTest::qWait(50);
+        QVERIFY(!v->mensaje());
+
+        QFile::remove(carpeta + "/nota.m4a");
+        elegidor->carpetaElegida = destino;
+        v->guardarMarcados();
+        QTRY_VERIFY(v->mensaje().has_value());
+        QCOMPARE(*v->mensaje(), QStringLiteral("Guardados 3 archivos. No se pudieron copiar 1."));
+        QCOMPARE(QDir(destino).entryList(QDir::Files, QDir::Name),
+                 (QStringList{"c (2).png", "c.png", "foto (2).jpg", "foto.jpg"}));
+        QFile viejo(destino + "/c.png");
+        QVERIFY(viejo.open(QIODevice::ReadOnly));
+        QCOMPARE(viejo.readAll(), QByteArray("ya estaba"));
+        QCOMPARE(escritorio->pedidos, QStringList{"mostrar " + destino});
+        QCOMPARE(mm.marcados().size(), 4);
+    }
+
+    // The tile side is one setting for every browser, kept within its bounds.
+    void lado()
+    {
+        mezcla();
+        {
+            auto v = abrir();
+            QCOMPARE(v->lado(), VistaMedios::kLadoPorDefecto);
+            v->findChild<QSlider *>("tamano")->setValue(80);
+            QCOMPARE(v->lado(), 80);
+            v->ponerLado(400);
+            QCOMPARE(v->lado(), 260);
+        }
+        auto otra = abrir();
+        QCOMPARE(otra->lado(), 260);
+        QCOMPARE(otra->findChild<QSlider *>("tamano")->value(), 260);
+        QCOMPARE(otra->rejilla()->gridSize(), QSize(270, 270));
+    }
+
+    // A HEIC file decodes into a tile and into the preview; a picture that
+    // does not decode shows the "doc" tile and no picture.
+    void heic()
+    {
+        QImage rojo(120, 80, QImage::Format_RGB32);
+        rojo.fill(Qt::red);
+        QVERIFY(QDir().mkpath(carpeta));
+        if (!escribirHeic(rojo, heif_orientation_normal, carpeta + "/IMG_0001.HEIC"))
+            QSKIP("libheif no tiene codificador HEVC aquí");
+        banco->escribirFichero(carpeta + "/rota.jpg", "no es una foto");
+        auto v = abrir();
+        QVERIFY(v);
+        const QString heic = carpeta + "/IMG_0001.HEIC";
+        const QString rota = carpeta + "/rota.jpg";
+        QTRY_VERIFY(v->cache().bytes() > 0 && v->cache().fallida(rota));
+        QVERIFY(!v->cache().fallida(heic));
+        QVERIFY(QDir::tempPath().size() > 0);
+        QVERIFY(v->grab().save(QDir::tempPath() + "/medios.png"));
+
+        VistaMedioGrande grande(*MedioArchivo::porNombre(heic), [] {});
+        QTRY_VERIFY(!grande.cargando());
+        QVERIFY(grande.sePuedeVer());
+        grande.resize(820, 620);
+        grande.show();
+        QVERIFY(grande.grab().save(QDir::tempPath() + "/medio-grande.png"));
+
+        VistaMedioGrande mala(*MedioArchivo::porNombre(rota), [] {});
+        QTRY_VERIFY(!mala.cargando());
+        QVERIFY(!mala.sePuedeVer());
+        QCOMPARE(mala.findChild<QLabel *>("medio")->text(), QStringLiteral("No se puede previsualizar"));
+    }
+
+    // Audio and video get a player that waits for the person.
+    void reproductor()
+    {
+        mezcla();
+        VistaMedioGrande audio(*MedioArchivo::porNombre(carpeta + "/nota.m4a"), [] {});
+        audio.resize(820, 620);
+        audio.show();
+        QVERIFY(audio.reproductor());
+        QTest::qWait(300);
+        QCOMPARE(audio.reproductor()->playbackState(), QMediaPlayer::StoppedState);
+        QVERIFY(audio.grab().save(QDir::tempPath() + "/medio-audio.png"));
+
+        MedioArchivo nada{QUrl::fromLocalFile(carpeta + "/c.png"), false, false, false, 0};
+        VistaMedioGrande sinTipo(nada, [] {});
+        QVERIFY(!sinTipo.reproductor());
+        QCOMPARE(sinTipo.findChild<QLabel *>("medio")->text(), QStringLiteral("No se puede previsualizar"));
+    }
+
+    // The preview's copy never replaces a file of the same name.
+    void guardarDesdeLaVista()
+    {
+        mezcla();
+        const QString destino = banco->raiz() + "/destino/c.png";
+        banco->escribirFichero(destino, "ya estaba");
+        VistaMedioGrande v(*MedioArchivo::porNombre(carpeta + "/c.png"), [] {});
+        v.show();
+        elegidor->guardarEn = destino;
+        v.guardar();
+        QTRY_VERIFY(!v.fallo().isEmpty());
+        QFile f(destino);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("ya estaba"));
+        QVERIFY(escritorio->pedidos.isEmpty());
+
+        const QString libre = banco->raiz() + "/destino/otra.png";
+        elegidor->guardarEn = libre;
+        v.guardar();
+        QTRY_VERIFY(QFile::exists(libre));
+        QTRY_COMPARE(escritorio->pedidos, QStringList{"mostrar " + libre});
+        QVERIFY(v.fallo().isEmpty());
+    }
+};
+
+QTEST_MAIN(PruebaMedios)
+#include "tst_medios.moc"
