@@ -299,9 +299,10 @@ QWidget *VistaContrasenas::lasClaves()
     ojo->setPixmap(Simbolos::imagen(QStringLiteral("eye.trianglebadge.exclamationmark"), Colores::naranja(),
                                     QFontMetrics(Letra::pequena()).height()));
     pie->addWidget(ojo);
+    // Wrapped, so that the page fits the narrowest window.
     pie->addWidget(rotulo(QStringLiteral("Ojo: aquí se ven tus contraseñas de verdad. No lo enseñes por ahí."),
-                          Letra::pequena(), Colores::naranja(), b));
-    pie->addStretch(1);
+                          Letra::pequena(), Colores::naranja(), b, true),
+                   1);
     auto *guardarTodas = boton(QStringLiteral("Guardar todas en un archivo"), Letra::normal(), b);
     connect(guardarTodas, &QPushButton::clicked, this, &VistaContrasenas::exportar);
     pie->addWidget(guardarTodas);
