@@ -367,6 +367,8 @@ void TestVisores::lectorLargoAbreEnSeguida()
     v.resize(1000, 720);
     QTRY_VERIFY(v.elegido() && v.elegido()->cargada);
     QCOMPARE(v.burbujas()->model()->rowCount(), 20000);
+    v.show();
+    QTest::qWait(300); // the first batch of bubbles is measured
     pintar(v, QStringLiteral("lector-largo"));
     // Own bubbles end at the right edge, the others' start at the left.
     auto *delegado = qobject_cast<DelegadoBurbuja *>(v.burbujas()->itemDelegate());

@@ -15,7 +15,8 @@ constexpr int kHueco = 60;        // least room left beside a bubble
 constexpr int kDentroX = 12;
 constexpr int kDentroY = 8;
 constexpr int kEntre = 6;         // between two messages
-constexpr int kFlags = Qt::TextWordWrap | Qt::TextWrapAnywhere;
+// Lines break between words; a word longer than the bubble is cut at its edge.
+constexpr int kFlags = Qt::TextWordWrap;
 
 QFont fuenteHora()
 {
@@ -76,7 +77,7 @@ QSize DelegadoBurbuja::medirTexto(const QModelIndex &indice) const
     const QString texto = indice.data(Qt::DisplayRole).toString();
     const QFontMetrics fm(Letra::normal());
     QSize s = fm.boundingRect(QRect(0, 0, ancho - 2 * kDentroX, 1 << 24), kFlags, texto).size();
-    s.setWidth(qMax(s.width(), 8));
+    s.setWidth(qBound(8, s.width(), ancho - 2 * kDentroX));
     s.setHeight(qMax(s.height(), fm.height()));
     medidas.insert(indice.row(), s);
     return s;

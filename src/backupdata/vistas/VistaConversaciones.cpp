@@ -32,7 +32,7 @@
 
 namespace {
 
-QPixmap avatar(int lado)
+QPixmap avatar(int lado, const QColor &tinta = Colores::acento())
 {
     const qreal escala = qApp->devicePixelRatio();
     QPixmap p(QSize(lado, lado) * escala);
@@ -41,11 +41,11 @@ QPixmap avatar(int lado)
     QPainter pintor(&p);
     pintor.setRenderHint(QPainter::Antialiasing);
     pintor.setPen(Qt::NoPen);
-    pintor.setBrush(Colores::conOpacidad(Colores::acento(), 0.15));
+    pintor.setBrush(Colores::conOpacidad(tinta, 0.15));
     pintor.drawEllipse(QRectF(0, 0, lado, lado));
     const qreal dentro = lado * 0.5;
     Simbolos::pintar(pintor, QRectF((lado - dentro) / 2, (lado - dentro) / 2, dentro, dentro),
-                     QStringLiteral("person.fill"), Colores::acento());
+                     QStringLiteral("person.fill"), tinta);
     return p;
 }
 
@@ -279,11 +279,11 @@ void VistaConversaciones::mostrar()
     cuenta->setText(QString::number(visibles.size()));
     rellenando = true;
     vistaChats->clear();
-    // The same circle on a chosen row: no tinted or empty icon there.
+    // On a chosen row the accent is the row's own colour: the circle turns white.
     static const QIcon icono = [] {
         QIcon i;
         i.addPixmap(avatar(34), QIcon::Normal);
-        i.addPixmap(avatar(34), QIcon::Selected);
+        i.addPixmap(avatar(34, Qt::white), QIcon::Selected);
         return i;
     }();
     for (const Conversacion &c : visibles) {
