@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <optional>
@@ -152,10 +153,31 @@ private:
     QProcess proceso;
 };
 
+// The script looks for a backup anywhere on the machine; tests running
+// beside this one start fake backups of their own. What the script and the
+// test see is narrowed to the children of this test.
+QStringList soloHijos()
+{
+    return {QStringLiteral("-P"), QString::number(QCoreApplication::applicationPid())};
+}
+
+void pgrepDeEstaPrueba(const QString &carpeta)
+{
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("pgrep"));
+    QVERIFY(!real.isEmpty());
+    QFile f(carpeta + QStringLiteral("/pgrep"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\nexec " + Texto::citarShell(real).toUtf8() + ' ' + soloHijos().join(QLatin1Char(' ')).toUtf8()
+            + " \"$@\"\n");
+    f.close();
+    QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    Herramientas::olvidar();
+}
+
 bool pgrepVe(const QString &nombre)
 {
     QProcess p;
-    p.start(QStringLiteral("pgrep"), {QStringLiteral("-x"), nombre});
+    p.start(QStringLiteral("pgrep"), soloHijos() + QStringList{QStringLiteral("-x"), nombre});
     return p.waitForFinished(5000) && p.exitCode() == 0;
 }
 
@@ -178,6 +200,7 @@ private:
         banco.instalarFalsos({QStringLiteral("ideviceinfo"), QStringLiteral("idevicebackup2"), QStringLiteral("notify-send"),
                               QStringLiteral("secret-tool"), QStringLiteral("systemctl")});
         banco.escenario(QStringLiteral("systemctl"), QJsonArray{caso({error(QStringLiteral("Created symlink.\n"))})});
+        pgrepDeEstaPrueba(banco.bin());
     }
 
 private Q_SLOTS:
@@ -584,6 +607,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(bin));
         for (const char *h : {"ideviceinfo", "idevicebackup2", "notify-send", "secret-tool", "systemctl"})
             QVERIFY(QFile::link(kFalso, bin + QLatin1Char('/') + QLatin1String(h)));
+        pgrepDeEstaPrueba(bin);
         Entorno::ponerHome(hostil);
         Entorno::ponerDatosUsuario(hostil + QStringLiteral("/.local/share"));
         Entorno::ponerRutasBusqueda({bin});
