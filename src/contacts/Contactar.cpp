@@ -6,8 +6,8 @@
 
 namespace {
 
-// Web address of WhatsApp's click-to-chat, the digits as its path.
-const QString kChatWeb = QStringLiteral("wa.me");
+// WhatsApp's click-to-chat web address; the digits go in as its path.
+const QString kChatWeb = QStringLiteral("https://wa.me/");
 
 std::optional<QUrl> valida(const QUrl &u)
 {
@@ -83,9 +83,7 @@ std::optional<QUrl> direccionWhatsAppWeb(const QString &numero)
     const QString d = cifras(numero);
     if (d.isEmpty())
         return std::nullopt;
-    QUrl u;
-    u.setScheme(QStringLiteral("https"));
-    u.setHost(kChatWeb);
+    QUrl u(kChatWeb);
     u.setPath(QLatin1Char('/') + d, QUrl::DecodedMode);
     return valida(u);
 }
