@@ -7,6 +7,7 @@
 
 #include "backupdata/vistas/VistaMedios.h"
 #include "backupdata/vistas/VistaMisDatos.h"
+#include "backupdata/vistas/VistaTexto.h"
 #include "core/Formato.h"
 #include "core/Llavero.h"
 #include "core/Modelo.h"
@@ -240,9 +241,9 @@ private Q_SLOTS:
         QCOMPARE(a.titulo, titulo);
     }
 
-    // A click on a row opens it: files through the viewers' hooks (the
-    // desktop for now), the page only when it is an .html file, media in the
-    // browser sheet.
+    // A click on a row opens it: texts and tables in their viewers, the
+    // page in the desktop's browser only when it is an .html file, media in
+    // the browser sheet.
     void abrirDesdeLaFila()
     {
         VistaMisDatos v(*m, *cerradura, {});
@@ -257,14 +258,20 @@ private Q_SLOTS:
             return false;
         };
         QVERIFY(pulsar("Notas"));
+        QDialog *visor = nullptr;
+        QTRY_VERIFY((visor = v.findChild<QDialog *>()) && visor->isVisible());
+        QVERIFY(visor->findChild<VistaTexto *>());
+        visor->close();
+        QTRY_VERIFY(!v.findChild<QDialog *>());
+        QVERIFY(escritorio->pedidos.isEmpty());
+
         QVERIFY(pulsar("Conversaciones en una página"));
-        QCOMPARE(escritorio->pedidos, (QStringList{"abrir " + QUrl::fromLocalFile(real("Notas.txt")).toString(),
-                                                   "abrir " + QUrl::fromLocalFile(real("Mis conversaciones.html")).toString()}));
+        QCOMPARE(escritorio->pedidos, (QStringList{"abrir " + QUrl::fromLocalFile(real("Mis conversaciones.html")).toString()}));
         ParteDeDatos falsa;
         falsa.nombre = QStringLiteral("Conversaciones en una página");
         falsa.ruta = real("Notas.txt");
         v.abrir(falsa);
-        QCOMPARE(escritorio->pedidos.size(), 2);
+        QCOMPARE(escritorio->pedidos.size(), 1);
 
         QVERIFY(pulsar("Grabaciones de voz"));
         QDialog *hoja = nullptr;

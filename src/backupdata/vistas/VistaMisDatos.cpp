@@ -1,5 +1,6 @@
 #include "backupdata/vistas/VistaMisDatos.h"
 
+#include "backupdata/vistas/Visores.h"
 #include "backupdata/CopiarDatos.h"
 #include "backupdata/vistas/VistaMedios.h"
 #include "core/Formato.h"
@@ -530,20 +531,19 @@ void VistaMisDatos::abrir(const ParteDeDatos &parte)
 
 void VistaMisDatos::abrirConversaciones(const QString &carpeta, const QString &titulo)
 {
-    Q_UNUSED(titulo);
-    Escritorio::actual().abrir(QUrl::fromLocalFile(carpeta));
+    Visores::abrirConversaciones(this, carpeta, titulo);
 }
 
 void VistaMisDatos::abrirTexto(const QString &fichero, const QString &titulo)
 {
     Q_UNUSED(titulo);
-    Escritorio::actual().abrir(QUrl::fromLocalFile(fichero));
+    Visores::abrirTexto(this, fichero);
 }
 
 void VistaMisDatos::abrirTabla(const QString &fichero, const QString &titulo)
 {
     Q_UNUSED(titulo);
-    Escritorio::actual().abrir(QUrl::fromLocalFile(fichero));
+    Visores::abrirTabla(this, fichero);
 }
 
 void VistaMisDatos::abrirMedios(const QString &carpeta, const QString &titulo)

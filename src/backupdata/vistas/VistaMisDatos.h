@@ -66,9 +66,7 @@ public:
     void sacarAhora();
     void ponerMensaje(std::optional<QString> t);
 
-    // Where the viewers of chats, texts and tables are opened from: for now
-    // the desktop's own program for the file; the one place to point at the
-    // application's own viewers.
+    // The viewers of chats, texts and tables, each a sheet over this one.
     void abrirConversaciones(const QString &carpeta, const QString &titulo);
     void abrirTexto(const QString &fichero, const QString &titulo);
     void abrirTabla(const QString &fichero, const QString &titulo);
