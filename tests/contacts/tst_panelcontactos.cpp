@@ -40,6 +40,9 @@ QString png(QColor color)
 
 } // namespace
 
+// The address-book service answers from another process, slowly on a busy machine.
+constexpr int kEspera = 20000;
+
 // The contacts page and its card: reading the backup's contacts, search,
 // export and the changes to the desktop address book (the real service of
 // scripts/con-agenda for the cases that need it).
@@ -389,7 +392,7 @@ private Q_SLOTS:
         const QString destino = banco->raiz() + (csv ? QStringLiteral("/fuera/todos.csv") : QStringLiteral("/fuera/todos.vcf"));
         elegidor->guardarEn = destino;
         p->exportar(csv);
-        QTRY_COMPARE(avisos, QStringList{QStringLiteral("Guardados 4 contactos.")});
+        QTRY_COMPARE_WITH_TIMEOUT(avisos, QStringList{QStringLiteral("Guardados 4 contactos.")}, kEspera);
         QCOMPARE(elegidor->preguntas.size(), 1);
         QVERIFY2(elegidor->preguntas.first().endsWith(csv ? QStringLiteral("|Mis contactos.csv")
                                                           : QStringLiteral("|Mis contactos.vcf")),
@@ -414,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(CopiaDePrueba::fichero(banco->raiz() + QStringLiteral("/un-fichero")));
         elegidor->guardarEn = banco->raiz() + QStringLiteral("/un-fichero/dentro.vcf");
         p->exportar(csv);
-        QTRY_COMPARE(avisos, QStringList{QStringLiteral("No se pudo guardar.")});
+        QTRY_COMPARE_WITH_TIMEOUT(avisos, QStringList{QStringLiteral("No se pudo guardar.")}, kEspera);
         QVERIFY(escritorio->pedidos.isEmpty());
     }
 
@@ -430,7 +433,7 @@ private Q_SLOTS:
         QVERIFY(leido(*p));
         elegidor->guardarEn = banco->raiz() + QStringLiteral("/uno.vcf");
         orden(*p, QStringLiteral("Exportar"))->click();
-        QTRY_COMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + banco->raiz() + QStringLiteral("/uno.vcf")});
+        QTRY_COMPARE_WITH_TIMEOUT(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + banco->raiz() + QStringLiteral("/uno.vcf")}, kEspera);
         const QString pregunta = elegidor->preguntas.value(0);
         const QString propuesto = pregunta.mid(pregunta.lastIndexOf(QLatin1Char('|')) + 1);
         QCOMPARE(propuesto, QStringLiteral("-..-.x a-b.vcf"));
@@ -450,22 +453,22 @@ private Q_SLOTS:
 
         // Not in the address book yet: nothing to delete, and no question.
         orden(*p, QStringLiteral("Borrar"))->click();
-        QTRY_COMPARE(avisos.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
         QVERIFY2(avisos.last().startsWith(QStringLiteral("Ana López no estaba en la agenda del ordenador")),
                  qPrintable(avisos.last()));
         QVERIFY(!p->confirmacionBorrar());
 
         // "Al ordenador" twice: two contacts, two notices.
         orden(*p, QStringLiteral("Al ordenador"))->click();
-        QTRY_COMPARE(avisos.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 2, kEspera);
         orden(*p, QStringLiteral("Al ordenador"))->click();
-        QTRY_COMPARE(avisos.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 3, kEspera);
         QCOMPARE(avisos.last(), QStringLiteral("Ana López guardado en los Contactos del ordenador."));
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 2);
 
         // Two could be her: nothing is deleted.
         orden(*p, QStringLiteral("Borrar"))->click();
-        QTRY_COMPARE(avisos.size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 4, kEspera);
         QCOMPARE(avisos.last(), CambiosAgenda::textoVarios(2));
         QVERIFY(!p->confirmacionBorrar());
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 2);
@@ -473,19 +476,19 @@ private Q_SLOTS:
         // One: the question shows it; "No borrar" leaves it.
         QVERIFY(!AgendaDelMac::borrar(AgendaDelMac::buscar(QStringLiteral("Ana")).first()));
         orden(*p, QStringLiteral("Borrar"))->click();
-        QTRY_VERIFY(p->confirmacionBorrar());
+        QTRY_VERIFY_WITH_TIMEOUT(p->confirmacionBorrar(), kEspera);
         QCOMPARE(p->confirmacionBorrar()->text(), QStringLiteral("¿Borrar a Ana López?"));
         QVERIFY(p->confirmacionBorrar()->informativeText().endsWith(
             QStringLiteral("En la agenda del ordenador:\nAna López\n+34 612 345 678\n91 111 22 33\nana@correo.es")));
         pulsar(p->confirmacionBorrar(), QStringLiteral("No borrar"));
-        QTRY_VERIFY(!p->confirmacionBorrar());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->confirmacionBorrar(), kEspera);
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 1);
         QCOMPARE(avisos.size(), 4);
 
         orden(*p, QStringLiteral("Borrar"))->click();
-        QTRY_VERIFY(p->confirmacionBorrar());
+        QTRY_VERIFY_WITH_TIMEOUT(p->confirmacionBorrar(), kEspera);
         pulsar(p->confirmacionBorrar(), QStringLiteral("Borrar de la agenda del ordenador"));
-        QTRY_COMPARE(avisos.size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 5, kEspera);
         QCOMPARE(avisos.last(),
                  QStringLiteral("Ana López borrado de la agenda del ordenador. Con iCloud, se irá del iPhone."));
         QVERIFY(AgendaDelMac::buscar(QStringLiteral("Ana")).isEmpty());
@@ -495,9 +498,9 @@ private Q_SLOTS:
         // No service: the permission text, nothing else.
         AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
         orden(*p, QStringLiteral("Borrar"))->click();
-        QTRY_COMPARE(avisos.size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 6, kEspera);
         orden(*p, QStringLiteral("Al ordenador"))->click();
-        QTRY_COMPARE(avisos.size(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 7, kEspera);
         AgendaDelMac::ponerServicio(QString());
         QCOMPARE(avisos.mid(5), (QStringList{CambiosAgenda::textoSinPermiso(), CambiosAgenda::textoSinPermiso()}));
         vaciarAgenda();
@@ -509,16 +512,16 @@ private Q_SLOTS:
         auto p = paginaLeida(m);
         QVERIFY(p);
         p->findChild<QPushButton *>(QStringLiteral("nuevo"))->click();
-        QTRY_VERIFY(p->hojaNueva());
+        QTRY_VERIFY_WITH_TIMEOUT(p->hojaNueva(), kEspera);
         p->hojaNueva()->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
-        QTRY_VERIFY(!p->hojaNueva());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->hojaNueva(), kEspera);
         orden(*p, QStringLiteral("Editar"))->click();
-        QTRY_VERIFY(p->hojaEditar());
+        QTRY_VERIFY_WITH_TIMEOUT(p->hojaEditar(), kEspera);
         auto *nombre = p->hojaEditar()->findChild<QLineEdit *>(QStringLiteral("nombre"));
         QCOMPARE(nombre->text(), QStringLiteral("Ana"));
         QVERIFY(p->hojaEditar()->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-editar.png")));
         p->hojaEditar()->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
-        QTRY_VERIFY(!p->hojaEditar());
+        QTRY_VERIFY_WITH_TIMEOUT(!p->hojaEditar(), kEspera);
         // Closing without saving says nothing.
         QVERIFY(avisos.isEmpty());
     }

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+// The address-book service answers from another process, slowly on a busy machine.
+constexpr int kEspera = 20000;
+
 // The new and edit sheet against the real address-book service that
 // scripts/test starts on a private bus (scripts/con-agenda).
 class PruebaVistaNuevoContacto : public QObject
@@ -96,7 +99,7 @@ private Q_SLOTS:
         QTest::keyClick(campo("nombre"), Qt::Key_Return);
         QCOMPARE(hoja->guardando(), valido);
         if (valido)
-            QTRY_COMPARE(cierres, QList<bool>{true});
+            QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
     }
 
     void crearConReturn()
@@ -109,7 +112,7 @@ private Q_SLOTS:
         QVERIFY(hoja->guardando());
         QVERIFY(!boton("guardar")->isEnabled());
         QCOMPARE(boton("guardar")->text(), QStringLiteral("Guardando…"));
-        QTRY_COMPARE(cierres, QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
         const auto hay = AgendaDelMac::buscar(QStringLiteral("Ana"));
         QCOMPARE(hay.size(), 1);
         QCOMPARE(hay.first().telefonos, QStringList{QStringLiteral("+34 600 111 222")});
@@ -141,7 +144,7 @@ private Q_SLOTS:
         abrir(deLaCopia(QString(), QStringLiteral("Díaz"), {QStringLiteral("699 000 000")}));
         campo("nombre")->setText(QStringLiteral("Bea"));
         boton("guardar")->click();
-        QTRY_COMPARE(cierres, QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Bea")).size(), 1);
     }
 
@@ -156,14 +159,14 @@ private Q_SLOTS:
         campo("telefono")->setText(QStringLiteral("+34 611 22 33 44"));
         campo("correo")->setText(QStringLiteral("bea@casa.es"));
         boton("guardar")->click();
-        QTRY_VERIFY(hoja->confirmacion());
+        QTRY_VERIFY_WITH_TIMEOUT(hoja->confirmacion(), kEspera);
         // The desktop contact about to change is shown, numbers included.
         const QString texto = hoja->confirmacion()->informativeText();
         QVERIFY2(texto.contains(QStringLiteral("Beatriz Díaz")) && texto.contains(QStringLiteral("93 444 55 66"))
                      && texto.contains(QStringLiteral("611-22-33-44")),
                  qPrintable(texto));
         pulsar(hoja->confirmacion(), QStringLiteral("Cambiar"));
-        QTRY_COMPARE(cierres, QList<bool>{true});
+        QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
         const auto hay = AgendaDelMac::buscar(QStringLiteral("Díaz"));
         QCOMPARE(hay.size(), 1);
         QCOMPARE(hay.first().nombre, QStringLiteral("Bea"));
@@ -177,9 +180,9 @@ private Q_SLOTS:
         abrir(deLaCopia(QStringLiteral("Bea"), QStringLiteral("Díaz"), {}));
         campo("apellidos")->setText(QStringLiteral("Otro"));
         boton("guardar")->click();
-        QTRY_VERIFY(hoja->confirmacion());
+        QTRY_VERIFY_WITH_TIMEOUT(hoja->confirmacion(), kEspera);
         hoja->confirmacion()->reject();
-        QTRY_VERIFY(!hoja->guardando());
+        QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
         QVERIFY(boton("guardar")->isEnabled());
         QVERIFY(cierres.isEmpty());
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Díaz")).size(), 1);
@@ -192,7 +195,7 @@ private Q_SLOTS:
         abrir(deLaCopia(QStringLiteral("Bea"), QStringLiteral("Díaz"), {QStringLiteral("611")}));
         campo("apellidos")->setText(QStringLiteral("Cambiada"));
         boton("guardar")->click();
-        QTRY_VERIFY(!hoja->guardando());
+        QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
         QVERIFY(!hoja->confirmacion());
         QCOMPARE(hoja->fallo(), std::optional<QString>(CambiosAgenda::textoVarios(2)));
         QVERIFY(hoja->findChild<QLabel *>(QStringLiteral("fallo"))->isVisible());
@@ -207,7 +210,7 @@ private Q_SLOTS:
         abrir(std::nullopt);
         campo("nombre")->setText(QStringLiteral("Ana"));
         boton("guardar")->click();
-        QTRY_VERIFY(!hoja->guardando());
+        QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
         AgendaDelMac::ponerServicio(QString());
         QCOMPARE(hoja->fallo(), std::optional<QString>(CambiosAgenda::textoSinPermiso()));
         QVERIFY(boton("guardar")->isEnabled());
@@ -221,7 +224,7 @@ private Q_SLOTS:
                         {QStringLiteral("ana@correo.es")}));
         AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
         boton("guardar")->click();
-        QTRY_VERIFY(!hoja->guardando());
+        QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
         AgendaDelMac::ponerServicio(QString());
         hoja->adjustSize();
         QVERIFY(hoja->grab().save(QDir::tempPath() + QStringLiteral("/brezal-hoja-contacto.png")));

@@ -308,7 +308,7 @@ private Q_SLOTS:
         padre.show();
         QVERIFY(QTest::qWaitForWindowExposed(&padre));
         const Elegidor::Pregunta pregunta{QStringLiteral("¿En qué carpeta guardas tus fotos?"), QStringLiteral("Usar esta carpeta"),
-                                          banco->home(), {}};
+                                          banco->home(), {}, {}};
         bool respondida = false;
         if (carpeta)
             Elegidor::actual().carpeta(&padre, pregunta, [&](std::optional<QString>) { respondida = true; });

@@ -272,7 +272,6 @@ private Q_SLOTS:
         ventana->ponerSeccion(Seccion::ajustes);
         QCoreApplication::processEvents();
         auto *principal = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
-        auto *secundario = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("secundario"));
         QVERIFY(!principal->recortada());
         QCOMPARE(principal->visible(), QStringLiteral("Sin iPhone conectado"));
     }

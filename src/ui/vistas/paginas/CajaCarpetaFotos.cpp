@@ -118,7 +118,7 @@ void CajaCarpetaFotos::cambiar()
     Elegidor::actual().carpeta(
         window(),
         {QStringLiteral("¿Dónde quieres guardar las fotos de este iPhone?"), QStringLiteral("Usar esta carpeta"),
-         m.carpetaFotos(), {}},
+         m.carpetaFotos(), {}, {}},
         [guarda, modelo](std::optional<QString> elegida) {
             // The model outlives the box, but not the window that asked.
             if (guarda && elegida)

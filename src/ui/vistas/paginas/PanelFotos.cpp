@@ -301,7 +301,7 @@ void PanelFotos::mandarAlIPhone()
     QPointer<PanelFotos> guarda(this);
     Elegidor::actual().ficheros(
         window(),
-        {QStringLiteral("¿Qué fotos o vídeos quieres mandar al iPhone?"), QStringLiteral("Mandar"), {}, filtrosParaMandar()},
+        {QStringLiteral("¿Qué fotos o vídeos quieres mandar al iPhone?"), QStringLiteral("Mandar"), {}, filtrosParaMandar(), {}},
         [guarda, udid](const QStringList &elegidos) {
             // Files picked for one iPhone never go to another that was
             // selected meanwhile.
