@@ -2,6 +2,7 @@
 
 #include "ui/Colores.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Rotulo.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -13,13 +14,8 @@
 
 QLabel *PiezasDeHoja::etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre)
 {
-    auto *l = new QLabel(padre);
-    l->setTextFormat(Qt::PlainText);
-    l->setText(texto);
-    l->setFont(fuente);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    QLabel *l = Rotulo::texto(texto, fuente, color);
+    l->setParent(padre);
     return l;
 }
 
