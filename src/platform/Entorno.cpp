@@ -20,6 +20,7 @@ struct Ajustes
     QString recursos;
     QString datos;
     QString temporal;
+    QString enDisco;
     QString procesos;
     QString ejecutable;
     QStringList rutas;
@@ -99,6 +100,20 @@ QString Entorno::temporalPrivado()
     return t;
 }
 
+QString Entorno::temporalEnDisco()
+{
+    QString t = leer(&Ajustes::enDisco);
+    if (t.isEmpty()) {
+        const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+        const QString base = !cache.isEmpty() && QDir::isAbsolutePath(cache)
+                                 ? cache
+                                 : home() + QStringLiteral("/.cache");
+        t = base + QStringLiteral("/brezal/trabajo");
+    }
+    crearPrivada(t);
+    return t;
+}
+
 QString Entorno::temporalSistema()
 {
     const QString t = QDir::tempPath();
@@ -162,6 +177,7 @@ void Entorno::ponerHome(const QString &ruta) { poner(&Ajustes::home, ruta); }
 void Entorno::ponerRecursos(const QString &ruta) { poner(&Ajustes::recursos, ruta); }
 void Entorno::ponerDatosUsuario(const QString &ruta) { poner(&Ajustes::datos, ruta); }
 void Entorno::ponerTemporalPrivado(const QString &ruta) { poner(&Ajustes::temporal, ruta); }
+void Entorno::ponerTemporalEnDisco(const QString &ruta) { poner(&Ajustes::enDisco, ruta); }
 void Entorno::ponerProcesos(const QString &ruta) { poner(&Ajustes::procesos, ruta); }
 void Entorno::ponerEjecutable(const QString &ruta) { poner(&Ajustes::ejecutable, ruta); }
 
@@ -180,6 +196,7 @@ void Entorno::restablecer()
     a.recursos.clear();
     a.datos.clear();
     a.temporal.clear();
+    a.enDisco.clear();
     a.procesos.clear();
     a.ejecutable.clear();
     a.rutas.clear();

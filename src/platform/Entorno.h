@@ -17,6 +17,9 @@ public:
     static QString recursos();          // <executable's folder>/../share/brezal
     static QString datosUsuario();      // XDG_DATA_HOME (~/.local/share)
     static QString temporalPrivado();   // 0700, under the XDG runtime or cache folder
+    // Work that grows with the person's data (an unpacked backup, database
+    // copies, downloads) goes on disk: the runtime folder is a small tmpfs.
+    static QString temporalEnDisco();   // 0700, $XDG_CACHE_HOME/brezal/trabajo
     static QString temporalSistema();   // QDir::tempPath(), canonical
     static QString venvsPipx();         // <datosUsuario>/pipx/venvs
     static QDateTime ahora();
@@ -35,6 +38,7 @@ public:
     static void ponerRecursos(const QString &ruta);
     static void ponerDatosUsuario(const QString &ruta);
     static void ponerTemporalPrivado(const QString &ruta);
+    static void ponerTemporalEnDisco(const QString &ruta);
     static void ponerRutasBusqueda(const QStringList &rutas);
     static void ponerProcesos(const QString &ruta);
     static void ponerEjecutable(const QString &ruta);

@@ -31,7 +31,7 @@ Banco::Banco()
 {
     QVERIFY2(dir->isValid(), "no hay carpeta temporal");
     for (const char *sub : {"home", "home/.local/share", "home/.config", "recursos", "bin",
-                            "escenarios", "privado", "procesos"})
+                            "escenarios", "privado", "disco", "procesos"})
         QDir().mkpath(dir->filePath(QString::fromLatin1(sub)));
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
@@ -43,6 +43,7 @@ Banco::Banco()
     Entorno::ponerDatosUsuario(dir->filePath(QStringLiteral("home/.local/share")));
     Entorno::ponerRecursos(recursos());
     Entorno::ponerTemporalPrivado(dir->filePath(QStringLiteral("privado")));
+    Entorno::ponerTemporalEnDisco(dir->filePath(QStringLiteral("disco")));
     Entorno::ponerProcesos(procesos());
     Entorno::ponerRutasBusqueda({recursos() + QStringLiteral("/motor/bin"), recursos() + QStringLiteral("/motor"), bin()});
     auto r = reloj;
