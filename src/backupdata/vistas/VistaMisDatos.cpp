@@ -18,6 +18,7 @@
 #include "ui/vistas/Confirmacion.h"
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/Rotulo.h"
+#include "ui/vistas/Tema.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QCheckBox>
@@ -263,11 +264,7 @@ QWidget *VistaMisDatos::pie()
     fila->addWidget(carpeta);
     botonBorrar = boton(QStringLiteral("Borrar lo marcado del ordenador"), Letra::boton(), w);
     botonBorrar->setObjectName(QStringLiteral("borrar"));
-    QPalette p = botonBorrar->palette();
-    // Red only while it can act; disabled it dims like any other button.
-    p.setColor(QPalette::Active, QPalette::ButtonText, Colores::rojo());
-    p.setColor(QPalette::Inactive, QPalette::ButtonText, Colores::rojo());
-    botonBorrar->setPalette(p);
+    Tema::pintarPeligroso(botonBorrar);
     connect(botonBorrar, &QPushButton::clicked, this, &VistaMisDatos::pedirBorrar);
     fila->addWidget(botonBorrar);
     return w;

@@ -14,6 +14,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/Alerta.h"
 #include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/Tema.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -200,9 +201,7 @@ QWidget *VistaAppsDormidas::pie()
     quitar->setObjectName(QStringLiteral("desinstalar"));
     quitar->setFont(Letra::boton());
     quitar->setAutoDefault(false);
-    QPalette p = quitar->palette();
-    p.setColor(QPalette::ButtonText, Colores::rojo());
-    quitar->setPalette(p);
+    Tema::pintarPeligroso(quitar);
     connect(quitar, &QPushButton::clicked, this, &VistaAppsDormidas::pedirDesinstalar);
     fila->addWidget(quitar);
     return w;

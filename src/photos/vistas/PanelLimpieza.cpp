@@ -17,6 +17,7 @@
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
 #include "ui/vistas/paginas/PanelFotos.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/Tema.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -188,9 +189,7 @@ QWidget *PanelLimpieza::bloqueOrdenador()
     fila->addWidget(todasONinguna);
     fila->addStretch(1);
     borrarMarcado = boton(QString(), Letra::boton(), QStringLiteral("borrarMarcado"));
-    QPalette p = borrarMarcado->palette();
-    p.setColor(QPalette::ButtonText, Colores::rojo());
-    borrarMarcado->setPalette(p);
+    Tema::pintarPeligroso(borrarMarcado);
     connect(borrarMarcado, &QPushButton::clicked, this, &PanelLimpieza::pedirBorrarDelOrdenador);
     fila->addWidget(borrarMarcado);
     pila->addWidget(pie);

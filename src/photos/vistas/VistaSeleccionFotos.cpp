@@ -16,6 +16,7 @@
 #include "ui/vistas/Confirmacion.h"
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/Tema.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -248,9 +249,7 @@ QWidget *VistaSeleccionFotos::construirPie()
     borrar->setObjectName(QStringLiteral("borrar"));
     borrar->setFont(Letra::boton());
     borrar->setAutoDefault(false);
-    QPalette p = borrar->palette();
-    p.setColor(QPalette::ButtonText, Colores::rojo());
-    borrar->setPalette(p);
+    Tema::pintarPeligroso(borrar);
     connect(borrar, &QPushButton::clicked, this, [this] { ponerConfirmandoBorrar(true); });
     fila->addWidget(borrar);
     return pie;

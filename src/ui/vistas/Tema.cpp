@@ -5,6 +5,7 @@
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -69,4 +70,12 @@ void Tema::aplicar(QApplication &aplicacion)
     // platform's standard control text.
     aplicacion.setFont(Letra::sistema(13));
     Simbolos::familia();
+}
+
+void Tema::pintarPeligroso(QAbstractButton *boton)
+{
+    QPalette p = boton->palette();
+    p.setColor(QPalette::Active, QPalette::ButtonText, Colores::rojo());
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, Colores::rojo());
+    boton->setPalette(p);
 }

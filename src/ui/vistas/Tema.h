@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+class QAbstractButton;
 class QApplication;
 
 // The dark appearance of the whole application: the Fusion style, a dark
@@ -10,5 +11,8 @@ namespace Tema {
 
 QPalette paleta();
 void aplicar(QApplication &aplicacion);
+// A button whose action destroys something: red text while it can act; disabled
+// it dims like any other button, so it never looks pressable when it is not.
+void pintarPeligroso(QAbstractButton *boton);
 
 }
