@@ -7,7 +7,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/MenuAcciones.h"
 #include "ui/vistas/MenuDeLaBarra.h"
-#include "ui/vistas/ventana/VistaPrincipal.h"
+#include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/vistas/ventana/Fabricas.h"
+#include "ventana/Fabricas.h"
 
 #include <QObject>
 #include <QPointer>

@@ -14,7 +14,7 @@
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
-#include "ui/vistas/paginas/PanelControl.h"
+#include "ventana/paginas/PanelControl.h"
 
 #include <QApplication>
 #include <QDir>

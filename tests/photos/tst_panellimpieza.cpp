@@ -11,9 +11,9 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -15,9 +15,9 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
-#include "ui/vistas/paginas/PanelFotos.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ventana/paginas/PanelFotos.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -12,10 +12,10 @@
 #include "security/vistas/VistaVender.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
-#include "ui/vistas/BotonGrande.h"
 #include "ui/Cerradura.h"
+#include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Tema.h"
-#include "ui/vistas/paginas/PanelControl.h"
+#include "ventana/paginas/PanelControl.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,8 +11,8 @@
 #include "ui/vistas/DialogoContrasena.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/VistaBloqueo.h"
-#include "ui/vistas/ventana/BarraLateral.h"
-#include "ui/vistas/ventana/VistaPrincipal.h"
+#include "ventana/BarraLateral.h"
+#include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -15,12 +15,12 @@
 #include "ui/vistas/Cabecera.h"
 #include "ui/vistas/LineaRecortada.h"
 #include "ui/vistas/Tema.h"
-#include "ui/vistas/ventana/BarraLateral.h"
-#include "ui/vistas/ventana/FilaMenu.h"
-#include "ui/vistas/ventana/Fabricas.h"
-#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
-#include "ui/vistas/ventana/VistaPrincipal.h"
-#include "ui/vistas/ventana/VistaSinIPhone.h"
+#include "ventana/BarraLateral.h"
+#include "ventana/Fabricas.h"
+#include "ventana/FilaMenu.h"
+#include "ventana/VistaFaltanHerramientas.h"
+#include "ventana/VistaPrincipal.h"
+#include "ventana/VistaSinIPhone.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -14,13 +14,13 @@
 #include "ui/vistas/Cabecera.h"
 #include "ui/vistas/DialogoContrasena.h"
 #include "ui/vistas/PanelTarea.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/TarjetaDispositivo.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/VistaBloqueo.h"
-#include "ui/vistas/ventana/BarraLateral.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
-#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
-#include "ui/vistas/ventana/VistaPrincipal.h"
+#include "ventana/BarraLateral.h"
+#include "ventana/VistaFaltanHerramientas.h"
+#include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -12,9 +12,9 @@
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
-#include "ui/vistas/paginas/PanelControl.h"
 #include "ui/vistas/paginas/PanelEspacio.h"
 #include "ui/vistas/paginas/PanelResumen.h"
+#include "ventana/paginas/PanelControl.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -9,12 +9,12 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ui/vistas/paginas/PanelCopias.h"
 #include "ui/vistas/paginas/VistaBienvenida.h"
 #include "ui/vistas/paginas/VistaClaveCifrado.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QAbstractButton>
 #include <QApplication>

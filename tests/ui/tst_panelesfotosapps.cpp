@@ -9,7 +9,7 @@
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/paginas/CajaCarpetaFotos.h"
 #include "ui/vistas/paginas/PanelApps.h"
-#include "ui/vistas/paginas/PanelFotos.h"
+#include "ventana/paginas/PanelFotos.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "ui/vistas/VistaBloqueo.h"
 #include "ui/vistas/ajustes/PanelAjustes.h"
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
-#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
+#include "ventana/VistaFaltanHerramientas.h"
 
 #include <QDirIterator>
 #include <QFile>

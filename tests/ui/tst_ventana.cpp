@@ -9,12 +9,12 @@
 #include "ui/ListaSecciones.h"
 #include "ui/vistas/Cabecera.h"
 #include "ui/vistas/PanelTarea.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
-#include "ui/vistas/ventana/BarraLateral.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
-#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
-#include "ui/vistas/ventana/VistaPrincipal.h"
-#include "ui/vistas/ventana/VistaSinIPhone.h"
+#include "ventana/BarraLateral.h"
+#include "ventana/VistaFaltanHerramientas.h"
+#include "ventana/VistaPrincipal.h"
+#include "ventana/VistaSinIPhone.h"
 
 #include <QAbstractButton>
 #include <QApplication>

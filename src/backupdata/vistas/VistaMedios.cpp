@@ -13,8 +13,8 @@
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/Alerta.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "backupdata/vistas/VistaMisDatos.h"
 
-#include "backupdata/vistas/Visores.h"
 #include "backupdata/CopiarDatos.h"
+#include "backupdata/vistas/Visores.h"
 #include "backupdata/vistas/VistaMedios.h"
 #include "core/Formato.h"
 #include "core/Modelo.h"
@@ -17,9 +17,9 @@
 #include "ui/vistas/Alerta.h"
 #include "ui/vistas/Confirmacion.h"
 #include "ui/vistas/IndicadorEspera.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
 #include "ui/vistas/Tema.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -11,8 +11,8 @@
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/IndicadorEspera.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QDialog>
 #include <QFrame>

@@ -14,7 +14,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/BotonPrincipal.h"
 #include "ui/vistas/IndicadorEspera.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
 
 #include <QDialog>

@@ -11,13 +11,13 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/Rotulo.h"
+#include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
-#include "ui/vistas/paginas/PanelFotos.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
-#include "ui/vistas/Tema.h"
+#include "ventana/paginas/PanelFotos.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -11,11 +11,11 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
-#include "ui/vistas/Rotulo.h"
 #include "ui/vistas/Alerta.h"
 #include "ui/vistas/Confirmacion.h"
 #include "ui/vistas/IndicadorEspera.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/PresentadorHojas.h"
+#include "ui/vistas/Rotulo.h"
 #include "ui/vistas/Tema.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/Confirmacion.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/PresentadorHojas.h"
 
 #include <QMessageBox>
 #include <QPointer>

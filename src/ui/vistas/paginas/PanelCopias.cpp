@@ -8,10 +8,10 @@
 #include "ui/Letra.h"
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ui/vistas/paginas/VistaClaveCifrado.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QDialog>
 #include <QDir>

@@ -5,10 +5,10 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -7,9 +7,9 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QDialog>
 #include <QPointer>

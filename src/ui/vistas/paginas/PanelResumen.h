@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/PlanLiberar.h"
-#include "ui/vistas/ventana/Fabricas.h"
+#include "ui/Hoja.h"
 
 #include <QPointer>
 #include <QSet>

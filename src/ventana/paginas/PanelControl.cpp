@@ -1,4 +1,4 @@
-#include "ui/vistas/paginas/PanelControl.h"
+#include "ventana/paginas/PanelControl.h"
 
 #include "core/Modelo.h"
 #include "security/Venta.h"
@@ -6,8 +6,8 @@
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Confirmacion.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rejilla.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QMessageBox>
 #include <QPointer>

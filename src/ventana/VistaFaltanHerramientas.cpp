@@ -1,4 +1,4 @@
-#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
+#include "ventana/VistaFaltanHerramientas.h"
 
 #include "ui/Colores.h"
 #include "ui/Letra.h"

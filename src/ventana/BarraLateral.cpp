@@ -1,9 +1,9 @@
-#include "ui/vistas/ventana/BarraLateral.h"
+#include "ventana/BarraLateral.h"
 
 #include "ui/Colores.h"
 #include "ui/ListaSecciones.h"
 #include "ui/vistas/MarcaBrezal.h"
-#include "ui/vistas/ventana/FilaMenu.h"
+#include "ventana/FilaMenu.h"
 
 #include <QHBoxLayout>
 #include <QListView>

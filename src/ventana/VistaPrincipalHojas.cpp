@@ -1,8 +1,8 @@
-#include "ui/vistas/ventana/VistaPrincipal.h"
+#include "ventana/VistaPrincipal.h"
 
 #include "core/Modelo.h"
 #include "ui/vistas/Alerta.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/PresentadorHojas.h"
 
 #include <QCloseEvent>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ui/vistas/paginas/PanelFotos.h"
+#include "ventana/paginas/PanelFotos.h"
 
 #include "core/Formato.h"
 #include "core/Modelo.h"
@@ -7,9 +7,9 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/paginas/CajaCarpetaFotos.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
 
 #include <QMimeDatabase>
 #include <QDir>

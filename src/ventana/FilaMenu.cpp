@@ -1,4 +1,4 @@
-#include "ui/vistas/ventana/FilaMenu.h"
+#include "ventana/FilaMenu.h"
 
 #include "ui/Colores.h"
 #include "ui/Letra.h"

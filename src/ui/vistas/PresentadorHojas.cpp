@@ -1,4 +1,4 @@
-#include "ui/vistas/ventana/PresentadorHojas.h"
+#include "ui/vistas/PresentadorHojas.h"
 
 #include <QDialog>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Hoja.h"
 #include "ui/Seccion.h"
 
 #include <QHash>
@@ -9,18 +10,6 @@
 #include <functional>
 
 class VistaPrincipal;
-
-// The eight sheets of the main window, in the order they are attached.
-enum class Hoja {
-    apps,
-    informe,
-    vender,
-    bateria,
-    bienvenida,
-    misDatos,
-    dormidas,
-    permisos,
-};
 
 // How the main window builds what it shows: one page per section and one view
 // per sheet. Each feature adds its own in `deLaAplicacion`; a section without

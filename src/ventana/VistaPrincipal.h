@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/Seccion.h"
-#include "ui/vistas/ventana/Fabricas.h"
+#include "ventana/Fabricas.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ui/vistas/ventana/Fabricas.h"
+#include "ventana/Fabricas.h"
 
 #include "backupdata/passwords/vistas/VistaContrasenas.h"
 #include "backupdata/vistas/VistaBuscadorGlobal.h"
@@ -24,18 +24,18 @@
 #include "ui/vistas/ajustes/PanelAjustes.h"
 #include "ui/vistas/paginas/CajaCarpetaFotos.h"
 #include "ui/vistas/paginas/PanelApps.h"
-#include "ui/vistas/paginas/PanelControl.h"
 #include "ui/vistas/paginas/PanelCopias.h"
 #include "ui/vistas/paginas/PanelEspacio.h"
-#include "ui/vistas/paginas/PanelFotos.h"
 #include "ui/vistas/paginas/PanelResumen.h"
+#include "ui/vistas/paginas/VistaBienvenida.h"
 #include "ui/vistas/paginas/VistaClaveCifrado.h"
 #include "ui/vistas/paginas/VistaResumen.h"
-#include "ui/vistas/paginas/VistaBienvenida.h"
-#include "ui/vistas/ventana/VistaPrincipal.h"
 #include "updates/Actualizador.h"
 #include "updates/vistas/VistaActualizar.h"
 #include "updates/vistas/VistaAyudaLegal.h"
+#include "ventana/VistaPrincipal.h"
+#include "ventana/paginas/PanelControl.h"
+#include "ventana/paginas/PanelFotos.h"
 
 #include <QPointer>
 

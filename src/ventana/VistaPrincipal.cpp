@@ -1,4 +1,4 @@
-#include "ui/vistas/ventana/VistaPrincipal.h"
+#include "ventana/VistaPrincipal.h"
 
 #include "core/Herramientas.h"
 #include "core/Modelo.h"
@@ -11,15 +11,15 @@
 #include "ui/vistas/Cabecera.h"
 #include "ui/vistas/DialogoContrasena.h"
 #include "ui/vistas/PanelTarea.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/VistaBloqueo.h"
-#include "ui/vistas/ventana/BarraLateral.h"
-#include "ui/vistas/ventana/PresentadorHojas.h"
-#include "ui/vistas/ventana/VistaFaltanHerramientas.h"
-#include "ui/vistas/ventana/VistaSinIPhone.h"
 #include "updates/Actualizacion.h"
 #include "updates/Actualizador.h"
 #include "updates/vistas/TiraActualizacion.h"
 #include "updates/vistas/TiraActualizarOnline.h"
+#include "ventana/BarraLateral.h"
+#include "ventana/VistaFaltanHerramientas.h"
+#include "ventana/VistaSinIPhone.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ui/vistas/ventana/VistaSinIPhone.h"
+#include "ventana/VistaSinIPhone.h"
 
 #include "ui/Colores.h"
 #include "ui/Letra.h"
