@@ -1,34 +1,65 @@
 #include "security/Venta.h"
 
 #include "core/Modelo.h"
+#include "core/Motor.h"
+#include "security/CuandoLibre.h"
 #include "platform/Entorno.h"
 #include "tasks/Tarea.h"
 
 #include <QFileInfo>
 #include <QPointer>
 
+namespace {
+
+const char *const kPendiente = "ventaPendiente";
+
+} // namespace
+
 bool Venta::comprobar(Modelo &m)
 {
     const auto &s = m.seleccionado();
     if (!s)
         return false;
-    const QString udid = s->id;
-    m.ponerParaVender(std::nullopt);
-    m.ponerMotivoVenta(std::nullopt);
+    // One check waits at a time, for the iPhone last asked about; the wait
+    // is the model's, and goes with it.
+    const bool yaEsperaba = m.property(kPendiente).isValid();
+    m.setProperty(kPendiente, s->id);
+    if (yaEsperaba)
+        return true;
     QPointer<Modelo> modelo(&m);
-    // An answer about an iPhone that is no longer the selected one is not
-    // this one's.
-    const auto deEsteIPhone = [modelo, udid] { return modelo && modelo->seleccionado() && modelo->seleccionado()->id == udid; };
-    return m.tarea().mirarSiSePuedeVender(
-        udid,
-        [modelo, deEsteIPhone](const EstadoParaVender &estado) {
-            if (deEsteIPhone())
-                modelo->ponerParaVender(estado);
-        },
-        [modelo, deEsteIPhone](bool conRespuesta, const QString &motivo) {
-            if (!conRespuesta && deEsteIPhone() && !modelo->paraVender())
-                modelo->ponerMotivoVenta(motivo);
-        });
+    auto leer = [modelo] {
+        if (!modelo)
+            return;
+        const QString udid = modelo->property(kPendiente).toString();
+        modelo->setProperty(kPendiente, QVariant());
+        // An answer about an iPhone that is no longer the selected one is
+        // not this one's.
+        const auto deEsteIPhone = [modelo, udid] {
+            return modelo && modelo->seleccionado() && modelo->seleccionado()->id == udid;
+        };
+        if (!deEsteIPhone())
+            return;
+        // Cleared only now: a verdict already on the sheet stays while the
+        // check waits for whatever the task was doing.
+        modelo->ponerParaVender(std::nullopt);
+        modelo->ponerMotivoVenta(std::nullopt);
+        const bool empezada = modelo->tarea().mirarSiSePuedeVender(
+            udid,
+            [deEsteIPhone, modelo](const EstadoParaVender &estado) {
+                if (deEsteIPhone())
+                    modelo->ponerParaVender(estado);
+            },
+            [modelo, deEsteIPhone](bool conRespuesta, const QString &motivo) {
+                if (!conRespuesta && deEsteIPhone() && !modelo->paraVender())
+                    modelo->ponerMotivoVenta(motivo);
+            });
+        // Refused before it ran (no engine): the sheet says why instead of
+        // waiting for an answer that will never come.
+        if (!empezada && deEsteIPhone() && !modelo->paraVender())
+            modelo->ponerMotivoVenta(Motor::lanzamiento() ? Tarea::kYaHayAlgo : Tarea::kSinMotor);
+    };
+    CuandoLibre::ejecutar(m.tarea(), &m, leer);
+    return true;
 }
 
 std::optional<int> Venta::diasDeLaCopiaCompleta(const Modelo &m)

@@ -10,9 +10,10 @@ class Modelo;
 // the sheet sees for itself of the iPhone's backup.
 namespace Venta {
 
-// Clears the last answer and asks again for the selected iPhone; the answer,
-// or why none came, lands in the model while that iPhone is still selected.
-// Nothing at all with no iPhone selected; false when nothing started.
+// Asks again for the selected iPhone, once the task is free: the last answer
+// is cleared when the reading starts, and the answer, or why none came (no
+// engine included), lands in the model while that iPhone is still selected.
+// Nothing at all with no iPhone selected, and then false.
 bool comprobar(Modelo &m);
 
 // The age in whole days of the selected iPhone's complete backup (its

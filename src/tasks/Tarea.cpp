@@ -75,6 +75,7 @@ private:
 } // namespace
 
 const QString Tarea::kYaHayAlgo = QStringLiteral("Ya hay algo en marcha. Espera a que termine.");
+const QString Tarea::kSinMotor = QStringLiteral("No encuentro el motor del iPhone dentro de la app.");
 
 Tarea::Tarea(QObject *padre)
     : QObject(padre)
@@ -382,7 +383,7 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
         ponerCarpetaResultado(carpetaResultado);
         ponerInicio(std::nullopt);
         ponerOculta(false);
-        apunta(QStringLiteral("No encuentro el motor del iPhone dentro de la app."));
+        apunta(kSinMotor);
         cerrar(false);
         return false;
     }

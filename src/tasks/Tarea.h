@@ -96,6 +96,7 @@ public:
     void despues(std::function<void()> siguiente);
 
     static const QString kYaHayAlgo;
+    static const QString kSinMotor;
 
     // Every operation below starts one engine run as the task and gives true
     // when it started; false when another run is going (only the refusal is

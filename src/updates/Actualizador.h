@@ -68,9 +68,14 @@ public:
     static QString versionActual();
     static bool esMasNueva(const QString &a, const QString &que);
 
-    // Whether the person can replace the installed copy; a copy installed for
-    // the whole system is updated through the system's package manager.
+    // Whether the person can replace the installed copy: only in a folder
+    // that Brezal's install marked as its own (the file marcaCarpetaPropia()
+    // at its top), where the person can write. Any other layout is updated
+    // through the package manager or however it was installed, as
+    // textoSinCarpetaPropia() says.
     static bool sePuedeInstalar();
+    static QString marcaCarpetaPropia();
+    static QString textoSinCarpetaPropia();
 
     void comprobar();
     void instalar(const Manifiesto &m);
@@ -80,6 +85,8 @@ public:
     using Lanzador = std::function<bool(const QString &programa, const QStringList &argumentos)>;
     void ponerLanzador(Lanzador lanzar);
     void ponerAlSalir(std::function<void()> salir);
+    // The largest download taken (1 GiB); tests lower it.
+    void ponerMaximoDescarga(qint64 bytes) { maximoDescarga = bytes; }
 
     // The install script and its arguments; the paths never go into its text.
     static QString textoGuion();
@@ -108,4 +115,5 @@ private:
     std::unique_ptr<Descarga> descarga;
     Lanzador lanzador;
     std::function<void()> alSalir;
+    qint64 maximoDescarga = qint64(1024) * 1024 * 1024;
 };

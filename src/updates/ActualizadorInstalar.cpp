@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,8 +28,6 @@ const QString kNoOficial =
     QStringLiteral("La descarga no coincide con la versión oficial (archivo dañado o manipulado). No la he instalado.");
 const QString kNoValido = QStringLiteral("El paquete de actualización no es válido.");
 const QString kEnlaceMalo = QStringLiteral("El enlace de descarga no es válido.");
-const QString kDelSistema = QStringLiteral(
-    "Esta copia de Brezal está instalada para todo el sistema: actualízala con el gestor de paquetes del sistema.");
 // A download that sends nothing for this long has stalled.
 constexpr int kPlazoSilencioMs = 60000;
 
@@ -49,8 +48,22 @@ bool esDeConexion(QNetworkReply::NetworkError e)
     return e != QNetworkReply::NoError && (e < QNetworkReply::ContentAccessDenied || e == QNetworkReply::UnknownNetworkError);
 }
 
-// The installed copy's folder of the unpacked archive: the first entry, by
-// name, whose extension is exactly "app", when it holds bin/brezal.
+// A regular file or folder itself, never a link to one.
+bool esFichero(const QString &ruta)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(ruta).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool esCarpeta(const QString &ruta)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(ruta).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The new copy in the unpacked archive: the first entry, by name, whose
+// extension is exactly "app", when it holds the two things an update swaps,
+// bin/brezal and share/brezal.
 QString copiaNueva(const QString &carpeta)
 {
     const QFileInfoList entradas =
@@ -58,8 +71,8 @@ QString copiaNueva(const QString &carpeta)
     for (const QFileInfo &e : entradas) {
         if (e.suffix() != QLatin1String("app"))
             continue;
-        const QFileInfo programa(e.filePath() + QStringLiteral("/bin/brezal"));
-        if (e.isSymLink() || !e.isDir() || !programa.isFile() || programa.isSymLink())
+        if (!esCarpeta(e.filePath()) || !esFichero(e.filePath() + QStringLiteral("/bin/brezal"))
+            || !esCarpeta(e.filePath() + QStringLiteral("/share/brezal")))
             return {};
         return e.filePath();
     }
@@ -75,6 +88,7 @@ struct Descarga
     QCryptographicHash huella{QCryptographicHash::Sha256};
     Actualizador::Manifiesto manifiesto;
     bool escrituraFallida = false;
+    bool demasiado = false;
 };
 
 Actualizador::Actualizador(QObject *padre)
@@ -91,8 +105,10 @@ Actualizador::~Actualizador() = default;
 QString Actualizador::textoGuion()
 {
     // The paths arrive as arguments, so no name can change what the script
-    // does. It only removes what it made: the old copy it moved aside, a
-    // failed copy of the new one, and the update's own folder.
+    // does. Only what an update brings is swapped, the program and its
+    // resources; everything else in the folder stays as it is. It removes
+    // only what it made: the old parts it set aside, a failed copy of the new
+    // ones, and the update's own folder.
     return QStringLiteral(R"(#!/bin/sh
 # Esperar a que la app en marcha se cierre del todo
 PID=$1
@@ -102,29 +118,54 @@ DESCARGA=$4
 i=0
 while kill -0 "$PID" 2>/dev/null; do sleep 0.3; i=$((i+1)); [ $i -gt 100 ] && break; done
 sleep 0.4
-BAK="$APP.bak.$$"
-if [ -e "$BAK" ] || ! mv -T -- "$APP" "$BAK" 2>/dev/null; then
-  # No se pudo apartar la copia instalada: se queda como estaba
+P="$APP/bin/brezal"
+R="$APP/share/brezal"
+BP="$P.bak.$$"
+BR="$R.bak.$$"
+terminar() {
   rm -rf -- "$DESCARGA"
   rm -f -- "$0"
-  exec "$APP/bin/brezal"
+  exec "$P"
+}
+if [ -e "$BP" ] || [ -e "$BR" ] || ! mv -T -- "$P" "$BP" 2>/dev/null; then
+  # No se pudo apartar la copia instalada: se queda como estaba
+  terminar
 fi
-if cp -a -- "$NUEVA" "$APP" && [ -f "$APP/bin/brezal" ] && [ -x "$APP/bin/brezal" ]; then
-  rm -rf -- "$BAK"
+if ! mv -T -- "$R" "$BR" 2>/dev/null; then
+  mv -T -- "$BP" "$P"
+  terminar
+fi
+if cp -a -- "$NUEVA/bin/brezal" "$P" && cp -a -- "$NUEVA/share/brezal" "$R" && [ -f "$P" ] && [ -x "$P" ] && [ -d "$R" ]; then
+  rm -rf -- "$BP" "$BR"
 else
   # Falló la copia: restaurar la versión anterior para no romper nada
-  rm -rf -- "$APP"
-  mv -T -- "$BAK" "$APP"
+  rm -rf -- "$P" "$R"
+  mv -T -- "$BP" "$P"
+  mv -T -- "$BR" "$R"
 fi
-rm -rf -- "$DESCARGA"
-rm -f -- "$0"
-exec "$APP/bin/brezal")");
+terminar)");
+}
+
+QString Actualizador::marcaCarpetaPropia()
+{
+    return QStringLiteral(".brezal-carpeta-propia");
+}
+
+QString Actualizador::textoSinCarpetaPropia()
+{
+    return QStringLiteral("Esta copia de Brezal no está en una carpeta solo suya: actualízala con el gestor de "
+                          "paquetes del sistema o como la instalaste.");
 }
 
 bool Actualizador::sePuedeInstalar()
 {
+    // Only a folder that Brezal's own install marked as Brezal's: in a shared
+    // prefix (~/.local, /usr/local) the same bin/ and share/ hold other
+    // programs, and whoever installed there updates it.
     const QString app = Entorno::carpetaInstalada();
-    return escribible(app) && escribible(QFileInfo(app).absolutePath());
+    return esFichero(app + QLatin1Char('/') + marcaCarpetaPropia())
+           && esFichero(app + QStringLiteral("/bin/brezal")) && esCarpeta(app + QStringLiteral("/share/brezal"))
+           && escribible(app + QStringLiteral("/bin")) && escribible(app + QStringLiteral("/share"));
 }
 
 void Actualizador::ponerProgreso(double p)
@@ -151,7 +192,7 @@ void Actualizador::instalar(const Manifiesto &m)
         return;
     }
     if (!sePuedeInstalar()) {
-        campos.avisoDescarga = kDelSistema;
+        campos.avisoDescarga = textoSinCarpetaPropia();
         Q_EMIT cambiado();
         return;
     }
@@ -166,7 +207,7 @@ void Actualizador::instalar(const Manifiesto &m)
 
     descarga = std::make_unique<Descarga>();
     descarga->manifiesto = m;
-    descarga->archivo.setFileName(Entorno::temporalPrivado() + QStringLiteral("/bz-descarga-") + uuidMayusculas()
+    descarga->archivo.setFileName(Entorno::temporalEnDisco() + QStringLiteral("/bz-descarga-") + uuidMayusculas()
                                   + QStringLiteral(".zip"));
     if (!descarga->archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         descarga.reset();
@@ -178,10 +219,17 @@ void Actualizador::instalar(const Manifiesto &m)
     QNetworkReply *respuesta = Red::gestor().get(peticion);
     descarga->respuesta = respuesta;
     // Written and hashed as it arrives: the archive is never whole in memory.
+    // No release of a program and its resources comes near the bound; a
+    // larger download is not ours, and is stopped before it fills the disk.
     connect(respuesta, &QNetworkReply::readyRead, this, [this, respuesta] {
         if (!descarga || descarga->respuesta != respuesta)
             return;
         const QByteArray trozo = respuesta->readAll();
+        if (descarga->archivo.size() + trozo.size() > maximoDescarga) {
+            descarga->demasiado = true;
+            respuesta->abort();
+            return;
+        }
         descarga->huella.addData(trozo);
         if (descarga->archivo.write(trozo) != trozo.size()) {
             descarga->escrituraFallida = true;
@@ -189,8 +237,14 @@ void Actualizador::instalar(const Manifiesto &m)
         }
     });
     connect(respuesta, &QNetworkReply::downloadProgress, this, [this, respuesta](qint64 recibido, qint64 total) {
-        if (descarga && descarga->respuesta == respuesta && total > 0)
+        if (!descarga || descarga->respuesta != respuesta)
+            return;
+        if (total > maximoDescarga) {
+            descarga->demasiado = true;
+            respuesta->abort();
+        } else if (total > 0) {
             ponerProgreso(double(recibido) / double(total));
+        }
     });
     connect(respuesta, &QNetworkReply::finished, this, &Actualizador::alTerminarDescarga);
 }
@@ -201,9 +255,12 @@ void Actualizador::alTerminarDescarga()
         return;
     QNetworkReply *respuesta = descarga->respuesta;
     respuesta->deleteLater();
-    const QByteArray resto = respuesta->readAll();
-    descarga->huella.addData(resto);
-    if (descarga->archivo.write(resto) != resto.size())
+    const QByteArray resto = descarga->demasiado ? QByteArray() : respuesta->readAll();
+    if (descarga->archivo.size() + resto.size() > maximoDescarga)
+        descarga->demasiado = true;
+    else
+        descarga->huella.addData(resto);
+    if (!descarga->demasiado && descarga->archivo.write(resto) != resto.size())
         descarga->escrituraFallida = true;
     descarga->archivo.close();
 
@@ -212,6 +269,10 @@ void Actualizador::alTerminarDescarga()
         descarga.reset();
         fallo(mensaje);
     };
+    if (descarga->demasiado) {
+        terminarCon(kNoValido);
+        return;
+    }
     if (descarga->escrituraFallida) {
         terminarCon(kNoInstala);
         return;
@@ -235,7 +296,7 @@ void Actualizador::alTerminarDescarga()
 
 void Actualizador::verificarYDesempaquetar()
 {
-    const QString carpeta = Entorno::temporalPrivado() + QStringLiteral("/bz-update-") + uuidMayusculas();
+    const QString carpeta = Entorno::temporalEnDisco() + QStringLiteral("/bz-update-") + uuidMayusculas();
     const QString zip = carpeta + QStringLiteral("/update.zip");
     if (!QDir().mkdir(carpeta) || !descarga->archivo.rename(zip)) {
         descarga->archivo.remove();

@@ -1,55 +1,120 @@
 #include "updates/Desempaquetar.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
-// A relative path whose components, taken in order from `base`, never climb
-// above the folder.
-bool quedaDentro(const QStringList &base, const QString &ruta)
+constexpr qint64 kMiB = 1024 * 1024;
+// An update holds a program and its resources, never this many entries or links.
+constexpr int kMaximoEntradas = 200000;
+constexpr int kMaximoEnlaces = 1000;
+constexpr int kMaximoSaltos = 40;
+
+// The links unpacked so far, by their path inside the folder, so that every
+// later path is read as the disk will read it: "up -> .." then
+// "esc -> up/../FUERA" leaves the folder although each text alone does not.
+class Arbol
 {
-    if (ruta.isEmpty() || ruta.startsWith(QLatin1Char('/')))
-        return false;
-    int hondo = int(base.size());
-    for (const QString &parte : ruta.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (parte == QLatin1String(".."))
-            --hondo;
-        else if (parte != QLatin1String("."))
-            ++hondo;
-        if (hondo < 0)
-            return false;
+public:
+    // The components of `ruta` (relative to the folder) after following every
+    // known link, or none when some step climbs above the folder or loops.
+    // With `ultimoTambien` false the last component is taken as it is (the
+    // entry itself, which may be the link being created).
+    std::optional<QStringList> resolver(const QStringList &ruta, bool ultimoTambien = true) const
+    {
+        QStringList pendiente = ruta;
+        QStringList actual;
+        int saltos = 0;
+        while (!pendiente.isEmpty()) {
+            const QString parte = pendiente.takeFirst();
+            if (parte.isEmpty() || parte == QLatin1String("."))
+                continue;
+            if (parte == QLatin1String("..")) {
+                if (actual.isEmpty())
+                    return std::nullopt;
+                actual.removeLast();
+                continue;
+            }
+            actual.append(parte);
+            if (pendiente.isEmpty() && !ultimoTambien)
+                break;
+            const auto enlace = enlaces.constFind(actual.join(QLatin1Char('/')));
+            if (enlace == enlaces.constEnd())
+                continue;
+            if (++saltos > kMaximoSaltos || enlace->startsWith(QLatin1Char('/')))
+                return std::nullopt;
+            actual.removeLast();
+            pendiente = enlace->split(QLatin1Char('/')) + pendiente;
+        }
+        return actual;
     }
-    return true;
+
+    bool dentro(const QStringList &ruta, bool ultimoTambien = true) const
+    {
+        return resolver(ruta, ultimoTambien).has_value();
+    }
+
+    // Adds a link and checks every link again: a new one can change where an
+    // earlier one leads.
+    bool anadirEnlace(const QString &ruta, const QString &destino)
+    {
+        if (enlaces.size() >= kMaximoEnlaces)
+            return false;
+        enlaces.insert(ruta, destino);
+        for (auto it = enlaces.cbegin(); it != enlaces.cend(); ++it) {
+            QStringList desde = it.key().split(QLatin1Char('/'));
+            desde.removeLast();
+            if (it->startsWith(QLatin1Char('/')) || !dentro(desde + it->split(QLatin1Char('/'))))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QHash<QString, QString> enlaces;
+};
+
+QString texto(const char *c)
+{
+    return c ? QString::fromUtf8(c) : QString();
 }
 
-bool entradaSegura(archive_entry *entrada)
+// The entry's own path, its link target and its hard-link target, each read
+// through the links unpacked before it.
+bool entradaSegura(archive_entry *entrada, Arbol &arbol)
 {
-    const char *nombre = archive_entry_pathname_utf8(entrada);
-    if (!nombre)
-        nombre = archive_entry_pathname(entrada);
-    if (!nombre)
+    QString ruta = texto(archive_entry_pathname_utf8(entrada));
+    if (ruta.isEmpty())
+        ruta = texto(archive_entry_pathname(entrada));
+    if (ruta.isEmpty() || ruta.startsWith(QLatin1Char('/')))
         return false;
-    const QString ruta = QString::fromUtf8(nombre);
-    if (!quedaDentro({}, ruta) || ruta.split(QLatin1Char('/')).contains(QLatin1String("..")))
+    const QStringList partes = ruta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (partes.isEmpty() || partes.contains(QLatin1String("..")))
         return false;
-    if (const char *enlace = archive_entry_hardlink(entrada)) {
-        const QString destino = QString::fromUtf8(enlace);
-        if (!quedaDentro({}, destino) || destino.split(QLatin1Char('/')).contains(QLatin1String("..")))
+    const auto propia = arbol.resolver(partes, false);
+    if (!propia || propia->isEmpty())
+        return false;
+    if (const char *duro = archive_entry_hardlink(entrada)) {
+        const QString destino = texto(duro);
+        if (destino.startsWith(QLatin1Char('/')) || destino.split(QLatin1Char('/')).contains(QLatin1String(".."))
+            || !arbol.dentro(destino.split(QLatin1Char('/'), Qt::SkipEmptyParts)))
             return false;
     }
-    if (const char *simbolico = archive_entry_symlink(entrada)) {
-        // A link is read from the folder it lies in.
-        QStringList carpeta = ruta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        if (!carpeta.isEmpty())
-            carpeta.removeLast();
-        if (!quedaDentro(carpeta, QString::fromUtf8(simbolico)))
+    if (archive_entry_filetype(entrada) == AE_IFLNK) {
+        const QString destino = texto(archive_entry_symlink(entrada));
+        if (destino.isEmpty() || destino.startsWith(QLatin1Char('/')))
             return false;
+        return arbol.anadirEnlace(propia->join(QLatin1Char('/')), destino);
     }
     return true;
 }
@@ -59,8 +124,19 @@ using Escritor = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
 } // namespace
 
+qint64 Desempaquetar::limite(qint64 tamanoZip)
+{
+    return std::clamp(tamanoZip * 10, 64 * kMiB, 4096 * kMiB);
+}
+
 Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QString &destino)
 {
+    // libarchive's link guard walks the absolute path from "/": a folder
+    // reached through a link (a home moved to another disk) would refuse
+    // every entry, so entries are written under the folder's real path.
+    const QString real = QFileInfo(destino).canonicalFilePath();
+    if (real.isEmpty())
+        return Resultado::fallo;
     Lector lector(archive_read_new(), &archive_read_free);
     archive_read_support_format_zip(lector.get());
     Escritor disco(archive_write_disk_new(), &archive_write_free);
@@ -72,8 +148,11 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
     if (archive_read_open_filename(lector.get(), QFile::encodeName(archivo).constData(), 64 * 1024) != ARCHIVE_OK)
         return Resultado::fallo;
 
-    const QByteArray base = QFile::encodeName(destino) + '/';
-    bool alguna = false;
+    const qint64 tope = limite(QFileInfo(archivo).size());
+    qint64 escrito = 0;
+    int entradas = 0;
+    Arbol arbol;
+    const QByteArray base = QFile::encodeName(real) + '/';
     for (;;) {
         archive_entry *entrada = nullptr;
         const int r = archive_read_next_header(lector.get(), &entrada);
@@ -81,7 +160,11 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
             break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
             return Resultado::fallo;
-        if (!entradaSegura(entrada))
+        if (++entradas > kMaximoEntradas || !entradaSegura(entrada, arbol))
+            return Resultado::inseguro;
+        // What the header says is checked before anything is written; what
+        // the data really holds is counted as it is written.
+        if (archive_entry_size_is_set(entrada) && archive_entry_size(entrada) > tope - escrito)
             return Resultado::inseguro;
         const QByteArray ruta = base + archive_entry_pathname(entrada);
         archive_entry_set_pathname(entrada, ruta.constData());
@@ -97,19 +180,23 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
             const void *bloque = nullptr;
             size_t tamano = 0;
             la_int64_t desde = 0;
+            qint64 hasta = 0;
             int leido;
             while ((leido = archive_read_data_block(lector.get(), &bloque, &tamano, &desde)) == ARCHIVE_OK) {
+                hasta = std::max<qint64>(hasta, desde + qint64(tamano));
+                if (desde < 0 || hasta > tope - escrito)
+                    return Resultado::inseguro;
                 if (archive_write_data_block(disco.get(), bloque, tamano, desde) != ARCHIVE_OK)
                     return Resultado::fallo;
             }
             if (leido != ARCHIVE_EOF)
                 return Resultado::fallo;
+            escrito += hasta;
         }
         if (archive_write_finish_entry(disco.get()) != ARCHIVE_OK)
             return Resultado::fallo;
-        alguna = true;
     }
     if (archive_write_close(disco.get()) != ARCHIVE_OK)
         return Resultado::fallo;
-    return alguna ? Resultado::bien : Resultado::fallo;
+    return entradas > 0 ? Resultado::bien : Resultado::fallo;
 }

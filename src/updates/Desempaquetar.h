@@ -1,18 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // Unpacking of an update archive (zip) into a folder of our own. An entry
 // that would land outside the folder — "..", an absolute path, a link whose
-// target leaves it — refuses the whole archive. Blocks: run it off the GUI
-// thread.
+// target leaves it, read through the links already unpacked — refuses the
+// whole archive, and so does one that unpacks to far more than it weighs.
+// Blocks: run it off the GUI thread.
 namespace Desempaquetar {
 
 enum class Resultado {
     bien,
-    inseguro,   // an entry would leave the folder
+    inseguro,   // an entry would leave the folder, or the archive unpacks too large
     fallo,      // not an archive, damaged, or the disk said no
 };
+
+// How many bytes an archive of `tamanoZip` bytes may unpack to: ten times its
+// size, at least 64 MiB and never more than 4 GiB.
+qint64 limite(qint64 tamanoZip);
 
 Resultado zip(const QString &archivo, const QString &destino);
 

@@ -9,15 +9,30 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
+#include <QPointer>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
 const QString kClaveDireccion = QStringLiteral("direccionSoporte");
 const QString kDireccionPorDefecto = QStringLiteral("https://brezal.app/api");
 constexpr int kPlazoMs = 15000;
+std::atomic<int> plazoFijado{0};
 
 } // namespace
+
+int Soporte::plazoMs()
+{
+    const int p = plazoFijado.load();
+    return p > 0 ? p : kPlazoMs;
+}
+
+void Soporte::ponerPlazoMs(int ms)
+{
+    plazoFijado.store(ms);
+}
 
 bool Soporte::listo(const QString &nombre, const QString &correo, const QString &mensaje)
 {
@@ -58,12 +73,18 @@ void Soporte::enviar(const QString &tipo, const QString &nombre, const QString &
     }
     QNetworkRequest peticion(*url);
     peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    peticion.setTransferTimeout(kPlazoMs);
+    peticion.setTransferTimeout(plazoMs());
     const QJsonObject cuerpo{{QStringLiteral("tipo"), tipo},
                              {QStringLiteral("nombre"), nombre},
                              {QStringLiteral("correo"), correo},
                              {QStringLiteral("mensaje"), mensaje}};
     QNetworkReply *respuesta = Red::gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
+    // The transfer time-out only notices silence; a server that sends a byte
+    // now and then would keep the form waiting for ever.
+    QTimer::singleShot(plazoMs(), respuesta, [r = QPointer<QNetworkReply>(respuesta)] {
+        if (r && r->isRunning())
+            r->abort();
+    });
     QObject::connect(respuesta, &QNetworkReply::finished, respuesta, [respuesta, alTerminar] {
         respuesta->deleteLater();
         // The status is not looked at: the body says whether it was taken.

@@ -23,8 +23,13 @@ std::optional<QUrl> direccion();
 bool aceptado(const QByteArray &respuesta);
 
 // Posts the request and answers on the GUI thread, once, with whether the
-// server took it. Every failure answers false.
+// server took it. Every failure answers false, and so does a request that has
+// not ended within plazoMs() from its start, however slowly bytes still come.
 void enviar(const QString &tipo, const QString &nombre, const QString &correo, const QString &mensaje,
             std::function<void(bool)> alTerminar);
+
+int plazoMs();
+// Tests shorten the bound; 0 puts the 15 s back.
+void ponerPlazoMs(int ms);
 
 }

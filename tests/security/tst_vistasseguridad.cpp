@@ -397,6 +397,21 @@ private Q_SLOTS:
         QCOMPARE(llamadasA(QStringLiteral("estado-venta")), qsizetype(1));
     }
 
+    // Settings of the iPhone itself: each button says where they are.
+    void familiaDiceDondeEstaCadaAjuste()
+    {
+        arrancar();
+        auto *f = mostrar(new VistaFamilia(*m, [this](const QString &t) { avisos.append(t); }));
+        for (const char *titulo : {"Abrir Tiempo de uso", "Compartir en Familia"}) {
+            avisos.clear();
+            QWidget *b = baldosa(f, QString::fromUtf8(titulo));
+            QVERIFY2(b, titulo);
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCOMPARE(avisos.size(), 1);
+            QVERIFY(avisos.first().contains(QStringLiteral("Ajustes ›")));
+        }
+    }
+
     void herramientasSinIPhoneNoHacenNada()
     {
         banco->conectarIPhones({});
@@ -454,6 +469,51 @@ private Q_SLOTS:
         QCOMPARE(m->motivoVenta().value_or(QString()), motivo);
         QCOMPARE(int(hoja.cara()), cara);
         QCOMPARE(m->tarea().terminadaBien(), std::optional<bool>(conEstado));
+    }
+
+    // Without the engine the sheet shows why, instead of waiting for ever.
+    void ventaSinMotorDiceElMotivo()
+    {
+        arrancar();
+        banco->quitarFalso(kMotor);
+        m->ponerVerVender(true);
+        VistaVender hoja(*m, m->paraVender(), {}, {});
+        connect(m.get(), &Modelo::cambiado, &hoja, [&] { hoja.ponerEstado(m->paraVender(), m->motivoVenta()); });
+        Cerradura cerradura;
+        PanelControl control(*m, cerradura, {});
+        baldosa(&control, QStringLiteral("Prepararlo para vender"))->click();
+        QTRY_COMPARE(hoja.cara(), VistaVender::Cara::sinRespuesta);
+        QCOMPARE(m->motivoVenta(), std::optional<QString>(QStringLiteral("No encuentro el motor del iPhone dentro de la app.")));
+        QVERIFY(textosDe(&hoja).contains(QStringLiteral("No encuentro el motor del iPhone dentro de la app.")));
+    }
+
+    // Asked again while a backup runs: the verdict on the sheet stays, and
+    // the check runs once the backup is over.
+    void volverAComprobarEsperaALaTarea()
+    {
+        banco->instalarFalsos({QStringLiteral("idevicebackup2")});
+        banco->escenario(QStringLiteral("idevicebackup2"), QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        motor({caso("estado-venta", {json({{"tipo", "estado_venta"}, {"bloqueado", true}, {"cuenta", "ana@ejemplo.es"}})})});
+        arrancar();
+        EstadoParaVender visto;
+        visto.bloqueado = false;
+        visto.modelo = QStringLiteral("iPhone 13");
+        m->ponerParaVender(visto);
+        Tarea &t = m->tarea();
+        QVERIFY(t.copiaDeSeguridad(kA, m->carpetaCopias()));
+        QTRY_VERIFY_WITH_TIMEOUT(!banco->llamadas(QStringLiteral("idevicebackup2")).isEmpty(), 10000);
+        VistaVender hoja(*m, m->paraVender(), {}, {});
+        connect(m.get(), &Modelo::cambiado, &hoja, [&] { hoja.ponerEstado(m->paraVender(), m->motivoVenta()); });
+        QVERIFY(Venta::comprobar(*m));
+        QVERIFY(Venta::comprobar(*m));
+        QTest::qWait(300);
+        QCOMPARE(m->paraVender(), std::optional<EstadoParaVender>(visto));
+        QCOMPARE(hoja.cara(), VistaVender::Cara::listo);
+        QCOMPARE(llamadasA(QStringLiteral("estado-venta")), qsizetype(0));
+        t.cancelar();
+        QTRY_VERIFY_WITH_TIMEOUT(m->paraVender() && m->paraVender()->bloqueado, 15000);
+        QCOMPARE(m->paraVender()->cuenta, QStringLiteral("ana@ejemplo.es"));
+        QCOMPARE(llamadasA(QStringLiteral("estado-venta")), qsizetype(1));
     }
 
     // The control page's tile opens the sheet on its waiting face and starts the check.

@@ -116,9 +116,11 @@ class PruebaActualizador : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(!v.a.descargando() || v.salidas > 0, 10000);
     }
 
+    // What an attempt left in the private folder and in the work folder on disk.
     QStringList restosEnPrivado() const
     {
-        return QDir(Entorno::temporalPrivado()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(Entorno::temporalPrivado()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+               + QDir(Entorno::temporalEnDisco()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
 private Q_SLOTS:
@@ -126,8 +128,11 @@ private Q_SLOTS:
     {
         banco = std::make_unique<Banco>();
         servidor = std::make_unique<ServidorPrueba>();
-        instalada = banco->raiz() + QStringLiteral("/instalada");
+        // A folder of Brezal's own, as its install marks it.
+        instalada = banco->raiz() + QStringLiteral("/brezal");
         banco->escribirFichero(instalada + QStringLiteral("/bin/brezal"), "#!/bin/sh\n");
+        banco->escribirFichero(instalada + QStringLiteral("/share/brezal/logo.png"), "png");
+        banco->escribirFichero(instalada + QLatin1Char('/') + Actualizador::marcaCarpetaPropia(), "");
         Entorno::ponerEjecutable(instalada + QStringLiteral("/bin/brezal"));
     }
 
@@ -312,8 +317,10 @@ private Q_SLOTS:
         QCOMPARE(l.at(0), QStringLiteral("/bin/sh"));
         QCOMPARE(l.at(2), QString::number(QCoreApplication::applicationPid()));
         QCOMPARE(l.at(3), QDir::cleanPath(instalada));
-        // The script and the unpacked copy lie in the private folder.
+        // The script lies in the private folder; the download and the
+        // unpacked copy on disk, since they grow with the release.
         QVERIFY(l.at(1).startsWith(Entorno::temporalPrivado()));
+        QVERIFY(l.at(5).startsWith(Entorno::temporalEnDisco() + QLatin1Char('/')));
         QFile guion(l.at(1));
         QVERIFY(guion.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(guion.readAll()), Actualizador::textoGuion());
@@ -340,11 +347,23 @@ private Q_SLOTS:
             e.append(extra);
             return hacerZip(e);
         };
+        auto conVarias = [](const QList<Entrada> &extra) { return hacerZip(copiaBuena() + extra); };
+        const Entrada arriba{"Brezal.app/up", {}, 0777, Entrada::enlace, ".."};
+        const Entrada porArriba{"Brezal.app/esc", {}, 0777, Entrada::enlace, "up/../FUERA"};
         QTest::newRow("huella distinta") << hacerZip(copiaBuena()) << false << noOficial;
         QTest::newRow("entrada ../") << con({"Brezal.app/../../fuera", "x"}) << true << noValido;
         QTest::newRow("entrada absoluta") << con({"/tmp/brezal-fuera", "x"}) << true << noValido;
         QTest::newRow("enlace que sale") << con({"Brezal.app/share/fuera", {}, 0777, Entrada::enlace, "../../../../etc"}) << true << noValido;
         QTest::newRow("enlace absoluto") << con({"Brezal.app/share/raiz", {}, 0777, Entrada::enlace, "/etc/passwd"}) << true << noValido;
+        QTest::newRow("enlace que sale por otro enlace") << conVarias({arriba, porArriba}) << true << noValido;
+        QTest::newRow("enlace que luego sale por otro") << conVarias({porArriba, arriba}) << true << noValido;
+        QTest::newRow("enlaces en bucle")
+            << conVarias({{"Brezal.app/a", {}, 0777, Entrada::enlace, "b"}, {"Brezal.app/b", {}, 0777, Entrada::enlace, "a"}})
+            << true << noValido;
+        // 100 MB of zeros pack into a few hundred kilobytes.
+        QTest::newRow("bomba de descompresión")
+            << con({"Brezal.app/share/brezal/ceros", QByteArray(100 * 1024 * 1024, '\0')}) << true << noValido;
+        QTest::newRow("sin share/brezal") << hacerZip({{"Brezal.app/bin/brezal", kPrograma, 0755}}) << true << noValido;
         QTest::newRow("sin carpeta .app") << hacerZip({{"Brezal/bin/brezal", kPrograma, 0755}}) << true << noValido;
         QTest::newRow(".app sin bin/brezal") << hacerZip({{"A.app/bin/otro", kPrograma, 0755}, {"B.app/bin/brezal", kPrograma, 0755}}) << true << noValido;
         QTest::newRow("zip roto") << QByteArray("PK\x03\x04 esto no es un zip") << true << noInstala;
@@ -367,6 +386,77 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(banco->raiz() + QStringLiteral("/fuera")));
         // Nothing of the attempt stays behind.
         QCOMPARE(restosEnPrivado(), QStringList());
+    }
+
+    void enlaceQueQuedaDentroSeAcepta()
+    {
+        QList<Entrada> e = copiaBuena();
+        e.append({"Brezal.app/share/brezal/logo-grande.png", {}, 0777, Entrada::enlace, "logo.png"});
+        e.append({"Brezal.app/atajo", {}, 0777, Entrada::enlace, "share/brezal/../brezal"});
+        const QByteArray zip = hacerZip(e);
+        Vigilado v;
+        v.a.instalar(ofrecer(zip, sha(zip)));
+        esperarFin(v);
+        QVERIFY2(!v.a.avisoDescarga(), qPrintable(v.a.avisoDescarga().value_or(QString())));
+        QCOMPARE(v.salidas, 1);
+    }
+
+    void carpetaDeTrabajoAlcanzadaPorUnEnlace()
+    {
+        // A cache folder moved to another disk and linked back.
+        const QString real = banco->raiz() + QStringLiteral("/otro-disco/trabajo");
+        QVERIFY(QDir().mkpath(real));
+        const QString enlace = banco->raiz() + QStringLiteral("/cache-enlazada");
+        QVERIFY(QFile::link(real, enlace));
+        Entorno::ponerTemporalEnDisco(enlace);
+        const QByteArray zip = hacerZip(copiaBuena());
+        Vigilado v;
+        v.a.instalar(ofrecer(zip, sha(zip)));
+        esperarFin(v);
+        QVERIFY2(!v.a.avisoDescarga(), qPrintable(v.a.avisoDescarga().value_or(QString())));
+        QCOMPARE(v.salidas, 1);
+    }
+
+    void descargaDemasiadoGrande()
+    {
+        const QByteArray zip = hacerZip(copiaBuena());
+        Vigilado v;
+        v.a.ponerMaximoDescarga(zip.size() / 2);
+        v.a.instalar(ofrecer(zip, sha(zip)));
+        esperarFin(v);
+        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(QStringLiteral("El paquete de actualización no es válido.")));
+        QVERIFY(v.lanzados.isEmpty());
+        QCOMPARE(restosEnPrivado(), QStringList());
+    }
+
+    void carpetaQueNoEsSoloDeBrezal_data()
+    {
+        QTest::addColumn<QString>("cambio");
+        QTest::newRow("sin marca (un prefijo compartido como ~/.local)") << QStringLiteral("sin marca");
+        QTest::newRow("la marca es un enlace") << QStringLiteral("marca enlazada");
+        QTest::newRow("sin share/brezal") << QStringLiteral("sin recursos");
+    }
+
+    void carpetaQueNoEsSoloDeBrezal()
+    {
+        QFETCH(QString, cambio);
+        const QString marca = instalada + QLatin1Char('/') + Actualizador::marcaCarpetaPropia();
+        if (cambio == QLatin1String("sin marca")) {
+            QVERIFY(QFile::remove(marca));
+        } else if (cambio == QLatin1String("marca enlazada")) {
+            QVERIFY(QFile::remove(marca));
+            banco->escribirFichero(banco->raiz() + QStringLiteral("/otra-marca"), "");
+            QVERIFY(QFile::link(banco->raiz() + QStringLiteral("/otra-marca"), marca));
+        } else {
+            QVERIFY(QDir(instalada + QStringLiteral("/share/brezal")).removeRecursively());
+        }
+        QVERIFY(!Actualizador::sePuedeInstalar());
+        const QByteArray zip = hacerZip(copiaBuena());
+        Vigilado v;
+        v.a.instalar(ofrecer(zip, sha(zip)));
+        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(Actualizador::textoSinCarpetaPropia()));
+        QVERIFY(!v.a.descargando());
+        QVERIFY(servidor->recibidas().isEmpty());
     }
 
     void huellaVaciaNoCreaNada()

@@ -135,8 +135,44 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(app + QStringLiteral("/share/brezal/viejo.txt")));
         QTRY_COMPARE(leer(marca), QByteArray("nueva"));
         // Neither the old copy set aside nor the download stays behind.
-        QCOMPARE(QDir(banco->raiz()).entryList({QStringLiteral("*.bak*")}, QDir::AllEntries), QStringList());
+        for (const QString &donde : {banco->raiz(), app + QStringLiteral("/bin"), app + QStringLiteral("/share")})
+            QCOMPARE(QDir(donde).entryList({QStringLiteral("*.bak*")}, QDir::AllEntries), QStringList());
         QVERIFY(!QFile::exists(descarga));
+    }
+
+    void guionSoloCambiaLoQueTraeLaActualizacion()
+    {
+        // A folder of Brezal's own can still hold things that are not the
+        // update's; nothing but bin/brezal and share/brezal is touched.
+        const QString app = banco->raiz() + QStringLiteral("/brezal");
+        const QString descarga = banco->raiz() + QStringLiteral("/bz-update-4");
+        const QString nueva = descarga + QStringLiteral("/contenido/Brezal.app");
+        const QString marca = banco->raiz() + QStringLiteral("/arrancado");
+        programa(app + QStringLiteral("/bin/brezal"), "vieja", marca);
+        banco->escribirFichero(app + QStringLiteral("/share/brezal/viejo.txt"), "v");
+        const QStringList ajenos{QStringLiteral("/bin/otro-programa"), QStringLiteral("/share/keyrings/login.keyring"),
+                                 QStringLiteral("/share/Brezal/actividad.json"), QStringLiteral("/pipx/venvs/x/bin/python"),
+                                 QStringLiteral("/lib/libotra.so"), QLatin1Char('/') + Actualizador::marcaCarpetaPropia()};
+        for (const QString &a : ajenos)
+            banco->escribirFichero(app + a, "ajeno " + a.toUtf8());
+        programa(nueva + QStringLiteral("/bin/brezal"), "nueva", marca);
+        banco->escribirFichero(nueva + QStringLiteral("/share/brezal/nuevo.txt"), "n");
+        // Whatever else the archive brings is not copied.
+        banco->escribirFichero(nueva + QStringLiteral("/share/keyrings/login.keyring"), "de la descarga");
+        correrGuion(app, nueva, descarga);
+        QTRY_COMPARE(leer(marca), QByteArray("nueva"));
+        QVERIFY(QFile::exists(app + QStringLiteral("/share/brezal/nuevo.txt")));
+        QVERIFY(!QFile::exists(app + QStringLiteral("/share/brezal/viejo.txt")));
+        for (const QString &a : ajenos)
+            QCOMPARE(leer(app + a), QByteArray("ajeno " + a.toUtf8()));
+        auto dentro = [](const QString &carpeta) {
+            QStringList l = QDir(carpeta).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+            l.sort(Qt::CaseSensitive);
+            return l;
+        };
+        QCOMPARE(dentro(app + QStringLiteral("/bin")), (QStringList{QStringLiteral("brezal"), QStringLiteral("otro-programa")}));
+        QCOMPARE(dentro(app + QStringLiteral("/share")),
+                 (QStringList{QStringLiteral("Brezal"), QStringLiteral("brezal"), QStringLiteral("keyrings")}));
     }
 
     void guionConCopiaFallidaDevuelveLaVieja()
@@ -147,12 +183,19 @@ private Q_SLOTS:
         const QString nueva = descarga + QStringLiteral("/contenido/Brezal.app");
         const QString marca = banco->raiz() + QStringLiteral("/arrancado");
         programa(app + QStringLiteral("/bin/brezal"), "vieja", marca);
+        banco->escribirFichero(app + QStringLiteral("/share/brezal/viejo.txt"), "v");
+        banco->escribirFichero(nueva + QStringLiteral("/share/brezal/nuevo.txt"), "n");
         banco->escribirFichero(nueva + QStringLiteral("/bin/brezal"), "no ejecutable");
         QFile::setPermissions(nueva + QStringLiteral("/bin/brezal"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         correrGuion(app, nueva, descarga);
         QCOMPARE(leer(app + QStringLiteral("/bin/brezal")).left(9), QByteArray("#!/bin/sh"));
         QTRY_COMPARE(leer(marca), QByteArray("vieja"));
-        QCOMPARE(QDir(banco->raiz()).entryList({QStringLiteral("*.bak*")}, QDir::AllEntries), QStringList());
+        QVERIFY(QFile::exists(app + QStringLiteral("/share/brezal/viejo.txt")));
+        QVERIFY(!QFile::exists(app + QStringLiteral("/share/brezal/nuevo.txt")));
+        QCOMPARE(QDir(app + QStringLiteral("/bin")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("brezal")});
+        QCOMPARE(QDir(app + QStringLiteral("/share")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("brezal")});
     }
 
     void guionSinPoderApartarNoCopiaNada()

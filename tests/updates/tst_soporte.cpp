@@ -6,7 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 class PruebaSoporte : public QObject
 {
@@ -20,7 +23,7 @@ class PruebaSoporte : public QObject
         std::optional<bool> resultado;
         Soporte::enviar(QStringLiteral("Dudas"), QStringLiteral(" Ana "), QStringLiteral("a@b"),
                         QStringLiteral("Hola\n\"qué\" tal"), [&](bool bien) { resultado = bien; });
-        [&] { QTRY_VERIFY(resultado.has_value()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(resultado.has_value(), 10000); }();
         return resultado;
     }
 
@@ -34,6 +37,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Soporte::ponerPlazoMs(0);
         servidor.reset();
         banco.reset();
     }
@@ -110,6 +114,31 @@ private Q_SLOTS:
     {
         servidor.reset();
         QCOMPARE(enviarYEsperar(), std::optional<bool>(false));
+    }
+
+    void unServidorQueGoteaNoLoRetieneMasDelPlazo()
+    {
+        // It answers one byte every 100 ms of a body of a thousand: never
+        // silent for long, never done before the bound.
+        QTcpServer goteo;
+        QVERIFY(goteo.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> clientes;
+        QTimer gota;
+        QObject::connect(&goteo, &QTcpServer::newConnection, &goteo, [&] {
+            QTcpSocket *c = goteo.nextPendingConnection();
+            clientes.append(c);
+            c->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1000\r\n\r\n{");
+        });
+        QObject::connect(&gota, &QTimer::timeout, &goteo, [&] {
+            for (QTcpSocket *c : clientes)
+                c->write(" ");
+        });
+        gota.start(100);
+        QSettings().setValue(QStringLiteral("direccionSoporte"),
+                             QStringLiteral("http://127.0.0.1:%1/api").arg(goteo.serverPort()));
+        Soporte::ponerPlazoMs(1000);
+        QCOMPARE(enviarYEsperar(), std::optional<bool>(false));
+        QVERIFY(!clientes.isEmpty());
     }
 
     void direccionesQueNoSeUsan_data()

@@ -2,6 +2,7 @@
 #include "ServidorPrueba.h"
 
 #include "platform/Entorno.h"
+#include "ui/Colores.h"
 #include "ui/vistas/Tema.h"
 #include "updates/Actualizador.h"
 #include "updates/vistas/FormularioContacto.h"
@@ -12,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,8 +85,10 @@ private Q_SLOTS:
         banco = std::make_unique<Banco>();
         servidor = std::make_unique<ServidorPrueba>();
         qputenv("BZ_MANIFEST_URL", servidor->url(QStringLiteral("/latest.json")).toUtf8());
-        banco->escribirFichero(banco->raiz() + QStringLiteral("/inst/bin/brezal"), "x");
-        Entorno::ponerEjecutable(banco->raiz() + QStringLiteral("/inst/bin/brezal"));
+        banco->escribirFichero(banco->raiz() + QStringLiteral("/brezal/bin/brezal"), "x");
+        banco->escribirFichero(banco->raiz() + QStringLiteral("/brezal/share/brezal/logo.png"), "x");
+        banco->escribirFichero(banco->raiz() + QStringLiteral("/brezal/") + Actualizador::marcaCarpetaPropia(), "");
+        Entorno::ponerEjecutable(banco->raiz() + QStringLiteral("/brezal/bin/brezal"));
     }
 
     void cleanup()
@@ -194,6 +198,19 @@ private Q_SLOTS:
         guardar(v, QStringLiteral("fallo"));
     }
 
+    void enUnPrefijoCompartidoNoSeOfreceInstalar()
+    {
+        // Installed into ~/.local with other programs: no mark of its own.
+        QVERIFY(QFile::remove(banco->raiz() + QStringLiteral("/brezal/") + Actualizador::marcaCarpetaPropia()));
+        Actualizador a;
+        VistaActualizar v(a);
+        ofrecer(QStringLiteral("99.0"), {});
+        v.show();
+        QTRY_COMPARE(a.estado().caso, Actualizador::Estado::disponible);
+        QVERIFY(!boton(v, QStringLiteral("Actualizar ahora")));
+        QVERIFY(textosDe(v).contains(Actualizador::textoSinCarpetaPropia()));
+    }
+
     void sinNotasNoHayNovedades_data()
     {
         QTest::addColumn<QString>("notas");
@@ -223,8 +240,17 @@ private Q_SLOTS:
         QVERIFY(f);
         f->campoNombre()->setText(QStringLiteral("Ana"));
         guardar(ayuda, QStringLiteral("ayuda-contacto"));
+        // The chosen segment looks chosen: filled with the accent, in bold.
+        auto elegido = [&](const QString &titulo) {
+            QPushButton *b = boton(ayuda, titulo);
+            return b->palette().color(QPalette::Button) == Colores::acento() && b->font().bold();
+        };
+        QVERIFY(elegido(QStringLiteral("Contacto")));
+        QVERIFY(!elegido(QStringLiteral("Aviso legal y condiciones")));
         boton(ayuda, QStringLiteral("Aviso legal y condiciones"))->click();
         QVERIFY(qobject_cast<TextoLegal *>(ayuda.contenido()));
+        QVERIFY(elegido(QStringLiteral("Aviso legal y condiciones")));
+        QVERIFY(!elegido(QStringLiteral("Contacto")));
         guardar(ayuda, QStringLiteral("ayuda-legal"));
         boton(ayuda, QStringLiteral("Contacto"))->click();
         f = qobject_cast<FormularioContacto *>(ayuda.contenido());

@@ -4,6 +4,7 @@
 #include "security/Venta.h"
 #include "security/vistas/Caja.h"
 #include "security/vistas/Rotulo.h"
+#include "tasks/Tarea.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
@@ -99,6 +100,15 @@ void VistaVender::ponerEstado(std::optional<EstadoParaVender> e, std::optional<Q
     pintar();
 }
 
+QString VistaVender::otraTarea() const
+{
+    // The check waits for a running task; its own reading is not "another".
+    const Tarea &t = m.tarea();
+    if (cara() != Cara::esperando || !t.enMarcha() || t.titulo() == QLatin1String("Comprobando el iPhone"))
+        return {};
+    return t.titulo();
+}
+
 VistaVender::Cara VistaVender::cara() const
 {
     if (!estado)
@@ -116,7 +126,7 @@ QList<bool> VistaVender::hechos() const
 void VistaVender::pintar()
 {
     const QList<bool> marcas = hechos();
-    QString firma = QString::number(int(cara())) + motivo.value_or(QString());
+    QString firma = QString::number(int(cara())) + motivo.value_or(QString()) + QLatin1Char('\n') + otraTarea();
     if (estado)
         firma += estado->cuenta + QLatin1Char('\n') + estado->modelo + QLatin1Char('\n') + estado->sistema + QLatin1Char('\n')
                  + estado->serie + QLatin1Char('\n') + Venta::edadDeLaCopia(Venta::diasDeLaCopiaCompleta(m));
@@ -186,6 +196,12 @@ QWidget *VistaVender::cuerpo()
         auto *texto = Rotulo::parrafo(QStringLiteral("Comprobando el iPhone…"), Letra::normal(), Colores::textoSecundario());
         texto->setAlignment(Qt::AlignHCenter);
         e->addWidget(texto);
+        if (const QString otra = otraTarea(); !otra.isEmpty()) {
+            auto *espera = Rotulo::parrafo(QStringLiteral("Antes termina lo que está en marcha: ") + otra + QLatin1Char('.'),
+                                           Letra::pequena(), Colores::textoSecundario());
+            espera->setAlignment(Qt::AlignHCenter);
+            e->addWidget(espera);
+        }
         c->addWidget(espera);
         break;
     }

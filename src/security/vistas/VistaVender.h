@@ -41,6 +41,8 @@ public:
 
 private:
     void pintar();
+    // The title of a task the check is waiting for, or nothing.
+    QString otraTarea() const;
     QWidget *cabecera();
     QWidget *cuerpo();
     QWidget *pie();

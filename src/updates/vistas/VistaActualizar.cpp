@@ -186,8 +186,7 @@ QWidget *VistaActualizar::oferta()
     if (a.descargando()) {
         pila->addWidget(bloqueProgreso());
     } else if (!Actualizador::sePuedeInstalar()) {
-        pila->addWidget(Rotulo::parrafo(QStringLiteral("Esta copia de Brezal está instalada para todo el sistema: actualízala "
-                                             "con el gestor de paquetes del sistema."),
+        pila->addWidget(Rotulo::parrafo(Actualizador::textoSinCarpetaPropia(),
                               Letra::normal(), Colores::textoSecundario()));
     } else {
         auto *instalar = new BotonPrincipal(QStringLiteral("Actualizar ahora"));

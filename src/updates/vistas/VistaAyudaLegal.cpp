@@ -7,6 +7,7 @@
 #include "updates/vistas/TextoLegal.h"
 #include "ui/vistas/Rotulo.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,6 +86,20 @@ void VistaAyudaLegal::ponerPestana(int pestana)
         return;
     elegida = pestana;
     grupo->button(pestana)->setChecked(true);
+    // The chosen segment is filled with the accent and its title is bold, so
+    // it reads as chosen at a glance; the other keeps the plain button look.
+    for (QAbstractButton *b : grupo->buttons()) {
+        const bool es = grupo->id(b) == pestana;
+        QPalette p = QApplication::palette(b);
+        if (es) {
+            p.setColor(QPalette::Button, Colores::acento());
+            p.setColor(QPalette::ButtonText, Qt::white);
+        }
+        b->setPalette(p);
+        QFont f = Letra::pequena();
+        f.setBold(es);
+        b->setFont(f);
+    }
     if (actual) {
         lugar->removeWidget(actual);
         actual->hide();
