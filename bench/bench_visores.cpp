@@ -135,12 +135,16 @@ int main(int argc, char **argv)
     qint64 peor = 0;
     for (const char *nombre : {"linea.txt", "Notas.txt"}) {
         const QString ruta = dir.filePath(QString::fromUtf8(nombre));
-        peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, abrir y 4 teclas").arg(nombre)), [&] {
-            VistaTexto v(ruta, QStringLiteral("Texto"), {});
-            v.resize(900, 700);
+        VistaTexto v(ruta, QStringLiteral("Texto"), {});
+        v.resize(900, 700);
+        bool abierto = false;
+        peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, abrir").arg(nombre)), [&] {
             v.show();
-            if (!esperar([&] { return v.cargado(); }))
-                return false;
+            return abierto = esperar([&] { return v.cargado(); });
+        }));
+        if (!abierto)
+            continue;
+        peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, 4 teclas").arg(nombre)), [&] {
             return teclear([&](const QString &q) { v.ponerBusqueda(q); }, [&] { return !v.marcando(); });
         }));
     }

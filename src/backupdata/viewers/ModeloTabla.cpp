@@ -43,7 +43,9 @@ void FiltroTabla::ponerConsulta(const QString &c)
         if (esta != pedida)
             return;
         aceptadas = filas;
-        invalidateRowsFilter();
+        // Rebuilt whole: telling the view of every run of rows that came and
+        // went costs far more on a large table than building it afresh.
+        invalidate();
         aplicada = esta;
         Q_EMIT filtrado();
     };

@@ -29,7 +29,7 @@ namespace {
 // the text in, marking a new query), so the window keeps answering.
 constexpr qint64 kTurnoMs = 12;
 // Characters put into the document per turn while loading.
-constexpr qsizetype kTrozo = 64 * 1024;
+constexpr qsizetype kTrozo = 16 * 1024;
 // A line longer than this is shown cut into lines of this length: a single
 // line of a megabyte takes the text area most of a minute to lay out.
 constexpr qsizetype kLineaMaxima = 2000;
@@ -209,14 +209,17 @@ void VistaTexto::ponerTrozos()
         if (hasta < mostrado.size() && salto >= puesto)
             hasta = salto + 1;
         final.movePosition(QTextCursor::End);
+        // One change for the whole slice: line by line, the area and the
+        // marker would each react to every line.
+        final.beginEditBlock();
         final.insertText(mostrado.mid(puesto, hasta - puesto));
+        final.endEditBlock();
         puesto = hasta;
     }
     if (puesto < mostrado.size()) {
         QTimer::singleShot(0, this, &VistaTexto::ponerTrozos);
         return;
     }
-    area->moveCursor(QTextCursor::Start);
     leido = true;
     if (!campo->text().isEmpty())
         marcador->ponerConsulta(campo->text());
