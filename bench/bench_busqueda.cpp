@@ -1,16 +1,26 @@
 // One search over a "Mis datos" folder of real size: 1,000,000 messages in
-// 5,000 chat files, plus notes and contacts. Goal: the grouped hits in under
-// 300 ms. Prints the milliseconds of one query, end to end, on the last line.
+// 5,000 chat files, plus notes, contacts and an index of 50,000 analysed
+// photos. Goals: the grouped hits in under 300 ms, and no more than 1.5 times
+// the processor time of `grep -rilF` over the same files. The last line starts
+// with that ratio; the line before it gives the milliseconds of one query.
 #include "backupdata/search/BuscadorGlobal.h"
+#include "photoanalysis/FichaFoto.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -23,6 +33,19 @@ void escribir(const QString &ruta, const QByteArray &bytes)
     QFile f(ruta);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+qint64 microsegundos(const timeval &t)
+{
+    return qint64(t.tv_sec) * 1000000 + t.tv_usec;
+}
+
+// Processor time, user and system, of this process or of its finished children.
+qint64 procesador(int quien)
+{
+    rusage uso {};
+    getrusage(quien, &uso);
+    return microsegundos(uso.ru_utime) + microsegundos(uso.ru_stime);
 }
 
 }
@@ -64,21 +87,74 @@ int main(int argc, char **argv)
         contactos += "Nombre " + QByteArray::number(i) + ";Apellido;Empresa;600" + QByteArray::number(i) + "\n";
     escribir(datos + QStringLiteral("/Contactos.csv"), contactos);
 
-    // The first run reads the files from disk; the next ones from the page
-    // cache, as a person's second search would.
+    // The photo index as the analysis writes it: 50,000 records, a few of
+    // them with the word, with recognised text and face prints.
+    const QString fotos = dir.filePath(QStringLiteral("Fotos"));
+    QDir().mkpath(fotos);
+    QJsonArray fichas;
+    for (int i = 0; i < 50000; ++i) {
+        FichaFoto f;
+        f.ruta = fotos + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        f.etiquetas = {QStringLiteral("Persona"), QString::fromUtf8(kPalabras[azar() % 18])};
+        if (i % 3 == 0)
+            f.texto = QStringLiteral("TICKET SUPERMERCADO %1 pan leche huevos total 12,40 EUR gracias por su visita").arg(i);
+        if (i % 2 == 0)
+            f.caraHuella = QString(172, QLatin1Char('A' + i % 26));
+        f.caras = i % 2;
+        if (i % 5000 == 0) {
+            f.texto += QStringLiteral(" zarzamora");
+            escribir(f.ruta, "jpg");
+        }
+        fichas.append(f.json());
+    }
+    const QString indice = fotos + QStringLiteral("/.indice-fotos.json");
+    escribir(indice, QJsonDocument(fichas).toJson(QJsonDocument::Compact));
+
+    // The first run reads the files from disk and the index whole; the next
+    // ones, the files from the page cache, as a person's second search would.
     QElapsedTimer reloj;
     reloj.start();
-    auto r = BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), datos, QString());
+    auto r = BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), datos, indice);
     const qint64 primera = reloj.elapsed();
-    qint64 mejor = primera;
-    for (int i = 0; i < 3; ++i) {
+    constexpr int kVeces = 7;
+    QList<qint64> relojes, cpus, relojesGrep, cpusGrep;
+    const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
+    for (int i = 0; i < kVeces; ++i) {
+        // Interleaved, so that both see the same machine.
+        qint64 antes = procesador(RUSAGE_SELF);
         reloj.restart();
-        r = BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), datos, QString());
-        mejor = qMin(mejor, reloj.elapsed());
+        r = BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), datos, indice);
+        relojes << reloj.nsecsElapsed() / 1000;
+        cpus << procesador(RUSAGE_SELF) - antes;
+        if (grep.isEmpty())
+            continue;
+        antes = procesador(RUSAGE_CHILDREN);
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        reloj.restart();
+        p.start(grep, {QStringLiteral("-rilF"), QStringLiteral("zarzamora"), datos, indice});
+        p.waitForFinished(-1);
+        relojesGrep << reloj.nsecsElapsed() / 1000;
+        cpusGrep << procesador(RUSAGE_CHILDREN) - antes;
     }
-    std::printf("primera búsqueda (disco frío o no): %lld ms, %lld resultados\n", static_cast<long long>(primera),
-                static_cast<long long>(r.size()));
-    std::printf("%lld ms por búsqueda de 1000000 mensajes en 5000 chats (meta: menos de 300)\n",
-                static_cast<long long>(mejor));
+    auto mediana = [](QList<qint64> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? qint64(0) : v.at(v.size() / 2);
+    };
+    std::printf("primera búsqueda (disco frío o no, índice sin leer): %lld ms, %lld resultados\n",
+                static_cast<long long>(primera), static_cast<long long>(r.size()));
+    std::printf("índice de fotos: %lld bytes, 50000 fichas\n", static_cast<long long>(QFileInfo(indice).size()));
+    std::printf("%lld ms por búsqueda de 1000000 mensajes en 5000 chats y 50000 fotos (meta: menos de 300); "
+                "grep -rilF: %lld ms\n",
+                static_cast<long long>(mediana(relojes) / 1000), static_cast<long long>(mediana(relojesGrep) / 1000));
+    if (grep.isEmpty()) {
+        std::printf("0.0 × grep en tiempo de procesador: no hay grep con que comparar\n");
+        return 0;
+    }
+    const double cpu = double(mediana(cpus)) / double(qMax<qint64>(1, mediana(cpusGrep)));
+    const double porReloj = double(mediana(relojes)) / double(qMax<qint64>(1, mediana(relojesGrep)));
+    std::printf("%.2f × grep -rilF en tiempo de procesador (meta: 1.5 como mucho; %.1f ms contra %.1f ms); "
+                "por el reloj %.2f ×\n",
+                cpu, double(mediana(cpus)) / 1000.0, double(mediana(cpusGrep)) / 1000.0, porReloj);
     return 0;
 }

@@ -98,7 +98,7 @@ QString CopiarDatos::nombreLibre(const QString &nombre, const std::function<bool
     }
 }
 
-CopiarDatos::Cuenta CopiarDatos::aCarpeta(const QStringList &ficheros, const QString &carpeta)
+CopiarDatos::Cuenta CopiarDatos::aCarpeta(const QStringList &ficheros, const QString &carpeta, std::atomic<int> *hechos)
 {
     Cuenta c;
     const QDir destino(carpeta);
@@ -111,6 +111,8 @@ CopiarDatos::Cuenta CopiarDatos::aCarpeta(const QStringList &ficheros, const QSt
             ++c.copiados;
         else
             ++c.fallidos;
+        if (hechos)
+            hechos->fetch_add(1, std::memory_order_relaxed);
     }
     return c;
 }

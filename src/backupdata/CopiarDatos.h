@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -28,7 +29,9 @@ struct Cuenta
 // Copies each file into `carpeta` under its own name; an item of that name
 // already there (or copied earlier in this call) is never replaced: the copy
 // takes the first free name of "nombre (2).ext", "nombre (3).ext"…
-Cuenta aCarpeta(const QStringList &ficheros, const QString &carpeta);
+// `hechos`, when given, counts the files dealt with, for a progress shown
+// from another thread.
+Cuenta aCarpeta(const QStringList &ficheros, const QString &carpeta, std::atomic<int> *hechos = nullptr);
 
 // The first name of `nombre`, "nombre (2)"… (before the extension) for
 // which `libre` says yes.

@@ -1,6 +1,7 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "core/RutaSegura.h"
 #include "core/Texto.h"
 
 #include <QDir>
@@ -61,7 +62,8 @@ QStringList chatsDe(const QString &carpeta)
         return {};
     QStringList ficheros;
     for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (info.suffix() == QLatin1String("txt") && info.fileName().endsWith(QStringLiteral(".txt")))
+        if (info.suffix() == QLatin1String("txt") && info.fileName().endsWith(QStringLiteral(".txt"))
+            && RutaSegura::ficheroDentroDe(info.filePath(), carpeta))
             ficheros << info.filePath();
     CarpetaDatos::ordenarPorNombre(ficheros);
     return ficheros;
@@ -87,8 +89,9 @@ std::optional<QString> chatsEnPagina(const QString &datos)
             continue;
         pagina += QStringLiteral("<h2>") + titulo + QStringLiteral("</h2>");
         for (const QString &fichero : ficheros) {
-            QFile f(fichero);
-            if (!f.open(QIODevice::ReadOnly))
+            // A pipe put there since the listing would hold the extraction forever.
+            QFile f;
+            if (!RutaSegura::abrirDentroDe(f, fichero, QFileInfo(fichero).absolutePath()))
                 continue;
             const auto contenido = Texto::utf8Estricto(f.readAll());
             if (!contenido)

@@ -1,6 +1,11 @@
 #include "core/RutaSegura.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 std::optional<QString> RutaSegura::dentroDe(const QString &ruta, const QString &carpeta)
 {
@@ -23,4 +28,36 @@ std::optional<QString> RutaSegura::ficheroDentroDe(const QString &ruta, const QS
     if (!real || !QFileInfo(*real).isFile())
         return std::nullopt;
     return real;
+}
+
+int RutaSegura::abrirRegular(const QString &ruta)
+{
+    // Without O_NONBLOCK, opening a pipe waits for a writer that never comes.
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    const int banderas = ::fcntl(fd, F_GETFL);
+    if (banderas >= 0)
+        ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK);
+    return fd;
+}
+
+bool RutaSegura::abrirDentroDe(QFile &f, const QString &ruta, const QString &carpeta)
+{
+    // The canonical path holds no link: refusing one at the open only closes
+    // the race with a link put there since.
+    const auto real = dentroDe(ruta, carpeta);
+    const int fd = real ? abrirRegular(*real) : -1;
+    if (fd < 0)
+        return false;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFile;
+
 #include <optional>
 
 // Paths that come from outside (an engine's reply, a file it was told to
@@ -15,5 +17,15 @@ std::optional<QString> dentroDe(const QString &ruta, const QString &carpeta);
 
 // As dentroDe, and only when it leads to a regular file.
 std::optional<QString> ficheroDentroDe(const QString &ruta, const QString &carpeta);
+
+// Opens `ruta` for reading in `f` only when it is a regular file that lies
+// inside `carpeta` (links resolved). Opening never waits: a named pipe or a
+// device left where a file was expected is refused, not read.
+bool abrirDentroDe(QFile &f, const QString &ruta, const QString &carpeta);
+
+// The descriptor of `ruta` opened for reading, when it is a regular file
+// reached through no link; -1 otherwise. Never waits on a pipe. For paths
+// already known to lie where they should (listed, or made canonical).
+int abrirRegular(const QString &ruta);
 
 }

@@ -19,8 +19,12 @@ QString Texto::citarShell(const QString &texto)
     return QLatin1Char('\'') + citado + QLatin1Char('\'');
 }
 
-QString Texto::campoCSV(const QString &valor)
+QString Texto::campoCSV(const QString &dato)
 {
+    // A spreadsheet takes a cell that starts with one of these as a formula
+    // and runs it: a leading apostrophe makes it text there.
+    static const QString kFormula = QStringLiteral("=+-@\t\r");
+    const QString valor = !dato.isEmpty() && kFormula.contains(dato.front()) ? QLatin1Char('\'') + dato : dato;
     for (QChar c : valor) {
         if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             QString citado = valor;
@@ -71,6 +75,11 @@ bool Texto::Busqueda::esta(const QString &texto) const
     // Most text is already composed, and then normalising shares the data.
     const QString compuesto = texto.normalized(QString::NormalizationForm_C);
     return compuesto.contains(consulta, Qt::CaseInsensitive);
+}
+
+bool Texto::Busqueda::esta(QStringView texto) const
+{
+    return esta(QString::fromRawData(texto.data(), texto.size()));
 }
 
 QList<Texto::Tramo> Texto::Busqueda::tramos(const QString &texto) const

@@ -23,7 +23,8 @@ int caracteres(const QString &texto);
 
 // One field of a CSV file separated by ";", as spreadsheets read it back
 // exactly: quoted, with its quotes doubled, when it holds ";", a quote or a
-// line break; as it is otherwise.
+// line break; as it is otherwise. One that a spreadsheet would run as a
+// formula (a leading = + - @, tab or carriage return) gets an apostrophe first.
 QString campoCSV(const QString &valor);
 
 // The first `n` characters as a person counts them: a cut never splits an
@@ -50,6 +51,8 @@ public:
     bool vacia() const { return consulta.isEmpty(); }
     // The text holds the query somewhere.
     bool esta(const QString &texto) const;
+    // The same over text it does not copy when that text is already composed.
+    bool esta(QStringView texto) const;
     // Every occurrence, left to right and without overlaps, in the positions
     // of `texto` as given (also when it is not in composed form).
     QList<Tramo> tramos(const QString &texto) const;

@@ -357,15 +357,17 @@ Tarea::AlTerminar Tarea::cierreComun()
 
 bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, bool confirmado,
                                AlAvisar alAvisar, AlTerminar alTerminar,
-                               const QProcessEnvironment &entornoDeLaCorrida)
+                               const QProcessEnvironment &entornoDeLaCorrida,
+                               std::function<bool(const QString &)> callar)
 {
     return lanzarMotor(args, titulo, confirmado, std::move(alAvisar), std::move(alTerminar), entornoDeLaCorrida,
-                       std::nullopt);
+                       std::nullopt, std::move(callar));
 }
 
 bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                         AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
-                        const std::optional<QString> &carpetaResultado)
+                        const std::optional<QString> &carpetaResultado,
+                        std::function<bool(const QString &)> callar)
 {
     if (rechazarSiOcupada())
         return false;
@@ -411,11 +413,11 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
     auto orden = std::make_shared<EnOrden>();
     orden->vigente = [yo = QPointer<Tarea>(this), corrida = *corrida] { return yo && yo->esActual(corrida); };
     auto avisar = std::make_shared<AlAvisar>(std::move(alAvisar));
-    auto alLinea = [this, orden, avisar](const QString &l) {
+    auto alLinea = [this, orden, avisar, callar = std::move(callar)](const QString &l) {
         std::optional<QString> fichero;
         auto aviso = Motor::interpretarLinea(l, fichero);
         if (!aviso) {
-            if (!l.isEmpty())
+            if (!l.isEmpty() && !(callar && callar(l)))
                 orden->poner([this, l] { apunta(l); });
             return;
         }

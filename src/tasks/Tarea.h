@@ -84,7 +84,8 @@ public:
     // one run on top of the application's environment.
     bool lanzarMotorPublico(const QStringList &args, const QString &titulo, bool confirmado,
                             AlAvisar alAvisar, AlTerminar alTerminar,
-                            const QProcessEnvironment &entornoDeLaCorrida = {});
+                            const QProcessEnvironment &entornoDeLaCorrida = {},
+                            std::function<bool(const QString &)> callar = {});
 
     // The usual closing handler: the task ends well exactly when the status is 0.
     AlTerminar cierreComun();
@@ -350,10 +351,12 @@ protected:
     // folder, when there is one, before the run starts.
     bool lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                          const std::optional<QString> &carpetaResultado = std::nullopt);
-    // The engine start behind both, with the folder the run produces.
+    // The engine start behind both, with the folder the run produces. A line
+    // that is no notice goes to the log unless `callar` says it may hold a secret.
     bool lanzarMotor(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                      AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
-                     const std::optional<QString> &carpetaResultado);
+                     const std::optional<QString> &carpetaResultado,
+                     std::function<bool(const QString &)> callar = {});
     // The start of a reading answered by the notice `tipo`. `alRespuesta`
     // takes that notice and says whether it was an answer; `alAcabar` hears
     // how the run ended.

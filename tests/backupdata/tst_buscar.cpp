@@ -7,7 +7,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<Texto::Tramo>)
 
@@ -51,6 +56,10 @@ private Q_SLOTS:
     void indiceDanadoNoDaFotos();
     void sinMisDatosSoloFotos();
     void pararDejaDeBuscar();
+    void soloFicherosDeLaCarpetaSinEsperar();
+    void otrasFormasDeLasLetras_data();
+    void otrasFormasDeLasLetras();
+    void indiceCambiadoSeVuelveALeer();
 
 private:
     void escribirIndice(const QString &carpeta, const QJsonArray &fichas);
@@ -229,8 +238,10 @@ void TestBuscar::extractosYTitulos()
     const auto sep = BuscadorGlobal::buscarEn(QStringLiteral(";;"), datos, indice);
     QCOMPARE(sep.size(), 2);
     QCOMPARE(sep.at(0).titulo, QStringLiteral("Zamora"));
+    // Empty fields (no name, no company) leave no empty gap between dots.
+    QCOMPARE(sep.at(0).extracto, QStringLiteral("Zamora · 611"));
     QCOMPARE(sep.at(1).titulo, QStringLiteral(";;;"));
-    QCOMPARE(sep.at(1).extracto, QStringLiteral(" ·  ·  · "));
+    QCOMPARE(sep.at(1).extracto, QString());
 }
 
 void TestBuscar::fotosSoloDentroYDeImagen()
@@ -294,6 +305,106 @@ void TestBuscar::pararDejaDeBuscar()
     std::atomic<bool> parar{true};
     const auto r = BuscadorGlobal::buscarEn(QStringLiteral("lópez"), datos, indice, &parar);
     QVERIFY(std::none_of(r.begin(), r.end(), [](const auto &h) { return h.tipo == QLatin1String("Nota"); }));
+}
+
+// A link out of "Mis datos" is not followed, and a named pipe where a chat, the
+// notes or a table should be is not waited on: the search ends, with the hits
+// of the real files.
+void TestBuscar::soloFicherosDeLaCarpetaSinEsperar()
+{
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QString mensajes = misDatos + QStringLiteral("/Mensajes");
+    escribir(mensajes + QStringLiteral("/Ana.txt"), QStringLiteral("[x] Ana: zarzamora"));
+    escribir(otra.filePath(QStringLiteral("secreto.txt")), QStringLiteral("[x] Otro: zarzamora de fuera"));
+    QVERIFY(QFile::link(otra.filePath(QStringLiteral("secreto.txt")), mensajes + QStringLiteral("/Fuera.txt")));
+    QVERIFY(QFile::link(mensajes + QStringLiteral("/Ana.txt"), mensajes + QStringLiteral("/Dentro.txt")));
+    QStringList tubos{mensajes + QStringLiteral("/Tubo.txt"), misDatos + QStringLiteral("/WhatsApp/Chats/Tubo.txt"),
+                      misDatos + QStringLiteral("/Notas.txt"), misDatos + QStringLiteral("/Contactos.csv")};
+    QVERIFY(QDir().mkpath(misDatos + QStringLiteral("/WhatsApp/Chats")));
+    for (const QString &t : tubos)
+        QCOMPARE(::mkfifo(QFile::encodeName(t).constData(), 0600), 0);
+
+    QFuture<QList<ResultadoGlobal>> busqueda =
+        QtConcurrent::run([misDatos] { return BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), misDatos, {}); });
+    const bool acabo = QTest::qWaitFor([&] { return busqueda.isFinished(); }, 20000);
+    // A reader stuck on a pipe is let go, so that a failure ends the test.
+    for (const QString &t : tubos) {
+        const int fd = ::open(QFile::encodeName(t).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    busqueda.waitForFinished();
+    QVERIFY2(acabo, "the search waited on a named pipe");
+    QStringList hallados;
+    for (const auto &h : busqueda.result())
+        hallados << h.titulo + QLatin1Char('=') + h.extracto;
+    hallados.sort();
+    QCOMPARE(hallados, (QStringList{QStringLiteral("Ana=[x] Ana: zarzamora"), QStringLiteral("Dentro=[x] Ana: zarzamora")}));
+}
+
+// Chat files are first looked at as bytes; a letter a search takes for an
+// ASCII one (a Kelvin sign for a "k", a long s, a composed form) still finds
+// the chat, and what does not match still does not.
+void TestBuscar::otrasFormasDeLasLetras_data()
+{
+    QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<bool>("hallado");
+    QTest::newRow("mayúsculas") << QByteArray("[x] Ana: ZARZAmora") << "zarzamora" << true;
+    QTest::newRow("signo Kelvin") << QByteArray("[x] Ana: \xe2\x84\xaa" "ilo de pan") << "kilo" << true;
+    QTest::newRow("ese larga") << QByteArray("[x] Ana: \xc5\xbfolo hoy") << "solo" << true;
+    QTest::newRow("punto y coma griego") << QByteArray("[x] Ana: a\xcd\xbe" "b") << "a;b" << true;
+    QTest::newRow("e con tilde aparte") << QByteArray("[x] Ana: cafe\xcc\x81") << "café" << true;
+    QTest::newRow("e con tilde aparte no es e") << QByteArray("[x] Ana: cafe\xcc\x81") << "cafe" << false;
+    QTest::newRow("letras de ancho completo") << QByteArray("[x] Ana: \xef\xbc\xba\xef\xbc\xa1") << "za" << false;
+    QTest::newRow("no es UTF-8") << QByteArray("[x] Ana: zarza \xf1") << "zarza" << false;
+    QTest::newRow("al final del fichero") << QByteArray("[x] Ana: hola zarza") << "zarza" << true;
+    QTest::newRow("media palabra al final") << QByteArray("[x] Ana: hola zarz") << "zarza" << false;
+}
+
+void TestBuscar::otrasFormasDeLasLetras()
+{
+    QFETCH(QByteArray, contenido);
+    QFETCH(QString, consulta);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    QVERIFY(QDir().mkpath(misDatos + QStringLiteral("/Mensajes")));
+    QFile f(misDatos + QStringLiteral("/Mensajes/Ana.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenido);
+    f.close();
+    const auto r = BuscadorGlobal::buscarEn(consulta, misDatos, {});
+    QTEST(!r.isEmpty(), "hallado");
+}
+
+// The parsed index is kept between searches, but a changed file is read again.
+void TestBuscar::indiceCambiadoSeVuelveALeer()
+{
+    QTemporaryDir otra;
+    const QString carpeta = otra.path();
+    const QString ruta = carpeta + QStringLiteral("/.indice-fotos.json");
+    escribir(carpeta + QStringLiteral("/a.jpg"), QStringLiteral("jpg"));
+    auto conEtiqueta = [&](const QString &etiqueta) {
+        escribirIndice(carpeta, QJsonArray{FichaFoto{carpeta + QStringLiteral("/a.jpg"), {etiqueta}, QString(), 0,
+                                                     false, std::nullopt}
+                                               .json()});
+    };
+    auto fotosCon = [&](const QString &q) {
+        const auto r = BuscadorGlobal::buscarEn(q, datos, ruta);
+        return int(std::count_if(r.begin(), r.end(), [](const auto &h) { return h.tipo == QLatin1String("Foto"); }));
+    };
+    conEtiqueta(QStringLiteral("perro"));
+    QCOMPARE(fotosCon(QStringLiteral("perro")), 1);
+    QCOMPARE(fotosCon(QStringLiteral("perro")), 1);
+    // The same size, and a time stamp that a coarse clock could have repeated.
+    conEtiqueta(QStringLiteral("gatos"));
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    f.close();
+    QCOMPARE(fotosCon(QStringLiteral("perro")), 0);
+    QCOMPARE(fotosCon(QStringLiteral("gatos")), 1);
 }
 
 QTEST_GUILESS_MAIN(TestBuscar)

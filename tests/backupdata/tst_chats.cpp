@@ -1,3 +1,5 @@
+#include "backupdata/CarpetaDatos.h"
+#include "backupdata/Lectores.h"
 #include "backupdata/chats/Conversacion.h"
 #include "backupdata/chats/ExportarPDF.h"
 
@@ -6,7 +8,12 @@
 #include <QFile>
 #include <QPdfDocument>
 #include <QTemporaryDir>
+#include <QtConcurrent>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +22,68 @@ void escribir(const QString &ruta, const QByteArray &bytes)
     QFile f(ruta);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+// Lets go of whoever is stuck opening a pipe for reading, so that a failure
+// ends its test instead of hanging it.
+void soltarTubo(const QString &tubo)
+{
+    const int fd = ::open(QFile::encodeName(tubo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Runs `trabajo` on a worker; true when it ended within a bound far above
+// what it needs, pipes let go either way.
+template<typename F>
+bool acabaSinEsperar(F trabajo, const QStringList &tubos)
+{
+    QFuture<void> f = QtConcurrent::run(trabajo);
+    const bool acabo = QTest::qWaitFor([&] { return f.isFinished(); }, 20000);
+    for (const QString &t : tubos)
+        soltarTubo(t);
+    f.waitForFinished();
+    return acabo;
+}
+
+QPdfDocument *cargarPdf(const QByteArray &bytes, QObject *padre)
+{
+    auto *buffer = new QBuffer(padre);
+    buffer->setData(bytes);
+    buffer->open(QIODevice::ReadOnly);
+    auto *doc = new QPdfDocument(padre);
+    doc->load(buffer);
+    return doc;
+}
+
+// Where the first letter of `palabra` was drawn on the page, from the PDF's
+// own text. The reader may put a line break between any two letters it
+// takes for separate lines; those are not the message's.
+QRectF cajaDe(QPdfDocument &doc, int pagina, const QString &palabra)
+{
+    const QString todo = doc.getAllText(pagina).text();
+    QString limpio;
+    QList<int> origen;
+    for (int i = 0; i < todo.size(); ++i) {
+        if (todo.at(i) != QLatin1Char('\r') && todo.at(i) != QLatin1Char('\n')) {
+            limpio += todo.at(i);
+            origen << i;
+        }
+    }
+    const qsizetype i = limpio.indexOf(palabra);
+    if (i < 0)
+        return {};
+    return doc.getSelectionAtIndex(pagina, origen.at(i), 1).boundingRectangle();
+}
+
+Mensaje mensaje(const QString &texto, bool mio = false)
+{
+    Mensaje m;
+    m.mio = mio;
+    m.quien = mio ? QStringLiteral("YO") : QStringLiteral("Ana");
+    m.cuando = QStringLiteral("05/03/2024 18:42");
+    m.texto = texto;
+    return m;
 }
 
 ExportarPDF::Medida medida(bool mio, int lineas, qreal ancho = 50, qreal alto = 15)
@@ -43,6 +112,11 @@ private Q_SLOTS:
     void burbujaMasAltaQueUnaPagina();
     void pdfPaginasYTextoCompleto();
     void pdfVacioTieneUnaPagina();
+    void pdfSaltosDeLinea_data();
+    void pdfSaltosDeLinea();
+    void pdfDibujaLosEmoji();
+    void pdfAvanzaYSePuedeParar();
+    void soloFicherosDeLaCarpetaSinEsperar();
 };
 
 void TestChats::lineas_data()
@@ -265,6 +339,120 @@ void TestChats::pdfVacioTieneUnaPagina()
     doc.load(&buffer);
     QCOMPARE(doc.pageCount(), 1);
     QVERIFY(doc.getAllText(0).text().contains(QStringLiteral("Nadie")));
+}
+
+// A line break inside a message starts a new line of the bubble, at its left
+// edge; an empty line leaves a line's room.
+void TestChats::pdfSaltosDeLinea_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("arriba");
+    QTest::addColumn<QString>("abajo");
+    QTest::addColumn<int>("renglones");
+    QTest::newRow("salto") << "son las 8:30\nsegunda línea" << "son" << "segunda" << 1;
+    QTest::newRow("CR LF") << "primera\r\nsegunda" << "primera" << "segunda" << 1;
+    QTest::newRow("línea vacía") << "arriba\n\nabajo" << "arriba" << "abajo" << 2;
+}
+
+void TestChats::pdfSaltosDeLinea()
+{
+    QFETCH(QString, texto);
+    QFETCH(QString, arriba);
+    QFETCH(QString, abajo);
+    QFETCH(int, renglones);
+    for (const bool mio : {false, true}) {
+        QObject dueno;
+        QPdfDocument *doc = cargarPdf(ExportarPDF::pdf({mensaje(texto, mio)}, QStringLiteral("Chat")), &dueno);
+        QCOMPARE(doc->status(), QPdfDocument::Status::Ready);
+        const QRectF a = cajaDe(*doc, 0, arriba);
+        const QRectF b = cajaDe(*doc, 0, abajo);
+        QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(doc->getAllText(0).text()));
+        // A line of the 12-point text is about 14 points high.
+        const qreal baja = b.top() - a.top();
+        QVERIFY2(baja > renglones * 11 && baja < renglones * 18,
+                 qPrintable(QStringLiteral("%1 baja %2 puntos").arg(abajo).arg(baja)));
+        QVERIFY2(qAbs(b.left() - a.left()) < 1, "the new line starts at the bubble's left edge");
+    }
+}
+
+// Colour emoji come from a bitmap font: they are in the page as pictures.
+void TestChats::pdfDibujaLosEmoji()
+{
+    QObject dueno;
+    // Avocados: newer than the outline fonts' emoji, so only the colour font has them.
+    QPdfDocument *doc =
+        cargarPdf(ExportarPDF::pdf({mensaje(QStringLiteral("hola 🥑🥑🥑 fin"))}, QStringLiteral("Chat")), &dueno);
+    QCOMPARE(doc->status(), QPdfDocument::Status::Ready);
+    const QRectF hola = cajaDe(*doc, 0, QStringLiteral("hola"));
+    const QRectF fin = cajaDe(*doc, 0, QStringLiteral("fin"));
+    QVERIFY(!hola.isEmpty() && !fin.isEmpty());
+    const QImage pagina = doc->render(0, QSize(595 * 2, 842 * 2)).convertToFormat(QImage::Format_RGB32);
+    // Between "hola" and "fin", on their line: coloured pixels, which neither
+    // the bubble, the page nor the text have.
+    int deColor = 0;
+    for (int y = int(hola.top() * 2) - 6; y < int(hola.bottom() * 2) + 6; ++y) {
+        for (int x = int(hola.left() * 2) + 50; x < int(fin.left() * 2); ++x) {
+            if (pagina.pixelColor(x, y).hsvSaturation() > 100)
+                ++deColor;
+        }
+    }
+    QVERIFY2(deColor > 100, qPrintable(QString::number(deColor)));
+}
+
+void TestChats::pdfAvanzaYSePuedeParar()
+{
+    QList<Mensaje> mensajes;
+    for (int i = 0; i < 30; ++i)
+        mensajes << mensaje(QStringLiteral("mensaje %1").arg(i), i % 2);
+    mensajes << mensaje(QStringList(400, QStringLiteral("renglón de una carta larga")).join(QLatin1Char('\n')));
+    ExportarPDF::Avance avance;
+    QVERIFY(ExportarPDF::pdf(mensajes, QStringLiteral("Ana"), &avance).startsWith("%PDF"));
+    QCOMPARE(avance.total.load(), qint64(2 * mensajes.size()));
+    QCOMPARE(avance.hechos.load(), avance.total.load());
+
+    ExportarPDF::Avance parado;
+    parado.parar = true;
+    QVERIFY(ExportarPDF::pdf(mensajes, QStringLiteral("Ana"), &parado).isEmpty());
+    QCOMPARE(parado.hechos.load(), qint64(1));
+}
+
+// Links out of the folder are no chats, and a named pipe under a chat's name is
+// neither listed nor waited on: not by the reader, not by the page written at
+// the end of every extraction.
+void TestChats::soloFicherosDeLaCarpetaSinEsperar()
+{
+    QTemporaryDir raiz;
+    const QString datos = raiz.filePath(QStringLiteral("Mis datos"));
+    const QString carpeta = CarpetaDatos::carpetaMensajes(datos);
+    QVERIFY(QDir().mkpath(carpeta));
+    escribir(carpeta + QStringLiteral("/Ana.txt"), "[x] Ana: hola");
+    escribir(raiz.filePath(QStringLiteral("ajeno.txt")), "[x] Otro: SECRETO DE FUERA");
+    QVERIFY(QFile::link(raiz.filePath(QStringLiteral("ajeno.txt")), carpeta + QStringLiteral("/Fuera.txt")));
+    QVERIFY(QFile::link(carpeta + QStringLiteral("/Ana.txt"), carpeta + QStringLiteral("/Dentro.txt")));
+    const QString tubo = carpeta + QStringLiteral("/Tubo.txt");
+    QCOMPARE(::mkfifo(QFile::encodeName(tubo).constData(), 0600), 0);
+
+    const auto chats = Conversacion::listar(carpeta);
+    QVERIFY(chats);
+    QStringList nombres;
+    for (const Conversacion &c : *chats)
+        nombres << c.nombre;
+    QCOMPARE(nombres, (QStringList{QStringLiteral("Ana"), QStringLiteral("Dentro")}));
+    QVERIFY(!Conversacion::leerFichero(carpeta + QStringLiteral("/Fuera.txt")));
+    QVERIFY(Conversacion::leerFichero(carpeta + QStringLiteral("/Dentro.txt")));
+
+    std::optional<QList<Mensaje>> delTubo{QList<Mensaje>{}};
+    QVERIFY2(acabaSinEsperar([&] { delTubo = Conversacion::leerFichero(tubo); }, {tubo}), "the reader waited on a pipe");
+    QVERIFY(!delTubo);
+
+    std::optional<QString> pagina;
+    QVERIFY2(acabaSinEsperar([&] { pagina = Extraccion::chatsEnPagina(datos); }, {tubo}), "the page waited on a pipe");
+    QVERIFY(pagina);
+    QFile escrita(datos + QLatin1Char('/') + CarpetaDatos::kPagina);
+    QVERIFY(escrita.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(escrita.readAll());
+    QVERIFY(html.contains(QStringLiteral("hola")));
+    QVERIFY(!html.contains(QStringLiteral("SECRETO DE FUERA")));
 }
 
 QTEST_MAIN(TestChats)

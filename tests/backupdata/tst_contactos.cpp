@@ -325,11 +325,18 @@ private Q_SLOTS:
         QTest::newRow("separador, comillas, saltos")
             << hostiles()
             << cabecera + "\"Ana;Mar\";Gil,Ruiz;Taller\\Sur;;\n"
-                          "Luis;\"Pe\r\nña\";\"Bar\nTEL:666\";\"+34 600 111 222 / 91;555\";a@b.es\n"
+                          "Luis;\"Pe\r\nña\";\"Bar\nTEL:666\";\"'+34 600 111 222 / 91;555\";a@b.es\n"
                           "Zoë;Ørsted-Ñúñez 李;;;zoë@ejemplo.es\n"
                    + QString(80, QChar(0x00E9)).toUtf8() + ";;" + QByteArray(200, 'x') + ";;\n"
                    + "\"Eva \"\"la Roja\"\"\";;;600;\n"
                      ";;;;\n";
+        // A cell a spreadsheet would run as a formula is made text; an @ or a
+        // sign inside a cell is left as it is.
+        QTest::newRow("fórmulas")
+            << Contactos{contacto("=HYPERLINK(\"http://x\")", "@SUM(1)", "-2+3", {"+34 600"}, {"a@b.es"}, ""),
+                         contacto("\tTab", "\rRet", "Gil-Ruiz", {"600 +1"}, {"@raro"}, "")}
+            << cabecera + "\"'=HYPERLINK(\"\"http://x\"\")\";'@SUM(1);'-2+3;'+34 600;a@b.es\n"
+                          "'\tTab;\"'\rRet\";Gil-Ruiz;600 +1;'@raro\n";
     }
 
     void csv()

@@ -238,6 +238,39 @@ private Q_SLOTS:
             QVERIFY(clave.isEmpty() || !linea.contains(clave));
     }
 
+    // The task's log is read without the owner's authentication: what the
+    // engine says around the list reaches it, but no line that may carry a
+    // password does.
+    void elRegistroNoLlevaSecretos_data()
+    {
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<bool>("apuntada");
+        QTest::newRow("error que cita la clave de la copia")
+            << QStringLiteral("ValueError: bad backup password '") + kClave + QStringLiteral("'") << false;
+        QTest::newRow("la clave con espacios alrededor") << QStringLiteral("clave:  ") + kClave.trimmed() << false;
+        QTest::newRow("aviso a medias con la clave de un sitio")
+            << QStringLiteral("{\"tipo\": \"contrasenas\", \"lista\": [{\"donde\": \"banco.es\", \"clave\": \"Sup3r-s3creta\"")
+            << false;
+        QTest::newRow("aviso a medias tras espacios") << QStringLiteral("  {\"clave\": \"Sup3r-s3creta\"") << false;
+        QTest::newRow("línea corriente del motor") << QStringLiteral("Leyendo el llavero de la copia") << true;
+    }
+
+    void elRegistroNoLlevaSecretos()
+    {
+        QFETCH(QString, linea);
+        QFETCH(bool, apuntada);
+        Tarea t;
+        const C c = C::jugar(*banco, t, QJsonArray{C::linea(linea), C::aviso(lasCinco())}, 0, [&] {
+            return t.leerContrasenas(banco->raiz(), kUdid, kClave, [](const Tarea::ResultadoClaves &) {});
+        });
+        QVERIFY(c.acabo);
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
+        QCOMPARE(t.registro().contains(linea), apuntada);
+        for (const QString &l : t.registro()) {
+            QVERIFY2(!l.contains(kClave) && !l.contains(QStringLiteral("Sup3r-s3creta")), qPrintable(l));
+        }
+    }
+
     void avisos_data()
     {
         QTest::addColumn<QJsonArray>("pasos");
@@ -334,6 +367,28 @@ private Q_SLOTS:
         const QStringList argv = textos(
             banco->llamadasA(QStringLiteral("motor"), QStringLiteral("contrasenas")).first().value("argv").toArray());
         QCOMPARE(argv.last(), m->carpetaCopias() + QLatin1Char('/') + kUdid);
+    }
+
+    // While another task runs, the reading is refused: the page says so
+    // instead of staying on its button, and the engine is not asked.
+    void conOtraTareaEnMarchaLoDice()
+    {
+        m = std::make_unique<Modelo>();
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        cerradura = std::make_unique<Cerradura>();
+        QVERIFY(QDir().mkpath(m->carpetaCopias() + QLatin1Char('/') + kUdid));
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"prefijo", QJsonArray{"colgado"}},
+                                                {"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        QVERIFY(m->tarea().lanzarMotorPublico({QStringLiteral("colgado")}, QStringLiteral("Otra cosa"), false, {},
+                                              m->tarea().cierreComun()));
+        VistaContrasenas p(*m, *cerradura);
+        p.leer();
+        QTRY_COMPARE_WITH_TIMEOUT(p.estado(), QStringLiteral("fallo"), 15000);
+        QCOMPARE(p.fallo(), Tarea::kYaHayAlgo);
+        QVERIFY(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("contrasenas")).isEmpty());
+        QVERIFY(m->tarea().enMarcha());
+        m->tarea().cancelar();
     }
 
     // Kinds the engine names otherwise are apps everywhere: listed as "App",
@@ -586,6 +641,18 @@ private Q_SLOTS:
         QCOMPARE(QDir(QFileInfo(ruta).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QFileInfo(ruta).fileName()});
         QCOMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + ruta});
+    }
+
+    // A password or a place a spreadsheet would run as a formula is written
+    // as text; everything else stays exactly as it was.
+    void exportarSinFormulas()
+    {
+        const QList<ClaveGuardada> claves{{"internet", "=cmd|' /C calc'!A0", "@usuario", "+34-600"},
+                                          {"wifi", "Casa-2", "a=b", "-x;y"}};
+        QCOMPARE(ListaClaves::textoCSV(claves),
+                 QByteArray("Tipo;D\xc3\xb3nde;Usuario;Contrase\xc3\xb1" "a\n"
+                            "Web;'=cmd|' /C calc'!A0;'@usuario;'+34-600\n"
+                            "Red wifi;Casa-2;a=b;\"'-x;y\"\n"));
     }
 
     void exportarFalla()

@@ -126,6 +126,41 @@ private Q_SLOTS:
         QVERIFY(!ModeloMedios::explorar(carpeta + "/no existe"));
     }
 
+    // The tiles answer the keyboard: Space marks the one in focus, Return opens it.
+    void teclado()
+    {
+        mezcla();
+        auto v = abrir();
+        QVERIFY(v);
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QListView *rejilla = v->rejilla();
+        rejilla->setFocus();
+        rejilla->setCurrentIndex(rejilla->model()->index(1, 0));
+        const QString ruta = rejilla->currentIndex().data(ModeloMedios::rolRuta).toString();
+        QTest::keyClick(rejilla, Qt::Key_Space);
+        QCOMPARE(v->modelo().marcados(), QSet<QString>{ruta});
+        QTest::keyClick(rejilla, Qt::Key_Space);
+        QVERIFY(v->modelo().marcados().isEmpty());
+        QVERIFY(!v->mirando());
+        QTest::keyClick(rejilla, Qt::Key_Return);
+        QTRY_VERIFY(v->mirando().has_value());
+        QCOMPARE(v->mirando()->id(), ruta);
+    }
+
+    // While the folder is being looked through the grid says so; "No hay
+    // archivos aquí" only once the look found nothing.
+    void buscandoAntesDeVacio()
+    {
+        QVERIFY(QDir().mkpath(carpeta));
+        VistaMedios v(carpeta, QStringLiteral("Fotos y audios"), [] {});
+        auto *texto = v.findChild<QLabel *>(QStringLiteral("textoVacio"));
+        QVERIFY(texto);
+        QVERIFY(v.cargando());
+        QCOMPARE(texto->text(), QStringLiteral("Buscando archivos…"));
+        QTRY_VERIFY_WITH_TIMEOUT(!v.cargando(), 10000);
+        QCOMPARE(texto->text(), QStringLiteral("No hay archivos aquí"));
+    }
+
     // The filter, the counts in the heading, marks across filters and the
     // empty state while files exist.
     void filtroYMarcas()
@@ -209,7 +244,15 @@ private Q_SLOTS:
         QFile::remove(carpeta + "/nota.m4a");
         elegidor->carpetaElegida = destino;
         v->guardarMarcados();
+        // The copy shows how far it has got, and is not started twice.
+        QVERIFY(v->copiando());
+        auto *pie = v->findChild<QLabel *>(QStringLiteral("marcas"));
+        QVERIFY2(pie->text().startsWith(QStringLiteral("Copiando ")) && pie->text().endsWith(QStringLiteral(" de 4…")),
+                 qPrintable(pie->text()));
+        QVERIFY(!v->findChild<QPushButton *>(QStringLiteral("guardar"))->isEnabled());
         QTRY_VERIFY(v->mensaje().has_value());
+        QVERIFY(!v->copiando());
+        QCOMPARE(pie->text(), QStringLiteral("4 marcados"));
         QCOMPARE(*v->mensaje(), QStringLiteral("Guardados 3 archivos. No se pudieron copiar 1."));
         QCOMPARE(QDir(destino).entryList(QDir::Files, QDir::Name),
                  (QStringList{"c (2).png", "c.png", "foto (2).jpg", "foto.jpg"}));
@@ -254,7 +297,6 @@ private Q_SLOTS:
         const QString rota = carpeta + "/rota.jpg";
         QTRY_VERIFY(v->cache().bytes() > 0 && v->cache().fallida(rota));
         QVERIFY(!v->cache().fallida(heic));
-        QVERIFY(QDir::tempPath().size() > 0);
         QVERIFY(v->grab().save(QDir::tempPath() + "/medios.png"));
 
         VistaMedioGrande grande(*MedioArchivo::porNombre(heic), [] {});

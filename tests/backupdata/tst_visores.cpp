@@ -18,16 +18,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QListView>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(QList<Texto::Tramo>)
 
@@ -81,6 +85,8 @@ private Q_SLOTS:
     void lectorCargaElPrimeroYFiltra();
     void lectorCopiaGuardaYExporta();
     void lectorLargoAbreEnSeguida();
+    void pdfDeUnoEnUnoYCancelable();
+    void burbujaNoPintaFueraDeSuFila();
     void paginaBuscaYAbre();
     void paginaNoBuscaConUnaLetraNiAbreFotosDeFuera();
 
@@ -222,6 +228,7 @@ void TestVisores::tabla()
     VistaTabla v(ruta, QStringLiteral("Contactos"), {});
     QTRY_VERIFY(v.cargada());
     v.ponerBusqueda(busqueda);
+    QTRY_VERIFY(!v.filtrando());
     QTEST(v.columnas(), "columnas");
     QTEST(v.filas(), "filas");
     QTEST(v.visibles(), "visibles");
@@ -324,9 +331,9 @@ void TestVisores::lectorCopiaGuardaYExporta()
     pintar(*d, QStringLiteral("lector"));
 
     v->copiarChat();
+    QTRY_COMPARE(v->aviso(), QStringLiteral("Conversación copiada. Pégala donde quieras."));
     QCOMPARE(QGuiApplication::clipboard()->text(),
              QStringLiteral("05/03/2024 18:42 Yo: hola\n05/03/2024 18:43 Ana: qué tal\nsegunda línea"));
-    QCOMPARE(v->aviso(), QStringLiteral("Conversación copiada. Pégala donde quieras."));
 
     elegidor->guardarEn = std::nullopt;
     v->guardarChat();
@@ -346,6 +353,10 @@ void TestVisores::lectorCopiaGuardaYExporta()
     QTRY_COMPARE(v->aviso(), QStringLiteral("PDF guardado con formato de chat."));
     QCOMPARE(elegidor->preguntas.last(), QStringLiteral("guardar |Guardar|Ana.pdf|PDF (*.pdf)"));
     QVERIFY(leer(pdf).startsWith("%PDF"));
+    // The chat is the person's: only its owner reads it, whatever the umask.
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(pdf).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
 
     elegidor->guardarEn = dir.filePath(QStringLiteral("no-hay/Ana.pdf"));
     v->exportarPDF();
@@ -353,6 +364,72 @@ void TestVisores::lectorCopiaGuardaYExporta()
 
     v->findChild<QPushButton *>(QStringLiteral("cerrar"))->click();
     QVERIFY(cerrado);
+}
+
+// A long chat's PDF takes a while: a second press does not start another, the
+// button tells how far it is and cancels it, and a cancelled one asks nothing.
+void TestVisores::pdfDeUnoEnUnoYCancelable()
+{
+    QByteArray largo;
+    for (int i = 0; i < 20000; ++i)
+        largo += "[05/03/2024 18:42] Ana: mensaje " + QByteArray::number(i) + " con algo de texto para medir\n";
+    const QString c = dir.filePath(QStringLiteral("ParaPDF"));
+    escribir(c + QStringLiteral("/Ana.txt"), largo);
+    VistaConversaciones v(c, QStringLiteral("WhatsApp"), {});
+    QTRY_VERIFY(v.elegido() && v.elegido()->cargada);
+    auto *boton = v.findChild<QPushButton *>(QStringLiteral("pdf"));
+    QVERIFY(boton);
+    const qsizetype preguntas = elegidor->preguntas.size();
+
+    boton->click();
+    QVERIFY(v.haciendoPDF());
+    QVERIFY2(boton->text().startsWith(QStringLiteral("Cancelar PDF (")), qPrintable(boton->text()));
+    v.exportarPDF();   // ignored while the first one runs
+    boton->click();    // cancels
+    QTRY_VERIFY_WITH_TIMEOUT(!v.haciendoPDF(), 60000);
+    QCOMPARE(boton->text(), QStringLiteral("PDF"));
+    QCOMPARE(elegidor->preguntas.size(), preguntas);
+    QVERIFY(v.aviso().isEmpty());
+}
+
+// Letters under a pile of combining marks reach far above their line: the
+// bubble's paint stays inside its own row, never over its neighbours.
+void TestVisores::burbujaNoPintaFueraDeSuFila()
+{
+    QListView vista;
+    vista.resize(600, 400);
+    ModeloMensajes modelo;
+    vista.setModel(&modelo);
+    DelegadoBurbuja delegado(&vista);
+    vista.setItemDelegate(&delegado);
+    QString zalgo;
+    for (int i = 0; i < 6; ++i) {
+        zalgo += QLatin1Char('Z');
+        for (int k = 0; k < 40; ++k)
+            zalgo += QChar(0x0300 + (k * 7 + i) % 0x70);
+    }
+    Mensaje antes, m;
+    antes.quien = m.quien = QStringLiteral("Ana");
+    antes.cuando = m.cuando = QStringLiteral("05/03/2024 18:42");
+    antes.texto = QStringLiteral("hola");
+    m.texto = zalgo;
+    modelo.poner({antes, m});
+    QStyleOptionViewItem opcion;
+    opcion.rect = QRect(0, 300, 600, delegado.sizeHint(opcion, modelo.index(1)).height());
+    QImage lienzo(600, 900, QImage::Format_ARGB32_Premultiplied);
+    lienzo.fill(Qt::transparent);
+    {
+        QPainter p(&lienzo);
+        delegado.paint(&p, opcion, modelo.index(1));
+    }
+    int fuera = 0;
+    for (int y = 0; y < lienzo.height(); ++y) {
+        for (int x = 0; x < lienzo.width(); ++x) {
+            if (!opcion.rect.contains(x, y) && qAlpha(lienzo.pixel(x, y)) != 0)
+                ++fuera;
+        }
+    }
+    QCOMPARE(fuera, 0);
 }
 
 void TestVisores::lectorLargoAbreEnSeguida()
@@ -452,6 +529,23 @@ void TestVisores::paginaBuscaYAbre()
     d = abrirTipo(QStringLiteral("Nota"));
     QVERIFY(contenidoDe<VistaTexto>(d));
     QCOMPARE(titulo(d), QStringLiteral("Notas"));
+    d->close();
+    QTRY_VERIFY(p.findChildren<QDialog *>().isEmpty());
+    // From the keyboard: Return on the hit in focus opens it.
+    auto *lista = p.findChild<QListView *>(QStringLiteral("resultados"));
+    QVERIFY(lista);
+    p.show();
+    p.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p));
+    lista->setFocus();
+    for (int i = 0; i < modelo->rowCount(); ++i) {
+        if (modelo->resultado(i) && modelo->resultado(i)->tipo == QLatin1String("Cita"))
+            lista->setCurrentIndex(modelo->index(i));
+    }
+    QTest::keyClick(lista, Qt::Key_Return);
+    QTRY_VERIFY(!p.findChildren<QDialog *>().isEmpty());
+    d = p.findChildren<QDialog *>().last();
+    QCOMPARE(titulo(d), QStringLiteral("Calendario"));
     d->close();
     QTRY_VERIFY(p.findChildren<QDialog *>().isEmpty());
     QVERIFY(!abrirTipo(QStringLiteral("Foto")));

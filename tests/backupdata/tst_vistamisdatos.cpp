@@ -338,6 +338,30 @@ private Q_SLOTS:
         QVERIFY(!v.mensaje());
     }
 
+    // Granted while another task runs: nothing is deleted, the marks stay,
+    // and the sheet says why instead of nothing happening.
+    void borrarConOtraTareaEnMarcha()
+    {
+        VistaMisDatos v(*m, *cerradura, {});
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.mirando(), 15000);
+        v.marcar(real("Notas.txt"), true);
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"prefijo", QJsonArray{"colgado"}},
+                                                {"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        QVERIFY(m->tarea().lanzarMotorPublico({QStringLiteral("colgado")}, QStringLiteral("Otra cosa"), false, {},
+                                              m->tarea().cierreComun()));
+        v.pedirBorrar();
+        QMessageBox *pregunta = nullptr;
+        QTRY_VERIFY((pregunta = caja()));
+        boton(pregunta, QStringLiteral("Borrar del ordenador"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(v.mensaje().has_value(), 15000);
+        QCOMPARE(*v.mensaje(), Tarea::kYaHayAlgo);
+        QVERIFY(llamadasA("borrar-datos").isEmpty());
+        QCOMPARE(v.marcadas(), QSet<QString>{real("Notas.txt")});
+        m->tarea().cancelar();
+    }
+
     // Granted: the engine gets the marked paths, the summary shows, the
     // marks go and the list is read again.
     void borrarConcedido()

@@ -1,6 +1,7 @@
 #include "backupdata/chats/Conversacion.h"
 
 #include "backupdata/CarpetaDatos.h"
+#include "core/RutaSegura.h"
 #include "core/Texto.h"
 
 #include <QDir>
@@ -32,8 +33,9 @@ std::optional<QList<Conversacion>> Conversacion::listar(const QString &carpeta)
     const QStringList nombres = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     QStringList rutas;
     for (const QString &n : nombres) {
-        // ".txt" alone counts: the chat of an unnamed WhatsApp partner.
-        if (n.endsWith(QLatin1String(".txt")))
+        // ".txt" alone counts: the chat of an unnamed WhatsApp partner. A
+        // link out of the folder or a pipe under that name is no chat.
+        if (n.endsWith(QLatin1String(".txt")) && RutaSegura::ficheroDentroDe(dir.filePath(n), carpeta))
             rutas << dir.filePath(n);
     }
     CarpetaDatos::ordenarPorNombre(rutas);
@@ -86,8 +88,8 @@ QList<Mensaje> Conversacion::leerMensajes(const QString &texto)
 
 std::optional<QList<Mensaje>> Conversacion::leerFichero(const QString &fichero)
 {
-    QFile f(fichero);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RutaSegura::abrirDentroDe(f, fichero, QFileInfo(fichero).absolutePath()))
         return std::nullopt;
     const auto texto = Texto::utf8Estricto(f.readAll());
     if (!texto)

@@ -2,10 +2,14 @@
 
 #include <QBuffer>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <cmath>
@@ -38,9 +42,19 @@ QFont fuente(qreal puntos, bool negrita)
     return f;
 }
 
+// A message's own line breaks are paragraph breaks: QTextLayout breaks only
+// at the Unicode line separator.
+QString conSaltos(const QString &texto)
+{
+    QString t = texto;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    return t;
+}
+
 std::unique_ptr<QTextLayout> maquetar(const QString &texto, const QFont &f, QPaintDevice *dispositivo)
 {
-    auto l = std::make_unique<QTextLayout>(texto, f, dispositivo);
+    auto l = std::make_unique<QTextLayout>(conSaltos(texto), f, dispositivo);
     QTextOption opcion;
     opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     l->setTextOption(opcion);
@@ -53,6 +67,47 @@ std::unique_ptr<QTextLayout> maquetar(const QString &texto, const QFont &f, QPai
     }
     l->endLayout();
     return l;
+}
+
+// Colour emoji come from bitmap fonts, which a PDF cannot hold as text: such
+// a font has a colour table, and its glyphs are drawn as pictures instead.
+bool esDeColor(const QRawFont &f)
+{
+    // A colour table is megabytes: each font is asked once per thread.
+    thread_local QHash<QString, bool> sabidas;
+    const QString clave = f.familyName() + QLatin1Char('/') + f.styleName();
+    const auto it = sabidas.constFind(clave);
+    if (it != sabidas.cend())
+        return *it;
+    bool color = false;
+    for (const char *t : {"CBDT", "sbix", "COLR"})
+        color = color || !f.fontTable(t).isEmpty();
+    sabidas.insert(clave, color);
+    return color;
+}
+
+void dibujarLinea(QPainter &p, const QTextLine &linea, const QPointF &origen)
+{
+    for (const QGlyphRun &tramo : linea.glyphRuns()) {
+        if (!esDeColor(tramo.rawFont())) {
+            p.drawGlyphRun(origen, tramo);
+            continue;
+        }
+        const QRectF caja = tramo.boundingRect();
+        if (caja.isEmpty())
+            continue;
+        // Four times the page's resolution: sharp when printed or zoomed.
+        constexpr qreal kEscala = 4;
+        QImage imagen((caja.size() * kEscala).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        imagen.fill(Qt::transparent);
+        {
+            QPainter ip(&imagen);
+            ip.setRenderHint(QPainter::SmoothPixmapTransform);
+            ip.scale(kEscala, kEscala);
+            ip.drawGlyphRun(-caja.topLeft(), tramo);
+        }
+        p.drawImage(QRectF(origen + caja.topLeft(), QSizeF(imagen.size()) / kEscala), imagen);
+    }
 }
 
 }
@@ -103,8 +158,18 @@ ExportarPDF::Disposicion ExportarPDF::disponer(const QList<Medida> &medidas)
     return d;
 }
 
-QByteArray ExportarPDF::pdf(const QList<Mensaje> &mensajes, const QString &titulo)
+QByteArray ExportarPDF::pdf(const QList<Mensaje> &mensajes, const QString &titulo, Avance *avance)
 {
+    auto paso = [avance] {
+        if (!avance)
+            return true;
+        avance->hechos.fetch_add(1, std::memory_order_relaxed);
+        return !avance->parar.load(std::memory_order_relaxed);
+    };
+    if (avance) {
+        avance->hechos = 0;
+        avance->total = 2 * qint64(mensajes.size());
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly))
@@ -128,6 +193,8 @@ QByteArray ExportarPDF::pdf(const QList<Mensaje> &mensajes, const QString &titul
         for (int i = 0; i < l->lineCount(); ++i)
             md.lineas.append(QSizeF(l->lineAt(i).naturalTextWidth(), l->lineAt(i).height()));
         medidas.append(md);
+        if (!paso())
+            return {};
     }
     const Disposicion d = disponer(medidas);
 
@@ -148,6 +215,10 @@ QByteArray ExportarPDF::pdf(const QList<Mensaje> &mensajes, const QString &titul
                QFontMetricsF(fTitulo, &escritor).elidedText(titulo, Qt::ElideRight, kAncho - 2 * kMargen));
 
     int paginaActual = 0;
+    // The pieces come in the messages' order: one layout serves every page of
+    // a message that spans several.
+    std::unique_ptr<QTextLayout> l;
+    int maquetado = -1;
     for (const Pieza &pz : d.piezas) {
         if (pz.pagina != paginaActual) {
             if (!escritor.newPage())
@@ -174,12 +245,17 @@ QByteArray ExportarPDF::pdf(const QList<Mensaje> &mensajes, const QString &titul
             p.drawText(QPointF(kMargen + 12, pz.caja.top() + 20 - mn.descent()),
                        mn.elidedText(m.quien, Qt::ElideRight, pz.caja.width() - 24));
         }
-        const auto l = maquetar(m.texto, fTexto, &escritor);
+        if (maquetado != pz.mensaje) {
+            if (maquetado >= 0 && !paso())
+                return {};
+            l = maquetar(m.texto, fTexto, &escritor);
+            maquetado = pz.mensaje;
+        }
         p.setPen(Qt::black);
         const qreal arriba = pz.caja.bottom() - 14 - pz.altoTexto;
         const qreal y0 = l->lineCount() > pz.primeraLinea ? l->lineAt(pz.primeraLinea).y() : 0;
         for (int i = pz.primeraLinea; i < pz.primeraLinea + pz.lineas && i < l->lineCount(); ++i)
-            l->lineAt(i).draw(&p, QPointF(pz.caja.left() + 12, arriba - y0));
+            dibujarLinea(p, l->lineAt(i), QPointF(pz.caja.left() + 12, arriba - y0));
         if (pz.conHora) {
             p.setFont(fHora);
             p.setPen(QColor(128, 128, 128));
@@ -188,8 +264,12 @@ QByteArray ExportarPDF::pdf(const QList<Mensaje> &mensajes, const QString &titul
                        m.cuando);
         }
     }
+    if (maquetado >= 0 && !paso())
+        return {};
     if (!p.end())
         return {};
+    if (avance)
+        avance->hechos = avance->total.load();
     buffer.close();
     return bytes;
 }

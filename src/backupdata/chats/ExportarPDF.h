@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <atomic>
+
 // A chat as an A4 PDF that looks like a chat: a beige page, the person's own
 // messages in green bubbles on the right, the others' in white on the left
 // with the sender on top, and the time inside every bubble.
@@ -59,7 +61,19 @@ struct Disposicion
 // drawing uses exactly what was measured.
 Disposicion disponer(const QList<Medida> &medidas);
 
-// The finished document; empty when none could be made.
-QByteArray pdf(const QList<Mensaje> &mensajes, const QString &titulo);
+// How far a document being made has got, read from any thread: `hechos` of
+// `total` steps (every message is measured, then drawn). Setting `parar`
+// gives up: the document then comes back empty.
+struct Avance
+{
+    std::atomic<qint64> hechos{0};
+    std::atomic<qint64> total{0};
+    std::atomic<bool> parar{false};
+};
+
+// The finished document; empty when none could be made or it was stopped.
+// Each message is laid out once to measure it and once to draw it, so the
+// cost grows with the text, not with the square of a long message.
+QByteArray pdf(const QList<Mensaje> &mensajes, const QString &titulo, Avance *avance = nullptr);
 
 }

@@ -35,6 +35,12 @@ bool Tarea::leerContrasenas(const QString &carpetaCopias, const QString &udid, c
     QProcessEnvironment entorno;
     entorno.insert(QStringLiteral("BACKUP_PASSWORD"), clave);
     const QString copia = QDir(carpetaCopias).filePath(udid);
+    // The log is shown without asking for the owner: a notice the engine
+    // could not finish may carry a site's password, and its errors may quote
+    // the backup's.
+    auto callar = [clave](const QString &l) {
+        return l.trimmed().startsWith(QLatin1Char('{')) || llevaLaClave(l, clave);
+    };
     return lanzarMotorPublico({QStringLiteral("contrasenas"), udid, copia}, QStringLiteral("Abriendo tus contraseñas"),
-                              false, std::move(alAvisar), cierreComun(), entorno);
+                              false, std::move(alAvisar), cierreComun(), entorno, std::move(callar));
 }

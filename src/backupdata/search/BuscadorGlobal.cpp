@@ -11,75 +11,265 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMimeDatabase>
+#include <QMutex>
+#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
 namespace {
 
+// Reads a small file of the folder (notes, a table): only a regular file that
+// lies inside it, and without waiting on a pipe left in its place.
 std::optional<QString> leerUtf8(const QString &ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RutaSegura::abrirDentroDe(f, ruta, QFileInfo(ruta).absolutePath()))
         return std::nullopt;
     return Texto::utf8Estricto(f.readAll());
 }
 
-// The non-empty lines of a text, without copying it.
-QList<QStringView> lineas(const QString &texto)
-{
-    QList<QStringView> r;
-    for (QStringView l : QStringView(texto).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        r.append(l);
-    return r;
-}
-
 // Chat files are many and are read whole: they are searched on a pool of
 // their own, so that a search never waits behind other work of the process.
+// More threads than cores only take turns on the same memory.
 QThreadPool &hilos()
 {
     static QThreadPool *p = [] {
         auto *h = new QThreadPool;
-        h->setMaxThreadCount(qMax(2, QThread::idealThreadCount()));
+        h->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 8));
         return h;
     }();
     return *p;
 }
 
-void buscarChats(const QString &carpeta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
+// For each ASCII character, the UTF-8 form of every other character that a
+// search may take for it: those whose case folds to it and those that the
+// composed form turns into it (the Kelvin sign is a "k"). Worked out from
+// Qt's own tables, once.
+const std::array<QList<QByteArray>, 128> &otrasFormas()
 {
-    QDir dir(carpeta);
+    static const std::array<QList<QByteArray>, 128> tabla = [] {
+        std::array<QList<QByteArray>, 128> t;
+        auto anadir = [&t](char32_t ascii, char32_t cp) {
+            const QByteArray forma = QString::fromUcs4(&cp, 1).toUtf8();
+            QList<QByteArray> &l = t[QChar::toCaseFolded(ascii)];
+            if (!l.contains(forma))
+                l.append(forma);
+        };
+        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                continue;
+            const char32_t plegado = QChar::toCaseFolded(cp);
+            if (plegado < 0x80)
+                anadir(plegado, cp);
+            if (QChar::decompositionTag(cp) != QChar::Canonical)
+                continue;
+            const QString compuesto = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_C);
+            for (const QChar c : compuesto) {
+                if (c.toCaseFolded().unicode() < 0x80)
+                    anadir(c.toCaseFolded().unicode(), cp);
+            }
+        }
+        return t;
+    }();
+    return tabla;
+}
+
+// A quick look at a file's bytes, before they are decoded, that tells most
+// files without the query from those that may hold it. Only for a query in
+// ASCII: letter case is compared byte by byte, and a file holding any other
+// form of one of its characters is left to the full search.
+class Criba
+{
+public:
+    explicit Criba(const QString &consulta)
+    {
+        const QString c = consulta.normalized(QString::NormalizationForm_C);
+        activa = !c.isEmpty();
+        for (const QChar ch : c) {
+            if (ch.unicode() >= 0x80) {
+                activa = false;
+                return;
+            }
+            const char bajo = char(QChar::toCaseFolded(ch.unicode()));
+            minusculas += bajo;
+            for (const QByteArray &f : otrasFormas()[uchar(bajo)]) {
+                if (!otras.contains(f))
+                    otras.append(f);
+            }
+        }
+    }
+
+    bool puedeEstar(QByteArrayView bytes) const
+    {
+        if (!activa)
+            return true;
+        for (const QByteArray &f : otras) {
+            if (::memmem(bytes.data(), size_t(bytes.size()), f.constData(), size_t(f.size())))
+                return true;
+        }
+        return contieneSinMayusculas(bytes);
+    }
+
+private:
+    static char bajar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+    bool contieneSinMayusculas(QByteArrayView bytes) const
+    {
+        const qsizetype n = minusculas.size();
+        if (bytes.size() < n)
+            return false;
+        const char a = minusculas.at(0);
+        const char A = a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a;
+        const char *const inicio = bytes.data();
+        const char *const tope = inicio + (bytes.size() - n) + 1;   // last start + 1
+        auto buscar = [tope](const char *desde, char c) -> const char * {
+            return desde < tope ? static_cast<const char *>(std::memchr(desde, c, size_t(tope - desde))) : nullptr;
+        };
+        // The next start with each case of the first letter, each looked for
+        // again only once passed: one walk over the bytes.
+        const char *proximaMin = buscar(inicio, a);
+        const char *proximaMay = A != a ? buscar(inicio, A) : nullptr;
+        while (proximaMin || proximaMay) {
+            const char *p = !proximaMay || (proximaMin && proximaMin < proximaMay) ? proximaMin : proximaMay;
+            qsizetype i = 1;
+            while (i < n && bajar(p[i]) == minusculas.at(i))
+                ++i;
+            if (i == n)
+                return true;
+            if (p == proximaMin)
+                proximaMin = buscar(p + 1, a);
+            else
+                proximaMay = buscar(p + 1, A);
+        }
+        return false;
+    }
+
+    bool activa = false;
+    QByteArray minusculas;
+    QList<QByteArray> otras;
+};
+
+// The room each search thread reads and decodes chat files into: it grows to
+// the largest file seen and is reused, so a search allocates nothing per file.
+constexpr qsizetype kRetenido = 8 * 1024 * 1024;
+
+struct Bufer
+{
+    QByteArray bytes;
+    QString texto;
+};
+
+// The decoded text of a regular file, in the thread's room; none when it
+// cannot be read or is not UTF-8.
+std::optional<QStringView> leerEnBufer(const QString &ruta, Bufer &b, const Criba &criba)
+{
+    const int fd = RutaSegura::abrirRegular(ruta);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    // One byte more than the size says tells a file that grew since.
+    qsizetype capacidad = qsizetype(info.st_size) + 1;
+    qsizetype leidos = 0;
+    for (;;) {
+        if (b.bytes.size() < capacidad)
+            b.bytes.resize(capacidad);
+        const ssize_t n = ::read(fd, b.bytes.data() + leidos, size_t(capacidad - leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        leidos += n;
+        if (leidos == capacidad)
+            capacidad *= 2;
+    }
+    ::close(fd);
+    // Most files do not hold the query: those are never decoded.
+    if (!criba.puedeEstar(QByteArrayView(b.bytes.constData(), leidos)))
+        return std::nullopt;
+    if (b.texto.size() < leidos)
+        b.texto.resize(leidos);
+    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar *inicio = b.texto.data();
+    const QChar *fin = decodificador.appendToBuffer(inicio, QByteArrayView(b.bytes.constData(), leidos));
+    if (decodificador.hasError())
+        return std::nullopt;
+    return QStringView(inicio, fin - inicio);
+}
+
+// The chat files of a folder, each as shown and as opened: regular files, and
+// links only to a file that lies inside the folder (opened by its real path).
+// Pipes and devices are left out.
+using Chat = std::pair<QString, QString>;
+
+QList<Chat> chatsDe(const QString &carpeta)
+{
+    QList<Chat> rutas;
+    const QDir dir(carpeta);
+    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        if (!info.fileName().endsWith(QLatin1String(".txt")))
+            continue;
+        if (info.isSymLink()) {
+            if (const auto real = RutaSegura::ficheroDentroDe(info.filePath(), carpeta))
+                rutas.append({info.filePath(), *real});
+        } else if (info.isFile()) {
+            rutas.append({info.filePath(), info.filePath()});
+        }
+    }
+    return rutas;
+}
+
+void buscarChats(const QString &carpeta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
+                 const Criba &criba, const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
+{
     if (!QFileInfo(carpeta).isDir())
         return;
-    QStringList rutas;
-    for (const QString &n : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (n.endsWith(QLatin1String(".txt")))
-            rutas << dir.filePath(n);
-    }
-    std::function<std::optional<ResultadoGlobal>(const QString &)> uno =
-        [&](const QString &ruta) -> std::optional<ResultadoGlobal> {
+    const QList<Chat> chats = chatsDe(carpeta);
+    std::function<std::optional<ResultadoGlobal>(const Chat &)> uno =
+        [&](const Chat &chat) -> std::optional<ResultadoGlobal> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
-        const auto texto = leerUtf8(ruta);
+        thread_local Bufer bufer;
+        // A rare chat of many megabytes does not keep its room after it.
+        auto soltar = qScopeGuard([] {
+            if (bufer.bytes.size() > kRetenido)
+                bufer = Bufer{};
+        });
+        const auto texto = leerEnBufer(chat.second, bufer, criba);
         if (!texto || !b.esta(*texto))
             return std::nullopt;
         QString extracto;
-        for (QStringView l : lineas(*texto)) {
-            const QString linea = l.toString();
-            if (b.esta(linea)) {
-                extracto = Texto::cortar(linea, BuscadorGlobal::kLargoExtracto);
+        for (QStringView l : texto->tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (b.esta(l)) {
+                extracto = Texto::cortar(l.toString(), BuscadorGlobal::kLargoExtracto);
                 break;
             }
         }
         ResultadoGlobal h;
         h.tipo = tipo;
         h.icono = icono;
-        h.titulo = CarpetaDatos::nombreDeChat(ruta);
+        h.titulo = CarpetaDatos::nombreDeChat(chat.first);
         h.extracto = extracto;
-        h.fichero = ruta;
+        h.fichero = chat.first;
         return h;
     };
-    const QList<std::optional<ResultadoGlobal>> hallados = QtConcurrent::blockingMapped(&hilos(), rutas, uno);
+    const QList<std::optional<ResultadoGlobal>> hallados = QtConcurrent::blockingMapped(&hilos(), chats, uno);
     for (const auto &h : hallados) {
         if (h)
             r.append(*h);
@@ -93,12 +283,12 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, QList<Resultado
     if (!texto)
         return;
     int n = 0;
-    for (QStringView l : lineas(*texto)) {
-        const QString linea = l.toString();
-        if (!b.esta(linea))
+    for (QStringView l : QStringView(*texto).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!b.esta(l))
             continue;
         r.append({QUuid::createUuid(), QStringLiteral("Nota"), QStringLiteral("En tus notas"),
-                  Texto::cortar(linea, BuscadorGlobal::kLargoExtracto), ruta, QStringLiteral("note.text"), false});
+                  Texto::cortar(l.toString(), BuscadorGlobal::kLargoExtracto), ruta, QStringLiteral("note.text"),
+                  false});
         if (++n >= BuscadorGlobal::kMaxNotas)
             return;
     }
@@ -110,19 +300,18 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
     const auto texto = leerUtf8(ruta);
     if (!texto)
         return;
-    const QList<QStringView> ls = lineas(*texto);
     int n = 0;
-    for (qsizetype i = 1; i < ls.size(); ++i) {
-        const QString linea = ls.at(i).toString();
-        if (!b.esta(linea))
+    bool cabecera = true;
+    for (QStringView l : QStringView(*texto).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (std::exchange(cabecera, false) || !b.esta(l))
             continue;
-        const QStringList campos = linea.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // An empty field (a contact without company) leaves no gap between dots.
+        const QStringList campos = l.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
         ResultadoGlobal h;
         h.tipo = tipo;
         h.icono = icono;
-        h.titulo = campos.isEmpty() ? Texto::cortar(linea, 40) : campos.first();
-        h.extracto = Texto::cortar(QString(linea).replace(QLatin1Char(';'), QStringLiteral(" · ")),
-                                   BuscadorGlobal::kLargoExtracto);
+        h.titulo = campos.isEmpty() ? Texto::cortar(l.toString(), 40) : campos.first();
+        h.extracto = Texto::cortar(campos.join(QStringLiteral(" · ")), BuscadorGlobal::kLargoExtracto);
         h.fichero = ruta;
         r.append(h);
         if (++n >= BuscadorGlobal::kMaxPorTabla)
@@ -130,25 +319,67 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
     }
 }
 
+// The records of the photo index as last read, kept while the file is the
+// same: reading and parsing an index of tens of thousands of photos costs
+// far more than searching it.
+struct IndiceLeido
+{
+    QString ruta;
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+    qint64 tamano = -1;
+    qint64 cambiado = -1;   // ns
+    std::shared_ptr<const QList<FichaFoto>> fichas;
+};
+
+std::shared_ptr<const QList<FichaFoto>> fichasDe(const QString &indice)
+{
+    static QMutex cerrojo;
+    static IndiceLeido ultimo;
+
+    QFile f;
+    if (indice.isEmpty() || !RutaSegura::abrirDentroDe(f, indice, QFileInfo(indice).absolutePath()))
+        return {};
+    struct stat info {};
+    if (::fstat(f.handle(), &info) != 0)
+        return {};
+    const qint64 cambiado = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    {
+        QMutexLocker l(&cerrojo);
+        if (ultimo.ruta == indice && ultimo.dispositivo == info.st_dev && ultimo.nodo == info.st_ino
+            && ultimo.tamano == qint64(info.st_size) && ultimo.cambiado == cambiado)
+            return ultimo.fichas;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    auto fichas = std::make_shared<QList<FichaFoto>>();
+    // One damaged record and the index is not trusted at all.
+    if (doc.isArray()) {
+        const QJsonArray registros = doc.array();
+        fichas->reserve(registros.size());
+        for (const QJsonValue &v : registros) {
+            auto ficha = FichaFoto::desdeJson(v);
+            if (!ficha) {
+                fichas->clear();
+                break;
+            }
+            // Face prints are not searched: they only take room here.
+            ficha->caraHuella.reset();
+            fichas->append(std::move(*ficha));
+        }
+    }
+    QMutexLocker l(&cerrojo);
+    ultimo = {indice, info.st_dev, info.st_ino, qint64(info.st_size), cambiado, fichas};
+    return fichas;
+}
+
 void buscarFotos(const QString &indice, const Texto::Busqueda &b, QList<ResultadoGlobal> &r)
 {
-    QFile f(indice);
-    if (indice.isEmpty() || !f.open(QIODevice::ReadOnly))
+    const auto fichas = fichasDe(indice);
+    if (!fichas)
         return;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    if (!doc.isArray())
-        return;
-    // One damaged record and the index is not trusted at all.
-    QList<FichaFoto> fichas;
-    for (const QJsonValue &v : doc.array()) {
-        const auto ficha = FichaFoto::desdeJson(v);
-        if (!ficha)
-            return;
-        fichas.append(*ficha);
-    }
     const QString carpeta = QFileInfo(indice).absolutePath();
     int n = 0;
-    for (const FichaFoto &ficha : std::as_const(fichas)) {
+    for (const FichaFoto &ficha : *fichas) {
         bool coincide = b.esta(ficha.texto);
         for (qsizetype i = 0; !coincide && i < ficha.etiquetas.size(); ++i)
             coincide = b.esta(ficha.etiquetas.at(i));
@@ -187,10 +418,11 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     const Texto::Busqueda b(consulta);
     if (b.vacia())
         return r;
+    const Criba criba(consulta);
     buscarChats(CarpetaDatos::carpetaMensajes(datos), QStringLiteral("Mensaje"),
-                QStringLiteral("bubble.left.and.bubble.right.fill"), b, parar, r);
+                QStringLiteral("bubble.left.and.bubble.right.fill"), b, criba, parar, r);
     buscarChats(CarpetaDatos::carpetaChatsWhatsApp(datos), QStringLiteral("WhatsApp"), QStringLiteral("message.fill"),
-                b, parar, r);
+                b, criba, parar, r);
     if (parar && parar->load())
         return r;
     buscarNotas(datos, b, r);

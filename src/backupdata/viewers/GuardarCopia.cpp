@@ -6,6 +6,17 @@
 
 namespace GuardarCopia {
 
+namespace {
+
+// What is saved comes from the person's data: only its owner reads it,
+// whatever the umask.
+bool soloParaTi(QSaveFile &salida)
+{
+    return salida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+}
+
 Resultado copiar(const QString &origen, const QString &destino)
 {
     const QFileInfo fuente(origen);
@@ -18,8 +29,10 @@ Resultado copiar(const QString &origen, const QString &destino)
     if (!entrada.open(QIODevice::ReadOnly))
         return Resultado::fallo;
     QSaveFile salida(destino);
-    if (!salida.open(QIODevice::WriteOnly))
+    if (!salida.open(QIODevice::WriteOnly) || !soloParaTi(salida)) {
+        salida.cancelWriting();
         return Resultado::fallo;
+    }
     QByteArray trozo;
     while (!(trozo = entrada.read(1 << 20)).isEmpty()) {
         if (salida.write(trozo) != trozo.size()) {
@@ -37,7 +50,7 @@ Resultado copiar(const QString &origen, const QString &destino)
 Resultado escribir(const QByteArray &bytes, const QString &destino)
 {
     QSaveFile salida(destino);
-    if (!salida.open(QIODevice::WriteOnly) || salida.write(bytes) != bytes.size()) {
+    if (!salida.open(QIODevice::WriteOnly) || !soloParaTi(salida) || salida.write(bytes) != bytes.size()) {
         salida.cancelWriting();
         return Resultado::fallo;
     }

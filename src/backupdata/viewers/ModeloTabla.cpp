@@ -1,5 +1,7 @@
 #include "backupdata/viewers/ModeloTabla.h"
 
+#include "core/SegundoPlano.h"
+
 void ModeloTabla::poner(TablaCsv tabla)
 {
     beginResetModel();
@@ -34,20 +36,42 @@ QVariant ModeloTabla::headerData(int seccion, Qt::Orientation o, int rol) const
 
 void FiltroTabla::ponerConsulta(const QString &c)
 {
-    consulta = Texto::Busqueda(c);
-    invalidateRowsFilter();
+    consulta = c;
+    const quint64 esta = ++pedida;
+    const auto *m = qobject_cast<const ModeloTabla *>(sourceModel());
+    auto aplicar = [this, esta](const QBitArray &filas) {
+        if (esta != pedida)
+            return;
+        aceptadas = filas;
+        // Rebuilt whole: telling the view of every run of rows that came and
+        // went costs far more on a large table than building it afresh.
+        invalidate();
+        aplicada = esta;
+        Q_EMIT filtrado();
+    };
+    const Texto::Busqueda b(c);
+    if (b.vacia() || !m) {
+        aplicar({});
+        return;
+    }
+    SegundoPlano::correr(this, [tabla = m->tabla(), b] {
+        QBitArray r(tabla.filas.size());
+        for (qsizetype i = 0; i < tabla.filas.size(); ++i) {
+            for (const QString &campo : tabla.filas.at(i)) {
+                if (b.esta(campo)) {
+                    r.setBit(i);
+                    break;
+                }
+            }
+        }
+        return r;
+    }, aplicar);
 }
 
 bool FiltroTabla::filterAcceptsRow(int fila, const QModelIndex &) const
 {
-    if (consulta.vacia())
-        return true;
-    const auto *m = qobject_cast<const ModeloTabla *>(sourceModel());
-    if (!m)
-        return true;
-    for (const QString &campo : m->tabla().filas.at(fila)) {
-        if (consulta.esta(campo))
-            return true;
-    }
-    return false;
+    // Bits of another table (one read since) say nothing about this one's rows.
+    if (aceptadas.isEmpty() || fila >= aceptadas.size())
+        return aceptadas.isEmpty();
+    return aceptadas.testBit(fila);
 }

@@ -4,6 +4,7 @@
 #include "core/Texto.h"
 
 #include <QAbstractTableModel>
+#include <QBitArray>
 #include <QSortFilterProxyModel>
 
 // A CSV table as the viewer lists it: as many columns as the header has
@@ -29,6 +30,9 @@ private:
 
 // The rows with at least one field, shown or not, that holds the filter
 // text; letter case does not count, accents do. The text is used as typed.
+// The rows are looked through off the GUI thread: a table of a hundred
+// thousand rows never holds up a key press. Until the answer for the last
+// text comes, the rows of the previous one stay.
 class FiltroTabla : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -36,10 +40,19 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
 
     void ponerConsulta(const QString &consulta);
+    // The rows shown are those of the last text asked for.
+    bool alDia() const { return aplicada == pedida; }
+
+Q_SIGNALS:
+    void filtrado();
 
 protected:
     bool filterAcceptsRow(int fila, const QModelIndex &padre) const override;
 
 private:
-    Texto::Busqueda consulta{QString()};
+    QString consulta;
+    // Empty: every row; else one bit a row of the source model.
+    QBitArray aceptadas;
+    quint64 pedida = 0;
+    quint64 aplicada = 0;
 };

@@ -1,6 +1,7 @@
 #include "backupdata/vistas/ModeloMensajes.h"
 
 #include "core/Color.h"
+#include "core/Texto.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 
@@ -21,6 +22,19 @@ constexpr int kFlags = Qt::TextWordWrap;
 QFont fuenteHora()
 {
     return Letra::sistema(10);
+}
+
+// A bubble shows at most this many characters: wrapping a message of a
+// megabyte on every paint would hold the window. The whole message is still
+// what is copied.
+constexpr int kMostrados = 20000;
+
+QString mostrado(const QModelIndex &indice)
+{
+    const QString texto = indice.data(Qt::DisplayRole).toString();
+    if (texto.size() <= kMostrados)
+        return texto;
+    return Texto::cortar(texto, kMostrados) + QStringLiteral(" […]");
 }
 
 }
@@ -74,7 +88,7 @@ QSize DelegadoBurbuja::medirTexto(const QModelIndex &indice) const
     const auto it = medidas.constFind(indice.row());
     if (it != medidas.cend())
         return *it;
-    const QString texto = indice.data(Qt::DisplayRole).toString();
+    const QString texto = mostrado(indice);
     const QFontMetrics fm(Letra::normal());
     QSize s = fm.boundingRect(QRect(0, 0, ancho - 2 * kDentroX, 1 << 24), kFlags, texto).size();
     s.setWidth(qBound(8, s.width(), ancho - 2 * kDentroX));
@@ -105,6 +119,9 @@ QSize DelegadoBurbuja::sizeHint(const QStyleOptionViewItem &, const QModelIndex 
 void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, const QModelIndex &indice) const
 {
     p->save();
+    // Stacked combining marks reach far above and below their letter: they
+    // stay in their own row, never over the neighbouring bubbles.
+    p->setClipRect(opcion.rect, Qt::IntersectClip);
     p->setRenderHint(QPainter::Antialiasing);
     const bool mio = indice.data(ModeloMensajes::rolMio).toBool();
     const QRect b = burbuja(opcion.rect, indice);
@@ -116,8 +133,7 @@ void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, con
         p->fillPath(forma, Colores::conOpacidad(Colores::acento(), 0.35));
     p->setFont(Letra::normal());
     p->setPen(mio ? QColor(Qt::white) : Colores::texto());
-    p->drawText(b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY), kFlags,
-                indice.data(Qt::DisplayRole).toString());
+    p->drawText(b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY), kFlags, mostrado(indice));
     p->setFont(fuenteHora());
     p->setPen(Colores::textoTerciario());
     // The time is often wider than a short bubble: it may run past it

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QUrl>
@@ -132,6 +133,15 @@ VistaBuscadorGlobal::VistaBuscadorGlobal(Modelo &modeloApp, QWidget *padre)
         if (const ResultadoGlobal *r = modelo->resultado(i.row()))
             abrir(*r);
     });
+    // From the keyboard too: Return opens the hit in focus.
+    for (const int tecla : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *abrirConTecla = new QShortcut(QKeySequence(tecla), vista);
+        abrirConTecla->setContext(Qt::WidgetShortcut);
+        connect(abrirConTecla, &QShortcut::activated, this, [this] {
+            if (const ResultadoGlobal *r = modelo->resultado(vista->currentIndex().row()))
+                abrir(*r);
+        });
+    }
     mostrar();
 }
 

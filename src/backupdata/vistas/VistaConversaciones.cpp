@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -148,6 +149,7 @@ QWidget *VistaConversaciones::construirChat()
     copiar->setObjectName(QStringLiteral("copiar"));
     guardar->setObjectName(QStringLiteral("guardar"));
     pdf->setObjectName(QStringLiteral("pdf"));
+    botonPDF = pdf;
     cabeza->addWidget(copiar);
     cabeza->addWidget(guardar);
     cabeza->addWidget(pdf);
@@ -189,7 +191,22 @@ QWidget *VistaConversaciones::construirChat()
 
     connect(copiar, &QPushButton::clicked, this, &VistaConversaciones::copiarChat);
     connect(guardar, &QPushButton::clicked, this, &VistaConversaciones::guardarChat);
-    connect(pdf, &QPushButton::clicked, this, &VistaConversaciones::exportarPDF);
+    connect(pdf, &QPushButton::clicked, this, [this] {
+        if (haciendoPDF())
+            cancelarPDF();
+        else
+            exportarPDF();
+    });
+    relojPDF = new QTimer(this);
+    relojPDF->setInterval(200);
+    connect(relojPDF, &QTimer::timeout, this, [this] {
+        if (!avancePDF || !botonPDF)
+            return;
+        const qint64 total = avancePDF->total.load();
+        const qint64 hechos = avancePDF->hechos.load();
+        const int por = total > 0 ? int(std::min<qint64>(99, hechos * 100 / total)) : 0;
+        botonPDF->setText(QStringLiteral("Cancelar PDF (%1 %)").arg(por));
+    });
     return panel;
 }
 
@@ -323,8 +340,14 @@ void VistaConversaciones::copiarChat()
 {
     if (!elegida)
         return;
-    QGuiApplication::clipboard()->setText(Conversacion::comoTexto(elegida->mensajes));
-    avisar(QStringLiteral("Conversación copiada. Pégala donde quieras."));
+    // A chat of a hundred thousand messages takes a while to put together.
+    const QList<Mensaje> lista = elegida->mensajes;
+    ++pendientes;
+    SegundoPlano::correr(this, [lista] { return Conversacion::comoTexto(lista); }, [this](const QString &texto) {
+        --pendientes;
+        QGuiApplication::clipboard()->setText(texto);
+        avisar(QStringLiteral("Conversación copiada. Pégala donde quieras."));
+    });
 }
 
 void VistaConversaciones::guardarChat()
@@ -354,18 +377,35 @@ void VistaConversaciones::guardarChat()
     });
 }
 
+void VistaConversaciones::cancelarPDF()
+{
+    if (avancePDF)
+        avancePDF->parar = true;
+}
+
 void VistaConversaciones::exportarPDF()
 {
-    if (!elegida)
+    if (!elegida || avancePDF)
         return;
     const QList<Mensaje> lista = elegida->mensajes;
     const QString titulo = elegida->nombre;
+    avancePDF = std::make_shared<ExportarPDF::Avance>();
+    botonPDF->setText(QStringLiteral("Cancelar PDF (0 %)"));
+    relojPDF->start();
+    Q_EMIT cambiado();
     QPointer<VistaConversaciones> guarda(this);
     // A long chat takes a while to lay out: the window stays alive meanwhile.
     ++pendientes;
-    SegundoPlano::correr(this, [lista, titulo] { return ExportarPDF::pdf(lista, titulo); },
+    SegundoPlano::correr(this, [lista, titulo, avance = avancePDF] { return ExportarPDF::pdf(lista, titulo, avance.get()); },
                          [this, guarda, titulo](const QByteArray &bytes) {
         --pendientes;
+        const bool cancelado = avancePDF && avancePDF->parar.load();
+        avancePDF.reset();
+        relojPDF->stop();
+        botonPDF->setText(QStringLiteral("PDF"));
+        Q_EMIT cambiado();
+        if (cancelado)
+            return;
         if (bytes.isEmpty()) {
             avisar(QStringLiteral("No pude generar el PDF."));
             return;

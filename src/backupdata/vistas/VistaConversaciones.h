@@ -1,10 +1,12 @@
 #pragma once
 
 #include "backupdata/chats/Conversacion.h"
+#include "backupdata/chats/ExportarPDF.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DelegadoBurbuja;
@@ -13,6 +15,8 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QListWidget;
+class QPushButton;
+class QTimer;
 class QStackedWidget;
 class QStandardItemModel;
 
@@ -44,7 +48,11 @@ public:
 
     void copiarChat();
     void guardarChat();
+    // One PDF at a time: while one is made the button cancels it and shows
+    // how far it has got.
     void exportarPDF();
+    void cancelarPDF();
+    bool haciendoPDF() const { return avancePDF != nullptr; }
 
     QListView *burbujas() const { return vistaMensajes; }
 
@@ -65,6 +73,9 @@ private:
     QString busqueda;
     QString ultimoAviso;
     int pendientes = 0;
+    std::shared_ptr<ExportarPDF::Avance> avancePDF;
+    QTimer *relojPDF = nullptr;
+    QPushButton *botonPDF = nullptr;
 
     QLineEdit *campo = nullptr;
     QLabel *cuenta = nullptr;

@@ -24,8 +24,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using PiezasDeHoja::boton;
@@ -110,8 +112,9 @@ VistaMedios::VistaMedios(const QString &c, const QString &titulo, std::function<
     columnaVacia->addStretch(1);
     columnaVacia->addWidget(Rotulo::simbolo(QStringLiteral("photo.on.rectangle.angled"), Colores::textoSecundario(), 40),
                             0, Qt::AlignHCenter);
-    columnaVacia->addWidget(etiqueta(QStringLiteral("No hay archivos aquí"), Letra::normal(), Colores::textoSecundario(),
-                                     vacio), 0, Qt::AlignHCenter);
+    rotuloVacio = etiqueta(QStringLiteral("No hay archivos aquí"), Letra::normal(), Colores::textoSecundario(), vacio);
+    rotuloVacio->setObjectName(QStringLiteral("textoVacio"));
+    columnaVacia->addWidget(rotuloVacio, 0, Qt::AlignHCenter);
     columnaVacia->addStretch(1);
     zonas->addWidget(vacio);
 
@@ -135,6 +138,23 @@ VistaMedios::VistaMedios(const QString &c, const QString &titulo, std::function<
     vista->setGridSize(QSize(lado() + kSeparacion, lado() + kSeparacion));
     connect(delegado, &DelegadoMedio::marcar, this,
             [this](const QModelIndex &i) { filas->alternar(i.data(ModeloMedios::rolRuta).toString()); });
+    // From the keyboard too: Return opens the tile in focus, Space marks it.
+    auto *abrirConTecla = new QShortcut(QKeySequence(Qt::Key_Return), vista);
+    auto *abrirConIntro = new QShortcut(QKeySequence(Qt::Key_Enter), vista);
+    auto *marcarConTecla = new QShortcut(QKeySequence(Qt::Key_Space), vista);
+    for (QShortcut *a : {abrirConTecla, abrirConIntro, marcarConTecla})
+        a->setContext(Qt::WidgetShortcut);
+    auto abrirActual = [this] {
+        const int fila = vista->currentIndex().row();
+        if (fila >= 0 && fila < filas->visibles().size())
+            mirar(filas->visibles().at(fila));
+    };
+    connect(abrirConTecla, &QShortcut::activated, this, abrirActual);
+    connect(abrirConIntro, &QShortcut::activated, this, abrirActual);
+    connect(marcarConTecla, &QShortcut::activated, this, [this] {
+        if (vista->currentIndex().isValid())
+            filas->alternar(vista->currentIndex().data(ModeloMedios::rolRuta).toString());
+    });
     connect(delegado, &DelegadoMedio::abrir, this, [this](const QModelIndex &i) {
         if (i.row() >= 0 && i.row() < filas->visibles().size())
             mirar(filas->visibles().at(i.row()));
@@ -182,6 +202,9 @@ VistaMedios::VistaMedios(const QString &c, const QString &titulo, std::function<
         vista->setGridSize(QSize(lado() + kSeparacion, lado() + kSeparacion));
         vista->doItemsLayout();
     });
+    relojCopia = new QTimer(this);
+    relojCopia->setInterval(200);
+    connect(relojCopia, &QTimer::timeout, this, &VistaMedios::alCambiar);
     alCambiar();
     cargar();
 }
@@ -211,6 +234,7 @@ void VistaMedios::ponerFiltro(ModeloMedios::Filtro f)
 void VistaMedios::cargar()
 {
     explorando = true;
+    alCambiar();
     QPointer<VistaMedios> yo(this);
     SegundoPlano::correr(this, [c = carpeta] { return ModeloMedios::explorar(c); },
                          [yo](const std::optional<QList<MedioArchivo>> &hallados) {
@@ -238,8 +262,12 @@ QString VistaMedios::textoMarcas() const
 void VistaMedios::alCambiar()
 {
     cuenta->setText(textoCuenta());
-    marcas->setText(textoMarcas());
-    guardar->setEnabled(!filas->marcados().isEmpty());
+    marcas->setText(copiados ? QStringLiteral("Copiando %1 de %2…").arg(qMin(copiados->load(), aCopiar)).arg(aCopiar)
+                             : textoMarcas());
+    guardar->setEnabled(!filas->marcados().isEmpty() && !copiados);
+    // While the folder is still being looked through, an empty grid means
+    // nothing yet, not that there is nothing.
+    rotuloVacio->setText(explorando ? QStringLiteral("Buscando archivos…") : QStringLiteral("No hay archivos aquí"));
     zonas->setCurrentIndex(filas->visibles().isEmpty() ? 0 : 1);
     presentador->repasar();
 }
@@ -263,19 +291,27 @@ void VistaMedios::ponerMensaje(std::optional<QString> t)
 void VistaMedios::guardarMarcados()
 {
     const QStringList ficheros = filas->marcadosEnOrden();
-    if (ficheros.isEmpty())
+    if (ficheros.isEmpty() || copiados)
         return;
     Elegidor::Pregunta pregunta;
     pregunta.mensaje = QStringLiteral("¿Dónde guardo los ") + QString::number(ficheros.size()) + QStringLiteral(" archivos?");
     pregunta.boton = QStringLiteral("Guardar aquí");
     QPointer<VistaMedios> yo(this);
     Elegidor::actual().carpeta(this, pregunta, [yo, ficheros](std::optional<QString> destino) {
-        if (!yo || !destino || destino->isEmpty())
+        if (!yo || !destino || destino->isEmpty() || yo->copiados)
             return;
-        SegundoPlano::correr(yo, [ficheros, d = *destino] { return CopiarDatos::aCarpeta(ficheros, d); },
+        auto hechos = std::make_shared<std::atomic<int>>(0);
+        yo->copiados = hechos;
+        yo->aCopiar = int(ficheros.size());
+        yo->relojCopia->start();
+        yo->alCambiar();
+        SegundoPlano::correr(yo, [ficheros, d = *destino, hechos] { return CopiarDatos::aCarpeta(ficheros, d, hechos.get()); },
                              [yo, d = *destino](const CopiarDatos::Cuenta &c) {
             if (!yo)
                 return;
+            yo->copiados.reset();
+            yo->relojCopia->stop();
+            yo->alCambiar();
             QString t = plural(c.copiados, "") + QStringLiteral(" archivos.");
             t.prepend(QStringLiteral("Guardados "));
             if (c.fallidos > 0)

@@ -6,7 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class CacheMini;
@@ -19,6 +21,7 @@ class QListView;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class QTimer;
 
 // The media browser, for a sheet: every image, video and audio file under
 // one folder as a grid of square tiles, filtered by kind, resizable, marked
@@ -40,6 +43,8 @@ public:
 
     ModeloMedios &modelo() { return *filas; }
     bool cargando() const { return explorando; }
+    // Marked files are being copied out.
+    bool copiando() const { return copiados != nullptr; }
     const std::optional<MedioArchivo> &mirando() const { return viendo; }
     const std::optional<QString> &mensaje() const { return texto; }
     int lado() const;
@@ -73,6 +78,10 @@ private:
     PresentadorHojas *presentador;
     DelegadoMedio *delegado = nullptr;
     bool explorando = true;
+    std::shared_ptr<std::atomic<int>> copiados;
+    int aCopiar = 0;
+    QTimer *relojCopia = nullptr;
+    QLabel *rotuloVacio = nullptr;
     std::optional<MedioArchivo> viendo;
     std::optional<QString> texto;
 

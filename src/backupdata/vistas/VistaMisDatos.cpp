@@ -80,8 +80,9 @@ private:
     std::function<void()> pulsar;
 };
 
-// The deletion after the owner's password. A refusal says nothing and keeps
-// the marks; the sheet may be gone by the time the answer comes.
+// The deletion after the owner's password. The owner's refusal says nothing
+// and keeps the marks; so does another task going on, but that one is said in
+// the sheet. The sheet may be gone by the time the answer comes.
 QCoro::Task<> borrar(QPointer<VistaMisDatos> hoja, QPointer<Modelo> modelo, QPointer<Cerradura> cerradura,
                      QStringList rutas)
 {
@@ -90,14 +91,17 @@ QCoro::Task<> borrar(QPointer<VistaMisDatos> hoja, QPointer<Modelo> modelo, QPoi
         co_return;
     if (cerradura)
         cerradura->marcarUso();
-    modelo->tarea().borrarDatosDelMac(rutas, modelo->carpetaDatos(), [hoja](const QString &resumen) {
-        if (!hoja)
-            return;
-        hoja->ponerMensaje(resumen);
-        for (const QString &r : hoja->marcadas().values())
-            hoja->marcar(r, false);
-        hoja->mirar();
-    });
+    const bool empezo =
+        modelo->tarea().borrarDatosDelMac(rutas, modelo->carpetaDatos(), [hoja](const QString &resumen) {
+            if (!hoja)
+                return;
+            hoja->ponerMensaje(resumen);
+            for (const QString &r : hoja->marcadas().values())
+                hoja->marcar(r, false);
+            hoja->mirar();
+        });
+    if (!empezo && modelo->tarea().enMarcha() && hoja)
+        hoja->ponerMensaje(Tarea::kYaHayAlgo);
 }
 
 } // namespace

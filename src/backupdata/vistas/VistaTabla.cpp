@@ -67,10 +67,8 @@ VistaTabla::VistaTabla(const QString &f, const QString &titulo, std::function<vo
     vista->horizontalHeader()->setHighlightSections(false);
     pila->addWidget(vista, 1);
 
-    connect(campo, &QLineEdit::textChanged, this, [this](const QString &t) {
-        filtro->ponerConsulta(t);
-        contar();
-    });
+    connect(campo, &QLineEdit::textChanged, filtro, &FiltroTabla::ponerConsulta);
+    connect(filtro, &FiltroTabla::filtrado, this, &VistaTabla::contar);
     connect(guardarB, &QPushButton::clicked, this, &VistaTabla::guardar);
     cargar();
 }
@@ -93,6 +91,9 @@ void VistaTabla::cargar()
             leida = true;
             if (t) {
                 modelo->poner(*t);
+                // A text typed while the file was read applies to its rows.
+                if (!campo->text().isEmpty())
+                    filtro->ponerConsulta(campo->text());
                 // One width for every column: narrower when there are many.
                 const int ancho = (t->cabecera.size() < 5 ? 190 : 150) + 16;
                 vista->horizontalHeader()->setDefaultSectionSize(ancho);
@@ -118,6 +119,11 @@ int VistaTabla::filas() const
 int VistaTabla::visibles() const
 {
     return filtro->rowCount();
+}
+
+bool VistaTabla::filtrando() const
+{
+    return !filtro->alDia();
 }
 
 int VistaTabla::columnas() const

@@ -23,6 +23,8 @@ public:
     bool cargada() const { return leida; }
     int filas() const;
     int visibles() const;
+    // The rows for the text typed last are still being looked for.
+    bool filtrando() const;
     int columnas() const;
     void ponerBusqueda(const QString &busqueda);
     QTableView *tabla() const { return vista; }

@@ -7,6 +7,7 @@
 #include "ui/vistas/Rotulo.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -16,20 +17,88 @@
 #include <QPushButton>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
+namespace {
+
+// Each turn of the event loop does at most this much of a long job (putting
+// the text in, marking a new query), so the window keeps answering.
+constexpr qint64 kTurnoMs = 12;
+// Characters put into the document per turn while loading.
+constexpr qsizetype kTrozo = 16 * 1024;
+// A line longer than this is shown cut into lines of this length: a single
+// line of a megabyte takes the text area most of a minute to lay out.
+constexpr qsizetype kLineaMaxima = 2000;
+
+// The text as shown: every line at most kLineaMaxima characters, never cut
+// between the two halves of a character outside the basic plane.
+QString paraMostrar(const QString &texto)
+{
+    // Most texts have no such line: they are shown as they are, uncopied.
+    bool larga = false;
+    for (qsizetype desde = 0; desde < texto.size() && !larga;) {
+        qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
+        if (fin < 0)
+            fin = texto.size();
+        larga = fin - desde > kLineaMaxima;
+        desde = fin + 1;
+    }
+    if (!larga)
+        return texto;
+    QString r;
+    r.reserve(texto.size() + texto.size() / kLineaMaxima + 1);
+    for (qsizetype desde = 0; desde < texto.size();) {
+        qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
+        if (fin < 0)
+            fin = texto.size();
+        while (fin - desde > kLineaMaxima) {
+            qsizetype corte = desde + kLineaMaxima;
+            if (texto.at(corte).isLowSurrogate())
+                --corte;
+            r += QStringView(texto).mid(desde, corte - desde);
+            r += QLatin1Char('\n');
+            desde = corte;
+        }
+        r += QStringView(texto).mid(desde, fin - desde);
+        if (fin < texto.size())
+            r += QLatin1Char('\n');
+        desde = fin + 1;
+    }
+    return r;
+}
+
+}
+
 // Marks the query in each line as the text is drawn: a query typed in one
-// line never spans two, and only what is laid out is marked anew.
+// line never spans two. A new query is marked a slice of lines at a time,
+// from the first line in view, so a long text never holds up a key press.
 class Marcador : public QSyntaxHighlighter
 {
 public:
-    using QSyntaxHighlighter::QSyntaxHighlighter;
+    Marcador(QTextDocument *doc, QPlainTextEdit *area)
+        : QSyntaxHighlighter(doc), area(area)
+    {
+        turno.setSingleShot(true);
+        turno.setInterval(0);
+        QObject::connect(&turno, &QTimer::timeout, [this] { seguir(); });
+    }
 
     void ponerConsulta(const QString &c)
     {
         consulta = Texto::Busqueda(c);
-        rehighlight();
+        inicio = area->cursorForPosition(QPoint(0, 0)).block();
+        if (!inicio.isValid())
+            inicio = document()->begin();
+        siguiente = inicio;
+        restantes = document()->blockCount();
+        seguir();
     }
+
+    bool marcando() const { return restantes > 0; }
 
 protected:
     void highlightBlock(const QString &bloque) override
@@ -48,7 +117,27 @@ protected:
     }
 
 private:
+    void seguir()
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (restantes > 0 && reloj.elapsed() < kTurnoMs) {
+            if (!siguiente.isValid())
+                siguiente = document()->begin();
+            rehighlightBlock(siguiente);
+            siguiente = siguiente.next();
+            --restantes;
+        }
+        if (restantes > 0)
+            turno.start();
+    }
+
+    QPlainTextEdit *area;
     Texto::Busqueda consulta{QString()};
+    QTextBlock inicio;
+    QTextBlock siguiente;
+    int restantes = 0;
+    QTimer turno;
 };
 
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
@@ -74,8 +163,10 @@ VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<vo
     area->setFrameShape(QFrame::NoFrame);
     area->setFont(Letra::sistema(15));
     area->document()->setDocumentMargin(22);
+    // Read-only: an undo history would only keep a second copy of the text.
+    area->document()->setUndoRedoEnabled(false);
     pila->addWidget(area, 1);
-    marcador = new Marcador(area->document());
+    marcador = new Marcador(area->document(), area);
 
     connect(campo, &QLineEdit::textChanged, this, [this](const QString &t) { marcador->ponerConsulta(t); });
     connect(copiar, &QPushButton::clicked, this, &VistaTexto::copiarTodo);
@@ -90,16 +181,54 @@ void VistaTexto::cargar()
         this,
         [ruta] {
             QFile f(ruta);
-            if (!f.open(QIODevice::ReadOnly))
-                return QStringLiteral("No se pudo leer.");
-            return Texto::utf8Estricto(f.readAll()).value_or(QStringLiteral("No se pudo leer."));
+            const QString t = f.open(QIODevice::ReadOnly)
+                                  ? Texto::utf8Estricto(f.readAll()).value_or(QStringLiteral("No se pudo leer."))
+                                  : QStringLiteral("No se pudo leer.");
+            return std::pair<QString, QString>(t, paraMostrar(t));
         },
-        [this](const QString &t) {
-            contenido = t;
-            leido = true;
-            area->setPlainText(contenido);
-            Q_EMIT cambiado();
+        [this](const std::pair<QString, QString> &leidos) {
+            contenido = leidos.first;
+            mostrado = leidos.second;
+            puesto = 0;
+            area->clear();
+            ponerTrozos();
         });
+}
+
+void VistaTexto::ponerTrozos()
+{
+    // Put in a slice at a time: a text of megabytes would hold the window
+    // for most of a second in one go.
+    QElapsedTimer reloj;
+    reloj.start();
+    QTextCursor final(area->document());
+    while (puesto < mostrado.size() && reloj.elapsed() < kTurnoMs) {
+        qsizetype hasta = qMin(mostrado.size(), puesto + kTrozo);
+        // Whole lines, so that no line is laid out twice.
+        const qsizetype salto = mostrado.lastIndexOf(QLatin1Char('\n'), hasta - 1);
+        if (hasta < mostrado.size() && salto >= puesto)
+            hasta = salto + 1;
+        final.movePosition(QTextCursor::End);
+        // One change for the whole slice: line by line, the area and the
+        // marker would each react to every line.
+        final.beginEditBlock();
+        final.insertText(mostrado.mid(puesto, hasta - puesto));
+        final.endEditBlock();
+        puesto = hasta;
+    }
+    if (puesto < mostrado.size()) {
+        QTimer::singleShot(0, this, &VistaTexto::ponerTrozos);
+        return;
+    }
+    leido = true;
+    if (!campo->text().isEmpty())
+        marcador->ponerConsulta(campo->text());
+    Q_EMIT cambiado();
+}
+
+bool VistaTexto::marcando() const
+{
+    return marcador->marcando();
 }
 
 void VistaTexto::ponerBusqueda(const QString &busqueda)

@@ -12,7 +12,9 @@ class Marcador;
 
 // The sheet's content in which the person reads one text file of "Mis
 // datos", marks a word in it, copies all of it or saves a copy of the file.
-// The file is read off the GUI thread; until then the area is empty.
+// The file is read off the GUI thread and put in a slice at a time; until
+// then the area fills. Very long lines are shown cut into lines; what is
+// copied or saved is the file as it is.
 class VistaTexto : public QWidget
 {
     Q_OBJECT
@@ -21,6 +23,8 @@ public:
 
     const QString &texto() const { return contenido; }
     bool cargado() const { return leido; }
+    // A new query is still being marked in part of a long text.
+    bool marcando() const;
     void ponerBusqueda(const QString &busqueda);
     // The marked ranges of the text as shown, left to right.
     QList<Texto::Tramo> marcados() const;
@@ -33,9 +37,12 @@ Q_SIGNALS:
 
 private:
     void cargar();
+    void ponerTrozos();
 
     QString fichero;
     QString contenido;
+    QString mostrado;
+    qsizetype puesto = 0;
     bool leido = false;
     QLineEdit *campo;
     QPlainTextEdit *area;

@@ -354,7 +354,7 @@ void VistaContrasenas::leer()
     // starts the reading, and the engine says what it makes of it.
     Llavero::leerLuego(this, *udid, [this, udid = *udid](std::optional<QString> guardada) {
         QPointer<VistaContrasenas> yo(this);
-        m.tarea().leerContrasenas(m.carpetaCopias(), udid, guardada.value_or(QString()),
+        const bool empezo = m.tarea().leerContrasenas(m.carpetaCopias(), udid, guardada.value_or(QString()),
                                   [yo](const Tarea::ResultadoClaves &r) {
                                       if (!yo)
                                           return;
@@ -372,6 +372,11 @@ void VistaContrasenas::leer()
                                           break;
                                       }
                                   });
+        // Another task going on refuses the reading: said here, not in silence.
+        if (!empezo && m.tarea().enMarcha()) {
+            motivoFallo = Tarea::kYaHayAlgo;
+            ponerEstado(QStringLiteral("fallo"));
+        }
     });
 }
 

@@ -1,0 +1,191 @@
+// The three viewers of "Mis datos" on data of a person's size: a text file
+// that is one line of a megabyte, 5 MB of notes, a table of 100,000 rows and
+// a chat with one message of a megabyte. Each is opened, then searched key by
+// key (the chat is repainted and scrolled). Goal: the window never stalls
+// more than 50 ms. The last line starts with the longest stall in ms.
+#include "backupdata/vistas/VistaConversaciones.h"
+#include "backupdata/vistas/VistaTabla.h"
+#include "backupdata/vistas/VistaTexto.h"
+#include "ui/vistas/Tema.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListView>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// The longest time the GUI thread went without turning its event loop, seen
+// by a timer that asks to run every millisecond.
+class Vigia
+{
+public:
+    Vigia()
+    {
+        tic.setTimerType(Qt::PreciseTimer);
+        tic.setInterval(1);
+        QObject::connect(&tic, &QTimer::timeout, [this] {
+            maximo = std::max(maximo, reloj.restart());
+        });
+    }
+    void empezar()
+    {
+        maximo = 0;
+        reloj.start();
+        tic.start();
+    }
+    qint64 parar()
+    {
+        tic.stop();
+        return std::max(maximo, reloj.elapsed());
+    }
+
+private:
+    QTimer tic;
+    QElapsedTimer reloj;
+    qint64 maximo = 0;
+};
+
+bool esperar(const std::function<bool()> &hecho)
+{
+    QElapsedTimer limite;
+    limite.start();
+    while (!hecho()) {
+        if (limite.elapsed() > 300000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void escribir(const QString &ruta, const QByteArray &bytes)
+{
+    QFile f(ruta);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+qint64 caso(const char *nombre, const std::function<bool()> &hacer)
+{
+    Vigia v;
+    QElapsedTimer total;
+    total.start();
+    v.empezar();
+    const bool bien = hacer();
+    const qint64 paron = v.parar();
+    std::printf("%s: parón más largo %lld ms, %lld ms en total%s\n", nombre, static_cast<long long>(paron),
+                static_cast<long long>(total.elapsed()), bien ? "" : " (NO TERMINÓ)");
+    std::fflush(stdout);
+    return bien ? paron : 999999;
+}
+
+bool teclear(const std::function<void(const QString &)> &poner, const std::function<bool()> &listo)
+{
+    for (const QString &q : {QStringLiteral("z"), QStringLiteral("za"), QStringLiteral("zar"), QStringLiteral("za")}) {
+        poner(q);
+        if (!esperar(listo))
+            return false;
+    }
+    return true;
+}
+
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Tema::aplicar(app);
+    QTemporaryDir dir;
+
+    QByteArray linea;
+    while (linea.size() < 1024 * 1024)
+        linea += "palabra zarza otra cosa más y sigue ";
+    escribir(dir.filePath(QStringLiteral("linea.txt")), linea);
+    QByteArray notas = "TUS NOTAS\n\n";
+    for (int i = 0; notas.size() < 5 * 1024 * 1024; ++i)
+        notas += "── Nota " + QByteArray::number(i) + "  (01/01/2024 10:00)\nla lista de la compra, zarzamora y pan\n\n";
+    escribir(dir.filePath(QStringLiteral("Notas.txt")), notas);
+    QByteArray tabla = "Nombre;Apellidos;Empresa;Teléfono o correo\n";
+    for (int i = 0; i < 100000; ++i)
+        tabla += "Nombre " + QByteArray::number(i) + ";Apellido" + (i % 97 ? "" : " Zarza") + ";Empresa;600"
+                 + QByteArray::number(i) + "\n";
+    escribir(dir.filePath(QStringLiteral("Contactos.csv")), tabla);
+    QDir().mkpath(dir.filePath(QStringLiteral("Chats")));
+    QByteArray chat;
+    for (int i = 0; i < 50; ++i)
+        chat += "[05/03/2024 18:42] Ana: mensaje " + QByteArray::number(i) + "\n";
+    chat += "[05/03/2024 18:43] Ana: " + linea + "\n[05/03/2024 18:44] YO: vale\n";
+    escribir(dir.filePath(QStringLiteral("Chats/Ana.txt")), chat);
+    QDir().mkpath(dir.filePath(QStringLiteral("Largo")));
+    QByteArray largo;
+    for (int i = 0; i < 100000; ++i)
+        largo += QByteArray(i % 2 ? "[05/03/2024 18:42] Ana: " : "[05/03/2024 18:42] YO: ") + "mensaje número "
+                 + QByteArray::number(i) + "\n";
+    escribir(dir.filePath(QStringLiteral("Largo/Ana.txt")), largo);
+
+    qint64 peor = 0;
+    for (const char *nombre : {"linea.txt", "Notas.txt"}) {
+        const QString ruta = dir.filePath(QString::fromUtf8(nombre));
+        VistaTexto v(ruta, QStringLiteral("Texto"), {});
+        v.resize(900, 700);
+        bool abierto = false;
+        peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, abrir").arg(nombre)), [&] {
+            v.show();
+            return abierto = esperar([&] { return v.cargado(); });
+        }));
+        if (!abierto)
+            continue;
+        peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, 4 teclas").arg(nombre)), [&] {
+            return teclear([&](const QString &q) { v.ponerBusqueda(q); }, [&] { return !v.marcando(); });
+        }));
+    }
+    peor = std::max(peor, caso("tabla de 100000 filas, abrir y 4 teclas", [&] {
+        VistaTabla v(dir.filePath(QStringLiteral("Contactos.csv")), QStringLiteral("Contactos"), {});
+        v.resize(900, 700);
+        v.show();
+        if (!esperar([&] { return v.cargada(); }))
+            return false;
+        return teclear([&](const QString &q) { v.ponerBusqueda(q); }, [&] { return !v.filtrando(); });
+    }));
+    peor = std::max(peor, caso("chat con un mensaje de 1 MB, abrir, 5 repintados y bajar", [&] {
+        VistaConversaciones v(dir.filePath(QStringLiteral("Chats")), QStringLiteral("WhatsApp"), {});
+        v.resize(1000, 720);
+        v.show();
+        if (!esperar([&] { return v.elegido() && v.elegido()->cargada; }))
+            return false;
+        QCoreApplication::processEvents();
+        for (int i = 0; i < 5; ++i) {
+            v.burbujas()->scrollTo(v.burbujas()->model()->index(50, 0));
+            v.burbujas()->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        v.burbujas()->verticalScrollBar()->setValue(v.burbujas()->verticalScrollBar()->maximum());
+        v.burbujas()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        return true;
+    }));
+    {
+        // Opened first: only the copy is measured.
+        VistaConversaciones v(dir.filePath(QStringLiteral("Largo")), QStringLiteral("WhatsApp"), {});
+        v.resize(1000, 720);
+        v.show();
+        esperar([&] { return v.elegido() && v.elegido()->cargada; });
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        peor = std::max(peor, caso("«Copiar» en un chat de 100000 mensajes", [&] {
+            v.copiarChat();
+            return esperar([&] { return !v.aviso().isEmpty(); });
+        }));
+    }
+    std::printf("%lld ms de parón más largo en los visores (meta: menos de 50)\n", static_cast<long long>(peor));
+    return 0;
+}
