@@ -16,4 +16,10 @@ std::optional<QString> dentroDe(const QString &ruta, const QString &carpeta);
 // As dentroDe, and only when it leads to a regular file.
 std::optional<QString> ficheroDentroDe(const QString &ruta, const QString &carpeta);
 
+// Moves what lies at `ruta` (a file, or a link itself, never what it leads
+// to) beside it as `ruta + sufijo`, or "-2", "-3"… after that when taken:
+// each thing set aside keeps a name of its own. The new name, or none when
+// nothing could be moved.
+std::optional<QString> apartar(const QString &ruta, const QString &sufijo);
+
 }

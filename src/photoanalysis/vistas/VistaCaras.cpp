@@ -16,6 +16,7 @@
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/ventana/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
+#include "ui/vistas/Teclado.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
@@ -70,8 +72,19 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
                           Letra::pequena(), Colores::textoSecundario());
     explica->setWordWrap(true);
     explica->setAlignment(Qt::AlignHCenter);
+    // Wraps within the column: centred at its own hint width, a wrapping
+    // label is cut after its first line.
     explica->setMaximumWidth(420);
+    explica->setMinimumWidth(qMin(420, explica->fontMetrics().horizontalAdvance(QStringLiteral("La primera vez tarda un rato;")) * 2));
     v->addWidget(explica, 0, Qt::AlignHCenter);
+    sinModelos = Rotulo::texto(textoSinModelos, Letra::pequena(), Colores::naranja());
+    sinModelos->setObjectName(QStringLiteral("sinModelos"));
+    sinModelos->setWordWrap(true);
+    sinModelos->setAlignment(Qt::AlignHCenter);
+    sinModelos->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    sinModelos->setMaximumWidth(420);
+    sinModelos->setMinimumWidth(explica->minimumWidth());
+    v->addWidget(sinModelos, 0, Qt::AlignHCenter);
     auto *ahora = new BotonPrincipal(QStringLiteral("Analizar caras ahora"));
     ahora->setObjectName(QStringLiteral("analizarAhora"));
     v->addWidget(ahora, 0, Qt::AlignHCenter);
@@ -127,24 +140,38 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     pila->addWidget(conGrupos);
     todo->addWidget(pila, 1);
 
+    // New photos, and those whose faces were found while the face models
+    // were missing: after that run every face has its print.
     connect(ahora, &QPushButton::clicked, this, [this] {
         if (!carpeta.isEmpty() && idx)
-            idx->indexar();
+            idx->analizarCaras();
     });
     connect(analizarMas, &QPushButton::clicked, this, [this] {
         if (idx)
             idx->reanalizarSinHuella();
     });
+    // Keys, the wheel and clicks on the track regroup once the value rests;
+    // a drag regroups when let go.
+    esperaUmbral = new QTimer(this);
+    esperaUmbral->setSingleShot(true);
+    esperaUmbral->setInterval(250);
+    connect(esperaUmbral, &QTimer::timeout, this, &VistaCaras::recalcular);
     connect(deslizador, &QSlider::valueChanged, this, [this](int valor) {
         valorUmbral = valor;
+        if (!deslizador->isSliderDown())
+            esperaUmbral->start();
         Q_EMIT cambiado();
     });
-    // Moving the slider only changes the threshold; letting it go regroups.
-    connect(deslizador, &QSlider::sliderReleased, this, &VistaCaras::recalcular);
-    connect(tarjetas, &QListView::clicked, this, [this](const QModelIndex &i) {
-        if (i.row() < gruposVistos.size())
-            abrirPersona(gruposVistos.at(i.row()));
+    connect(deslizador, &QSlider::sliderReleased, this, [this] {
+        esperaUmbral->stop();
+        recalcular();
     });
+    auto abrir = [this](const QModelIndex &i) {
+        if (i.isValid() && i.row() < gruposVistos.size())
+            abrirPersona(gruposVistos.at(i.row()));
+    };
+    connect(tarjetas, &QListView::clicked, this, abrir);
+    Teclado::alPulsarIntro(tarjetas, abrir);
 
     presentador->anadir({[this] { return abierta.has_value(); },
                          [this] { ponerAbierta(std::nullopt); },
@@ -272,7 +299,9 @@ void VistaCaras::repasar()
         analizando->setText(QStringLiteral("Analizando fotos… %1 de %2").arg(idx->hechas()).arg(idx->total()));
     resumen->setText(QStringLiteral("%1 personas · %2 fotos con cara").arg(gruposVistos.size()).arg(conHuella()));
     const int sinHuella = conCaraSinHuella();
-    analizarMas->setVisible(sinHuella > 0);
+    const bool modelos = Vision::actual()->hayModelos();
+    sinModelos->setVisible(!modelos);
+    analizarMas->setVisible(sinHuella > 0 && modelos);
     analizarMas->setText(QStringLiteral("Analizar %1 más").arg(sinHuella));
     girando->setVisible(enCurso);
     QList<ModeloMiniaturas::Item> items;
