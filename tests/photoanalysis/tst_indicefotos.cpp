@@ -547,11 +547,11 @@ void TestIndiceFotos::indiceGrandeNoSeReescribeCadaLote()
 void TestIndiceFotos::analizarCarasHaceNuevasYSinHuella()
 {
     const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
-    const QString vieja = escribirFoto(c + "/vieja.jpg", kConCara);
-    const QString playa = escribirFoto(c + "/playa.jpg");
+    const QString vieja = escribirFoto(c + "/vieja.png", kConCara);
+    const QString playa = escribirFoto(c + "/playa.png");
     // Analysed while the face models were missing: a face, no print.
     QVERIFY(escribirTexto(c + "/.indice-fotos.json", QJsonDocument(QJsonArray{ficha(vieja, 1), ficha(playa)}).toJson()));
-    const QString nueva = escribirFoto(c + "/nueva.jpg", kConCara);
+    const QString nueva = escribirFoto(c + "/nueva.png", kConCara);
     auto i = cargado(c);
     QVERIFY(i);
     i->analizarCaras();

@@ -95,6 +95,7 @@ private Q_SLOTS:
 private:
     QString foto(const QString &nombre, const QColor &color = Qt::darkCyan);
     void escribirIndice(const QList<FichaFoto> &fichas);
+    void dosPersonasSeparadas();
     template<typename Pagina> bool esperarIndice(Pagina &p);
 
     std::unique_ptr<Banco> banco;
@@ -150,6 +151,15 @@ void TestPaginasFotos::escribirIndice(const QList<FichaFoto> &fichas)
     QFile f(fotos + "/.indice-fotos.json");
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(a).toJson());
+}
+
+void TestPaginasFotos::dosPersonasSeparadas()
+{
+    const QString a = foto("a.png", kCaraA), c = foto("c.png", kCaraB);
+    escribirIndice({{a, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))},
+                    {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
+    // Prints 1 and 2 lie 0.8 apart: one person from a threshold of 24 (0.8).
+    vision->ponerDistancias([](int x, int y) -> std::optional<float> { return x == y ? 0.0f : 0.8f; });
 }
 
 template<typename Pagina>
@@ -355,11 +365,7 @@ void TestPaginasFotos::carasAgrupadasYTarjetas()
 
 void TestPaginasFotos::deslizadorRegrupaAlSoltar()
 {
-    const QString a = foto("a.png", kCaraA), c = foto("c.png", kCaraB);
-    escribirIndice({{a, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))},
-                    {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
-    // Prints 1 and 2 lie 0.8 apart: one person from a threshold of 24 (0.8).
-    vision->ponerDistancias([](int x, int y) -> std::optional<float> { return x == y ? 0.0f : 0.8f; });
+    dosPersonasSeparadas();
     VistaCaras p(*m, *cerradura);
     QVERIFY(esperarIndice(p));
     QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 2);
@@ -660,10 +666,7 @@ void TestPaginasFotos::sinModelosLoDiceConElMandato()
 
 void TestPaginasFotos::deslizadorRegrupaConTeclado()
 {
-    const QString a = foto("a.png", kCaraA), c = foto("c.png", kCaraB);
-    escribirIndice({{a, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))},
-                    {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
-    vision->ponerDistancias([](int x, int y) -> std::optional<float> { return x == y ? 0.0f : 0.8f; });
+    dosPersonasSeparadas();
     VistaCaras p(*m, *cerradura);
     QVERIFY(esperarIndice(p));
     QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 2);

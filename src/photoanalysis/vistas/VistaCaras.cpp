@@ -70,21 +70,17 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     auto *explica = Rotulo::texto(QStringLiteral("Analizo las fotos aquí, en tu ordenador, sin subir nada a internet. "
                                          "La primera vez tarda un rato; luego es al instante."),
                           Letra::pequena(), Colores::textoSecundario());
+    // Centred as text across the whole column: a wrapping label placed
+    // centred at its own width is given one line's height and cut.
     explica->setWordWrap(true);
     explica->setAlignment(Qt::AlignHCenter);
-    // Wraps within the column: centred at its own hint width, a wrapping
-    // label is cut after its first line.
-    explica->setMaximumWidth(420);
-    explica->setMinimumWidth(qMin(420, explica->fontMetrics().horizontalAdvance(QStringLiteral("La primera vez tarda un rato;")) * 2));
-    v->addWidget(explica, 0, Qt::AlignHCenter);
+    v->addWidget(explica);
     sinModelos = Rotulo::texto(textoSinModelos, Letra::pequena(), Colores::naranja());
     sinModelos->setObjectName(QStringLiteral("sinModelos"));
     sinModelos->setWordWrap(true);
     sinModelos->setAlignment(Qt::AlignHCenter);
     sinModelos->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    sinModelos->setMaximumWidth(420);
-    sinModelos->setMinimumWidth(explica->minimumWidth());
-    v->addWidget(sinModelos, 0, Qt::AlignHCenter);
+    v->addWidget(sinModelos);
     auto *ahora = new BotonPrincipal(QStringLiteral("Analizar caras ahora"));
     ahora->setObjectName(QStringLiteral("analizarAhora"));
     v->addWidget(ahora, 0, Qt::AlignHCenter);
@@ -249,7 +245,9 @@ int VistaCaras::conCaraSinHuella() const
 
 void VistaCaras::ponerUmbral(double valor)
 {
+    // Set from code, the caller decides when to regroup.
     deslizador->setValue(qRound(qBound(8.0, valor, 30.0)));
+    esperaUmbral->stop();
 }
 
 void VistaCaras::recalcular()

@@ -130,6 +130,8 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     chipsCaja->setSpacing(7);
     filaChips->setWidget(chipsDentro);
     filaChips->setFixedHeight(Chip(QStringLiteral("x")).sizeHint().height() + 2);
+    // Shown once a search over the records has suggestions to offer.
+    filaChips->setHidden(true);
     pila->addWidget(filaChips);
 
     contenido = new QStackedWidget;
