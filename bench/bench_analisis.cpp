@@ -1,7 +1,9 @@
-// Analyses 200 photos (dlib's example faces plus generated pictures, some with
-// text) with the real backends, as the index does, and prints photos per
+// Analyses 200 photos (dlib's example faces plus camera-size pictures, some
+// with text, some real HEIC) with the real backends, as the index does, and prints photos per
 // second for the whole run and per worker, face prints per second, and the
 // longest gap of the GUI thread's event loop while the index ran.
+
+#include "FotosDeCamara.h"
 
 #include "photoanalysis/AnalisisFotos.h"
 #include "photoanalysis/IndiceFotos.h"
@@ -44,25 +46,33 @@ int main(int argc, char **argv)
         QFile::copy(origen, destino);
         caras << destino;
     }
+    // Camera-size photos, one in four a receipt; and one in five a real
+    // HEIC as phones store them (12 MP, thumbnail inside, made by heif-enc).
+    const QStringList heics = FotosDeCamara::heic(dir.filePath(QStringLiteral("origen-heic")), 3, true);
+    if (heics.isEmpty()) {
+        std::fprintf(stderr, "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n");
+        return 1;
+    }
     for (; n < 200; ++n) {
-        QImage img(1600, 1200, QImage::Format_RGB32);
-        QPainter p(&img);
-        QLinearGradient g(0, 0, 0, 1200);
-        g.setColorAt(0, QColor::fromHsv((n * 37) % 360, 120, 230));
-        g.setColorAt(1, QColor::fromHsv((n * 53) % 360, 160, 90));
-        p.fillRect(img.rect(), g);
+        if (n % 5 == 1) {
+            FotosDeCamara::enlazar(heics.at(n % heics.size()), dir.filePath(QStringLiteral("foto%1.HEIC").arg(n)));
+            continue;
+        }
+        QImage img = FotosDeCamara::foto(n);
         if (n % 4 == 0) {
-            p.fillRect(200, 150, 1200, 900, Qt::white);
+            QPainter p(&img);
+            p.fillRect(500, 400, 3000, 2200, Qt::white);
             QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPixelSize(48);
+            f.setPixelSize(120);
             p.setFont(f);
             p.setPen(Qt::black);
             for (int l = 0; l < 6; ++l)
-                p.drawText(260, 260 + l * 130, QStringLiteral("Línea %1 del recibo: 12,50 €").arg(l + 1));
+                p.drawText(650, 700 + l * 320, QStringLiteral("Línea %1 del recibo: 12,50 €").arg(l + 1));
         }
-        p.end();
         img.save(dir.filePath(QStringLiteral("foto%1.jpg").arg(n)), "JPEG", 85);
     }
+    // The index walks every folder below, this one included.
+    QDir(dir.filePath(QStringLiteral("origen-heic"))).removeRecursively();
 
     // Face prints alone, on the thumbnails of the face photos.
     QElapsedTimer reloj;

@@ -3,6 +3,8 @@
 // 2,000 thumbnails are made and arrive. Goals: grouping under 200 ms, no
 // stall over 50 ms. Run with QT_QPA_PLATFORM=offscreen.
 
+#include "FotosDeCamara.h"
+
 #include "photos/ElementoGaleria.h"
 #include "photos/Galeria.h"
 #include "photos/ModeloRejilla.h"
@@ -83,12 +85,25 @@ int main(int argc, char **argv)
     // 2,000 of them have a full-size copy on the computer.
     const QString fotosMac = raiz.path() + QStringLiteral("/Fotos");
     QList<FotoDelCarrete> conCopia;
+    // HEIC files are real ones, 12 MP with the thumbnail phones store in
+    // them, made by heif-enc; a few of them under every name (hard links).
+    const QStringList heics = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic"), 4, true);
+    if (heics.isEmpty()) {
+        salida << "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n";
+        salida.flush();
+        return 1;
+    }
     for (int k = 0; k < 2000; ++k) {
         const FotoDelCarrete &f = elementos.at(k).principal;
         QDir().mkpath(fotosMac + QLatin1Char('/') + f.carpeta);
-        QImage i(1200, 900, QImage::Format_RGB32);
-        i.fill(QColor::fromHsv((k * 37) % 360, 160, 200));
-        i.save(fotosMac + QLatin1Char('/') + f.carpeta + QLatin1Char('/') + f.nombre, "jpeg", 80);
+        const QString destino = fotosMac + QLatin1Char('/') + f.carpeta + QLatin1Char('/') + f.nombre;
+        if (f.nombre.endsWith(QLatin1String(".HEIC"))) {
+            FotosDeCamara::enlazar(heics.at(k % heics.size()), destino);
+        } else {
+            QImage i(1200, 900, QImage::Format_RGB32);
+            i.fill(QColor::fromHsv((k * 37) % 360, 160, 200));
+            i.save(destino, "jpeg", 80);
+        }
         conCopia.append(f);
     }
 

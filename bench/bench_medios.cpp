@@ -1,8 +1,10 @@
-// The media browser on a folder of 20,000 JPEG files: the browser opened
+// The media browser on a folder of 20,000 camera-size JPEG and HEIC files: the browser opened
 // offscreen, the folder walked, and the grid scrolled from top to bottom
 // while the thumbnails of the tiles in view are decoded. Goals: no stall of
 // the GUI thread over 50 ms, and memory bounded by the thumbnail cache, not
 // by the folder. Run with QT_QPA_PLATFORM=offscreen.
+
+#include "FotosDeCamara.h"
 
 #include "backupdata/vistas/VistaMedios.h"
 #include "photoanalysis/CacheMini.h"
@@ -51,25 +53,29 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, raiz.path() + QStringLiteral("/ajustes"));
     QTextStream salida(stdout);
 
-    // Photos of 800 × 600, a few different ones written over and over.
-    QList<QByteArray> jpegs;
-    for (int k = 0; k < 8; ++k) {
-        QImage i(800, 600, QImage::Format_RGB32);
-        i.fill(QColor::fromHsv(k * 45, 160, 200));
-        QByteArray b;
-        QBuffer buf(&b);
-        buf.open(QIODevice::WriteOnly);
-        i.save(&buf, "JPEG", 80);
-        jpegs.append(b);
+    // What a phone's folder holds: camera-size JPEG and real HEIC (12 MP,
+    // with their embedded thumbnails, made by heif-enc), a few different
+    // ones under every name (hard links: no disk used).
+    const QString fuentes = raiz.path() + QStringLiteral("/fuentes");
+    QDir().mkpath(fuentes);
+    QStringList originales = FotosDeCamara::heic(fuentes, 4, true);
+    if (originales.isEmpty()) {
+        salida << "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n";
+        return 1;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const QString jpeg = fuentes + QStringLiteral("/camara-%1.jpg").arg(k);
+        FotosDeCamara::foto(k + 10).save(jpeg, "JPEG", 90);
+        originales << jpeg;
     }
     const QString carpeta = raiz.path() + QStringLiteral("/Fotos");
     for (int k = 0; k < kFicheros; ++k) {
         const QString sub = carpeta + QStringLiteral("/%1").arg(k / 1000);
         if (k % 1000 == 0)
             QDir().mkpath(sub);
-        QFile f(sub + QStringLiteral("/IMG_%1.jpg").arg(k, 5, 10, QLatin1Char('0')));
-        f.open(QIODevice::WriteOnly);
-        f.write(jpegs.at(k % jpegs.size()));
+        const QString &origen = originales.at(k % originales.size());
+        const QString ext = origen.endsWith(QLatin1String(".HEIC")) ? QStringLiteral("HEIC") : QStringLiteral("jpg");
+        FotosDeCamara::enlazar(origen, sub + QStringLiteral("/IMG_%1.%2").arg(k, 5, 10, QLatin1Char('0')).arg(ext));
     }
     const qint64 antes = picoMB();
     salida << kFicheros << " fotos escritas; memoria antes de abrir: " << antes << " MB\n";

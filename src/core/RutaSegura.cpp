@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,4 +63,17 @@ bool RutaSegura::abrirDentroDe(QFile &f, const QString &ruta, const QString &car
         return false;
     }
     return true;
+std::optional<QString> RutaSegura::apartar(const QString &ruta, const QString &sufijo)
+{
+    const QByteArray origen = QFile::encodeName(ruta);
+    for (int n = 1; n <= 1000; ++n) {
+        const QString nombre = ruta + sufijo + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        // rename(2) moves a link itself; NOREPLACE never writes over a name
+        // taken in the meantime.
+        if (::renameat2(AT_FDCWD, origen.constData(), AT_FDCWD, QFile::encodeName(nombre).constData(), RENAME_NOREPLACE) == 0)
+            return nombre;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }

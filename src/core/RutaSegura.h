@@ -27,5 +27,10 @@ bool abrirDentroDe(QFile &f, const QString &ruta, const QString &carpeta);
 // reached through no link; -1 otherwise. Never waits on a pipe. For paths
 // already known to lie where they should (listed, or made canonical).
 int abrirRegular(const QString &ruta);
+// Moves what lies at `ruta` (a file, or a link itself, never what it leads
+// to) beside it as `ruta + sufijo`, or "-2", "-3"… after that when taken:
+// each thing set aside keeps a name of its own. The new name, or none when
+// nothing could be moved.
+std::optional<QString> apartar(const QString &ruta, const QString &sufijo);
 
 }

@@ -29,7 +29,9 @@ int CacheMini::pixelesPara(qreal lado)
 
 QImage CacheMini::crear(const QString &ruta, int pixeles)
 {
-    return Imagenes::miniatura(ruta, pixeles);
+    // Half the pixels are what a cell shows on an ordinary screen: an
+    // embedded HEIC thumbnail that large spares the full decode.
+    return Imagenes::miniatura(ruta, pixeles, pixeles / 2);
 }
 
 std::optional<QImage> CacheMini::mini(const QString &ruta, qreal lado)

@@ -43,11 +43,14 @@ QThreadPool &analistas()
 bool escribir(const QString &carpeta, const QList<FichaFoto> &fichas, bool apartarDanado)
 {
     const QString ruta = carpeta + QLatin1Char('/') + IndiceFotos::nombreArchivo;
-    // A file that could not be read at all is kept aside, never overwritten.
-    if (apartarDanado) {
-        const QString aparte = ruta + QStringLiteral(".dañado");
-        if (!QFile::exists(aparte))
-            QFile::copy(ruta, aparte);
+    // A file that could not be read at all is kept aside, never overwritten;
+    // so is a link or a pipe at the index's name, which is moved itself and
+    // never followed (the save would write where the link leads).
+    const QFileInfo hay(ruta);
+    const bool ajeno = hay.isSymLink() || (hay.exists() && !hay.isFile());
+    if ((apartarDanado && hay.exists()) || ajeno) {
+        if (!RutaSegura::apartar(ruta, QStringLiteral(".dañado")))
+            return false;
     }
     QJsonArray a;
     for (const FichaFoto &f : fichas)
@@ -55,6 +58,12 @@ bool escribir(const QString &carpeta, const QList<FichaFoto> &fichas, bool apart
     QSaveFile f(ruta);
     if (!f.open(QIODevice::WriteOnly))
         return false;
+    // Recognised text and face prints are the person's alone. Set on the
+    // file being written, before any byte is in it.
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        f.cancelWriting();
+        return false;
+    }
     f.write(QJsonDocument(a).toJson(QJsonDocument::Compact));
     return f.commit();
 }
@@ -70,10 +79,10 @@ bool oculta(const QString &relativa)
 struct IndiceFotos::Corrida
 {
     QStringList rutas;
-    bool rehacer = false;
     int siguiente = 0;
     int terminadas = 0;
     QList<FichaFoto> sinPublicar;
+    int sinGuardar = 0; // records published since the last write
     int ancho = 2;
     std::shared_ptr<Vision> vision;
 };
@@ -91,14 +100,12 @@ QSharedPointer<IndiceFotos> IndiceFotos::crear(const QString &carpeta)
             return;
         const Lectura l = vigia->result();
         vivo->lista = l.fichas;
+        ++vivo->versionLista;
         vivo->archivoDanado = l.danado;
         vivo->yaCargado = true;
         Q_EMIT vivo->cambiado();
-        if (vivo->pendiente) {
-            const bool rehacer = vivo->pendiente == 2;
-            vivo->pendiente = 0;
-            vivo->arrancar(rehacer);
-        }
+        if (const auto modo = std::exchange(vivo->pendiente, std::nullopt))
+            vivo->arrancar(*modo);
     });
     const QString c = i->carpetaIndice;
     vigia->setFuture(QtConcurrent::run([c] { return leerArchivo(c); }));
@@ -156,7 +163,15 @@ QStringList IndiceFotos::listarFotos(const QString &carpeta, const QSet<QString>
 IndiceFotos::Lectura IndiceFotos::leerArchivo(const QString &carpeta)
 {
     Lectura l;
-    QFile f(carpeta + QLatin1Char('/') + nombreArchivo);
+    const QString ruta = carpeta + QLatin1Char('/') + nombreArchivo;
+    const QFileInfo hay(ruta);
+    // A link or a pipe at the index's name is not followed (a pipe would
+    // block the read for ever): it is no index, and the next save sets it aside.
+    if (hay.isSymLink() || (hay.exists() && !hay.isFile())) {
+        l.danado = true;
+        return l;
+    }
+    QFile f(ruta);
     if (!f.open(QIODevice::ReadOnly))
         return l;
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
@@ -168,11 +183,15 @@ IndiceFotos::Lectura IndiceFotos::leerArchivo(const QString &carpeta)
     QSet<QString> vistas;
     const QJsonArray a = doc.array();
     for (const QJsonValue &v : a) {
-        const auto ficha = FichaFoto::desdeJson(v);
-        if (!ficha || vistas.contains(ficha->ruta) || !esFoto(ficha->ruta))
+        auto ficha = FichaFoto::desdeJson(v);
+        if (!ficha)
+            continue;
+        // "sub/../mar.jpg" is "mar.jpg": one photo, one record.
+        ficha->ruta = QDir::cleanPath(ficha->ruta);
+        if (vistas.contains(ficha->ruta) || !esFoto(ficha->ruta))
             continue;
         // A record names a photo of this folder only: a path that leads out,
-        // by "..", a link or an absolute path elsewhere, is no record of it.
+        // by a link or an absolute path elsewhere, is no record of it.
         if (raiz.isEmpty() || !QDir::isAbsolutePath(ficha->ruta) || !RutaSegura::ficheroDentroDe(ficha->ruta, raiz)
             || oculta(QDir(raiz).relativeFilePath(ficha->ruta)))
             continue;
@@ -184,15 +203,20 @@ IndiceFotos::Lectura IndiceFotos::leerArchivo(const QString &carpeta)
 
 void IndiceFotos::indexar()
 {
-    empezar(false);
+    empezar(Corre::nuevas);
 }
 
 void IndiceFotos::reanalizarSinHuella()
 {
-    empezar(true);
+    empezar(Corre::sinHuella);
 }
 
-void IndiceFotos::empezar(bool rehacer)
+void IndiceFotos::analizarCaras()
+{
+    empezar(Corre::ambas);
+}
+
+void IndiceFotos::empezar(Corre modo)
 {
     if (corriendo)
         return;
@@ -200,35 +224,39 @@ void IndiceFotos::empezar(bool rehacer)
     mantener = sharedFromThis();
     Q_EMIT cambiado();
     if (!yaCargado) {
-        pendiente = rehacer ? 2 : 1;
+        pendiente = modo;
         return;
     }
-    arrancar(rehacer);
+    arrancar(modo);
 }
 
-void IndiceFotos::arrancar(bool rehacer)
+void IndiceFotos::arrancar(Corre modo)
 {
-    if (rehacer) {
-        QStringList rutas;
+    // Records with faces and no print were analysed while the face models
+    // were missing: analysed again, they take their place where they stand.
+    QStringList rehacer;
+    if (modo != Corre::nuevas) {
         for (const FichaFoto &f : std::as_const(lista))
             if (f.caras > 0 && !f.caraHuella)
-                rutas << f.ruta;
-        analizarTodas(rutas, true);
+                rehacer << f.ruta;
+    }
+    if (modo == Corre::sinHuella) {
+        analizarTodas(rehacer);
         return;
     }
     QSet<QString> excluir;
     for (const FichaFoto &f : std::as_const(lista))
         excluir.insert(f.ruta);
     auto *vigia = new QFutureWatcher<QStringList>(this);
-    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia] {
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, rehacer] {
         vigia->deleteLater();
-        analizarTodas(vigia->result(), false);
+        analizarTodas(rehacer + vigia->result());
     });
     const QString c = carpetaIndice;
     vigia->setFuture(QtConcurrent::run([c, excluir] { return listarFotos(c, excluir); }));
 }
 
-void IndiceFotos::analizarTodas(const QStringList &rutas, bool rehacer)
+void IndiceFotos::analizarTodas(const QStringList &rutas)
 {
     totalCorrida = int(rutas.size());
     hechasPublicadas = 0;
@@ -240,7 +268,6 @@ void IndiceFotos::analizarTodas(const QStringList &rutas, bool rehacer)
     delete corrida;
     corrida = new Corrida;
     corrida->rutas = rutas;
-    corrida->rehacer = rehacer;
     corrida->ancho = anchoFijado > 0 ? anchoFijado.load() : anchoPara(QThread::idealThreadCount());
     corrida->vision = Vision::actual();
     analistas().setMaxThreadCount(qMax(analistas().maxThreadCount(), corrida->ancho));
@@ -269,7 +296,7 @@ void IndiceFotos::alTerminarUna(const std::optional<FichaFoto> &ficha)
         corrida->sinPublicar << *ficha;
     const bool ultima = corrida->terminadas == corrida->rutas.size();
     if (corrida->terminadas % lote == 0 || ultima)
-        publicar();
+        publicar(ultima);
     if (ultima) {
         terminar();
         return;
@@ -277,23 +304,35 @@ void IndiceFotos::alTerminarUna(const std::optional<FichaFoto> &ficha)
     lanzarUna();
 }
 
-void IndiceFotos::publicar()
+void IndiceFotos::publicar(bool ultima)
 {
     const QList<FichaFoto> nuevas = std::exchange(corrida->sinPublicar, {});
-    if (corrida->rehacer) {
-        QHash<QString, qsizetype> donde;
-        for (qsizetype i = 0; i < lista.size(); ++i)
-            donde.insert(lista[i].ruta, i);
-        for (const FichaFoto &f : nuevas) {
-            if (auto it = donde.constFind(f.ruta); it != donde.cend())
-                lista[*it] = f;
-        }
-    } else {
-        lista << nuevas;
+    QHash<QString, qsizetype> donde;
+    for (qsizetype i = 0; i < lista.size(); ++i)
+        donde.insert(lista[i].ruta, i);
+    for (const FichaFoto &f : nuevas) {
+        if (auto it = donde.constFind(f.ruta); it != donde.cend())
+            lista[*it] = f;
+        else
+            lista << f;
     }
+    ++versionLista;
     hechasPublicadas = corrida->terminadas;
+    corrida->sinGuardar += int(nuevas.size());
     Q_EMIT cambiado();
-    guardar();
+    if (ultima || debeGuardar(corrida->sinGuardar, int(lista.size()))) {
+        corrida->sinGuardar = 0;
+        guardar();
+    }
+}
+
+bool IndiceFotos::debeGuardar(int sinGuardar, int registros)
+{
+    // The whole file is written each time: as it grows, it is written after
+    // a share of what it holds rather than after each batch, so that the
+    // writes of a run add up to a few times the file, not its square. A run
+    // killed half-way loses at most that share.
+    return sinGuardar >= qMax(lote, registros / 4);
 }
 
 void IndiceFotos::terminar()
@@ -320,6 +359,11 @@ void IndiceFotos::guardar()
 
 QList<FichaFoto> IndiceFotos::buscar(const QString &consulta) const
 {
+    return filtrar(lista, consulta);
+}
+
+QList<FichaFoto> IndiceFotos::filtrar(const QList<FichaFoto> &fichas, const QString &consulta)
+{
     QString q = consulta.toLower();
     auto blanco = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
     qsizetype a = 0, b = q.size();
@@ -329,13 +373,15 @@ QList<FichaFoto> IndiceFotos::buscar(const QString &consulta) const
         --b;
     q = q.mid(a, b - a);
     if (q.isEmpty())
-        return lista;
+        return fichas;
+    const bool documento = q == QLatin1String("documento");
+    const bool caras = q == QLatin1String("caras");
+    // Compared without case and without a lowered copy of every text.
+    auto tiene = [&q](const QString &t) { return t.contains(q, Qt::CaseInsensitive); };
     QList<FichaFoto> r;
-    for (const FichaFoto &f : lista) {
-        const bool porEtiqueta =
-            std::any_of(f.etiquetas.cbegin(), f.etiquetas.cend(), [&](const QString &e) { return e.toLower().contains(q); });
-        if (porEtiqueta || f.texto.toLower().contains(q) || (q == QLatin1String("documento") && f.esDocumento)
-            || (q == QLatin1String("caras") && f.caras > 0))
+    for (const FichaFoto &f : fichas) {
+        if (std::any_of(f.etiquetas.cbegin(), f.etiquetas.cend(), tiene) || tiene(f.texto)
+            || (documento && f.esDocumento) || (caras && f.caras > 0))
             r << f;
     }
     return r;

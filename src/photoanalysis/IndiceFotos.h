@@ -40,8 +40,14 @@ public:
     // One run over the photos that have faces and no face print, whose
     // records it replaces where they stand.
     void reanalizarSinHuella();
+    // Both in one run: the faces page's way to have every face printed.
+    void analizarCaras();
+    // Changes each time the records change.
+    int version() const { return versionLista; }
 
     QList<FichaFoto> buscar(const QString &consulta) const;
+    // What `buscar` answers, over any records: safe on any thread.
+    static QList<FichaFoto> filtrar(const QList<FichaFoto> &fichas, const QString &consulta);
     QList<FichaFoto> documentos() const;
     QList<FichaFoto> conCaras() const;
 
@@ -65,6 +71,9 @@ public:
     static void ponerAncho(int n);
 
     inline static constexpr int lote = 40;
+    // Whether a run writes the file now, with `sinGuardar` records published
+    // since its last write and `registros` in the index.
+    static bool debeGuardar(int sinGuardar, int registros);
 
 Q_SIGNALS:
     void cambiado();
@@ -72,13 +81,14 @@ Q_SIGNALS:
     void guardado(bool bien);
 
 private:
+    enum class Corre { nuevas, sinHuella, ambas };
     explicit IndiceFotos(const QString &carpeta);
-    void empezar(bool rehacer);
-    void arrancar(bool rehacer);
-    void analizarTodas(const QStringList &rutas, bool rehacer);
+    void empezar(Corre modo);
+    void arrancar(Corre modo);
+    void analizarTodas(const QStringList &rutas);
     void lanzarUna();
     void alTerminarUna(const std::optional<FichaFoto> &ficha);
-    void publicar();
+    void publicar(bool ultima);
     void terminar();
     void guardar();
 
@@ -89,7 +99,8 @@ private:
     int totalCorrida = 0;
     bool yaCargado = false;
     bool archivoDanado = false;
-    int pendiente = 0; // a run asked for before the file was read: 1 new photos, 2 re-analysis
+    int versionLista = 0;
+    std::optional<Corre> pendiente; // a run asked for before the file was read
 
     struct Corrida;
     Corrida *corrida = nullptr;

@@ -3,11 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSemaphore>
 #include <QtEndian>
 
 #include <libheif/heif.h>
 
+#include <atomic>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,16 +35,11 @@ Manejador abrirHeif(const QString &ruta, Contexto &ctx)
     return Manejador(h);
 }
 
-QImage decodificarHeif(const QString &ruta)
+QImage aQImage(heif_image_handle *h)
 {
-    Contexto ctx;
-    Manejador h = abrirHeif(ruta, ctx);
-    if (!h)
-        return {};
     heif_image *crudo = nullptr;
     // The default options apply the file's rotation and mirroring.
-    if (heif_decode_image(h.get(), &crudo, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code
-        != heif_error_Ok)
+    if (heif_decode_image(h, &crudo, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
         return {};
     ImagenHeif img(crudo);
     int paso = 0;
@@ -50,7 +48,64 @@ QImage decodificarHeif(const QString &ruta)
     const int alto = heif_image_get_height(img.get(), heif_channel_interleaved);
     if (!datos || ancho <= 0 || alto <= 0)
         return {};
+    // Copied out before libheif frees its planes.
     return QImage(datos, ancho, alto, paso, QImage::Format_RGBA8888).copy();
+}
+
+QSemaphore &turnosCompletos()
+{
+    static QSemaphore s(Imagenes::decodificacionesCompletas);
+    return s;
+}
+
+std::atomic<int> completasAhora{0};
+std::atomic<int> completasPico{0};
+
+// The smallest embedded thumbnail whose longer side reaches `bastante`.
+Manejador miniaturaGuardada(heif_image_handle *principal, int bastante)
+{
+    const int n = heif_image_handle_get_number_of_thumbnails(principal);
+    if (n <= 0 || bastante <= 0)
+        return {};
+    std::vector<heif_item_id> ids(std::size_t(n), 0);
+    heif_image_handle_get_list_of_thumbnail_IDs(principal, ids.data(), n);
+    Manejador mejor;
+    int ladoMejor = 0;
+    for (heif_item_id id : ids) {
+        heif_image_handle *t = nullptr;
+        if (heif_image_handle_get_thumbnail(principal, id, &t).code != heif_error_Ok)
+            continue;
+        Manejador m(t);
+        const int l = qMax(heif_image_handle_get_width(t), heif_image_handle_get_height(t));
+        if (l >= bastante && (!mejor || l < ladoMejor)) {
+            mejor = std::move(m);
+            ladoMejor = l;
+        }
+    }
+    return mejor;
+}
+
+QImage decodificarHeif(const QString &ruta, int bastante)
+{
+    Contexto ctx;
+    Manejador h = abrirHeif(ruta, ctx);
+    if (!h)
+        return {};
+    if (Manejador t = miniaturaGuardada(h.get(), bastante)) {
+        const QImage img = aQImage(t.get());
+        if (!img.isNull())
+            return img;
+    }
+    // A 24 MP photo holds some 100 MB while it decodes: with one analysis or
+    // thumbnail per core, memory would grow with the number of cores.
+    turnosCompletos().acquire();
+    const int ahora = ++completasAhora;
+    for (int pico = completasPico.load(); ahora > pico && !completasPico.compare_exchange_weak(pico, ahora);) {
+    }
+    QImage img = aQImage(h.get());
+    --completasAhora;
+    turnosCompletos().release();
+    return img;
 }
 
 QByteArray exifHeif(const QString &ruta, QSize *tamano)
@@ -91,27 +146,36 @@ namespace Imagenes {
 
 bool esHeif(const QString &ruta)
 {
-    const QString ext = QFileInfo(ruta).suffix().toLower();
-    return ext == QLatin1String("heic") || ext == QLatin1String("heif");
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray cabeza = f.read(32);
+    const auto tipo = heif_check_filetype(reinterpret_cast<const uint8_t *>(cabeza.constData()), int(cabeza.size()));
+    return tipo == heif_filetype_yes_supported || tipo == heif_filetype_maybe;
 }
 
-QImage miniatura(const QString &ruta, int lado)
+int picoDecodificacionesCompletas()
+{
+    return completasPico.load();
+}
+
+QImage miniatura(const QString &ruta, int lado, int bastante)
 {
     QImage img;
     if (esHeif(ruta)) {
-        img = decodificarHeif(ruta);
+        img = decodificarHeif(ruta, bastante > 0 ? bastante : lado);
     } else {
         QImageReader lector(ruta);
         lector.setAutoTransform(true);
         const QSize tam = lector.size();
         // Decoders that can shrink while decoding (JPEG) save most of the work.
-        if (tam.isValid() && qMax(tam.width(), tam.height()) > lado)
+        if (lado > 0 && tam.isValid() && qMax(tam.width(), tam.height()) > lado)
             lector.setScaledSize(tam.scaled(lado, lado, Qt::KeepAspectRatio));
         img = lector.read();
     }
     if (img.isNull())
         return {};
-    if (qMax(img.width(), img.height()) > lado)
+    if (lado > 0 && qMax(img.width(), img.height()) > lado)
         img = img.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return img;
 }

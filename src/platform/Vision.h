@@ -51,6 +51,8 @@ public:
     virtual std::optional<float> distancia(const Huella &a, const Huella &b) = 0;
     // The lines of text read, in reading order.
     virtual QStringList leerTexto(const QImage &miniatura) = 0;
+    // Whether face prints can be made at all (their model files are there).
+    virtual bool hayModelos() const { return true; }
 
     // The backend in use: the local one unless a test put its own first.
     static std::shared_ptr<Vision> actual();

@@ -14,6 +14,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -154,6 +155,13 @@ QStringList leer(tesseract::TessBaseAPI &ocr, const QImage &imagen)
     return lineas;
 }
 
+// The share of its part of the picture (top, bottom, all) that a scene
+// must fill before its label is given.
+constexpr double umbralEscena = 0.35;
+
+// Pictures up to this side are enlarged for the face detector.
+constexpr int ladoAmpliado = 800;
+
 float acotar(double v)
 {
     return float(qBound(0.0, v, 1.0));
@@ -184,10 +192,12 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
     QList<QRectF> r;
     if (!miniatura.isNull()) {
         array2d<unsigned char> gris = enGris(miniatura);
-        // The detector looks for faces of 80 pixels and more; small pictures
-        // are doubled first so that a face filling them is still found.
+        // The detector looks for faces of 80 pixels and more: in an analysed
+        // picture of 800 pixels, the faces of a group are 40 to 70. Doubled
+        // once, they are found; the few faces that filled a larger picture
+        // were found already.
         double escala = 1;
-        if (std::max(miniatura.width(), miniatura.height()) < 400) {
+        if (std::max(miniatura.width(), miniatura.height()) <= ladoAmpliado) {
             pyramid_up(gris);
             escala = 2;
         }
@@ -306,56 +316,93 @@ QList<Clasificacion> VisionLocal::etiquetasDelTexto(const QStringList &lineas)
     return r;
 }
 
-QList<Clasificacion> VisionLocal::etiquetasDeColor(const QImage &miniatura, bool conTexto)
+QList<Clasificacion> VisionLocal::etiquetasDeColor(const QImage &miniatura, bool conTexto, const QList<QRectF> &caras)
 {
     QList<Clasificacion> r;
     if (miniatura.isNull())
         return r;
     const QImage p = miniatura.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                          .convertToFormat(QImage::Format_RGB32);
-    double luz = 0;
+    const int lado = p.width();
+    // A face, its hair and its shoulders are no part of the scene: grown
+    // half a face each side and above, a face and a half below.
+    QList<QRect> fuera;
+    for (const QRectF &c : caras) {
+        const QRectF px(c.x() * lado, (1 - c.y() - c.height()) * lado, c.width() * lado, c.height() * lado);
+        fuera << px.adjusted(-0.5 * px.width(), -0.5 * px.height(), 0.5 * px.width(), 1.5 * px.height()).toAlignedRect();
+    }
+    double luz = 0, luzArriba = 0, luzAbajo = 0;
+    int vistos = 0, vistosTercio = 0, vistosArriba = 0, vistosAbajo = 0;
     int cieloArriba = 0, atardecerArriba = 0, nieve = 0, verdeAbajo = 0, azulAbajo = 0;
+    double luzCielo = 0, luzAgua = 0;
     const int mitad = p.height() / 2, tercio = p.height() / 3;
     for (int y = 0; y < p.height(); ++y) {
         const QRgb *fila = reinterpret_cast<const QRgb *>(p.constScanLine(y));
         for (int x = 0; x < p.width(); ++x) {
+            if (std::any_of(fuera.cbegin(), fuera.cend(), [&](const QRect &f) { return f.contains(x, y); }))
+                continue;
             const QColor c = QColor::fromRgb(fila[x]);
             float hue = 0, sat = 0, val = 0;
             c.getHsvF(&hue, &sat, &val);
             const float grados = hue < 0 ? -1 : hue * 360;
-            luz += (0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF());
+            const double l = 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF();
+            luz += l;
+            ++vistos;
+            (y < mitad ? luzArriba : luzAbajo) += l;
+            (y < mitad ? vistosArriba : vistosAbajo) += 1;
+            vistosTercio += y < tercio;
             const bool azul = grados >= 185 && grados <= 245 && sat >= 0.2f;
-            if (y < tercio && azul && val >= 0.45f)
+            // Sky is light and never the deep, even blue of paint (signs,
+            // cars, clothes).
+            if (y < tercio && azul && val >= 0.55f && sat <= 0.8f) {
                 ++cieloArriba;
-            if (y < mitad && sat >= 0.4f && val >= 0.35f && grados >= 0 && (grados <= 45 || grados >= 330))
+                luzCielo += val;
+            }
+            // Skin in any light is orange of middling saturation: sunsets
+            // are far more saturated.
+            const bool rojizo = grados >= 0 && (grados <= 45 || grados >= 330);
+            const bool piel = grados >= 5 && grados <= 35 && sat < 0.72f;
+            if (y < mitad && rojizo && !piel && sat >= 0.6f && val >= 0.45f)
                 ++atardecerArriba;
             if (val >= 0.85f && sat <= 0.12f)
                 ++nieve;
             if (y >= mitad && grados >= 70 && grados <= 160 && sat >= 0.25f && val >= 0.2f)
                 ++verdeAbajo;
-            if (y >= mitad && azul && val >= 0.2f && val <= 0.95f)
+            if (y >= mitad && azul && val >= 0.2f && val <= 0.95f) {
                 ++azulAbajo;
+                luzAgua += val;
+            }
         }
     }
-    const double n = p.width() * p.height();
-    const double arriba = p.width() * tercio, mitadArriba = p.width() * mitad, abajo = n - mitadArriba;
-    const double media = luz / n;
+    // Too little scene left beside the faces to say anything of it.
+    if (vistos < lado * lado / 4)
+        return r;
+    const double media = luz / vistos;
     if (media < 0.18)
         r << Clasificacion{QStringLiteral("night"), acotar((0.18 - media) / 0.18 * 2)};
-    const double cielo = cieloArriba / arriba;
-    if (cielo > 0)
+    auto parte = [](int cuantos, int de) { return de > 0 ? double(cuantos) / de : 0.0; };
+    // Each scene must fill a good part of where it lies before it is named.
+    const double cielo = parte(cieloArriba, vistosTercio);
+    if (cielo >= umbralEscena)
         r << Clasificacion{QStringLiteral("sky"), acotar(cielo)};
-    if (atardecerArriba > 0)
-        r << Clasificacion{QStringLiteral("sunset"), acotar(1.5 * atardecerArriba / mitadArriba)};
+    // A sunset lights the sky above a darker land.
+    const double atardecer = parte(atardecerArriba, vistosArriba);
+    const bool tierraOscura = vistosAbajo > 0 && vistosArriba > 0 && luzAbajo / vistosAbajo < luzArriba / vistosArriba;
+    if (atardecer >= umbralEscena && tierraOscura)
+        r << Clasificacion{QStringLiteral("sunset"), acotar(atardecer)};
     // White paper and white screens are not snow.
-    if (!conTexto && nieve > 0)
-        r << Clasificacion{QStringLiteral("snow"), acotar(nieve / n)};
-    if (verdeAbajo > 0)
-        r << Clasificacion{QStringLiteral("grass"), acotar(verdeAbajo / abajo)};
-    const double agua = azulAbajo / abajo;
-    if (agua > 0) {
-        if (cielo > 0.25)
-            r << Clasificacion{QStringLiteral("sea"), acotar(qMin(agua, cielo))};
+    const double blanco = parte(nieve, vistos);
+    if (!conTexto && blanco >= umbralEscena)
+        r << Clasificacion{QStringLiteral("snow"), acotar(blanco)};
+    const double verde = parte(verdeAbajo, vistosAbajo);
+    if (verde >= umbralEscena)
+        r << Clasificacion{QStringLiteral("grass"), acotar(verde)};
+    // Blue below a sky, and darker than it, is water; blue alone, or one
+    // even blue from top to bottom, is as often a wall, a sign or a shirt.
+    const double agua = parte(azulAbajo, vistosAbajo);
+    const bool masOscura = azulAbajo > 0 && cieloArriba > 0 && luzAgua / azulAbajo < luzCielo / cieloArriba - 0.08;
+    if (!conTexto && agua >= umbralEscena && cielo >= umbralEscena && masOscura) {
+        r << Clasificacion{QStringLiteral("sea"), acotar(qMin(agua, cielo))};
         r << Clasificacion{QStringLiteral("water"), acotar(agua)};
     }
     return r;
@@ -383,6 +430,6 @@ QList<Clasificacion> VisionLocal::clasificar(const ImagenAnalizada &imagen)
     if (cs.isEmpty())
         deTexto = etiquetasDelTexto(leerTexto(imagen.miniatura));
     r << deTexto;
-    r << etiquetasDeColor(imagen.miniatura, !deTexto.isEmpty() || pantallazo);
+    r << etiquetasDeColor(imagen.miniatura, !deTexto.isEmpty() || pantallazo, cs);
     return r;
 }

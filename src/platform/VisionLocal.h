@@ -22,12 +22,15 @@ public:
     QStringList leerTexto(const QImage &miniatura) override;
 
     // Whether the face-print model files are there to be loaded.
-    bool hayModelos() const;
+    bool hayModelos() const override;
 
     // The labels that text alone says, from the recognised lines.
     static QList<Clasificacion> etiquetasDelTexto(const QStringList &lineas);
-    // The labels that colours say, from the upright thumbnail.
-    static QList<Clasificacion> etiquetasDeColor(const QImage &miniatura, bool conTexto);
+    // The labels that colours say, from the upright thumbnail, leaving out
+    // the faces found in it (boxes as `caras` gives them) and what lies
+    // around them.
+    static QList<Clasificacion> etiquetasDeColor(const QImage &miniatura, bool conTexto,
+                                                 const QList<QRectF> &caras = {});
     // A phone's screen, in either orientation.
     static bool tamanoDePantalla(const QSize &tamano);
 

@@ -1,5 +1,7 @@
 #include "tasks/Diario.h"
 
+#include "core/RutaSegura.h"
+
 #include "platform/Entorno.h"
 
 #include <QDir>
@@ -89,15 +91,7 @@ void Diario::guardar()
         if (QFile::exists(fichero)) {
             // Each damaged history gets a name of its own: one set aside
             // earlier may still be the only copy of what someone wants back.
-            // rename never replaces an existing file, so a name taken in the
-            // meantime is simply skipped.
-            bool apartado = false;
-            for (int n = 1; n <= 1000 && !apartado; ++n) {
-                const QString roto = fichero + QStringLiteral(".roto")
-                                     + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-                if (!QFile::exists(roto))
-                    apartado = QFile::rename(fichero, roto);
-            }
+            const bool apartado = RutaSegura::apartar(fichero, QStringLiteral(".roto")).has_value();
             // Not set aside: better to keep this save in memory only than to
             // write over a history that might still be recovered.
             if (!apartado)

@@ -8,5 +8,9 @@
 // Pictures a test writes for itself.
 
 // `origen` as a HEIC file at `ruta`, with the orientation the camera would
-// record. False when libheif has no HEVC encoder or the file cannot be written.
-bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QString &ruta);
+// record and, when given, `miniatura` brought to 320 pixels and stored as its
+// embedded thumbnail (as cameras store one; a picture of its own, so a test
+// sees which was decoded).
+// False when libheif has no HEVC encoder or the file cannot be written.
+bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QString &ruta,
+                  const QImage &miniatura = QImage());

@@ -37,6 +37,9 @@ public:
     std::optional<Huella> huella(const QImage &recorte, const QRect &cara) override;
     std::optional<float> distancia(const Huella &a, const Huella &b) override;
     QStringList leerTexto(const QImage &miniatura) override;
+    bool hayModelos() const override { return conModelos; }
+    // As a computer without the face-print model files.
+    bool conModelos = true;
 
     // What was asked.
     int lecturasDeTexto() const;

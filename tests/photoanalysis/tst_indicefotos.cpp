@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QColor kConCara(200, 10, 10);
@@ -84,6 +86,15 @@ private Q_SLOTS:
     void reanalizaLasCarasSinHuella();
     void busca_data();
     void busca();
+    void segundoDanadoConNombrePropio();
+    void enlaceOTuberiaEnElNombreNoSeSiguen_data();
+    void enlaceOTuberiaEnElNombreNoSeSiguen();
+    void soloElDuenoLeeElIndice();
+    void rutasNormalizadas();
+    void cuandoGuardar_data();
+    void cuandoGuardar();
+    void indiceGrandeNoSeReescribeCadaLote();
+    void analizarCarasHaceNuevasYSinHuella();
 
 private:
     QSharedPointer<IndiceFotos> cargado(const QString &carpeta);
@@ -382,6 +393,173 @@ void TestIndiceFotos::busca()
     QStringList r = rutas(i->buscar(consulta));
     r.replaceInStrings(c, "/p");
     QCOMPARE(r, esperadas);
+}
+
+void TestIndiceFotos::segundoDanadoConNombrePropio()
+{
+    const QString c = dir->filePath("fotos");
+    escribirFoto(c + "/a.jpg");
+    const QString indice = c + "/.indice-fotos.json";
+    QVERIFY(escribirTexto(indice + ".dañado", "primero"));
+    QVERIFY(escribirTexto(indice, "segundo"));
+    auto i = cargado(c);
+    QVERIFY(i);
+    QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
+    i->indexar();
+    QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);
+    QVERIFY(guardado.first().first().toBool());
+    QFile primero(indice + ".dañado"), segundo(indice + ".dañado-2");
+    QVERIFY(primero.open(QIODevice::ReadOnly) && segundo.open(QIODevice::ReadOnly));
+    QCOMPARE(primero.readAll(), QByteArray("primero"));
+    QCOMPARE(segundo.readAll(), QByteArray("segundo"));
+    QCOMPARE(enArchivo(c).size(), 1);
+}
+
+void TestIndiceFotos::enlaceOTuberiaEnElNombreNoSeSiguen_data()
+{
+    QTest::addColumn<QString>("que");
+    QTest::newRow("enlace a un índice de fuera") << "enlace";
+    QTest::newRow("enlace roto") << "roto";
+    QTest::newRow("tubería") << "tuberia";
+}
+
+void TestIndiceFotos::enlaceOTuberiaEnElNombreNoSeSiguen()
+{
+    QFETCH(QString, que);
+    const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
+    const QString a = escribirFoto(c + "/a.jpg");
+    const QString indice = c + "/.indice-fotos.json";
+    QTemporaryDir fuera;
+    const QString destino = fuera.filePath("indice.json");
+    const QByteArray ajeno = QJsonDocument(QJsonArray{ficha(a, 2)}).toJson();
+    if (que == "enlace")
+        QVERIFY(escribirTexto(destino, ajeno));
+    if (que == "tuberia")
+        QCOMPARE(::mkfifo(QFile::encodeName(indice).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(destino, indice));
+
+    auto i = cargado(c);
+    QVERIFY(i);
+    QVERIFY(i->fichas().isEmpty());
+    QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
+    i->indexar();
+    QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);
+    QVERIFY(guardado.first().first().toBool());
+
+    // What lay at the name is set aside as it was, never followed; the index
+    // is a file of the folder.
+    const QFileInfo ahora(indice), aparte(indice + ".dañado");
+    QVERIFY(!ahora.isSymLink() && ahora.isFile());
+    QCOMPARE(rutasEn(enArchivo(c)), QStringList{a});
+    if (que == "tuberia") {
+        QVERIFY(!aparte.isFile() && aparte.exists());
+    } else {
+        QVERIFY(aparte.isSymLink());
+        QCOMPARE(aparte.symLinkTarget(), destino);
+    }
+    if (que == "enlace") {
+        QFile f(destino);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), ajeno);
+    } else {
+        QVERIFY(!QFile::exists(destino));
+    }
+}
+
+void TestIndiceFotos::soloElDuenoLeeElIndice()
+{
+    const QString c = dir->filePath("fotos");
+    escribirFoto(c + "/a.jpg");
+    const QString indice = c + "/.indice-fotos.json";
+    // One left readable by all by an earlier version.
+    QVERIFY(escribirTexto(indice, "[]"));
+    QVERIFY(::chmod(QFile::encodeName(indice).constData(), 0644) == 0);
+    auto i = cargado(c);
+    QVERIFY(i);
+    QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
+    i->indexar();
+    QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);
+    struct stat info{};
+    QCOMPARE(::stat(QFile::encodeName(indice).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+}
+
+void TestIndiceFotos::rutasNormalizadas()
+{
+    const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
+    const QString mar = escribirFoto(c + "/mar.jpg");
+    QDir().mkpath(c + "/sub");
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json",
+                          QJsonDocument(QJsonArray{ficha(c + "/sub/../mar.jpg"), ficha(mar), ficha(c + "/./sub/../mar.jpg")})
+                              .toJson()));
+    auto i = cargado(c);
+    QVERIFY(i);
+    QCOMPARE(rutas(i->fichas()), QStringList{mar});
+}
+
+void TestIndiceFotos::cuandoGuardar_data()
+{
+    QTest::addColumn<int>("sinGuardar");
+    QTest::addColumn<int>("registros");
+    QTest::addColumn<bool>("guarda");
+    QTest::newRow("índice nuevo, un lote") << 40 << 40 << true;
+    QTest::newRow("índice nuevo, menos de un lote") << 39 << 39 << false;
+    QTest::newRow("400 y un lote") << 40 << 440 << false;
+    QTest::newRow("400 y una cuarta parte") << 110 << 440 << true;
+    QTest::newRow("40.000 y un lote") << 40 << 40000 << false;
+}
+
+void TestIndiceFotos::cuandoGuardar()
+{
+    QFETCH(int, sinGuardar);
+    QFETCH(int, registros);
+    QFETCH(bool, guarda);
+    QCOMPARE(IndiceFotos::debeGuardar(sinGuardar, registros), guarda);
+}
+
+void TestIndiceFotos::indiceGrandeNoSeReescribeCadaLote()
+{
+    const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
+    QJsonArray hechas;
+    for (int k = 0; k < 400; ++k)
+        hechas << ficha(escribirFoto(c + QStringLiteral("/vieja%1.jpg").arg(k)));
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json", QJsonDocument(hechas).toJson()));
+    for (int k = 0; k < 120; ++k)
+        escribirFoto(c + QStringLiteral("/nueva%1.jpg").arg(k));
+    auto i = cargado(c);
+    QVERIFY(i);
+    QCOMPARE(i->fichas().size(), 400);
+    QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
+    QList<int> pasos;
+    connect(i.get(), &IndiceFotos::cambiado, this, [&] {
+        if (i->indexando() && i->hechas() > 0 && (pasos.isEmpty() || pasos.last() != i->hechas()))
+            pasos << i->hechas();
+    });
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 30000);
+    // Published every 40 for the page; written once, at the end.
+    QCOMPARE(pasos, (QList<int>{40, 80, 120}));
+    QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 5000);
+    QCOMPARE(enArchivo(c).size(), 520);
+}
+
+void TestIndiceFotos::analizarCarasHaceNuevasYSinHuella()
+{
+    const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
+    const QString vieja = escribirFoto(c + "/vieja.png", kConCara);
+    const QString playa = escribirFoto(c + "/playa.png");
+    // Analysed while the face models were missing: a face, no print.
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json", QJsonDocument(QJsonArray{ficha(vieja, 1), ficha(playa)}).toJson()));
+    const QString nueva = escribirFoto(c + "/nueva.png", kConCara);
+    auto i = cargado(c);
+    QVERIFY(i);
+    i->analizarCaras();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QCOMPARE(rutas(i->fichas()), (QStringList{vieja, playa, nueva}));
+    QVERIFY(i->fichas()[0].caraHuella);
+    QVERIFY(i->fichas()[2].caraHuella);
+    QCOMPARE(vision->clasificaciones(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestIndiceFotos)

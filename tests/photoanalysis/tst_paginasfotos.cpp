@@ -13,12 +13,14 @@
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/Tema.h"
+#include "photoanalysis/vistas/ModeloMiniaturas.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
@@ -30,11 +32,20 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
 const QColor kCaraA(200, 40, 40);
 const QColor kCaraB(40, 160, 60);
+
+QStringList rutasDe(const QList<FichaFoto> &fichas)
+{
+    QStringList r;
+    for (const FichaFoto &f : fichas)
+        r << f.ruta;
+    return r;
+}
 
 QStringList textosVisibles(const QWidget *w)
 {
@@ -71,10 +82,20 @@ private Q_SLOTS:
     void regrupacionViejaNoPublica();
     void hojaDePersonaAbreDentroDeLaCarpeta();
     void pintarPaginas();
+    void pintarPersonasSinHuellas();
+    void busquedaFueraDelHiloGanaLaUltima();
+    void ningunaFotoCoincide();
+    void sugiereSoloLoQueLaIaDa();
+    void intro_data();
+    void intro();
+    void analizarCarasRehaceLasSinHuella();
+    void sinModelosLoDiceConElMandato();
+    void deslizadorRegrupaConTeclado();
 
 private:
     QString foto(const QString &nombre, const QColor &color = Qt::darkCyan);
     void escribirIndice(const QList<FichaFoto> &fichas);
+    void dosPersonasSeparadas();
     template<typename Pagina> bool esperarIndice(Pagina &p);
 
     std::unique_ptr<Banco> banco;
@@ -130,6 +151,15 @@ void TestPaginasFotos::escribirIndice(const QList<FichaFoto> &fichas)
     QFile f(fotos + "/.indice-fotos.json");
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(QJsonDocument(a).toJson());
+}
+
+void TestPaginasFotos::dosPersonasSeparadas()
+{
+    const QString a = foto("a.png", kCaraA), c = foto("c.png", kCaraB);
+    escribirIndice({{a, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))},
+                    {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
+    // Prints 1 and 2 lie 0.8 apart: one person from a threshold of 24 (0.8).
+    vision->ponerDistancias([](int x, int y) -> std::optional<float> { return x == y ? 0.0f : 0.8f; });
 }
 
 template<typename Pagina>
@@ -190,6 +220,7 @@ void TestPaginasFotos::busquedaConFichasYChips()
                     {d, {"persona"}, "", 1, false, {}}});
     VistaFotosInteligentes p(*m, *cerradura);
     QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.buscando());
     QVERIFY(!p.muestraVacio());
     QVERIFY(p.muestraChips());
     QCOMPARE(p.chips().mid(0, 3), (QStringList{"📄 documentos", "👤 con personas", "playa"}));
@@ -198,9 +229,11 @@ void TestPaginasFotos::busquedaConFichasYChips()
     QCOMPARE(p.findChild<QListView *>("resultados")->model()->rowCount(), 4);
 
     p.ponerBusqueda(" ");
+    QTRY_VERIFY(!p.buscando());
     QVERIFY(!p.muestraChips());
     QCOMPARE(p.resultados().size(), 4);
     p.ponerBusqueda(QString());
+    QTRY_VERIFY(!p.buscando());
     QVERIFY(p.muestraChips());
 
     // The chips are buttons: the first sets "documento".
@@ -208,13 +241,18 @@ void TestPaginasFotos::busquedaConFichasYChips()
     QVERIFY(chips.size() >= 3);
     chips[0]->click();
     QCOMPARE(p.busqueda(), QStringLiteral("documento"));
+    QTRY_VERIFY(!p.buscando());
+
     QCOMPARE(p.resultados().size(), 1);
     QCOMPARE(p.resultados().first().ruta, b);
     QVERIFY(!p.muestraChips());
     QCOMPARE(p.findChild<QLabel *>("cuenta")->text(), QStringLiteral("1"));
     p.ponerBusqueda(QString());
+    QTRY_VERIFY(!p.buscando());
     p.findChild<QWidget *>("chips")->findChildren<QAbstractButton *>()[1]->click();
     QCOMPARE(p.busqueda(), QStringLiteral("caras"));
+    QTRY_VERIFY(!p.buscando());
+
     QCOMPARE(p.resultados().first().ruta, d);
 
     p.ponerLado(10);
@@ -243,6 +281,7 @@ void TestPaginasFotos::analizarMuestraProgresoYRejilla()
     QTRY_VERIFY_WITH_TIMEOUT(!p.indice()->indexando(), 20000);
     QVERIFY(progresos.contains(QStringLiteral("Mirando fotos… 0/45")));
     QVERIFY(progresos.contains(QStringLiteral("Mirando fotos… 40/45")));
+    QTRY_VERIFY(!p.buscando());
     QCOMPARE(p.resultados().size(), 45);
     QCOMPARE(p.findChild<QPushButton *>("analizar")->text(), QStringLiteral("Buscar fotos nuevas"));
 }
@@ -255,6 +294,7 @@ void TestPaginasFotos::abreSoloFotosDeLaCarpeta()
     p.resize(900, 640);
     p.show();
     QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.buscando() && p.resultados().size() == 1);
     QTemporaryDir fuera;
     VisionGuionada::pintar(fuera.filePath("x.png"), Qt::red);
     p.mirar({fuera.filePath("x.png"), {}, {}, 0, false, {}});
@@ -325,11 +365,7 @@ void TestPaginasFotos::carasAgrupadasYTarjetas()
 
 void TestPaginasFotos::deslizadorRegrupaAlSoltar()
 {
-    const QString a = foto("a.png", kCaraA), c = foto("c.png", kCaraB);
-    escribirIndice({{a, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1))},
-                    {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
-    // Prints 1 and 2 lie 0.8 apart: one person from a threshold of 24 (0.8).
-    vision->ponerDistancias([](int x, int y) -> std::optional<float> { return x == y ? 0.0f : 0.8f; });
+    dosPersonasSeparadas();
     VistaCaras p(*m, *cerradura);
     QVERIFY(esperarIndice(p));
     QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 2);
@@ -421,33 +457,229 @@ void TestPaginasFotos::pintarPaginas()
                             cara ? std::optional<QString>(i % 2 ? h1 : h2) : std::nullopt};
     }
     escribirIndice(fichas);
-    for (int k = 0; k < 2; ++k) {
+    const QList<QSize> tamanos{{940, 700}, {1400, 1000}};
+    for (int k = 0; k < 6; ++k) {
+        const QSize tamano = tamanos[k % 2];
         QWidget marco;
         marco.setAutoFillBackground(true);
         auto *l = new QVBoxLayout(&marco);
         l->setContentsMargins(28, 28, 28, 28);
         QWidget *pagina = nullptr;
-        if (k == 0) {
+        QString nombre;
+        if (k < 2) {
             auto *p = new VistaFotosInteligentes(*m, *cerradura);
             l->addWidget(p);
             QVERIFY(esperarIndice(*p));
+            QTRY_VERIFY(!p->buscando());
             pagina = p;
+            nombre = "buscar-fotos";
+        } else if (k < 4) {
+            auto *p = new VistaFotosInteligentes(*m, *cerradura);
+            l->addWidget(p);
+            QVERIFY(esperarIndice(*p));
+            p->ponerBusqueda("perro");
+            QTRY_VERIFY(!p->buscando() && p->muestraNinguna());
+            pagina = p;
+            nombre = "buscar-fotos-ninguna";
         } else {
             auto *p = new VistaCaras(*m, *cerradura);
             l->addWidget(p);
             QVERIFY(esperarIndice(*p));
             QTRY_VERIFY(!p->agrupando() && !p->grupos().isEmpty());
             pagina = p;
+            nombre = "personas";
         }
-        marco.resize(760, 700);
+        marco.resize(tamano);
         marco.show();
         // Draw once to ask for the thumbnails, then again when they are there.
         marco.grab();
         QTest::qWait(600);
         const QImage img = marco.grab().toImage();
-        QVERIFY(img.save(k == 0 ? "/tmp/brezal-buscar-fotos.png" : "/tmp/brezal-personas.png"));
+        QVERIFY(img.save(QStringLiteral("/tmp/brezal-%1-%2.png").arg(nombre).arg(tamano.width())));
         QVERIFY(pagina->isVisible());
     }
+}
+
+void TestPaginasFotos::pintarPersonasSinHuellas()
+{
+    vision->conModelos = false;
+    const QString a = foto("a.png", kCaraA);
+    escribirIndice({{a, {"persona"}, "", 1, false, {}}});
+    for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
+        VistaCaras p(*m, *cerradura);
+        QVERIFY(esperarIndice(p));
+        p.resize(tamano);
+        p.show();
+        // The explanation wraps and shows whole, not only its first line.
+        for (QLabel *l : p.findChildren<QLabel *>()) {
+            if (!l->isVisible() || !l->wordWrap() || l->text().isEmpty())
+                continue;
+            QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+        }
+        QVERIFY(p.grab().toImage().save(QStringLiteral("/tmp/brezal-personas-sin-huellas-%1.png").arg(tamano.width())));
+    }
+}
+
+void TestPaginasFotos::busquedaFueraDelHiloGanaLaUltima()
+{
+    const QString a = foto("a.png"), b = foto("b.png");
+    escribirIndice({{a, {"cielo"}, "", 0, false, {}}, {b, {"recibo"}, "Farmacia", 0, true, {}}});
+    VistaFotosInteligentes p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.buscando());
+    const int antes = p.busquedasPublicadas();
+    // Three keys in one go: the first search runs, the middle one is never
+    // made, the last one is what the grid shows.
+    p.ponerBusqueda("f");
+    QVERIFY(p.buscando());
+    p.ponerBusqueda("fa");
+    p.ponerBusqueda("cie");
+    QTRY_VERIFY(!p.buscando());
+    QCOMPARE(p.busquedasPublicadas(), antes + 2);
+    QCOMPARE(rutasDe(p.resultados()), QStringList{a});
+    QCOMPARE(p.findChild<QListView *>("resultados")->model()->rowCount(), 1);
+    QCOMPARE(p.findChild<QLabel *>("cuenta")->text(), QStringLiteral("1"));
+
+    // Progress of the index changes neither the records nor the text: no search.
+    QSignalSpy reinicios(p.findChild<QListView *>("resultados")->model(), &QAbstractItemModel::modelReset);
+    Q_EMIT p.indice()->cambiado();
+    QVERIFY(!p.buscando());
+    QCOMPARE(p.busquedasPublicadas(), antes + 2);
+    QCOMPARE(reinicios.size(), 0);
+}
+
+void TestPaginasFotos::ningunaFotoCoincide()
+{
+    const QString a = foto("a.png");
+    escribirIndice({{a, {"cielo"}, "", 0, false, {}}});
+    VistaFotosInteligentes p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    p.ponerBusqueda("perro");
+    QTRY_VERIFY(!p.buscando());
+    QVERIFY(p.muestraNinguna());
+    QVERIFY(textosVisibles(&p).contains(QStringLiteral("Ninguna foto coincide con «perro».")));
+    p.ponerBusqueda("cielo");
+    QTRY_VERIFY(!p.buscando());
+    QVERIFY(!p.muestraNinguna());
+    QCOMPARE(p.resultados().size(), 1);
+}
+
+void TestPaginasFotos::sugiereSoloLoQueLaIaDa()
+{
+    // What the analysis of this computer can say of a photo.
+    QStringList puede;
+    for (const char *id : {"screenshot", "person", "people", "portrait", "text", "document", "receipt", "sign", "book",
+                           "night", "sky", "sunset", "snow", "grass", "sea", "water"})
+        puede << AnalisisFotos::traducir(QString::fromLatin1(id));
+    VistaFotosInteligentes p(*m, *cerradura);
+    const QString ejemplo = p.findChild<QLineEdit *>("busqueda")->placeholderText();
+    QStringList palabras = ejemplo.chopped(1).split(QStringLiteral(", "));
+    QString sub;
+    for (const QLabel *l : p.findChildren<QLabel *>())
+        if (l->text().startsWith(QStringLiteral("Escribe qué buscas: ")))
+            sub = l->text();
+    QVERIFY(!sub.isEmpty());
+    palabras << sub.section(QStringLiteral(": "), 1).section(QStringLiteral("…"), 0, 0).split(QStringLiteral(", "));
+    QVERIFY(palabras.size() >= 6);
+    for (const QString &w : std::as_const(palabras))
+        QVERIFY2(puede.contains(w), qPrintable(w));
+}
+
+void TestPaginasFotos::intro_data()
+{
+    QTest::addColumn<QString>("donde");
+    QTest::newRow("rejilla de resultados") << "buscar";
+    QTest::newRow("tarjetas de personas") << "caras";
+    QTest::newRow("fotos de la hoja") << "persona";
+}
+
+void TestPaginasFotos::intro()
+{
+    QFETCH(QString, donde);
+    auto escritorio = EscritorioFalso::instalar();
+    const QString h1 = AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(1));
+    const QString a = foto("a.png", kCaraA);
+    escribirIndice({{a, {"persona"}, "", 1, false, h1}});
+    std::unique_ptr<QWidget> pagina;
+    QListView *vista = nullptr;
+    std::function<bool()> abierto;
+    if (donde == "buscar") {
+        auto *p = new VistaFotosInteligentes(*m, *cerradura);
+        pagina.reset(p);
+        QVERIFY(esperarIndice(*p));
+        QTRY_VERIFY(!p->buscando() && p->resultados().size() == 1);
+        vista = p->findChild<QListView *>("resultados");
+        abierto = [p] { return p->mirando().has_value(); };
+    } else if (donde == "caras") {
+        auto *p = new VistaCaras(*m, *cerradura);
+        pagina.reset(p);
+        QVERIFY(esperarIndice(*p));
+        QTRY_VERIFY(!p->agrupando() && p->grupos().size() == 1);
+        vista = p->findChild<QListView *>("tarjetas");
+        abierto = [p] { return p->personaAbierta().has_value(); };
+    } else {
+        pagina = std::make_unique<VistaPersona>(PersonaAgrupada(a, {a}), CacheMini::compartido(), fotos,
+                                                std::function<void()>{});
+        vista = pagina->findChild<QListView *>("fotos");
+        abierto = [&] { return !escritorio->pedidos.isEmpty(); };
+    }
+    pagina->resize(900, 640);
+    pagina->show();
+    QVERIFY(vista);
+    QTRY_COMPARE(vista->model()->rowCount(), 1);
+    vista->setFocus();
+    vista->setCurrentIndex(vista->model()->index(0, 0));
+    QVERIFY(!abierto());
+    QTest::keyClick(vista, Qt::Key_Return);
+    QVERIFY(abierto());
+}
+
+void TestPaginasFotos::analizarCarasRehaceLasSinHuella()
+{
+    // Analysed while the face models were missing: faces, and no print.
+    const QString a = foto("a.png", kCaraA), b = foto("b.png", kCaraB);
+    escribirIndice({{a, {"persona"}, "", 1, false, {}}, {b, {"persona"}, "", 1, false, {}}});
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QCOMPARE(p.contenido(), VistaCaras::Contenido::sinHuellas);
+    QVERIFY(!p.findChild<QLabel *>("sinModelos")->isVisibleTo(&p));
+    p.findChild<QPushButton *>("analizarAhora")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.indice()->indexando(), 10000);
+    QCOMPARE(p.conHuella(), 2);
+    QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 2);
+    QCOMPARE(p.contenido(), VistaCaras::Contenido::grupos);
+}
+
+void TestPaginasFotos::sinModelosLoDiceConElMandato()
+{
+    vision->conModelos = false;
+    const QString a = foto("a.png", kCaraA);
+    escribirIndice({{a, {"persona"}, "", 1, false, {}}});
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QCOMPARE(p.contenido(), VistaCaras::Contenido::sinHuellas);
+    auto *aviso = p.findChild<QLabel *>("sinModelos");
+    QVERIFY(aviso->isVisibleTo(&p));
+    QVERIFY(aviso->text().contains(QStringLiteral("«scripts/setup»")));
+    QCOMPARE(aviso->text(), VistaCaras::textoSinModelos);
+}
+
+void TestPaginasFotos::deslizadorRegrupaConTeclado()
+{
+    dosPersonasSeparadas();
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.agrupando() && p.grupos().size() == 2);
+    QCOMPARE(p.regrupaciones(), 1);
+    auto *s = p.findChild<QSlider *>("umbral");
+    // Seven steps at once: one regrouping, at the value where they stop.
+    for (int k = 0; k < 7; ++k)
+        QTest::keyClick(s, Qt::Key_Right);
+    QCOMPARE(s->value(), 25);
+    QTRY_VERIFY(p.regrupaciones() == 2 && !p.agrupando());
+    QCOMPARE(p.grupos().size(), 1);
+    QTest::qWait(400);
+    QCOMPARE(p.regrupaciones(), 2);
 }
 
 QTEST_MAIN(TestPaginasFotos)

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFont>
 #include <QPainter>
@@ -80,6 +81,9 @@ private Q_SLOTS:
     void etiquetasDeColor();
     void etiquetasDelTexto_data();
     void etiquetasDelTexto();
+    void retratosSinAtardecer();
+    void caraYAlrededorNoSonEscena();
+    void carasPequenasDeUnGrupo();
     void camaraEnExif_data();
     void camaraEnExif();
     void pantallazoPorTamanoYSinCamara();
@@ -179,6 +183,18 @@ void TestVisionLocal::etiquetasDeColor_data()
                            << QStringList{"night", "sky", "grass"};
     QTest::newRow("atardecer") << QColor(240, 110, 30) << QColor(60, 30, 20) << QStringList{"sunset"}
                                << QStringList{"sky", "snow"};
+    // A portrait's skin in warm light is no sunset, and a blue street sign
+    // filling the picture is neither sky nor sea.
+    QTest::newRow("piel") << QColor(200, 120, 80) << QColor(60, 40, 30) << QStringList{}
+                          << QStringList{"sunset", "sky"};
+    QTest::newRow("piel clara") << QColor(225, 170, 140) << QColor(90, 60, 50) << QStringList{}
+                                << QStringList{"sunset"};
+    QTest::newRow("cartel azul") << QColor(20, 70, 160) << QColor(20, 70, 160) << QStringList{}
+                                 << QStringList{"sky", "sea", "water"};
+    QTest::newRow("cartel azul claro") << QColor(40, 100, 190) << QColor(40, 100, 190) << QStringList{}
+                                       << QStringList{"sea", "water"};
+    QTest::newRow("pared roja") << QColor(200, 30, 30) << QColor(200, 30, 30) << QStringList{}
+                                << QStringList{"sunset"};
     QTest::newRow("gris: nada") << QColor(128, 128, 128) << QColor(120, 120, 120) << QStringList{}
                                 << QStringList{"sky", "grass", "night", "snow", "sunset", "sea", "water"};
 }
@@ -197,6 +213,64 @@ void TestVisionLocal::etiquetasDeColor()
         QVERIFY2(e.contains(x), qPrintable(x + " en " + e.join(',')));
     for (const QString &x : no)
         QVERIFY2(!e.contains(x), qPrintable(x + " en " + e.join(',')));
+}
+
+void TestVisionLocal::retratosSinAtardecer()
+{
+    // Every portrait of dlib's example set, as the analysis sees it.
+    int retratos = 0;
+    QStringList falsas;
+    QDirIterator it(kCaras, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        const QImage mini = Imagenes::miniatura(ruta, AnalisisFotos::ladoMiniatura);
+        QVERIFY(!mini.isNull());
+        const QStringList e = etiquetasDe(vision->clasificar({mini, mini.size(), true}));
+        ++retratos;
+        for (const char *escena : {"sunset", "sea", "water", "snow"})
+            if (e.contains(QLatin1String(escena)))
+                falsas << QFileInfo(ruta).fileName() + QLatin1Char(' ') + QLatin1String(escena);
+    }
+    QVERIFY(retratos >= 50);
+    QVERIFY2(falsas.isEmpty(), qPrintable(falsas.join(", ")));
+}
+
+void TestVisionLocal::caraYAlrededorNoSonEscena()
+{
+    // An orange face on a grey wall: what is found as a face says nothing of
+    // the scene.
+    QImage img(400, 300, QImage::Format_RGB32);
+    img.fill(QColor(70, 70, 70));
+    {
+        QPainter p(&img);
+        p.fillRect(0, 0, 400, 150, QColor(120, 120, 120));
+        p.fillRect(100, 10, 200, 140, QColor(240, 110, 30));
+    }
+    const QList<QRectF> cara{QRectF(100 / 400.0, 1 - 150 / 300.0, 200 / 400.0, 140 / 300.0)};
+    QVERIFY(etiquetasDe(VisionLocal::etiquetasDeColor(img, false)).contains(QStringLiteral("sunset")));
+    QVERIFY(!etiquetasDe(VisionLocal::etiquetasDeColor(img, false, cara)).contains(QStringLiteral("sunset")));
+}
+
+void TestVisionLocal::carasPequenasDeUnGrupo()
+{
+    // Six people side by side in an 800-pixel picture: faces of about 60
+    // pixels, under what the detector finds unless the picture is enlarged.
+    QStringList fotos;
+    QDirIterator it(kCaras, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext() && fotos.size() < 6)
+        fotos << it.next();
+    fotos.sort();
+    QCOMPARE(fotos.size(), 6);
+    QImage grupo(800, 450, QImage::Format_RGB32);
+    grupo.fill(QColor(90, 90, 90));
+    {
+        QPainter p(&grupo);
+        for (int k = 0; k < 6; ++k) {
+            const QImage cara = QImage(fotos[k]).scaled(110, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            p.drawImage(40 + (k % 3) * 260, 60 + (k / 3) * 200, cara);
+        }
+    }
+    QVERIFY(vision->caras(grupo).size() >= 5);
 }
 
 void TestVisionLocal::etiquetasDelTexto_data()

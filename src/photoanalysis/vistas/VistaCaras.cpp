@@ -16,6 +16,7 @@
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
+#include "ui/vistas/Teclado.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
@@ -68,10 +70,17 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     auto *explica = Rotulo::texto(QStringLiteral("Analizo las fotos aquí, en tu ordenador, sin subir nada a internet. "
                                          "La primera vez tarda un rato; luego es al instante."),
                           Letra::pequena(), Colores::textoSecundario());
+    // Centred as text across the whole column: a wrapping label placed
+    // centred at its own width is given one line's height and cut.
     explica->setWordWrap(true);
     explica->setAlignment(Qt::AlignHCenter);
-    explica->setMaximumWidth(420);
-    v->addWidget(explica, 0, Qt::AlignHCenter);
+    v->addWidget(explica);
+    sinModelos = Rotulo::texto(textoSinModelos, Letra::pequena(), Colores::naranja());
+    sinModelos->setObjectName(QStringLiteral("sinModelos"));
+    sinModelos->setWordWrap(true);
+    sinModelos->setAlignment(Qt::AlignHCenter);
+    sinModelos->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    v->addWidget(sinModelos);
     auto *ahora = new BotonPrincipal(QStringLiteral("Analizar caras ahora"));
     ahora->setObjectName(QStringLiteral("analizarAhora"));
     v->addWidget(ahora, 0, Qt::AlignHCenter);
@@ -127,24 +136,38 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     pila->addWidget(conGrupos);
     todo->addWidget(pila, 1);
 
+    // New photos, and those whose faces were found while the face models
+    // were missing: after that run every face has its print.
     connect(ahora, &QPushButton::clicked, this, [this] {
         if (!carpeta.isEmpty() && idx)
-            idx->indexar();
+            idx->analizarCaras();
     });
     connect(analizarMas, &QPushButton::clicked, this, [this] {
         if (idx)
             idx->reanalizarSinHuella();
     });
+    // Keys, the wheel and clicks on the track regroup once the value rests;
+    // a drag regroups when let go.
+    esperaUmbral = new QTimer(this);
+    esperaUmbral->setSingleShot(true);
+    esperaUmbral->setInterval(250);
+    connect(esperaUmbral, &QTimer::timeout, this, &VistaCaras::recalcular);
     connect(deslizador, &QSlider::valueChanged, this, [this](int valor) {
         valorUmbral = valor;
+        if (!deslizador->isSliderDown())
+            esperaUmbral->start();
         Q_EMIT cambiado();
     });
-    // Moving the slider only changes the threshold; letting it go regroups.
-    connect(deslizador, &QSlider::sliderReleased, this, &VistaCaras::recalcular);
-    connect(tarjetas, &QListView::clicked, this, [this](const QModelIndex &i) {
-        if (i.row() < gruposVistos.size())
-            abrirPersona(gruposVistos.at(i.row()));
+    connect(deslizador, &QSlider::sliderReleased, this, [this] {
+        esperaUmbral->stop();
+        recalcular();
     });
+    auto abrir = [this](const QModelIndex &i) {
+        if (i.isValid() && i.row() < gruposVistos.size())
+            abrirPersona(gruposVistos.at(i.row()));
+    };
+    connect(tarjetas, &QListView::clicked, this, abrir);
+    Teclado::alPulsarIntro(tarjetas, abrir);
 
     presentador->anadir({[this] { return abierta.has_value(); },
                          [this] { ponerAbierta(std::nullopt); },
@@ -222,7 +245,9 @@ int VistaCaras::conCaraSinHuella() const
 
 void VistaCaras::ponerUmbral(double valor)
 {
+    // Set from code, the caller decides when to regroup.
     deslizador->setValue(qRound(qBound(8.0, valor, 30.0)));
+    esperaUmbral->stop();
 }
 
 void VistaCaras::recalcular()
@@ -272,7 +297,9 @@ void VistaCaras::repasar()
         analizando->setText(QStringLiteral("Analizando fotos… %1 de %2").arg(idx->hechas()).arg(idx->total()));
     resumen->setText(QStringLiteral("%1 personas · %2 fotos con cara").arg(gruposVistos.size()).arg(conHuella()));
     const int sinHuella = conCaraSinHuella();
-    analizarMas->setVisible(sinHuella > 0);
+    const bool modelos = Vision::actual()->hayModelos();
+    sinModelos->setVisible(!modelos);
+    analizarMas->setVisible(sinHuella > 0 && modelos);
     analizarMas->setText(QStringLiteral("Analizar %1 más").arg(sinHuella));
     girando->setVisible(enCurso);
     QList<ModeloMiniaturas::Item> items;

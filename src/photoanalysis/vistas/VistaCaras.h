@@ -20,10 +20,11 @@ class QListView;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class QTimer;
 
 // "Personas": the photos of the analysed folder grouped by look-alike faces,
 // as round cards with their counts; a slider sets how strict the grouping is
-// and regroups when let go; a card opens that group's photos in a sheet.
+// and regroups when its value rests; a card opens that group's photos in a sheet.
 class VistaCaras : public QWidget
 {
     Q_OBJECT
@@ -48,6 +49,10 @@ public:
     int regrupaciones() const { return pedidas; }
 
     static QString textoTarjeta(qsizetype fotos);
+    // Shown while the face-print model files are missing.
+    static inline const QString textoSinModelos = QStringLiteral(
+        "Faltan los modelos de caras de este ordenador, así que no puedo comparar caras. "
+        "Ejecuta «scripts/setup», vuelve a abrir Brezal y pulsa «Analizar caras ahora».");
 
 Q_SIGNALS:
     void cambiado();
@@ -71,6 +76,8 @@ private:
 
     QStackedWidget *pila;
     QLabel *analizando;
+    QLabel *sinModelos;
+    QTimer *esperaUmbral;
     QLabel *resumen;
     QSlider *deslizador;
     QPushButton *analizarMas;

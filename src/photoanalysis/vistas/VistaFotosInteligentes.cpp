@@ -16,6 +16,7 @@
 #include "ui/vistas/BotonPrincipal.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
+#include "ui/vistas/Teclado.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -64,7 +65,9 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     auto *titulo = Rotulo::texto(QStringLiteral("Buscar en mis fotos"), Letra::titulo(), Colores::texto());
     titulo->setWordWrap(true);
     titulos->addWidget(titulo);
-    auto *sub = Rotulo::texto(QStringLiteral("Escribe qué buscas: playa, coche, documento, comida… "
+    // Only words the analysis of this computer can give: faces, text,
+    // screenshots and colours.
+    auto *sub = Rotulo::texto(QStringLiteral("Escribe qué buscas: retrato, recibo, documento, cielo… "
                                      "La IA del ordenador ya las ha mirado."),
                       Letra::pequena(), Colores::textoSecundario());
     sub->setWordWrap(true);
@@ -100,7 +103,7 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     campo->setObjectName(QStringLiteral("busqueda"));
     campo->setFrame(false);
     campo->setFont(Letra::normal());
-    campo->setPlaceholderText(QStringLiteral("playa, perro, recibo, montaña…"));
+    campo->setPlaceholderText(QStringLiteral("gente, recibo, pantallazo, cielo…"));
     campo->setStyleSheet(QStringLiteral("background: transparent;"));
     fila->addWidget(campo, 1);
     cuenta = Rotulo::texto(QStringLiteral("0"), Letra::pequena(), Colores::textoSecundario());
@@ -127,6 +130,8 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     chipsCaja->setSpacing(7);
     filaChips->setWidget(chipsDentro);
     filaChips->setFixedHeight(Chip(QStringLiteral("x")).sizeHint().height() + 2);
+    // Shown once a search over the records has suggestions to offer.
+    filaChips->setHidden(true);
     pila->addWidget(filaChips);
 
     contenido = new QStackedWidget;
@@ -167,14 +172,27 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     vPila->addWidget(grande, 0, Qt::AlignHCenter);
     vPila->addStretch();
     contenido->addWidget(vacio);
+
+    auto *nada = new QWidget;
+    auto *nPila = new QVBoxLayout(nada);
+    nPila->addStretch();
+    ningunaLinea = Rotulo::texto({}, Letra::normal(), Colores::textoSecundario());
+    ningunaLinea->setObjectName(QStringLiteral("ninguna"));
+    ningunaLinea->setAlignment(Qt::AlignHCenter);
+    ningunaLinea->setWordWrap(true);
+    nPila->addWidget(ningunaLinea);
+    nPila->addStretch();
+    contenido->addWidget(nada);
     pila->addWidget(contenido, 1);
 
     connect(campo, &QLineEdit::textChanged, this, [this] { repasar(); });
     connect(deslizador, &QSlider::valueChanged, this, [this](int v) { ponerLado(v); });
-    connect(rejilla, &QListView::clicked, this, [this](const QModelIndex &i) {
-        if (i.row() < encontradas.size())
+    auto abrirCelda = [this](const QModelIndex &i) {
+        if (i.isValid() && i.row() < encontradas.size())
             mirar(encontradas.at(i.row()));
-    });
+    };
+    connect(rejilla, &QListView::clicked, this, abrirCelda);
+    Teclado::alPulsarIntro(rejilla, abrirCelda);
     auto pedir = [this] {
         if (idx)
             idx->indexar();
@@ -268,6 +286,11 @@ bool VistaFotosInteligentes::muestraVacio() const
     return contenido->currentIndex() == 1;
 }
 
+bool VistaFotosInteligentes::muestraNinguna() const
+{
+    return contenido->currentIndex() == 2;
+}
+
 bool VistaFotosInteligentes::muestraChips() const
 {
     return !filaChips->isHidden();
@@ -324,21 +347,59 @@ void VistaFotosInteligentes::ponerChips(const QStringList &sugeridas)
 void VistaFotosInteligentes::repasar()
 {
     const bool corriendo = idx && idx->indexando();
-    const QList<FichaFoto> todas = idx ? idx->fichas() : QList<FichaFoto>{};
+    const bool hayFichas = idx && !idx->fichas().isEmpty();
     accion->setCurrentIndex(corriendo ? 1 : 0);
     if (corriendo) {
         barra->setMaximum(qMax(idx->total(), 1));
         barra->setValue(idx->hechas());
         progreso->setText(QStringLiteral("Mirando fotos… %1/%2").arg(idx->hechas()).arg(idx->total()));
     }
-    analizar->setText(todas.isEmpty() ? QStringLiteral("Analizar mis fotos") : QStringLiteral("Buscar fotos nuevas"));
+    analizar->setText(hayFichas ? QStringLiteral("Buscar fotos nuevas") : QStringLiteral("Analizar mis fotos"));
+    buscarAhora();
+    ponerContenido();
+    Q_EMIT cambiado();
+}
 
-    encontradas = idx ? idx->buscar(campo->text()) : QList<FichaFoto>{};
+void VistaFotosInteligentes::buscarAhora()
+{
+    if (!idx)
+        return;
+    const Busqueda pedida{campo->text(), idx->version()};
+    // Progress and the running flag change often; the records and the
+    // search, seldom. Nothing changed: nothing to search again.
+    if (pedida == hecha || (enCurso && pedida == *enCurso))
+        return;
+    if (enCurso) {
+        // One search at a time, and of the ones typed meanwhile only the
+        // latest: every key would otherwise queue a pass over every record.
+        siguiente = pedida;
+        return;
+    }
+    enCurso = pedida;
+    SegundoPlano::correr(
+        this,
+        [fichas = idx->fichas(), q = pedida.texto] {
+            Hallazgo h;
+            h.fichas = IndiceFotos::filtrar(fichas, q);
+            if (q.isEmpty())
+                h.sugeridas = sugerencias(fichas);
+            return h;
+        },
+        [this](const Hallazgo &h) {
+            hecha = *std::exchange(enCurso, std::nullopt);
+            ponerResultados(h);
+            // What was typed meanwhile: the page asks for the latest text only.
+            if (std::exchange(siguiente, std::nullopt))
+                buscarAhora();
+        });
+}
+
+void VistaFotosInteligentes::ponerResultados(const Hallazgo &h)
+{
+    encontradas = h.fichas;
     cuenta->setText(QString::number(encontradas.size()));
-    const QStringList sugeridas = campo->text().isEmpty() ? sugerencias(todas) : QStringList{};
-    ponerChips(sugeridas);
-    filaChips->setHidden(sugeridas.isEmpty());
-
+    ponerChips(h.sugeridas);
+    filaChips->setHidden(h.sugeridas.isEmpty());
     QList<ModeloMiniaturas::Item> items;
     items.reserve(encontradas.size());
     for (const FichaFoto &f : std::as_const(encontradas))
@@ -347,6 +408,22 @@ void VistaFotosInteligentes::repasar()
         || !std::equal(items.cbegin(), items.cend(), modelo->items().cbegin(),
                        [](const auto &a, const auto &b) { return a.ruta == b.ruta && a.esDocumento == b.esDocumento; }))
         modelo->poner(items);
-    contenido->setCurrentIndex(!todas.isEmpty() || corriendo ? 0 : 1);
+    ponerContenido();
+    ++publicadas;
     Q_EMIT cambiado();
+}
+
+void VistaFotosInteligentes::ponerContenido()
+{
+    const bool corriendo = idx && idx->indexando();
+    const bool hayFichas = idx && !idx->fichas().isEmpty();
+    const QString q = hecha.texto.trimmed();
+    const bool ninguna = hayFichas && !corriendo && encontradas.isEmpty() && !q.isEmpty() && hecha.texto == campo->text();
+    ningunaLinea->setText(QStringLiteral("Ninguna foto coincide con «%1».").arg(q));
+    contenido->setCurrentIndex(ninguna ? 2 : hayFichas || corriendo ? 0 : 1);
+}
+
+bool VistaFotosInteligentes::buscando() const
+{
+    return enCurso.has_value();
 }

@@ -46,6 +46,12 @@ public:
     void mirar(const FichaFoto &ficha);
     QList<FichaFoto> resultados() const { return encontradas; }
     bool muestraVacio() const;
+    // "Ninguna foto coincide con «…»." in place of the grid.
+    bool muestraNinguna() const;
+    // A search runs off the GUI thread; `resultados` answer the last one done.
+    bool buscando() const;
+    // Searches whose results reached the grid.
+    int busquedasPublicadas() const { return publicadas; }
     bool muestraChips() const;
     QStringList chips() const;
 
@@ -56,8 +62,23 @@ Q_SIGNALS:
     void cambiado();
 
 private:
+    struct Busqueda
+    {
+        QString texto;
+        int version = -1;
+        bool operator==(const Busqueda &) const = default;
+    };
+    struct Hallazgo
+    {
+        QList<FichaFoto> fichas;
+        QStringList sugeridas;
+    };
+
     void empezarCon(const QString &carpeta);
     void repasar();
+    void buscarAhora();
+    void ponerResultados(const Hallazgo &h);
+    void ponerContenido();
     void ponerChips(const QStringList &sugeridas);
     void ponerMirando(std::optional<FichaFoto> f);
 
@@ -68,6 +89,10 @@ private:
     std::optional<FichaFoto> abierta;
     QList<FichaFoto> encontradas;
     QStringList chipsPuestos;
+    Busqueda hecha;
+    std::optional<Busqueda> enCurso;
+    std::optional<Busqueda> siguiente;
+    int publicadas = 0;
 
     QStackedWidget *accion;
     QPushButton *analizar;
@@ -79,6 +104,7 @@ private:
     QScrollArea *filaChips;
     QHBoxLayout *chipsCaja;
     QStackedWidget *contenido;
+    QLabel *ningunaLinea;
     QListView *rejilla;
     ModeloMiniaturas *modelo;
     DelegadoMiniatura *delegado;

@@ -7,6 +7,7 @@
 #include "platform/Escritorio.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
+#include "ui/vistas/Teclado.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -68,8 +69,9 @@ VistaPersona::VistaPersona(const PersonaAgrupada &grupo, CacheMini &cache, QStri
     marco->setContentsMargins(16, 16, 16, 16);
     marco->addWidget(rejilla);
     pila->addLayout(marco, 1);
-    connect(rejilla, &QListView::clicked, this,
-            [this](const QModelIndex &i) { abrir(i.data(ModeloMiniaturas::rolRuta).toString()); });
+    auto abrirCelda = [this](const QModelIndex &i) { abrir(i.data(ModeloMiniaturas::rolRuta).toString()); };
+    connect(rejilla, &QListView::clicked, this, abrirCelda);
+    Teclado::alPulsarIntro(rejilla, abrirCelda);
 }
 
 bool VistaPersona::abrir(const QString &ruta)
