@@ -2,6 +2,7 @@
 
 #include "core/Modelo.h"
 #include "core/Preferencia.h"
+#include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTranslator>
 
 ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
@@ -48,6 +50,10 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     seguirIconoEnLaBarra();
 
     principal->show();
+
+    // What runs killed with an earlier session left on disk (a whole
+    // decrypted backup, maybe) goes now, off the GUI thread.
+    QThreadPool::globalInstance()->start([] { CarpetaDeTrabajo::limpiarRestos(); });
 }
 
 ZuranoApp::~ZuranoApp()
