@@ -109,6 +109,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        almacen->hablar();
+        Llavero::ponerPlazo(0);
         Extraccion::ponerLectores(std::nullopt);
         Llavero::ponerAlmacen(nullptr);
         Diario::reiniciarParaPruebas();
@@ -306,6 +308,24 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
         QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
         QCOMPARE(t.registro(), QStringList());
+    }
+
+    // A keyring that does not answer holds nothing up: the run ends on its
+    // own, the silence taken as "not encrypted".
+    void llaveroCallado()
+    {
+        prepararCopia();
+        almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        almacen->callar();
+        Llavero::ponerPlazo(300);
+        Tarea t;
+        const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
+            t.sacarMisDatos(kUdid, copias(), destino());
+            return true;
+        });
+        QVERIFY(c.acabo);
+        QCOMPARE(c.bien, std::optional<bool>(true));
+        QCOMPARE(c.registro.last(), kSinCifrar);
     }
 
     // A second extraction keeps the chats the backup no longer holds, and the
