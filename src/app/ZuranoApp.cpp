@@ -1,7 +1,10 @@
 #include "app/ZuranoApp.h"
 
 #include "core/Modelo.h"
+#include "tasks/Tarea.h"
+#include "ui/vistas/Alerta.h"
 #include "core/Preferencia.h"
+#include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
@@ -10,12 +13,16 @@
 #include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QCursor>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QThreadPool>
 #include <QTranslator>
 
 ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
@@ -47,7 +54,14 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     connect(iconoEnLaBarra.get(), &Preferencia::cambiado, this, &ZuranoApp::seguirIconoEnLaBarra);
     seguirIconoEnLaBarra();
 
+    // Closing the window quits when nothing else is left to reach: then it
+    // asks as "Salir" does.
+    principal->installEventFilter(this);
     principal->show();
+
+    // What runs killed with an earlier session left on disk (a whole
+    // decrypted backup, maybe) goes now, off the GUI thread.
+    QThreadPool::globalInstance()->start([] { CarpetaDeTrabajo::limpiarRestos(); });
 }
 
 ZuranoApp::~ZuranoApp()
@@ -76,7 +90,7 @@ void ZuranoApp::crearMenuPrincipal()
     QAction *salir = aplicacion->addAction(QStringLiteral("Salir"));
     salir->setShortcut(QKeySequence::Quit);
     salir->setMenuRole(QAction::QuitRole);
-    connect(salir, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(salir, &QAction::triggered, this, &ZuranoApp::pedirSalir, Qt::QueuedConnection);
     principal->menuBar()->addMenu(new MenuAcciones(m, contenido->cerradura(),
                                                    [this](const QString &t) { contenido->ponerAviso(t); },
                                                    principal.get()));
@@ -123,4 +137,45 @@ void ZuranoApp::seguirIconoEnLaBarra()
             menuDeLaBarra->popup(QCursor::pos());
     });
     icono->show();
+}
+
+void ZuranoApp::pedirSalir()
+{
+    if (!m.tarea().enMarcha()) {
+        QCoreApplication::quit();
+        return;
+    }
+    if (pregunta) {
+        pregunta->raise();
+        return;
+    }
+    pregunta = Alerta::crear(principal.get(), QStringLiteral("«") + m.tarea().titulo()
+                                                   + QStringLiteral("» sigue en marcha. Si sales ahora, se para a "
+                                                                    "medias."));
+    pregunta->setAttribute(Qt::WA_DeleteOnClose);
+    // Staying is the default: a stray Enter must not stop the work.
+    pregunta->buttons().constFirst()->setText(QStringLiteral("Seguir aquí"));
+    QPushButton *salir = pregunta->addButton(QStringLiteral("Salir"), QMessageBox::DestructiveRole);
+    connect(salir, &QPushButton::clicked, this, [this] {
+        if (m.tarea().enMarcha())
+            m.tarea().cancelar();
+        QCoreApplication::quit();
+    });
+    pregunta->open();
+}
+
+QMessageBox *ZuranoApp::preguntaDeSalir() const
+{
+    return pregunta.data();
+}
+
+bool ZuranoApp::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == principal.get() && evento->type() == QEvent::Close && QApplication::quitOnLastWindowClosed()
+        && m.tarea().enMarcha()) {
+        evento->ignore();
+        pedirSalir();
+        return true;
+    }
+    return QObject::eventFilter(objeto, evento);
 }

@@ -13,6 +13,7 @@ class Modelo;
 class Preferencia;
 class QMainWindow;
 class QMenu;
+class QMessageBox;
 class VistaPrincipal;
 
 // The application object: takes hold of the one model, opens the main window
@@ -46,6 +47,15 @@ public:
 
     static constexpr const char *claveIcono = "iconoEnLaBarra";
 
+    // Quits, but while the task runs asks first: quitting stops it half-way.
+    // "Salir" in the question cancels the task and quits.
+    void pedirSalir();
+    // The question while it is open.
+    QMessageBox *preguntaDeSalir() const;
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
     void crearMenuPrincipal();
     void seguirIconoEnLaBarra();
@@ -58,4 +68,5 @@ private:
     QPointer<QSystemTrayIcon> icono;
     std::unique_ptr<QMenu> menuDeLaBarra;
     ConstruirMenu construirMenu = &ZuranoApp::menuBasico;
+    QPointer<QMessageBox> pregunta;
 };

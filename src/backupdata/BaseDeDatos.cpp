@@ -1,13 +1,13 @@
 #include "backupdata/BaseDeDatos.h"
 
-#include <QFile>
+#include "platform/TrabajoEnDisco.h"
 
 #include <sqlite3.h>
 
 #include <utility>
 
-BaseDeDatos::BaseDeDatos(sqlite3 *conexion, QString copia)
-    : conexion(conexion), rutaCopia(std::move(copia))
+BaseDeDatos::BaseDeDatos(sqlite3 *conexion, QString copia, std::unique_ptr<CarpetaDeTrabajo> trabajo)
+    : conexion(conexion), rutaCopia(std::move(copia)), trabajo(std::move(trabajo))
 {
 }
 
@@ -17,7 +17,8 @@ BaseDeDatos::~BaseDeDatos()
 }
 
 BaseDeDatos::BaseDeDatos(BaseDeDatos &&otra) noexcept
-    : conexion(std::exchange(otra.conexion, nullptr)), rutaCopia(std::exchange(otra.rutaCopia, QString()))
+    : conexion(std::exchange(otra.conexion, nullptr)), rutaCopia(std::exchange(otra.rutaCopia, QString())),
+      trabajo(std::move(otra.trabajo))
 {
 }
 
@@ -27,6 +28,7 @@ BaseDeDatos &BaseDeDatos::operator=(BaseDeDatos &&otra) noexcept
         cerrar();
         conexion = std::exchange(otra.conexion, nullptr);
         rutaCopia = std::exchange(otra.rutaCopia, QString());
+        trabajo = std::move(otra.trabajo);
     }
     return *this;
 }
@@ -38,10 +40,7 @@ void BaseDeDatos::cerrar()
         sqlite3_close(conexion);
         conexion = nullptr;
     }
-    if (!rutaCopia.isEmpty()) {
-        // The copy holds the person's data, decrypted: nothing of it stays behind.
-        for (const QString &fin : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-            QFile::remove(rutaCopia + fin);
-        rutaCopia.clear();
-    }
+    // The copy holds the person's data, decrypted: nothing of it stays behind.
+    rutaCopia.clear();
+    trabajo.reset();
 }

@@ -2,20 +2,25 @@
 
 #include <QString>
 
+#include <memory>
+
+class CarpetaDeTrabajo;
 struct sqlite3;
 
 // One open SQLite database of an unpacked backup. It owns the connection and,
-// when it was opened through a private copy, the copy and its "-wal"/"-shm"
-// companions: closing (or dropping) the handle closes the connection and
-// deletes them, so no copy of the person's data outlives its reading.
+// when it was opened through a private copy, the work folder that holds the
+// copy and its "-wal"/"-shm" companions: closing (or dropping) the handle
+// closes the connection and deletes them, so no copy of the person's data
+// outlives its reading (and one whose reader was killed is a leftover that
+// the next cleaning removes).
 // Move-only; usable from any one thread at a time.
 class BaseDeDatos
 {
 public:
     BaseDeDatos() = default;
-    // Takes over an open connection and the private copy it reads (empty when
-    // it reads the file in place).
-    BaseDeDatos(sqlite3 *conexion, QString copia);
+    // Takes over an open connection, the private copy it reads (empty when
+    // it reads the file in place) and the work folder that holds that copy.
+    BaseDeDatos(sqlite3 *conexion, QString copia, std::unique_ptr<CarpetaDeTrabajo> trabajo);
     ~BaseDeDatos();
     BaseDeDatos(BaseDeDatos &&otra) noexcept;
     BaseDeDatos &operator=(BaseDeDatos &&otra) noexcept;
@@ -33,4 +38,5 @@ public:
 private:
     sqlite3 *conexion = nullptr;
     QString rutaCopia;
+    std::unique_ptr<CarpetaDeTrabajo> trabajo;
 };

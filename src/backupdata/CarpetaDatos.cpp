@@ -1,6 +1,7 @@
 #include "backupdata/CarpetaDatos.h"
 
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
 #include <numeric>
 
@@ -23,12 +24,28 @@ QString carpetaFotosWhatsApp(const QString &datos)
     return datos + QLatin1Char('/') + kWhatsApp + QLatin1Char('/') + kFotosYAudios;
 }
 
-QString ficheroDeChat(const QString &clave)
+QString ficheroDeChat(const QString &clave, int numero)
 {
     QString nombre = clave;
     nombre.replace(QLatin1Char('/'), QLatin1Char('-'));
     nombre.replace(QChar(u'\0'), QLatin1Char('-'));
-    return nombre + QStringLiteral(".txt");
+    const QString fin = (numero > 1 ? QStringLiteral(" (%1)").arg(numero) : QString()) + QStringLiteral(".txt");
+    const qsizetype cabe = kMaximoNombre - fin.toUtf8().size();
+    if (nombre.toUtf8().size() > cabe) {
+        // Cut where a character the person sees ends, so that no emoji or
+        // accented letter is left half written.
+        QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, nombre);
+        qsizetype corte = 0;
+        qsizetype bytes = 0;
+        for (qsizetype p = limites.toNextBoundary(); p > 0; p = limites.toNextBoundary()) {
+            bytes += QStringView(nombre).sliced(corte, p - corte).toUtf8().size();
+            if (bytes > cabe)
+                break;
+            corte = p;
+        }
+        nombre.truncate(corte);
+    }
+    return nombre + fin;
 }
 
 QString nombreDeChat(const QString &fichero)

@@ -39,10 +39,14 @@ QString carpetaMensajes(const QString &datos);
 QString carpetaChatsWhatsApp(const QString &datos);
 QString carpetaFotosWhatsApp(const QString &datos);
 
+// The longest file name, in bytes, that the usual Linux file systems take.
+constexpr qsizetype kMaximoNombre = 255;
+
 // The chat file's name for a chat key: the key with every "/" (and NUL, which
-// no file name can hold) made "-", then ".txt". Always one path component
-// that stays inside its folder.
-QString ficheroDeChat(const QString &clave);
+// no file name can hold) made "-", then " (numero)" from 2 on, then ".txt".
+// A key too long for a file name is cut at a character's end so that the
+// whole name fits. Always one path component that stays inside its folder.
+QString ficheroDeChat(const QString &clave, int numero = 1);
 // The chat name of a chat file: its name without the ".txt".
 QString nombreDeChat(const QString &fichero);
 

@@ -1,6 +1,8 @@
 #include "backupdata/Extraccion.h"
 
 #include "platform/Entorno.h"
+#include "platform/TrabajoEnDisco.h"
+#include "core/RutaSegura.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +17,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
@@ -31,10 +39,10 @@ constexpr double kReferenciaApple = 978307200.0;
 constexpr double kPrimerSegundo = -62135596800.0 + 86400.0;
 constexpr double kUltimoSegundo = 253402300799.0 - 86400.0;
 
-void dosCifras(QChar *&p, int n)
+void dosCifras(char *&p, int n)
 {
-    *p++ = QChar(u'0' + n / 10);
-    *p++ = QChar(u'0' + n % 10);
+    *p++ = char('0' + n / 10);
+    *p++ = char('0' + n % 10);
 }
 
 qint64 divisionEntera(qint64 a, qint64 b)
@@ -80,8 +88,9 @@ qint64 desfaseLocal(qint64 segundos)
     return desfase;
 }
 
-// "dd/MM/yyyy HH:mm" of a Unix second in the local time zone.
-QString textoDeSegundos(qint64 segundos)
+// "dd/MM/yyyy HH:mm" of a Unix second in the local time zone, at `p`; false
+// outside the years 1 to 9999.
+bool textoDeSegundos(qint64 segundos, char *p)
 {
     const qint64 desfase = desfaseLocal(segundos);
     const qint64 local = segundos + desfase;
@@ -98,10 +107,8 @@ QString textoDeSegundos(qint64 segundos)
     const int mes = int(mp < 10 ? mp + 3 : mp - 9);
     const qint64 ano = anoDelEra + era * 400 + (mes <= 2 ? 1 : 0);
     if (ano < 1 || ano > 9999)
-        return {};
+        return false;
 
-    QString texto(16, Qt::Uninitialized);
-    QChar *p = texto.data();
     dosCifras(p, dia);
     *p++ = u'/';
     dosCifras(p, mes);
@@ -112,7 +119,22 @@ QString textoDeSegundos(qint64 segundos)
     dosCifras(p, int(enElDia / 3600));
     *p++ = u':';
     dosCifras(p, int(enElDia % 3600 / 60));
-    return texto;
+    return true;
+}
+
+thread_local Extraccion::Vigia *vigiaDelHilo = nullptr;
+
+// SQLite asks this every few thousand steps of a statement; a non-zero answer
+// interrupts it, so that a cancel stops even a query that would run for minutes.
+int interrumpir(void *seguir)
+{
+    return static_cast<std::atomic<bool> *>(seguir)->load(std::memory_order_relaxed) ? 0 : 1;
+}
+
+// The last path components of a database, for the task's log.
+QString nombreVisible(const QString &ruta)
+{
+    return QFileInfo(ruta).fileName();
 }
 
 } // namespace
@@ -146,38 +168,119 @@ std::optional<QString> buscarPublico(const QString &nombre, const QString &dentr
     return std::nullopt;
 }
 
+std::optional<QString> buscarBase(const QString &nombre, const QString &dentro, const QStringList &dondeIOS)
+{
+    for (const QString &relativa : dondeIOS) {
+        if (const auto real = RutaSegura::ficheroDentroDe(dentro + QLatin1Char('/') + relativa, dentro))
+            return real;
+    }
+    QStringList halladas;
+    for (const QString &ruta : buscar(nombre, dentro)) {
+        if (QFileInfo(ruta).isFile())
+            halladas << ruta;
+    }
+    if (halladas.isEmpty())
+        return std::nullopt;
+    std::sort(halladas.begin(), halladas.end());
+    return halladas.first();
+}
+
+std::optional<QString> carpetaDentro(const QString &dentro, const QString &relativa)
+{
+    const auto real = RutaSegura::dentroDe(dentro + QLatin1Char('/') + relativa, dentro);
+    if (!real || !QFileInfo(*real).isDir())
+        return std::nullopt;
+    return real;
+}
+
+ConVigia::ConVigia(Vigia &vigia)
+    : anterior(vigiaDelHilo)
+{
+    vigiaDelHilo = &vigia;
+}
+
+ConVigia::~ConVigia()
+{
+    vigiaDelHilo = anterior;
+}
+
+bool seguir()
+{
+    return !vigiaDelHilo || vigiaDelHilo->seguir->load(std::memory_order_relaxed);
+}
+
+void avisar(const QString &linea)
+{
+    if (vigiaDelHilo)
+        vigiaDelHilo->avisos << linea;
+}
+
+Interrumpible::Interrumpible(const BaseDeDatos &base)
+    : base(base)
+{
+    if (vigiaDelHilo && base)
+        sqlite3_progress_handler(base.nativa(), 4096, &interrumpir, vigiaDelHilo->seguir.get());
+}
+
+Interrumpible::~Interrumpible()
+{
+    if (base)
+        sqlite3_progress_handler(base.nativa(), 0, nullptr, nullptr);
+}
+
 QString carpetaDeCopias()
 {
-    return Entorno::temporalPrivado() + QStringLiteral("/zurano-bd");
+    return Entorno::temporalEnDisco();
 }
 
 BaseDeDatos abrirPublico(const QString &ruta)
 {
-    const QString carpeta = carpetaDeCopias();
-    QDir().mkpath(carpeta);
-    const QString copia = carpeta + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                          + QLatin1Char('-') + QFileInfo(ruta).fileName();
-    if (!copiarEncima(ruta, copia)) {
-        QFile::remove(copia);
+    const bool conWal = QFileInfo::exists(ruta + QStringLiteral("-wal"));
+    auto sinSusCambios = [&](const QString &porque) {
+        if (!conWal)
+            return;
+        avisar(nombreVisible(ruta) + QStringLiteral(": no pude leer sus últimos cambios (") + nombreVisible(ruta)
+               + QStringLiteral("-wal); puede que falten los datos más recientes. ") + porque);
+        if (vigiaDelHilo)
+            ++vigiaDelHilo->basesSinCambios;
+    };
+    auto trabajo = std::make_unique<CarpetaDeTrabajo>(QStringLiteral("zurano-bd"));
+    if (!trabajo->valida()) {
+        sinSusCambios(QStringLiteral("No pude preparar la carpeta de trabajo."));
         return abrirDirecto(ruta);
     }
-    auto descartar = [&copia] {
-        for (const QString &fin : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
-            QFile::remove(copia + fin);
-    };
+    const QString copia = trabajo->ruta() + QLatin1Char('/')
+                          + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QLatin1Char('-')
+                          + QFileInfo(ruta).fileName();
+    QString porque;
+    if (!copiarEncima(ruta, copia, &porque)) {
+        trabajo.reset();
+        if (!seguir())
+            return {};
+        sinSusCambios(porque);
+        return abrirDirecto(ruta);
+    }
     for (const QString &fin : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(ruta + fin))
-            copiarEncima(ruta + fin, copia + fin);
+        if (QFileInfo::exists(ruta + fin) && !copiarEncima(ruta + fin, copia + fin, &porque)) {
+            if (!seguir())
+                return {};
+            // Without its log the copy would read as the database stood
+            // before the last changes: the person is told, and what the main
+            // file holds is still read.
+            if (fin == QLatin1String("-wal"))
+                sinSusCambios(porque);
+        }
     }
     sqlite3 *conexion = nullptr;
     const QByteArray nativa = QFile::encodeName(copia);
     if (sqlite3_open_v2(nativa.constData(), &conexion, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(conexion);
-        descartar();
+        trabajo.reset();
+        sinSusCambios(QString());
         return abrirDirecto(ruta);
     }
     // From here on the handle owns the copy and deletes it when it closes.
-    return BaseDeDatos(conexion, copia);
+    return BaseDeDatos(conexion, copia, std::move(trabajo));
 }
 
 BaseDeDatos abrirDirecto(const QString &ruta)
@@ -190,7 +293,7 @@ BaseDeDatos abrirDirecto(const QString &ruta)
         sqlite3_close(conexion);
         return {};
     }
-    return BaseDeDatos(conexion, QString());
+    return BaseDeDatos(conexion, QString(), nullptr);
 }
 
 qint64 recorrerFilas(const BaseDeDatos &base, const QString &consulta, const QStringList &parametros,
@@ -213,6 +316,7 @@ qint64 recorrerFilas(const BaseDeDatos &base, const QString &consulta, const QSt
     }
     qint64 leidas = 0;
     Fila actual;
+    const Interrumpible interrumpible(base);
     while (sqlite3_step(sentencia) == SQLITE_ROW) {
         const int columnas = sqlite3_column_count(sentencia);
         actual.resize(columnas);
@@ -258,14 +362,22 @@ QString fechaApplePublica(QStringView texto)
     const auto [donde, error] = std::from_chars(ascii, fin, valor);
     if (error != std::errc() || donde != fin)
         return {};
-    if (!std::isfinite(valor) || !(valor > 0.0))
+    char fecha[16];
+    if (!fechaAppleEn(valor, fecha))
         return {};
+    return QString::fromLatin1(fecha, 16);
+}
+
+bool fechaAppleEn(double valor, char *destino)
+{
+    if (!std::isfinite(valor) || !(valor > 0.0))
+        return false;
     if (valor > 1e12)
         valor /= 1e9;
     const double segundos = std::floor(valor + kReferenciaApple);
     if (!(segundos >= kPrimerSegundo && segundos <= kUltimoSegundo))
-        return {};
-    return textoDeSegundos(qint64(segundos));
+        return false;
+    return textoDeSegundos(qint64(segundos), destino);
 }
 
 bool escribirPublico(const QString &texto, const QString &fichero)
@@ -276,7 +388,7 @@ bool escribirPublico(const QString &texto, const QString &fichero)
 bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque)
 {
     const QString carpeta = QFileInfo(fichero).absolutePath();
-    QDir().mkpath(carpeta);
+    crearCarpeta(carpeta);
     // Written whole beside the target, then renamed over it: a reader sees the
     // old file or the new one, never half of one. No sync to disk per file:
     // an extraction writes thousands of them, and waiting for the disk on each
@@ -298,33 +410,131 @@ bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *por
     return true;
 }
 
-bool copiarEncima(const QString &desde, const QString &a)
+bool copiarEncima(const QString &desde, const QString &a, QString *porque)
 {
-    const QFileInfo fuente(desde);
-    if (fuente.isSymLink() || !fuente.isFile())
+    auto fallo = [porque](const QString &texto) {
+        if (porque)
+            *porque = texto;
         return false;
-    QFile::remove(a);
-    return QFile::copy(desde, a);
+    };
+    // Not blocking, so that a named pipe in place of a file is refused at once
+    // instead of waiting for a writer that never comes.
+    const int fuente = ::open(QFile::encodeName(desde).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fuente < 0)
+        return fallo(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st {};
+    if (::fstat(fuente, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fuente);
+        return fallo(QStringLiteral("No es un archivo."));
+    }
+    const QByteArray nativo = QFile::encodeName(a);
+    ::unlink(nativo.constData());
+    const int destino = ::open(nativo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (destino < 0) {
+        ::close(fuente);
+        return fallo(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // In pieces, so that a cancel stops a copy of a large file in the middle.
+    constexpr size_t kPieza = size_t(8) << 20;
+    bool bien = true;
+    int error = 0;
+    off_t hecho = 0;
+    while (hecho < st.st_size) {
+        if (!seguir()) {
+            bien = false;
+            error = ECANCELED;
+            break;
+        }
+        const ssize_t n = ::sendfile(destino, fuente, nullptr, std::min<size_t>(kPieza, size_t(st.st_size - hecho)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            bien = false;
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        hecho += n;
+    }
+    ::close(fuente);
+    if (::close(destino) != 0 && bien) {
+        bien = false;
+        error = errno;
+    }
+    if (!bien) {
+        ::unlink(nativo.constData());
+        return fallo(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    return true;
 }
 
 qint64 copiarCarpeta(const QString &desde, const QString &a)
 {
-    if (!QDir().mkpath(a))
+    if (!crearCarpeta(a))
         return 0;
     qint64 copiados = 0;
     const QDir raiz(desde);
     QDirIterator it(desde, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
+    while (it.hasNext() && seguir()) {
         const QString ruta = it.next();
         const QFileInfo info = it.fileInfo();
         const QString destino = a + QLatin1Char('/') + raiz.relativeFilePath(ruta);
         if (info.isDir())
-            QDir().mkpath(destino);
+            crearCarpeta(destino);
         else if (copiarEncima(ruta, destino))
             ++copiados;
     }
     return copiados;
+}
+
+bool crearCarpeta(const QString &carpeta)
+{
+    const QString absoluta = QFileInfo(carpeta).absoluteFilePath();
+    if (QFileInfo(absoluta).isDir())
+        return true;
+    const QString padre = QFileInfo(absoluta).absolutePath();
+    if (padre != absoluta && !crearCarpeta(padre))
+        return false;
+    if (::mkdir(QFile::encodeName(absoluta).constData(), 0700) == 0 || errno == EEXIST)
+        return QFileInfo(absoluta).isDir();
+    return false;
+}
+
+QByteArray textoArchivado(const QByteArray &archivo)
+{
+    // A typedstream: the class record "NSString" (or a subclass's chain that
+    // ends in it), a few bytes of type codes ending in "+", then the length of
+    // the UTF-8 bytes: one byte below 0x80, or 0x81 and two bytes, or 0x82
+    // and four, little-endian.
+    static const QByteArray kClase = QByteArrayLiteral("NSString");
+    const qsizetype clase = archivo.indexOf(kClase);
+    if (clase < 0)
+        return {};
+    const qsizetype desde = clase + kClase.size();
+    const qsizetype mas = archivo.indexOf('+', desde);
+    if (mas < 0 || mas - desde > 8)
+        return {};
+    const auto *p = reinterpret_cast<const unsigned char *>(archivo.constData());
+    const qsizetype fin = archivo.size();
+    qsizetype i = mas + 1;
+    if (i >= fin)
+        return {};
+    quint64 largo = 0;
+    if (p[i] < 0x80) {
+        largo = p[i];
+        i += 1;
+    } else if (p[i] == 0x81 && i + 3 <= fin) {
+        largo = quint64(p[i + 1]) | quint64(p[i + 2]) << 8;
+        i += 3;
+    } else if (p[i] == 0x82 && i + 5 <= fin) {
+        largo = quint64(p[i + 1]) | quint64(p[i + 2]) << 8 | quint64(p[i + 3]) << 16 | quint64(p[i + 4]) << 24;
+        i += 5;
+    } else {
+        return {};
+    }
+    if (largo > quint64(fin - i))
+        return {};
+    return archivo.mid(i, qsizetype(largo));
 }
 
 }

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Reading an unpacked backup: finding its files by name, opening its SQLite
@@ -24,14 +26,65 @@ using Fila = QStringList;
 // of its folder.
 QStringList buscar(const QString &nombre, const QString &dentro);
 std::optional<QString> buscarPublico(const QString &nombre, const QString &dentro);
+// The database `nombre` an app keeps: at the first of `dondeIOS` (paths below
+// `dentro` where iOS keeps that app's store) that is a regular file lying
+// inside `dentro` once links are resolved; else the first one found by name,
+// in the order of their paths, so that the choice never depends on the order
+// in which the file system lists folders.
+std::optional<QString> buscarBase(const QString &nombre, const QString &dentro, const QStringList &dondeIOS);
+// The folder `relativa` below `dentro`, when it is one and lies inside
+// `dentro` once every link on the way is resolved.
+std::optional<QString> carpetaDentro(const QString &dentro, const QString &relativa);
 
-// Where the private copies of the databases live while they are read.
+// What the run that reads wants to know while its readers work, and what they
+// could not do. A thread that reads for a run sets one up with `ConVigia`;
+// without one the readers run to their end and say nothing.
+struct Vigia
+{
+    std::shared_ptr<std::atomic<bool>> seguir = std::make_shared<std::atomic<bool>>(true);
+    QStringList avisos;          // for the task's log
+    int basesSinCambios = 0;     // databases read without their write-ahead log
+};
+class ConVigia
+{
+public:
+    explicit ConVigia(Vigia &vigia);
+    ~ConVigia();
+    ConVigia(const ConVigia &) = delete;
+    ConVigia &operator=(const ConVigia &) = delete;
+
+private:
+    Vigia *anterior;
+};
+// False once the run this thread reads for has been cancelled: readers,
+// queries and copies stop at their next step.
+bool seguir();
+// A line for the task's log from the reader at work.
+void avisar(const QString &linea);
+// While it lives, a cancel of the run this thread reads for interrupts the
+// statement stepping on `base`.
+class Interrumpible
+{
+public:
+    explicit Interrumpible(const BaseDeDatos &base);
+    ~Interrumpible();
+    Interrumpible(const Interrumpible &) = delete;
+    Interrumpible &operator=(const Interrumpible &) = delete;
+
+private:
+    const BaseDeDatos &base;
+};
+
+// Where the private copies of the databases live while they are read: each
+// opening holds a work folder of its own below it.
 QString carpetaDeCopias();
 
 // Opens a private copy of the database with its "-wal" and "-shm", so that
 // rows still in the write-ahead log are read and nothing is written beside
 // the unpacked file. When no copy can be made or opened, opens the file in
-// place, read-only and immutable. Not open when neither works.
+// place, read-only and immutable. Not open when neither works. A database
+// whose write-ahead log could not be read with it is told to the run's
+// watcher, since rows that live only there are then missing.
 BaseDeDatos abrirPublico(const QString &ruta);
 BaseDeDatos abrirDirecto(const QString &ruta);
 
@@ -59,11 +112,26 @@ bool escribirPublico(const QString &texto, const QString &fichero);
 // of a failure as the system words it.
 bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque = nullptr);
 
-// Copies a regular file of the backup over `a` (which is deleted first).
-// False when `desde` is a link or not a file, or the copy failed.
-bool copiarEncima(const QString &desde, const QString &a);
-// Copies the tree below `desde` into `a`, folders and names unchanged;
+// Copies a regular file of the backup over `a` (which is deleted first); the
+// copy is the person's alone (0600). False when `desde` is a link or not a
+// file, the copy failed (nothing is left at `a` then) or the run was
+// cancelled; `porque`, when given, receives the reason of a failure.
+bool copiarEncima(const QString &desde, const QString &a, QString *porque = nullptr);
+// Copies the tree below `desde` into `a`, folders (0700) and names unchanged;
 // links are left out. Gives the number of files copied.
 qint64 copiarCarpeta(const QString &desde, const QString &a);
+// Creates the folder and the folders above it that are missing, each the
+// person's alone (0700): the names below it are phone numbers and addresses.
+bool crearCarpeta(const QString &carpeta);
+
+// The text of a message kept only as an archived attributed string (the
+// "attributedBody" column of iOS 16 and later): the NSString's UTF-8 bytes.
+// Empty when the bytes hold no such string.
+QByteArray textoArchivado(const QByteArray &archivo);
+
+// The extracted date text of a stored date written at `destino` (16
+// characters); false, and nothing written, where fechaApplePublica gives the
+// empty text.
+bool fechaAppleEn(double valor, char *destino);
 
 }

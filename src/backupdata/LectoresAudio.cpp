@@ -17,9 +17,8 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
     for (const QString &relativa : {QStringLiteral("Grabadora"),
                                     QStringLiteral("AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings"),
                                     QStringLiteral("MediaDomain/Recordings")}) {
-        const QFileInfo info(desde + QLatin1Char('/') + relativa);
-        if (info.isDir() && !info.isSymLink()) {
-            fuente = info.filePath();
+        if (const auto carpeta = carpetaDentro(desde, relativa)) {
+            fuente = *carpeta;
             break;
         }
     }
@@ -27,12 +26,12 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
         return std::nullopt;
 
     const QString destino = a + QLatin1Char('/') + CarpetaDatos::kGrabadora;
-    QDir().mkpath(destino);
+    crearCarpeta(destino);
     static const QStringList kExtensiones = {QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("mp3"),
                                              QStringLiteral("caf")};
     qint64 copiadas = 0;
     QDirIterator it(fuente, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
+    while (it.hasNext() && seguir()) {
         const QString ruta = it.next();
         if (!kExtensiones.contains(it.fileInfo().suffix().toLower()))
             continue;
@@ -46,7 +45,8 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
 
 std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
 {
-    const auto ruta = buscarPublico(QStringLiteral("voicemail.db"), desde);
+    const auto ruta = buscarBase(QStringLiteral("voicemail.db"), desde,
+                                 {QStringLiteral("HomeDomain/Library/Voicemail/voicemail.db")});
     if (!ruta)
         return std::nullopt;
     const BaseDeDatos base = abrirPublico(*ruta);
@@ -57,12 +57,14 @@ std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
     if (filas.isEmpty())
         return std::nullopt;
 
+    if (!seguir())
+        return std::nullopt;
     const QString carpeta = a + QLatin1Char('/') + CarpetaDatos::kBuzonDeVoz;
-    QDir().mkpath(carpeta);
+    crearCarpeta(carpeta);
     // One walk of the backup finds every recording, however many records there are.
     QHash<QString, QString> audios;
     QDirIterator it(desde, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
+    while (it.hasNext() && seguir()) {
         const QString r = it.next();
         if (it.fileName().endsWith(QStringLiteral(".amr")) && !audios.contains(it.fileName()))
             audios.insert(it.fileName(), r);
@@ -71,6 +73,8 @@ std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
     QString texto = QStringLiteral("BUZÓN DE VOZ\n\n");
     qint64 guardados = 0;
     for (const Fila &f : filas) {
+        if (!seguir())
+            return std::nullopt;
         const QString audio = f.value(0) + QStringLiteral(".amr");
         texto += f.value(1) + QStringLiteral("  —  ") + fechaApplePublica(f.value(2)) + QStringLiteral("  (")
                  + f.value(3) + QStringLiteral(" segundos)  →  ") + audio + QLatin1Char('\n');

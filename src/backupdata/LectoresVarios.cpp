@@ -2,6 +2,7 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 #include <charconv>
@@ -17,11 +18,12 @@ using Extraccion::Fila;
 
 // What one query gave once written: its rows, or none when the database is
 // missing or unreadable, the query gave nothing or the file was not written.
-std::optional<qint64> volcar(const QString &desde, const QString &baseDeDatos, const QString &consulta,
-                             const QString &cabecera, const std::function<QString(const Fila &)> &linea,
-                             const QString &fichero, const std::function<void(const Fila &)> &ademas = {})
+std::optional<qint64> volcar(const QString &desde, const QString &baseDeDatos, const QStringList &dondeIOS,
+                             const QString &consulta, const QString &cabecera,
+                             const std::function<QString(const Fila &)> &linea, const QString &fichero,
+                             const std::function<void(const Fila &)> &ademas = {})
 {
-    const auto ruta = Extraccion::buscarPublico(baseDeDatos, desde);
+    const auto ruta = Extraccion::buscarBase(baseDeDatos, desde, dondeIOS);
     if (!ruta)
         return std::nullopt;
     const BaseDeDatos base = Extraccion::abrirPublico(*ruta);
@@ -34,10 +36,19 @@ std::optional<qint64> volcar(const QString &desde, const QString &baseDeDatos, c
             ademas(f);
         return true;
     });
-    if (filas == 0 || !Extraccion::escribirPublico(texto, fichero))
+    // A cancelled query ends early: half a list is not written over a whole one.
+    if (filas == 0 || !Extraccion::seguir())
         return std::nullopt;
+    QString porque;
+    if (!Extraccion::escribirBytes(texto.toUtf8(), fichero, &porque)) {
+        Extraccion::avisar(QStringLiteral("No pude guardar ") + QFileInfo(fichero).fileName() + QStringLiteral(": ")
+                           + porque);
+        return std::nullopt;
+    }
     return filas;
 }
+
+const QStringList kCalendarioDeIOS = {QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")};
 
 QString en(const QString &a, const QString &nombre)
 {
@@ -70,7 +81,7 @@ std::optional<QString> contactos(const QString &desde, const QString &a)
 {
     QSet<QString> personas;
     const auto filas = volcar(
-        desde, QStringLiteral("AddressBook.sqlitedb"),
+        desde, QStringLiteral("AddressBook.sqlitedb"), {QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")},
         QStringLiteral("SELECT IFNULL(p.First,''), IFNULL(p.Last,''), IFNULL(p.Organization,''), IFNULL(v.value,'') "
                        "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First"),
         QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"),
@@ -88,7 +99,7 @@ std::optional<QString> contactos(const QString &desde, const QString &a)
 std::optional<QString> llamadas(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
-        desde, QStringLiteral("CallHistory.storedata"),
+        desde, QStringLiteral("CallHistory.storedata"), {QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata")},
         QStringLiteral("SELECT IFNULL(ZADDRESS,''), ZDATE, ZORIGINATED, ZDURATION FROM ZCALLRECORD ORDER BY ZDATE DESC"),
         QStringLiteral("Número;Fecha;Sentido;Duración (segundos)\n"),
         [](const Fila &f) {
@@ -106,7 +117,7 @@ std::optional<QString> llamadas(const QString &desde, const QString &a)
 std::optional<QString> notas(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
-        desde, QStringLiteral("NoteStore.sqlite"),
+        desde, QStringLiteral("NoteStore.sqlite"), {QStringLiteral("AppDomainGroup-group.com.apple.notes/NoteStore.sqlite")},
         QStringLiteral("SELECT IFNULL(ZTITLE1,''), ZMODIFICATIONDATE1, IFNULL(ZSNIPPET,'') FROM ZICCLOUDSYNCINGOBJECT "
                        "WHERE ZTITLE1 IS NOT NULL ORDER BY ZMODIFICATIONDATE1 DESC"),
         QStringLiteral("TUS NOTAS\n\n"),
@@ -125,7 +136,7 @@ std::optional<QString> notas(const QString &desde, const QString &a)
 std::optional<QString> calendario(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
-        desde, QStringLiteral("Calendar.sqlitedb"),
+        desde, QStringLiteral("Calendar.sqlitedb"), kCalendarioDeIOS,
         QStringLiteral("SELECT IFNULL(summary,''), start_date, end_date, '' FROM CalendarItem WHERE summary IS NOT NULL "
                        "ORDER BY start_date DESC"),
         QStringLiteral("Título;Empieza;Termina;Dónde\n"),
@@ -142,9 +153,10 @@ std::optional<QString> calendario(const QString &desde, const QString &a)
 std::optional<QString> recordatorios(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
-        desde, QStringLiteral("Calendar.sqlitedb"),
-        QStringLiteral("SELECT IFNULL(summary,''), completed, due_date FROM CalendarItem WHERE due_date IS NOT NULL "
-                       "ORDER BY due_date DESC"),
+        desde, QStringLiteral("Calendar.sqlitedb"), kCalendarioDeIOS,
+        // A reminder is done when it has a completion date.
+        QStringLiteral("SELECT IFNULL(summary,''), completion_date IS NOT NULL, due_date FROM CalendarItem "
+                       "WHERE due_date IS NOT NULL ORDER BY due_date DESC"),
         QStringLiteral("TUS RECORDATORIOS\n\n"),
         [](const Fila &f) {
             return (f.value(1) == QLatin1String("1") ? QStringLiteral("[hecho]") : QStringLiteral("[    ]"))
@@ -162,6 +174,8 @@ std::optional<QString> safari(const QString &desde, const QString &a)
     QStringList partes;
     const auto visitas = volcar(
         desde, QStringLiteral("History.db"),
+        {QStringLiteral("AppDomain-com.apple.mobilesafari/Library/Safari/History.db"),
+         QStringLiteral("HomeDomain/Library/Safari/History.db")},
         QStringLiteral("SELECT i.url, IFNULL(v.title,''), v.visit_time FROM history_visits v JOIN history_items i "
                        "ON i.id = v.history_item ORDER BY v.visit_time DESC LIMIT 5000"),
         QStringLiteral("Fecha;Título;Dirección\n"),
@@ -173,7 +187,7 @@ std::optional<QString> safari(const QString &desde, const QString &a)
     if (visitas)
         partes << QStringLiteral("historial (%1 visitas)").arg(*visitas);
     const auto marcadores = volcar(
-        desde, QStringLiteral("Bookmarks.db"),
+        desde, QStringLiteral("Bookmarks.db"), {QStringLiteral("HomeDomain/Library/Safari/Bookmarks.db")},
         QStringLiteral("SELECT IFNULL(title,''), IFNULL(url,'') FROM bookmarks WHERE url IS NOT NULL AND url <> '' "
                        "ORDER BY title"),
         QStringLiteral("TUS MARCADORES DE SAFARI\n\n"),
@@ -203,7 +217,7 @@ QString nombreDeMedicion(const QString &codigo)
 std::optional<QString> salud(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
-        desde, QStringLiteral("healthdb_secure.sqlite"),
+        desde, QStringLiteral("healthdb_secure.sqlite"), {QStringLiteral("HealthDomain/Health/healthdb_secure.sqlite")},
         QStringLiteral("SELECT data_type, COUNT(*), MIN(start_date), MAX(start_date) FROM samples GROUP BY data_type "
                        "ORDER BY COUNT(*) DESC"),
         QStringLiteral("Qué;Cuántas mediciones;Desde;Hasta\n"),

@@ -35,9 +35,10 @@ const QString kCabeza = QStringLiteral(
     "</style></head><body>\n"
     "<header><h1>Mis conversaciones</h1>\n"
     "<p style=\"color:var(--suave);margin:6px 0 0\">Sacadas de la copia de seguridad del iPhone.\n"
-    "Para guardarlas en PDF: Archivo &rsaquo; Imprimir &rsaquo; Guardar como PDF.</p></header><main>");
+    "Para guardarlas en PDF: imprime la página (Ctrl+P) y elige «Guardar como PDF».</p></header><main>");
 
-// Every text of the chats goes on the page as text, never as markup.
+// Every text of the chats goes on the page as text, never as markup; a NUL
+// (chat files of older extractions may hold one) is no character to show.
 QString escapar(QStringView texto)
 {
     QString salida;
@@ -49,6 +50,7 @@ QString escapar(QStringView texto)
         case u'>': salida += QStringLiteral("&gt;"); break;
         case u'"': salida += QStringLiteral("&quot;"); break;
         case u'\'': salida += QStringLiteral("&#39;"); break;
+        case u'\0': break;
         default: salida += c;
         }
     }
@@ -89,6 +91,8 @@ std::optional<QString> chatsEnPagina(const QString &datos)
             continue;
         pagina += QStringLiteral("<h2>") + titulo + QStringLiteral("</h2>");
         for (const QString &fichero : ficheros) {
+            if (!seguir())
+                return std::nullopt;
             // A pipe put there since the listing would hold the extraction forever.
             QFile f;
             if (!RutaSegura::abrirDentroDe(f, fichero, QFileInfo(fichero).absolutePath()))

@@ -1,61 +1,34 @@
 #include "tasks/Tarea.h"
 
+#include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "core/Formato.h"
 #include "core/Llavero.h"
+#include "core/Motor.h"
 #include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
+#include "platform/TrabajoEnDisco.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QtConcurrent>
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <memory>
 
 // The extraction of a backup into "Mis datos": the engine unpacks the backup
-// into a private work folder, then the readers turn its databases into files.
+// into a private work folder on disk, then the readers turn its databases
+// into files.
 
 namespace {
 
 const QString kTitulo = QStringLiteral("Sacando tus datos de la copia");
 
-// The engine's work folder, inside a fresh 0700 folder of its own, so that no
-// two runs share it and no other user can read what the engine unpacks.
-// Whoever still needs it holds a reference; the last one out deletes it,
-// whatever the run's end, and never on the GUI thread.
-class CarpetaDeTrabajo
-{
-public:
-    CarpetaDeTrabajo()
-        : padre(Entorno::temporalPrivado() + QStringLiteral("/extraccion-XXXXXX"))
-    {
-        padre.setAutoRemove(false);
-    }
-
-    ~CarpetaDeTrabajo() { borrar(); }
-
-    bool valida() const { return padre.isValid(); }
-    QString ruta() const { return padre.path() + QStringLiteral("/zurano-extraccion"); }
-
-    void borrar()
-    {
-        if (!padre.isValid() || borrada.exchange(true))
-            return;
-        const QString ruta = padre.path();
-        auto *app = QCoreApplication::instance();
-        if (app && app->thread() == QThread::currentThread() && !QCoreApplication::closingDown())
-            (void)QtConcurrent::run([ruta] { QDir(ruta).removeRecursively(); });
-        else
-            QDir(ruta).removeRecursively();
-    }
-
-private:
-    QTemporaryDir padre;
-    std::atomic<bool> borrada = false;
-};
+// Readings of extractions still going, a cancelled one included until it has
+// really stopped: a new extraction would write into the same folders.
+std::atomic<int> lecturasVivas = 0;
 
 bool udidDeCarpeta(const QString &udid)
 {
@@ -63,10 +36,56 @@ bool udidDeCarpeta(const QString &udid)
            && udid != QLatin1String("..");
 }
 
+// What unpacking the backup needs: about as much as the backup takes.
+struct Sitio
+{
+    std::optional<qint64> libre;
+    qint64 necesario = 0;
+};
+
+qint64 tamanoDe(const QString &carpeta)
+{
+    qint64 total = 0;
+    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// "Mis datos" holds phone numbers and addresses in its very file names: its
+// folders are the person's alone, and so are its files, those of earlier
+// versions included.
+void hacerPrivada(const QString &datos)
+{
+    Extraccion::crearCarpeta(datos);
+    ::chmod(QFile::encodeName(datos).constData(), 0700);
+    QDirIterator it(datos, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isDir())
+            ::chmod(QFile::encodeName(ruta).constData(), 0700);
+        else if (info.isFile())
+            ::chmod(QFile::encodeName(ruta).constData(), 0600);
+    }
+}
+
 struct Lectura
 {
     QStringList resumenes;
-    bool cifrada = false;
+    QStringList avisos;
+    int basesSinCambios = 0;
+};
+
+// Counts a reading as alive from its start on the GUI thread to its last
+// step on the worker.
+struct LecturaViva
+{
+    LecturaViva() { ++lecturasVivas; }
+    ~LecturaViva() { --lecturasVivas; }
 };
 
 } // namespace
@@ -76,14 +95,15 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
     if (rechazarSiOcupada())
         return;
 
+    Arranque arranque;
+    arranque.titulo = kTitulo;
+    arranque.detalle = QStringLiteral("Buscando la última copia…");
+    arranque.carpetaResultado = destino;
+    arranque.conInicio = true;
+
     const QString copia = carpetaCopias + QLatin1Char('/') + udid;
     const bool completa = udidDeCarpeta(udid) && QFileInfo::exists(copia + QStringLiteral("/Manifest.db"));
     if (!completa) {
-        Arranque arranque;
-        arranque.titulo = kTitulo;
-        arranque.detalle = QStringLiteral("Buscando la última copia…");
-        arranque.carpetaResultado = destino;
-        arranque.conInicio = true;
         if (!empezarCorrida(arranque))
             return;
         if (udidDeCarpeta(udid) && QFileInfo(copia).isDir()) {
@@ -99,11 +119,26 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
         return;
     }
 
-    auto trabajo = std::make_shared<CarpetaDeTrabajo>();
+    if (lecturasVivas > 0) {
+        if (!empezarCorrida(arranque))
+            return;
+        apunta(QStringLiteral("La extracción anterior todavía se está parando. Espera unos segundos y vuelve a "
+                              "empezar."));
+        ponerDetalle(QStringLiteral("Esperando a que pare la anterior"));
+        cerrar(false);
+        return;
+    }
+    if (!Motor::lanzamiento()) {
+        // Recorded like every other run, with the detail that stood.
+        if (!empezarCorrida(arranque))
+            return;
+        apunta(QStringLiteral("No encuentro el motor del iPhone dentro de la app."));
+        cerrar(false);
+        return;
+    }
+
+    auto trabajo = std::make_shared<CarpetaDeTrabajo>(QStringLiteral("extraccion"));
     if (!trabajo->valida()) {
-        Arranque arranque;
-        arranque.titulo = kTitulo;
-        arranque.carpetaResultado = destino;
         if (!empezarCorrida(arranque))
             return;
         apunta(QStringLiteral("No puedo preparar la carpeta temporal para abrir la copia."));
@@ -111,8 +146,14 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
         cerrar(false);
         return;
     }
+    const QString carpetaMotor = trabajo->ruta() + QStringLiteral("/zurano-extraccion");
 
-    auto alAvisar = [this, trabajo](const Motor::Aviso &aviso) {
+    // Whether the backup is encrypted is only a hint for the closing words: a
+    // keyring that does not answer in time counts as "not encrypted".
+    auto cifrada = std::make_shared<bool>(false);
+    Llavero::hayClaveLuego(this, udid, [cifrada](bool hay) { *cifrada = hay; });
+
+    auto alAvisar = [this](const Motor::Aviso &aviso) {
         if (aviso.tipo == QLatin1String("total")) {
             const qint64 n = aviso.entero(QStringLiteral("n")).value_or(0);
             ponerDeTotal(n);
@@ -126,50 +167,63 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
         }
     };
 
-    auto alTerminar = [this, trabajo, udid, destino](int estado) {
+    auto corrida = std::make_shared<quint64>(0);
+    auto alTerminar = [this, trabajo, carpetaMotor, destino, cifrada, corrida](int estado) {
         // A stopped or crashed engine ends with a status other than 0.
-        if (estado != 0 || !QFileInfo(trabajo->ruta()).isDir()) {
+        if (estado != 0 || !QFileInfo(carpetaMotor).isDir()) {
             ponerDetalle(QStringLiteral("No se pudo abrir la copia"));
             cerrar(false);
+            trabajo->borrar();
             return;
         }
         ponerDetalle(QStringLiteral("Leyendo mensajes, WhatsApp, contactos…"));
         ponerDeTotal(0);
 
-        const Corrida corrida = corridaEnCurso();
-        // A cancel during the reading stops it between two readers.
-        auto seguir = std::make_shared<std::atomic<bool>>(true);
-        auto vigia = std::make_shared<QMetaObject::Connection>();
-        *vigia = connect(this, &Tarea::corridaCerrada, this, [seguir, corrida](quint64 cerrada, bool) {
-            if (cerrada == corrida)
-                *seguir = false;
+        // A cancel, or quitting, stops the reading at its next step: inside a
+        // query, a copy or a walk of the backup.
+        auto vigia = std::make_shared<Extraccion::Vigia>();
+        auto parar = [seguir = vigia->seguir] { *seguir = false; };
+        auto vigilancia = std::make_shared<QList<QMetaObject::Connection>>();
+        *vigilancia << connect(this, &Tarea::corridaCerrada, this, [parar, corrida](quint64 cerrada, bool) {
+            if (cerrada == *corrida)
+                parar();
         });
+        *vigilancia << connect(qApp, &QCoreApplication::aboutToQuit, this, parar);
+        auto viva = std::make_shared<LecturaViva>();
 
         SegundoPlano::correr(
             this,
-            [trabajo, udid, destino, seguir] {
+            [trabajo, carpetaMotor, destino, vigia, viva]() mutable {
                 Lectura lectura;
-                const QString desde = trabajo->ruta();
-                for (const Extraccion::Lector lector : Extraccion::lectores()) {
-                    if (!*seguir)
-                        break;
-                    if (const auto resumen = lector(desde, destino))
-                        lectura.resumenes << *resumen;
-                }
-                if (*seguir) {
-                    if (const auto pagina = Extraccion::chatsEnPagina(destino))
-                        lectura.resumenes << *pagina;
+                {
+                    const Extraccion::ConVigia conVigia(*vigia);
+                    hacerPrivada(destino);
+                    for (const Extraccion::Lector lector : Extraccion::lectores()) {
+                        if (!Extraccion::seguir())
+                            break;
+                        if (const auto resumen = lector(carpetaMotor, destino); resumen && Extraccion::seguir())
+                            lectura.resumenes << *resumen;
+                    }
+                    if (Extraccion::seguir()) {
+                        if (const auto pagina = Extraccion::chatsEnPagina(destino))
+                            lectura.resumenes << *pagina;
+                    }
                 }
                 trabajo->borrar();
-                lectura.cifrada = Llavero::hayClave(udid);
+                lectura.avisos = vigia->avisos;
+                lectura.basesSinCambios = vigia->basesSinCambios;
+                viva.reset();
                 return lectura;
             },
-            [this, corrida, vigia](const Lectura &lectura) {
-                disconnect(*vigia);
+            [this, corrida, vigilancia, cifrada](const Lectura &lectura) {
+                for (const auto &c : *vigilancia)
+                    disconnect(c);
                 // Cancelled meanwhile, and maybe another run going: not ours to close.
-                if (!esActual(corrida))
+                if (!esActual(*corrida))
                     return;
                 if (lectura.resumenes.isEmpty()) {
+                    for (const QString &aviso : lectura.avisos)
+                        apunta(aviso);
                     apunta(QStringLiteral("La copia no traía nada de esto dentro."));
                     ponerDetalle(QStringLiteral("No encontré datos que sacar"));
                     cerrar(false);
@@ -177,18 +231,46 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
                 }
                 for (const QString &resumen : lectura.resumenes)
                     apunta(resumen);
-                if (!lectura.cifrada) {
+                for (const QString &aviso : lectura.avisos)
+                    apunta(aviso);
+                if (!*cifrada) {
                     apunta(QString());
                     apunta(QStringLiteral("Lo que NO sale porque la copia no está cifrada: el historial de llamadas, "
                                           "Safari, los datos de Salud y las contraseñas del Llavero. iOS solo los "
                                           "incluye si la copia va cifrada."));
                 }
-                ponerDetalle(QString::number(lectura.resumenes.size()) + QStringLiteral(" tipos de datos guardados"));
+                QString detalle = QString::number(lectura.resumenes.size()) + QStringLiteral(" tipos de datos guardados");
+                if (lectura.basesSinCambios > 0)
+                    detalle += QStringLiteral(" (puede que falten datos recientes)");
+                ponerDetalle(detalle);
                 cerrar(true);
             });
     };
 
-    const QStringList args = {QStringLiteral("extraer"), udid, copia, trabajo->ruta()};
+    const QStringList args = {QStringLiteral("extraer"), udid, copia, carpetaMotor};
     // The run starts with the folder it fills, so its end offers that folder.
-    lanzarMotor(args, kTitulo, false, std::move(alAvisar), std::move(alTerminar), {}, destino);
+    if (!lanzarMotor(args, kTitulo, false, std::move(alAvisar), std::move(alTerminar), {}, destino))
+        return;
+    *corrida = corridaEnCurso();
+
+    // Meanwhile what killed runs left goes, and then the room is measured (so
+    // that it counts as free): a backup that cannot fit stops the engine
+    // before it fills the disk.
+    SegundoPlano::correr(
+        this,
+        [copia] {
+            CarpetaDeTrabajo::limpiarRestos();
+            return Sitio{CarpetaDeTrabajo::libre(), tamanoDe(copia)};
+        },
+        [this, corrida](const Sitio &sitio) {
+            if (!esActual(*corrida) || !sitio.libre || *sitio.libre >= sitio.necesario)
+                return;
+            apunta(QStringLiteral("No hay sitio en el disco para abrir la copia: hacen falta %1 libres en %2 y "
+                                  "solo quedan %3. Haz sitio y vuelve a empezar.")
+                       .arg(Formato::tamano(sitio.necesario), Formato::rutaCorta(Entorno::temporalEnDisco()),
+                            Formato::tamano(*sitio.libre)));
+            ponerDetalle(QStringLiteral("No hay sitio para abrir la copia"));
+            ejecutorMotor().cancelar();
+            cerrar(false);
+        });
 }

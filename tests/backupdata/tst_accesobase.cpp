@@ -3,10 +3,12 @@
 
 #include "backupdata/Extraccion.h"
 #include "platform/Entorno.h"
+#include "platform/TrabajoEnDisco.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -20,7 +22,7 @@ class PruebaAccesoBase : public QObject
     QString copia() const { return banco->raiz() + QStringLiteral("/copia"); }
     QStringList copiasVivas() const
     {
-        return QDir(Extraccion::carpetaDeCopias()).entryList(QDir::Files | QDir::Hidden);
+        return QDir(Extraccion::carpetaDeCopias()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
 private Q_SLOTS:
@@ -119,11 +121,60 @@ private Q_SLOTS:
             QCOMPARE(filas, (QList<QStringList>{{"en el fichero"}, {"solo en el wal"}}));
         }
         // The handle took its copies with it, and the unpacked files are untouched.
-        QCOMPARE(copiasVivas(), QStringList());
+        QTRY_COMPARE(copiasVivas(), QStringList());
         QFile f(ruta), w(ruta + QStringLiteral("-wal"));
         QVERIFY(f.open(QIODevice::ReadOnly) && w.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), principal);
         QCOMPARE(w.readAll(), wal);
+    }
+
+    // What a killed run left goes; what a live run holds, in this process or
+    // in another, stays.
+    void restosDeCorridasMuertas()
+    {
+        const QString dentro = Entorno::temporalEnDisco();
+        CarpetaDeTrabajo viva(QStringLiteral("extraccion"));
+        QVERIFY(viva.valida());
+        QVERIFY(viva.ruta().startsWith(dentro + QStringLiteral("/extraccion-")));
+        QCOMPARE(QFileInfo(viva.ruta()).permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                           | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                 QFileDevice::Permissions());
+        QVERIFY(CopiaDePrueba::fichero(viva.ruta() + QStringLiteral("/zurano-extraccion/sms.db")));
+        QVERIFY(CopiaDePrueba::fichero(dentro + QStringLiteral("/extraccion-Ab12Cd/zurano-extraccion/sms.db")));
+        QVERIFY(CopiaDePrueba::fichero(dentro + QStringLiteral("/zurano-bd-x1y2z3/A-sms.db-wal")));
+        QVERIFY(CopiaDePrueba::fichero(dentro + QStringLiteral("/suelto")));
+        // A link is removed, never followed.
+        const QString fuera = banco->raiz() + QStringLiteral("/fuera");
+        QVERIFY(CopiaDePrueba::fichero(fuera + QStringLiteral("/mio.txt")));
+        QVERIFY(QFile::link(fuera, dentro + QStringLiteral("/enlace")));
+        // Another process holds this one, until it is killed.
+        const QString ajena = dentro + QStringLiteral("/descarga-Qw34Er");
+        QVERIFY(CopiaDePrueba::fichero(ajena + QStringLiteral("/bz.zip")));
+        QProcess otro;
+        // One process that holds the lock itself, as a run of another instance would.
+        otro.start(QStringLiteral("python3"),
+                   {QStringLiteral("-c"), QStringLiteral("import fcntl, os, sys, time\n"
+                                                         "fd = os.open(sys.argv[1], os.O_RDONLY)\n"
+                                                         "fcntl.flock(fd, fcntl.LOCK_EX)\n"
+                                                         "print('ya', flush=True)\n"
+                                                         "time.sleep(600)\n"),
+                    ajena});
+        QVERIFY(otro.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(otro.canReadLine() || otro.waitForReadyRead(100), 30000);
+
+        QCOMPARE(CarpetaDeTrabajo::limpiarRestos(), 4);
+        QStringList quedan = QDir(dentro).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        quedan.sort();
+        QCOMPARE(quedan, (QStringList{QStringLiteral("descarga-Qw34Er"), QFileInfo(viva.ruta()).fileName()}));
+        QVERIFY(QFileInfo::exists(viva.ruta() + QStringLiteral("/zurano-extraccion/sms.db")));
+        QVERIFY(QFileInfo::exists(fuera + QStringLiteral("/mio.txt")));
+
+        otro.kill();
+        QVERIFY(otro.waitForFinished());
+        QCOMPARE(CarpetaDeTrabajo::limpiarRestos(), 1);
+        viva.borrar();
+        QTRY_COMPARE(QDir(dentro).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void sinCopiaSeAbreEnSitioInmutable()
@@ -132,12 +183,17 @@ private Q_SLOTS:
         QVERIFY(CopiaDePrueba::crearConWal(ruta, {QStringLiteral("CREATE TABLE t (x TEXT)"),
                                                   QStringLiteral("INSERT INTO t VALUES ('fichero')")},
                                            {QStringLiteral("INSERT INTO t VALUES ('wal')")}));
-        // With no room for copies, the file is read where it is, without its log.
-        Entorno::ponerTemporalPrivado(banco->raiz() + QStringLiteral("/sin-sitio"));
-        QVERIFY(CopiaDePrueba::fichero(banco->raiz() + QStringLiteral("/sin-sitio/zurano-bd")));
+        // With no room for copies, the file is read where it is, without its
+        // log, and the run is told.
+        QVERIFY(CopiaDePrueba::fichero(banco->raiz() + QStringLiteral("/sin-sitio")));
+        Entorno::ponerTemporalEnDisco(banco->raiz() + QStringLiteral("/sin-sitio/trabajo"));
+        Extraccion::Vigia vigia;
+        const Extraccion::ConVigia conVigia(vigia);
         BaseDeDatos base = Extraccion::abrirPublico(ruta);
         QVERIFY(base);
         QVERIFY(base.copia().isEmpty());
+        QCOMPARE(vigia.basesSinCambios, 1);
+        QCOMPARE(vigia.avisos.size(), 1);
         QCOMPARE(Extraccion::filasPublicas(base, QStringLiteral("SELECT x FROM t")), (QList<QStringList>{{"fichero"}}));
         base.cerrar();
         QVERIFY(QFileInfo(ruta + QStringLiteral("-wal")).size() > 0);
@@ -180,7 +236,7 @@ private Q_SLOTS:
         BaseDeDatos base = Extraccion::abrirPublico(ruta);
         QCOMPARE(Extraccion::filasPublicas(base, QStringLiteral("SELECT * FROM sqlite_master")), QList<QStringList>());
         base.cerrar();
-        QCOMPARE(copiasVivas(), QStringList());
+        QTRY_COMPARE(copiasVivas(), QStringList());
         QVERIFY(!Extraccion::abrirPublico(copia() + QStringLiteral("/no-existe.db")));
     }
 

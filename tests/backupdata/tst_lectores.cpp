@@ -10,7 +10,11 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,7 +79,8 @@ private Q_SLOTS:
     void cleanup()
     {
         // No reader leaves a copy of a database behind.
-        QCOMPARE(QDir(Extraccion::carpetaDeCopias()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QTRY_COMPARE(QDir(Extraccion::carpetaDeCopias()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
         banco.reset();
     }
 
@@ -89,7 +94,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("resumen");
 
         QTest::newRow("mío y suyo, con barra en el número")
-            << QStringList{"INSERT INTO handle VALUES (1, '+34 600/111', 'SMS')",
+            << QStringList{"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34 600/111', 'SMS')",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('qué tal', 1, 726000060, 0)",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('hola', 1, 726000000, 1)"}
             << QStringList{"+34 600-111.txt"}
@@ -102,11 +107,11 @@ private Q_SLOTS:
             << QByteArray("[03/01/2024 19:40] Desconocido: a\n[03/01/2024 19:41] YO: b")
             << "Mensajes: 2 en 1 conversaciones (carpeta Mensajes)";
         QTest::newRow("un adjunto sin texto no cuenta; fecha 0; varias líneas")
-            << QStringList{"INSERT INTO handle VALUES (1, 'ana@example.com', 'iMessage')",
-                           "INSERT INTO handle VALUES (2, '+34611', 'SMS')",
+            << QStringList{"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana@example.com', 'iMessage')",
+                           "INSERT INTO handle (ROWID, id, service) VALUES (2, '+34611', 'SMS')",
                            "INSERT INTO message (text, handle_id, date, is_from_me, cache_has_attachments) "
                            "VALUES (NULL, 1, 1, 0, 1)",
-                           "INSERT INTO attachment VALUES (1, '~/Library/SMS/Attachments/ab/IMG_1.jpeg', 'image/jpeg')",
+                           "INSERT INTO attachment (ROWID, filename, mime_type) VALUES (1, '~/Library/SMS/Attachments/ab/IMG_1.jpeg', 'image/jpeg')",
                            "INSERT INTO message_attachment_join VALUES (1, 1)",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('', 1, 2, 0)",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('uno' || char(10) || 'dos', 1, 0, 0)",
@@ -134,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(CopiaDePrueba::crear(
             enCopia(QStringLiteral("sms.db")),
             con(CopiaDePrueba::kMensajes,
-                {"INSERT INTO handle VALUES (1, 'ana@example.com', 'iMessage')",
+                {"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana@example.com', 'iMessage')",
                  "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('uno' || char(10) || '[dos]', 1, 0, 0)"})));
         QVERIFY(Extraccion::mensajes(copia(), datos()));
         QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/ana@example.com.txt"))),
@@ -160,30 +165,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("resumen");
 
         QTest::newRow("dos líneas y sin texto")
-            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'Ana', '34600@s.whatsapp.net')",
-                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'a' || char(10) || 'b', NULL)",
-                           "INSERT INTO ZWAMESSAGE VALUES (2, 1, 1, 726000060, NULL, 5)"}
+            << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, 'Ana', '34600@s.whatsapp.net')",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 'a' || char(10) || 'b', NULL)",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (2, 1, 1, 726000060, NULL, 5)"}
             << "Ana.txt" << QByteArray("[03/01/2024 19:40] Ana: a\nb\n[03/01/2024 19:41] YO: (foto, audio o adjunto)")
             << "WhatsApp: 2 mensajes en 1 chats";
         QTest::newRow("dos chats con el mismo nombre son uno")
-            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'Familia', 'g1@g.us')",
-                           "INSERT INTO ZWACHATSESSION VALUES (2, 'Familia', 'g2@g.us')",
-                           "INSERT INTO ZWAMESSAGE VALUES (1, 2, 0, 726000060, 'dos', NULL)",
-                           "INSERT INTO ZWAMESSAGE VALUES (2, 1, 0, 726000000, 'uno', NULL)"}
+            << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, 'Familia', 'g1@g.us')",
+                           "INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (2, 'Familia', 'g2@g.us')",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 2, 0, 726000060, 'dos', NULL)",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (2, 1, 0, 726000000, 'uno', NULL)"}
             << "Familia.txt" << QByteArray("[03/01/2024 19:40] Familia: uno\n[03/01/2024 19:41] Familia: dos")
             << "WhatsApp: 2 mensajes en 1 chats";
         QTest::newRow("sin nombre: el identificador; con barra")
-            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, NULL, '34611@s.whatsapp.net')",
-                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'hola', NULL)"}
+            << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, NULL, '34611@s.whatsapp.net')",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 'hola', NULL)"}
             << "34611@s.whatsapp.net.txt" << QByteArray("[03/01/2024 19:40] 34611@s.whatsapp.net: hola")
             << "WhatsApp: 1 mensajes en 1 chats";
         QTest::newRow("ni nombre ni identificador")
-            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, NULL, NULL)",
-                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 1, 726000000, 'hola', NULL)"}
+            << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, NULL, NULL)",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 1, 726000000, 'hola', NULL)"}
             << ".txt" << QByteArray("[03/01/2024 19:40] YO: hola") << "WhatsApp: 1 mensajes en 1 chats";
         QTest::newRow("A/B")
-            << QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'A/B', NULL)",
-                           "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'x', NULL)"}
+            << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, 'A/B', NULL)",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 'x', NULL)"}
             << "A-B.txt" << QByteArray("[03/01/2024 19:40] A/B: x") << "WhatsApp: 1 mensajes en 1 chats";
     }
 
@@ -204,9 +209,9 @@ private Q_SLOTS:
     void whatsappConFotos()
     {
         QStringList filas = CopiaDePrueba::kWhatsApp;
-        filas << "INSERT INTO ZWACHATSESSION VALUES (1, 'Ana', NULL), (2, 'Luis', NULL), (3, 'Eva', NULL)";
+        filas << "INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, 'Ana', NULL), (2, 'Luis', NULL), (3, 'Eva', NULL)";
         for (int i = 0; i < 500; ++i)
-            filas << QStringLiteral("INSERT INTO ZWAMESSAGE VALUES (%1, %2, 0, 726000000, 'm', NULL)").arg(i + 1).arg(i % 3 + 1);
+            filas << QStringLiteral("INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (%1, %2, 0, 726000000, 'm', NULL)").arg(i + 1).arg(i % 3 + 1);
         QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("ChatStorage.sqlite")), filas));
         for (int i = 0; i < 40; ++i)
             QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("WhatsApp/Media/%1/f%2.jpg").arg(i % 4).arg(i))));
@@ -228,6 +233,266 @@ private Q_SLOTS:
         QVERIFY(QFile::link(banco->raiz() + QStringLiteral("/secreto.txt"), enCopia(QStringLiteral("WhatsApp/Media/b.jpg"))));
         QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(QStringLiteral("WhatsApp: 1 fotos, audios y vídeos")));
         QCOMPARE(todoEn(enDatos(QStringLiteral("WhatsApp"))), QStringList{"Fotos y audios/a.opus"});
+    }
+
+    // An archived attributed string as iOS 16 and later keep a message's
+    // text: the class chain, then "+" and the length-prefixed UTF-8.
+    static QByteArray archivo(const QByteArray &texto, const QByteArray &clases = QByteArrayLiteral(
+                                  "\x84\x84\x84\x08NSString\x01\x94\x84\x01"))
+    {
+        QByteArray a = QByteArrayLiteral("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x12NSAttributedString"
+                                         "\x00\x84\x84\x08NSObject\x00\x85\x92");
+        a += clases;
+        a += '+';
+        const qsizetype n = texto.size();
+        if (n < 0x80) {
+            a += char(n);
+        } else if (n <= 0xffff) {
+            a += char(0x81);
+            a += char(n & 0xff);
+            a += char(n >> 8);
+        } else {
+            a += char(0x82);
+            for (int i = 0; i < 4; ++i)
+                a += char((n >> (8 * i)) & 0xff);
+        }
+        a += texto;
+        a += QByteArrayLiteral("\x86\x84\x02iI\x01\x01\x92\x84\x84\x84\x0cNSDictionary\x00\x94\x84\x01i\x01");
+        return a;
+    }
+
+    void textoArchivado_data()
+    {
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<QByteArray>("texto");
+
+        const QByteArray largo(300, 'a');
+        const QByteArray enorme(70000, 'b');
+        QTest::newRow("corto") << archivo("hola") << QByteArray("hola");
+        QTest::newRow("con acentos y emoji") << archivo("qu\xc3\xa9 tal \xf0\x9f\x98\x80")
+                                             << QByteArray("qu\xc3\xa9 tal \xf0\x9f\x98\x80");
+        QTest::newRow("largo de dos bytes") << archivo(largo) << largo;
+        QTest::newRow("largo de cuatro bytes") << archivo(enorme) << enorme;
+        QTest::newRow("NSMutableString")
+            << archivo("editado", QByteArrayLiteral("\x84\x84\x84\x0fNSMutableString\x01\x84\x84\x08NSString\x01\x95\x84\x01"))
+            << QByteArray("editado");
+        QTest::newRow("cortado") << archivo("hola").left(archivo("hola").indexOf("hola") + 2) << QByteArray();
+        QTest::newRow("sin NSString") << QByteArray("streamtyped basura +\x05hola") << QByteArray();
+        QTest::newRow("vacío") << QByteArray() << QByteArray();
+        QTest::newRow("marca de largo desconocida") << QByteArray("NSString\x01\x94\x84\x01+\x83hola") << QByteArray();
+    }
+
+    void textoArchivado()
+    {
+        QFETCH(QByteArray, archivo);
+        QFETCH(QByteArray, texto);
+        QCOMPARE(Extraccion::textoArchivado(archivo), texto);
+    }
+
+    // Rows shaped as iOS 16 writes them: the text only in attributedBody.
+    void mensajesSoloArchivados()
+    {
+        const QString ruta = enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db"));
+        QVERIFY(CopiaDePrueba::crear(
+            ruta, con(CopiaDePrueba::kMensajes,
+                      {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'iMessage')",
+                       "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me) VALUES "
+                       "(1, 'g1', 'con texto', 1, 726000000, 0)",
+                       "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me, attributedBody) VALUES "
+                       "(2, 'g2', NULL, 1, 726000060, 1, ?1)",
+                       "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me, attributedBody) VALUES "
+                       "(3, 'g3', NULL, 1, 726000120, 0, x'00')",
+                       "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me) VALUES "
+                       "(4, 'g4', 'con' || char(0) || 'nul', 1, 726000180, 0)"})
+                    .replaceInStrings(QStringLiteral("?1"), QStringLiteral("x'") + QString::fromLatin1(
+                        archivo("s\xc3\xb3lo aqu\xc3\xad").toHex()) + QLatin1Char('\''))));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()),
+                 Opcional(QStringLiteral("Mensajes: 3 en 1 conversaciones (carpeta Mensajes)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600.txt"))),
+                 QByteArray("[03/01/2024 19:40] +34600: con texto\n[03/01/2024 19:41] YO: s\xc3\xb3lo aqu\xc3\xad\n"
+                            "[03/01/2024 19:43] +34600: connul"));
+    }
+
+    // A group event has neither text nor media: it is not a message to show.
+    void whatsappEventosDeGrupo()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite")),
+            con(CopiaDePrueba::kWhatsApp,
+                {"INSERT INTO ZWACHATSESSION (Z_PK, Z_ENT, ZSESSIONTYPE, ZCONTACTJID, ZPARTNERNAME) VALUES "
+                 "(1, 4, 1, '1234-5678@g.us', 'Familia')",
+                 "INSERT INTO ZWAMEDIAITEM (Z_PK, ZMESSAGE, ZMEDIALOCALPATH) VALUES (7, 3, 'Media/1/a.jpg')",
+                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZMESSAGETYPE, ZGROUPEVENTTYPE, "
+                 "ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 6, 2, NULL, NULL)",
+                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZMESSAGETYPE, ZTEXT, ZMEDIAITEM) "
+                 "VALUES (2, 1, 0, 726000060, 0, 'hola', NULL)",
+                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZMESSAGETYPE, ZTEXT, ZMEDIAITEM) "
+                 "VALUES (3, 1, 1, 726000120, 1, NULL, 7)",
+                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZMESSAGETYPE, ZGROUPEVENTTYPE, "
+                 "ZTEXT, ZMEDIAITEM) VALUES (4, 1, 0, 726000180, 10, 1, '', NULL)"})));
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(QStringLiteral("WhatsApp: 2 mensajes en 1 chats")));
+        QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Chats/Familia.txt"))),
+                 QByteArray("[03/01/2024 19:41] Familia: hola\n[03/01/2024 19:42] YO: (foto, audio o adjunto)"));
+    }
+
+    // Names that no file system takes whole, and names that become the same
+    // file: every chat is written, and the summary counts what was.
+    void nombresDeChat()
+    {
+        const QString cjk = QString(100, QChar(0x4e2d));   // 300 bytes in UTF-8
+        QString emoji;
+        for (int i = 0; i < 100; ++i)
+            emoji += QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");   // one family, 18 bytes
+        QStringList filas = {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34 600/111', 'SMS')",
+                             "INSERT INTO handle (ROWID, id, service) VALUES (2, '+34 600-111', 'SMS')",
+                             "INSERT INTO handle (ROWID, id, service) VALUES (3, '" + cjk + "', 'iMessage')",
+                             "INSERT INTO handle (ROWID, id, service) VALUES (4, '" + emoji + "', 'iMessage')"};
+        for (int h = 1; h <= 4; ++h)
+            filas << QStringLiteral("INSERT INTO message (text, handle_id, date) VALUES ('m%1', %1, 726000000)").arg(h);
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+                                     con(CopiaDePrueba::kMensajes, filas)));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()),
+                 Opcional(QStringLiteral("Mensajes: 4 en 4 conversaciones (carpeta Mensajes)")));
+        const QStringList ficheros = todoEn(enDatos(QStringLiteral("Mensajes")));
+        QCOMPARE(ficheros.size(), 4);
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34 600-111.txt"))), QByteArray("[03/01/2024 19:40] +34 600-111: m2"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34 600-111 (2).txt"))), QByteArray("[03/01/2024 19:40] +34 600/111: m1"));
+        for (const QString &f : ficheros) {
+            QVERIFY2(f.toUtf8().size() <= 255, qPrintable(f));
+            QVERIFY(f.endsWith(QStringLiteral(".txt")));
+            // Cut where a character ends: the name reads back as it was written.
+            QCOMPARE(QString::fromUtf8(f.toUtf8()), f);
+        }
+        QVERIFY(ficheros.contains(QString(83, QChar(0x4e2d)) + QStringLiteral(".txt")));
+        // Each family of emoji is one character: none is split.
+        QVERIFY(ficheros.contains(emoji.left(13 * 8) + QStringLiteral(".txt")));
+    }
+
+    // Two stores by one name: the one at the path iOS uses for the app wins,
+    // whatever order the folder listing gives.
+    void dosBasesConElMismoNombre_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<QString>("buena");
+        QTest::addColumn<QString>("otra");
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QString>("resumen");
+        QTest::newRow("notas") << "notas" << "AppDomainGroup-group.com.apple.notes/NoteStore.sqlite"
+                               << "AppDomainGroup-group.com.apple.notes/Accounts/LocalAccount/NoteStore.sqlite"
+                               << "Notas.txt" << "Notas: 1 (Notas.txt)";
+        QTest::newRow("whatsapp, no business") << "whatsapp" << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
+                                  << "AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared/ChatStorage.sqlite"
+                                  << "WhatsApp/Chats/Ana.txt" << "WhatsApp: 1 mensajes en 1 chats";
+    }
+
+    void dosBasesConElMismoNombre()
+    {
+        QFETCH(QString, lector);
+        QFETCH(QString, buena);
+        QFETCH(QString, otra);
+        QFETCH(QString, fichero);
+        QFETCH(QString, resumen);
+        if (lector == QLatin1String("notas")) {
+            QVERIFY(CopiaDePrueba::crear(enCopia(otra), CopiaDePrueba::kNotas));
+            QVERIFY(CopiaDePrueba::crear(enCopia(buena), con(CopiaDePrueba::kNotas,
+                {"INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, Z_ENT, ZTITLE1, ZMODIFICATIONDATE1, ZSNIPPET) VALUES "
+                 "(1, 11, 'Compra', 726000000, 'pan')"})));
+            QCOMPARE(Extraccion::notas(copia(), datos()), Opcional(resumen));
+        } else {
+            QVERIFY(CopiaDePrueba::crear(enCopia(otra), con(CopiaDePrueba::kWhatsApp,
+                {"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME) VALUES (1, 'Cliente')",
+                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZMESSAGEDATE, ZTEXT) VALUES (1, 1, 726000000, 'pedido')"})));
+            QVERIFY(CopiaDePrueba::crear(enCopia(buena), con(CopiaDePrueba::kWhatsApp,
+                {"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME) VALUES (1, 'Ana')",
+                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZMESSAGEDATE, ZTEXT) VALUES (1, 1, 726000000, 'hola')"})));
+            QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(resumen));
+        }
+        QVERIFY(QFileInfo::exists(enDatos(fichero)));
+    }
+
+    // A folder on the fixed path that is a link leads nowhere out of the backup.
+    void carpetasEnlazadas_data()
+    {
+        QTest::addColumn<QString>("enlace");
+        QTest::addColumn<QString>("dentro");
+        QTest::newRow("WhatsApp") << "WhatsApp" << "Media/x.jpg";
+        QTest::newRow("MediaDomain") << "MediaDomain" << "Recordings/x.m4a";
+    }
+
+    void carpetasEnlazadas()
+    {
+        QFETCH(QString, enlace);
+        QFETCH(QString, dentro);
+        const QString fuera = banco->raiz() + QStringLiteral("/fuera");
+        QVERIFY(CopiaDePrueba::fichero(fuera + QLatin1Char('/') + dentro, "secreto"));
+        QVERIFY(QFile::link(fuera, enCopia(enlace)));
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional());
+        QCOMPARE(Extraccion::notasDeVoz(copia(), datos()), Opcional());
+        QCOMPARE(todoEn(datos()), QStringList());
+    }
+
+    // A write-ahead log that cannot be copied is said, and the rest is read.
+    void walQueNoSeLee()
+    {
+        const QString ruta = enCopia(QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata"));
+        QVERIFY(CopiaDePrueba::crear(ruta, con(CopiaDePrueba::kLlamadas,
+                                               {"INSERT INTO ZCALLRECORD VALUES (1, '+34600', 726000000, 1, 12)"})));
+        // A named pipe where the log should be: neither copied nor waited on.
+        QVERIFY(::mkfifo(QFile::encodeName(ruta + QStringLiteral("-wal")).constData(), 0600) == 0);
+        Extraccion::Vigia vigia;
+        {
+            const Extraccion::ConVigia con(vigia);
+            QCOMPARE(Extraccion::llamadas(copia(), datos()),
+                     Opcional(QStringLiteral("Llamadas: 1 registradas (Llamadas.csv)")));
+        }
+        QCOMPARE(vigia.basesSinCambios, 1);
+        QCOMPARE(vigia.avisos.size(), 1);
+        QVERIFY2(vigia.avisos.first().startsWith(QStringLiteral("CallHistory.storedata: no pude leer sus últimos cambios")),
+                 qPrintable(vigia.avisos.first()));
+    }
+
+    // A cancel stops a query that would never end, and a copy.
+    void cancelarDentroDeUnaConsulta()
+    {
+        const QString ruta = enCopia(QStringLiteral("x.db"));
+        QVERIFY(CopiaDePrueba::crear(ruta, CopiaDePrueba::kMarcadores));
+        Extraccion::Vigia vigia;
+        const Extraccion::ConVigia con(vigia);
+        const BaseDeDatos base = Extraccion::abrirPublico(ruta);
+        QVERIFY(base);
+        std::thread parar([&vigia] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            *vigia.seguir = false;
+        });
+        const qint64 filas = Extraccion::recorrerFilas(
+            base, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n"),
+            {}, [](const Extraccion::Fila &) { return true; });
+        parar.join();
+        QCOMPARE(filas, 0);
+        QVERIFY(!Extraccion::copiarEncima(ruta, enCopia(QStringLiteral("y.db"))));
+        QVERIFY(!QFileInfo::exists(enCopia(QStringLiteral("y.db"))));
+    }
+
+    // "Mis datos" is the person's alone: its folders 0700, its files 0600.
+    void todoPrivado()
+    {
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+                                     con(CopiaDePrueba::kMensajes,
+                                         {"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana@example.com', 'iMessage')",
+                                          "INSERT INTO message (text, handle_id, date) VALUES ('hola', 1, 726000000)"})));
+        QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("WhatsApp/Media/1/a.jpg"))));
+        QVERIFY(QFile::setPermissions(enCopia(QStringLiteral("WhatsApp/Media/1/a.jpg")),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+        QVERIFY(Extraccion::mensajes(copia(), datos()));
+        QVERIFY(Extraccion::whatsapp(copia(), datos()));
+        const auto privado = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        for (const QString &r : {QStringLiteral("Mensajes"), QStringLiteral("Mensajes/ana@example.com.txt"),
+                                 QStringLiteral("WhatsApp"), QStringLiteral("WhatsApp/Fotos y audios/1"),
+                                 QStringLiteral("WhatsApp/Fotos y audios/1/a.jpg")}) {
+            QVERIFY2(QFileInfo::exists(enDatos(r)), qPrintable(r));
+            QVERIFY2(!(QFileInfo(enDatos(r)).permissions() & privado), qPrintable(r));
+        }
     }
 
     // --- Contacts, calls, notes, calendar, reminders, Safari, Health -------
@@ -282,9 +547,9 @@ private Q_SLOTS:
         QTest::newRow("notas")
             << "notas" << "NoteStore.sqlite"
             << con(CopiaDePrueba::kNotas,
-                   {"INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (1, 'Compra', 726000000, 'pan' || char(10) || '── leche')",
-                    "INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (2, 'Viaje', 741600000, NULL)",
-                    "INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (3, NULL, 741600001, 'sin título')"})
+                   {"INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, ZTITLE1, ZMODIFICATIONDATE1, ZSNIPPET) VALUES (1, 'Compra', 726000000, 'pan' || char(10) || '── leche')",
+                    "INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, ZTITLE1, ZMODIFICATIONDATE1, ZSNIPPET) VALUES (2, 'Viaje', 741600000, NULL)",
+                    "INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, ZTITLE1, ZMODIFICATIONDATE1, ZSNIPPET) VALUES (3, NULL, 741600001, 'sin título')"})
             << nada << "Notas.txt"
             << QByteArray("TUS NOTAS\n\n"
                           "\xe2\x94\x80\xe2\x94\x80 Viaje  (02/07/2024 10:00)\n\n\n"
@@ -293,9 +558,9 @@ private Q_SLOTS:
         QTest::newRow("calendario")
             << "calendario" << "Calendar.sqlitedb"
             << con(CopiaDePrueba::kCalendario,
-                   {"INSERT INTO CalendarItem VALUES (1, 'Cena;' || char(10) || 'viernes', 741600000, 741603600, NULL, 0)",
-                    "INSERT INTO CalendarItem VALUES (2, 'Dentista', 726000000, NULL, NULL, 0)",
-                    "INSERT INTO CalendarItem VALUES (3, NULL, 726000000, NULL, 726000000, 0)"})
+                   {"INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (1, 'Cena;' || char(10) || 'viernes', 741600000, 741603600, NULL, NULL)",
+                    "INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (2, 'Dentista', 726000000, NULL, NULL, NULL)",
+                    "INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (3, NULL, 726000000, NULL, 726000000, NULL)"})
             << nada << "Calendario.csv"
             << QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n"
                           "Cena, viernes;02/07/2024 10:00;02/07/2024 11:00;\n"
@@ -304,10 +569,10 @@ private Q_SLOTS:
         QTest::newRow("recordatorios")
             << "recordatorios" << "Calendar.sqlitedb"
             << con(CopiaDePrueba::kCalendario,
-                   {"INSERT INTO CalendarItem VALUES (1, 'Pagar' || char(10) || 'luz', NULL, NULL, 726000000, 1)",
-                    "INSERT INTO CalendarItem VALUES (2, 'ITV', NULL, NULL, 741600000, 0)",
-                    "INSERT INTO CalendarItem VALUES (3, NULL, NULL, NULL, 1, NULL)",
-                    "INSERT INTO CalendarItem VALUES (4, 'Sin fecha', NULL, NULL, NULL, 1)"})
+                   {"INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (1, 'Pagar' || char(10) || 'luz', NULL, NULL, 726000000, 726000100)",
+                    "INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (2, 'ITV', NULL, NULL, 741600000, NULL)",
+                    "INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (3, NULL, NULL, NULL, 1, NULL)",
+                    "INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (4, 'Sin fecha', NULL, NULL, NULL, 726000100)"})
             << nada << "Recordatorios.txt"
             << QByteArray("TUS RECORDATORIOS\n\n"
                           "[    ] ITV   02/07/2024 10:00\n"
@@ -384,7 +649,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("filas");
         QTest::addColumn<QString>("fichero");
         QTest::newRow("notas sin título") << "notas" << "NoteStore.sqlite"
-                                          << con(CopiaDePrueba::kNotas, {"INSERT INTO ZICCLOUDSYNCINGOBJECT VALUES (1, NULL, 1, 'x')"})
+                                          << con(CopiaDePrueba::kNotas, {"INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_PK, ZTITLE1, ZMODIFICATIONDATE1, ZSNIPPET) VALUES (1, NULL, 1, 'x')"})
                                           << "Notas.txt";
         QTest::newRow("contactos vacíos") << "contactos" << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos
                                           << "Contactos.csv";
@@ -447,7 +712,7 @@ private Q_SLOTS:
     {
         QVERIFY(CopiaDePrueba::crear(
             enCopia(QStringLiteral("sms.db")),
-            con(CopiaDePrueba::kMensajes, {"INSERT INTO handle VALUES (1, 'ana', 'SMS'), (2, 'luis', 'SMS')",
+            con(CopiaDePrueba::kMensajes, {"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana', 'SMS'), (2, 'luis', 'SMS')",
                                            "INSERT INTO message (text, handle_id, date) VALUES ('a', 1, 1), ('b', 2, 1), ('c', 2, 2)"})));
         QVERIFY(QDir().mkpath(enDatos(QStringLiteral("Mensajes/luis.txt"))));
         QCOMPARE(Extraccion::mensajes(copia(), datos()),

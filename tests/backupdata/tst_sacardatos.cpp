@@ -74,12 +74,12 @@ class PruebaSacarDatos : public QObject
         QVERIFY(CopiaDePrueba::crear(
             desempaquetada() + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
             CopiaDePrueba::kMensajes + QStringList{
-                "INSERT INTO handle VALUES (1, '+34600', 'SMS')",
+                "INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'SMS')",
                 "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('hola', 1, 726000000, 1)"}));
         QVERIFY(CopiaDePrueba::crear(
             desempaquetada() + QStringLiteral("/AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"),
-            CopiaDePrueba::kWhatsApp + QStringList{"INSERT INTO ZWACHATSESSION VALUES (1, 'Ana', NULL)",
-                                                   "INSERT INTO ZWAMESSAGE VALUES (1, 1, 0, 726000000, 'hey', NULL)"}));
+            CopiaDePrueba::kWhatsApp + QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, 'Ana', NULL)",
+                                                   "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 'hey', NULL)"}));
     }
 
     QJsonObject desempaquetar() const
@@ -90,7 +90,7 @@ class PruebaSacarDatos : public QObject
     // The private folders the runs worked in, still there.
     QStringList carpetasDeTrabajo() const
     {
-        return QDir(Entorno::temporalPrivado()).entryList({QStringLiteral("extraccion-*")}, QDir::Dirs | QDir::Hidden);
+        return QDir(Entorno::temporalEnDisco()).entryList({QStringLiteral("extraccion-*")}, QDir::Dirs | QDir::Hidden);
     }
 
 private Q_SLOTS:
@@ -109,6 +109,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        almacen->hablar();
+        Llavero::ponerPlazo(0);
         Extraccion::ponerLectores(std::nullopt);
         Llavero::ponerAlmacen(nullptr);
         Diario::reiniciarParaPruebas();
@@ -138,8 +140,8 @@ private Q_SLOTS:
                                    << QStringList{kSinCopia} << false << false;
         QTest::newRow("copia a medias") << "media" << true << nada << 0 << false << "La copia está incompleta"
                                         << QStringList{kAMedias} << false << false;
-        QTest::newRow("sin motor") << "entera" << false << nada << 0 << false << "" << QStringList{kSinMotor} << false
-                                   << false;
+        QTest::newRow("sin motor") << "entera" << false << nada << 0 << false << "Buscando la última copia…"
+                                   << QStringList{kSinMotor} << false << false;
         QTest::newRow("el motor falla")
             << "entera" << true
             << QJsonArray{aviso({{"tipo", "total"}, {"n", 12}}), aviso({{"tipo", "error"}, {"motivo", "Falta la clave"}}),
@@ -213,21 +215,21 @@ private Q_SLOTS:
             QCOMPARE(c.argv.size(), 4);
             QCOMPARE(c.argv.mid(0, 3), (QStringList{"extraer", kUdid, carpetaCopia}));
             QCOMPARE(QFileInfo(c.argv.at(3)).fileName(), QStringLiteral("zurano-extraccion"));
-            QVERIFY(c.argv.at(3).startsWith(Entorno::temporalPrivado() + QLatin1Char('/')));
+            // On disk, not in the small runtime folder: an unpacked backup is many GB.
+            QVERIFY(c.argv.at(3).startsWith(Entorno::temporalEnDisco() + QLatin1Char('/')));
             QVERIFY(!c.confirmado);
         }
         // The activity entry is closed once, with the detail that stood then;
-        // a missing engine refuses before any entry opens.
+        // a missing engine is recorded like every other failure.
         const QList<Actividad> &diario = Diario::compartido().lista();
-        QCOMPARE(diario.size(), conMotor ? 1 : 0);
-        if (conMotor) {
-            QCOMPARE(diario.first().titulo, kTitulo);
-            QCOMPARE(diario.first().detalle, detalle);
-        }
+        QCOMPARE(diario.size(), 1);
+        QCOMPARE(diario.first().titulo, kTitulo);
+        QCOMPARE(diario.first().detalle, detalle);
 
         // Whatever the end, what the engine unpacked does not stay behind.
         QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
-        QCOMPARE(QDir(Entorno::temporalPrivado() + QStringLiteral("/zurano-bd")).entryList(QDir::Files), QStringList());
+        QTRY_COMPARE(QDir(Entorno::temporalEnDisco()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList());
         const bool escrito = bien;
         QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/Mensajes/+34600.txt")), escrito);
         QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/WhatsApp/Chats/Ana.txt")), escrito);
@@ -308,6 +310,24 @@ private Q_SLOTS:
         QCOMPARE(t.registro(), QStringList());
     }
 
+    // A keyring that does not answer holds nothing up: the run ends on its
+    // own, the silence taken as "not encrypted".
+    void llaveroCallado()
+    {
+        prepararCopia();
+        almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        almacen->callar();
+        Llavero::ponerPlazo(300);
+        Tarea t;
+        const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
+            t.sacarMisDatos(kUdid, copias(), destino());
+            return true;
+        });
+        QVERIFY(c.acabo);
+        QCOMPARE(c.bien, std::optional<bool>(true));
+        QCOMPARE(c.registro.last(), kSinCifrar);
+    }
+
     // A second extraction keeps the chats the backup no longer holds, and the
     // page still shows them.
     void segundaExtraccionConservaChats()
@@ -324,9 +344,61 @@ private Q_SLOTS:
         QFile pagina(destino() + QStringLiteral("/Mis conversaciones.html"));
         QVERIFY(pagina.open(QIODevice::ReadOnly));
         QVERIFY(pagina.readAll().contains("<summary>Luis</summary>"));
-        // Kept where a person can open it in a browser and look.
-        QFile::remove(QStringLiteral("/tmp/mis-conversaciones.html"));
-        QFile::copy(pagina.fileName(), QStringLiteral("/tmp/mis-conversaciones.html"));
+    }
+
+    // What a killed run left (its unpacked backup, a reader's database copy)
+    // goes before the next run; "Mis datos" is the person's alone.
+    void restosDeUnaCorridaMatada()
+    {
+        prepararCopia();
+        const QString dentro = Entorno::temporalEnDisco();
+        QVERIFY(CopiaDePrueba::fichero(dentro + QStringLiteral("/extraccion-Zx81Qa/zurano-extraccion/HomeDomain/sms.db")));
+        QVERIFY(CopiaDePrueba::fichero(dentro + QStringLiteral("/zurano-bd-Pq02Lm/0A-sms.db")));
+        QVERIFY(QDir().mkpath(destino()));
+        QVERIFY(QFile::setPermissions(destino(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                     | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        Tarea t;
+        const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
+            t.sacarMisDatos(kUdid, copias(), destino());
+            return true;
+        });
+        QCOMPARE(c.bien, std::optional<bool>(true));
+        QTRY_COMPARE(QDir(dentro).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QFileInfo(destino()).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+    }
+
+    // A cancelled reading that has not stopped yet keeps a new extraction
+    // out: both would write into the same folders.
+    void otraExtraccionEsperaAQueParelaAnterior()
+    {
+        prepararCopia();
+        Extraccion::ponerLectores(QList<Extraccion::Lector>{&lectorLento, &lectorSiguiente});
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"prefijo", QJsonArray{"extraer"}}, {"pasos", QJsonArray{desempaquetar()}}}});
+        Tarea t;
+        t.sacarMisDatos(kUdid, copias(), destino());
+        QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("Leyendo mensajes, WhatsApp, contactos…"), 10000);
+        t.cancelar();
+        t.sacarMisDatos(kUdid, copias(), destino());
+        QVERIFY(!t.enMarcha());
+        QCOMPARE(t.detalle(), QStringLiteral("Esperando a que pare la anterior"));
+        QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(), 1);
+
+        paso.release();
+        QTRY_COMPARE(lentosTerminados.load(), 1);
+        QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
+        QCOMPARE(siguientesLlamados.load(), 0);
+        // Once it has stopped, a new one starts.
+        paso.release();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (!t.enMarcha() && t.terminadaBien() != std::optional<bool>(true))
+                    t.sacarMisDatos(kUdid, copias(), destino());
+                return t.terminadaBien() == std::optional<bool>(true);
+            }(),
+            20000);
+        QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(), 2);
     }
 };
 

@@ -10,19 +10,58 @@
 
 namespace CopiaDePrueba {
 
+// As iOS 13 to 17 lay them out: the columns the readers read among others
+// they do not, in iOS's order, so that no reader leans on a column iOS lacks.
 const QStringList kMensajes = {
-    QStringLiteral("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, service TEXT)"),
-    QStringLiteral("CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, text TEXT, handle_id INTEGER "
-                   "DEFAULT 0, date INTEGER, is_from_me INTEGER DEFAULT 0, cache_has_attachments INTEGER DEFAULT 0)"),
-    QStringLiteral("CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, filename TEXT, mime_type TEXT)"),
-    QStringLiteral("CREATE TABLE message_attachment_join (message_id INTEGER, attachment_id INTEGER)"),
+    QStringLiteral("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT, "
+                   "service TEXT NOT NULL DEFAULT 'SMS', uncanonicalized_id TEXT, person_centric_id TEXT, "
+                   "UNIQUE (id, service))"),
+    QStringLiteral("CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE, text TEXT, "
+                   "replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, "
+                   "country TEXT, attributedBody BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, "
+                   "service TEXT, account TEXT, account_guid TEXT, error INTEGER DEFAULT 0, date INTEGER, "
+                   "date_read INTEGER, date_delivered INTEGER, is_delivered INTEGER DEFAULT 0, "
+                   "is_finished INTEGER DEFAULT 0, is_emote INTEGER DEFAULT 0, is_from_me INTEGER DEFAULT 0, "
+                   "is_empty INTEGER DEFAULT 0, is_read INTEGER DEFAULT 0, cache_has_attachments INTEGER DEFAULT 0, "
+                   "item_type INTEGER DEFAULT 0, group_title TEXT, associated_message_guid TEXT, "
+                   "associated_message_type INTEGER DEFAULT 0, thread_originator_guid TEXT)"),
+    QStringLiteral("CREATE TABLE attachment (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE, "
+                   "created_date INTEGER DEFAULT 0, start_date INTEGER DEFAULT 0, filename TEXT, uti TEXT, "
+                   "mime_type TEXT, transfer_state INTEGER DEFAULT 0, is_outgoing INTEGER DEFAULT 0, "
+                   "transfer_name TEXT, total_bytes INTEGER DEFAULT 0)"),
+    QStringLiteral("CREATE TABLE message_attachment_join (message_id INTEGER REFERENCES message (ROWID) ON DELETE "
+                   "CASCADE, attachment_id INTEGER REFERENCES attachment (ROWID) ON DELETE CASCADE, "
+                   "UNIQUE(message_id, attachment_id))"),
+    QStringLiteral("CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, "
+                   "style INTEGER, state INTEGER, account_id TEXT, chat_identifier TEXT, service_name TEXT, "
+                   "room_name TEXT, display_name TEXT)"),
+    QStringLiteral("CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
+                   "message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, message_date INTEGER DEFAULT 0, "
+                   "PRIMARY KEY (chat_id, message_id))"),
 };
 
+// WhatsApp's Core Data store (iOS 15): group events are rows with neither
+// text nor media item.
 const QStringList kWhatsApp = {
-    QStringLiteral("CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, ZPARTNERNAME VARCHAR, ZCONTACTJID VARCHAR)"),
-    QStringLiteral("CREATE TABLE ZWAMESSAGE (Z_PK INTEGER PRIMARY KEY, ZCHATSESSION INTEGER, ZISFROMME INTEGER, "
-                   "ZMESSAGEDATE TIMESTAMP, ZTEXT VARCHAR, ZMEDIAITEM INTEGER)"),
-    QStringLiteral("CREATE TABLE ZWAMEDIAITEM (Z_PK INTEGER PRIMARY KEY, ZMEDIALOCALPATH VARCHAR)"),
+    QStringLiteral("CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                   "ZARCHIVED INTEGER, ZHIDDEN INTEGER, ZSESSIONTYPE INTEGER, ZUNREADCOUNT INTEGER, "
+                   "ZGROUPINFO INTEGER, ZLASTMESSAGE INTEGER, ZLASTMESSAGEDATE TIMESTAMP, ZCONTACTIDENTIFIER VARCHAR, "
+                   "ZCONTACTJID VARCHAR, ZETAG VARCHAR, ZLASTMESSAGETEXT VARCHAR, ZPARTNERNAME VARCHAR, "
+                   "ZSAVEDINPUT VARCHAR)"),
+    QStringLiteral("CREATE TABLE ZWAMESSAGE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                   "ZCHILDMESSAGESDELIVEREDCOUNT INTEGER, ZDATAITEMVERSION INTEGER, ZDOCID INTEGER, "
+                   "ZENCRETRYCOUNT INTEGER, ZFILTEREDRECIPIENTCOUNT INTEGER, ZFLAGS INTEGER, ZGROUPEVENTTYPE INTEGER, "
+                   "ZISFROMME INTEGER, ZMESSAGEERRORSTATUS INTEGER, ZMESSAGESTATUS INTEGER, ZMESSAGETYPE INTEGER, "
+                   "ZSORT INTEGER, ZSPOTLIGHTSTATUS INTEGER, ZSTARRED INTEGER, ZCHATSESSION INTEGER, "
+                   "ZGROUPMEMBER INTEGER, ZLASTSESSION INTEGER, ZMEDIAITEM INTEGER, ZMESSAGEINFO INTEGER, "
+                   "ZPARENTMESSAGE INTEGER, ZMESSAGEDATE TIMESTAMP, ZSENTDATE TIMESTAMP, ZFROMJID VARCHAR, "
+                   "ZMEDIASECTIONID VARCHAR, ZPHASH VARCHAR, ZPUSHNAME VARCHAR, ZSTANZAID VARCHAR, ZTEXT VARCHAR, "
+                   "ZTOJID VARCHAR)"),
+    QStringLiteral("CREATE TABLE ZWAMEDIAITEM (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                   "ZCLOUDSTATUS INTEGER, ZFILESIZE INTEGER, ZMEDIAORIGIN INTEGER, ZMOVIEDURATION INTEGER, "
+                   "ZMESSAGE INTEGER, ZASPECTRATIO FLOAT, ZLATITUDE FLOAT, ZLONGITUDE FLOAT, ZMEDIAURLDATE TIMESTAMP, "
+                   "ZAUTHORNAME VARCHAR, ZCOLLECTIONNAME VARCHAR, ZMEDIALOCALPATH VARCHAR, ZMEDIAURL VARCHAR, "
+                   "ZTHUMBNAILLOCALPATH VARCHAR, ZTITLE VARCHAR, ZVCARDNAME VARCHAR, ZVCARDSTRING VARCHAR)"),
 };
 
 const QStringList kContactos = {
@@ -50,13 +89,26 @@ const QStringList kLlamadas = {
 };
 
 const QStringList kNotas = {
-    QStringLiteral("CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, ZTITLE1 VARCHAR, "
-                   "ZMODIFICATIONDATE1 TIMESTAMP, ZSNIPPET VARCHAR)"),
+    QStringLiteral("CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, "
+                   "ZCRYPTOITERATIONCOUNT INTEGER, ZISPASSWORDPROTECTED INTEGER, ZMARKEDFORDELETION INTEGER, "
+                   "ZNEEDSTOBEFETCHEDFROMCLOUD INTEGER, ZFOLDER INTEGER, ZNOTEDATA INTEGER, ZACCOUNT2 INTEGER, "
+                   "ZCREATIONDATE1 TIMESTAMP, ZMODIFICATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, ZSNIPPET VARCHAR, "
+                   "ZTITLE VARCHAR, ZTITLE1 VARCHAR, ZTITLE2 VARCHAR)"),
 };
 
+// Calendar.sqlitedb as iOS 12 and earlier keep events and reminders in it:
+// a reminder has a due date and, once done, a completion date.
 const QStringList kCalendario = {
     QStringLiteral("CREATE TABLE CalendarItem (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, summary TEXT, "
-                   "start_date REAL, end_date REAL, due_date REAL, completed INTEGER)"),
+                   "location_id INTEGER, description TEXT, start_date REAL, start_tz TEXT, end_date REAL, "
+                   "all_day INTEGER, calendar_id INTEGER, orig_item_id INTEGER, orig_date REAL, organizer_id INTEGER, "
+                   "self_attendee_id INTEGER, status INTEGER, availability INTEGER, privacy_level INTEGER, url TEXT, "
+                   "last_modified REAL, sequence_num INTEGER, birthday_id INTEGER, modified_properties INTEGER, "
+                   "external_tracking_status INTEGER, external_id TEXT, external_mod_tag TEXT, "
+                   "unique_identifier TEXT, external_schedule_id TEXT, external_rep BLOB, response_comment TEXT, "
+                   "hidden INTEGER, has_recurrences INTEGER, has_attendees INTEGER, UUID TEXT, entity_type INTEGER, "
+                   "priority INTEGER, due_date REAL, due_tz TEXT, due_all_day INTEGER, completion_date REAL, "
+                   "creation_date REAL, conference TEXT)"),
 };
 
 const QStringList kHistorial = {

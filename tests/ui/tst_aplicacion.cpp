@@ -2,6 +2,7 @@
 #include "Banco.h"
 
 #include "app/ZuranoApp.h"
+#include "tasks/Tarea.h"
 #include "core/Modelo.h"
 #include "core/Preferencia.h"
 #include "platform/vistas/Elegidor.h"
@@ -25,6 +26,9 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMessageBox>
 #include <QtTest>
 
 #include <memory>
@@ -161,6 +165,47 @@ private Q_SLOTS:
             }
         }
         QVERIFY(haySalir);
+    }
+
+    // Quitting while the task runs asks first; staying leaves the task alone,
+    // quitting stops it.
+    void salirConAlgoEnMarcha()
+    {
+        banco->instalarFalsos({QStringLiteral("motor")});
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        ZuranoApp app(*modelo, {});
+        Tarea &t = modelo->tarea();
+        QVERIFY(t.lanzarMotorPublico({QStringLiteral("extraer")}, QStringLiteral("Sacando tus datos de la copia"), false,
+                                     nullptr, t.cierreComun()));
+        QAction *salir = nullptr;
+        for (QAction *a : accionesDe(app.ventana().menuBar()->actions()))
+            if (a->text() == QStringLiteral("Salir"))
+                salir = a;
+        QVERIFY(salir);
+
+        salir->trigger();
+        QTRY_VERIFY(app.preguntaDeSalir());
+        QCOMPARE(app.preguntaDeSalir()->text(),
+                 QStringLiteral("«Sacando tus datos de la copia» sigue en marcha. Si sales ahora, se para a medias."));
+        QCOMPARE(app.preguntaDeSalir()->defaultButton()->text(), QStringLiteral("Seguir aquí"));
+        app.preguntaDeSalir()->defaultButton()->click();
+        QTRY_VERIFY(!app.preguntaDeSalir());
+        QVERIFY(t.enMarcha());
+
+        // Closing the window asks the same.
+        QApplication::setQuitOnLastWindowClosed(true);
+        app.ventana().close();
+        QTRY_VERIFY(app.preguntaDeSalir());
+        QVERIFY(app.ventana().isVisible());
+        QPushButton *deVerdad = nullptr;
+        for (QAbstractButton *b : app.preguntaDeSalir()->buttons())
+            if (b->text() == QStringLiteral("Salir"))
+                deVerdad = qobject_cast<QPushButton *>(b);
+        QVERIFY(deVerdad);
+        deVerdad->click();
+        QVERIFY(!t.enMarcha());
+        QCOMPARE(t.registro().last(), QStringLiteral("Cancelado por ti."));
     }
 
     void sinAjusteNoHayIcono()

@@ -1,0 +1,119 @@
+#include "platform/TrabajoEnDisco.h"
+
+#include "platform/Entorno.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// Opens the folder and takes its lock without waiting. -1 when it is held by
+// someone else, is gone, or is not a folder of ours.
+int tomar(const QByteArray &ruta)
+{
+    const int fd = ::open(ruta.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // Whoever removed the folder between our open and our lock held it until
+    // it was gone: the lock is then on a folder no name leads to.
+    struct stat abierta {}, nombrada {};
+    if (::fstat(fd, &abierta) != 0 || ::lstat(ruta.constData(), &nombrada) != 0 || abierta.st_ino != nombrada.st_ino
+        || abierta.st_dev != nombrada.st_dev || abierta.st_nlink == 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool enElHiloPrincipal()
+{
+    auto *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread() && !QCoreApplication::closingDown();
+}
+
+} // namespace
+
+CarpetaDeTrabajo::CarpetaDeTrabajo(const QString &prefijo)
+{
+    const QString dentro = Entorno::temporalEnDisco();
+    // A cleaner may take a fresh folder for a leftover in the moment before
+    // its lock is taken; then another name is tried.
+    for (int intento = 0; intento < 8 && descriptor < 0; ++intento) {
+        QByteArray plantilla = QFile::encodeName(dentro + QLatin1Char('/') + prefijo + QStringLiteral("-XXXXXX"));
+        if (!::mkdtemp(plantilla.data()))
+            return;
+        descriptor = tomar(plantilla);
+        if (descriptor >= 0)
+            camino = QFile::decodeName(plantilla);
+    }
+}
+
+CarpetaDeTrabajo::~CarpetaDeTrabajo()
+{
+    borrar();
+}
+
+void CarpetaDeTrabajo::borrar()
+{
+    if (descriptor < 0 || borrada.exchange(true))
+        return;
+    const QString ruta = camino;
+    const int fd = descriptor;
+    auto hacer = [ruta, fd] {
+        QDir(ruta).removeRecursively();
+        ::close(fd);
+    };
+    if (enElHiloPrincipal())
+        QThreadPool::globalInstance()->start(hacer);
+    else
+        hacer();
+}
+
+int CarpetaDeTrabajo::limpiarRestos()
+{
+    const QString dentro = Entorno::temporalEnDisco();
+    const QStringList nombres =
+        QDir(dentro).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int quitados = 0;
+    for (const QString &nombre : nombres) {
+        const QString ruta = dentro + QLatin1Char('/') + nombre;
+        const QFileInfo info(ruta);
+        if (!info.isDir() || info.isSymLink()) {
+            // Only folders are ever held: a file, link or pipe here is nobody's.
+            if (QFile::remove(ruta))
+                ++quitados;
+            continue;
+        }
+        const int fd = tomar(QFile::encodeName(ruta));
+        if (fd < 0)
+            continue;
+        // Held while it goes, so that no one takes it up half removed.
+        QDir(ruta).removeRecursively();
+        ::close(fd);
+        ++quitados;
+    }
+    return quitados;
+}
+
+std::optional<qint64> CarpetaDeTrabajo::libre()
+{
+    struct statvfs vfs {};
+    if (::statvfs(QFile::encodeName(Entorno::temporalEnDisco()).constData(), &vfs) != 0)
+        return std::nullopt;
+    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+}

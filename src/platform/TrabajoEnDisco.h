@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+// Work that grows with the person's data (an unpacked backup, database
+// copies, downloads, unpacked updates) lives in folders of its own directly
+// under Entorno::temporalEnDisco(). Each such folder is held, while it is in
+// use, by a lock on the folder itself that the kernel drops when its holder
+// ends, however it ends; so a folder nobody holds was left by a run that was
+// killed or crashed, in this process or an earlier one, and can go.
+// Everything put under temporalEnDisco() must come through this class:
+// whatever is there and not held is taken for a leftover.
+class CarpetaDeTrabajo
+{
+public:
+    // A fresh private folder (0700) "<prefijo>-XXXXXX", held until it is removed.
+    explicit CarpetaDeTrabajo(const QString &prefijo);
+    ~CarpetaDeTrabajo();
+    CarpetaDeTrabajo(const CarpetaDeTrabajo &) = delete;
+    CarpetaDeTrabajo &operator=(const CarpetaDeTrabajo &) = delete;
+
+    bool valida() const { return descriptor >= 0; }
+    QString ruta() const { return camino; }
+
+    // Removes the folder with all it holds, once. On the GUI thread the
+    // removal (a whole unpacked backup, maybe) runs on a worker; the folder
+    // stays held until it is gone.
+    void borrar();
+
+    // Removes every entry directly under temporalEnDisco() that no live
+    // holder holds, without following links. Gives how many went. Takes as
+    // long as the leftovers are large: never on the GUI thread.
+    static int limpiarRestos();
+
+    // Bytes free to this user where temporalEnDisco() lives; none when the
+    // system does not say.
+    static std::optional<qint64> libre();
+
+private:
+    QString camino;
+    int descriptor = -1;
+    std::atomic<bool> borrada = false;
+};
