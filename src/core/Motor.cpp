@@ -40,14 +40,8 @@ Ubicacion &hallada()
         const QString recursos = Entorno::recursos();
         const QString binario = recursos + QStringLiteral("/motor/motor");
         u.binario = ejecutable(binario) ? std::optional(binario) : std::nullopt;
-        const QString venv = Entorno::venvsPipx() + QStringLiteral("/pymobiledevice3/bin/");
-        u.python.reset();
-        for (const QString &nombre : {QStringLiteral("python3"), QStringLiteral("python")}) {
-            if (ejecutable(venv + nombre)) {
-                u.python = venv + nombre;
-                break;
-            }
-        }
+        const QString python = Entorno::pythonPipx();
+        u.python = python.isEmpty() ? std::nullopt : std::optional(python);
         const QString guion = recursos + QStringLiteral("/motor.py");
         u.guion = QFileInfo(guion).isFile() ? std::optional(guion) : std::nullopt;
         u.hecha = true;

@@ -121,9 +121,53 @@ QString Entorno::temporalSistema()
     return canonica.isEmpty() ? t : canonica;
 }
 
+namespace {
+
+QString pythonEn(const QString &venvs)
+{
+    const QString bin = venvs + QStringLiteral("/pymobiledevice3/bin/");
+    for (const QString &nombre : {QStringLiteral("python3"), QStringLiteral("python")}) {
+        const QFileInfo info(bin + nombre);
+        if (info.isFile() && info.isExecutable())
+            return bin + nombre;
+    }
+    return {};
+}
+
+// pipx has moved its venvs between releases: PIPX_HOME wins when set; 1.3 and
+// later use the data folder, while Debian 12's 1.1 (and any later pipx that
+// finds that folder already there) keeps ~/.local/pipx.
+QStringList candidatosPipx()
+{
+    QStringList venvs;
+    const QString pipxHome = qEnvironmentVariable("PIPX_HOME");
+    if (!pipxHome.isEmpty() && QDir::isAbsolutePath(pipxHome))
+        venvs << pipxHome + QStringLiteral("/venvs");
+    venvs << Entorno::datosUsuario() + QStringLiteral("/pipx/venvs")
+          << Entorno::home() + QStringLiteral("/.local/pipx/venvs");
+    return venvs;
+}
+
+} // namespace
+
 QString Entorno::venvsPipx()
 {
-    return datosUsuario() + QStringLiteral("/pipx/venvs");
+    const QStringList candidatos = candidatosPipx();
+    for (const QString &venvs : candidatos) {
+        if (!pythonEn(venvs).isEmpty())
+            return venvs;
+    }
+    return candidatos.first();
+}
+
+QString Entorno::pythonPipx()
+{
+    for (const QString &venvs : candidatosPipx()) {
+        const QString python = pythonEn(venvs);
+        if (!python.isEmpty())
+            return python;
+    }
+    return {};
 }
 
 QDateTime Entorno::ahora()

@@ -21,7 +21,10 @@ public:
     // copies, downloads) goes on disk: the runtime folder is a small tmpfs.
     static QString temporalEnDisco();   // 0700, $XDG_CACHE_HOME/brezal/trabajo
     static QString temporalSistema();   // QDir::tempPath(), canonical
-    static QString venvsPipx();         // <datosUsuario>/pipx/venvs
+    // pipx's venvs folder that holds the pymobiledevice3 interpreter (where a
+    // pipx install would put it when none does), and that interpreter.
+    static QString venvsPipx();
+    static QString pythonPipx();        // empty when not installed
     static QDateTime ahora();
     // Folders the outside tools are looked for in, when a test replaces the real list.
     static QStringList rutasBusquedaFijadas();

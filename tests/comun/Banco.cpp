@@ -52,6 +52,8 @@ Banco::Banco()
     Motor::olvidar();
     qputenv("BREZAL_FALSOS_ESCENARIO", escenarios().toUtf8());
     qputenv("BREZAL_FALSOS_TMP", dir->filePath(QStringLiteral("privado")).toUtf8());
+    // The fake interpreter must never land in the pipx home of whoever runs the tests.
+    qunsetenv("PIPX_HOME");
     // No test asks the real update server; an empty address is refused at once.
     qputenv("BZ_MANIFEST_URL", QByteArray());
 }

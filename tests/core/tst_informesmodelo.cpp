@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -440,8 +441,11 @@ private Q_SLOTS:
         int veces = 0;
         m.verReparto([&](const Informe &) { ++veces; });
         m.elegir(kB);
-        QTest::qWait(1500);
-        QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("inventario")).size(), 1);
+        QTRY_COMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("inventario")).size(), 1);
+        // The reading is over once the pool is idle; its result is then queued
+        // for this thread, and a short wait shows it was dropped.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kEsperaMaxima));
+        QTest::qWait(200);
         QCOMPARE(veces, 0);
     }
 

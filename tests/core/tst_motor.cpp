@@ -289,6 +289,60 @@ private Q_SLOTS:
         QCOMPARE(Motor::lanzamiento()->first, venv + QStringLiteral("python"));
     }
 
+    // Where each pipx release puts the venvs; the interpreter is taken from the
+    // first place that holds it, PIPX_HOME first when set.
+    void interpretePipx_data()
+    {
+        QTest::addColumn<bool>("conPipxHome");
+        QTest::addColumn<QStringList>("donde");
+        QTest::addColumn<QString>("esperado");
+        const QString propio = QStringLiteral("pipx-propio/venvs");
+        const QString datos = QStringLiteral("home/.local/share/pipx/venvs");
+        const QString debian = QStringLiteral("home/.local/pipx/venvs");
+        QTest::newRow("pipx 1.1 de Debian 12") << false << QStringList{debian} << debian;
+        QTest::newRow("pipx 1.3 o posterior") << false << QStringList{datos} << datos;
+        QTest::newRow("PIPX_HOME") << true << QStringList{propio} << propio;
+        QTest::newRow("PIPX_HOME antes que las demás") << true << QStringList{debian, datos, propio} << propio;
+        QTest::newRow("la de datos antes que la de Debian") << false << QStringList{debian, datos} << datos;
+        QTest::newRow("PIPX_HOME sin intérprete") << true << QStringList{debian} << debian;
+        QTest::newRow("PIPX_HOME con él pero sin fijar") << false << QStringList{propio} << QString();
+        QTest::newRow("en ninguna") << true << QStringList{} << QString();
+    }
+
+    void interpretePipx()
+    {
+        QFETCH(bool, conPipxHome);
+        QFETCH(QStringList, donde);
+        QFETCH(QString, esperado);
+        Banco banco;
+        const QString raiz = banco.raiz() + QLatin1Char('/');
+        if (conPipxHome)
+            qputenv("PIPX_HOME", QFile::encodeName(raiz + QStringLiteral("pipx-propio")));
+        const auto quitar = qScopeGuard([] { qunsetenv("PIPX_HOME"); });
+        for (const QString &venvs : donde) {
+            const QString bin = raiz + venvs + QStringLiteral("/pymobiledevice3/bin/");
+            QVERIFY(QDir().mkpath(bin));
+            QVERIFY(QFile::link(kFalso, bin + QStringLiteral("python3")));
+        }
+        banco.escribirFichero(banco.recursos() + QStringLiteral("/motor.py"), "# motor\n");
+        Motor::olvidar();
+
+        if (esperado.isEmpty()) {
+            QCOMPARE(Entorno::pythonPipx(), QString());
+            QVERIFY(!Motor::python());
+            QVERIFY(!Motor::lanzamiento());
+            // With none installed it names the first place looked in.
+            QCOMPARE(Entorno::venvsPipx(), conPipxHome ? raiz + QStringLiteral("pipx-propio/venvs")
+                                                       : raiz + QStringLiteral("home/.local/share/pipx/venvs"));
+            return;
+        }
+        const QString python = raiz + esperado + QStringLiteral("/pymobiledevice3/bin/python3");
+        QCOMPARE(Entorno::venvsPipx(), raiz + esperado);
+        QCOMPARE(Entorno::pythonPipx(), python);
+        QCOMPARE(Motor::python().value_or(QString()), python);
+        QCOMPARE(Motor::lanzamiento().value_or(std::pair<QString, QStringList>()).first, python);
+    }
+
     // The fake engine run as the application runs it: its notices come back
     // through the parser, the payload file included, and the file is gone.
     void motorDeVerdad()

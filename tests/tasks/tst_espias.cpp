@@ -120,9 +120,8 @@ private Q_SLOTS:
         Tarea t;
         QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
         QTRY_VERIFY_WITH_TIMEOUT(!banco->llamadas(kMvt).isEmpty(), 10000);
-        QTest::qWait(700);
+        QTRY_COMPARE(t.detalle(), detalle);
         QVERIFY(t.enMarcha());
-        QCOMPARE(t.detalle(), detalle);
         QVERIFY(t.registro().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
     }

@@ -163,6 +163,10 @@ private Q_SLOTS:
         Diario::reiniciarParaPruebas();
         almacen = std::make_shared<AlmacenEnMemoria>();
         Llavero::ponerAlmacen(almacen);
+        // The store in memory always answers; on a busy machine its worker may
+        // still be late for the five seconds the pages allow a real one, and
+        // a time-out would read as "no password".
+        Llavero::ponerPlazo(kEsperaMaxima / 2);
         autenticador = std::make_shared<AutenticadorDeAcuerdo>();
         Autenticador::ponerActual(autenticador);
         escritorio = EscritorioFalso::instalar();
@@ -182,6 +186,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Llavero::ponerPlazo(0);
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<QDialog *>(w))
                 w->deleteLater();
