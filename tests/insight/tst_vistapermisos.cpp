@@ -471,7 +471,11 @@ private Q_SLOTS:
         // The icon that is a file arrives; the pipe's card keeps its placeholder.
         QTRY_VERIFY(!v.tarjetas().index(1).data(ListaPermisos::RolIcono).value<QImage>().isNull());
         QVERIFY(v.tarjetas().index(0).data(ListaPermisos::RolIcono).value<QImage>().isNull());
-        v.listaDeTarjetas()->scrollToBottom();
+        QVERIFY(v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-600-arriba.png"))));
+        QListView *lista = v.listaDeTarjetas();
+        const QModelIndex ultima = v.tarjetas().index(599);
+        lista->scrollTo(ultima);
+        QTRY_VERIFY(lista->viewport()->rect().intersects(lista->visualRect(ultima)));
         QVERIFY(v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-600.png"))));
         QFile::remove(tuberia);
         QFile::remove(carpeta + QStringLiteral("/es.app1.png"));

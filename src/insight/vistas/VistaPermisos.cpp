@@ -262,7 +262,6 @@ QWidget *VistaPermisos::lista()
     vista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     vista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     vista->setResizeMode(QListView::Adjust);
-    vista->setLayoutMode(QListView::Batched);
     vista->viewport()->setAutoFillBackground(false);
     connect(delegado, &DelegadoPermisos::pulsada, this, [this](const QModelIndex &i) {
         const QString id = filas->app(i.row()).id;
