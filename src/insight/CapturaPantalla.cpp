@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace {
 
 CapturaPantalla::Fabrica &fabricaActual()
@@ -44,8 +46,9 @@ Q_SIGNALS:
 
 const QString CapturaPantalla::kBuscando = QStringLiteral("Buscando la pantalla del iPhone…");
 const QString CapturaPantalla::kNoLaVeo = QStringLiteral(
-    "No veo la pantalla del iPhone. Desbloquéalo y, si te sale «¿Confiar en este ordenador?», toca Confiar. Luego pulsa "
-    "de nuevo.");
+    "No hay ninguna entrada de vídeo con el nombre del iPhone, y otra cámara no la muestro. Por el cable USB el iPhone "
+    "no se ve como cámara: duplica su pantalla en un receptor que la ofrezca como cámara virtual (v4l2loopback) con "
+    "«iPhone» o el nombre del iPhone en su nombre, y pulsa de nuevo.");
 const QString CapturaPantalla::kNoPudeConectar = QStringLiteral("No pude conectar: ");
 const QString CapturaPantalla::kNoSePudoGrabar = QStringLiteral("No se pudo grabar el vídeo: ");
 
@@ -98,12 +101,38 @@ void CapturaPantalla::enElHilo(std::function<void()> trabajo)
     QMetaObject::invokeMethod(fuente, std::move(trabajo), Qt::QueuedConnection);
 }
 
+bool CapturaPantalla::nombraA(const QString &descripcion, const QString &nombre)
+{
+    const QString buscado = nombre.trimmed();
+    if (buscado.isEmpty())
+        return false;
+    for (qsizetype desde = 0;;) {
+        const qsizetype i = descripcion.indexOf(buscado, desde, Qt::CaseInsensitive);
+        if (i < 0)
+            return false;
+        const qsizetype fin = i + buscado.size();
+        const bool empiezaPalabra = i == 0 || !descripcion.at(i - 1).isLetterOrNumber();
+        const bool acabaPalabra = fin >= descripcion.size() || !descripcion.at(fin).isLetterOrNumber();
+        if (empiezaPalabra && acabaPalabra)
+            return true;
+        desde = i + 1;
+    }
+}
+
 std::optional<EntradaVideo> CapturaPantalla::elegir(const QList<EntradaVideo> &entradas, const QString &nombreEsperado)
 {
-    // An empty expected name is in every text: it must not pick a webcam.
+    // Inside another word a short name is in nearly every camera's ("A" in
+    // "Integrated Camera"), and a name that is a word cameras are named with
+    // ("HD", "USB") would pick the webcam: a camera is taken by the device's
+    // name only when its own name does not say it is a camera.
+    static const QStringList deCamara{QStringLiteral("camera"), QStringLiteral("cámara"), QStringLiteral("camara"),
+                                      QStringLiteral("webcam"), QStringLiteral("cam")};
     for (const EntradaVideo &e : entradas) {
-        if (e.descripcion.contains(QStringLiteral("iphone"), Qt::CaseInsensitive)
-            || (!nombreEsperado.isEmpty() && e.descripcion.contains(nombreEsperado, Qt::CaseInsensitive)))
+        if (nombraA(e.descripcion, QStringLiteral("iPhone")))
+            return e;
+        const bool diceCamara = std::any_of(deCamara.cbegin(), deCamara.cend(),
+                                            [&](const QString &w) { return nombraA(e.descripcion, w); });
+        if (!diceCamara && nombraA(e.descripcion, nombreEsperado))
             return e;
     }
     return std::nullopt;
@@ -231,13 +260,21 @@ void CapturaPantalla::pararGrabacion()
     enElHilo([f] { f->pararGrabacion(); });
 }
 
-void CapturaPantalla::terminoLaGrabacion(const QString &error)
+void CapturaPantalla::terminoLaGrabacion(const QString &error, const QString &real)
 {
-    const QString ruta = std::exchange(rutaGrabacion, QString());
+    const QString pedida = std::exchange(rutaGrabacion, QString());
     ponerGrabando(false);
+    const QString ruta = real.isEmpty() ? pedida : real;
+    // The name reserved for the movie stays empty when the recorder wrote
+    // somewhere else: it is not left behind as a broken movie.
+    if (!pedida.isEmpty() && ruta != pedida) {
+        const QFileInfo reservada(pedida);
+        if (reservada.isFile() && reservada.size() == 0)
+            QFile::remove(pedida);
+    }
     const QFileInfo info(ruta);
     const bool hayPelicula = !ruta.isEmpty() && info.isFile() && info.size() > 0;
-    if (!ruta.isEmpty() && !hayPelicula)
+    if (!ruta.isEmpty() && info.isFile() && !hayPelicula)
         QFile::remove(ruta);
     if (!error.isEmpty())
         Q_EMIT fallo(kNoSePudoGrabar + error);

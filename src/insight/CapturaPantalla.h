@@ -44,9 +44,12 @@ public:
     // The last picture received.
     const QImage &fotograma() const { return ultimo; }
 
-    // The input that is the iPhone: the first whose description names an
-    // iPhone, or names the expected device. Another camera never is.
+    // The input that is the iPhone: the first whose description has the word
+    // "iPhone", or the expected device's whole name as a word when it does
+    // not call itself a camera. Another camera never is.
     static std::optional<EntradaVideo> elegir(const QList<EntradaVideo> &entradas, const QString &nombreEsperado);
+    // `nombre` stands in `descripcion` as a word of its own, case aside.
+    static bool nombraA(const QString &descripcion, const QString &nombre);
     // "<base>.<ext>" in the folder, or "<base> (2).<ext>", "(3)"… : the first
     // name no file has, created empty so that nobody else takes it. None when
     // no file can be created there.
@@ -76,7 +79,7 @@ Q_SIGNALS:
 private:
     void enElHilo(std::function<void()> trabajo);
     void terminoLaBusqueda(bool bien, std::optional<QString> texto);
-    void terminoLaGrabacion(const QString &error);
+    void terminoLaGrabacion(const QString &error, const QString &real);
     void ponerGrabando(bool v);
 
     FuenteVideo *fuente = nullptr;   // lives on `hilo`

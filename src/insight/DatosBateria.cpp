@@ -4,6 +4,7 @@
 #include "core/LecturaJson.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -105,11 +106,14 @@ DatosBateria DatosBateria::desdeAviso(const Motor::Aviso &aviso)
 
 DatosBateria::Historial DatosBateria::leerHistorial(const QString &fichero)
 {
+    // Only a regular file: a pipe or a device of that name would never end.
+    const QFileInfo info(fichero);
+    if (!info.isFile())
+        return {};
     QFile f(fichero);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    // One small object per measurement: a file this large is not the
-    // engine's, and it is read on the GUI thread.
+    // One small object per measurement: a file this large is not the engine's.
     if (f.size() > kMaximoHistorial)
         return {};
     const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaximoHistorial));

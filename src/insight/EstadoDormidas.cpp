@@ -23,21 +23,33 @@ QCoro::Task<> quitarUnaTrasOtra(QPointer<EstadoDormidas> estado, QPointer<Modelo
 {
     const bool confirmado
         = co_await Cerradura::confirmar(QStringLiteral("desinstalar ") + cifra(elegidas.size()) + QStringLiteral(" apps de tu iPhone"));
-    if (!confirmado)
+    if (!confirmado) {
+        if (estado)
+            estado->ponerEnCurso(false);
         co_return;
+    }
     if (cerradura)
         cerradura->marcarUso();
 
     int desinstaladas = 0;
     QStringList fallidas;
-    for (const AppDormida &app : std::as_const(elegidas)) {
+    bool otroIPhone = false;
+    for (qsizetype i = 0; i < elegidas.size(); ++i) {
+        const AppDormida &app = elegidas.at(i);
         if (!modelo) {
             fallidas << app.nombre;
             continue;
         }
+        if (estado)
+            estado->ponerProgreso(std::pair(int(i) + 1, int(elegidas.size())));
         // Refused by the model, without touching anything, when the
-        // selection moved to another iPhone meanwhile.
+        // selection moved to another iPhone meanwhile: the rest would be
+        // refused too, so the run stops there and says why.
         const std::optional<QString> fallo = co_await modelo->desinstalarApp(udid, app.id);
+        if (fallo && *fallo == Modelo::kOtroIPhone) {
+            otroIPhone = true;
+            break;
+        }
         if (fallo) {
             fallidas << app.nombre;
             continue;
@@ -46,8 +58,12 @@ QCoro::Task<> quitarUnaTrasOtra(QPointer<EstadoDormidas> estado, QPointer<Modelo
         if (estado)
             estado->quitada(app.id);
     }
-    if (estado)
-        estado->ponerMensaje(EstadoDormidas::resumen(desinstaladas, fallidas));
+    if (estado) {
+        estado->ponerProgreso(std::nullopt);
+        estado->ponerEnCurso(false);
+        estado->ponerMensaje(otroIPhone ? EstadoDormidas::resumenOtroIPhone(desinstaladas, fallidas)
+                                        : EstadoDormidas::resumen(desinstaladas, fallidas));
+    }
     if (modelo)
         modelo->ponerApps({});
 }
@@ -72,6 +88,24 @@ void EstadoDormidas::ponerSoloDormidas(bool v)
 void EstadoDormidas::ponerMensaje(std::optional<QString> v)
 {
     cambiar(c.mensaje, std::move(v));
+}
+
+void EstadoDormidas::ponerEnCurso(bool v)
+{
+    cambiar(c.enCurso, v);
+}
+
+void EstadoDormidas::ponerProgreso(std::optional<std::pair<int, int>> nDeTotal)
+{
+    cambiar(c.progreso, nDeTotal);
+}
+
+QString EstadoDormidas::textoProgreso() const
+{
+    if (!c.progreso)
+        return {};
+    return QStringLiteral("Desinstalando ") + cifra(c.progreso->first) + QStringLiteral(" de ")
+           + cifra(c.progreso->second) + QStringLiteral("…");
 }
 
 void EstadoDormidas::marcar(const QString &id, bool marcada)
@@ -191,9 +225,18 @@ QString EstadoDormidas::resumen(int desinstaladas, const QStringList &fallidas)
     return t + QStringLiteral(". No pude con: ") + fallidas.join(QStringLiteral(", ")) + QStringLiteral(".");
 }
 
+QString EstadoDormidas::resumenOtroIPhone(int desinstaladas, const QStringList &fallidas)
+{
+    if (desinstaladas == 0 && fallidas.isEmpty())
+        return Modelo::kOtroIPhone;
+    return resumen(desinstaladas, fallidas)
+           + QStringLiteral(" Paré ahí: esta lista es de otro iPhone, no del que está conectado ahora. Las demás siguen "
+                            "marcadas.");
+}
+
 void EstadoDormidas::desinstalar(Modelo &m, Cerradura &cerradura)
 {
-    if (!m.seleccionado())
+    if (!m.seleccionado() || c.enCurso)
         return;
     if (m.seleccionado()->id != deIPhone) {
         ponerMensaje(Modelo::kOtroIPhone);
@@ -204,6 +247,7 @@ void EstadoDormidas::desinstalar(Modelo &m, Cerradura &cerradura)
         if (c.marcadas.contains(a.id))
             elegidas.append(a);
     }
+    ponerEnCurso(true);
     quitarUnaTrasOtra(QPointer<EstadoDormidas>(this), QPointer<Modelo>(&m), QPointer<Cerradura>(&cerradura), deIPhone,
                       std::move(elegidas));
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 class Cerradura;
 class Modelo;
@@ -34,6 +35,11 @@ public:
     bool soloDormidas() const { return c.soloDormidas; }
     const QSet<QString> &quitadas() const { return c.quitadas; }
     const std::optional<QString> &mensaje() const { return c.mensaje; }
+    // A removal run was started here and has not ended (the owner's prompt
+    // included): no second one starts meanwhile.
+    bool enCurso() const { return c.enCurso; }
+    // "Desinstalando n de N…" while an app is being removed, else empty.
+    QString textoProgreso() const;
 
     void ponerBusqueda(const QString &v);
     void ponerSoloDormidas(bool v);
@@ -60,14 +66,21 @@ public:
     QString mensajeConfirmacion() const;
     // What the alert says after a run.
     static QString resumen(int desinstaladas, const QStringList &fallidas);
+    // What it says when a run stopped because the selection moved to another
+    // iPhone: the model's own sentence when nothing had been tried yet.
+    static QString resumenOtroIPhone(int desinstaladas, const QStringList &fallidas);
 
     // Removes the marked apps from the iPhone the list was read from, one
     // after the other, once the owner has confirmed. Nothing without a
-    // selected iPhone; a refusal in `mensaje` when the selected iPhone is
-    // another one. Returns at once.
+    // selected iPhone or while a run goes on; a refusal in `mensaje` when the
+    // selected iPhone is another one, before and during the run (which then
+    // stops). Returns at once.
     void desinstalar(Modelo &m, Cerradura &cerradura);
     // An app of the list that a run removed: its row and its mark go.
     void quitada(const QString &id);
+    // The run's progress: app `n` of `total` is being removed; none when it ended.
+    void ponerProgreso(std::optional<std::pair<int, int>> nDeTotal);
+    void ponerEnCurso(bool v);
 
 Q_SIGNALS:
     void cambiado();
@@ -80,6 +93,8 @@ private:
         bool soloDormidas = true;
         QSet<QString> quitadas;
         std::optional<QString> mensaje;
+        bool enCurso = false;
+        std::optional<std::pair<int, int>> progreso;
     };
 
     template<typename T>

@@ -6,6 +6,7 @@
 #include <QMediaDevices>
 #include <QMediaFormat>
 #include <QMediaRecorder>
+#include <QMimeType>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -74,11 +75,21 @@ void FuenteQtMultimedia::parar()
         camara->stop();
 }
 
+QMediaFormat FuenteQtMultimedia::formatoDeGrabacion()
+{
+    QMediaFormat formato(QMediaFormat::MPEG4);
+    if (formato.supportedVideoCodecs(QMediaFormat::Encode).contains(QMediaFormat::VideoCodec::H264))
+        formato.setVideoCodec(QMediaFormat::VideoCodec::H264);
+    formato.resolveForEncoding(QMediaFormat::RequiresVideo);
+    return formato;
+}
+
 QString FuenteQtMultimedia::extension()
 {
-    // QuickTime when the backend can write it; MPEG-4 otherwise.
-    const QList<QMediaFormat::FileFormat> formatos = QMediaFormat().supportedFileFormats(QMediaFormat::Encode);
-    return formatos.contains(QMediaFormat::QuickTime) ? QStringLiteral("mov") : QStringLiteral("mp4");
+    // The suffix the recorder gives a name that lacks it: the name reserved
+    // for the movie then is the one it writes.
+    const QString sufijo = formatoDeGrabacion().mimeType().preferredSuffix();
+    return sufijo.isEmpty() ? QStringLiteral("mp4") : sufijo;
 }
 
 std::optional<QString> FuenteQtMultimedia::grabar(const QString &ruta)
@@ -87,9 +98,7 @@ std::optional<QString> FuenteQtMultimedia::grabar(const QString &ruta)
         return QStringLiteral("no hay imagen que grabar.");
     quitarGrabador();
     grabador = new QMediaRecorder(this);
-    QMediaFormat formato(extension() == QStringLiteral("mov") ? QMediaFormat::QuickTime : QMediaFormat::MPEG4);
-    formato.resolveForEncoding(QMediaFormat::RequiresVideo);
-    grabador->setMediaFormat(formato);
+    grabador->setMediaFormat(formatoDeGrabacion());
     grabador->setQuality(QMediaRecorder::HighQuality);
     grabador->setOutputLocation(QUrl::fromLocalFile(ruta));
     sesion->setRecorder(grabador);
@@ -104,7 +113,9 @@ std::optional<QString> FuenteQtMultimedia::grabar(const QString &ruta)
     connect(grabador, &QMediaRecorder::recorderStateChanged, this, [this, este, error](QMediaRecorder::RecorderState s) {
         if (s != QMediaRecorder::StoppedState)
             return;
-        Q_EMIT grabacionTerminada(*error);
+        // Where the movie went, which need not be the name it was given.
+        const QUrl real = este->actualLocation();
+        Q_EMIT grabacionTerminada(*error, real.isLocalFile() ? real.toLocalFile() : QString());
         if (grabador == este) {
             sesion->setRecorder(nullptr);
             grabador = nullptr;

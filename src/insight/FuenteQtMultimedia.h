@@ -2,6 +2,7 @@
 
 #include "insight/FuenteVideo.h"
 
+#include <QMediaFormat>
 #include <QPointer>
 
 class QCamera;
@@ -27,6 +28,12 @@ public:
     void pararGrabacion() override;
     QString extension() override;
     void cerrar() override;
+
+    // MPEG-4, with H.264 when the back-end can encode it (else the video codec
+    // it picks); what the back-end offers when it cannot write MPEG-4 at all.
+    // QuickTime is not asked for: some back-ends give it a suffix of their own
+    // and write the movie beside the name it was given.
+    static QMediaFormat formatoDeGrabacion();
 
 private:
     void prepararSesion();

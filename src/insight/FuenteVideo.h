@@ -35,10 +35,13 @@ public:
     // Stops the picture; the input stays chosen for the next montar.
     virtual void parar() = 0;
     // Starts writing the picture into the file, which exists and is empty;
-    // the reason it cannot, or none. Its end comes as grabacionTerminada.
+    // the reason it cannot, or none. Its end comes as grabacionTerminada. A
+    // recorder may write somewhere else (it may add a suffix of its own): the
+    // end says where.
     virtual std::optional<QString> grabar(const QString &ruta) = 0;
     virtual void pararGrabacion() = 0;
-    // The file extension of the movies it writes.
+    // The file extension of the movies it writes, the one the recorder
+    // itself gives them.
     virtual QString extension() = 0;
     // Lets a running recording end and then goes away.
     virtual void cerrar();
@@ -48,8 +51,9 @@ public:
 
 Q_SIGNALS:
     void fotograma(const QImage &imagen);
-    // The recording is over; `error` is empty when it ended well.
-    void grabacionTerminada(const QString &error);
+    // The recording is over; `error` is empty when it ended well, and `ruta`
+    // is the file the recorder really wrote (empty: the one it was given).
+    void grabacionTerminada(const QString &error, const QString &ruta);
     // The picture stopped by itself (the device went away, an error).
     void perdida(const QString &motivo);
 

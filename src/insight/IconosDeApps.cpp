@@ -1,6 +1,7 @@
 #include "insight/IconosDeApps.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QRegularExpression>
@@ -15,6 +16,9 @@ QString clave(const QString &carpeta, const QString &identificador)
 
 QImage leer(const QString &ruta)
 {
+    // A pipe named like an icon would hold a pool thread until written to.
+    if (!QFileInfo(ruta).isFile())
+        return {};
     QImageReader lector(ruta);
     lector.setAutoTransform(true);
     const QSize tamano = lector.size();

@@ -2,6 +2,8 @@
 
 #include "tasks/LecturaAviso.h"
 
+#include "core/SegundoPlano.h"
+
 bool Tarea::mirarBateria(const QString &udid, const QString &fichero, AlBateria resultado)
 {
     auto alAvisar = [this, fichero, resultado = std::move(resultado)](const Motor::Aviso &a) {
@@ -10,9 +12,14 @@ bool Tarea::mirarBateria(const QString &udid, const QString &fichero, AlBateria 
         const DatosBateria datos = DatosBateria::desdeAviso(a);
         ponerDetalle(LecturaAviso::cifra(datos.salud()) + QStringLiteral("% de salud · ")
                      + LecturaAviso::cifra(datos.ciclos) + QStringLiteral(" ciclos"));
-        const DatosBateria::Historial historial = DatosBateria::leerHistorial(fichero);
-        if (resultado)
-            resultado(datos, historial);
+        // The history is the engine's file and may be anything: it is read
+        // off the GUI thread, and the reading is handed over when it is in.
+        SegundoPlano::correr(
+            this, [fichero] { return DatosBateria::leerHistorial(fichero); },
+            [datos, resultado](const DatosBateria::Historial &historial) {
+                if (resultado)
+                    resultado(datos, historial);
+            });
     };
     return lanzarOperacion({QStringLiteral("bateria"), udid}, QStringLiteral("Mirando la batería"), false,
                            std::move(alAvisar));

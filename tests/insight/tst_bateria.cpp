@@ -12,6 +12,7 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/LineaRecortada.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ventana/paginas/PanelControl.h"
@@ -20,7 +21,10 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QScrollArea>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -105,13 +109,14 @@ private Q_SLOTS:
         QList<std::pair<DatosBateria, DatosBateria::Historial>> recibidas;
         const C c = C::jugar(*banco, t, pasos, estado, [&] {
             return t.mirarBateria(kA, fichero, [&](const DatosBateria &d, const DatosBateria::Historial &h) {
-                // Heard while the run is still going.
-                QVERIFY(t.enMarcha());
                 recibidas.append({d, h});
             });
         });
         QVERIFY(c.empezo);
         QVERIFY(c.acabo);
+        // The history is read in the background: its answer may come after the run's end.
+        if (llamadas > 0)
+            QTRY_COMPARE(recibidas.size(), llamadas);
         QCOMPARE(c.argv, (QStringList{"bateria", kA}));
         QVERIFY(!c.confirmado);
         QCOMPARE(c.titulo, QStringLiteral("Mirando la batería"));
@@ -136,6 +141,26 @@ private Q_SLOTS:
         esperada.desconexiones = 2;
         QCOMPARE(recibidas.first().first, esperada);
         QCOMPARE(recibidas.first().second, (DatosBateria::Historial{{"1 de mayo", 93}, {"1 de junio", 91}}));
+    }
+
+    // A history "file" that never ends (a pipe nobody writes to) is not
+    // read, and no reading of it waits on the GUI thread.
+    void historialQueNoEsUnFichero()
+    {
+        banco->instalarFalsos({QStringLiteral("motor")});
+        const QString fichero = banco->raiz() + QStringLiteral("/Informes/tuberia.json");
+        QDir().mkpath(QFileInfo(fichero).path());
+        QVERIFY(::mkfifo(QFile::encodeName(fichero).constData(), 0600) == 0);
+        Tarea t;
+        QList<DatosBateria::Historial> recibidas;
+        const QJsonArray pasos{C::aviso(avisoBateria())};
+        const C c = C::jugar(*banco, t, pasos, 0, [&] {
+            return t.mirarBateria(kA, fichero, [&](const DatosBateria &, const DatosBateria::Historial &h) { recibidas << h; });
+        });
+        QVERIFY(c.acabo);
+        QTRY_COMPARE(recibidas.size(), 1);
+        QVERIFY(recibidas.first().isEmpty());
+        QVERIFY(DatosBateria::leerHistorial(fichero).isEmpty());
     }
 
     void mirarSinMotor()
@@ -427,6 +452,37 @@ private Q_SLOTS:
         QVERIFY(v.grab().save(png));
         QMetaObject::invokeMethod(v.findChild<QObject *>(QStringLiteral("cruz")), "click");
         QCOMPARE(cerrada, 1);
+    }
+
+    // Figures of any size and long dates are cut with "…": the grid and the
+    // history stay inside the sheet at its smallest.
+    void valoresAbsurdos()
+    {
+        DatosBateria d = lectura(9'000'000'000'000'000, 3000, 9'000'000'000'000'000, 9'000'000'000'000);
+        d.temperatura = 9e15;
+        d.voltaje = 9e15;
+        d.minutosRestantes = 9'000'000'000'000'000;
+        const QString fecha = QStringLiteral("miércoles, 31 de diciembre de 2025 a las 23:59:59 (hora de verano)");
+        VistaBateria v(d, {{fecha, 9'000'000'000'000}, {QStringLiteral("1 de marzo"), 90}}, {});
+        QVERIFY(v.minimumSizeHint().width() <= VistaBateria::anchoMinimo);
+        for (const QSize tamano : {QSize(VistaBateria::anchoMinimo, 700), QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tamano);
+            v.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&v));
+            QTRY_COMPARE(v.width(), tamano.width());
+            auto *cuerpo = v.findChild<QScrollArea *>(QStringLiteral("cuerpo"));
+            const int derecha = cuerpo->viewport()->width();
+            for (const QWidget *c : v.findChildren<QWidget *>(QStringLiteral("celda")))
+                QVERIFY2(c->mapTo(cuerpo->viewport(), QPoint(c->width(), 0)).x() <= derecha, qPrintable(c->accessibleName()));
+            bool algunaRecortada = false;
+            for (const LineaRecortada *l : v.findChildren<LineaRecortada *>(QStringLiteral("valor")))
+                algunaRecortada = algunaRecortada || l->recortada();
+            QVERIFY(algunaRecortada);
+            const auto *dia = v.findChild<LineaRecortada *>(QStringLiteral("fecha"));
+            QVERIFY(dia->recortada());
+            QVERIFY(dia->visible().endsWith(QChar(0x2026)));
+            QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-bateria-absurda-%1.png").arg(tamano.width())));
+        }
     }
 
     // --- The battery tile ---------------------------------------------------------

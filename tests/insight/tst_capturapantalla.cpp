@@ -5,6 +5,7 @@
 #include "core/Llavero.h"
 #include "core/Modelo.h"
 #include "insight/CapturaPantalla.h"
+#include "insight/FuenteQtMultimedia.h"
 #include "insight/FuenteVideo.h"
 #include "insight/vistas/VistaPantalla.h"
 #include "platform/Entorno.h"
@@ -16,9 +17,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeType>
 #include <QMutex>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QtTest>
@@ -41,6 +44,9 @@ struct Guion
     std::optional<QString> errorAlGrabar;
     QString errorAlTerminar;
     QByteArray pelicula = "pelicula";      // what a recording writes before it ends
+    // The suffix the recorder gives its movies: like a real one it adds it
+    // to a name that lacks it and writes there, not where it was asked to.
+    QString sufijoDelGrabador = QStringLiteral("mp4");
     QStringList llamadas;
     QStringList montadas;
 };
@@ -89,14 +95,17 @@ public:
         if (destino.isEmpty())
             return;
         guion->llamadas << "pararGrabacion";
-        QFile f(std::exchange(destino, QString()));
+        QString real = std::exchange(destino, QString());
+        if (!real.endsWith(QLatin1Char('.') + guion->sufijoDelGrabador))
+            real += QLatin1Char('.') + guion->sufijoDelGrabador;
+        QFile f(real);
         if (f.open(QIODevice::WriteOnly | QIODevice::Append))
             f.write(guion->pelicula);
         const QString error = guion->errorAlTerminar;
         l.unlock();
-        Q_EMIT grabacionTerminada(error);
+        Q_EMIT grabacionTerminada(error, real);
     }
-    QString extension() override { return QStringLiteral("mov"); }
+    QString extension() override { return QStringLiteral("mp4"); }
 
     static QImage pantalla()
     {
@@ -188,6 +197,20 @@ private Q_SLOTS:
         QTest::newRow("sin entradas") << Entradas{} << "iPhone" << "";
         QTest::newRow("nombre esperado vacío no vale por cualquiera") << Entradas{kWebcam} << "" << "";
         QTest::newRow("repetida en la lista") << Entradas{kIPhone, kIPhone} << "iPhone" << kIPhone.id;
+        QTest::newRow("un nombre corto dentro de otra palabra no vale") << Entradas{kWebcam} << "A" << "";
+        QTest::newRow("un nombre que es palabra de cámaras no vale")
+            << Entradas{{"/dev/video1", "HD Pro Webcam C920"}} << "HD" << "";
+        QTest::newRow("una cámara que se llama como el iPhone tampoco")
+            << Entradas{{"/dev/video1", "Rojo USB Camera"}} << "Rojo" << "";
+        QTest::newRow("iphone dentro de otra palabra no vale")
+            << Entradas{{"/dev/video1", "NoiPhoneCam"}} << "Ana" << "";
+        QTest::newRow("el nombre entero como palabra, tras la webcam")
+            << Entradas{kWebcam, {"/dev/video9", "Receptor: HD"}} << "HD" << "/dev/video9";
+        QTest::newRow("el nombre a medias no vale") << Entradas{{"/dev/video9", "Teléfono Rojizo"}} << "Teléfono Rojo"
+                                                     << "";
+        QTest::newRow("la palabra iPhone en un receptor") << Entradas{kWebcam, {"/dev/video9", "UxPlay: iPhone (AirPlay)"}}
+                                                          << "Teléfono" << "/dev/video9";
+        QTest::newRow("nombre esperado de solo blancos no vale") << Entradas{kWebcam} << "  " << "";
     }
 
     void elegir()
@@ -310,21 +333,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fallo");        // empty: none
         QTest::addColumn<bool>("mostrada");
         QTest::addColumn<QStringList>("quedan");
-        const QString nombre = "Grabación 2026-03-07 09.05.02.mov";
+        QTest::addColumn<QString>("sufijo");      // the recorder's own
+        const QString nombre = "Grabación 2026-03-07 09.05.02.mp4";
         QTest::newRow("termina bien") << std::optional<QString>() << "" << QByteArray("pelicula") << "" << true
-                                      << QStringList{nombre};
+                                      << QStringList{nombre} << "mp4";
         QTest::newRow("termina con error pero hay vídeo")
             << std::optional<QString>() << "Disco lleno" << QByteArray("pelicula")
-            << CapturaPantalla::kNoSePudoGrabar + "Disco lleno" << true << QStringList{nombre};
+            << CapturaPantalla::kNoSePudoGrabar + "Disco lleno" << true << QStringList{nombre} << "mp4";
         QTest::newRow("termina con error y sin nada")
             << std::optional<QString>() << "Formato no admitido" << QByteArray()
-            << CapturaPantalla::kNoSePudoGrabar + "Formato no admitido" << false << QStringList{};
+            << CapturaPantalla::kNoSePudoGrabar + "Formato no admitido" << false << QStringList{} << "mp4";
         QTest::newRow("termina sin error pero vacía")
             << std::optional<QString>() << "" << QByteArray() << CapturaPantalla::kNoSePudoGrabar + "el vídeo quedó vacío."
-            << false << QStringList{};
+            << false << QStringList{} << "mp4";
+        QTest::newRow("el grabador añade su sufijo: cuenta lo que escribió")
+            << std::optional<QString>() << "" << QByteArray("pelicula") << "" << true
+            << QStringList{"Grabación 2026-03-07 09.05.02.mp4.qt"} << "qt";
+        QTest::newRow("el grabador añade su sufijo y no escribe nada")
+            << std::optional<QString>() << "" << QByteArray() << CapturaPantalla::kNoSePudoGrabar + "el vídeo quedó vacío."
+            << false << QStringList{} << "qt";
         QTest::newRow("no llega a empezar")
             << std::optional<QString>("sin codificador") << "" << QByteArray()
-            << CapturaPantalla::kNoSePudoGrabar + "sin codificador" << false << QStringList{};
+            << CapturaPantalla::kNoSePudoGrabar + "sin codificador" << false << QStringList{} << "mp4";
     }
 
     void grabacion()
@@ -335,7 +365,9 @@ private Q_SLOTS:
         QFETCH(QString, fallo);
         QFETCH(bool, mostrada);
         QFETCH(QStringList, quedan);
+        QFETCH(QString, sufijo);
         guion->errorAlGrabar = errorAlGrabar;
+        guion->sufijoDelGrabador = sufijo;
         guion->errorAlTerminar = errorAlTerminar;
         guion->pelicula = pelicula;
         auto c = conectada();
@@ -365,7 +397,7 @@ private Q_SLOTS:
             QTRY_VERIFY(!c->grabando());
         }
         QCOMPARE(ficheros(carpeta()),
-                 (QStringList{"Grabación 2026-03-07 09.05.02 (2).mov", "Grabación 2026-03-07 09.05.02.mov"}));
+                 (QStringList{"Grabación 2026-03-07 09.05.02 (2).mp4", "Grabación 2026-03-07 09.05.02.mp4"}));
     }
 
     void grabarSinImagenOYaGrabandoNoHaceNada()
@@ -385,10 +417,27 @@ private Q_SLOTS:
         QVERIFY(!guion->llamadas.contains("pararGrabacion"));
     }
 
+    // The desktop's recorder writes MPEG-4 under the name the session
+    // reserved: a recorder adds its own suffix to a name that lacks it.
+    void elGrabadorDelEscritorioUsaElNombreReservado()
+    {
+        QMediaFormat formato = FuenteQtMultimedia::formatoDeGrabacion();
+        FuenteQtMultimedia fuente;
+        const QString sufijo = formato.mimeType().preferredSuffix();
+        QCOMPARE(fuente.extension(), sufijo.isEmpty() ? QStringLiteral("mp4") : sufijo);
+        if (QMediaFormat(QMediaFormat::MPEG4).supportedVideoCodecs(QMediaFormat::Encode).isEmpty())
+            QSKIP("this back-end writes no MPEG-4 video");
+        QCOMPARE(formato.fileFormat(), QMediaFormat::MPEG4);
+        QCOMPARE(fuente.extension(), QStringLiteral("mp4"));
+        if (formato.supportedVideoCodecs(QMediaFormat::Encode).contains(QMediaFormat::VideoCodec::H264))
+            QCOMPARE(formato.videoCodec(), QMediaFormat::VideoCodec::H264);
+    }
+
     // --- The page ---------------------------------------------------------------
 
     void pagina()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Negative sizes")));
         Llavero::ponerAlmacen(std::make_shared<AlmacenEnMemoria>());
         Diario::reiniciarParaPruebas();
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
@@ -408,6 +457,10 @@ private Q_SLOTS:
         QCOMPARE(pila->currentWidget()->objectName(), "eleccion");
         QVERIFY(!mensaje->isVisible());
         QVERIFY(!p.findChild<QPushButton *>("hacerCaptura")->isVisible());
+        // What the route needs here: no camera permission exists on this desktop.
+        QCOMPARE(p.findChild<QLabel *>("comoVerla")->text(), VistaPantalla::kComoVerla);
+        QVERIFY(!VistaPantalla::kComoVerla.contains(QStringLiteral("permiso de cámara")));
+        QVERIFY(VistaPantalla::kComoVerla.contains(QStringLiteral("entrada de vídeo con el nombre del iPhone")));
 
         // Only a webcam: the page says so and shows no picture.
         p.findChild<QPushButton *>("verAquiDentro")->click();
@@ -417,6 +470,12 @@ private Q_SLOTS:
         QCOMPARE(mensaje->text(), CapturaPantalla::kNoLaVeo);
         QTest::qWait(20);
         p.grab().save(QDir::temp().filePath("brezal-pantalla-sin-iphone.png"));
+        for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+            p.resize(t);
+            QTRY_COMPARE(p.size(), t);
+            p.grab().save(QDir::temp().filePath(QStringLiteral("brezal-pantalla-sin-iphone-%1.png").arg(t.width())));
+        }
+        p.resize(940, 620);
 
         g->entradas = {kWebcam, kIPhone};
         p.findChild<QPushButton *>("verAquiDentro")->click();

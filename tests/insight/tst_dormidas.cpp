@@ -10,6 +10,7 @@
 #include "insight/vistas/VistaAppsDormidas.h"
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
+#include "ui/Colores.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -110,6 +111,25 @@ class PruebaDormidas : public QObject
         QVERIFY(EsperaDelModelo::trasBusqueda(*m));
         cerradura = std::make_unique<Cerradura>();
         banco->olvidarLlamadas();
+    }
+
+    // The sheet over `e`, on screen.
+    std::unique_ptr<VistaAppsDormidas> hojaMostrada(EstadoDormidas *e)
+    {
+        auto v = std::make_unique<VistaAppsDormidas>(*m, *cerradura, e, std::function<void()>());
+        v->show();
+        if (!QTest::qWaitForWindowExposed(v.get()))
+            qFatal("la hoja no llegó a mostrarse");
+        return v;
+    }
+
+    // Every uninstall takes a while: there is time to look at a run.
+    static QJsonArray escenarioLento()
+    {
+        QJsonArray casos = escenario();
+        casos.replace(1, QJsonObject{{"prefijo", QJsonArray{"apps", "uninstall"}},
+                                     {"pasos", QJsonArray{QJsonObject{{"dormir", 0.4}}, crudo("ok\n")}}});
+        return casos;
     }
 
 private Q_SLOTS:
@@ -335,6 +355,103 @@ private Q_SLOTS:
         QVERIFY(quitadas().isEmpty());
     }
 
+    // During a run the sheet says which app goes, and neither its button nor
+    // a second request starts the removals again.
+    void unaSolaCorrida()
+    {
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenarioLento());
+        auto *e = new EstadoDormidas(lista(), true, 0, kA);
+        auto hoja = hojaMostrada(e);
+        VistaAppsDormidas &v = *hoja;
+        auto *quitar = v.findChild<QPushButton *>(QStringLiteral("desinstalar"));
+        auto *progreso = v.findChild<QLabel *>(QStringLiteral("progreso"));
+        QVERIFY(progreso->isHidden());
+        e->marcarTodas();
+        QVERIFY(quitar->isEnabled());
+        v.pedirDesinstalar();
+        boton(v.pregunta(), QStringLiteral("Desinstalarlas"))->click();
+        QTRY_COMPARE(progreso->text(), QStringLiteral("Desinstalando 1 de 3…"));
+        QVERIFY(progreso->isVisible());
+        QVERIFY(!quitar->isEnabled());
+        QVERIFY(!v.puedeDesinstalar());
+        // Neither the button's path nor the state's own starts another run.
+        v.pedirDesinstalar();
+        e->desinstalar(*m, *cerradura);
+        QTRY_COMPARE_WITH_TIMEOUT(progreso->text(), QStringLiteral("Desinstalando 2 de 3…"), 10000);
+        QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas-desinstalando.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(e->mensaje().has_value(), 15000);
+        QCOMPARE(*e->mensaje(), QStringLiteral("Desinstaladas 3 apps del iPhone."));
+        QVERIFY(progreso->isHidden());
+        QCOMPARE(motivos.size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(quitadas(), (QStringList{"es.juegos@" + kA, "es.revista@" + kA, "es.tienda@" + kA}));
+    }
+
+    // The selection moves to another iPhone mid-run: the run stops there and
+    // says why; what was not tried keeps its mark.
+    void otroIPhoneAMedias()
+    {
+        arrancar({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))}, escenarioLento());
+        QCOMPARE(m->seleccionado()->id, kA);
+        EstadoDormidas e(lista(), true, 0, kA);
+        e.marcarTodas();
+        e.desinstalar(*m, *cerradura);
+        QTRY_COMPARE_WITH_TIMEOUT(quitadas().size(), 1, 10000);
+        m->elegir(kB);
+        QTRY_VERIFY_WITH_TIMEOUT(e.mensaje().has_value(), 15000);
+        QCOMPARE(*e.mensaje(), EstadoDormidas::resumenOtroIPhone(1, {}));
+        QVERIFY(e.mensaje()->startsWith(QStringLiteral("Desinstaladas 1 apps del iPhone. Paré ahí: esta lista es de otro iPhone")));
+        QCOMPARE(quitadas(), QStringList{"es.juegos@" + kA});
+        QStringList marcas = e.marcadas().values();
+        marcas.sort();
+        QCOMPARE(marcas, (QStringList{"es.revista", "es.tienda"}));
+        QVERIFY(!e.enCurso());
+        QCOMPARE(EstadoDormidas::resumenOtroIPhone(0, {}), Modelo::kOtroIPhone);
+    }
+
+    // The red of "Desinstalar las marcadas" is for a button that can act.
+    void botonRojoSoloActivo()
+    {
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario());
+        auto *e = new EstadoDormidas(lista(), true, 0, kA);
+        auto hoja = hojaMostrada(e);
+        VistaAppsDormidas &v = *hoja;
+        auto *quitar = v.findChild<QPushButton *>(QStringLiteral("desinstalar"));
+        auto rojizos = [quitar] {
+            const QImage i = quitar->grab().toImage();
+            int n = 0;
+            for (int y = 0; y < i.height(); ++y)
+                for (int x = 0; x < i.width(); ++x) {
+                    const QColor c = i.pixelColor(x, y);
+                    n += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+                }
+            return n;
+        };
+        QVERIFY(!quitar->isEnabled());
+        QVERIFY(quitar->palette().color(QPalette::Disabled, QPalette::ButtonText) != Colores::rojo());
+        QCOMPARE(rojizos(), 0);
+        e->marcar(QStringLiteral("es.juegos"), true);
+        QVERIFY(quitar->isEnabled());
+        QCOMPARE(quitar->palette().color(QPalette::Active, QPalette::ButtonText), Colores::rojo());
+        QVERIFY(rojizos() > 0);
+    }
+
+    // From the keyboard: Space marks and unmarks the current row.
+    void espacioMarca()
+    {
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario());
+        auto *e = new EstadoDormidas(lista(), true, 0, kA);
+        auto hoja = hojaMostrada(e);
+        VistaAppsDormidas &v = *hoja;
+        auto *vista = v.findChild<QListView *>(QStringLiteral("lista"));
+        vista->setFocus();
+        vista->setCurrentIndex(v.lista().index(2));
+        QTest::keyClick(vista, Qt::Key_Space);
+        QCOMPARE(e->marcadas(), QSet<QString>{QStringLiteral("es.tienda")});
+        QTest::keyClick(vista, Qt::Key_Space);
+        QVERIFY(e->marcadas().isEmpty());
+    }
+
     // Closing the sheet does not stop the run.
     void sobreviveALaHoja()
     {
@@ -370,6 +487,11 @@ private Q_SLOTS:
         QCOMPARE(e->marcadas(), QSet<QString>{QStringLiteral("es.revista")});
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("marcadas"))->text(), QStringLiteral("1 marcadas · 50 MB"));
         QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas.png")));
+        for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(t);
+            QTRY_COMPARE(v.size(), t);
+            QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas-%1.png").arg(t.width())));
+        }
 
         // Without sizes and with a record for every app: two cards.
         VistaAppsDormidas sin(*m, *cerradura, new EstadoDormidas({dormida("A", 0, 10)}, false, 0, kA), {});

@@ -9,6 +9,7 @@
 #include "insight/ListaApps.h"
 #include "insight/vistas/VistaApps.h"
 #include "tasks/Diario.h"
+#include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/Tema.h"
 
@@ -397,6 +398,60 @@ private Q_SLOTS:
         delete v;
         QTRY_COMPARE_WITH_TIMEOUT(banco->llamadasA(kPy, QStringLiteral("apps")).size(), 2, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!m->cargandoApps(), 15000);
+    }
+
+    // From the keyboard: Delete, Backspace or Return on the current row asks
+    // to uninstall that app, as its trash button does.
+    void tecladoPideDesinstalar_data()
+    {
+        QTest::addColumn<int>("tecla");
+        QTest::newRow("Supr") << int(Qt::Key_Delete);
+        QTest::newRow("Retroceso") << int(Qt::Key_Backspace);
+        QTest::newRow("Intro") << int(Qt::Key_Return);
+        QTest::newRow("Intro del teclado numérico") << int(Qt::Key_Enter);
+    }
+
+    void tecladoPideDesinstalar()
+    {
+        QFETCH(int, tecla);
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario(kTres));
+        cargar(false);
+        VistaApps v(*m, *cerradura, {});
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto *lista = v.findChild<QListView *>(QStringLiteral("lista"));
+        lista->setFocus();
+        lista->setCurrentIndex(v.lista().index(1));
+        QVERIFY(!v.pregunta());
+        QTest::keyClick(lista, Qt::Key(tecla));
+        QVERIFY(v.pregunta());
+        QCOMPARE(v.pregunta()->text(), QStringLiteral("¿Desinstalar ") + v.lista().app(1).nombre + QStringLiteral("?"));
+        QCOMPARE(v.aBorrar()->app.id, v.lista().app(1).id);
+        boton(v.pregunta(), QStringLiteral("Dejarlo como está"))->click();
+        QTRY_VERIFY(!v.aBorrar());
+        QCOMPARE(desinstalaciones().size(), 0);
+    }
+
+    // The icons are not fetched while another task runs, and the sheet says
+    // so: the task's log is behind it.
+    void traerIconosConOtraTareaEnMarcha()
+    {
+        banco->instalarFalsos({QStringLiteral("motor")});
+        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"prefijo", QJsonArray{"duplicados"}},
+                                                                       {"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario(kTres));
+        cargar(false);
+        VistaApps v(*m, *cerradura, {});
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(m->tarea().buscarRepetidas(m->carpetaFotos(), nullptr));
+        QTRY_VERIFY(m->tarea().enMarcha());
+        v.findChild<QPushButton *>(QStringLiteral("traer"))->click();
+        QCOMPARE(v.mensaje(), std::optional<QString>(Tarea::kYaHayAlgo));
+        QTRY_VERIFY(v.findChild<QMessageBox *>());
+        QCOMPARE(v.findChild<QMessageBox *>()->text(), Tarea::kYaHayAlgo);
+        m->tarea().cancelar();
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
     }
 
     void pintar()

@@ -4,9 +4,9 @@
 
 #include "core/Llavero.h"
 #include "core/Modelo.h"
+#include "insight/ListaPermisos.h"
 #include "insight/vistas/ChipPermiso.h"
 #include "insight/vistas/FilaApp.h"
-#include "insight/vistas/FlujoChips.h"
 #include "insight/vistas/FlujoSimple.h"
 #include "insight/vistas/VistaPermisos.h"
 #include "tasks/Diario.h"
@@ -19,11 +19,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include <climits>
 #include <memory>
@@ -78,16 +84,27 @@ QStringList textosDeChips(const QWidget &w)
 QStringList filasVisibles(const VistaPermisos &v)
 {
     QStringList r;
-    for (const FilaApp *f : v.findChildren<FilaApp *>()) {
-        if (f->isVisibleTo(&v))
-            r << f->app().id;
-    }
+    for (const AppConPermisos &a : v.tarjetas().filas())
+        r << a.id;
     return r;
 }
 
-FilaApp *fila(const VistaPermisos &v, const QString &id)
+// Where the card of `id` sits in the sheet's list, or an empty rectangle.
+QRect tarjeta(const VistaPermisos &v, const QString &id)
 {
-    return v.findChild<FilaApp *>(QStringLiteral("fila:") + id);
+    const QList<AppConPermisos> &filas = v.tarjetas().filas();
+    for (int i = 0; i < filas.size(); ++i) {
+        if (filas.at(i).id == id)
+            return v.listaDeTarjetas()->visualRect(v.tarjetas().index(i));
+    }
+    return {};
+}
+
+// A click on the header of the card of `id`.
+void pulsarCabecera(const VistaPermisos &v, const QString &id)
+{
+    const QRect r = tarjeta(v, id);
+    QTest::mouseClick(v.listaDeTarjetas()->viewport(), Qt::LeftButton, {}, r.topLeft() + QPoint(60, 20));
 }
 
 } // namespace
@@ -288,23 +305,32 @@ private Q_SLOTS:
         QFETCH(bool, borde);
         QFETCH(int, servidores);
         QFETCH(bool, identificador);
-        FilaApp f(datos, banco->raiz(), abierta, {});
-        QCOMPARE(f.findChildren<ChipPermiso *>().size(), chips);
-        auto texto = [&f](const char *nombre) {
-            const QLabel *l = f.findChild<QLabel *>(QLatin1String(nombre));
-            return l ? l->text() : QString();
-        };
-        QCOMPARE(texto("mas"), mas);
-        QCOMPARE(texto("rastreo"), rastreo);
-        QCOMPARE(texto("insignia"), insignia);
+        const FilaApp::Disposicion d = FilaApp::disponer(datos, abierta, 760);
+        QCOMPARE(d.chips.size(), chips);
+        QCOMPARE(d.mas, mas);
+        QCOMPARE(d.textoRastreo, rastreo);
+        QCOMPARE(d.insignia, insignia);
         if (!insignia.isEmpty())
-            QCOMPARE(f.findChild<QLabel *>("insignia")->toolTip(), insignia + " permisos de los que dan más poder");
-        QCOMPARE(f.conBorde(), borde);
-        const QWidget *bloque = f.findChild<QWidget *>("servidores");
-        QCOMPARE(bloque ? int(bloque->findChildren<QLabel *>("servidor").size()) : -1, servidores);
-        QCOMPARE(texto("identificador"), identificador ? datos.id : QString());
-        QCOMPARE(f.findChild<QLabel *>("chevron")->property("simbolo").toString(),
-                 abierta ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+            QCOMPARE(FilaApp::ayudaInsignia(datos), insignia + " permisos de los que dan más poder");
+        QCOMPARE(FilaApp::conBorde(datos), borde);
+        QCOMPARE(d.tituloServidores.isEmpty() ? -1 : int(d.servidores.size()), servidores);
+        QCOMPARE(d.identificador, identificador ? datos.id : QString());
+        QCOMPARE(d.chevron, abierta ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
+        // Every part lies inside the card, one under the other.
+        QList<QRect> partes{d.cabecera};
+        for (const auto &[t, r] : d.chips)
+            partes << r;
+        if (!mas.isEmpty())
+            partes << d.lineaMas;
+        for (const auto &[t, r] : d.servidores)
+            partes << r;
+        if (identificador)
+            partes << d.lineaIdentificador;
+        for (const QRect &r : partes)
+            QVERIFY(QRect(0, 0, 760, d.alto).contains(r));
+        QVERIFY(d.alto >= partes.last().bottom() + 11);
+        for (qsizetype i = 1; i < partes.size(); ++i)
+            QVERIFY(partes.at(i).top() >= partes.at(i - 1).top());
     }
 
     // --- The sheet ----------------------------------------------------------------
@@ -377,42 +403,124 @@ private Q_SLOTS:
     void unaTarjetaAbiertaALaVez()
     {
         VistaPermisos v(informe(), *m, {});
+        v.resize(VistaPermisos::ancho, VistaPermisos::alto);
         v.show();
-        auto cabecera = [&v](const QString &id) { return fila(v, id)->findChild<QPushButton *>("cabecera"); };
-        QTest::mouseClick(cabecera("es.red"), Qt::LeftButton);
-        QVERIFY(fila(v, "es.red")->abierta());
-        QCOMPARE(fila(v, "es.red")->findChildren<ChipPermiso *>().size(), 7);
-        QTest::mouseClick(cabecera("es.notas"), Qt::LeftButton);
-        QVERIFY(!fila(v, "es.red")->abierta());
-        QVERIFY(fila(v, "es.notas")->abierta());
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        const int cerrada = tarjeta(v, "es.red").height();
+        pulsarCabecera(v, "es.red");
+        QCOMPARE(v.abierta(), std::optional<QString>("es.red"));
+        QVERIFY(v.tarjetas().abierta(0));
+        // Open, the card shows its seventh chip, servers and identifier: it grows.
+        QTRY_VERIFY(tarjeta(v, "es.red").height() > cerrada);
+        pulsarCabecera(v, "es.notas");
+        QVERIFY(!v.tarjetas().abierta(0));
         QCOMPARE(v.abierta(), std::optional<QString>("es.notas"));
+        QTRY_COMPARE(tarjeta(v, "es.red").height(), cerrada);
 
         // Leaving the list and coming back keeps the card open.
         v.ponerBusqueda(QStringLiteral("Agenda"));
-        QVERIFY(!fila(v, "es.notas")->isVisible());
+        QVERIFY(tarjeta(v, "es.notas").isEmpty());
         v.ponerBusqueda(QString());
-        QVERIFY(fila(v, "es.notas")->isVisible());
-        QVERIFY(fila(v, "es.notas")->abierta());
+        QVERIFY(v.tarjetas().abierta(2));
 
-        QTest::mouseClick(cabecera("es.notas"), Qt::LeftButton);
+        pulsarCabecera(v, "es.notas");
         QCOMPARE(v.abierta(), std::nullopt);
-        QVERIFY(!fila(v, "es.notas")->abierta());
+        QVERIFY(!v.tarjetas().abierta(2));
+
+        // A click below the header does not fold the card.
+        pulsarCabecera(v, "es.red");
+        const QRect r = tarjeta(v, "es.red");
+        QTest::mouseClick(v.listaDeTarjetas()->viewport(), Qt::LeftButton, {}, QPoint(r.center().x(), r.bottom() - 20));
+        QCOMPARE(v.abierta(), std::optional<QString>("es.red"));
+
+        // From the keyboard: Space on the current card opens and closes it.
+        QListView *lista = v.listaDeTarjetas();
+        lista->setFocus();
+        lista->setCurrentIndex(v.tarjetas().index(1));
+        QTest::keyClick(lista, Qt::Key_Space);
+        QCOMPARE(v.abierta(), std::optional<QString>("es.espia"));
+        QTest::keyClick(lista, Qt::Key_Space);
+        QCOMPARE(v.abierta(), std::nullopt);
+    }
+
+    // The list builds no widget per card and reads the icons in the
+    // background: a pipe named like an icon never freezes the window.
+    void seiscientasAppsSinCongelar()
+    {
+        const QString carpeta = m->carpetaIconos();
+        QDir().mkpath(carpeta);
+        const QString tuberia = carpeta + QStringLiteral("/es.app0.png");
+        QFile::remove(tuberia);
+        QVERIFY(::mkfifo(QFile::encodeName(tuberia).constData(), 0600) == 0);
+        QImage icono(64, 64, QImage::Format_ARGB32);
+        icono.fill(QColor(40, 160, 90));
+        QVERIFY(icono.save(carpeta + QStringLiteral("/es.app1.png")));
+
+        InformePermisos grande;
+        for (int i = 0; i < 600; ++i)
+            grande.apps << app(QStringLiteral("es.app%1").arg(i), QStringLiteral("App %1").arg(i), 1 + i % 9, i % 5,
+                               i % 3 == 0, i % 7, {QStringLiteral("ads%1.example").arg(i)});
+        grande.reparto = {{"Cámara", 300}, {"Micrófono", 200}};
+        VistaPermisos v(grande, *m, {});
+        // Far fewer widgets than cards: each card is drawn, not built.
+        QVERIFY(v.findChildren<QWidget *>().size() < 120);
+        v.resize(VistaPermisos::ancho, VistaPermisos::alto);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QCOMPARE(v.tarjetas().rowCount(), 600);
+        // The icon that is a file arrives; the pipe's card keeps its placeholder.
+        QTRY_VERIFY(!v.tarjetas().index(1).data(ListaPermisos::RolIcono).value<QImage>().isNull());
+        QVERIFY(v.tarjetas().index(0).data(ListaPermisos::RolIcono).value<QImage>().isNull());
+        QVERIFY(v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-600-arriba.png"))));
+        QListView *lista = v.listaDeTarjetas();
+        const QModelIndex ultima = v.tarjetas().index(599);
+        lista->scrollTo(ultima);
+        QTRY_VERIFY(lista->viewport()->rect().intersects(lista->visualRect(ultima)));
+        QVERIFY(v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-600.png"))));
+        QFile::remove(tuberia);
+        QFile::remove(carpeta + QStringLiteral("/es.app1.png"));
+    }
+
+    // The chips' row has no scroll bar: a vertical wheel moves it sideways.
+    void ruedaSobreLosChips()
+    {
+        InformePermisos muchos = informe();
+        muchos.reparto.clear();
+        for (const char *p : {"Cámara", "Micrófono", "Ubicación", "Contactos", "Tus fotos", "Calendario", "Bluetooth",
+                                 "NFC", "Siri", "Salud", "Recordatorios", "Música", "Red local", "Movimiento"})
+            muchos.reparto.insert(QString::fromUtf8(p), 12);
+        VistaPermisos v(muchos, *m, {});
+        v.resize(VistaPermisos::ancho, VistaPermisos::alto);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto *chips = v.findChild<QScrollArea *>(QStringLiteral("chips"));
+        QScrollBar *barra = chips->horizontalScrollBar();
+        QTRY_VERIFY(barra->maximum() > 0);
+        QCOMPARE(barra->value(), 0);
+        auto girar = [&](int pasos) {
+            const QPoint dentro = chips->viewport()->rect().center();
+            QWheelEvent rueda(dentro, chips->viewport()->mapToGlobal(dentro), QPoint(), QPoint(0, -120 * pasos),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chips->viewport(), &rueda);
+        };
+        girar(1);
+        QVERIFY(barra->value() > 0);
+        girar(100);
+        QCOMPARE(barra->value(), barra->maximum());
+        girar(-100);
+        QCOMPARE(barra->value(), 0);
     }
 
     void textoDeFueraComoTextoPlano()
     {
         VistaPermisos v(informe(), *m, {});
-        v.ponerAbierta(QStringLiteral("es.red"));
-        const FilaApp *f = fila(v, "es.red");
-        const QLabel *nombre = f->findChild<QLabel *>("nombre");
-        QCOMPARE(nombre->text(), "Red <b>Social</b>");
-        QCOMPARE(nombre->textFormat(), Qt::PlainText);
+        // The card draws the names as they are; the sheet's labels are plain text.
+        const FilaApp::Disposicion d = FilaApp::disponer(informe().apps.first(), true, 760);
         QStringList servidores;
-        for (const QLabel *l : f->findChildren<QLabel *>("servidor")) {
-            QCOMPARE(l->textFormat(), Qt::PlainText);
-            servidores << l->text();
-        }
+        for (const auto &[t, r] : d.servidores)
+            servidores << t;
         QCOMPARE(servidores, (QStringList{"· ads.uno.example", "· <i>t.dos</i>"}));
+        QCOMPARE(v.tarjetas().index(0).data(Qt::DisplayRole).toString(), "Red <b>Social</b>");
         for (const QLabel *l : v.findChildren<QLabel *>())
             QVERIFY2(l->textFormat() == Qt::PlainText || l->text().isEmpty(), qPrintable(l->text()));
     }
@@ -444,10 +552,15 @@ private Q_SLOTS:
         QCOMPARE(escritorio->pedidos, QStringList{"abrir " + QUrl::fromLocalFile(ruta).toString()});
         QCOMPARE(cerrada, 0);
 
-        // A file that has gone opens nothing.
+        // A file that has gone opens nothing, and says so.
         QVERIFY(QFile::remove(ruta));
         QTest::mouseClick(v->findChild<QPushButton *>("guardar"), Qt::LeftButton);
         QCOMPARE(escritorio->pedidos.size(), 1);
+        QMessageBox *alerta = nullptr;
+        QTRY_VERIFY((alerta = v->findChild<QMessageBox *>()));
+        QCOMPARE(alerta->text(), VistaPermisos::kSinFichero);
+        alerta->close();
+        QTRY_VERIFY(!v->findChild<QMessageBox *>());
 
         QTest::keyClick(v->findChild<QLineEdit *>("buscador"), Qt::Key_Return);
         QCOMPARE(cerrada, 1);
@@ -465,6 +578,11 @@ private Q_SLOTS:
         const QImage imagen = v.grab().toImage();
         QCOMPARE(imagen.size(), QSize(VistaPermisos::ancho, VistaPermisos::alto) * v.devicePixelRatio());
         imagen.save(QDir::temp().filePath(QStringLiteral("brezal-permisos.png")));
+        for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(t);
+            QTRY_COMPARE(v.width(), t.width());
+            v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-%1.png").arg(t.width())));
+        }
     }
 };
 

@@ -52,30 +52,36 @@ QString ChipPermiso::simbolo() const
     return Permisos::icono(texto);
 }
 
-QColor ChipPermiso::colorTexto() const
+QColor ChipPermiso::colorTexto(const QString &permiso, bool activo)
 {
-    if (estaActivo)
+    if (activo)
         return Qt::white;
-    return delicado() ? Colores::naranja() : Colores::textoSecundario();
+    return Permisos::esDelicado(permiso) ? Colores::naranja() : Colores::textoSecundario();
 }
 
-QColor ChipPermiso::colorFondo() const
+QColor ChipPermiso::colorFondo(const QString &permiso, bool activo)
 {
-    if (estaActivo)
+    if (activo)
         return Colores::acento();
-    return delicado() ? Colores::conOpacidad(Colores::naranja(), 0.14) : Colores::conOpacidad(Colores::texto(), 0.07);
+    return Permisos::esDelicado(permiso) ? Colores::conOpacidad(Colores::naranja(), 0.14)
+                                         : Colores::conOpacidad(Colores::texto(), 0.07);
 }
 
-QFont ChipPermiso::fuenteTexto() const
+QFont ChipPermiso::fuenteTexto(const QString &permiso)
 {
-    return Letra::sistema(12, delicado() ? QFont::DemiBold : QFont::Normal);
+    return Letra::sistema(12, Permisos::esDelicado(permiso) ? QFont::DemiBold : QFont::Normal);
+}
+
+QSize ChipPermiso::medida(const QString &permiso)
+{
+    const QFontMetrics fm(fuenteTexto(permiso));
+    const int alto = std::max(fm.height(), int(kLadoSimbolo));
+    return QSize(margenX + int(kLadoSimbolo) + separacion + fm.horizontalAdvance(permiso) + margenX, alto + 2 * margenY);
 }
 
 QSize ChipPermiso::sizeHint() const
 {
-    const QFontMetrics fm(fuenteTexto());
-    const int alto = std::max(fm.height(), int(kLadoSimbolo));
-    return QSize(margenX + int(kLadoSimbolo) + separacion + fm.horizontalAdvance(texto) + margenX, alto + 2 * margenY);
+    return medida(texto);
 }
 
 QSize ChipPermiso::minimumSizeHint() const
@@ -83,25 +89,31 @@ QSize ChipPermiso::minimumSizeHint() const
     return sizeHint();
 }
 
-void ChipPermiso::paintEvent(QPaintEvent *)
+void ChipPermiso::pintar(QPainter &p, const QRectF &caja, const QString &permiso, bool activo, bool foco)
 {
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF caja = QRectF(rect());
     QPainterPath capsula;
     capsula.addRoundedRect(caja, caja.height() / 2, caja.height() / 2);
-    p.fillPath(capsula, colorFondo());
-    if (hasFocus()) {
+    p.fillPath(capsula, colorFondo(permiso, activo));
+    if (foco) {
         p.setPen(QPen(Colores::acento(), 1));
         p.drawPath(capsula);
     }
-
-    const QColor color = colorTexto();
-    const QRectF simboloCaja(margenX, (height() - kLadoSimbolo) / 2, kLadoSimbolo, kLadoSimbolo);
-    Simbolos::pintar(p, simboloCaja, simbolo(), color);
-    p.setFont(fuenteTexto());
+    const QColor color = colorTexto(permiso, activo);
+    const QRectF simboloCaja(caja.left() + margenX, caja.top() + (caja.height() - kLadoSimbolo) / 2, kLadoSimbolo,
+                             kLadoSimbolo);
+    Simbolos::pintar(p, simboloCaja, Permisos::icono(permiso), color);
+    p.setFont(fuenteTexto(permiso));
     p.setPen(color);
-    const QRectF textoCaja(simboloCaja.right() + separacion, 0, width() - simboloCaja.right() - separacion - margenX,
-                           height());
-    p.drawText(textoCaja, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, texto);
+    const QRectF textoCaja(simboloCaja.right() + separacion, caja.top(), caja.right() - simboloCaja.right() - separacion - margenX,
+                           caja.height());
+    p.drawText(textoCaja, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, permiso);
+    p.restore();
+}
+
+void ChipPermiso::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    pintar(p, QRectF(rect()), texto, estaActivo, hasFocus());
 }

@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 
 #include <functional>
+
+class QPainter;
 
 // A permission's symbol and text in a small capsule. A sensitive label is
 // drawn in orange; an active chip is filled with the accent, in white. With an
@@ -22,12 +25,20 @@ public:
     // What the chip draws, as the tests and the sheet read it.
     bool delicado() const;
     QString simbolo() const;
-    QColor colorTexto() const;
-    QColor colorFondo() const;
-    QFont fuenteTexto() const;
+    QColor colorTexto() const { return colorTexto(texto, estaActivo); }
+    QColor colorFondo() const { return colorFondo(texto, estaActivo); }
+    QFont fuenteTexto() const { return fuenteTexto(texto); }
+    static QColor colorTexto(const QString &permiso, bool activo);
+    static QColor colorFondo(const QString &permiso, bool activo);
+    static QFont fuenteTexto(const QString &permiso);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The size and the drawing of a chip of this text, for the lists that
+    // draw their chips without a widget.
+    static QSize medida(const QString &permiso);
+    static void pintar(QPainter &p, const QRectF &caja, const QString &permiso, bool activo, bool foco = false);
 
     static constexpr int margenX = 9;
     static constexpr int margenY = 4;

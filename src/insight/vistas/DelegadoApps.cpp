@@ -38,6 +38,11 @@ void DelegadoApps::paint(QPainter *p, const QStyleOptionViewItem &opcion, const 
     const QRect r = opcion.rect;
     if (opcion.state & QStyle::State_MouseOver)
         p->fillRect(r, Colores::conOpacidad(Colores::texto(), 0.04));
+    // The keyboard's row: Delete or Return on it asks to uninstall.
+    if (opcion.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(Colores::acento(), 1.5));
+        p->drawRoundedRect(QRectF(r).adjusted(1, 1, -1, -1), 6, 6);
+    }
 
     int x = r.left() + margen;
     IconoApp::pintar(*p, QPointF(x, r.center().y() - IconoApp::lado / 2.0 + 0.5),
@@ -77,6 +82,7 @@ void DelegadoApps::paint(QPainter *p, const QStyleOptionViewItem &opcion, const 
 bool DelegadoApps::editorEvent(QEvent *evento, QAbstractItemModel *, const QStyleOptionViewItem &opcion,
                                const QModelIndex &indice)
 {
+
     if (evento->type() == QEvent::MouseButtonRelease) {
         auto *raton = static_cast<QMouseEvent *>(evento);
         if (raton->button() == Qt::LeftButton && papelera(opcion.rect).contains(raton->position().toPoint())) {

@@ -7,6 +7,7 @@
 #include "ui/Simbolos.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -47,6 +48,10 @@ void DelegadoDormidas::paint(QPainter *p, const QStyleOptionViewItem &opcion, co
     QPainterPath fondo;
     fondo.addRoundedRect(QRectF(r), 10, 10);
     p->fillPath(fondo, Colores::fondoControl());
+    if (opcion.state & QStyle::State_HasFocus) {
+        p->setPen(QPen(Colores::acento(), 1.5));
+        p->drawRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
+    }
 
     const int medio = r.center().y();
     int x = r.left() + kLado;
@@ -119,6 +124,15 @@ void DelegadoDormidas::paint(QPainter *p, const QStyleOptionViewItem &opcion, co
 bool DelegadoDormidas::editorEvent(QEvent *evento, QAbstractItemModel *modelo, const QStyleOptionViewItem &opcion,
                                    const QModelIndex &indice)
 {
+    // The list has no selection: Space on the current row marks it, as a
+    // click does.
+    if (evento->type() == QEvent::KeyPress) {
+        const auto *tecla = static_cast<QKeyEvent *>(evento);
+        if (tecla->key() != Qt::Key_Space && tecla->key() != Qt::Key_Select)
+            return false;
+        const bool marcada = indice.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return modelo->setData(indice, marcada ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
     if (evento->type() != QEvent::MouseButtonRelease)
         return false;
     auto *raton = static_cast<QMouseEvent *>(evento);

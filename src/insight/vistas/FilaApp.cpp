@@ -1,185 +1,197 @@
 #include "insight/vistas/FilaApp.h"
 
-#include "insight/vistas/FlujoChips.h"
-#include "insight/vistas/VistaIconoApp.h"
-#include "insight/vistas/TextoPlano.h"
+#include "insight/vistas/ChipPermiso.h"
+#include "insight/vistas/FlujoSimple.h"
+#include "insight/vistas/IconoApp.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 
 #include <QFontDatabase>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-QFont monoespaciada(qreal tamano)
+constexpr int kMargenX = 14;
+constexpr int kMargenY = 11;
+constexpr int kEntre = 9;
+constexpr int kEnCabecera = 12;
+constexpr int kOjo = 15;
+constexpr int kFlecha = 14;
+constexpr int kEntreChips = 6;
+
+QFont monoespaciada(int tamano)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    f.setPixelSize(int(tamano));
+    f.setPixelSize(tamano);
     return f;
 }
 
-QPixmap simbolo(const QString &nombre, const QColor &color, int lado)
+QFont fuenteInsignia()
 {
-    return Simbolos::imagen(nombre, color, lado);
+    return Letra::sistema(12, QFont::Bold);
+}
+
+void texto(QPainter &p, const QRect &r, const QString &t, const QFont &fuente, const QColor &color,
+           Qt::TextElideMode modo = Qt::ElideRight)
+{
+    const QFontMetrics fm(fuente);
+    p.setFont(fuente);
+    p.setPen(color);
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, fm.elidedText(t, modo, r.width()));
 }
 
 } // namespace
 
-FilaApp::FilaApp(AppConPermisos app, const QString &carpetaIconos, bool abierta, std::function<void()> pulsar,
-                 QWidget *padre)
-    : QWidget(padre), datos(std::move(app)), estaAbierta(abierta), alPulsar(std::move(pulsar))
+QString FilaApp::textoRastreo(const AppConPermisos &app)
 {
-    setObjectName(QStringLiteral("fila:") + datos.id);
-    columna = new QVBoxLayout(this);
-    columna->setContentsMargins(14, 11, 14, 11);
-    columna->setSpacing(9);
-    columna->addWidget(cabecera(carpetaIconos));
-    rehacerCuerpo();
-}
-
-QString FilaApp::textoRastreo() const
-{
-    if (!datos.rastrea)
+    if (!app.rastrea)
         return {};
-    if (datos.dominios > 0)
-        return QStringLiteral("Te rastrea · ") + QString::number(datos.dominios) + QStringLiteral(" servidores de publicidad");
+    if (app.dominios > 0)
+        return QStringLiteral("Te rastrea · ") + QString::number(app.dominios) + QStringLiteral(" servidores de publicidad");
     return QStringLiteral("Te rastrea para publicidad");
 }
 
-QWidget *FilaApp::cabecera(const QString &carpetaIconos)
+bool FilaApp::conBorde(const AppConPermisos &app)
 {
-    auto *boton = new QPushButton(this);
-    boton->setObjectName(QStringLiteral("cabecera"));
-    boton->setFlat(true);
-    boton->setCursor(Qt::PointingHandCursor);
-    boton->setAccessibleName(datos.nombre);
-    boton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
-    connect(boton, &QPushButton::clicked, this, [this] {
-        if (alPulsar)
-            alPulsar();
-    });
-
-    auto *fila = new QHBoxLayout(boton);
-    fila->setContentsMargins(0, 0, 0, 0);
-    fila->setSpacing(12);
-    fila->addWidget(new VistaIconoApp(datos.id, carpetaIconos, boton));
-
-    auto *nombres = new QVBoxLayout;
-    nombres->setSpacing(2);
-    QLabel *nombre = textoPlano(datos.nombre, Letra::boton(), Colores::texto(), boton);
-    nombre->setObjectName(QStringLiteral("nombre"));
-    nombres->addWidget(nombre);
-    if (datos.rastrea) {
-        auto *linea = new QHBoxLayout;
-        linea->setSpacing(5);
-        auto *ojo = new QLabel(boton);
-        ojo->setPixmap(simbolo(QStringLiteral("eye.trianglebadge.exclamationmark"), Colores::naranja(), 15));
-        linea->addWidget(ojo);
-        QLabel *rastreo = textoPlano(textoRastreo(), Letra::pequena(), Colores::naranja(), boton);
-        rastreo->setObjectName(QStringLiteral("rastreo"));
-        linea->addWidget(rastreo);
-        linea->addStretch(1);
-        nombres->addLayout(linea);
-    }
-    fila->addLayout(nombres, 1);
-
-    if (!datos.delicados.isEmpty()) {
-        const QString n = QString::number(datos.delicados.size());
-        QLabel *insignia = textoPlano(n, Letra::sistema(12, QFont::Bold), Qt::white, boton);
-        insignia->setObjectName(QStringLiteral("insignia"));
-        insignia->setToolTip(n + QStringLiteral(" permisos de los que dan más poder"));
-        insignia->setContentsMargins(7, 2, 7, 2);
-        insignia->setAlignment(Qt::AlignCenter);
-        const int alto = insignia->sizeHint().height();
-        insignia->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: %2px; }")
-                                    .arg(Colores::naranja().name())
-                                    .arg(alto / 2));
-        fila->addWidget(insignia);
-    }
-    chevron = new QLabel(boton);
-    chevron->setObjectName(QStringLiteral("chevron"));
-    fila->addWidget(chevron);
-
-    for (QWidget *hijo : boton->findChildren<QWidget *>())
-        hijo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    boton->setMinimumHeight(fila->sizeHint().height());
-    return boton;
+    return app.delicados.size() >= 4;
 }
 
-void FilaApp::ponerAbierta(bool abierta)
+QString FilaApp::ayudaInsignia(const AppConPermisos &app)
 {
-    if (estaAbierta == abierta)
-        return;
-    estaAbierta = abierta;
-    rehacerCuerpo();
+    return QString::number(app.delicados.size()) + QStringLiteral(" permisos de los que dan más poder");
 }
 
-void FilaApp::rehacerCuerpo()
+FilaApp::Disposicion FilaApp::disponer(const AppConPermisos &app, bool abierta, int ancho)
 {
-    const QString nombreChevron = estaAbierta ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
-    chevron->setPixmap(simbolo(nombreChevron, Colores::textoTerciario(), 14));
-    chevron->setProperty("simbolo", nombreChevron);
+    Disposicion d;
+    const int dentro = std::max(0, ancho - 2 * kMargenX);
+    const QFontMetrics fmNombre(Letra::boton());
+    const QFontMetrics fmPequena(Letra::pequena());
 
-    delete cuerpo;
-    cuerpo = new QWidget(this);
-    cuerpo->setObjectName(QStringLiteral("cuerpo"));
-    auto *c = new QVBoxLayout(cuerpo);
-    c->setContentsMargins(0, 0, 0, 0);
-    c->setSpacing(9);
+    // The header: icon, names, badge and chevron, centred on one line.
+    d.textoRastreo = textoRastreo(app);
+    const int altoRastreo = d.textoRastreo.isEmpty() ? 0 : 2 + std::max(kOjo, fmPequena.height());
+    const int altoNombres = fmNombre.height() + altoRastreo;
+    if (!app.delicados.isEmpty()) {
+        d.insignia = QString::number(app.delicados.size());
+        const QFontMetrics fm(fuenteInsignia());
+        d.caja.setSize(QSize(fm.horizontalAdvance(d.insignia) + 14, fm.height() + 4));
+    }
+    const int altoCabecera = std::max({IconoApp::lado, altoNombres, d.caja.height()});
+    d.cabecera = QRect(kMargenX, kMargenY, dentro, altoCabecera);
+    const int medio = d.cabecera.center().y();
+    d.icono = QRect(kMargenX, medio - IconoApp::lado / 2 + 1, IconoApp::lado, IconoApp::lado);
+    d.chevron = abierta ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
+    d.flecha = QRect(d.cabecera.right() - kFlecha + 1, medio - kFlecha / 2 + 1, kFlecha, kFlecha);
+    int derecha = d.flecha.left() - kEnCabecera;
+    if (!d.insignia.isEmpty()) {
+        d.caja.moveTopLeft(QPoint(derecha - d.caja.width(), medio - d.caja.height() / 2 + 1));
+        derecha = d.caja.left() - kEnCabecera;
+    }
+    const int x = d.icono.right() + 1 + kEnCabecera;
+    const int anchoNombres = std::max(0, derecha - x);
+    const int arriba = medio - altoNombres / 2 + 1;
+    d.nombre = QRect(x, arriba, anchoNombres, fmNombre.height());
+    if (!d.textoRastreo.isEmpty())
+        d.rastreo = QRect(x, d.nombre.bottom() + 3, anchoNombres, altoRastreo - 2);
 
-    const bool recortar = !estaAbierta && datos.permisos.size() > chipsCerrada;
-    const QStringList chips = recortar ? datos.permisos.mid(0, chipsCerrada) : datos.permisos;
-    if (!chips.isEmpty())
-        c->addWidget(new FlujoChips(chips, cuerpo));
+    // The body, one part under the other.
+    int y = d.cabecera.bottom() + 1;
+    auto siguiente = [&y](int alto) {
+        y += kEntre;
+        const int desde = y;
+        y += alto;
+        return desde;
+    };
+    const bool recortar = !abierta && app.permisos.size() > chipsCerrada;
+    const QStringList chips = recortar ? app.permisos.mid(0, chipsCerrada) : app.permisos;
+    if (!chips.isEmpty()) {
+        QList<QSize> tamanos;
+        for (const QString &c : chips)
+            tamanos.append(ChipPermiso::medida(c));
+        const int alto = FlujoSimple::medir(tamanos, dentro, kEntreChips).height();
+        const int desde = siguiente(alto);
+        const QList<QRect> sitios = FlujoSimple::colocar(tamanos, QRect(kMargenX, desde, dentro, alto), kEntreChips);
+        for (qsizetype i = 0; i < chips.size(); ++i)
+            d.chips.append({chips.at(i), sitios.value(i)});
+    }
     if (recortar) {
-        QLabel *mas = textoPlano(QStringLiteral("y ") + QString::number(datos.permisos.size() - chipsCerrada)
-                                + QStringLiteral(" más…"),
-                            Letra::pequena(), Colores::textoTerciario(), cuerpo);
-        mas->setObjectName(QStringLiteral("mas"));
-        c->addWidget(mas);
+        d.mas = QStringLiteral("y ") + QString::number(app.permisos.size() - chipsCerrada) + QStringLiteral(" más…");
+        d.lineaMas = QRect(kMargenX, siguiente(fmPequena.height()), dentro, fmPequena.height());
     }
-    if (estaAbierta && !datos.listaDominios.isEmpty()) {
-        auto *servidores = new QWidget(cuerpo);
-        servidores->setObjectName(QStringLiteral("servidores"));
-        auto *s = new QVBoxLayout(servidores);
-        s->setContentsMargins(0, 2, 0, 0);
-        s->setSpacing(4);
-        s->addWidget(textoPlano(QStringLiteral("A dónde manda tus datos para publicidad"), Letra::pequena(),
-                           Colores::textoSecundario(), servidores));
-        for (const QString &d : datos.listaDominios) {
-            QLabel *l = textoPlano(QStringLiteral("· ") + d, monoespaciada(12), Colores::textoSecundario(), servidores);
-            l->setObjectName(QStringLiteral("servidor"));
-            l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            s->addWidget(l);
+    if (abierta && !app.listaDominios.isEmpty()) {
+        const QFontMetrics fmServidor(monoespaciada(12));
+        const int alto = 2 + fmPequena.height()
+                         + int(app.listaDominios.size()) * (4 + fmServidor.height());
+        int ys = siguiente(alto) + 2;
+        d.tituloServidores = QRect(kMargenX, ys, dentro, fmPequena.height());
+        ys += fmPequena.height();
+        for (const QString &s : app.listaDominios) {
+            ys += 4;
+            d.servidores.append({QStringLiteral("· ") + s, QRect(kMargenX, ys, dentro, fmServidor.height())});
+            ys += fmServidor.height();
         }
-        c->addWidget(servidores);
     }
-    if (estaAbierta) {
-        QLabel *id = textoPlano(datos.id, monoespaciada(11), Colores::textoTerciario(), cuerpo);
-        id->setObjectName(QStringLiteral("identificador"));
-        id->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        c->addWidget(id);
+    if (abierta) {
+        const QFontMetrics fmId(monoespaciada(11));
+        d.identificador = app.id;
+        d.lineaIdentificador = QRect(kMargenX, siguiente(fmId.height()), dentro, fmId.height());
     }
-    cuerpo->setVisible(c->count() > 0);
-    columna->addWidget(cuerpo);
+    d.alto = y + kMargenY;
+    return d;
 }
 
-void FilaApp::paintEvent(QPaintEvent *)
+void FilaApp::pintar(QPainter &p, const QRect &zona, const AppConPermisos &app, const Disposicion &d,
+                     const QImage &icono, bool foco)
 {
-    QPainter p(this);
+    p.save();
+    p.translate(zona.topLeft());
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF caja = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF caja = QRectF(0, 0, zona.width(), d.alto).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath forma;
     forma.addRoundedRect(caja, radio, radio);
     p.fillPath(forma, Colores::fondoControl());
-    if (conBorde()) {
+    if (foco) {
+        p.setPen(QPen(Colores::acento(), 1.5));
+        p.drawPath(forma);
+    } else if (conBorde(app)) {
         p.setPen(QPen(Colores::conOpacidad(Colores::naranja(), 0.4), 1));
         p.drawPath(forma);
     }
+
+    IconoApp::pintar(p, d.icono.topLeft(), icono);
+    texto(p, d.nombre, app.nombre, Letra::boton(), Colores::texto());
+    if (!d.textoRastreo.isEmpty()) {
+        const QRect ojo(d.rastreo.left(), d.rastreo.center().y() - kOjo / 2 + 1, kOjo, kOjo);
+        Simbolos::pintar(p, QRectF(ojo), QStringLiteral("eye.trianglebadge.exclamationmark"), Colores::naranja());
+        texto(p, d.rastreo.adjusted(kOjo + 5, 0, 0, 0), d.textoRastreo, Letra::pequena(), Colores::naranja());
+    }
+    if (!d.insignia.isEmpty()) {
+        QPainterPath capsula;
+        capsula.addRoundedRect(QRectF(d.caja), d.caja.height() / 2.0, d.caja.height() / 2.0);
+        p.fillPath(capsula, Colores::naranja());
+        p.setFont(fuenteInsignia());
+        p.setPen(Qt::white);
+        p.drawText(d.caja, Qt::AlignCenter | Qt::TextSingleLine, d.insignia);
+    }
+    Simbolos::pintar(p, QRectF(d.flecha), d.chevron, Colores::textoTerciario());
+
+    for (const auto &[permiso, sitio] : d.chips)
+        ChipPermiso::pintar(p, QRectF(sitio), permiso, false);
+    if (!d.mas.isEmpty())
+        texto(p, d.lineaMas, d.mas, Letra::pequena(), Colores::textoTerciario());
+    if (!d.tituloServidores.isEmpty()) {
+        texto(p, d.tituloServidores, QStringLiteral("A dónde manda tus datos para publicidad"), Letra::pequena(),
+              Colores::textoSecundario());
+        for (const auto &[servidor, sitio] : d.servidores)
+            texto(p, sitio, servidor, monoespaciada(12), Colores::textoSecundario(), Qt::ElideMiddle);
+    }
+    if (!d.identificador.isEmpty())
+        texto(p, d.lineaIdentificador, d.identificador, monoespaciada(11), Colores::textoTerciario(), Qt::ElideMiddle);
+    p.restore();
 }

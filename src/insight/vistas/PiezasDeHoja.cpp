@@ -2,6 +2,7 @@
 
 #include "ui/Colores.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/LineaRecortada.h"
 #include "ui/vistas/Rotulo.h"
 
 #include <QDialog>
@@ -16,6 +17,17 @@ QLabel *PiezasDeHoja::etiqueta(const QString &texto, const QFont &fuente, const 
 {
     QLabel *l = Rotulo::texto(texto, fuente, color);
     l->setParent(padre);
+    return l;
+}
+
+LineaRecortada *PiezasDeHoja::recortada(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre)
+{
+    auto *l = new LineaRecortada(Qt::ElideRight, padre);
+    l->setFont(fuente);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, color);
+    l->setPalette(p);
+    l->setText(texto);
     return l;
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class LineaRecortada;
 class QDialog;
 class QFrame;
 class QLabel;
@@ -19,6 +20,9 @@ namespace PiezasDeHoja {
 // Text that may come from outside (names of apps, files, dates the engine
 // wrote): always plain, never markup.
 QLabel *etiqueta(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre = nullptr);
+// The same on one line that ends in "…" where its column is narrower: for
+// values that come from outside and may be of any length (a count, a date).
+LineaRecortada *recortada(const QString &texto, const QFont &fuente, const QColor &color, QWidget *padre = nullptr);
 
 // The round close cross of a sheet's heading, announced as "Cerrar".
 QToolButton *cruz(QWidget *padre, std::function<void()> alCerrar);

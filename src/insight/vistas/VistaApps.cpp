@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -96,6 +97,7 @@ VistaApps::VistaApps(Modelo &modelo, Cerradura &c, std::function<void()> alCerra
     vista->viewport()->setAutoFillBackground(false);
     connect(delegado, &DelegadoApps::desinstalar, this,
             [this](const QModelIndex &i) { pedirDesinstalar(filas->app(i.row())); });
+    vista->installEventFilter(this);
     auto *marco = new QWidget(zonas);
     auto *enMarco = new QVBoxLayout(marco);
     enMarco->setContentsMargins(12, 12, 12, 12);
@@ -156,12 +158,15 @@ QWidget *VistaApps::buscador()
     fila->addWidget(campo, 1);
 
     traer = new QPushButton(QStringLiteral("Traer los iconos"), w);
+    traer->setObjectName(QStringLiteral("traer"));
     traer->setFont(Letra::pequena());
     traer->setToolTip(QStringLiteral("Tarda unos 15 segundos"));
     traer->setAutoDefault(false);
     connect(traer, &QPushButton::clicked, this, [this] {
-        if (const auto &s = m.seleccionado())
-            m.tarea().traerIconos(s->id, m.carpetaIconos());
+        const auto &s = m.seleccionado();
+        // The refusal is written in the task's log, which the sheet hides.
+        if (s && !m.tarea().traerIconos(s->id, m.carpetaIconos()))
+            mostrarMensaje(Tarea::kYaHayAlgo);
     });
     fila->addWidget(traer);
 
@@ -262,6 +267,21 @@ void VistaApps::pedirDesinstalar(const AppIPhone &app)
     // However it closes, the question is no longer asked.
     connect(dialogo.data(), &QDialog::finished, this, [this] { dejarlo(); });
     dialogo->open();
+}
+
+bool VistaApps::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == vista && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        const bool pide = tecla == Qt::Key_Delete || tecla == Qt::Key_Backspace || tecla == Qt::Key_Return
+                          || tecla == Qt::Key_Enter;
+        const QModelIndex actual = vista->currentIndex();
+        if (pide && actual.isValid()) {
+            pedirDesinstalar(filas->app(actual.row()));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 void VistaApps::dejarlo()

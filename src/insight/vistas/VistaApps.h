@@ -68,6 +68,11 @@ public:
     static QString textoFallo(const QString &motivo);
     static const QString kCancelado;
 
+protected:
+    // Delete, Backspace or Return on the list's current row asks to
+    // uninstall that app, as its trash button does.
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
     QWidget *cabecera();
     QWidget *buscador();

@@ -197,6 +197,12 @@ QWidget *VistaAppsDormidas::pie()
     columna->addWidget(sinDato);
     fila->addLayout(columna);
     fila->addStretch(1);
+    // A destructive run is going on: said here, where it was started, not
+    // only in the task panel behind the sheet.
+    progreso = etiqueta(QString(), Letra::normal(), Colores::textoSecundario(), w);
+    progreso->setObjectName(QStringLiteral("progreso"));
+    progreso->hide();
+    fila->addWidget(progreso);
     quitar = new QPushButton(QStringLiteral("Desinstalar las marcadas"), w);
     quitar->setObjectName(QStringLiteral("desinstalar"));
     quitar->setFont(Letra::boton());
@@ -213,6 +219,8 @@ void VistaAppsDormidas::alCambiar()
     textoVacio->setText(datos->textoVacio());
     marcadas->setText(datos->textoMarcadas());
     quitar->setEnabled(puedeDesinstalar());
+    progreso->setText(datos->textoProgreso());
+    progreso->setVisible(!datos->textoProgreso().isEmpty());
     // A later run's summary takes the place of one still on screen.
     if (datos->mensaje() && (!aviso || aviso->text() != *datos->mensaje()))
         mostrarMensaje();
@@ -220,7 +228,7 @@ void VistaAppsDormidas::alCambiar()
 
 bool VistaAppsDormidas::puedeDesinstalar() const
 {
-    return !datos->marcadas().isEmpty() && m.seleccionado().has_value();
+    return !datos->marcadas().isEmpty() && m.seleccionado().has_value() && !datos->enCurso();
 }
 
 QStringList VistaAppsDormidas::tarjetas() const

@@ -63,6 +63,7 @@ private:
     QLabel *textoVacio = nullptr;
     QLabel *marcadas = nullptr;
     QLabel *sinDato = nullptr;
+    QLabel *progreso = nullptr;
     QPushButton *quitar = nullptr;
     QPointer<QMessageBox> dialogo;
     QPointer<QMessageBox> aviso;

@@ -7,6 +7,7 @@
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/DisposicionRejilla.h"
+#include "ui/vistas/LineaRecortada.h"
 #include "ui/vistas/TiraAviso.h"
 
 #include <QFrame>
@@ -21,6 +22,7 @@
 #include <algorithm>
 
 using PiezasDeHoja::etiqueta;
+using PiezasDeHoja::recortada;
 
 namespace {
 
@@ -92,7 +94,7 @@ QWidget *barra(const QString &titulo, double valor, const QColor &color, const Q
     auto *linea = new QHBoxLayout;
     linea->addWidget(etiqueta(titulo, Letra::pequena(), Colores::textoSecundario(), w));
     linea->addStretch(1);
-    linea->addWidget(etiqueta(texto, Letra::pequena(), Colores::textoSecundario(), w));
+    linea->addWidget(recortada(texto, Letra::pequena(), Colores::textoSecundario(), w), 1);
     columna->addLayout(linea);
     auto *pista = new Pista([valor](qreal ancho) { return VistaBateria::anchoBarra(ancho, valor); }, color, 0.08, 13, 16, w);
     pista->setFixedWidth(330);
@@ -113,10 +115,14 @@ QWidget *celda(const VistaBateria::Celda &c, QWidget *padre)
     auto *simbolo = new QLabel(w);
     simbolo->setPixmap(Simbolos::imagen(c.simbolo, Colores::textoSecundario(), 15));
     arriba->addWidget(simbolo);
-    QLabel *titulo = etiqueta(c.titulo, Letra::pequena(), Colores::textoSecundario(), w);
-    arriba->addWidget(titulo, 1);
+    arriba->addWidget(recortada(c.titulo, Letra::pequena(), Colores::textoSecundario(), w), 1);
     columna->addLayout(arriba);
-    columna->addWidget(etiqueta(c.valor, Letra::sistema(21, QFont::DemiBold), Colores::texto(), w));
+    // The engine's figures may be of any size: the value is cut, the grid
+    // keeps its columns inside the sheet.
+    QLabel *valor = recortada(c.valor, Letra::sistema(21, QFont::DemiBold), Colores::texto(), w);
+    valor->setObjectName(QStringLiteral("valor"));
+    valor->setToolTip(c.valor);
+    columna->addWidget(valor);
     QLabel *nota = etiqueta(c.nota, Letra::sistema(11), Colores::textoTerciario(), w);
     nota->setWordWrap(true);
     // Cells of a row are as tall as each other when no note takes more
@@ -203,7 +209,9 @@ QWidget *VistaBateria::resumen()
     izquierda->setSpacing(10);
     auto *glifo = new DibujoBateria(d.actual, d.cargando, colorGlifo(d), 200, w);
     izquierda->addWidget(glifo, 0, Qt::AlignHCenter);
-    QLabel *carga = etiqueta(QString::number(d.actual) + QStringLiteral("%"), Letra::sistema(34, QFont::Bold), Colores::texto(), w);
+    QLabel *carga = recortada(QString::number(d.actual) + QStringLiteral("%"), Letra::sistema(34, QFont::Bold), Colores::texto(), w);
+    carga->setAlignment(Qt::AlignCenter);
+    carga->setMaximumWidth(200);
     carga->setObjectName(QStringLiteral("carga"));
     izquierda->addWidget(carga, 0, Qt::AlignHCenter);
     QLabel *estado = etiqueta(estadoCarga(d), Letra::pequena(), Colores::textoSecundario(), w);
@@ -219,7 +227,8 @@ QWidget *VistaBateria::resumen()
     derecha->addWidget(etiqueta(QStringLiteral("Salud"), Letra::pequena(), Colores::textoSecundario(), w));
     auto *salud = new QHBoxLayout;
     salud->setSpacing(8);
-    QLabel *cifra = etiqueta(QString::number(d.salud()) + QStringLiteral("%"), Letra::sistema(44, QFont::Bold), d.color(), w);
+    QLabel *cifra = recortada(QString::number(d.salud()) + QStringLiteral("%"), Letra::sistema(44, QFont::Bold), d.color(), w);
+    cifra->setMaximumWidth(200);
     cifra->setObjectName(QStringLiteral("salud"));
     salud->addWidget(cifra, 0, Qt::AlignBaseline);
     salud->addWidget(etiqueta(QStringLiteral("de cuando era nueva"), Letra::pequena(), Colores::textoSecundario(), w), 0,
@@ -274,13 +283,15 @@ QWidget *VistaBateria::historia()
         auto *enFila = new QHBoxLayout(fila);
         enFila->setContentsMargins(0, 0, 0, 0);
         enFila->setSpacing(12);
-        QLabel *dia = etiqueta(fecha, Letra::normal(), Colores::texto(), fila);
+        QLabel *dia = recortada(fecha, Letra::normal(), Colores::texto(), fila);
+        dia->setObjectName(QStringLiteral("fecha"));
+        dia->setToolTip(fecha);
         dia->setFixedWidth(110);
         enFila->addWidget(dia);
         const qint64 s = salud;
         enFila->addWidget(new Pista([s](qreal ancho) { return VistaBateria::anchoHistorial(ancho, s); }, color, 0.07, 15, 18, fila),
                           1);
-        QLabel *cuanto = etiqueta(QString::number(salud) + QStringLiteral("%"), Letra::normal(),
+        QLabel *cuanto = recortada(QString::number(salud) + QStringLiteral("%"), Letra::normal(),
                                   Colores::texto(), fila);
         cuanto->setFixedWidth(50);
         cuanto->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

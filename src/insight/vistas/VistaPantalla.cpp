@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QPushButton *boton(const QString &t, const QString &simbolo, const QFont &fuente, QWidget *padre)
@@ -128,6 +130,10 @@ QWidget *VistaPantalla::enVivo()
     return w;
 }
 
+const QString VistaPantalla::kComoVerla = QStringLiteral(
+    "Enséñala dentro de esta app. Hace falta una entrada de vídeo con el nombre del iPhone: por ejemplo, un receptor de "
+    "duplicación de pantalla que la ofrezca como cámara virtual. Ninguna otra cámara se muestra.");
+
 QWidget *VistaPantalla::rutas()
 {
     auto *w = new QWidget(this);
@@ -159,9 +165,8 @@ QWidget *VistaPantalla::rutas()
     aqui->setMaximumWidth(320);
     connect(aqui, &QPushButton::clicked, this, &VistaPantalla::verAquiDentro);
     bloque->addWidget(aqui, 0, Qt::AlignHCenter);
-    QLabel *pie = textoPlano(QStringLiteral("Enséñala dentro de esta app. Requiere permiso de cámara y que el iPhone esté "
-                                       "desbloqueado y con «Confiar» dado."),
-                        Letra::pequena(), Colores::textoSecundario(), w);
+    QLabel *pie = textoPlano(kComoVerla, Letra::pequena(), Colores::textoSecundario(), w);
+    pie->setObjectName(QStringLiteral("comoVerla"));
     pie->setAlignment(Qt::AlignCenter);
     pie->setWordWrap(true);
     pie->setFixedWidth(420);
@@ -178,7 +183,8 @@ void VistaPantalla::repasar()
 {
     pila->setCurrentWidget(sesion->disponible() ? vivo : eleccion);
     mensaje->setText(sesion->mensaje().value_or(QString()));
-    mensaje->setMinimumHeight(mensaje->heightForWidth(460));
+    // An empty label has no height for a width (−1), which is no minimum.
+    mensaje->setMinimumHeight(std::max(0, mensaje->heightForWidth(460)));
     mensaje->setVisible(sesion->mensaje().has_value());
     const bool g = sesion->grabando();
     botonParar->setVisible(g);

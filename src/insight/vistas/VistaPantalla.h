@@ -39,6 +39,9 @@ public:
     void abrirCarpeta();
     void verAquiDentro();
 
+    // What the in-app route needs on this system, under its button.
+    static const QString kComoVerla;
+
 protected:
     void hideEvent(QHideEvent *evento) override;
 

@@ -1,27 +1,33 @@
 #include "insight/vistas/VistaPermisos.h"
 
 #include "core/Modelo.h"
+#include "insight/IconosDeApps.h"
+#include "insight/ListaPermisos.h"
 #include "insight/vistas/ChipPermiso.h"
-#include "insight/vistas/FilaApp.h"
-#include "platform/Escritorio.h"
+#include "insight/vistas/DelegadoPermisos.h"
 #include "insight/vistas/TextoPlano.h"
+#include "platform/Escritorio.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Alerta.h"
 #include "ui/vistas/ajustes/Interruptor.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -71,8 +77,13 @@ std::optional<QColor> naranjaSiHay(qint64 n)
 
 } // namespace
 
+const QString VistaPermisos::kSinFichero
+    = QStringLiteral("No encuentro el fichero del informe: se ha movido o borrado. Revisa los permisos otra vez para "
+                     "crearlo de nuevo.");
+
 VistaPermisos::VistaPermisos(InformePermisos informe, Modelo &modelo, std::function<void()> cerrar, QWidget *padre)
-    : QWidget(padre), datos(std::move(informe)), m(modelo), alCerrar(std::move(cerrar))
+    : QWidget(padre), datos(std::move(informe)), m(modelo), alCerrar(std::move(cerrar)), iconos(new IconosDeApps(this)),
+      filas(new ListaPermisos(*iconos, modelo.carpetaIconos(), this))
 {
     setMinimumSize(820, 640);
     resize(ancho, alto);
@@ -181,6 +192,8 @@ QWidget *VistaPermisos::filtros()
     c->addLayout(busca);
 
     auto *desliza = new QScrollArea(w);
+    tiraChips = desliza;
+    desliza->viewport()->installEventFilter(this);
     desliza->setObjectName(QStringLiteral("chips"));
     desliza->setFrameShape(QFrame::NoFrame);
     desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -234,32 +247,28 @@ QWidget *VistaPermisos::lista()
     cv->addStretch(1);
     zonaApps->addWidget(vacio);
 
-    auto *desliza = new QScrollArea(zonaApps);
-    desliza->setObjectName(QStringLiteral("apps"));
-    desliza->setFrameShape(QFrame::NoFrame);
-    desliza->setWidgetResizable(true);
-    desliza->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    desliza->viewport()->setAutoFillBackground(false);
-    auto *contenido = new QWidget;
-    contenido->setAutoFillBackground(false);
-    auto *columna = new QVBoxLayout(contenido);
-    columna->setContentsMargins(24, 12, 24, 12);
-    columna->setSpacing(8);
-    // The cards follow the report alone; the filters only hide and show them.
-    const QString iconos = m.carpetaIconos();
-    for (const AppConPermisos &a : std::as_const(datos.apps)) {
-        if (a.permisos.isEmpty() && !a.rastrea)
-            continue;
-        const QString id = a.id;
-        auto *fila = new FilaApp(a, iconos, false, [this, id] {
-            ponerAbierta(idAbierta == id ? std::nullopt : std::optional(id));
-        }, contenido);
-        filas.append(fila);
-        columna->addWidget(fila);
-    }
-    columna->addStretch(1);
-    desliza->setWidget(contenido);
-    zonaApps->addWidget(desliza);
+    // Cards are drawn as they come into view: a report of hundreds of apps
+    // builds no widget per card, and icons are read in the background.
+    auto *marco = new QWidget(zonaApps);
+    auto *enMarco = new QVBoxLayout(marco);
+    enMarco->setContentsMargins(24, 12, 24, 4);
+    vista = new QListView(marco);
+    vista->setObjectName(QStringLiteral("apps"));
+    vista->setModel(filas);
+    auto *delegado = new DelegadoPermisos(vista);
+    vista->setItemDelegate(delegado);
+    vista->setSelectionMode(QAbstractItemView::NoSelection);
+    vista->setFrameShape(QFrame::NoFrame);
+    vista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    vista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vista->setResizeMode(QListView::Adjust);
+    vista->viewport()->setAutoFillBackground(false);
+    connect(delegado, &DelegadoPermisos::pulsada, this, [this](const QModelIndex &i) {
+        const QString id = filas->app(i.row()).id;
+        ponerAbierta(idAbierta == id ? std::nullopt : std::optional(id));
+    });
+    enMarco->addWidget(vista);
+    zonaApps->addWidget(marco);
     return zonaApps;
 }
 
@@ -329,8 +338,23 @@ void VistaPermisos::ponerSoloRastreo(bool v)
 void VistaPermisos::ponerAbierta(const std::optional<QString> &id)
 {
     idAbierta = id;
-    for (FilaApp *f : std::as_const(filas))
-        f->ponerAbierta(idAbierta == f->app().id);
+    filas->ponerAbierta(id);
+}
+
+bool VistaPermisos::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (tiraChips && objeto == tiraChips->viewport() && evento->type() == QEvent::Wheel) {
+        const auto *rueda = static_cast<QWheelEvent *>(evento);
+        QScrollBar *barra = tiraChips->horizontalScrollBar();
+        // Pixel deltas from a touchpad, else wheel steps of 120 each.
+        const QPoint pixeles = rueda->pixelDelta();
+        const QPoint angulo = rueda->angleDelta();
+        const int paso = !pixeles.isNull() ? (pixeles.x() != 0 ? pixeles.x() : pixeles.y())
+                                           : (angulo.x() != 0 ? angulo.x() : angulo.y()) * barra->singleStep() * 3 / 120;
+        barra->setValue(barra->value() - paso);
+        return true;
+    }
+    return QWidget::eventFilter(objeto, evento);
 }
 
 void VistaPermisos::refrescar()
@@ -350,20 +374,17 @@ void VistaPermisos::refrescar()
     for (auto it = chipsPorEtiqueta.constBegin(); it != chipsPorEtiqueta.constEnd(); ++it)
         it.value()->ponerActivo(etiquetaElegida == it.key());
 
-    // Rows are matched to the listed apps by position: ids need not be unique.
-    int j = 0;
-    for (FilaApp *f : std::as_const(filas)) {
-        const bool ver = j < lista.size() && lista.at(j) == f->app();
-        f->setVisible(ver);
-        if (ver)
-            ++j;
-    }
+    filas->ponerApps(lista);
     zonaApps->setCurrentIndex(lista.isEmpty() ? 0 : 1);
 }
 
 void VistaPermisos::abrirFichero()
 {
-    // The file the engine was told to write; a file that has gone opens nothing.
-    if (datos.fichero && QFileInfo(*datos.fichero).isFile())
+    // The file the engine was told to write; one that has gone is said so.
+    if (!datos.fichero)
+        return;
+    if (QFileInfo(*datos.fichero).isFile())
         Escritorio::actual().abrir(QUrl::fromLocalFile(*datos.fichero));
+    else
+        Alerta::abrir(this, kSinFichero);
 }

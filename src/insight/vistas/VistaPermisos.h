@@ -9,9 +9,11 @@
 #include <optional>
 
 class ChipPermiso;
-class FilaApp;
+class IconosDeApps;
 class Interruptor;
+class ListaPermisos;
 class Modelo;
+class QListView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -43,8 +45,20 @@ public:
     // The apps listed now, in order.
     QList<AppConPermisos> visibles() const;
 
+    // The cards as listed now.
+    const ListaPermisos &tarjetas() const { return *filas; }
+    QListView *listaDeTarjetas() const { return vista; }
+
+    // What "Guardar el informe" says when the report's file is not there.
+    static const QString kSinFichero;
+
     static constexpr int ancho = 900;
     static constexpr int alto = 700;
+
+protected:
+    // A vertical wheel over the chips' row moves it sideways: it has no
+    // scroll bar and most of its chips lie past the edge.
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
 
 private:
     QWidget *cabecera();
@@ -69,6 +83,9 @@ private:
     QLabel *cuenta = nullptr;
     QPushButton *todos = nullptr;
     QHash<QString, ChipPermiso *> chipsPorEtiqueta;
+    QScrollArea *tiraChips = nullptr;
     QStackedWidget *zonaApps = nullptr;
-    QList<FilaApp *> filas;          // one per app that can be listed, in order
+    IconosDeApps *iconos;
+    ListaPermisos *filas;
+    QListView *vista = nullptr;
 };
