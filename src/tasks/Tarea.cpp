@@ -75,6 +75,10 @@ private:
 } // namespace
 
 const QString Tarea::kYaHayAlgo = QStringLiteral("Ya hay algo en marcha. Espera a que termine.");
+const QString Tarea::kNombreConSalto = QStringLiteral(
+    "Uno de los nombres marcados lleva un salto de línea y no se puede pasar al motor sin riesgo de tocar otro archivo, "
+    "así que no he empezado. Desmárcalo y prueba otra vez.");
+const QString Tarea::kSinMotor = QStringLiteral("No encuentro el motor del iPhone dentro de la app.");
 
 Tarea::Tarea(QObject *padre)
     : QObject(padre)
@@ -382,7 +386,7 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
         ponerCarpetaResultado(carpetaResultado);
         ponerInicio(std::nullopt);
         ponerOculta(false);
-        apunta(QStringLiteral("No encuentro el motor del iPhone dentro de la app."));
+        apunta(kSinMotor);
         cerrar(false);
         return false;
     }
