@@ -241,6 +241,13 @@ private Q_SLOTS:
         QVERIFY(borrar->isEnabled());
         QApplication::processEvents();
         QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza.png")));
+        for (const QSize &lado : {QSize(940, 700), QSize(1400, 1000)}) {
+            p->resize(lado);
+            QApplication::processEvents();
+            QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza-%1.png").arg(lado.width())));
+        }
+        p->resize(720, 900);
+        QApplication::processEvents();
 
         // The folder button shows the folder; one gone since is not made again.
         pulsar(*p, 1, &DelegadoParte::rectCarpeta);

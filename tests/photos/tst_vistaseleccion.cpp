@@ -689,6 +689,11 @@ private Q_SLOTS:
         v->seleccion().alternar(QStringLiteral("100APPLE/IMG_0004"));
         QApplication::processEvents();
         QVERIFY(p.hojaElegir()->grab().save(QStringLiteral("/tmp/brezal-selector.png")));
+        for (const QSize &lado : {QSize(940, 700), QSize(1400, 1000)}) {
+            v->resize(lado);
+            QApplication::processEvents();
+            QVERIFY(v->grab().save(QStringLiteral("/tmp/brezal-selector-%1.png").arg(lado.width())));
+        }
 
         // The large view: the item's thumbnail, its kind, size and files.
         v->ponerMirando(*v->modeloRejilla().elemento(0));

@@ -92,9 +92,7 @@ void DelegadoParte::paint(QPainter *p, const QStyleOptionViewItem &opcion, const
     p->setPen(Colores::texto());
     p->drawText(QRect(textos.left(), textos.top(), textos.width(), mb.height()), Qt::AlignLeft | Qt::AlignVCenter,
                 mb.elidedText(parte->nombre, Qt::ElideRight, textos.width()));
-    QFont numeros = Letra::normal();
-    numeros.setFeature(QFont::Tag("tnum"), 1);
-    p->setFont(numeros);
+    p->setFont(Letra::normal());
     p->drawText(QRect(cifras.left(), cifras.top(), cifras.width(), mb.height()), Qt::AlignRight | Qt::AlignVCenter,
                 indice.data(ModeloPartes::TamanoRol).toString());
     p->setFont(Letra::pequena());
@@ -116,15 +114,6 @@ bool DelegadoParte::editorEvent(QEvent *evento, QAbstractItemModel *modelo, cons
         return modelo->setData(indice, marcada ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     };
     switch (evento->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const auto *raton = static_cast<QMouseEvent *>(evento);
-        // Taken here, so that a quick second click on the mark marks again
-        // rather than open anything.
-        return raton->button() == Qt::LeftButton
-               && (rectCasilla(opcion.rect).adjusted(-6, -6, 6, 6).contains(raton->position().toPoint())
-                   || rectCarpeta(opcion.rect).adjusted(-6, -6, 6, 6).contains(raton->position().toPoint()));
-    }
     case QEvent::MouseButtonRelease: {
         const auto *raton = static_cast<QMouseEvent *>(evento);
         if (raton->button() != Qt::LeftButton)
