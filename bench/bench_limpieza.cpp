@@ -96,15 +96,38 @@ int main(int argc, char **argv)
 
     Cerradura cerradura;
     std::unique_ptr<PanelLimpieza> p;
-    const qint64 abrir = paronMasLargo(
-        app,
-        [&] {
-            p = std::make_unique<PanelLimpieza>(m, cerradura, [](const QString &) {});
-            p->resize(940, 700);
-            p->show();
-        },
-        300, [&] { return p->mirando() || p->partes().size() != kPartes; });
-    salida << "abrir con " << p->partes().size() << " partes: " << abrir << " ms de parón\n";
+    // Opening: the page built and shown (its tiles, its first paint), then
+    // the inventory's arrival, each with its own longest stall.
+    QElapsedTimer t;
+    t.start();
+    p = std::make_unique<PanelLimpieza>(m, cerradura, [](const QString &) {});
+    p->resize(940, 700);
+    p->show();
+    qint64 construir = t.elapsed();
+    qint64 llegada = 0;
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer vuelta;
+    vuelta.start();
+    QElapsedTimer despues;
+    bool llego = false;
+    while (total.elapsed() < 120000 && (!llego || despues.elapsed() < 300)) {
+        app.processEvents(QEventLoop::AllEvents, 5);
+        const qint64 v = vuelta.restart();
+        if (!llego && !p->mirando() && p->partes().size() == kPartes) {
+            // The turn that took the inventory in.
+            llegada = std::max(llegada, v);
+            llego = true;
+            despues.start();
+        } else if (llego) {
+            llegada = std::max(llegada, v);
+        } else {
+            construir = std::max(construir, v);
+        }
+    }
+    const qint64 abrir = std::max(construir, llegada);
+    salida << "abrir: construir la página " << construir << " ms de parón; llegan " << p->partes().size() << " partes: "
+           << llegada << " ms de parón\n";
 
     const qint64 todas = paronMasLargo(app, [&] { p->marcarTodasONinguna(); }, 300);
     salida << "marcar todas (" << p->marcadas().size() << "): " << todas << " ms de parón\n";
@@ -116,7 +139,7 @@ int main(int argc, char **argv)
 
     const qint64 peor = std::max({abrir, todas, ninguna, marcarUna});
     salida << peor << " ms de parón más largo del hilo de la ventana con " << kPartes << " partes (objetivo: 50; abrir " << abrir
-           << ", marcar todas " << todas << ", ninguna " << ninguna << ", marcar una " << marcarUna << ")\n";
+           << " (construir " << construir << ", partes " << llegada << "), marcar todas " << todas << ", ninguna " << ninguna << ", marcar una " << marcarUna << ")\n";
     salida.flush();
     return 0;
 }

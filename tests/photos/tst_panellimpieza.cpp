@@ -192,8 +192,8 @@ private Q_SLOTS:
                      + ".\n\nEsto NO toca el iPhone. Lo que borres aquí se puede volver a copiar.");
         const QString liberar = "Se borrarán 30 archivos del iPhone y recuperarás " + Formato::tamano(800)
                                 + ".\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.";
-        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 0, 800, kUdid, {}}), liberar);
-        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 4, 800, kUdid, {}}),
+        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 0, 800, kUdid, {}, {}}), liberar);
+        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 4, 800, kUdid, {}, {}}),
                  liberar + "\n\nOtros 4 se quedan en el iPhone porque NO están copiados.");
         QCOMPARE(PanelLimpieza::textoBorrarMarcado(std::nullopt), QStringLiteral("Borrar lo marcado"));
         QCOMPARE(PanelLimpieza::textoBorrarMarcado(0), "Borrar lo marcado (" + Formato::tamano(0) + ")");

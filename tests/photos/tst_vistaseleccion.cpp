@@ -430,7 +430,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando(), 15000);
         QCOMPARE(v.udidLeido(), kUdid);
         v.seleccion().alternar(QStringLiteral("100APPLE/IMG_0002"));
-        const QString frase = m->otroIPhone(kUdid, QStringLiteral("Ana")).value_or(QString());
+        const QString frase = QStringLiteral("Esto era para el iPhone «Ana», que ya no es el elegido. No he tocado nada.");
+        QCOMPARE(m->otroIPhone(kUdid, QStringLiteral("Ana")), std::nullopt);
         Modelo *crudo = m.get();
         if (accion == QLatin1String("copiar")) {
             m->elegir(kOtro);
@@ -572,7 +573,7 @@ private Q_SLOTS:
         const QString consejo = r.data(r.index(0), Qt::ToolTipRole).toString();
         QTextDocument d;
         d.setHtml(consejo);
-        QCOMPARE(d.toPlainText(), ModeloRejilla::consejo(*r.elemento(0)).replace(QLatin1Char('\n'), QChar::LineSeparator));
+        QCOMPARE(d.toPlainText(), ModeloRejilla::consejo(*r.elemento(0)));
         QVERIFY(d.toPlainText().startsWith(QStringLiteral("<b>Hola</b><img src=x>.JPG · ")));
     }
 

@@ -279,7 +279,7 @@ private Q_SLOTS:
         QFETCH(qint64, archivos);
         QFETCH(qint64, sinCopiar);
         QFETCH(QString, mensaje);
-        const PlanLiberar plan{archivos, sinCopiar, 2'500'000'000, kA, QStringLiteral("/f")};
+        const PlanLiberar plan{archivos, sinCopiar, 2'500'000'000, kA, QStringLiteral("/f"), QStringLiteral("Ana")};
         QCOMPARE(inicio ? PanelResumen::mensajeLiberar(plan) : PanelEspacio::mensajeLiberar(plan), mensaje);
     }
 

@@ -30,9 +30,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QFutureWatcher>
 #include <QtConcurrent>
-
-#include <QCoro/QCoroFuture>
 
 #include <memory>
 
@@ -417,16 +416,25 @@ QCoro::Task<> PanelLimpieza::borrarMarcadasSiConfirma(QList<ParteGuardada> elegi
     // What was marked may have gone, or become a link, while the owner
     // answered: the rest is deleted and the person told. Looked at on a
     // worker, the list may be long.
-    const QList<ParteGuardada> siguen
-        = co_await QtConcurrent::run([elegidas, carpeta] { return ParteGuardada::dentroDe(elegidas, carpeta); });
-    if (!yo || avisarSiOcupada())
-        co_return;
+    auto *vigia = new QFutureWatcher<QList<ParteGuardada>>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, elegidas, carpeta] {
+        vigia->deleteLater();
+        seguirBorrando(elegidas, vigia->result(), carpeta);
+    });
+    vigia->setFuture(QtConcurrent::run([elegidas, carpeta] { return ParteGuardada::dentroDe(elegidas, carpeta); }));
+}
+
+void PanelLimpieza::seguirBorrando(const QList<ParteGuardada> &elegidas, const QList<ParteGuardada> &siguen,
+                                   const QString &carpeta)
+{
+    if (avisarSiOcupada())
+        return;
     if (siguen.size() < elegidas.size() && avisar)
         avisar(textoYaNoEstan(elegidas.size() - siguen.size()));
     if (siguen.isEmpty()) {
         inventario->ninguna();
         mirar();
-        co_return;
+        return;
     }
     cerradura.marcarUso();
     // The summary reaches the window even when this page is gone by then.
@@ -438,7 +446,7 @@ QCoro::Task<> PanelLimpieza::borrarMarcadasSiConfirma(QList<ParteGuardada> elegi
         // What was marked is no longer where the inventory saw it.
         inventario->ninguna();
         mirar();
-        co_return;
+        return;
     }
     // However the run ends, what is left is listed again and nothing stays marked.
     const quint64 corrida = m.tarea().corridaEnCurso();

@@ -107,6 +107,8 @@ private:
     // True, said, when `udid` is no longer the selected iPhone.
     bool avisarSiOtroIPhone(const QString &udid, const QString &nombre);
     QCoro::Task<> borrarMarcadasSiConfirma(QList<ParteGuardada> elegidas, QString base);
+    // After the owner's yes, with the marked parts that are still where they were.
+    void seguirBorrando(const QList<ParteGuardada> &elegidas, const QList<ParteGuardada> &siguen, const QString &carpeta);
     QCoro::Task<> borrarTodoSiConfirma(QString udid, QString nombre);
 
     Modelo &m;
