@@ -210,8 +210,9 @@ QWidget *VistaSeleccionFotos::construirContenido()
     falloTexto->setObjectName(QStringLiteral("falloTexto"));
     falloTexto->setWordWrap(true);
     falloTexto->setAlignment(Qt::AlignHCenter);
-    falloTexto->setMaximumWidth(560);
-    f->addWidget(falloTexto, 0, Qt::AlignHCenter);
+    // Across the whole width, so that a long reason wraps rather than being cut.
+    f->setContentsMargins(80, 0, 80, 0);
+    f->addWidget(falloTexto);
     auto *otraVez = new QPushButton(QStringLiteral("Probar otra vez"));
     otraVez->setObjectName(QStringLiteral("otraVez"));
     otraVez->setFont(Letra::normal());
