@@ -1,5 +1,6 @@
 #include "backupdata/ParteDeDatos.h"
 
+#include "core/LecturaJson.h"
 #include "core/LecturaMotor.h"
 #include "core/RutaSegura.h"
 
@@ -10,18 +11,7 @@
 
 namespace {
 
-// Any JSON number, its fraction dropped; what does not fit is no number.
-template<typename T>
-std::optional<T> numero(const QJsonValue &v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = std::trunc(v.toDouble());
-    // min is -2^n exactly; -min is one past max, so the comparison is exact.
-    if (!(d >= double(std::numeric_limits<T>::min()) && d < -double(std::numeric_limits<T>::min())))
-        return std::nullopt;
-    return T(d);
-}
+using LecturaJson::numero;
 
 bool todoObjetos(const QJsonArray &a)
 {

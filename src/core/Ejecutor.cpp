@@ -47,7 +47,7 @@ Ejecutor::~Ejecutor()
 
 ResultadoProceso Ejecutor::correr(const QString &ruta, const QStringList &args, double segundos,
                                   const std::optional<QByteArray> &entrada,
-                                  const std::optional<QProcessEnvironment> &entorno)
+                                  const std::optional<QProcessEnvironment> &entorno, const std::function<bool()> &seguir)
 {
     ResultadoProceso r;
     QProcess p;
@@ -74,11 +74,15 @@ ResultadoProceso Ejecutor::correr(const QString &ruta, const QStringList &args, 
             r.agotado = true;
             break;
         }
+        if (seguir && !seguir()) {
+            r.parado = true;
+            break;
+        }
         p.waitForFinished(int(qMin<qint64>(40, qMax<qint64>(1, plazo.remainingTime()))));
         salida += p.readAllStandardOutput();
         error += p.readAllStandardError();
     }
-    if (r.agotado)
+    if (r.agotado || r.parado)
         acabar(p);
     salida += p.readAllStandardOutput();
     error += p.readAllStandardError();

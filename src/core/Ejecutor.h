@@ -17,11 +17,12 @@ struct ResultadoProceso
 {
     bool arranco = false;
     bool agotado = false;      // the time-out struck and the child was ended
+    bool parado = false;       // its caller had it ended
     int estado = -1;           // exit status, or the signal number; -1 when it never started
     QString salida;            // standard output; empty when it is not valid UTF-8
     QString error;             // standard error, likewise
 
-    bool bien() const { return arranco && !agotado && estado == 0; }
+    bool bien() const { return arranco && !agotado && !parado && estado == 0; }
 };
 
 // Runs every outside tool. `rapido` and `correr` block their caller until the
@@ -35,9 +36,12 @@ public:
     ~Ejecutor() override;
 
     static QString rapido(const QString &ruta, const QStringList &args, double segundos = 20);
+    // `seguir`, when given, is asked a few times a second while the child
+    // runs; false ends the child as the time-out would.
     static ResultadoProceso correr(const QString &ruta, const QStringList &args, double segundos,
                                    const std::optional<QByteArray> &entrada = std::nullopt,
-                                   const std::optional<QProcessEnvironment> &entorno = std::nullopt);
+                                   const std::optional<QProcessEnvironment> &entorno = std::nullopt,
+                                   const std::function<bool()> &seguir = {});
 
     using Linea = std::function<void(const QString &)>;
     using Final = std::function<void(int)>;

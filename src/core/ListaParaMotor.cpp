@@ -7,11 +7,8 @@
 
 std::shared_ptr<ListaParaMotor> ListaParaMotor::escribir(const QString &nombre, const QStringList &lineas)
 {
-    // A line break inside an entry would hand the engine a path nobody chose.
-    for (const QString &l : lineas) {
-        if (l.contains(QLatin1Char('\n')) || l.contains(QLatin1Char('\r')))
-            return nullptr;
-    }
+    if (!unaPorLinea(lineas))
+        return nullptr;
     std::shared_ptr<ListaParaMotor> lista(new ListaParaMotor);
     lista->carpeta = std::make_unique<QTemporaryDir>(Entorno::temporalPrivado() + QStringLiteral("/lista-XXXXXX"));
     if (!lista->carpeta->isValid())
@@ -24,6 +21,15 @@ std::shared_ptr<ListaParaMotor> ListaParaMotor::escribir(const QString &nombre, 
     if (f.write(contenido) != contenido.size() || !f.commit())
         return nullptr;
     return lista;
+}
+
+bool ListaParaMotor::unaPorLinea(const QStringList &lineas)
+{
+    for (const QString &l : lineas) {
+        if (l.contains(QLatin1Char('\n')) || l.contains(QLatin1Char('\r')))
+            return false;
+    }
+    return true;
 }
 
 ListaParaMotor::~ListaParaMotor() = default;

@@ -17,6 +17,9 @@ public:
     // Writes `lineas` joined by line feeds, without one after the last, into
     // a new file named `nombre`. None when it cannot be written whole.
     static std::shared_ptr<ListaParaMotor> escribir(const QString &nombre, const QStringList &lineas);
+    // False when some entry holds a line break: it would hand the engine a
+    // path nobody chose, so such a list is never written.
+    static bool unaPorLinea(const QStringList &lineas);
 
     ~ListaParaMotor();
     QString ruta() const { return fichero; }

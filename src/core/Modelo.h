@@ -227,6 +227,13 @@ public:
     static QString mesBonito(const QString &clave, bool corto);
 
     static const QString kNadaQueBorrar;
+    // Said when an action needs an iPhone and none is connected.
+    static const QString kConectaElIPhone;
+
+    // What stops an action prepared for the iPhone `udid` (called `nombre`
+    // then) once that one is no longer the selected iPhone: a list read from
+    // one iPhone is never acted on against another. None while it still is.
+    std::optional<QString> otroIPhone(const QString &udid, const QString &nombre) const;
 
     static constexpr int kSegundosRefresco = 15;
     const QString claveCopiaAuto = QStringLiteral("copiaAutomaticaAlEnchufar");

@@ -13,6 +13,7 @@ struct PlanLiberar
     qint64 bytes = 0;
     QString udid;
     QString carpetaFotos;
+    QString nombre;   // the iPhone's name, for the question
 
     bool operator==(const PlanLiberar &) const = default;
 };

@@ -3,15 +3,20 @@
 #include "core/Ejecutor.h"
 #include "core/ListaParaMotor.h"
 #include "core/Motor.h"
+#include "photos/ElementoGaleria.h"
 #include "photos/Miniaturas.h"
 #include "platform/Entorno.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <atomic>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -66,6 +71,52 @@ struct Trabajo
     QString miniatura;   // the thumbnail file
 };
 
+// How often the engine's folder is looked at while it runs.
+constexpr qint64 kMirarEntrantesMs = 300;
+
+// One folder name for an outside text (a UDID, a camera-roll folder): any
+// text, one safe component, never the same for two texts.
+QString componente(const QString &texto)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(texto.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+}
+
+// One engine run at a time for each iPhone: a second showing of the picker
+// waits for the first one's run, which its closing has already stopped.
+std::shared_ptr<QMutex> turnoDe(const QString &udid)
+{
+    static QMutex cerrojo;
+    static QHash<QString, std::shared_ptr<QMutex>> turnos;
+    QMutexLocker cierre(&cerrojo);
+    auto &t = turnos[udid];
+    if (!t)
+        t = std::make_shared<QMutex>();
+    return t;
+}
+
+// The engine writes one "<base>.jpg" per file into the folder it is given, so
+// one run cannot tell two files of the same base name apart: such files go in
+// runs of their own, each into a folder of its own, and every thumbnail is
+// moved from there to its place.
+QList<QList<Trabajo>> tandas(const QList<Trabajo> &trabajos)
+{
+    QList<QList<Trabajo>> r;
+    QList<QSet<QString>> bases;
+    for (const Trabajo &t : trabajos) {
+        const QString base = t.foto.base();
+        qsizetype k = 0;
+        while (k < r.size() && bases.at(k).contains(base))
+            ++k;
+        if (k == r.size()) {
+            r.append(QList<Trabajo>{});
+            bases.append(QSet<QString>{});
+        }
+        r[k].append(t);
+        bases[k].insert(base);
+    }
+    return r;
+}
+
 } // namespace
 
 // What the workers hand to the GUI thread: images read and thumbnails made,
@@ -84,6 +135,8 @@ struct Galeria::Buzon
     QList<Llegada> cola;
     bool despierto = false;
     QPointer<Galeria> galeria;
+    // Set when the picker goes: its engine run is ended, its work dropped.
+    std::atomic<bool> parar{false};
 
     static void dejar(const std::shared_ptr<Buzon> &b, Clase clase, const QString &base = {}, QImage imagen = {})
     {
@@ -107,7 +160,16 @@ Galeria::Galeria(const QString &carpeta, QObject *padre)
     reloj.start();
 }
 
-Galeria::~Galeria() = default;
+Galeria::~Galeria()
+{
+    buzon->parar = true;
+}
+
+void Galeria::ponerIPhone(const QString &u)
+{
+    udid = u;
+}
+
 
 QString Galeria::carpetaDeSiempre()
 {
@@ -118,7 +180,8 @@ std::optional<QString> Galeria::ficheroDe(const FotoDelCarrete &foto) const
 {
     if (!FotoDelCarrete::componenteSegura(foto.nombre) || !FotoDelCarrete::componenteSegura(foto.base()))
         return std::nullopt;
-    return dir + QLatin1Char('/') + foto.base() + QStringLiteral(".jpg");
+    return dir + QLatin1Char('/') + componente(udid) + QLatin1Char('/') + componente(foto.carpeta) + QLatin1Char('/') + foto.base()
+           + QStringLiteral(".jpg");
 }
 
 std::optional<QImage> Galeria::miniatura(const FotoDelCarrete &foto)
@@ -126,10 +189,10 @@ std::optional<QImage> Galeria::miniatura(const FotoDelCarrete &foto)
     const auto fichero = ficheroDe(foto);
     if (!fichero)
         return std::nullopt;
-    const QString base = foto.base();
-    if (const QImage *i = listas.object(base))
+    const QString k = ElementoGaleria::clave(foto);
+    if (const QImage *i = listas.object(k))
         return *i;
-    cargarEnSegundoPlano(base, *fichero);
+    cargarEnSegundoPlano(k, *fichero);
     return std::nullopt;
 }
 
@@ -138,7 +201,7 @@ bool Galeria::falta(const FotoDelCarrete &foto) const
     const auto fichero = ficheroDe(foto);
     if (!fichero)
         return true;
-    if (listas.contains(foto.base()))
+    if (listas.contains(ElementoGaleria::clave(foto)))
         return false;
     return !QFileInfo::exists(*fichero);
 }
@@ -167,50 +230,53 @@ void Galeria::cargarEnSegundoPlano(const QString &base, const QString &fichero)
     });
 }
 
-void Galeria::preparar(const QList<FotoDelCarrete> &fotos, const QString &udid, const QString &carpetaFotos)
+void Galeria::preparar(const QList<FotoDelCarrete> &fotos, const QString &deIPhone, const QString &carpetaFotos)
 {
+    if (!deIPhone.isEmpty())
+        udid = deIPhone;
     // What memory already answers is settled here; the disk is looked at in
     // the background, since a roll may hold tens of thousands of files.
     QList<Trabajo> candidatos;
     for (const FotoDelCarrete &f : fotos) {
-        if (f.tipo == QLatin1String("retoque") || pedidas.contains(f.nombre) || mirando.contains(f.nombre))
+        if (f.tipo == QLatin1String("retoque") || pedidas.contains(f.ruta) || mirando.contains(f.ruta))
             continue;
-        if (!f.nombreSeguro() || listas.contains(f.base()))
+        if (!f.nombreSeguro() || listas.contains(ElementoGaleria::clave(f)))
             continue;
-        mirando.insert(f.nombre);
+        mirando.insert(f.ruta);
         candidatos.append({f, *ficheroDe(f)});
     }
     if (candidatos.isEmpty())
         return;
 
     QPointer<Galeria> yo(this);
-    grupoImagenes().start([yo, candidatos, udid, carpetaFotos] {
+    const QString iphone = udid;
+    grupoImagenes().start([yo, candidatos, iphone, carpetaFotos] {
         deFondo();
         QList<FotoDelCarrete> faltan;
         for (const Trabajo &t : candidatos) {
             if (!QFileInfo::exists(t.miniatura))
                 faltan.append(t.foto);
         }
-        QMetaObject::invokeMethod(qApp, [yo, candidatos, faltan, udid, carpetaFotos] {
+        QMetaObject::invokeMethod(qApp, [yo, candidatos, faltan, iphone, carpetaFotos] {
             if (!yo)
                 return;
             for (const Trabajo &t : candidatos)
-                yo->mirando.remove(t.foto.nombre);
+                yo->mirando.remove(t.foto.ruta);
             QList<FotoDelCarrete> elegidas;
             for (const FotoDelCarrete &f : faltan) {
-                if (!yo->pedidas.contains(f.nombre))
+                if (!yo->pedidas.contains(f.ruta))
                     elegidas.append(f);
             }
             if (!elegidas.isEmpty())
-                yo->empezar(elegidas, udid, carpetaFotos);
+                yo->empezar(elegidas, iphone, carpetaFotos);
         }, Qt::QueuedConnection);
     });
 }
 
-void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid, const QString &carpetaFotos)
+void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &iphone, const QString &carpetaFotos)
 {
     for (const FotoDelCarrete &f : elegidas)
-        pedidas.insert(f.nombre);
+        pedidas.insert(f.ruta);
     campos.preparando = true;
     campos.porPreparar = elegidas.size();
     campos.preparadas = 0;
@@ -220,9 +286,9 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid
     for (const FotoDelCarrete &f : elegidas)
         trabajos.append({f, *ficheroDe(f)});
 
-    const QString carpeta = dir;
-    auto avisar = [b = buzon](const QString &base, QImage imagen) { Buzon::dejar(b, Clase::Hecha, base, std::move(imagen)); };
-    grupoMotor().start([trabajos, udid, carpetaFotos, carpeta, avisar, b = buzon] {
+    const QString carpetaIPhone = dir + QLatin1Char('/') + componente(iphone);
+    auto avisar = [b = buzon](const QString &k, QImage imagen) { Buzon::dejar(b, Clase::Hecha, k, std::move(imagen)); };
+    grupoMotor().start([trabajos, udid = iphone, carpetaFotos, carpetaIPhone, avisar, b = buzon] {
         deFondo();
         // Local pass, on every core: the full-size copy that the computer
         // has, made small here. Files that share a thumbnail go in one turn,
@@ -242,6 +308,8 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid
         QtConcurrent::blockingMap(&grupoImagenes(), grupos, [&](const QList<int> &grupo) {
             deFondo();
             for (int k : grupo) {
+                if (b->parar)
+                    return;
                 const Trabajo &t = trabajos.at(k);
                 const QString grande = t.foto.carpeta.isEmpty()
                                            ? carpetaFotos + QLatin1Char('/') + t.foto.nombre
@@ -249,33 +317,90 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid
                 if (!QFileInfo(grande).isFile())
                     continue;
                 // A file of the same base name may have made it already.
-                if (!QFileInfo::exists(t.miniatura))
+                if (!QFileInfo::exists(t.miniatura)) {
+                    QDir().mkpath(QFileInfo(t.miniatura).path());
                     Miniaturas::encoger(grande, t.miniatura);
+                }
                 if (!QFileInfo::exists(t.miniatura))
                     continue;
                 hecho[std::size_t(k)] = 1;
-                avisar(t.foto.base(), Miniaturas::leer(t.miniatura));
+                avisar(ElementoGaleria::clave(t.foto), Miniaturas::leer(t.miniatura));
             }
         });
 
+        // Files that share a thumbnail (a Live Photo's still and video) go
+        // to the engine once, the first listed; the rest hear of it with it.
         QList<Trabajo> alMotor;
+        QHash<QString, QList<Trabajo>> comparten;
         for (int k = 0; k < trabajos.size(); ++k) {
-            if (!hecho[std::size_t(k)])
-                alMotor.append(trabajos.at(k));
+            if (hecho[std::size_t(k)])
+                continue;
+            const Trabajo &t = trabajos.at(k);
+            auto &grupo = comparten[t.miniatura];
+            if (grupo.isEmpty())
+                alMotor.append(t);
+            grupo.append(t);
         }
         const auto python = Motor::python();
         const auto guion = Motor::guion();
-        if (!alMotor.isEmpty() && python && guion) {
-            QStringList rutas;
-            for (const Trabajo &t : alMotor)
-                rutas.append(t.foto.ruta);
-            // The list lives until the engine has ended; a list that cannot be
-            // written leaves these files without thumbnails.
-            if (const auto lista = ListaParaMotor::escribir(QStringLiteral("zurano-minis.txt"), rutas)) {
-                Ejecutor::correr(*python, {*guion, QStringLiteral("miniaturas"), udid, lista->ruta(), carpeta}, kSegundosMotor);
-                for (const Trabajo &t : alMotor) {
-                    if (QFileInfo::exists(t.miniatura))
-                        avisar(t.foto.base(), Miniaturas::leer(t.miniatura));
+        if (!alMotor.isEmpty() && python && guion && !b->parar) {
+            const auto turno = turnoDe(udid);
+            QMutexLocker enTurno(turno.get());
+            for (const QList<Trabajo> &tanda : tandas(alMotor)) {
+                if (b->parar)
+                    break;
+                QDir().mkpath(carpetaIPhone);
+                QTemporaryDir entrante(carpetaIPhone + QStringLiteral("/entrante-XXXXXX"));
+                if (!entrante.isValid())
+                    break;
+                QStringList rutas;
+                QHash<QString, Trabajo> faltan;
+                for (const Trabajo &t : tanda) {
+                    rutas.append(t.foto.ruta);
+                    faltan.insert(t.foto.base(), t);
+                }
+                const auto alLlegar = [&](const Trabajo &t) {
+                    const QImage imagen = Miniaturas::leer(t.miniatura);
+                    for (const Trabajo &otro : comparten.value(t.miniatura))
+                        avisar(ElementoGaleria::clave(otro.foto), imagen);
+                };
+                // What the engine has written is moved to its place and shown:
+                // while it runs, once a file has kept its size between two
+                // looks (it may still be writing it); at the end, all of it.
+                QHash<QString, qint64> vistos;
+                auto traer = [&](bool alFinal) {
+                    for (auto it = faltan.begin(); it != faltan.end();) {
+                        const QFileInfo hecha(entrante.filePath(it.key() + QStringLiteral(".jpg")));
+                        const qint64 antes = vistos.value(it.key(), -1);
+                        if (!hecha.isFile() || (!alFinal && (hecha.size() == 0 || hecha.size() != antes))) {
+                            if (hecha.isFile())
+                                vistos.insert(it.key(), hecha.size());
+                            ++it;
+                            continue;
+                        }
+                        const Trabajo &t = it.value();
+                        QDir().mkpath(QFileInfo(t.miniatura).path());
+                        QFile::remove(t.miniatura);
+                        if (QFile::rename(hecha.filePath(), t.miniatura))
+                            alLlegar(t);
+                        it = faltan.erase(it);
+                    }
+                };
+                // The list lives until the engine has ended; a list that cannot
+                // be written leaves these files without thumbnails.
+                if (const auto lista = ListaParaMotor::escribir(QStringLiteral("zurano-minis.txt"), rutas)) {
+                    QElapsedTimer mirada;
+                    mirada.start();
+                    Ejecutor::correr(*python, {*guion, QStringLiteral("miniaturas"), udid, lista->ruta(), entrante.path()},
+                                     kSegundosMotor, std::nullopt, std::nullopt, [&] {
+                                         if (mirada.elapsed() >= kMirarEntrantesMs) {
+                                             traer(false);
+                                             mirada.restart();
+                                         }
+                                         return !b->parar;
+                                     });
+                    if (!b->parar)
+                        traer(true);
                 }
             }
         }

@@ -15,11 +15,13 @@
 #include <optional>
 
 // The thumbnails of one showing of the camera-roll picker. They are kept on
-// disk for good, one JPEG a base name in a folder that every iPhone shares,
-// and in memory while the picker shows. Missing ones are made in the
-// background: from the full-size copy when the computer has it, else by the
-// engine in one run for all the rest. Images are decoded off the GUI thread
-// and reach it ready; the GUI thread only looks them up.
+// disk for good, one JPEG for each iPhone, camera-roll folder and base name
+// (so IMG_0001 of 100APPLE never shows as IMG_0001 of 105APPLE, nor one
+// iPhone's as another's), and in memory while the picker shows. Missing ones
+// are made in the background: from the full-size copy when the computer has
+// it, else by the engine, one run at a time for each iPhone, stopped when the
+// picker goes; what the engine writes shows as it arrives. Images are decoded
+// off the GUI thread and reach it ready; the GUI thread only looks them up.
 class Galeria : public QObject
 {
     Q_OBJECT
@@ -35,9 +37,14 @@ public:
     qint64 preparadas() const { return campos.preparadas; }
     qint64 porPreparar() const { return campos.porPreparar; }
 
-    // The thumbnail file of `foto`: the folder, its base name and ".jpg".
-    // None for a name that is not one safe path component.
+    // The iPhone whose roll is shown; set before the first image is asked for.
+    void ponerIPhone(const QString &udid);
+    // The thumbnail file of `foto` of that iPhone: a folder for the iPhone,
+    // one for its camera-roll folder, its base name and ".jpg". None for a
+    // name that is not one safe path component.
     std::optional<QString> ficheroDe(const FotoDelCarrete &foto) const;
+    // Memory and `llegada` know a thumbnail by ElementoGaleria::clave: folder,
+    // "/" and base name, as the picker's items are known.
 
     // The image in memory. When there is none, a load of the thumbnail file
     // is asked for in the background and `llegada` tells when it is in.
@@ -57,8 +64,8 @@ public:
 
 Q_SIGNALS:
     void cambiado();
-    // An image for every file of this base name is now in memory.
-    void llegada(const QString &base);
+    // An image for every file of this key (clave) is now in memory.
+    void llegada(const QString &clave);
 
 private:
     struct Buzon;
@@ -71,8 +78,8 @@ private:
         qint64 porPreparar = 0;
     };
 
-    void guardar(const QString &base, const QImage &imagen);
-    void cargarEnSegundoPlano(const QString &base, const QString &fichero);
+    void guardar(const QString &clave, const QImage &imagen);
+    void cargarEnSegundoPlano(const QString &clave, const QString &fichero);
     void empezar(const QList<FotoDelCarrete> &elegidas, const QString &udid, const QString &carpetaFotos);
     // Takes in what the workers left in the mailbox, for one turn at most.
     void recoger();
@@ -80,11 +87,12 @@ private:
     std::shared_ptr<Buzon> buzon;
 
     QString dir;
+    QString udid;
     Campos campos;
     QCache<QString, QImage> listas;
-    QSet<QString> pedidas;       // names asked for by this object; it only grows
-    QSet<QString> mirando;       // names whose files are being looked for on disk
-    QSet<QString> cargando;      // base names whose file is being read
-    QHash<QString, qint64> fallos;   // base name → when its file was last found missing
+    QSet<QString> pedidas;       // paths asked for by this object; it only grows
+    QSet<QString> mirando;       // paths whose files are being looked for on disk
+    QSet<QString> cargando;      // keys whose file is being read
+    QHash<QString, qint64> fallos;   // key → when its file was last found missing
     QElapsedTimer reloj;
 };

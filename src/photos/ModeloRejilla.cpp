@@ -5,6 +5,7 @@
 #include "photos/SeleccionFotos.h"
 
 #include <QImage>
+#include <QTextDocument>
 
 ModeloRejilla::ModeloRejilla(SeleccionFotos &s, Galeria &g, QObject *padre)
     : QAbstractListModel(padre), seleccion(s), galeria(g)
@@ -39,7 +40,8 @@ QVariant ModeloRejilla::data(const QModelIndex &indice, int papel) const
     case Qt::DisplayRole:
         return e->nombre();
     case Qt::ToolTipRole:
-        return consejo(*e);
+        // The name comes from the iPhone: shown as it is, never read as markup.
+        return Qt::convertFromPlainText(consejo(*e), Qt::WhiteSpaceNormal);
     case Qt::AccessibleTextRole:
         return etiqueta(*e, seleccion.marcado(e->id));
     case ElementoRol:
@@ -61,13 +63,13 @@ void ModeloRejilla::rehacer()
     filasDe.clear();
     const auto &visibles = seleccion.visibles();
     for (int fila = 0; fila < visibles.size(); ++fila)
-        filasDe[seleccion.elementos().at(visibles.at(fila)).principal.base()].append(fila);
+        filasDe[seleccion.elementos().at(visibles.at(fila)).id].append(fila);
     endResetModel();
 }
 
-void ModeloRejilla::alLlegar(const QString &base)
+void ModeloRejilla::alLlegar(const QString &clave)
 {
-    const auto filas = filasDe.constFind(base);
+    const auto filas = filasDe.constFind(clave);
     if (filas == filasDe.cend())
         return;
     for (int fila : *filas)

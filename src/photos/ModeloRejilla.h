@@ -10,7 +10,7 @@ class Galeria;
 class SeleccionFotos;
 
 // The items the picker's grid shows, one row each, in the picker's order.
-// A thumbnail that arrives changes only the rows of its base name, and a
+// A thumbnail that arrives changes only the rows of its folder and base name, and a
 // mark only what the marks change, so a roll of thousands of items does not
 // repaint as a whole.
 class ModeloRejilla : public QAbstractListModel
@@ -38,9 +38,9 @@ public:
 
 private:
     void rehacer();
-    void alLlegar(const QString &base);
+    void alLlegar(const QString &clave);
 
     SeleccionFotos &seleccion;
     Galeria &galeria;
-    QHash<QString, QList<int>> filasDe;   // base name of the main file → rows
+    QHash<QString, QList<int>> filasDe;   // item id (the main file's folder and base name) → rows
 };

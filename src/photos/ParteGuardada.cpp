@@ -1,8 +1,10 @@
 #include "photos/ParteGuardada.h"
 
+#include "core/LecturaJson.h"
 #include "core/Motor.h"
 #include "core/RutaSegura.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,8 +35,10 @@ std::optional<QList<ParteGuardada>> ParteGuardada::desdeLista(const QJsonValue &
         p.nombre = nombre.toString();
         p.explicacion = explicacion.isString() ? explicacion.toString() : QString();
         p.ruta = ruta.toString();
-        p.bytes = bytes.isDouble() ? qint64(bytes.toDouble()) : 0;
-        p.ficheros = ficheros.isDouble() ? qint64(ficheros.toDouble()) : 0;
+        // A size beyond 64 bits is no size: converting it would give any value
+        // at all, shown and added into the totals.
+        p.bytes = LecturaJson::numero<qint64>(bytes).value_or(0);
+        p.ficheros = LecturaJson::numero<qint64>(ficheros).value_or(0);
         resultado.append(p);
     }
     return resultado;
@@ -56,10 +60,19 @@ QList<ParteGuardada> ParteGuardada::desdeSalida(const QString &salida)
 
 std::optional<QString> ParteGuardada::rutaDentroDe(const QString &ruta, const QString &carpetaBase)
 {
+    // A trailing "/" would have the link followed before it is looked at.
+    const QString limpia = QDir::cleanPath(ruta);
+    const QFileInfo info(limpia);
     // A relative path would be read from wherever the process happens to be.
-    if (!QFileInfo(ruta).isAbsolute())
+    // A part that is itself a link would stand for its target, another
+    // folder, and deleting it would delete that one: it is left out. Links
+    // on the way to it only show the same folder by another road.
+    if (!info.isAbsolute() || info.isSymLink())
         return std::nullopt;
-    return RutaSegura::dentroDe(ruta, carpetaBase);
+    const auto real = RutaSegura::dentroDe(limpia, carpetaBase);
+    if (!real || QFileInfo(*real).fileName() != info.fileName())
+        return std::nullopt;
+    return real;
 }
 
 QList<ParteGuardada> ParteGuardada::dentroDe(const QList<ParteGuardada> &partes, const QString &carpetaBase)

@@ -75,6 +75,9 @@ private:
 } // namespace
 
 const QString Tarea::kYaHayAlgo = QStringLiteral("Ya hay algo en marcha. Espera a que termine.");
+const QString Tarea::kNombreConSalto = QStringLiteral(
+    "Uno de los nombres marcados lleva un salto de línea y no se puede pasar al motor sin riesgo de tocar otro archivo, "
+    "así que no he empezado. Desmárcalo y prueba otra vez.");
 const QString Tarea::kSinMotor = QStringLiteral("No encuentro el motor del iPhone dentro de la app.");
 
 Tarea::Tarea(QObject *padre)

@@ -97,7 +97,10 @@ public:
     void despues(std::function<void()> siguiente);
 
     static const QString kYaHayAlgo;
+    // Said wherever something needs the engine and there is none.
     static const QString kSinMotor;
+    // Why a run on chosen files did not start when a name holds a line break.
+    static const QString kNombreConSalto;
 
     // Every operation below starts one engine run as the task and gives true
     // when it started; false when another run is going (only the refusal is
@@ -135,8 +138,9 @@ public:
     // Has the engine list what is kept under `carpetaBase`, on a worker (it
     // may take minutes) and without touching the task: it is no task, and can
     // go on while one runs. `resultado` hears, once on the GUI thread, only
-    // the parts strictly inside `carpetaBase`; never when there is no engine.
-    void mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultado);
+    // the parts strictly inside `carpetaBase`; never when there is no engine,
+    // and then the call gives false.
+    bool mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultado);
     // Deletes the parts, in order, of those still strictly inside
     // `carpetaBase`. Nothing starts when none is. `resumen` hears the closing
     // sentence only when the run ended well.

@@ -135,6 +135,10 @@ bool Tarea::lanzarConLista(const QString &subcomando, const QString &udid, const
     // task and its list exactly as they were.
     if (rechazarSiOcupada())
         return false;
+    if (!ListaParaMotor::unaPorLinea(rutas)) {
+        fallarSinArrancar(titulo, kNombreConSalto);
+        return false;
+    }
     const auto lista = apuntarRutas(rutas);
     if (!lista) {
         fallarSinArrancar(titulo, QStringLiteral("No pude escribir la lista de lo que has marcado, así que no he empezado. "

@@ -28,11 +28,11 @@ constexpr double kSegundosInventario = 180;
 
 const QString Tarea::kSinCopiaQueRecuperar = QStringLiteral("No hay ninguna copia de seguridad de la que sacarlas.");
 
-void Tarea::mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultado)
+bool Tarea::mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultado)
 {
     const auto lanzamiento = Motor::lanzamiento();
     if (!lanzamiento)
-        return;
+        return false;
     SegundoPlano::correr(
         this,
         [lanzamiento = *lanzamiento, carpetaBase] {
@@ -45,6 +45,7 @@ void Tarea::mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultad
             if (resultado)
                 resultado(partes);
         });
+    return true;
 }
 
 bool Tarea::borrarDelMac(const QString &carpetaBase, const QList<ParteGuardada> &partes, AlResumen resumen)

@@ -83,7 +83,7 @@ private Q_SLOTS:
         QStringList avisos;
         m.prepararLiberacion([&](const QString &a) { avisos << a; });
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 10000);
-        QCOMPARE(m.planLiberar(), std::optional<PlanLiberar>(PlanLiberar{5, 2, 4000, kA, fotos}));
+        QCOMPARE(m.planLiberar(), std::optional<PlanLiberar>(PlanLiberar{5, 2, 4000, kA, fotos, QStringLiteral("Ana")}));
         QVERIFY(m.confirmandoLiberar());
         QVERIFY(avisos.isEmpty());
         QCOMPARE(argv(motor("liberar").at(0)), (QStringList{"liberar", kA, fotos}));

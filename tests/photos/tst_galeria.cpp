@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QSignalSpy>
+#include <QDirIterator>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +75,22 @@ class PruebaGaleria : public QObject
 
     QString miniaturas() const { return Entorno::carpetaRaiz() + QStringLiteral("/.miniaturas"); }
     QString fotos() const { return banco->home() + QStringLiteral("/Fotos"); }
+
+    // Engine thumbnail runs of this test still alive, found by the folder
+    // they were told to write into.
+    int motoresVivos() const
+    {
+        int vivos = 0;
+        for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile f(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray c = f.readAll();
+            if (c.contains(QByteArray("miniaturas")) && c.contains(miniaturas().toUtf8() + "/"))
+                ++vivos;
+        }
+        return vivos;
+    }
 
     // The engine's thumbnail runs since the last olvidarLlamadas, with the list each was handed.
     QList<QStringList> listasDelMotor() const
@@ -155,10 +172,19 @@ private Q_SLOTS:
     void nombresInseguros()
     {
         Galeria g(miniaturas());
+        g.ponerIPhone(kUdid);
         for (const QString &nombre : {QStringLiteral("../../escape.jpg"), QStringLiteral(".."), QStringLiteral("a/b.jpg")})
             QCOMPARE(g.ficheroDe(foto(QStringLiteral("A"), nombre)), std::nullopt);
-        QCOMPARE(g.ficheroDe(foto(QStringLiteral("A"), QStringLiteral("LEEME"))), miniaturas() + QStringLiteral("/LEEME.jpg"));
-        QCOMPARE(g.ficheroDe(foto(QStringLiteral("A"), QStringLiteral("IMG_1.HEIC"))), miniaturas() + QStringLiteral("/IMG_1.jpg"));
+        const QString leeme = g.ficheroDe(foto(QStringLiteral("A"), QStringLiteral("LEEME"))).value_or(QString());
+        QVERIFY(leeme.startsWith(miniaturas() + QLatin1Char('/')));
+        QVERIFY(leeme.endsWith(QStringLiteral("/LEEME.jpg")));
+        QCOMPARE(leeme.mid(miniaturas().size() + 1).count(QLatin1Char('/')), 2);
+        QCOMPARE(QFileInfo(g.ficheroDe(foto(QStringLiteral("A"), QStringLiteral("IMG_1.HEIC"))).value_or(QString())).fileName(),
+                 QStringLiteral("IMG_1.jpg"));
+        // A folder from the iPhone becomes one safe component, whatever it holds.
+        const QString raro = g.ficheroDe(foto(QStringLiteral("../.."), QStringLiteral("IMG_1.HEIC"))).value_or(QString());
+        QVERIFY(raro.startsWith(miniaturas() + QLatin1Char('/')));
+        QVERIFY(!raro.contains(QStringLiteral("..")));
 
         // An unsafe name is never handed to the engine, nor looked for beside the photo folder.
         banco->escribirFichero(banco->home() + QStringLiteral("/fuera.jpg"), jpegConOrientacion(dosMitades(40, 20), 1));
@@ -168,7 +194,88 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(!g.preparando());
         QCOMPARE(listasDelMotor(), QList<QStringList>{});
-        QCOMPARE(QDir(miniaturas()).entryList(QDir::Files), QStringList{});
+        QDirIterator todo(miniaturas(), QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(!todo.hasNext());
+    }
+
+    // Two files of one base name in two camera-roll folders, or on two
+    // iPhones, are two pictures: each shows its own.
+    void mismoNombreOtraCarpetaOtroIPhone()
+    {
+        QDir().mkpath(fotos() + QStringLiteral("/100APPLE"));
+        QDir().mkpath(fotos() + QStringLiteral("/105APPLE"));
+        QImage rojoImg(80, 40, QImage::Format_RGB32);
+        rojoImg.fill(Qt::red);
+        QImage azulImg(80, 40, QImage::Format_RGB32);
+        azulImg.fill(Qt::blue);
+        QVERIFY(rojoImg.save(fotos() + QStringLiteral("/100APPLE/IMG_0001.JPG"), "jpeg"));
+        QVERIFY(azulImg.save(fotos() + QStringLiteral("/105APPLE/IMG_0001.JPG"), "jpeg"));
+        const FotoDelCarrete a = foto("100APPLE", "IMG_0001.JPG");
+        const FotoDelCarrete b = foto("105APPLE", "IMG_0001.JPG");
+        Galeria g(miniaturas());
+        g.preparar({a, b}, kUdid, fotos());
+        QTRY_VERIFY_WITH_TIMEOUT(g.porPreparar() == 2 && !g.preparando(), 20000);
+        QCOMPARE(g.preparadas(), 2);
+        QTRY_VERIFY(g.miniatura(a).has_value() && g.miniatura(b).has_value());
+        QVERIFY(rojo(g.miniatura(a)->pixel(40, 20)));
+        QVERIFY(azul(g.miniatura(b)->pixel(40, 20)));
+        QVERIFY(g.ficheroDe(a) != g.ficheroDe(b));
+
+        // Another iPhone with the same names has none of these.
+        Galeria otra(miniaturas());
+        otra.ponerIPhone(QStringLiteral("00008030-111111111111111E"));
+        QVERIFY(otra.falta(a));
+        QVERIFY(otra.falta(b));
+        QVERIFY(otra.ficheroDe(a) != g.ficheroDe(a));
+    }
+
+    // The engine writes "<base>.jpg" into the folder it is given: two files
+    // of one base name go in runs of their own and each lands in its place.
+    void mismoNombreAlMotor()
+    {
+        const QString traidas = banco->raiz() + QStringLiteral("/traidas");
+        QDir().mkpath(traidas);
+        QVERIFY(dosMitades(60, 30).save(traidas + QStringLiteral("/IMG_0009.jpg"), "jpeg"));
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"prefijo", QJsonArray{"miniaturas"}},
+                                                {"pasos", QJsonArray{QJsonObject{{"copiar", traidas}, {"a_argumento", 3}}}}}});
+        banco->olvidarLlamadas();
+        const FotoDelCarrete a = foto("100APPLE", "IMG_0009.HEIC");
+        const FotoDelCarrete b = foto("105APPLE", "IMG_0009.HEIC");
+        Galeria g(miniaturas());
+        g.preparar({a, b}, kUdid, fotos());
+        QTRY_VERIFY_WITH_TIMEOUT(g.porPreparar() == 2 && !g.preparando(), 20000);
+        QCOMPARE(g.preparadas(), 2);
+        QCOMPARE(listasDelMotor(), (QList<QStringList>{{a.ruta}, {b.ruta}}));
+        QVERIFY(QFileInfo::exists(*g.ficheroDe(a)));
+        QVERIFY(QFileInfo::exists(*g.ficheroDe(b)));
+        // Nothing is left in the folders the engine wrote into.
+        QDirIterator entrantes(miniaturas(), {QStringLiteral("entrante-*")}, QDir::Dirs, QDirIterator::Subdirectories);
+        QVERIFY(!entrantes.hasNext());
+    }
+
+    // What the engine has written shows while it still runs; closing the
+    // picker ends the run.
+    void llegaMientrasCorreYSeParaAlCerrar()
+    {
+        const QString traidas = banco->raiz() + QStringLiteral("/traidas");
+        QDir().mkpath(traidas);
+        QVERIFY(dosMitades(60, 30).save(traidas + QStringLiteral("/IMG_0010.jpg"), "jpeg"));
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"prefijo", QJsonArray{"miniaturas"}},
+                                                {"pasos", QJsonArray{QJsonObject{{"copiar", traidas}, {"a_argumento", 3}},
+                                                                     QJsonObject{{"dormir", 120}}}}}});
+        const FotoDelCarrete a = foto("100APPLE", "IMG_0010.HEIC");
+        auto g = std::make_unique<Galeria>(miniaturas());
+        QSignalSpy llegadas(g.get(), &Galeria::llegada);
+        g->preparar({a, foto("100APPLE", "IMG_0011.HEIC")}, kUdid, fotos());
+        QTRY_VERIFY_WITH_TIMEOUT(!llegadas.isEmpty(), 20000);
+        QVERIFY(g->preparando());
+        QCOMPARE(g->preparadas(), 1);
+        QVERIFY(g->miniatura(a).has_value());
+        QCOMPARE(motoresVivos(), 1);
+        g.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(motoresVivos(), 0, 20000);
     }
 
     void prepararLocalYMotor()
@@ -179,12 +286,12 @@ private Q_SLOTS:
         banco->escribirFichero(fotos() + QStringLiteral("/100APPLE/IMG_0001.JPG"), jpegConOrientacion(dosMitades(800, 400), 6));
         banco->escribirFichero(fotos() + QStringLiteral("/100APPLE/IMG_0001.MOV"), QByteArray(64, 'v'));
         QVERIFY(dosMitades(100, 50).save(fotos() + QStringLiteral("/100APPLE/P.PNG"), "png"));
-        const QString traida = banco->raiz() + QStringLiteral("/traida.jpg");
-        QVERIFY(dosMitades(60, 30).save(traida, "jpeg"));
+        const QString traidas = banco->raiz() + QStringLiteral("/traidas");
+        QDir().mkpath(traidas);
+        QVERIFY(dosMitades(60, 30).save(traidas + QStringLiteral("/IMG_0002.jpg"), "jpeg"));
         banco->escenario(QStringLiteral("motor"),
                          QJsonArray{QJsonObject{{"prefijo", QJsonArray{"miniaturas"}},
-                                                {"pasos", QJsonArray{QJsonObject{{"copiar", traida},
-                                                                                 {"a", miniaturas() + "/IMG_0002.jpg"}}}}}});
+                                                {"pasos", QJsonArray{QJsonObject{{"copiar", traidas}, {"a_argumento", 3}}}}}});
         banco->olvidarLlamadas();
 
         const QList<FotoDelCarrete> listado{foto("100APPLE", "IMG_0001.JPG"), foto("100APPLE", "IMG_0001.MOV", "video"),
@@ -203,12 +310,14 @@ private Q_SLOTS:
         const QStringList argv = textos(llamadas.first().value(QStringLiteral("argv")).toArray());
         QCOMPARE(argv.value(1), kUdid);
         QCOMPARE(QFileInfo(argv.value(2)).fileName(), QStringLiteral("zurano-minis.txt"));
-        QCOMPARE(argv.value(3), miniaturas());
+        QVERIFY(argv.value(3).startsWith(miniaturas() + QLatin1Char('/')));
+        QVERIFY(!QFileInfo::exists(argv.value(3)));
         QCOMPARE(listasDelMotor(), (QList<QStringList>{{"/DCIM/100APPLE/IMG_0002.HEIC", "/DCIM/100APPLE/IMG_0003.HEIC"}}));
         QVERIFY(!QFileInfo::exists(argv.value(2)));
 
-        QCOMPARE(QDir(miniaturas()).entryList(QDir::Files, QDir::Name),
-                 (QStringList{"IMG_0001.jpg", "IMG_0002.jpg", "P.jpg"}));
+        for (int k : {0, 3, 4})
+            QVERIFY(QFileInfo::exists(*g.ficheroDe(listado.at(k))));
+        QVERIFY(!QFileInfo::exists(*g.ficheroDe(listado.at(5))));
         // What arrived is in memory, upright, for every name that shares it.
         const auto still = g.miniatura(listado.at(0));
         QVERIFY(still);
@@ -239,9 +348,11 @@ private Q_SLOTS:
 
     void todoEnDiscoNoEmpiezaNada()
     {
-        QDir().mkpath(miniaturas());
-        QVERIFY(dosMitades(40, 20).save(miniaturas() + QStringLiteral("/IMG_5.jpg"), "jpeg"));
         Galeria g(miniaturas());
+        g.ponerIPhone(kUdid);
+        const QString hecha = *g.ficheroDe(foto("A", "IMG_5.HEIC"));
+        QDir().mkpath(QFileInfo(hecha).path());
+        QVERIFY(dosMitades(40, 20).save(hecha, "jpeg"));
         QSignalSpy cambios(&g, &Galeria::cambiado);
         g.preparar({foto("A", "IMG_5.HEIC"), foto("A", "IMG_5.MOV", "video")}, kUdid, fotos());
         QTest::qWait(300);

@@ -130,6 +130,15 @@ private Q_SLOTS:
                    QJsonObject{{"nombre", "Texto"}, {"ruta", "/b/t"}, {"bytes", "500"}, {"ficheros", "3"}, {"explicacion", 4}},
                    QJsonObject{{"nombre", "Grande"}, {"ruta", "/b/g"}, {"bytes", 6000000000.0}, {"ficheros", 12}}})}
             << QStringList{"Texto||/b/t|0|0", "Grande||/b/g|6000000000|12"};
+        // A size beyond 64 bits is no size: never the most negative one, shown
+        // and added into the totals.
+        QTest::newRow("tamaños que no caben")
+            << QStringList{inventario(QJsonArray{
+                   QJsonObject{{"nombre", "A"}, {"ruta", "/b/a"}, {"bytes", 1e300}, {"ficheros", 1e300}},
+                   QJsonObject{{"nombre", "B"}, {"ruta", "/b/b"}, {"bytes", -1e300}, {"ficheros", -1e300}},
+                   QJsonObject{{"nombre", "C"}, {"ruta", "/b/c"}, {"bytes", 9223372036854775808.0}, {"ficheros", 2}},
+                   QJsonObject{{"nombre", "D"}, {"ruta", "/b/d"}, {"bytes", 9007199254740992.0}, {"ficheros", 3.9}}})}
+            << QStringList{"A||/b/a|0|0", "B||/b/b|0|0", "C||/b/c|0|2", "D||/b/d|9007199254740992|3"};
         QTest::newRow("otros avisos y líneas sueltas no cuentan")
             << QStringList{linea({{"tipo", "progreso"}, {"partes", QJsonArray{a}}}), "{roto", "Traceback"} << QStringList{};
         QTest::newRow("nada") << QStringList{} << QStringList{};
@@ -156,7 +165,14 @@ private Q_SLOTS:
         QTest::newRow("la carpeta con barra") << "~/" << "";
         QTest::newRow("fuera") << "^/Otra cosa" << "";
         QTest::newRow("enlace que sale") << "~/enlace fuera" << "";
-        QTest::newRow("enlace que se queda dentro") << "~/enlace dentro" << "~/Fotos";
+        // A part that is a link would stand for its target: deleting it would
+        // delete another folder (the backups, say).
+        QTest::newRow("enlace que se queda dentro") << "~/enlace dentro" << "";
+        QTest::newRow("enlace a las copias") << "~/Miniaturas viejas" << "";
+        QTest::newRow("enlace con barra final") << "~/enlace dentro/" << "";
+        QTest::newRow("enlace roto") << "~/enlace roto" << "";
+        QTest::newRow("carpeta tras un enlace") << "~/enlace dentro/2024" << "~/Fotos/2024";
+        QTest::newRow("carpeta con barra final") << "~/Fotos/" << "~/Fotos";
         QTest::newRow("relativa") << "Fotos" << "";
         QTest::newRow("no existe") << "~/Ya no está" << "";
         QTest::newRow("la raíz") << "/" << "";
@@ -168,6 +184,10 @@ private Q_SLOTS:
         QFETCH(QString, queda);
         QVERIFY(QFile::link(fuera(), base() + QStringLiteral("/enlace fuera")));
         QVERIFY(QFile::link(base() + QStringLiteral("/Fotos"), base() + QStringLiteral("/enlace dentro")));
+        QVERIFY(QDir().mkpath(base() + QStringLiteral("/Copias de seguridad")));
+        QVERIFY(QDir().mkpath(base() + QStringLiteral("/Fotos/2024")));
+        QVERIFY(QFile::link(base() + QStringLiteral("/Copias de seguridad"), base() + QStringLiteral("/Miniaturas viejas")));
+        QVERIFY(QFile::link(base() + QStringLiteral("/No existe"), base() + QStringLiteral("/enlace roto")));
         auto expandir = [this](QString r) {
             if (r.startsWith(QLatin1Char('~')))
                 r = base() + r.mid(1);
@@ -206,10 +226,10 @@ private Q_SLOTS:
         const QString titulo = tarea->titulo();
         std::optional<QList<ParteGuardada>> oido;
         int veces = 0;
-        tarea->mirarQueHayEnElMac(base(), [&](const QList<ParteGuardada> &p) {
+        QVERIFY(tarea->mirarQueHayEnElMac(base(), [&](const QList<ParteGuardada> &p) {
             oido = p;
             ++veces;
-        });
+        }));
         // No task: the inventory can go on beside any run.
         QVERIFY(!tarea->enMarcha());
         QTRY_VERIFY_WITH_TIMEOUT(oido.has_value(), 15000);
@@ -225,7 +245,7 @@ private Q_SLOTS:
     {
         banco->quitarFalso(QStringLiteral("motor"));
         bool oido = false;
-        tarea->mirarQueHayEnElMac(base(), [&](const QList<ParteGuardada> &) { oido = true; });
+        QVERIFY(!tarea->mirarQueHayEnElMac(base(), [&](const QList<ParteGuardada> &) { oido = true; }));
         QTest::qWait(300);
         QVERIFY(!oido);
         QVERIFY(!tarea->enMarcha());

@@ -5,23 +5,25 @@
 
 #include "core/Formato.h"
 #include "core/Modelo.h"
+#include "photos/ModeloPartes.h"
+#include "photos/vistas/DelegadoParte.h"
 #include "photos/vistas/PanelLimpieza.h"
 #include "platform/Autenticador.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
+#include "ui/Colores.h"
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -59,7 +61,14 @@ BotonGrande *tile(QWidget *w, const QString &titulo)
     return nullptr;
 }
 
-QList<QWidget *> filas(QWidget *p) { return p->findChildren<QWidget *>(QStringLiteral("parte")); }
+// A click where the row of part `fila` draws its mark or its folder button.
+void pulsar(PanelLimpieza &p, int fila, QRect (*donde)(const QRect &))
+{
+    QListView &v = p.listaPartes();
+    const QModelIndex i = p.modeloPartes().index(fila);
+    v.scrollTo(i);
+    QTest::mouseClick(v.viewport(), Qt::LeftButton, {}, donde(v.visualRect(i)).center());
+}
 
 } // namespace
 
@@ -72,6 +81,8 @@ class PruebaPanelLimpieza : public QObject
     std::shared_ptr<EscritorioFalso> escritorio;
     QStringList motivos;
     QStringList avisos;
+    // Runs while the owner's password is asked, before the answer.
+    std::function<void()> alPedir;
 
     void motor(const QJsonArray &partes, const QJsonArray &extra = {})
     {
@@ -82,13 +93,19 @@ class PruebaPanelLimpieza : public QObject
         banco->escenario(QStringLiteral("motor"), casos);
     }
 
-    std::unique_ptr<Modelo> modelo(bool conIPhone = true)
+    std::unique_ptr<Modelo> modelo(bool conIPhone = true, bool dos = false)
     {
         QList<IPhoneFalso> iphones;
         if (conIPhone) {
             IPhoneFalso i;
             i.udid = kUdid;
             i.nombre = QStringLiteral("Ana");
+            iphones << i;
+        }
+        if (dos) {
+            IPhoneFalso i;
+            i.udid = kOtro;
+            i.nombre = QStringLiteral("Berta");
             iphones << i;
         }
         banco->conectarIPhones(iphones);
@@ -149,8 +166,11 @@ private Q_SLOTS:
         escritorio = EscritorioFalso::instalar();
         motivos.clear();
         avisos.clear();
+        alPedir = nullptr;
         Cerradura::ponerPedirContrasena([this](QString motivo) -> QCoro::Task<std::optional<QString>> {
             motivos << motivo;
+            if (alPedir)
+                alPedir();
             co_return QStringLiteral("la-del-dueño");
         });
         motor({});
@@ -172,8 +192,8 @@ private Q_SLOTS:
                      + ".\n\nEsto NO toca el iPhone. Lo que borres aquí se puede volver a copiar.");
         const QString liberar = "Se borrarán 30 archivos del iPhone y recuperarás " + Formato::tamano(800)
                                 + ".\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.";
-        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 0, 800, kUdid, {}}), liberar);
-        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 4, 800, kUdid, {}}),
+        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 0, 800, kUdid, {}, {}}), liberar);
+        QCOMPARE(PanelLimpieza::mensajeLiberar({30, 4, 800, kUdid, {}, {}}),
                  liberar + "\n\nOtros 4 se quedan en el iPhone porque NO están copiados.");
         QCOMPARE(PanelLimpieza::textoBorrarMarcado(std::nullopt), QStringLiteral("Borrar lo marcado"));
         QCOMPARE(PanelLimpieza::textoBorrarMarcado(0), "Borrar lo marcado (" + Formato::tamano(0) + ")");
@@ -200,7 +220,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!p->mirando(), 15000);
         QCOMPARE(corridasDe(QStringLiteral("inventario-mac")).size(), 1);
         QCOMPARE(p->partes().size(), 3);
-        QCOMPARE(filas(p.get()).size(), 3);
+        QCOMPARE(p->modeloPartes().rowCount(), 3);
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("total"))->text(), Formato::tamano(2'452'000'000));
         QVERIFY(!p->findChild<QLabel *>(QStringLiteral("vacio"))->isVisible());
         auto *todas = p->findChild<QPushButton *>(QStringLiteral("todasONinguna"));
@@ -213,7 +233,7 @@ private Q_SLOTS:
         todas->click();
         QCOMPARE(p->marcadas().size(), 3);
         QCOMPARE(todas->text(), QStringLiteral("No marcar ninguna"));
-        filas(p.get()).at(2)->findChild<QCheckBox *>(QStringLiteral("marca"))->click();
+        pulsar(*p, 2, &DelegadoParte::rectCasilla);
         QCOMPARE(todas->text(), QStringLiteral("Marcarlas todas"));
         QCOMPARE(p->marcadas(), (QSet<QString>{b + "/Fotos", b + "/Mis datos"}));
         QCOMPARE(p->totalMarcado(), qint64(2'440'000'000));
@@ -221,12 +241,19 @@ private Q_SLOTS:
         QVERIFY(borrar->isEnabled());
         QApplication::processEvents();
         QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza.png")));
+        for (const QSize &lado : {QSize(940, 700), QSize(1400, 1000)}) {
+            p->resize(lado);
+            QApplication::processEvents();
+            QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza-%1.png").arg(lado.width())));
+        }
+        p->resize(720, 900);
+        QApplication::processEvents();
 
         // The folder button shows the folder; one gone since is not made again.
-        filas(p.get()).at(1)->findChild<QToolButton *>(QStringLiteral("verCarpeta"))->click();
+        pulsar(*p, 1, &DelegadoParte::rectCarpeta);
         QCOMPARE(escritorio->pedidos, QStringList{"mostrar " + b + "/Mis datos"});
         QVERIFY(QDir(b + "/Iconos de apps").removeRecursively());
-        filas(p.get()).at(2)->findChild<QToolButton *>(QStringLiteral("verCarpeta"))->click();
+        pulsar(*p, 2, &DelegadoParte::rectCarpeta);
         QCOMPARE(escritorio->pedidos.size(), 1);
         QVERIFY(!QFileInfo::exists(b + "/Iconos de apps"));
 
@@ -261,6 +288,88 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!p->mirando(), 15000);
         QVERIFY(p->marcadas().isEmpty());
         QCOMPARE(m->tarea().terminadaBien(), std::optional<bool>(true));
+    }
+
+    // Marked parts that went (or became links) while the owner answered are
+    // left alone and the person is told; the rest is deleted.
+    void marcadasQueSeVanAntesDelSi()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        const QJsonArray partes = inventario(*m);
+        const QString b = QFileInfo(m->carpetaBase()).canonicalFilePath();
+        motor(partes, {caso("borrar-del-mac", {json({{"tipo", "fin"}, {"borradas", 1}, {"liberado", 5}})})});
+        Cerradura c;
+        auto p = pagina(*m, c);
+        QVERIFY(p);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->mirando(), 15000);
+        p->marcar(b + "/Fotos", true);
+        p->marcar(b + "/Mis datos", true);
+        alPedir = [b] { QDir(b + "/Fotos").removeRecursively(); };
+        p->pedirBorrarDelOrdenador();
+        QTRY_VERIFY(pregunta(*p));
+        botonConTexto(pregunta(*p), QStringLiteral("Borrar del ordenador"))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(corridasDe(QStringLiteral("borrar-del-mac")).size(), 1, 15000);
+        QCOMPARE(::textos(corridasDe(QStringLiteral("borrar-del-mac")).first().value("argv").toArray()),
+                 (QStringList{"borrar-del-mac", "x", b + "/Mis datos"}));
+        QVERIFY(!avisos.isEmpty());
+        QCOMPARE(avisos.first(), PanelLimpieza::textoYaNoEstan(1));
+    }
+
+    // Space marks the row the keyboard is on, as a click on its box does.
+    void marcarConElTeclado()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        motor(inventario(*m));
+        Cerradura c;
+        auto p = pagina(*m, c);
+        QVERIFY(p);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->mirando(), 15000);
+        QListView &v = p->listaPartes();
+        v.setFocus();
+        v.setCurrentIndex(p->modeloPartes().index(1));
+        QTest::keyClick(&v, Qt::Key_Space);
+        QCOMPARE(p->marcadas(), QSet<QString>{p->partes().at(1).ruta});
+        QCOMPARE(p->findChild<QPushButton *>(QStringLiteral("borrarMarcado"))->text(),
+                 PanelLimpieza::textoBorrarMarcado(p->partes().at(1).bytes));
+        QTest::keyClick(&v, Qt::Key_Space);
+        QVERIFY(p->marcadas().isEmpty());
+    }
+
+    // The red of a destructive button is for when it can act: disabled, it
+    // looks disabled.
+    void botonRojoSoloSiActua()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        motor(inventario(*m));
+        Cerradura c;
+        auto p = pagina(*m, c);
+        QVERIFY(p);
+        QTRY_VERIFY_WITH_TIMEOUT(!p->mirando(), 15000);
+        auto *borrar = p->findChild<QPushButton *>(QStringLiteral("borrarMarcado"));
+        QVERIFY(!borrar->isEnabled());
+        QVERIFY(borrar->palette().color(QPalette::Disabled, QPalette::ButtonText) != Colores::rojo());
+        QCOMPARE(borrar->palette().color(QPalette::Active, QPalette::ButtonText), Colores::rojo());
+    }
+
+    void sinMotor()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        banco->quitarFalso(QStringLiteral("motor"));
+        Cerradura c;
+        auto p = pagina(*m, c);
+        QVERIFY(p);
+        QVERIFY(!p->mirando());
+        QCOMPARE(p->motivo(), std::optional<QString>(Tarea::kSinMotor));
+        auto *vacio = p->findChild<QLabel *>(QStringLiteral("vacio"));
+        QVERIFY(vacio->isVisible());
+        QCOMPARE(vacio->text(), Tarea::kSinMotor);
+        auto *actualizar = p->findChild<QPushButton *>(QStringLiteral("actualizar"));
+        QCOMPARE(actualizar->text(), QStringLiteral("Actualizar"));
+        QVERIFY(actualizar->isEnabled());
     }
 
     void unInventarioNuevoPodaLasMarcas()
@@ -338,6 +447,76 @@ private Q_SLOTS:
         QCOMPARE(tile(p.get(), QStringLiteral("BORRAR TODAS las fotos"))->icono(), QStringLiteral("lock.fill"));
     }
 
+    // With a backup here and no iPhone, the iPhone's tiles say to connect it
+    // rather than do nothing or claim there is no backup.
+    void sinIPhone_data()
+    {
+        QTest::addColumn<bool>("conCopia");
+        QTest::addColumn<QString>("baldosa");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("borrar todo, con copia") << true << "BORRAR TODAS las fotos" << Modelo::kConectaElIPhone;
+        QTest::newRow("borrar todo, sin copia") << false << "BORRAR TODAS las fotos" << PanelLimpieza::textoBloqueado();
+        QTest::newRow("liberar, con copia") << true << "Borrar lo que ya está copiado" << Modelo::kConectaElIPhone;
+        QTest::newRow("liberar, sin copia") << false << "Borrar lo que ya está copiado" << Modelo::kConectaElIPhone;
+    }
+
+    void sinIPhone()
+    {
+        QFETCH(bool, conCopia);
+        QFETCH(QString, baldosa);
+        QFETCH(QString, aviso);
+        auto m = modelo(false);
+        QVERIFY(m);
+        if (conCopia)
+            banco->escribirFichero(m->carpetaCopias() + "/" + kOtro + "/Manifest.db", "x");
+        Cerradura c;
+        auto p = pagina(*m, c);
+        QVERIFY(p);
+        tile(p.get(), baldosa)->click();
+        QCOMPARE(avisos, QStringList{aviso});
+        QVERIFY(!p->confirmandoTodo());
+        QTest::qWait(200);
+        QCOMPARE(corridasDe(QStringLiteral("liberar")).size(), 0);
+    }
+
+    // The erase question is about one iPhone: another selected before the
+    // tap, or while the owner answers, stops it with a sentence.
+    void borrarTodoEnOtroIPhone_data()
+    {
+        QTest::addColumn<bool>("trasLaContrasena");
+        QTest::newRow("al pulsar") << false;
+        QTest::newRow("tras la contraseña") << true;
+    }
+
+    void borrarTodoEnOtroIPhone()
+    {
+        QFETCH(bool, trasLaContrasena);
+        auto m = modelo(true, true);
+        QVERIFY(m);
+        m->elegir(kUdid);
+        const QString ruta = m->carpetaCopias() + "/" + kUdid + "/Manifest.db";
+        banco->escribirFichero(ruta, "x");
+        motor({}, {caso("borrar-biblioteca-fotos", {json({{"tipo", "fin"}, {"borrados", 1}})})});
+        Cerradura c;
+        auto p = pagina(*m, c);
+        QVERIFY(p);
+        tile(p.get(), QStringLiteral("BORRAR TODAS las fotos"))->click();
+        QTRY_VERIFY(pregunta(*p));
+        QCOMPARE(pregunta(*p)->text(), QStringLiteral("¿Borrar TODAS las fotos del iPhone «Ana», sin dejar rastro?"));
+        auto *borrar = botonConTexto(pregunta(*p), QStringLiteral("Borrarlo todo"));
+        Modelo *modeloCrudo = m.get();
+        if (trasLaContrasena)
+            alPedir = [modeloCrudo] { modeloCrudo->elegir(kOtro); };
+        else
+            m->elegir(kOtro);
+        borrar->click();
+        QTRY_COMPARE(avisos, QStringList{m->otroIPhone(kUdid, QStringLiteral("Ana")).value_or(QString())});
+        QVERIFY(avisos.first().contains(QStringLiteral("«Ana»")));
+        QCOMPARE(motivos.size(), trasLaContrasena ? 1 : 0);
+        QTest::qWait(300);
+        QCOMPARE(corridasDe(QStringLiteral("borrar-biblioteca-fotos")).size(), 0);
+    }
+
     void candado_data()
     {
         QTest::addColumn<QString>("fichero");   // written under the backups folder
@@ -377,7 +556,7 @@ private Q_SLOTS:
         }
         QVERIFY(p->confirmandoTodo());
         QTRY_VERIFY(pregunta(*p));
-        QCOMPARE(pregunta(*p)->text(), QStringLiteral("¿Borrar TODAS las fotos del iPhone, sin dejar rastro?"));
+        QCOMPARE(pregunta(*p)->text(), QStringLiteral("¿Borrar TODAS las fotos del iPhone «Ana», sin dejar rastro?"));
         QVERIFY(pregunta(*p)->informativeText().contains(QStringLiteral("Tienes copia de seguridad en el ordenador (de hace 3 días)")));
         QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza-borrar-todo.png")));
         botonConTexto(pregunta(*p), QStringLiteral("Borrarlo todo"))->click();

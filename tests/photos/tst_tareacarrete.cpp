@@ -208,15 +208,23 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("carpetaRota");
         QTest::addColumn<QStringList>("rutas");
-        QTest::newRow("carpeta temporal sin permiso") << true << QStringList{QStringLiteral("/DCIM/A.JPG")};
+        QTest::addColumn<QString>("motivo");
+        const QString disco = QStringLiteral("No pude escribir la lista de lo que has marcado, así que no he "
+                                             "empezado. Mira si queda sitio en el disco.");
+        QTest::newRow("carpeta temporal sin permiso") << true << QStringList{QStringLiteral("/DCIM/A.JPG")} << disco;
+        // Not the disk: the name itself cannot go in a list of one path a line.
         QTest::newRow("una ruta con salto de línea")
-            << false << QStringList{QStringLiteral("/DCIM/A.JPG"), QStringLiteral("/DCIM/B.JPG\n/DCIM/C.JPG")};
+            << false << QStringList{QStringLiteral("/DCIM/A.JPG"), QStringLiteral("/DCIM/B.JPG\n/DCIM/C.JPG")}
+            << Tarea::kNombreConSalto;
+        QTest::newRow("una ruta con retorno de carro")
+            << false << QStringList{QStringLiteral("/DCIM/B.JPG\r")} << Tarea::kNombreConSalto;
     }
 
     void listaQueNoSePuedeEscribir()
     {
         QFETCH(bool, carpetaRota);
         QFETCH(QStringList, rutas);
+        QFETCH(QString, motivo);
         if (carpetaRota) {
             // A file where the folder should be: nothing can be made inside it.
             const QString falsa = banco->raiz() + QStringLiteral("/no-es-carpeta");
@@ -231,8 +239,7 @@ private Q_SLOTS:
         QCOMPARE(c.llamadas, 0);
         QCOMPARE(c.bien, std::optional<bool>(false));
         QCOMPARE(c.titulo, QStringLiteral("Copiando lo que has marcado"));
-        QCOMPARE(c.registro, QStringList{QStringLiteral("No pude escribir la lista de lo que has marcado, así que no he "
-                                                        "empezado. Mira si queda sitio en el disco.")});
+        QCOMPARE(c.registro, QStringList{motivo});
         QVERIFY(!oido);
     }
 

@@ -14,6 +14,7 @@
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
+#include "ui/Colores.h"
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +37,7 @@
 namespace {
 
 const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+const QString kOtro = QStringLiteral("00008030-111111111111111E");
 
 QJsonObject entrada(const QString &carpeta, const QString &nombre, const QString &tipo, qint64 bytes, bool copiado,
                     const QString &estado = QStringLiteral("visible"))
@@ -84,6 +87,8 @@ class PruebaVistaSeleccion : public QObject
     std::shared_ptr<AutenticadorGuionado> autenticador;
     QStringList motivos;
     QStringList avisos;
+    // Runs while the owner's password is asked, before the answer.
+    std::function<void()> alPedir;
 
     void motor(const QJsonArray &extra = {})
     {
@@ -94,12 +99,15 @@ class PruebaVistaSeleccion : public QObject
         banco->escenario(QStringLiteral("motor"), casos);
     }
 
-    std::unique_ptr<Modelo> modelo()
+    std::unique_ptr<Modelo> modelo(bool dos = false)
     {
         IPhoneFalso i;
         i.udid = kUdid;
         i.nombre = QStringLiteral("Ana");
-        banco->conectarIPhones({i});
+        IPhoneFalso b;
+        b.udid = kOtro;
+        b.nombre = QStringLiteral("Berta");
+        banco->conectarIPhones(dos ? QList<IPhoneFalso>{i, b} : QList<IPhoneFalso>{i});
         auto m = std::make_unique<Modelo>();
         if (!EsperaDelModelo::trasBusqueda(*m))
             return nullptr;
@@ -144,8 +152,11 @@ private Q_SLOTS:
         Autenticador::ponerActual(autenticador);
         motivos.clear();
         avisos.clear();
+        alPedir = nullptr;
         Cerradura::ponerPedirContrasena([this](QString motivo) -> QCoro::Task<std::optional<QString>> {
             motivos << motivo;
+            if (alPedir)
+                alPedir();
             co_return QStringLiteral("la-del-dueño");
         });
         motor();
@@ -360,7 +371,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!v->hojas().abiertas().isEmpty());
         auto *pregunta = qobject_cast<QMessageBox *>(v->hojas().abiertas().last());
         QVERIFY(pregunta);
-        QCOMPARE(pregunta->text(), QStringLiteral("¿Borrar del iPhone lo que has marcado?"));
+        QCOMPARE(pregunta->text(), QStringLiteral("¿Borrar del iPhone «Ana» lo que has marcado?"));
         QCOMPARE(pregunta->informativeText(), v->seleccion().mensajeBorrar());
         botonConTexto(pregunta, QStringLiteral("Borrar del iPhone"))->click();
         QTRY_COMPARE(motivos, QStringList{QStringLiteral("borrar 2 fotos de tu iPhone")});
@@ -391,6 +402,221 @@ private Q_SLOTS:
         QCOMPARE(avisos.size(), 1);
         QVERIFY(avisos.first().startsWith(QStringLiteral("Listo. He borrado lo que marcaste")));
         QVERIFY(avisos.first().contains(QStringLiteral("REINICIA EL IPHONE")));
+    }
+
+    // The roll's paths are the listed iPhone's: on another one the same names
+    // are other photos. Another iPhone selected at the tap, or while the
+    // owner answers, stops the copy or the deletion with a sentence.
+    void otroIPhoneNoSeToca_data()
+    {
+        QTest::addColumn<QString>("accion");
+        QTest::newRow("borrar, otro al pulsar") << "borrar";
+        QTest::newRow("borrar, otro tras la contraseña") << "contraseña";
+        QTest::newRow("copiar, otro al pulsar") << "copiar";
+    }
+
+    void otroIPhoneNoSeToca()
+    {
+        QFETCH(QString, accion);
+        auto m = modelo(true);
+        QVERIFY(m);
+        m->elegir(kUdid);
+        motor({caso("borrar-elegidas-de-verdad", {json({{"tipo", "fin"}, {"borrados", 1}})}),
+               caso("copiar-elegidas", {json({{"tipo", "fin"}, {"copiados", 1}})})});
+        Cerradura c;
+        bool cerrado = false;
+        VistaSeleccionFotos v(*m, c, [this](const QString &t) { avisos << t; }, [&] { cerrado = true; });
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando(), 15000);
+        QCOMPARE(v.udidLeido(), kUdid);
+        v.seleccion().alternar(QStringLiteral("100APPLE/IMG_0002"));
+        const QString frase = QStringLiteral("Esto era para el iPhone «Ana», que ya no es el elegido. No he tocado nada.");
+        QCOMPARE(m->otroIPhone(kUdid, QStringLiteral("Ana")), std::nullopt);
+        Modelo *crudo = m.get();
+        if (accion == QLatin1String("copiar")) {
+            m->elegir(kOtro);
+            boton(&v, QStringLiteral("copiar"))->click();
+        } else {
+            boton(&v, QStringLiteral("borrar"))->click();
+            QTRY_VERIFY(!v.hojas().abiertas().isEmpty());
+            auto *pregunta = qobject_cast<QMessageBox *>(v.hojas().abiertas().last());
+            QVERIFY(pregunta);
+            QCOMPARE(pregunta->text(), VistaSeleccionFotos::tituloBorrar(QStringLiteral("Ana")));
+            if (accion == QLatin1String("contraseña"))
+                alPedir = [crudo] { crudo->elegir(kOtro); };
+            else
+                m->elegir(kOtro);
+            botonConTexto(pregunta, QStringLiteral("Borrar del iPhone"))->click();
+        }
+        QTRY_COMPARE(v.mensaje(), std::optional<QString>(frase));
+        QVERIFY(frase.contains(QStringLiteral("«Ana»")));
+        QCOMPARE(motivos.size(), accion == QLatin1String("contraseña") ? 1 : 0);
+        QTest::qWait(300);
+        QVERIFY(!cerrado);
+        QCOMPARE(corridasDe(QStringLiteral("borrar-elegidas-de-verdad")).size(), 0);
+        QCOMPARE(corridasDe(QStringLiteral("copiar-elegidas")).size(), 0);
+        QCOMPARE(v.seleccion().marcados().size(), 1);
+    }
+
+    // Files left out of a copy for their names are said, with the copy's
+    // sentence or at once when nothing else is marked.
+    void copiaQueDejaNombresFuera()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        QJsonArray lista = carrete();
+        lista.append(entrada("100APPLE", "../../x.HEIC", "foto", 1, false));
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{caso("red", {json({{"tipo", "red"}})}),
+                                    caso("listar-carrete", {json({{"tipo", "carrete"}, {"lista", lista}})}),
+                                    caso("copiar-elegidas", {json({{"tipo", "fin"}, {"copiados", 1}})})});
+        Cerradura c;
+        bool cerrado = false;
+        VistaSeleccionFotos v(*m, c, [this](const QString &t) { avisos << t; }, [&] {
+            cerrado = true;
+        });
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando(), 15000);
+        QString raro;
+        for (const ElementoGaleria &e : v.seleccion().elementos())
+            if (e.principal.nombre.contains(QLatin1Char('/')))
+                raro = e.id;
+        QVERIFY(!raro.isEmpty());
+        v.seleccion().alternar(raro);
+        boton(&v, QStringLiteral("copiar"))->click();
+        QCOMPARE(v.mensaje(), std::optional<QString>(VistaSeleccionFotos::textoNoSeCopian(1)));
+        QVERIFY(!cerrado);
+        v.ponerMensaje(std::nullopt);
+
+        v.seleccion().alternar(QStringLiteral("100APPLE/IMG_0002"));
+        v.hide();   // as the sheet is once the copy has started
+        boton(&v, QStringLiteral("copiar"))->click();
+        QVERIFY(cerrado);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, 15000);
+        QCOMPARE(avisos.first(), QStringLiteral("Copiados 1 archivos al ordenador.\n\n") + VistaSeleccionFotos::textoNoSeCopian(1));
+        QCOMPARE(textos(corridasDe(QStringLiteral("copiar-elegidas")).first().value("listas").toObject().begin()->toArray()),
+                 QStringList{"/DCIM/100APPLE/IMG_0002.JPG"});
+    }
+
+    // Opened while another run holds the task: the sheet says what it waits
+    // for, and reads the roll when that run ends, however it ends.
+    void esperaALaOtraCorrida_data()
+    {
+        QTest::addColumn<bool>("cancelada");
+        QTest::newRow("termina") << false;
+        QTest::newRow("cancelada") << true;
+    }
+
+    void esperaALaOtraCorrida()
+    {
+        QFETCH(bool, cancelada);
+        auto m = modelo();
+        QVERIFY(m);
+        motor({QJsonObject{{"prefijo", QJsonArray{"borrar-elegidas"}},
+                           {"pasos", QJsonArray{QJsonObject{{"dormir", cancelada ? 120 : 2}}}}}});
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 15000);
+        QVERIFY(m->tarea().borrarElegidas(kUdid, {QStringLiteral("/DCIM/100APPLE/X.JPG")}, {}));
+        Cerradura c;
+        VistaSeleccionFotos v(*m, c, {}, {});
+        v.show();
+        QCOMPARE(v.esperandoA(), std::optional<QString>(QStringLiteral("Borrando lo que has marcado")));
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("cargandoTexto"))->text(),
+                 VistaSeleccionFotos::textoEsperando(QStringLiteral("Borrando lo que has marcado")));
+        QVERIFY(v.seleccion().cargando());
+        if (cancelada)
+            m->tarea().cancelar();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando(), 20000);
+        QVERIFY(!v.falloListado());
+        QCOMPARE(v.modeloRejilla().rowCount(), 5);
+        QCOMPARE(corridasDe(QStringLiteral("listar-carrete")).size(), 1);
+    }
+
+    // A listing that fails says why in the sheet and offers to try again.
+    void listadoQueFalla()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{caso("red", {json({{"tipo", "red"}})}),
+                                    QJsonObject{{"prefijo", QJsonArray{"listar-carrete"}},
+                                                {"pasos", QJsonArray{QJsonObject{{"linea", "El iPhone está bloqueado"}}}},
+                                                {"estado", 1}}});
+        Cerradura c;
+        VistaSeleccionFotos v(*m, c, {}, {});
+        v.resize(VistaSeleccionFotos::kAnchoIdeal, VistaSeleccionFotos::kAltoIdeal);
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(v.falloListado().has_value(), 20000);
+        QVERIFY(v.falloListado()->contains(QStringLiteral("El iPhone está bloqueado")));
+        QVERIFY(!v.seleccion().cargando());
+        QVERIFY(v.findChild<QWidget *>(QStringLiteral("fallo"))->isVisible());
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("falloTexto"))->text(), *v.falloListado());
+        QApplication::processEvents();
+        QVERIFY(v.grab().save(QStringLiteral("/tmp/brezal-selector-fallo.png")));
+
+        motor();
+        boton(&v, QStringLiteral("otraVez"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando() && v.modeloRejilla().rowCount() == 5, 20000);
+        QVERIFY(!v.falloListado());
+        QVERIFY(v.rejilla().isVisible());
+    }
+
+    // A name from the iPhone is shown as it is in the tile's tooltip, never
+    // read as markup.
+    void consejoComoTextoLlano()
+    {
+        SeleccionFotos s;
+        s.ponerElementos(ElementoGaleria::agrupar(fotosDe({entrada("100APPLE", "<b>Hola</b><img src=x>.JPG", "foto", 10, true)})));
+        s.ponerCargando(false);
+        Galeria g(banco->raiz() + QStringLiteral("/minis"));
+        ModeloRejilla r(s, g);
+        QCOMPARE(r.rowCount(), 1);
+        const QString consejo = r.data(r.index(0), Qt::ToolTipRole).toString();
+        QTextDocument d;
+        d.setHtml(consejo);
+        QCOMPARE(d.toPlainText(), ModeloRejilla::consejo(*r.elemento(0)));
+        QVERIFY(d.toPlainText().startsWith(QStringLiteral("<b>Hola</b><img src=x>.JPG · ")));
+    }
+
+    // From the keyboard: the arrows move a visible current tile, Space marks
+    // it, Return opens it large.
+    void tecladoEnLaRejilla()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        Cerradura c;
+        VistaSeleccionFotos v(*m, c, {}, {});
+        v.resize(VistaSeleccionFotos::kAnchoIdeal, VistaSeleccionFotos::kAltoIdeal);
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando(), 15000);
+        RejillaFotos &r = v.rejilla();
+        QVERIFY(r.selectionMode() != QAbstractItemView::NoSelection);
+        r.setFocus();
+        r.setCurrentIndex(v.modeloRejilla().index(0));
+        QTest::keyClick(&r, Qt::Key_Right);
+        QCOMPARE(r.currentIndex().row(), 1);
+        const QString id = v.modeloRejilla().elemento(1)->id;
+        QTest::keyClick(&r, Qt::Key_Space);
+        QCOMPARE(v.seleccion().marcados(), QSet<QString>{id});
+        QTest::keyClick(&r, Qt::Key_Space);
+        QVERIFY(v.seleccion().marcados().isEmpty());
+        QTest::keyClick(&r, Qt::Key_Return);
+        QTRY_VERIFY(v.mirando());
+        QCOMPARE(v.mirando()->id, id);
+    }
+
+    // Red only while it can act: disabled, the delete button looks disabled.
+    void botonRojoSoloSiActua()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        Cerradura c;
+        VistaSeleccionFotos v(*m, c, {}, {});
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando(), 15000);
+        auto *borrar = boton(&v, QStringLiteral("borrar"));
+        QVERIFY(!borrar->isEnabled());
+        QVERIFY(borrar->palette().color(QPalette::Disabled, QPalette::ButtonText) != Colores::rojo());
+        QCOMPARE(borrar->palette().color(QPalette::Active, QPalette::ButtonText), Colores::rojo());
     }
 
     void copiarCierraYEmpieza()
@@ -464,6 +690,11 @@ private Q_SLOTS:
         v->seleccion().alternar(QStringLiteral("100APPLE/IMG_0004"));
         QApplication::processEvents();
         QVERIFY(p.hojaElegir()->grab().save(QStringLiteral("/tmp/brezal-selector.png")));
+        for (const QSize &lado : {QSize(940, 700), QSize(1400, 1000)}) {
+            v->resize(lado);
+            QApplication::processEvents();
+            QVERIFY(v->grab().save(QStringLiteral("/tmp/brezal-selector-%1.png").arg(lado.width())));
+        }
 
         // The large view: the item's thumbnail, its kind, size and files.
         v->ponerMirando(*v->modeloRejilla().elemento(0));

@@ -279,7 +279,7 @@ private Q_SLOTS:
         QFETCH(qint64, archivos);
         QFETCH(qint64, sinCopiar);
         QFETCH(QString, mensaje);
-        const PlanLiberar plan{archivos, sinCopiar, 2'500'000'000, kA, QStringLiteral("/f")};
+        const PlanLiberar plan{archivos, sinCopiar, 2'500'000'000, kA, QStringLiteral("/f"), QStringLiteral("Ana")};
         QCOMPARE(inicio ? PanelResumen::mensajeLiberar(plan) : PanelEspacio::mensajeLiberar(plan), mensaje);
     }
 
@@ -511,7 +511,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(dialogoAbierto(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
         QMessageBox *d = dialogoAbierto();
-        QCOMPARE(d->text(), ConfirmarLiberar::titulo());
+        QCOMPARE(d->text(), QStringLiteral("¿Borrar del iPhone «Ana» lo que ya está en el ordenador?"));
+        QCOMPARE(d->text(), ConfirmarLiberar::titulo(QStringLiteral("Ana")));
         QCOMPARE(informativo(d), inicio ? PanelResumen::mensajeLiberar(*m->planLiberar())
                                         : PanelEspacio::mensajeLiberar(*m->planLiberar()));
         QPushButton *borrar = boton(d, QStringLiteral("Borrar del iPhone"));

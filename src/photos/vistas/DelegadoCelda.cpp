@@ -53,6 +53,16 @@ void DelegadoCelda::paint(QPainter *p, const QStyleOptionViewItem &opcion, const
     if (imagen.canConvert<QImage>() && !imagen.value<QImage>().isNull())
         img = imagen.value<QImage>();
     Celdas::pintarElemento(*p, cuadro, *e, img, indice.data(ModeloRejilla::MarcadaRol).toBool());
+    // The tile the keyboard is on: a thin ring outside the square, apart
+    // from the mark's border inside it.
+    if ((opcion.state & QStyle::State_HasFocus) && (opcion.state & QStyle::State_Selected)) {
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(Colores::texto(), 1.5, Qt::DashLine));
+        p->setBrush(Qt::NoBrush);
+        p->drawRoundedRect(cuadro.adjusted(-3, -3, 3, 3), 10, 10);
+        p->restore();
+    }
 
     if (l >= Celdas::kLadoConPie) {
         p->save();

@@ -3,6 +3,8 @@
 #include "core/Formato.h"
 #include "core/Modelo.h"
 #include "platform/Entorno.h"
+#include "photos/ModeloPartes.h"
+#include "photos/vistas/DelegadoParte.h"
 #include "platform/Escritorio.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
@@ -19,17 +21,17 @@
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
 #include "ventana/paginas/PanelFotos.h"
 
-#include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
+#include <QFutureWatcher>
+#include <QtConcurrent>
 
 #include <memory>
 
@@ -38,23 +40,6 @@ namespace {
 const QString kIconoAbierto = QStringLiteral("photo.badge.arrow.down.fill");
 const QString kPieAbierto = QStringLiteral("Fotos, miniaturas y la lista: desaparecen de verdad");
 const QString kPieBloqueado = QStringLiteral("🔒 Bloqueado: primero pon tus fotos a salvo");
-
-// One stored part: a rounded card on the control background.
-class CartaParte : public QWidget
-{
-public:
-    explicit CartaParte(QWidget *padre = nullptr) : QWidget(padre) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Colores::fondoControl());
-        p.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
 
 QLabel *secundario(const QString &texto, const QFont &fuente)
 {
@@ -83,7 +68,7 @@ QString edadDeLaCopia(int dias)
 
 PanelLimpieza::PanelLimpieza(Modelo &modelo, Cerradura &cerrojo, Avisar avisarAlUsuario, QWidget *padre)
     : QWidget(padre), m(modelo), cerradura(cerrojo), avisar(std::move(avisarAlUsuario)),
-      presentador(new PresentadorHojas(this))
+      presentador(new PresentadorHojas(this)), inventario(new ModeloPartes(this))
 {
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +91,7 @@ PanelLimpieza::PanelLimpieza(Modelo &modelo, Cerradura &cerrojo, Avisar avisarAl
                          [this](QWidget *padre) -> QDialog * {
                              return Confirmacion::crear(padre,
                                                         {QStringLiteral("¿Borrar del ordenador lo marcado?"),
-                                                         mensajeBorrarDelOrdenador(marcas.size(), totalMarcado()),
+                                                         mensajeBorrarDelOrdenador(inventario->marcadas().size(), totalMarcado()),
                                                          QStringLiteral("Borrar del ordenador"),
                                                          QStringLiteral("No borrar nada"), true},
                                                         [this] { borrarMarcadas(); });
@@ -119,7 +104,7 @@ PanelLimpieza::PanelLimpieza(Modelo &modelo, Cerradura &cerrojo, Avisar avisarAl
                          {},
                          [this](QWidget *padre) -> QDialog * {
                              return Confirmacion::crear(padre,
-                                                        {QStringLiteral("¿Borrar TODAS las fotos del iPhone, sin dejar rastro?"),
+                                                        {tituloBorrarTodo(nombreTodo),
                                                          mensajeBorrarTodo(diasDeSuCopia(m)),
                                                          QStringLiteral("Borrarlo todo"), QStringLiteral("No borrar nada"),
                                                          true},
@@ -133,6 +118,10 @@ PanelLimpieza::PanelLimpieza(Modelo &modelo, Cerradura &cerrojo, Avisar avisarAl
                          [this](QWidget *padre) { return PanelFotos::hojaSelector(padre, m, &cerradura, avisar); }});
     new ConfirmarLiberar(m, cerradura, avisar, &PanelLimpieza::mensajeLiberar, *presentador, this);
 
+    connect(inventario, &ModeloPartes::marcasCambiadas, this, [this] {
+        repintarMarcas();
+        Q_EMIT cambiado();
+    });
     connect(&m, &Modelo::cambiado, this, &PanelLimpieza::alCambiarElModelo);
     connect(&cerradura, &Cerradura::cerrada, presentador, &PresentadorHojas::cerrarTodo);
     connect(&cerradura, &Cerradura::cambiado, this, [this] {
@@ -175,11 +164,27 @@ QWidget *PanelLimpieza::bloqueOrdenador()
     vacio->setObjectName(QStringLiteral("vacio"));
     pila->addWidget(vacio);
 
-    filas = new QWidget;
-    pilaFilas = new QVBoxLayout(filas);
-    pilaFilas->setContentsMargins(0, 0, 0, 0);
-    pilaFilas->setSpacing(8);
-    pila->addWidget(filas);
+    // One row a part, drawn by the delegate: tens of thousands of parts cost
+    // what the rows on screen cost.
+    vista = new QListView;
+    vista->setObjectName(QStringLiteral("partes"));
+    vista->setModel(inventario);
+    auto *delegado = new DelegadoParte(vista);
+    vista->setItemDelegate(delegado);
+    vista->setUniformItemSizes(true);
+    vista->setSpacing(4);
+    vista->setFrameShape(QFrame::NoFrame);
+    vista->setSelectionMode(QAbstractItemView::SingleSelection);
+    vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    vista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    vista->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    vista->viewport()->setAutoFillBackground(false);
+    vista->setStyleSheet(QStringLiteral("QListView { background: transparent; } QListView::item:selected { background: transparent; }"));
+    connect(delegado, &DelegadoParte::verCarpeta, this, [this](const QModelIndex &i) {
+        if (const ParteGuardada *p = inventario->parte(i.row()))
+            verCarpeta(p->ruta);
+    });
+    pila->addWidget(vista);
 
     pie = new QWidget;
     auto *fila = new QHBoxLayout(pie);
@@ -246,19 +251,24 @@ QWidget *PanelLimpieza::bloqueIPhone()
 void PanelLimpieza::showEvent(QShowEvent *evento)
 {
     QWidget::showEvent(evento);
-    if (lista.isEmpty() && !buscando)
+    if (inventario->partes().isEmpty() && !buscando)
         mirar();
     presentador->repasar();
 }
 
+const QList<ParteGuardada> &PanelLimpieza::partes() const
+{
+    return inventario->partes();
+}
+
+const QSet<QString> &PanelLimpieza::marcadas() const
+{
+    return inventario->marcadas();
+}
+
 qint64 PanelLimpieza::totalMarcado() const
 {
-    qint64 suma = 0;
-    for (const ParteGuardada &p : lista) {
-        if (marcas.contains(p.ruta))
-            suma += p.bytes;
-    }
-    return suma;
+    return inventario->totalMarcado();
 }
 
 void PanelLimpieza::mirar()
@@ -270,115 +280,61 @@ void PanelLimpieza::mirar()
     Q_EMIT cambiado();
     // Only the newest inventory counts: one taken for a folder that is no
     // longer the device's must not replace it.
-    m.tarea().mirarQueHayEnElMac(base, [yo = QPointer<PanelLimpieza>(this), esta](const QList<ParteGuardada> &partes) {
-        if (yo && esta == yo->ultimaMirada)
-            yo->ponerPartes(partes);
-    });
-}
-
-void PanelLimpieza::ponerPartes(const QList<ParteGuardada> &nuevas)
-{
-    lista = nuevas;
-    QSet<QString> siguen;
-    for (const ParteGuardada &p : lista) {
-        if (marcas.contains(p.ruta))
-            siguen.insert(p.ruta);
+    const bool empezo
+        = m.tarea().mirarQueHayEnElMac(base, [yo = QPointer<PanelLimpieza>(this), esta](const QList<ParteGuardada> &partes) {
+              if (yo && esta == yo->ultimaMirada)
+                  yo->ponerPartes(partes);
+          });
+    if (empezo) {
+        fallo.reset();
+        return;
     }
-    marcas = siguen;
+    // Without the engine no answer would ever come: said, as the data sheet says it.
     buscando = false;
-    rehacerFilas();
+    fallo = Tarea::kSinMotor;
     repintar();
     Q_EMIT cambiado();
 }
 
-void PanelLimpieza::rehacerFilas()
+void PanelLimpieza::ponerPartes(const QList<ParteGuardada> &nuevas)
 {
-    while (QLayoutItem *item = pilaFilas->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    for (const ParteGuardada &p : lista) {
-        auto *carta = new CartaParte;
-        carta->setObjectName(QStringLiteral("parte"));
-        carta->setProperty("ruta", p.ruta);
-        auto *fila = new QHBoxLayout(carta);
-        fila->setContentsMargins(12, 10, 12, 10);
-        fila->setSpacing(12);
-
-        auto *casilla = new QCheckBox;
-        casilla->setObjectName(QStringLiteral("marca"));
-        casilla->setChecked(marcas.contains(p.ruta));
-        // Fusion draws the empty box's edge from the window colour, which on
-        // the dark card would leave an unmarked part without a visible box.
-        QPalette tinta = casilla->palette();
-        tinta.setColor(QPalette::Window, Colores::textoSecundario());
-        tinta.setColor(QPalette::Base, Colores::fondoVentana());
-        casilla->setPalette(tinta);
-        connect(casilla, &QCheckBox::toggled, this, [this, ruta = p.ruta](bool si) { marcar(ruta, si); });
-        fila->addWidget(casilla);
-
-        auto *textos = new QVBoxLayout;
-        textos->setSpacing(2);
-        auto *nombre = Rotulo::texto(p.nombre, Letra::boton(), Colores::texto());
-        nombre->setWordWrap(true);
-        textos->addWidget(nombre);
-        if (!p.explicacion.isEmpty()) {
-            auto *explicacion = secundario(p.explicacion, Letra::pequena());
-            explicacion->setWordWrap(true);
-            textos->addWidget(explicacion);
-        }
-        fila->addLayout(textos, 1);
-
-        auto *cifras = new QVBoxLayout;
-        cifras->setSpacing(2);
-        auto *tamano = Rotulo::texto(Formato::tamano(p.bytes), Letra::normal(), Colores::texto());
-        tamano->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        cifras->addWidget(tamano);
-        auto *ficheros = secundario(QString::number(p.ficheros) + QStringLiteral(" archivos"), Letra::pequena());
-        ficheros->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        cifras->addWidget(ficheros);
-        fila->addLayout(cifras);
-
-        auto *ver = new QToolButton;
-        ver->setObjectName(QStringLiteral("verCarpeta"));
-        ver->setAutoRaise(true);
-        ver->setIcon(Simbolos::icono(QStringLiteral("folder"), Colores::textoSecundario()));
-        ver->setIconSize(QSize(20, 20));
-        ver->setToolTip(QStringLiteral("Ver esta carpeta"));
-        connect(ver, &QToolButton::clicked, this, [this, ruta = p.ruta] { verCarpeta(ruta); });
-        fila->addWidget(ver);
-        pilaFilas->addWidget(carta);
-    }
+    buscando = false;
+    fallo.reset();
+    inventario->ponerPartes(nuevas);
+    repintar();
+    Q_EMIT cambiado();
 }
 
 void PanelLimpieza::repintar()
 {
-    qint64 todo = 0;
-    for (const ParteGuardada &p : lista)
-        todo += p.bytes;
-    total->setVisible(!lista.isEmpty());
-    total->setText(Formato::tamano(todo));
+    const bool hay = !inventario->partes().isEmpty();
+    total->setVisible(hay);
+    total->setText(Formato::tamano(inventario->total()));
     actualizar->setText(buscando ? QStringLiteral("Mirando…") : QStringLiteral("Actualizar"));
     actualizar->setEnabled(!buscando);
 
-    vacio->setVisible(lista.isEmpty());
-    vacio->setText(buscando ? QStringLiteral("Mirando qué hay guardado…") : QStringLiteral("No hay nada guardado todavía."));
-    filas->setVisible(!lista.isEmpty());
-    pie->setVisible(!lista.isEmpty());
-    for (auto *carta : filas->findChildren<QWidget *>(QStringLiteral("parte"))) {
-        auto *casilla = carta->findChild<QCheckBox *>(QStringLiteral("marca"));
-        const QSignalBlocker callado(casilla);
-        casilla->setChecked(marcas.contains(carta->property("ruta").toString()));
-    }
-    todasONinguna->setText(marcas.size() == lista.size() ? QStringLiteral("No marcar ninguna")
-                                                         : QStringLiteral("Marcarlas todas"));
-    borrarMarcado->setEnabled(!marcas.isEmpty());
-    borrarMarcado->setText(textoBorrarMarcado(marcas.isEmpty() ? std::nullopt : std::optional(totalMarcado())));
+    vacio->setVisible(!hay);
+    vacio->setText(buscando ? QStringLiteral("Mirando qué hay guardado…")
+                            : fallo.value_or(QStringLiteral("No hay nada guardado todavía.")));
+    vista->setVisible(hay);
+    // As tall as its rows up to a few, then it scrolls: the page goes on below it.
+    const int filas = std::min<qsizetype>(inventario->partes().size(), kFilasALaVista);
+    vista->setFixedHeight(filas * (DelegadoParte::alto() + 2 * vista->spacing()) + 2);
+    pie->setVisible(hay);
+    repintarMarcas();
 
     sinCopia->setVisible(!m.diasDesdeLaCopia().has_value());
     const bool abierto = diasDeSuCopia(m).has_value();
     borrarTodas->setIcono(abierto ? kIconoAbierto : QStringLiteral("lock.fill"));
     borrarTodas->setPie(abierto ? kPieAbierto : kPieBloqueado);
+}
+
+void PanelLimpieza::repintarMarcas()
+{
+    const bool nada = inventario->marcadas().isEmpty();
+    todasONinguna->setText(inventario->todasMarcadas() ? QStringLiteral("No marcar ninguna") : QStringLiteral("Marcarlas todas"));
+    borrarMarcado->setEnabled(!nada);
+    borrarMarcado->setText(textoBorrarMarcado(nada ? std::nullopt : std::optional(totalMarcado())));
 }
 
 void PanelLimpieza::alCambiarElModelo()
@@ -395,28 +351,15 @@ void PanelLimpieza::alCambiarElModelo()
 
 void PanelLimpieza::marcar(const QString &ruta, bool marcada)
 {
-    const bool esta = marcas.contains(ruta);
-    if (esta == marcada)
-        return;
-    if (marcada)
-        marcas.insert(ruta);
-    else
-        marcas.remove(ruta);
-    repintar();
-    Q_EMIT cambiado();
+    inventario->marcar(ruta, marcada);
 }
 
 void PanelLimpieza::marcarTodasONinguna()
 {
-    if (marcas.size() == lista.size()) {
-        marcas.clear();
-    } else {
-        marcas.clear();
-        for (const ParteGuardada &p : lista)
-            marcas.insert(p.ruta);
-    }
-    repintar();
-    Q_EMIT cambiado();
+    if (inventario->todasMarcadas())
+        inventario->ninguna();
+    else
+        inventario->marcarTodas();
 }
 
 void PanelLimpieza::verCarpeta(const QString &ruta)
@@ -429,7 +372,7 @@ void PanelLimpieza::verCarpeta(const QString &ruta)
 
 void PanelLimpieza::pedirBorrarDelOrdenador()
 {
-    if (marcas.isEmpty())
+    if (inventario->marcadas().isEmpty())
         return;
     preguntaMac = true;
     presentador->repasar();
@@ -449,18 +392,15 @@ bool PanelLimpieza::avisarSiBloqueado()
 {
     if (diasDeSuCopia(m))
         return false;
+    // With a backup here and no iPhone, what is missing is the iPhone.
     if (avisar)
-        avisar(textoBloqueado());
+        avisar(!m.seleccionado() && m.diasDesdeLaCopia() ? Modelo::kConectaElIPhone : textoBloqueado());
     return true;
 }
 
 void PanelLimpieza::borrarMarcadas()
 {
-    QList<ParteGuardada> elegidas;
-    for (const ParteGuardada &p : lista) {
-        if (marcas.contains(p.ruta))
-            elegidas.append(p);
-    }
+    const QList<ParteGuardada> elegidas = inventario->elegidas();
     // Better said before the owner's prompt than after.
     if (elegidas.isEmpty() || avisarSiOcupada())
         return;
@@ -473,17 +413,40 @@ QCoro::Task<> PanelLimpieza::borrarMarcadasSiConfirma(QList<ParteGuardada> elegi
     const bool confirmado = co_await Cerradura::confirmar(QStringLiteral("borrar del ordenador lo que has marcado"));
     if (!yo || !confirmado || avisarSiOcupada())
         co_return;
+    // What was marked may have gone, or become a link, while the owner
+    // answered: the rest is deleted and the person told. Looked at on a
+    // worker, the list may be long.
+    auto *vigia = new QFutureWatcher<QList<ParteGuardada>>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, elegidas, carpeta] {
+        vigia->deleteLater();
+        seguirBorrando(elegidas, vigia->result(), carpeta);
+    });
+    vigia->setFuture(QtConcurrent::run([elegidas, carpeta] { return ParteGuardada::dentroDe(elegidas, carpeta); }));
+}
+
+void PanelLimpieza::seguirBorrando(const QList<ParteGuardada> &elegidas, const QList<ParteGuardada> &siguen,
+                                   const QString &carpeta)
+{
+    if (avisarSiOcupada())
+        return;
+    if (siguen.size() < elegidas.size() && avisar)
+        avisar(textoYaNoEstan(elegidas.size() - siguen.size()));
+    if (siguen.isEmpty()) {
+        inventario->ninguna();
+        mirar();
+        return;
+    }
     cerradura.marcarUso();
     // The summary reaches the window even when this page is gone by then.
-    const bool empezo = m.tarea().borrarDelMac(carpeta, elegidas, [avisar = avisar](const QString &texto) {
+    const bool empezo = m.tarea().borrarDelMac(carpeta, siguen, [avisar = avisar](const QString &texto) {
         if (avisar)
             avisar(texto);
     });
     if (!empezo) {
         // What was marked is no longer where the inventory saw it.
-        marcas.clear();
+        inventario->ninguna();
         mirar();
-        co_return;
+        return;
     }
     // However the run ends, what is left is listed again and nothing stays marked.
     const quint64 corrida = m.tarea().corridaEnCurso();
@@ -492,7 +455,7 @@ QCoro::Task<> PanelLimpieza::borrarMarcadasSiConfirma(QList<ParteGuardada> elegi
         if (cerrada != corrida)
             return;
         disconnect(*enlace);
-        marcas.clear();
+        inventario->ninguna();
         mirar();
     });
 }
@@ -521,6 +484,11 @@ void PanelLimpieza::recuperarFotos()
 
 void PanelLimpieza::liberarEspacio()
 {
+    if (!m.seleccionado()) {
+        if (avisar)
+            avisar(Modelo::kConectaElIPhone);
+        return;
+    }
     m.prepararLiberacion(avisar);
 }
 
@@ -537,20 +505,32 @@ void PanelLimpieza::pedirBorrarTodo()
 {
     if (avisarSiBloqueado())
         return;
+    // The question is about this iPhone; the yes is good for it alone.
+    udidTodo = m.seleccionado()->id;
+    nombreTodo = m.seleccionado()->nombre;
     preguntaTodo = true;
     presentador->repasar();
     Q_EMIT cambiado();
 }
 
-void PanelLimpieza::borrarTodo()
+bool PanelLimpieza::avisarSiOtroIPhone(const QString &udid, const QString &nombre)
 {
-    // The backup may have gone while the question was open.
-    if (!m.seleccionado() || avisarSiBloqueado() || avisarSiOcupada())
-        return;
-    borrarTodoSiConfirma(m.seleccionado()->id);
+    const auto otro = m.otroIPhone(udid, nombre);
+    if (otro && avisar)
+        avisar(*otro);
+    return otro.has_value();
 }
 
-QCoro::Task<> PanelLimpieza::borrarTodoSiConfirma(QString udid)
+void PanelLimpieza::borrarTodo()
+{
+    // The backup may have gone while the question was open, or another
+    // iPhone been selected.
+    if (!m.seleccionado() || avisarSiOtroIPhone(udidTodo, nombreTodo) || avisarSiBloqueado() || avisarSiOcupada())
+        return;
+    borrarTodoSiConfirma(udidTodo, nombreTodo);
+}
+
+QCoro::Task<> PanelLimpieza::borrarTodoSiConfirma(QString udid, QString nombre)
 {
     const QPointer<PanelLimpieza> yo(this);
     const bool confirmado = co_await Cerradura::confirmar(QStringLiteral("borrar TODAS las fotos de tu iPhone"));
@@ -558,7 +538,7 @@ QCoro::Task<> PanelLimpieza::borrarTodoSiConfirma(QString udid)
         co_return;
     // The yes was for the iPhone shown when the button was pressed, and for
     // as long as it has its backup.
-    if (!m.seleccionado() || m.seleccionado()->id != udid || avisarSiBloqueado() || avisarSiOcupada())
+    if (avisarSiOtroIPhone(udid, nombre) || avisarSiBloqueado() || avisarSiOcupada())
         co_return;
     cerradura.marcarUso();
     m.tarea().borrarBibliotecaDeFotos(udid, [avisar = avisar](const QString &texto) {
@@ -614,6 +594,21 @@ QString PanelLimpieza::textoBloqueado()
     return QStringLiteral("No te dejo borrar sin una copia. Podrías perder tus fotos para siempre.\n\nPrimero pon tus fotos a "
                           "salvo: pulsa «Copiar fotos y vídeos» o «Hacer copia de seguridad». Cuando estén a salvo, se "
                           "desbloquea el borrado.");
+}
+
+QString PanelLimpieza::tituloBorrarTodo(const QString &nombre)
+{
+    if (nombre.isEmpty())
+        return QStringLiteral("¿Borrar TODAS las fotos del iPhone, sin dejar rastro?");
+    return QStringLiteral("¿Borrar TODAS las fotos del iPhone «") + nombre + QStringLiteral("», sin dejar rastro?");
+}
+
+QString PanelLimpieza::textoYaNoEstan(qint64 cuantas)
+{
+    if (cuantas == 1)
+        return QStringLiteral("Una de las carpetas marcadas ya no estaba donde la vi (o es ahora un enlace): no la he tocado.");
+    return QString::number(cuantas)
+           + QStringLiteral(" de las carpetas marcadas ya no estaban donde las vi (o son ahora enlaces): no las he tocado.");
 }
 
 QString PanelLimpieza::textoBorrarMarcado(std::optional<qint64> bytes)

@@ -16,11 +16,12 @@
 class BotonGrande;
 class Cerradura;
 class Modelo;
+class ModeloPartes;
 class PresentadorHojas;
 class QDialog;
 class QLabel;
+class QListView;
 class QPushButton;
-class QVBoxLayout;
 class TiraAviso;
 
 // The clean-up section: above, what the application keeps on the computer for
@@ -42,14 +43,20 @@ public:
     ~PanelLimpieza() override;
 
     // --- Page state -----------------------------------------------------------
-    const QList<ParteGuardada> &partes() const { return lista; }
-    const QSet<QString> &marcadas() const { return marcas; }
+    const QList<ParteGuardada> &partes() const;
+    const QSet<QString> &marcadas() const;
     bool mirando() const { return buscando; }
+    // Why the last inventory could not be taken; none after one came.
+    const std::optional<QString> &motivo() const { return fallo; }
     bool confirmandoMac() const { return preguntaMac; }
     bool confirmandoTodo() const { return preguntaTodo; }
     bool eligiendo() const { return eligiendoFotos; }
     qint64 totalMarcado() const;
     PresentadorHojas &hojas() const { return *presentador; }
+    ModeloPartes &modeloPartes() const { return *inventario; }
+    QListView &listaPartes() const { return *vista; }
+    // How many parts the list shows before it scrolls.
+    static constexpr int kFilasALaVista = 6;
 
     // --- What the buttons do, for whoever drives the page ---------------------
     // Takes a new inventory of the device folder.
@@ -73,6 +80,9 @@ public:
     static QString mensajeBorrarTodo(std::optional<int> diasCopia);
     static QString mensajeLiberar(const PlanLiberar &plan);
     static QString textoBloqueado();
+    static QString tituloBorrarTodo(const QString &nombre);
+    // Said when marked parts had gone before the owner's yes.
+    static QString textoYaNoEstan(qint64 cuantas);
     // The delete button's title: with the size marked, none while nothing is.
     static QString textoBorrarMarcado(std::optional<qint64> bytes);
 
@@ -86,25 +96,29 @@ private:
     QWidget *bloqueOrdenador();
     QWidget *bloqueIPhone();
     void ponerPartes(const QList<ParteGuardada> &nuevas);
-    void rehacerFilas();
     void repintar();
+    void repintarMarcas();
     void alCambiarElModelo();
     void verCarpeta(const QString &ruta);
     // Each says why and gives true when the action must stop: the task is
     // busy, or the erase is locked for want of this iPhone's backup.
     bool avisarSiOcupada();
     bool avisarSiBloqueado();
+    // True, said, when `udid` is no longer the selected iPhone.
+    bool avisarSiOtroIPhone(const QString &udid, const QString &nombre);
     QCoro::Task<> borrarMarcadasSiConfirma(QList<ParteGuardada> elegidas, QString base);
-    QCoro::Task<> borrarTodoSiConfirma(QString udid);
+    // After the owner's yes, with the marked parts that are still where they were.
+    void seguirBorrando(const QList<ParteGuardada> &elegidas, const QList<ParteGuardada> &siguen, const QString &carpeta);
+    QCoro::Task<> borrarTodoSiConfirma(QString udid, QString nombre);
 
     Modelo &m;
     Cerradura &cerradura;
     Avisar avisar;
     PresentadorHojas *presentador = nullptr;
 
-    QList<ParteGuardada> lista;
-    QSet<QString> marcas;
+    ModeloPartes *inventario;
     bool buscando = false;
+    std::optional<QString> fallo;
     bool preguntaMac = false;
     bool preguntaTodo = false;
     bool eligiendoFotos = false;
@@ -112,12 +126,14 @@ private:
     // means another folder and a new inventory.
     QString base;
     quint64 ultimaMirada = 0;
+    // The iPhone the erase question was asked about.
+    QString udidTodo;
+    QString nombreTodo;
 
     QLabel *total = nullptr;
     QPushButton *actualizar = nullptr;
     QLabel *vacio = nullptr;
-    QWidget *filas = nullptr;
-    QVBoxLayout *pilaFilas = nullptr;
+    QListView *vista = nullptr;
     QWidget *pie = nullptr;
     QPushButton *todasONinguna = nullptr;
     QPushButton *borrarMarcado = nullptr;

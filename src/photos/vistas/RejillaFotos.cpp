@@ -2,6 +2,7 @@
 
 #include "photos/vistas/DelegadoCelda.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 
@@ -24,7 +25,9 @@ RejillaFotos::RejillaFotos(std::function<double()> l, QWidget *padre) : QListVie
     setUniformItemSizes(true);
     setLayoutMode(QListView::Batched);
     setBatchSize(400);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    // One current tile, shown, so that the keyboard has somewhere to act.
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFocusPolicy(Qt::StrongFocus);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
@@ -57,4 +60,22 @@ void RejillaFotos::resizeEvent(QResizeEvent *evento)
 {
     QListView::resizeEvent(evento);
     recolocar();
+}
+
+void RejillaFotos::keyPressEvent(QKeyEvent *evento)
+{
+    const QModelIndex actual = currentIndex();
+    if (actual.isValid() && evento->modifiers() == Qt::NoModifier) {
+        if (evento->key() == Qt::Key_Space) {
+            Q_EMIT marcarPedido(actual);
+            evento->accept();
+            return;
+        }
+        if (evento->key() == Qt::Key_Return || evento->key() == Qt::Key_Enter) {
+            Q_EMIT abrirPedido(actual);
+            evento->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(evento);
 }

@@ -6,7 +6,8 @@
 
 // The picker's grid: as many columns of at least the thumbnail side as the
 // width allows, sharing what is left, 10 apart and rows 12 apart. Only the
-// cells on screen are drawn. A click marks, a double click opens.
+// cells on screen are drawn. A click marks, a double click opens; from the
+// keyboard, the arrows move, Space marks and Return opens.
 class RejillaFotos : public QListView
 {
     Q_OBJECT
@@ -17,8 +18,13 @@ public:
     void recolocar();
     int columnas() const { return cuantas; }
 
+Q_SIGNALS:
+    void marcarPedido(const QModelIndex &indice);
+    void abrirPedido(const QModelIndex &indice);
+
 protected:
     void resizeEvent(QResizeEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
 
 private:
     std::function<double()> lado;

@@ -193,10 +193,34 @@ QWidget *VistaSeleccionFotos::construirContenido()
     auto *c = new QVBoxLayout(cargandoVista);
     c->addStretch(1);
     c->addWidget(new IndicadorEspera(32), 0, Qt::AlignHCenter);
-    c->addWidget(Rotulo::texto(QStringLiteral("Leyendo el carrete del iPhone…"), Letra::normal(), Colores::textoSecundario()), 0,
-                 Qt::AlignHCenter);
+    cargandoTexto = Rotulo::texto(QStringLiteral("Leyendo el carrete del iPhone…"), Letra::normal(), Colores::textoSecundario());
+    cargandoTexto->setObjectName(QStringLiteral("cargandoTexto"));
+    c->addWidget(cargandoTexto, 0, Qt::AlignHCenter);
     c->addStretch(1);
     contenido->addWidget(cargandoVista);
+
+    // The listing failed: why, in the sheet itself (the task panel is under
+    // it), and a way to try again.
+    falloVista = new QWidget;
+    falloVista->setObjectName(QStringLiteral("fallo"));
+    auto *f = new QVBoxLayout(falloVista);
+    f->addStretch(1);
+    f->addWidget(Rotulo::simbolo(QStringLiteral("exclamationmark.triangle"), Colores::naranja(), 36), 0, Qt::AlignHCenter);
+    falloTexto = Rotulo::texto(QString(), Letra::normal(), Colores::texto());
+    falloTexto->setObjectName(QStringLiteral("falloTexto"));
+    falloTexto->setWordWrap(true);
+    falloTexto->setAlignment(Qt::AlignHCenter);
+    // Across the whole width, so that a long reason wraps rather than being cut.
+    f->setContentsMargins(80, 0, 80, 0);
+    f->addWidget(falloTexto);
+    auto *otraVez = new QPushButton(QStringLiteral("Probar otra vez"));
+    otraVez->setObjectName(QStringLiteral("otraVez"));
+    otraVez->setFont(Letra::normal());
+    otraVez->setAutoDefault(false);
+    connect(otraVez, &QPushButton::clicked, this, &VistaSeleccionFotos::leer);
+    f->addWidget(otraVez, 0, Qt::AlignHCenter);
+    f->addStretch(1);
+    contenido->addWidget(falloVista);
 
     vacioVista = new QWidget;
     vacioVista->setObjectName(QStringLiteral("vacio"));
@@ -214,6 +238,14 @@ QWidget *VistaSeleccionFotos::construirContenido()
             estado->alternar(e->id);
     });
     connect(grid, &QListView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (const ElementoGaleria *e = modelo->elemento(i.row()))
+            ponerMirando(*e);
+    });
+    connect(grid, &RejillaFotos::marcarPedido, this, [this](const QModelIndex &i) {
+        if (const ElementoGaleria *e = modelo->elemento(i.row()))
+            estado->alternar(e->id);
+    });
+    connect(grid, &RejillaFotos::abrirPedido, this, [this](const QModelIndex &i) {
         if (const ElementoGaleria *e = modelo->elemento(i.row()))
             ponerMirando(*e);
     });
@@ -262,7 +294,7 @@ void VistaSeleccionFotos::prepararHojas()
                          {},
                          [this](QWidget *padre) -> QDialog * {
                              return Confirmacion::crear(padre,
-                                                        {QStringLiteral("¿Borrar del iPhone lo que has marcado?"),
+                                                        {tituloBorrar(nombreDelCarrete),
                                                          estado->mensajeBorrar(), QStringLiteral("Borrar del iPhone"),
                                                          QStringLiteral("No borrar nada"), true},
                                                         [this] { borrarMarcadas(); });
@@ -344,7 +376,11 @@ void VistaSeleccionFotos::repasar()
         deslizador->setValue(l);
     grid->recolocar();
 
-    if (estado->cargando())
+    cargandoTexto->setText(esperando ? textoEsperando(*esperando) : QStringLiteral("Leyendo el carrete del iPhone…"));
+    falloTexto->setText(fallo.value_or(QString()));
+    if (fallo)
+        contenido->setCurrentWidget(falloVista);
+    else if (estado->cargando())
         contenido->setCurrentWidget(cargandoVista);
     else if (estado->elementos().isEmpty())
         contenido->setCurrentWidget(vacioVista);
@@ -367,25 +403,93 @@ void VistaSeleccionFotos::repasar()
 void VistaSeleccionFotos::leer()
 {
     const auto &s = m.seleccionado();
+    fallo.reset();
+    esperando.reset();
     if (!s) {
         estado->ponerCargando(false);
+        repasar();
         return;
     }
+    udidDelCarrete = s->id;
+    nombreDelCarrete = s->nombre;
+    miniaturas->ponerIPhone(udidDelCarrete);
     estado->ponerCargando(true);
-    const QString udid = s->id;
-    QPointer<VistaSeleccionFotos> yo(this);
-    // Another run (the network reading after a search, a copy) may hold
-    // the task: the listing then starts as soon as that one ends.
-    m.tarea().despues([yo, udid] {
-        if (!yo)
+    empezarListado();
+}
+
+void VistaSeleccionFotos::cuandoCierre(quint64 corrida, std::function<void(bool bien)> luego)
+{
+    auto enlace = std::make_shared<QMetaObject::Connection>();
+    *enlace = connect(&m.tarea(), &Tarea::corridaCerrada, this, [enlace, corrida, luego](quint64 cerrada, bool bien) {
+        if (cerrada != corrida)
             return;
-        const QString carpetaFotos = yo->m.carpetaFotos();
-        const bool empezo = yo->m.tarea().listarCarrete(udid, carpetaFotos, [yo, udid, carpetaFotos](const QList<FotoDelCarrete> &fotos) {
-            if (yo)
-                yo->alListar(fotos, udid, carpetaFotos);
-        });
-        yo->corridaListado = empezo ? yo->m.tarea().corridaEnCurso() : 0;
+        disconnect(*enlace);
+        luego(bien);
     });
+}
+
+void VistaSeleccionFotos::empezarListado()
+{
+    Tarea &t = m.tarea();
+    const quint64 intento = ++intentoListado;
+    if (t.enMarcha()) {
+        // Another run holds the task (the network reading after a search, a
+        // copy): the listing starts when it ends, however it ends, and the
+        // sheet says what it waits for.
+        esperando = t.titulo();
+        repasar();
+        cuandoCierre(t.corridaEnCurso(), [this, intento](bool) {
+            if (intento != intentoListado)
+                return;
+            // After whatever that run's ending sets going.
+            QTimer::singleShot(0, this, [this, intento] {
+                if (intento == intentoListado)
+                    empezarListado();
+            });
+        });
+        return;
+    }
+    esperando.reset();
+    const QString udid = udidDelCarrete;
+    const QString carpetaFotos = m.carpetaFotos();
+    QPointer<VistaSeleccionFotos> yo(this);
+    auto llegado = std::make_shared<bool>(false);
+    const bool empezo = t.listarCarrete(udid, carpetaFotos, [yo, udid, carpetaFotos, llegado](const QList<FotoDelCarrete> &fotos) {
+        *llegado = true;
+        if (yo)
+            yo->alListar(fotos, udid, carpetaFotos);
+    });
+    if (!empezo) {
+        corridaListado = 0;
+        ponerFallo(t.registro());
+        return;
+    }
+    corridaListado = t.corridaEnCurso();
+    repasar();
+    // A run that ends without a listing (locked iPhone, engine error) would
+    // otherwise leave the sheet reading for ever.
+    cuandoCierre(corridaListado, [this, intento, llegado](bool) {
+        if (intento == intentoListado && !*llegado)
+            ponerFallo(m.tarea().registro());
+    });
+}
+
+void VistaSeleccionFotos::ponerFallo(const QStringList &registro)
+{
+    QString motivo;
+    for (auto it = registro.crbegin(); it != registro.crend() && motivo.isEmpty(); ++it)
+        motivo = it->trimmed();
+    fallo = motivo.isEmpty() ? QStringLiteral("No pude leer el carrete del iPhone.")
+                             : QStringLiteral("No pude leer el carrete del iPhone: ") + motivo;
+    estado->ponerCargando(false);
+    repasar();
+}
+
+QString VistaSeleccionFotos::textoEsperando(const QString &titulo)
+{
+    if (titulo.isEmpty())
+        return QStringLiteral("Esperando a que termine lo que está en marcha para leer el carrete…");
+    return QStringLiteral("Esperando a que termine «") + titulo + QStringLiteral("» para leer el carrete…");
 }
 
 void VistaSeleccionFotos::alListar(const QList<FotoDelCarrete> &fotos, const QString &udid, const QString &carpetaFotos)
@@ -416,14 +520,40 @@ std::function<void(const QString &)> VistaSeleccionFotos::destinoDelResumen()
     };
 }
 
+QString VistaSeleccionFotos::tituloBorrar(const QString &nombre)
+{
+    if (nombre.isEmpty())
+        return QStringLiteral("¿Borrar del iPhone lo que has marcado?");
+    return QStringLiteral("¿Borrar del iPhone «") + nombre + QStringLiteral("» lo que has marcado?");
+}
+
+bool VistaSeleccionFotos::avisarSiOtroIPhone()
+{
+    // The paths marked are the listed iPhone's; on another one the same
+    // names are other photos.
+    const auto otro = m.otroIPhone(udidDelCarrete, nombreDelCarrete);
+    if (otro)
+        ponerMensaje(*otro);
+    return otro.has_value();
+}
+
 void VistaSeleccionFotos::copiarMarcadas()
 {
-    const auto &s = m.seleccionado();
-    if (!s)
+    if (!m.seleccionado() || avisarSiOtroIPhone())
         return;
+    const QStringList rutas = estado->rutasParaCopiar();
+    const qsizetype fuera = estado->rutasMarcadas().size() - rutas.size();
+    // Files whose names cannot be a file here are left out; the person is
+    // told how many, with the copy's own sentence or at once when nothing is left.
+    if (rutas.isEmpty()) {
+        ponerMensaje(textoNoSeCopian(fuera));
+        return;
+    }
+    auto resumen = destinoDelResumen();
+    if (fuera > 0)
+        resumen = [resumen, fuera](const QString &t) { resumen(t + QStringLiteral("\n\n") + textoNoSeCopian(fuera)); };
     Tarea *t = &m.tarea();
-    auto empezar = [t, udid = s->id, rutas = estado->rutasParaCopiar(), destino = m.carpetaFotos(),
-                    resumen = destinoDelResumen()] {
+    auto empezar = [t, udid = udidDelCarrete, rutas, destino = m.carpetaFotos(), resumen] {
         // Made before the start, so the engine finds it; a failure is the engine's to report.
         QDir().mkpath(destino);
         t->copiarElegidas(udid, rutas, destino, resumen);
@@ -432,6 +562,14 @@ void VistaSeleccionFotos::copiarMarcadas()
         return;
     if (cerrar)
         cerrar();
+}
+
+QString VistaSeleccionFotos::textoNoSeCopian(qint64 cuantos)
+{
+    if (cuantos == 1)
+        return QStringLiteral("Un archivo marcado no se copia: su nombre no puede ser el de un archivo en este ordenador.");
+    return QString::number(cuantos)
+           + QStringLiteral(" archivos marcados no se copian: sus nombres no pueden ser los de archivos en este ordenador.");
 }
 
 bool VistaSeleccionFotos::empezarCuandoSePueda(std::function<void()> empezar)
@@ -453,16 +591,15 @@ bool VistaSeleccionFotos::empezarCuandoSePueda(std::function<void()> empezar)
 
 QCoro::Task<> VistaSeleccionFotos::borrarMarcadas()
 {
-    const auto &s = m.seleccionado();
-    if (!s)
+    if (!m.seleccionado() || avisarSiOtroIPhone())
         co_return;
-    const QString udid = s->id;
+    const QString udid = udidDelCarrete;
     const QStringList rutas = estado->rutasMarcadas();
     const QString motivo = estado->motivoBorrar();
     QPointer<VistaSeleccionFotos> yo(this);
     const bool confirmado = co_await Cerradura::confirmar(motivo);
     // Closed meanwhile (the window locked, the sheet dismissed): nothing is deleted.
-    if (!yo || !confirmado)
+    if (!yo || !confirmado || yo->avisarSiOtroIPhone())
         co_return;
     yo->cerradura.marcarUso();
     Tarea *t = &yo->m.tarea();

@@ -39,8 +39,14 @@ public:
                         std::function<void()> cerrar, QWidget *padre = nullptr);
     ~VistaSeleccionFotos() override;
 
-    // Reads the roll; called when the picker first shows.
+    // Reads the roll; called when the picker first shows, and by "Probar
+    // otra vez" after a listing that failed.
     void leer();
+    // Why the last listing gave no roll; none while it reads or after a roll came.
+    const std::optional<QString> &falloListado() const { return fallo; }
+    // The title of the run the listing waits for; none once it has started.
+    const std::optional<QString> &esperandoA() const { return esperando; }
+    static QString textoEsperando(const QString &titulo);
 
     SeleccionFotos &seleccion() const { return *estado; }
     Galeria &galeria() const { return *miniaturas; }
@@ -59,6 +65,14 @@ public:
     QCoro::Task<> borrarMarcadas();
 
     PresentadorHojas &hojas() const { return *presentador; }
+
+    // The iPhone the roll shown was read from; copies and deletions act on
+    // that one only.
+    const QString &udidLeido() const { return udidDelCarrete; }
+    // The deletion's question, naming that iPhone.
+    static QString tituloBorrar(const QString &nombre);
+    // Files left out of a copy because their names cannot be files here.
+    static QString textoNoSeCopian(qint64 cuantos);
 
     static constexpr int kAnchoMinimo = 900;
     static constexpr int kAltoMinimo = 640;
@@ -86,6 +100,13 @@ private:
     // Starts at once, or after the listing's run when that is still ending;
     // false, with the picker's notice saying why, while another run goes.
     bool empezarCuandoSePueda(std::function<void()> empezar);
+    // True, with the picker's notice saying why, when the roll shown is not
+    // the selected iPhone's any more.
+    bool avisarSiOtroIPhone();
+    void empezarListado();
+    void ponerFallo(const QStringList &registro);
+    // Calls `luego` once, when the run `corrida` closes.
+    void cuandoCierre(quint64 corrida, std::function<void(bool bien)> luego);
 
     Modelo &m;
     Cerradura &cerradura;
@@ -98,7 +119,12 @@ private:
     PresentadorHojas *presentador;
 
     bool leido = false;
+    QString udidDelCarrete;
+    QString nombreDelCarrete;
     quint64 corridaListado = 0;
+    quint64 intentoListado = 0;
+    std::optional<QString> fallo;
+    std::optional<QString> esperando;
     bool confirmando = false;
     std::optional<QString> aviso;
     std::optional<ElementoGaleria> grande;
@@ -111,6 +137,9 @@ private:
     QStackedWidget *contenido = nullptr;
     QWidget *cargandoVista = nullptr;
     QWidget *vacioVista = nullptr;
+    QWidget *falloVista = nullptr;
+    QLabel *cargandoTexto = nullptr;
+    QLabel *falloTexto = nullptr;
     RejillaFotos *grid = nullptr;
     QLabel *pieTexto = nullptr;
     QLabel *pieSinCopiar = nullptr;

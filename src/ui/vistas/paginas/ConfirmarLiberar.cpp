@@ -19,15 +19,28 @@ ConfirmarLiberar::ConfirmarLiberar(Modelo &m, Cerradura &cerradura, Avisar avisa
                         [this, mensaje = std::move(mensaje)](QWidget *padre) -> QDialog * {
                             const std::optional<PlanLiberar> &plan = this->m.planLiberar();
                             return Confirmacion::crear(padre,
-                                                       {titulo(), plan && mensaje ? mensaje(*plan) : QString(),
+                                                       {titulo(plan ? plan->nombre : QString()), plan && mensaje ? mensaje(*plan) : QString(),
                                                         textoBorrar(), textoNoTocar(), true},
                                                        [this] { borrar(); });
                         }});
 }
 
+bool ConfirmarLiberar::avisarSiOtro(const QString &udid, const QString &nombre)
+{
+    const auto otro = m.otroIPhone(udid, nombre);
+    if (otro && avisar)
+        avisar(*otro);
+    return otro.has_value();
+}
+
 void ConfirmarLiberar::borrar()
 {
     if (!m.seleccionado())
+        return;
+    // The plan's iPhone, not whichever is selected at the tap: the question
+    // was about that one.
+    const std::optional<PlanLiberar> &plan = m.planLiberar();
+    if (!plan || avisarSiOtro(plan->udid, plan->nombre))
         return;
     // Nothing is deleted while something else talks to the iPhone; better to
     // say so before asking for the password than after.
@@ -37,10 +50,10 @@ void ConfirmarLiberar::borrar()
         return;
     }
     // Runs up to the owner's prompt now and carries on by itself.
-    borrarSiConfirma(m.seleccionado()->id);
+    borrarSiConfirma(plan->udid, plan->nombre);
 }
 
-QCoro::Task<> ConfirmarLiberar::borrarSiConfirma(QString udid)
+QCoro::Task<> ConfirmarLiberar::borrarSiConfirma(QString udid, QString nombre)
 {
     const QPointer<ConfirmarLiberar> yo(this);
     const bool confirmado = co_await Cerradura::confirmar(motivo());
@@ -48,8 +61,10 @@ QCoro::Task<> ConfirmarLiberar::borrarSiConfirma(QString udid)
         co_return;
     // The yes was for the iPhone shown when the button was pressed: if another
     // one is selected now, or the plan is not that iPhone's, nothing happens.
+    if (avisarSiOtro(udid, nombre))
+        co_return;
     const std::optional<PlanLiberar> &plan = m.planLiberar();
-    if (!m.seleccionado() || m.seleccionado()->id != udid || !plan || plan->udid != udid)
+    if (!plan || plan->udid != udid)
         co_return;
     if (m.tarea().enMarcha()) {
         if (avisar)

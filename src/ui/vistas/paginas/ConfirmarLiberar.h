@@ -35,12 +35,20 @@ public:
     void borrar();
 
     static QString titulo() { return QStringLiteral("¿Borrar del iPhone lo que ya está en el ordenador?"); }
+    // The question names the iPhone the plan was made for.
+    static QString titulo(const QString &nombre)
+    {
+        return nombre.isEmpty() ? titulo()
+                                : QStringLiteral("¿Borrar del iPhone «") + nombre + QStringLiteral("» lo que ya está en el ordenador?");
+    }
     static QString textoBorrar() { return QStringLiteral("Borrar del iPhone"); }
     static QString textoNoTocar() { return QStringLiteral("No tocar nada"); }
     static QString motivo() { return QStringLiteral("borrar del iPhone las fotos ya copiadas"); }
 
 private:
-    QCoro::Task<> borrarSiConfirma(QString udid);
+    QCoro::Task<> borrarSiConfirma(QString udid, QString nombre);
+    // True, with the reason said, when the plan is not the selected iPhone's.
+    bool avisarSiOtro(const QString &udid, const QString &nombre);
 
     Modelo &m;
     Cerradura &cerradura;
