@@ -15,6 +15,7 @@
 #include "ui/vistas/Rotulo.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -336,6 +337,7 @@ void VistaConversaciones::guardarChat()
     Elegidor::Pregunta pregunta;
     pregunta.boton = QStringLiteral("Guardar");
     pregunta.nombre = elegida->nombre + QStringLiteral(".txt");
+    pregunta.inicio = QFileInfo(fichero).absolutePath();
     Elegidor::actual().guardar(this, pregunta, [guarda, fichero](std::optional<QString> destino) {
         if (!guarda || !destino || destino->isEmpty())
             return;
@@ -360,11 +362,12 @@ void VistaConversaciones::exportarPDF()
         return;
     const QList<Mensaje> lista = elegida->mensajes;
     const QString titulo = elegida->nombre;
+    const QString carpeta = QFileInfo(elegida->fichero).absolutePath();
     QPointer<VistaConversaciones> guarda(this);
     // A long chat takes a while to lay out: the window stays alive meanwhile.
     ++pendientes;
     SegundoPlano::correr(this, [lista, titulo] { return ExportarPDF::pdf(lista, titulo); },
-                         [this, guarda, titulo](const QByteArray &bytes) {
+                         [this, guarda, titulo, carpeta](const QByteArray &bytes) {
         --pendientes;
         if (bytes.isEmpty()) {
             avisar(QStringLiteral("No pude generar el PDF."));
@@ -373,6 +376,7 @@ void VistaConversaciones::exportarPDF()
         Elegidor::Pregunta pregunta;
         pregunta.boton = QStringLiteral("Guardar");
         pregunta.nombre = titulo + QStringLiteral(".pdf");
+        pregunta.inicio = carpeta;
         pregunta.filtros = {QStringLiteral("PDF (*.pdf)")};
         Elegidor::actual().guardar(this, pregunta, [guarda, bytes](std::optional<QString> destino) {
             if (!guarda || !destino || destino->isEmpty())
