@@ -1,6 +1,7 @@
 #include "tasks/Tarea.h"
 
 #include "backupdata/Lectores.h"
+#include "core/Formato.h"
 #include "core/Llavero.h"
 #include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
@@ -183,7 +184,8 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
                                           "Safari, los datos de Salud y las contraseñas del Llavero. iOS solo los "
                                           "incluye si la copia va cifrada."));
                 }
-                ponerDetalle(QString::number(lectura.resumenes.size()) + QStringLiteral(" tipos de datos guardados"));
+                ponerDetalle(Formato::cuenta(lectura.resumenes.size(), QStringLiteral("tipo de datos guardado"),
+                                             QStringLiteral("tipos de datos guardados")));
                 cerrar(true);
             });
     };
