@@ -1,6 +1,8 @@
 // The count behind the statistics page against `du -sb` on the same tree:
-// 200,000 files in 200 folders, photos among them, walked warm several times.
-// The last line is the ratio of our best time to du's best.
+// 200,000 files in 200 folders, photos among them, and the chats, notes,
+// contacts and calendar of an extracted backup (the count reads those whole),
+// walked warm several times. The last line is the ratio of our best time to
+// du's best.
 
 #include "ui/CuentaDatos.h"
 
@@ -27,6 +29,51 @@ constexpr int kPorCarpeta = 1000;
 constexpr int kVueltas = 5;
 
 const char *const kNombres[] = {".jpg", ".heic", ".mov", ".txt", ".png"};
+
+// 2,000 chats of 100 messages in the two chat folders, as the readers write them.
+constexpr int kChats = 2000;
+constexpr int kMensajesPorChat = 100;
+constexpr int kNotas = 500;
+constexpr int kContactos = 1500;
+constexpr int kCitas = 800;
+
+bool escribir(const QString &ruta, const QByteArray &bytes)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+bool sembrarDatos(const QString &datos)
+{
+    for (const char *sub : {"Mensajes", "WhatsApp/Chats"}) {
+        if (!QDir().mkpath(datos + QLatin1Char('/') + QLatin1String(sub)))
+            return false;
+    }
+    for (int c = 0; c < kChats; ++c) {
+        QByteArray texto = "Chat con Persona " + QByteArray::number(c) + "\n\n";
+        for (int m = 0; m < kMensajesPorChat; ++m) {
+            texto += "[2024-03-" + QByteArray::number(1 + m % 28) + " 10:" + QByteArray::number(10 + m % 50)
+                     + "] " + (m % 2 ? "Yo" : "Persona " + QByteArray::number(c))
+                     + ": ¿Quedamos mañana a las ocho en la plaza? Llevo lo que dijimos.\n";
+            if (m % 10 == 0)
+                texto += "  una segunda línea del mismo mensaje\n";
+        }
+        const char *sub = c % 4 == 0 ? "WhatsApp/Chats" : "Mensajes";
+        if (!escribir(datos + QStringLiteral("/%1/Persona %2.txt").arg(QLatin1String(sub)).arg(c), texto))
+            return false;
+    }
+    QByteArray notas;
+    for (int n = 0; n < kNotas; ++n)
+        notas += "── Nota " + QByteArray::number(n) + "\nLa lista de la compra y algo más.\n\n";
+    QByteArray contactos = "Nombre,Teléfono,Correo\n";
+    for (int n = 0; n < kContactos; ++n)
+        contactos += "Persona " + QByteArray::number(n) + ",+34 600 000 " + QByteArray::number(n) + ",p@e.es\n";
+    QByteArray citas = "Título,Inicio,Fin\n";
+    for (int n = 0; n < kCitas; ++n)
+        citas += "Cita " + QByteArray::number(n) + ",2024-01-01 10:00,2024-01-01 11:00\n";
+    return escribir(datos + QStringLiteral("/Notas.txt"), notas) && escribir(datos + QStringLiteral("/Contactos.csv"), contactos)
+           && escribir(datos + QStringLiteral("/Calendario.csv"), citas);
+}
 
 bool sembrar(const QString &raiz)
 {
@@ -71,7 +118,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream salida(stdout);
     QTemporaryDir dir;
-    if (!dir.isValid() || !sembrar(dir.path())) {
+    if (!dir.isValid() || !sembrar(dir.path()) || !sembrarDatos(dir.path() + QStringLiteral("/Datos"))) {
         std::fprintf(stderr, "No se pudo preparar el árbol de prueba\n");
         return 1;
     }
@@ -92,7 +139,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    salida << "ficheros " << kCarpetas * kPorCarpeta << " en " << kCarpetas << " carpetas\n";
+    salida << "ficheros " << kCarpetas * kPorCarpeta << " en " << kCarpetas << " carpetas, " << kChats << " chats de "
+           << kMensajesPorChat << " mensajes\n";
+    salida << "chats " << r.chats << ", mensajes " << r.mensajes << ", notas " << r.notas << ", contactos " << r.contactos
+           << ", citas " << r.citas << "\n";
+    if (r.chats != kChats || r.mensajes != kChats * kMensajesPorChat) {
+        std::fprintf(stderr, "La cuenta de chats no cuadra\n");
+        return 1;
+    }
     salida << "fotos " << r.fotos << ", vídeos " << r.videos << ", bytes " << r.bytesTotales << " (du -sb: " << duDice
            << ", que suma también las carpetas)\n";
     salida << "cuenta " << double(nuestro) / 1e6 << " ms, du -sb " << double(du) / 1e6 << " ms (mejor de " << kVueltas << ")\n";

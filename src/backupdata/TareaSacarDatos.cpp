@@ -239,7 +239,8 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
                                           "Safari, los datos de Salud y las contraseñas del Llavero. iOS solo los "
                                           "incluye si la copia va cifrada."));
                 }
-                QString detalle = QString::number(lectura.resumenes.size()) + QStringLiteral(" tipos de datos guardados");
+                QString detalle = Formato::cuenta(lectura.resumenes.size(), QStringLiteral("tipo de datos guardado"),
+                                                  QStringLiteral("tipos de datos guardados"));
                 if (lectura.basesSinCambios > 0)
                     detalle += QStringLiteral(" (puede que falten datos recientes)");
                 ponerDetalle(detalle);

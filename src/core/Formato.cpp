@@ -92,6 +92,11 @@ QString Formato::miles(qint64 n)
     return negativo ? QLatin1Char('-') + cifras : cifras;
 }
 
+QString Formato::cuenta(qint64 n, const QString &singular, const QString &plural)
+{
+    return miles(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
 QString Formato::copiado(qint64 bytes)
 {
     // asprintf writes the C locale's point whatever the user's language.

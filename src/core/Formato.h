@@ -24,6 +24,10 @@ QString rutaCorta(const QString &ruta);
 // digits on as well: "999", "1.234", "1.234.567".
 QString miles(qint64 n);
 
+// A count and what it counts, in the singular for one and the plural for any
+// other number: "1 carpeta", "0 carpetas", "1.234 carpetas".
+QString cuenta(qint64 n, const QString &singular, const QString &plural);
+
 // The statistics page's total of what is copied: binary gigabytes with one
 // decimal from 2^30 bytes on ("1.5 GB"), else whole binary megabytes
 // ("512 MB"); the decimal mark is always ".".

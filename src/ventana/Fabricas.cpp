@@ -105,6 +105,7 @@ Fabricas Fabricas::deLaAplicacion()
         QPointer<VistaPrincipal> w(&v);
         return new VistaFamilia(v.modelo(), [w](const QString &t) { if (w) w->ponerAviso(t); });
     };
+    f.llenan = {Seccion::contactos, Seccion::buscarTodo, Seccion::personas, Seccion::buscarFotos};
     f.hojas[Hoja::vender] = [](VistaPrincipal &v, std::function<void()> cerrar) -> QWidget * {
         Modelo &m = v.modelo();
         auto *hoja = new VistaVender(m, m.paraVender(), std::move(cerrar), [&m] { Venta::comprobar(m); });

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -26,6 +27,10 @@ struct Fabricas
 
     QHash<Seccion, Pagina> paginas;
     QMap<Hoja, VistaHoja> hojas;
+    // Sections whose page is mainly a list or a grid that scrolls by itself:
+    // it takes the whole height under the header, and the column around it
+    // does not scroll as well. Every other page scrolls with the header.
+    QSet<Seccion> llenan;
 
     // What the application shows.
     static Fabricas deLaAplicacion();

@@ -324,8 +324,13 @@ void VistaPrincipal::construirPagina()
     QWidget *nueva = fabrica(*this);
     if (!nueva)
         return;
-    // After the header when there is one, before the closing stretch.
-    lienzo->insertWidget(lienzo->count() - 1, nueva);
+    // After the header when there is one, before the closing stretch. A page
+    // that scrolls by itself takes the room the stretch would have taken, so
+    // its list reaches the foot of the column and the column never scrolls
+    // around it.
+    const bool llena = fabricas.llenan.contains(estado.seccion);
+    lienzo->setStretch(lienzo->count() - 1, llena ? 0 : 1);
+    lienzo->insertWidget(lienzo->count() - 1, nueva, llena ? 1 : 0);
     nueva->show();
     paginaActual = nueva;
 }

@@ -328,7 +328,7 @@ private Q_SLOTS:
         QTRY_VERIFY((pregunta = caja()));
         QCOMPARE(pregunta->text(), QStringLiteral("¿Borrar del ordenador lo marcado?"));
         QCOMPARE(pregunta->informativeText(),
-                 QStringLiteral("Se borran del ORDENADOR 1 tipos de datos (") + Formato::tamano(500)
+                 QStringLiteral("Se borran del ORDENADOR 1 tipo de datos (") + Formato::tamano(500)
                      + QStringLiteral(").\n\nEsto NO toca el iPhone. Puedes volver a sacarlos de la copia cuando quieras."));
         boton(pregunta, QStringLiteral("Borrar del ordenador"))->click();
         QTRY_VERIFY(autenticador->recibidas() == QStringList{"buena"});

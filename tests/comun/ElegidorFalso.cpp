@@ -3,12 +3,14 @@
 void ElegidorFalso::carpeta(QWidget *, const Pregunta &pregunta, std::function<void(std::optional<QString>)> respuesta)
 {
     preguntas << QStringLiteral("carpeta %1|%2|%3").arg(pregunta.mensaje, pregunta.boton, pregunta.inicio);
+    inicios << pregunta.inicio;
     respuesta(carpetaElegida);
 }
 
 void ElegidorFalso::ficheros(QWidget *, const Pregunta &pregunta, std::function<void(QStringList)> respuesta)
 {
     preguntas << QStringLiteral("ficheros %1|%2").arg(pregunta.mensaje, pregunta.boton);
+    inicios << pregunta.inicio;
     respuesta(ficherosElegidos);
 }
 
@@ -18,6 +20,7 @@ void ElegidorFalso::guardar(QWidget *, const Pregunta &pregunta, std::function<v
     if (!pregunta.filtros.isEmpty())
         linea += QLatin1Char('|') + pregunta.filtros.join(QLatin1Char(';'));
     preguntas << linea;
+    inicios << pregunta.inicio;
     respuesta(guardarEn);
 }
 

@@ -22,6 +22,7 @@ public:
     QStringList ficherosElegidos;             // empty: cancelled
     std::optional<QString> guardarEn;         // none: cancelled
     QStringList preguntas;
+    QStringList inicios;                      // the folder each question starts in
 
     // Puts a new one in place and gives it; it stays until the next one or
     // Elegidor::poner(nullptr).

@@ -95,6 +95,25 @@ private Q_SLOTS:
         QCOMPARE(Formato::rutaCorta(ruta, casa), corta);
     }
 
+    void cuenta_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("ninguna") << qint64(0) << QStringLiteral("0 carpetas");
+        QTest::newRow("una") << qint64(1) << QStringLiteral("1 carpeta");
+        QTest::newRow("dos") << qint64(2) << QStringLiteral("2 carpetas");
+        QTest::newRow("miles") << qint64(1234) << QStringLiteral("1.234 carpetas");
+        QTest::newRow("menos una") << qint64(-1) << QStringLiteral("-1 carpetas");
+    }
+
+    // One is singular, every other count plural; never "carpeta(s)".
+    void cuenta()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, texto);
+        QCOMPARE(Formato::cuenta(n, QStringLiteral("carpeta"), QStringLiteral("carpetas")), texto);
+    }
+
     // The figure must not move with the user's language: no narrow or
     // non-breaking spaces, no locale digits.
     void tamanoNoDependeDelIdioma()

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,11 +25,13 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -382,6 +385,74 @@ private Q_SLOTS:
         QVERIFY2(leidos.contains(QStringLiteral("Usar esta carpeta")), qPrintable(leidos.join(u'|')));
         QVERIFY2(leidos.contains(QStringLiteral("Cancelar")), qPrintable(leidos.join(u'|')));
         d->grab().save(carpeta ? QStringLiteral("/tmp/elegidor-carpeta.png") : QStringLiteral("/tmp/elegidor-ficheros.png"));
+        d->reject();
+        QTRY_VERIFY(respondida);
+    }
+
+    void elegidorGuardaEnSuCarpeta_data()
+    {
+        QTest::addColumn<QString>("inicio");
+        QTest::addColumn<QString>("abre");
+        QTest::newRow("sin carpeta: la de casa") << QString() << QString();
+        QTest::newRow("la carpeta de lo que se guarda") << QStringLiteral("Brezal/iPhone de Ana/Mis datos")
+                                                        << QStringLiteral("Brezal/iPhone de Ana/Mis datos");
+        QTest::newRow("una carpeta que ya no está: la de casa") << QStringLiteral("no-existe") << QString();
+    }
+
+    // The save panel opens where the content belongs, else in the home
+    // folder (never where the process happened to start), and names its
+    // columns, kinds and dates in Spanish.
+    void elegidorGuardaEnSuCarpeta()
+    {
+        QFETCH(QString, inicio);
+        QFETCH(QString, abre);
+        Elegidor::poner(nullptr);
+        const QString casa = banco->home();
+        QVERIFY(QDir(casa).mkpath(QStringLiteral("Brezal/iPhone de Ana/Mis datos/Fotos")));
+        QVERIFY(QDir::current().absolutePath() != casa);
+        QWidget padre;
+        padre.resize(940, 700);
+        padre.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&padre));
+        Elegidor::Pregunta pregunta;
+        pregunta.boton = QStringLiteral("Guardar");
+        pregunta.nombre = QStringLiteral("Chat con Ana.txt");
+        pregunta.inicio = inicio.isEmpty() ? QString() : casa + QLatin1Char('/') + inicio;
+        bool respondida = false;
+        Elegidor::actual().guardar(&padre, pregunta, [&](std::optional<QString>) { respondida = true; });
+        QFileDialog *d = padre.findChild<QFileDialog *>();
+        QVERIFY(d);
+        QTRY_VERIFY(d->isVisible());
+        const QString esperada = abre.isEmpty() ? casa : casa + QLatin1Char('/') + abre;
+        QCOMPARE(QDir(d->directory()).canonicalPath(), QDir(esperada).canonicalPath());
+
+        auto *lista = d->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(lista);
+        QAbstractItemModel *entradas = lista->model();
+        QStringList cabeceras;
+        for (int c = 0; c < 4; ++c)
+            cabeceras << entradas->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(cabeceras, (QStringList{QStringLiteral("Nombre"), QStringLiteral("Tamaño"), QStringLiteral("Tipo"),
+                                         QStringLiteral("Fecha de modificación")}));
+        if (!abre.isEmpty()) {
+            // The folder inside is listed once the model has read the disk.
+            QModelIndex fotos;
+            QTRY_VERIFY((fotos = [&] {
+                            const QModelIndex raiz = lista->rootIndex();
+                            for (int f = 0; f < entradas->rowCount(raiz); ++f) {
+                                const QModelIndex i = entradas->index(f, 0, raiz);
+                                if (i.data().toString() == QLatin1String("Fotos"))
+                                    return i;
+                            }
+                            return QModelIndex();
+                        }()).isValid());
+            QCOMPARE(fotos.siblingAtColumn(2).data().toString(), QStringLiteral("Carpeta"));
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))
+                         .match(fotos.siblingAtColumn(3).data().toString())
+                         .hasMatch(),
+                     qPrintable(fotos.siblingAtColumn(3).data().toString()));
+        }
+        d->grab().save(QStringLiteral("/tmp/elegidor-guardar.png"));
         d->reject();
         QTRY_VERIFY(respondida);
     }

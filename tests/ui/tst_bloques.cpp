@@ -15,15 +15,19 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
 #include <QDirIterator>
 #include <QEnterEvent>
 #include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTextLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -416,13 +420,14 @@ private Q_SLOTS:
         sinTitulo.show();
         QVERIFY(!sinTitulo.findChild<QLabel *>());
         QCOMPARE(dos->y(), 0);
-        QCOMPARE(sinTitulo.height(), dos->height());
+        // No room is kept for the missing title.
+        QCOMPARE(sinTitulo.heightForWidth(600), dos->height());
     }
 
     void botonAltura()
     {
         auto alto = [](const QString &titulo, const QString &pie) {
-            return BotonGrande(QStringLiteral("photo.stack"), titulo, pie, {}).heightForWidth(300);
+            return BotonGrande(QStringLiteral("photo.stack"), titulo, pie, {}).heightForWidth(420);
         };
         const QString corto = QStringLiteral("Copiar fotos");
         const QString largo = QStringLiteral("Un título larguísimo que de ninguna manera cabe en una sola línea");
@@ -434,29 +439,40 @@ private Q_SLOTS:
         QVERIFY(alto(corto, unaLinea) > 62);
         const int linea = QFontMetrics(Letra::pequena()).lineSpacing();
         QVERIFY(std::abs(alto(corto, dosLineas) - alto(corto, unaLinea) - linea) <= 1);
-        // The caption is cut after its second line; the title never wraps.
-        QCOMPARE(alto(corto, muchas), alto(corto, dosLineas));
-        QCOMPARE(alto(largo, unaLinea), alto(corto, unaLinea));
+        // The caption is cut after its third line.
+        QVERIFY(std::abs(alto(corto, muchas) - alto(corto, dosLineas) - linea) <= 1);
+        QCOMPARE(alto(corto, muchas + muchas), alto(corto, muchas));
+        // A long title takes a second line, and no more.
+        const int lineaTitulo = QFontMetrics(Letra::boton()).lineSpacing();
+        QVERIFY(std::abs(alto(largo, unaLinea) - alto(corto, unaLinea) - lineaTitulo) <= 1);
+        QCOMPARE(alto(largo + largo, unaLinea), alto(largo, unaLinea));
         // A wider tile never needs more room.
         BotonGrande b(QStringLiteral("photo.stack"), corto, muchas, {});
-        QVERIFY(b.heightForWidth(900) <= b.heightForWidth(300));
+        QVERIFY(b.heightForWidth(900) <= b.heightForWidth(420));
     }
 
-    void botonTituloEncoge()
+    // A title too long for one line is drawn whole on two; only one too long
+    // for two ends in "…". Either way no text passes the right margin.
+    void botonTituloEnDosLineas()
     {
-        // A title a little too long shrinks whole; a much longer one is cut.
-        const QString titulo = QStringLiteral("Separar los vídeos grandes");
+        const QString titulo = QStringLiteral("Devolver la copia al iPhone");
         const int natural = QFontMetrics(Letra::boton()).horizontalAdvance(titulo);
-        const int ancho = 17 + 32 + 13 + 17 + int(natural * 0.9);
-        BotonGrande encoge(QStringLiteral("film"), titulo, QString(), {});
-        BotonGrande corta(QStringLiteral("film"), titulo + titulo, QString(), {});
-        for (BotonGrande *b : {&encoge, &corta}) {
+        const int ancho = 17 + 32 + 13 + 17 + int(natural * 0.7);
+        BotonGrande dos(QStringLiteral("film"), titulo, QString(), {});
+        BotonGrande corta(QStringLiteral("film"), titulo + QLatin1Char(' ') + titulo + QLatin1Char(' ') + titulo,
+                          QString(), {});
+        for (BotonGrande *b : {&dos, &corta}) {
             b->resize(ancho, b->heightForWidth(ancho));
             b->setGraphicsEffect(nullptr);
         }
-        const QImage a = captura(&encoge);
-        const QImage c = captura(&corta);
-        // Text pixels reach the right margin and not beyond it in both.
+        QVERIFY(!dos.recortado());
+        QVERIFY(corta.recortado());
+        QVERIFY(dos.height() > 62);
+        BotonGrande unaSola(QStringLiteral("film"), titulo, QString(), {});
+        unaSola.resize(900, unaSola.heightForWidth(900));
+        QVERIFY(!unaSola.recortado());
+        QCOMPARE(unaSola.height(), 62);
+
         auto ultimaColumnaDeTexto = [](const QImage &i) {
             for (int x = i.width() - 1; x >= 0; --x)
                 for (int y = 0; y < i.height(); ++y)
@@ -464,10 +480,72 @@ private Q_SLOTS:
                         return x;
             return -1;
         };
-        QVERIFY(ultimaColumnaDeTexto(a) < ancho - 17);
-        QVERIFY(ultimaColumnaDeTexto(a) > ancho - 17 - 12);
-        QVERIFY(ultimaColumnaDeTexto(c) < ancho - 17);
-        QVERIFY(ultimaColumnaDeTexto(c) > ancho - 17 - 20);
+        QVERIFY(ultimaColumnaDeTexto(captura(&dos)) < ancho - 17);
+        QVERIFY(ultimaColumnaDeTexto(captura(&corta)) < ancho - 17);
+    }
+
+    void botonIntro_data()
+    {
+        QTest::addColumn<QString>("clase");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<int>("modificadores");
+        QTest::addColumn<bool>("pulsa");
+        QTest::newRow("baldosa, Intro") << "baldosa" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("baldosa, Intro del teclado numérico")
+            << "baldosa" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("botón, Intro") << "boton" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("botón de herramienta, Intro") << "herramienta" << int(Qt::Key_Return) << int(Qt::NoModifier) << true;
+        QTest::newRow("baldosa, Ctrl+Intro") << "baldosa" << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+        QTest::newRow("baldosa apagada") << "apagada" << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+        QTest::newRow("casilla") << "casilla" << int(Qt::Key_Return) << int(Qt::NoModifier) << false;
+    }
+
+    // Return presses the focused button as Space does, in a sheet too, where
+    // it presses the focused choice rather than the sheet's default button.
+    void botonIntro()
+    {
+        QFETCH(QString, clase);
+        QFETCH(int, tecla);
+        QFETCH(int, modificadores);
+        QFETCH(bool, pulsa);
+        QDialog hoja;
+        auto *porDefecto = new QPushButton(QStringLiteral("Vale"), &hoja);
+        porDefecto->setDefault(true);
+        connect(porDefecto, &QPushButton::clicked, &hoja, &QDialog::accept);
+        QAbstractButton *b = nullptr;
+        if (clase == QLatin1String("baldosa") || clase == QLatin1String("apagada"))
+            b = new BotonGrande(QStringLiteral("photo"), QStringLiteral("Traer fotos"), QString(), {}, &hoja);
+        else if (clase == QLatin1String("boton"))
+            b = new QPushButton(QStringLiteral("Empezar"), &hoja);
+        else if (clase == QLatin1String("herramienta"))
+            b = new QToolButton(&hoja);
+        else
+            b = new QCheckBox(QStringLiteral("Cifrar"), &hoja);
+        auto *pila = new QVBoxLayout(&hoja);
+        pila->addWidget(b);
+        pila->addWidget(porDefecto);
+        b->setEnabled(clase != QLatin1String("apagada"));
+        QSignalSpy pulsado(b, &QAbstractButton::clicked);
+        QSignalSpy aceptada(&hoja, &QDialog::accepted);
+        hoja.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hoja));
+        hoja.activateWindow();
+        b->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(b->hasFocus() || !b->isEnabled());
+        QTest::keyClick(b, Qt::Key(tecla), Qt::KeyboardModifiers(modificadores));
+        if (pulsa) {
+            QTRY_COMPARE(pulsado.size(), 1);
+            QCOMPARE(aceptada.size(), 0);
+        } else {
+            // Nothing comes later either: the press would be under way by now.
+            QTest::qWait(300);
+            QCOMPARE(pulsado.size(), 0);
+        }
+        if (clase == QLatin1String("casilla")) {
+            // The switch is not toggled, and Return reaches the sheet's default.
+            QVERIFY(!b->isChecked());
+            QCOMPARE(aceptada.size(), 1);
+        }
     }
 
     void botonPeligroso()

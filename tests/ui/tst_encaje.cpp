@@ -4,17 +4,22 @@
 #include "EscritorioFalso.h"
 
 #include "core/Herramientas.h"
+#include "core/Informe.h"
 #include "core/Llavero.h"
 #include "core/Modelo.h"
+#include "insight/vistas/FilaBarra.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/Colores.h"
 #include "ui/ListaSecciones.h"
 #include "ui/Marca.h"
+#include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Cabecera.h"
 #include "ui/vistas/LineaRecortada.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
+#include "updates/vistas/VistaAyudaLegal.h"
 #include "ventana/BarraLateral.h"
 #include "ventana/Fabricas.h"
 #include "ventana/FilaMenu.h"
@@ -24,9 +29,12 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
+#include <QLabel>
 #include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -74,6 +82,63 @@ void masAnchos(QWidget *raiz, QWidget *w, int ancho, QStringList &fuera)
         if (!qobject_cast<QAbstractScrollArea *>(hijo))
             masAnchos(raiz, hijo, ancho, fuera);
     }
+}
+
+QString describir(QWidget *w)
+{
+    const auto *l = qobject_cast<QLabel *>(w);
+    const QString texto = l ? l->text() : w->accessibleName();
+    return QStringLiteral("%1 «%2» %3×%4: %5")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+        .arg(w->width())
+        .arg(w->height())
+        .arg(texto.left(60));
+}
+
+// Every text shown under `raiz` that does not fit its rectangle: a label
+// whose text is wider or taller than the room it was given (and so is drawn
+// cut), a tile or a report bar that had to end a text in "…". Lines made to
+// give way with "…" (names and paths from outside) do so on purpose.
+QStringList cortados(QWidget *raiz)
+{
+    QStringList fuera;
+    const auto todos = raiz->findChildren<QWidget *>();
+    for (QWidget *w : todos) {
+        if (w->isWindow() || !w->isVisibleTo(raiz) || w->width() <= 0)
+            continue;
+        if (qobject_cast<LineaRecortada *>(w))
+            continue;
+        if (auto *l = qobject_cast<QLabel *>(w)) {
+            if (l->text().isEmpty() || !l->pixmap().isNull())
+                continue;
+            // One pixel of slack for rounding in the layouts.
+            const bool cabe = l->wordWrap() ? l->heightForWidth(l->width()) <= l->height() + 1
+                                            : l->sizeHint().width() <= l->width() + 1
+                                                  && l->minimumSizeHint().height() <= l->height() + 1;
+            if (!cabe)
+                fuera << describir(l);
+        } else if (auto *b = qobject_cast<BotonGrande *>(w)) {
+            if (b->recortado() || b->heightForWidth(b->width()) > b->height() + 1)
+                fuera << describir(b);
+        } else if (auto *f = qobject_cast<FilaBarra *>(w)) {
+            if (f->recortado())
+                fuera << describir(f);
+        }
+    }
+    return fuera;
+}
+
+struct Tamano
+{
+    const char *nombre;
+    QSize medida;
+};
+
+const QList<Tamano> &tamanos()
+{
+    static const QList<Tamano> t{{"940", QSize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo)},
+                                 {"1400", QSize(1400, 1000)}};
+    return t;
 }
 
 double luminancia(const QColor &c)
@@ -193,28 +258,36 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("mundo");
         QTest::addColumn<Seccion>("seccion");
-        for (int m : {faltan, sinIPhone, conIPhone, nombreLargo}) {
-            const QList<Seccion> secciones = m == faltan ? QList<Seccion>{Seccion::resumen} : Seccion::todas();
-            for (Seccion s : secciones)
-                QTest::addRow("%s, %s", nombreMundo(m), qPrintable(s.titulo())) << m << s;
+        QTest::addColumn<QSize>("tamano");
+        for (const Tamano &t : tamanos()) {
+            for (int m : {faltan, sinIPhone, conIPhone, nombreLargo}) {
+                const QList<Seccion> secciones = m == faltan ? QList<Seccion>{Seccion::resumen} : Seccion::todas();
+                for (Seccion s : secciones)
+                    QTest::addRow("%s, %s, %s", t.nombre, nombreMundo(m), qPrintable(s.titulo())) << m << s << t.medida;
+            }
         }
     }
 
-    // At the smallest window every page fits its column: nothing is wider than
-    // the room the page has, so every switch and button can be reached.
+    // At the smallest window and at a large one every page fits its column:
+    // nothing is wider than the room the page has, so every switch and button
+    // can be reached, and no text is cut. A page that is mainly a list or a
+    // grid reaches the foot of the column and scrolls by itself.
     void paginas()
     {
         QFETCH(int, mundo);
         QFETCH(Seccion, seccion);
+        QFETCH(QSize, tamano);
         prepararMundo(mundo);
+        ventana->resize(tamano);
         ventana->ponerSeccion(seccion);
         // Pages fill in what they read after they show.
         QTest::qWait(50);
         QCoreApplication::processEvents();
-        QCOMPARE(ventana->width(), VistaPrincipal::anchoMinimo);
+        QCOMPARE(ventana->size(), tamano);
 
-        const QString fichero =
-            QStringLiteral("/tmp/encaje-%1-%2.png").arg(QString::fromLatin1(nombreMundo(mundo)), seccion.titulo().replace(u' ', u'-'));
+        const QString fichero = QStringLiteral("/tmp/encaje-%1-%2-%3.png")
+                                    .arg(tamano.width())
+                                    .arg(QString::fromLatin1(nombreMundo(mundo)), seccion.titulo().replace(u' ', u'-'));
         QVERIFY(ventana->grab().save(fichero));
 
         QWidget *raiz = nullptr;
@@ -236,6 +309,14 @@ private Q_SLOTS:
             // What the area holds is never wider than what it shows.
             QVERIFY2(area->widget()->width() <= raiz->width(),
                      qPrintable(QStringLiteral("%1 > %2").arg(area->widget()->width()).arg(raiz->width())));
+            if (Fabricas::deLaAplicacion().llenan.contains(seccion) && ventana->pagina()) {
+                // One scroll bar, the page's own: the column does not scroll
+                // around it, and the page takes the height below the header.
+                QVERIFY(!area->verticalScrollBar()->isVisible());
+                const QRect enArea(ventana->pagina()->mapTo(raiz, QPoint()), ventana->pagina()->size());
+                QVERIFY2(enArea.bottom() >= raiz->height() - 40,
+                         qPrintable(QStringLiteral("la página acaba en %1 de %2").arg(enArea.bottom()).arg(raiz->height())));
+            }
             break;
         }
         }
@@ -246,6 +327,78 @@ private Q_SLOTS:
         masAnchos(raiz, raiz, ancho, fuera);
 
         QVERIFY2(fuera.isEmpty(), qPrintable(fuera.join(QLatin1Char('\n'))));
+        QStringList cortes = cortados(ventana.get());
+        if (auto *ayuda = qobject_cast<VistaAyudaLegal *>(ventana->pagina())) {
+            // The legal text is the longest there is: its tab too.
+            ayuda->ponerPestana(1);
+            QCoreApplication::processEvents();
+            ventana->grab().save(QString(fichero).replace(QStringLiteral(".png"), QStringLiteral("-legal.png")));
+            cortes << cortados(ventana.get());
+        }
+        QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QLatin1Char('\n'))));
+    }
+
+    void hojas_data()
+    {
+        QTest::addColumn<int>("hoja");
+        QTest::addColumn<QSize>("tamano");
+        for (const Tamano &t : tamanos()) {
+            for (Hoja h : {Hoja::apps, Hoja::informe, Hoja::vender, Hoja::bienvenida, Hoja::misDatos, Hoja::dormidas})
+                QTest::addRow("%s, hoja %d", t.nombre, int(h)) << int(h) << t.medida;
+        }
+    }
+
+    // No text of a sheet is cut either, over the small window and the large one.
+    void hojas()
+    {
+        QFETCH(int, hoja);
+        QFETCH(QSize, tamano);
+        prepararMundo(conIPhone);
+        ventana->resize(tamano);
+        QCoreApplication::processEvents();
+        switch (Hoja(hoja)) {
+        case Hoja::apps:
+            ventana->ponerVerApps(true);
+            break;
+        case Hoja::informe: {
+            // The longest names of the reports the application builds.
+            const QList<Informe::Barra> barras{
+                Informe::Barra(QStringLiteral("Copia de seguridad"), 0.4, QStringLiteral("hace 3 días"), 0),
+                Informe::Barra(QStringLiteral("Espacio del iPhone"), 0.8, QStringLiteral("80 % ocupado"), 1),
+                Informe::Barra(QStringLiteral("Apps, mensajes y sistema"), 0.3, QStringLiteral("38,2 GB"), 2)};
+            modelo->ponerInforme(Informe(QStringLiteral("Cómo está todo"), QStringLiteral("iPhone de Ana"), {},
+                                         {Informe::BloqueBarras(QStringLiteral("Este mes"), std::nullopt, barras)}));
+            break;
+        }
+        case Hoja::vender:
+            modelo->ponerVerVender(true);
+            break;
+        case Hoja::bienvenida: {
+            Dispositivo d;
+            d.id = kUdid;
+            d.nombre = QStringLiteral("iPhone de Ana");
+            modelo->ponerIPhoneNuevo(d);
+            break;
+        }
+        case Hoja::misDatos:
+            modelo->ponerVerMisDatos(true);
+            break;
+        case Hoja::dormidas:
+            modelo->ponerVerDormidas(true);
+            break;
+        default:
+            QFAIL("hoja sin abrir");
+        }
+        QTRY_COMPARE(ventana->hojas().abiertas().size(), 1);
+        QPointer<QDialog> abierta = ventana->hojas().abiertas().first();
+        QVERIFY(QTest::qWaitForWindowExposed(abierta.data()));
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        abierta->grab().save(QStringLiteral("/tmp/encaje-hoja-%1-%2.png").arg(tamano.width()).arg(hoja));
+        const QStringList cortes = cortados(abierta.data());
+        abierta->reject();
+        QTRY_VERIFY(ventana->hojas().abiertas().isEmpty());
+        QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QLatin1Char('\n'))));
     }
 
     // A name too long for the header line is cut with "…", whole in the model.

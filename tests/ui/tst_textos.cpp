@@ -118,6 +118,11 @@ private Q_SLOTS:
                                  << QStringLiteral("¿Borrar del iPhone lo que ya está en el ordenador?");
         QTest::newRow("herramientas") << VistaFaltanHerramientas::explicacion({QStringLiteral("pymobiledevice3")})
                                       << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.");
+        QTest::newRow("privacidad en ajustes")
+            << PanelAjustes::textoPrivacidad()
+            << QStringLiteral("Sin nube y sin cuentas. Lo único que sale de aquí es la consulta de si hay una versión "
+                              "nueva, al abrir la app, y lo que tú envíes: el aviso por Telegram cuando termina una "
+                              "copia, si lo enciendes, y los mensajes que mandes desde Ayuda.");
         QTest::newRow("cerradura en ajustes") << PanelAjustes::textoCerraduraPara(Cerradura().metodo(), 5)
                                               << QStringLiteral("La app se abre con la contraseña del ordenador y se cierra "
                                                                 "sola a los 5 minutos sin usarla. Cada borrado la vuelve a pedir.");
@@ -174,7 +179,7 @@ private Q_SLOTS:
             ++leidos;
         }
         // The walk reached the sources: the window's own file is among them.
-        QVERIFY(QFile::exists(raiz + QStringLiteral("/ui/vistas/ventana/VistaPrincipal.cpp")));
+        QVERIFY(QFile::exists(raiz + QStringLiteral("/ventana/VistaPrincipal.cpp")));
         QVERIFY(leidos > 1);
         QVERIFY2(todas.isEmpty(), qPrintable(todas.join(QLatin1Char('\n'))));
     }

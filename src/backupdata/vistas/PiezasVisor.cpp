@@ -88,6 +88,7 @@ void guardarCopia(QWidget *padre, const QString &fichero, std::function<void(boo
     Elegidor::Pregunta pregunta;
     pregunta.boton = QStringLiteral("Guardar");
     pregunta.nombre = QFileInfo(fichero).fileName();
+    pregunta.inicio = QFileInfo(fichero).absolutePath();
     Elegidor::actual().guardar(padre, pregunta, [guarda, fichero, alTerminar](std::optional<QString> destino) {
         if (!guarda || !destino || destino->isEmpty())
             return;

@@ -15,6 +15,7 @@
 #include "ui/vistas/Rotulo.h"
 
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -359,6 +360,7 @@ void VistaConversaciones::guardarChat()
     Elegidor::Pregunta pregunta;
     pregunta.boton = QStringLiteral("Guardar");
     pregunta.nombre = elegida->nombre + QStringLiteral(".txt");
+    pregunta.inicio = QFileInfo(fichero).absolutePath();
     Elegidor::actual().guardar(this, pregunta, [guarda, fichero](std::optional<QString> destino) {
         if (!guarda || !destino || destino->isEmpty())
             return;
@@ -389,6 +391,7 @@ void VistaConversaciones::exportarPDF()
         return;
     const QList<Mensaje> lista = elegida->mensajes;
     const QString titulo = elegida->nombre;
+    const QString carpeta = QFileInfo(elegida->fichero).absolutePath();
     avancePDF = std::make_shared<ExportarPDF::Avance>();
     botonPDF->setText(QStringLiteral("Cancelar PDF (0 %)"));
     relojPDF->start();
@@ -397,7 +400,7 @@ void VistaConversaciones::exportarPDF()
     // A long chat takes a while to lay out: the window stays alive meanwhile.
     ++pendientes;
     SegundoPlano::correr(this, [lista, titulo, avance = avancePDF] { return ExportarPDF::pdf(lista, titulo, avance.get()); },
-                         [this, guarda, titulo](const QByteArray &bytes) {
+                         [this, guarda, titulo, carpeta](const QByteArray &bytes) {
         --pendientes;
         const bool cancelado = avancePDF && avancePDF->parar.load();
         avancePDF.reset();
@@ -413,6 +416,7 @@ void VistaConversaciones::exportarPDF()
         Elegidor::Pregunta pregunta;
         pregunta.boton = QStringLiteral("Guardar");
         pregunta.nombre = titulo + QStringLiteral(".pdf");
+        pregunta.inicio = carpeta;
         pregunta.filtros = {QStringLiteral("PDF (*.pdf)")};
         Elegidor::actual().guardar(this, pregunta, [guarda, bytes](std::optional<QString> destino) {
             if (!guarda || !destino || destino->isEmpty())

@@ -215,6 +215,7 @@ void VistaMedioGrande::guardar()
     pregunta.boton = QStringLiteral("Guardar");
     QPointer<VistaMedioGrande> yo(this);
     pregunta.nombre = medio.ruta.fileName();
+    pregunta.inicio = QFileInfo(medio.ruta.toLocalFile()).absolutePath();
     Elegidor::actual().guardar(this, pregunta, [yo, origen = medio.ruta.toLocalFile()](std::optional<QString> destino) {
         if (!yo || !destino || destino->isEmpty())
             return;

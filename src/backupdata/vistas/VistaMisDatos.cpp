@@ -125,8 +125,10 @@ VistaMisDatos::VistaMisDatos(Modelo &modelo, Cerradura &c, std::function<void()>
                          [this](QWidget *p) -> QDialog * {
                              Confirmacion::Textos t;
                              t.titulo = QStringLiteral("¿Borrar del ordenador lo marcado?");
-                             t.mensaje = QStringLiteral("Se borran del ORDENADOR ") + QString::number(marcas.size())
-                                         + QStringLiteral(" tipos de datos (") + Formato::tamano(pesoMarcado())
+                             t.mensaje = QStringLiteral("Se borran del ORDENADOR ")
+                                         + Formato::cuenta(marcas.size(), QStringLiteral("tipo de datos"),
+                                                           QStringLiteral("tipos de datos"))
+                                         + QStringLiteral(" (") + Formato::tamano(pesoMarcado())
                                          + QStringLiteral(").\n\nEsto NO toca el iPhone. Puedes volver a sacarlos de "
                                                           "la copia cuando quieras.");
                              t.actuar = QStringLiteral("Borrar del ordenador");
@@ -347,7 +349,8 @@ void VistaMisDatos::alCambiar()
     if (leyendo)
         resumen->setText(QStringLiteral("Mirando qué hay…"));
     else
-        resumen->setText(QString::number(lista.size()) + QStringLiteral(" tipos de datos · ") + Formato::tamano(bytesTotal)
+        resumen->setText(Formato::cuenta(lista.size(), QStringLiteral("tipo de datos"), QStringLiteral("tipos de datos"))
+                         + QStringLiteral(" · ") + Formato::tamano(bytesTotal)
                          + QStringLiteral(" en el ordenador"));
     const Tarea &t = m.tarea();
     if (leyendo)
@@ -560,6 +563,7 @@ void VistaMisDatos::guardarCopia(const ParteDeDatos &parte)
     pregunta.boton = QStringLiteral("Guardar");
     QPointer<VistaMisDatos> yo(this);
     pregunta.nombre = QFileInfo(parte.ruta).fileName();
+    pregunta.inicio = QFileInfo(parte.ruta).absolutePath();
     Elegidor::actual().guardar(this, pregunta, [yo, origen = parte.ruta](std::optional<QString> destino) {
         if (!yo || !destino || destino->isEmpty())
             return;

@@ -43,9 +43,33 @@ qreal FilaBarra::anchoRelleno(qreal ancho, double proporcion)
     return std::max(f, rellenoMinimo);
 }
 
+namespace {
+
+constexpr int ajuste = Qt::TextWordWrap;
+
+// The name's and the figure's room: a long name ("Copia de seguridad") or
+// figure takes a second line rather than being cut.
+int altoEn(const QString &texto, int ancho)
+{
+    return QFontMetrics(Letra::normal()).boundingRect(QRect(0, 0, ancho, 10000), ajuste, texto).height();
+}
+
+} // namespace
+
 int FilaBarra::alto() const
 {
-    return std::max(altoBarra, QFontMetrics(Letra::normal()).height());
+    return std::max({altoBarra, QFontMetrics(Letra::normal()).height(), altoEn(datos.nombre, anchoNombre),
+                     altoEn(datos.texto, anchoTexto)});
+}
+
+bool FilaBarra::recortado() const
+{
+    // A word wider than its column is the only thing the wrap cannot place.
+    const QFontMetrics medidas(Letra::normal());
+    const auto cabe = [&medidas](const QString &texto, int ancho) {
+        return medidas.boundingRect(QRect(0, 0, ancho, 10000), ajuste, texto).width() <= ancho;
+    };
+    return height() < alto() || !cabe(datos.nombre, anchoNombre) || !cabe(datos.texto, anchoTexto);
 }
 
 QSize FilaBarra::sizeHint() const
@@ -69,12 +93,11 @@ void FilaBarra::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFontMetrics medidas(font());
 
-    // Outside text: drawn as it is, one line, never read as markup.
+    // Outside text: drawn as it is, never read as markup.
     p.setPen(Colores::texto());
     const QRect nombre(0, 0, anchoNombre, height());
-    p.drawText(nombre, Qt::AlignLeft | Qt::AlignVCenter, medidas.elidedText(datos.nombre, Qt::ElideMiddle, anchoNombre));
+    p.drawText(nombre, Qt::AlignLeft | Qt::AlignVCenter | ajuste, datos.nombre);
 
     const QRectF caja = pista();
     QPainterPath fondo;
@@ -87,5 +110,5 @@ void FilaBarra::paintEvent(QPaintEvent *)
 
     p.setPen(Colores::textoSecundario());
     const QRect texto(width() - anchoTexto, 0, anchoTexto, height());
-    p.drawText(texto, Qt::AlignRight | Qt::AlignVCenter, medidas.elidedText(datos.texto, Qt::ElideRight, anchoTexto));
+    p.drawText(texto, Qt::AlignRight | Qt::AlignVCenter | ajuste, datos.texto);
 }

@@ -33,6 +33,9 @@ public:
     static constexpr qreal radio = 4;
     static constexpr qreal rellenoMinimo = 4;
 
+    // Some of the name or the figure does not fit its column.
+    bool recortado() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

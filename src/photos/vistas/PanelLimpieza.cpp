@@ -559,7 +559,8 @@ std::optional<int> PanelLimpieza::diasDeSuCopia(const Modelo &m)
 
 QString PanelLimpieza::mensajeBorrarDelOrdenador(qint64 carpetas, qint64 bytes)
 {
-    return QStringLiteral("Se borran ") + QString::number(carpetas) + QStringLiteral(" carpeta(s) del ordenador: ")
+    return QStringLiteral("Se borran ") + Formato::cuenta(carpetas, QStringLiteral("carpeta"), QStringLiteral("carpetas"))
+           + QStringLiteral(" del ordenador: ")
            + Formato::tamano(bytes)
            + QStringLiteral(".\n\nEsto NO toca el iPhone. Lo que borres aquí se puede volver a copiar.");
 }

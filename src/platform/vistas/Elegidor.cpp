@@ -1,11 +1,55 @@
 #include "platform/vistas/Elegidor.h"
 
+#include "platform/Entorno.h"
+
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 
 namespace {
+
+// Qt's file model names its columns, the kind of each entry and its date in
+// English whatever translation is loaded (its Spanish catalogue lacks them,
+// and dates follow the session's locale): the panel shows them in Spanish.
+class ColumnasEnEspanol : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol) const override
+    {
+        static const QStringList nombres{QStringLiteral("Nombre"), QStringLiteral("Tamaño"), QStringLiteral("Tipo"),
+                                         QStringLiteral("Fecha de modificación")};
+        if (orientacion == Qt::Horizontal && rol == Qt::DisplayRole && seccion >= 0 && seccion < nombres.size())
+            return nombres.at(seccion);
+        return QIdentityProxyModel::headerData(seccion, orientacion, rol);
+    }
+
+    QVariant data(const QModelIndex &indice, int rol) const override
+    {
+        const auto *ficheros = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (rol != Qt::DisplayRole || indice.column() == 0 || !ficheros)
+            return QIdentityProxyModel::data(indice, rol);
+        const QFileInfo info = ficheros->fileInfo(mapToSource(indice));
+        switch (indice.column()) {
+        case 1:
+            return info.isDir() ? QString() : QLocale(QLocale::Spanish, QLocale::Spain).formattedDataSize(info.size());
+        case 2:
+            if (info.isDir())
+                return QStringLiteral("Carpeta");
+            return info.suffix().isEmpty() ? QStringLiteral("Archivo") : QStringLiteral("Archivo ") + info.suffix().toUpper();
+        case 3:
+            return info.lastModified().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        default:
+            return QIdentityProxyModel::data(indice, rol);
+        }
+    }
+};
 
 // A window-modal QFileDialog that destroys itself when answered.
 class ElegidorDelSistema : public Elegidor
@@ -52,12 +96,22 @@ public:
     }
 
 private:
+    // Left to itself the panel opens in the working folder of whatever started
+    // the application, which means nothing to the person.
+    static QString carpetaDeInicio(const QString &inicio)
+    {
+        if (!inicio.isEmpty() && QFileInfo(inicio).isDir())
+            return inicio;
+        return Entorno::home();
+    }
+
     static QFileDialog *preparar(QWidget *padre, const Pregunta &pregunta)
     {
-        auto *d = new QFileDialog(padre, pregunta.mensaje, pregunta.inicio);
+        auto *d = new QFileDialog(padre, pregunta.mensaje, carpetaDeInicio(pregunta.inicio));
         // Qt's own panel, so that the question can stand inside it: many
         // desktops show no title on a dialog that hangs on its window.
         d->setOption(QFileDialog::DontUseNativeDialog, true);
+        d->setProxyModel(new ColumnasEnEspanol(d));
         d->setAcceptMode(QFileDialog::AcceptOpen);
         d->setLabelText(QFileDialog::Accept, pregunta.boton);
         d->setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));

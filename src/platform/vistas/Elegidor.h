@@ -22,7 +22,7 @@ public:
     {
         QString mensaje;          // what the panel asks
         QString boton;            // the button that accepts
-        QString inicio;           // the folder it opens in; empty: its own choice
+        QString inicio;           // the folder it opens in; empty or gone: the home folder
         QStringList filtros;      // name filters ("Fotos y vídeos (*.jpg *.mov)"); empty: any file
         QString nombre;           // when saving, the file name proposed
     };

@@ -25,16 +25,22 @@ constexpr int separacion = 13;
 constexpr int entreLineas = 2;
 constexpr int altoMinimo = 62;
 constexpr qreal radio = 13;
-constexpr qreal escalaMinima = 0.85;
-constexpr int lineasPie = 2;
+constexpr int lineasTitulo = 2;
+constexpr int lineasPie = 3;
 
-// Lines of `texto` wrapped at `ancho`; when more than `maximo` lines would be
-// needed the last one kept ends in an ellipsis.
-QStringList partir(const QString &texto, const QFont &fuente, qreal ancho, int maximo)
+struct Partido
 {
     QStringList lineas;
+    bool recortado = false;
+};
+
+// Lines of `texto` wrapped at word boundaries at `ancho`; when more than
+// `maximo` lines would be needed the last one kept ends in an ellipsis.
+Partido partir(const QString &texto, const QFont &fuente, qreal ancho, int maximo)
+{
+    Partido p;
     if (texto.isEmpty() || ancho <= 0)
-        return lineas;
+        return p;
     QTextLayout disposicion(texto, fuente);
     QTextOption opcion;
     opcion.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -42,15 +48,17 @@ QStringList partir(const QString &texto, const QFont &fuente, qreal ancho, int m
     disposicion.beginLayout();
     for (QTextLine linea = disposicion.createLine(); linea.isValid(); linea = disposicion.createLine()) {
         linea.setLineWidth(ancho);
-        if (lineas.size() == maximo - 1) {
+        if (p.lineas.size() == maximo - 1) {
             const QString resto = texto.mid(linea.textStart()).simplified();
-            lineas << QFontMetricsF(fuente).elidedText(resto, Qt::ElideRight, ancho);
+            const QString visible = QFontMetricsF(fuente).elidedText(resto, Qt::ElideRight, ancho);
+            p.recortado = visible != resto;
+            p.lineas << visible;
             break;
         }
-        lineas << texto.mid(linea.textStart(), linea.textLength()).trimmed();
+        p.lineas << texto.mid(linea.textStart(), linea.textLength()).trimmed();
     }
     disposicion.endLayout();
-    return lineas;
+    return p;
 }
 
 } // namespace
@@ -60,10 +68,10 @@ struct BotonGrande::Dibujo
 {
     QRectF simbolo;
     QPointF origenTitulo;
-    QString titulo;
-    qreal escalaTitulo = 1;
+    QStringList lineasTitulo;
     QPointF origenPie;
     QStringList lineasPie;
+    bool recortado = false;
     int alto = altoMinimo;
 };
 
@@ -147,17 +155,16 @@ BotonGrande::Dibujo BotonGrande::medir(int ancho) const
     const qreal x = margenLateral + anchoSimbolo + separacion;
     const qreal libre = std::max<qreal>(0, ancho - x - margenLateral);
 
-    // The title shrinks down to 85 % before it is cut, always on one line.
-    d.titulo = text();
-    const qreal natural = medidaTitulo.horizontalAdvance(d.titulo);
-    if (natural > libre && natural > 0) {
-        d.escalaTitulo = std::max(escalaMinima, libre / natural);
-        if (natural * escalaMinima > libre)
-            d.titulo = medidaTitulo.elidedText(d.titulo, Qt::ElideRight, libre / escalaMinima);
-    }
-    d.lineasPie = partir(textoPie, Letra::pequena(), libre, lineasPie);
+    // A long title takes a second line rather than being cut; only what
+    // would need more lines than the tile gives ends in an ellipsis.
+    const Partido titulo = partir(text(), Letra::boton(), libre, lineasTitulo);
+    const Partido pie = partir(textoPie, Letra::pequena(), libre, lineasPie);
+    d.lineasTitulo = titulo.lineas;
+    d.lineasPie = pie.lineas;
+    d.recortado = titulo.recortado || pie.recortado;
 
-    const qreal altoTitulo = medidaTitulo.height();
+    const qreal altoTitulo =
+        medidaTitulo.height() + std::max<qsizetype>(0, d.lineasTitulo.size() - 1) * medidaTitulo.lineSpacing();
     const qreal altoPie = d.lineasPie.size() * medidaPie.lineSpacing();
     const qreal altoTexto = altoTitulo + (d.lineasPie.isEmpty() ? 0 : entreLineas + altoPie);
     const qreal contenido = std::max<qreal>(altoTexto, tamanoSimbolo);
@@ -180,6 +187,11 @@ QSize BotonGrande::sizeHint() const
 QSize BotonGrande::minimumSizeHint() const
 {
     return {margenLateral * 2 + anchoSimbolo + separacion + 40, altoMinimo};
+}
+
+bool BotonGrande::recortado() const
+{
+    return medir(width()).recortado;
 }
 
 bool BotonGrande::hasHeightForWidth() const
@@ -216,11 +228,11 @@ void BotonGrande::paintEvent(QPaintEvent *)
     const QFontMetricsF medidaTitulo(Letra::boton());
     p.setFont(Letra::boton());
     p.setPen(palette().color(QPalette::Active, QPalette::WindowText));
-    p.save();
-    p.translate(d.origenTitulo.x(), d.origenTitulo.y() + medidaTitulo.height() * (1 - d.escalaTitulo) / 2);
-    p.scale(d.escalaTitulo, d.escalaTitulo);
-    p.drawText(QPointF(0, medidaTitulo.ascent()), d.titulo);
-    p.restore();
+    qreal yTitulo = d.origenTitulo.y() + medidaTitulo.ascent();
+    for (const QString &linea : d.lineasTitulo) {
+        p.drawText(QPointF(d.origenTitulo.x(), yTitulo), linea);
+        yTitulo += medidaTitulo.lineSpacing();
+    }
 
     const QFontMetricsF medidaPie(Letra::pequena());
     p.setFont(Letra::pequena());

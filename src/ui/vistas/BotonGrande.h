@@ -25,6 +25,8 @@ public:
     QString pie() const;
     bool peligroso() const;
     bool encima() const;
+    // Some of the title or the caption ends in "…" at the tile's width.
+    bool recortado() const;
 
     void setIcono(const QString &icono);
     void setTitulo(const QString &titulo);

@@ -5,8 +5,16 @@
 #include <functional>
 
 class QAbstractItemView;
+class QApplication;
 
+// Keyboard habits of the application.
 namespace Teclado {
+
+// Return and Enter press the focused button, as Space does: tiles, sheet
+// choices and plain buttons alike, in every window. A checkable button is
+// left alone, so that a focused switch in a dialog still lets Return reach
+// the dialog's default.
+void instalar(QApplication &aplicacion);
 
 // Return or Enter on a grid or list does what a click on its current item
 // does. Qt's own `activated` also comes on double clicks, which would open

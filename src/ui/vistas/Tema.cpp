@@ -4,6 +4,7 @@
 #include "ui/Letra.h"
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Teclado.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -70,6 +71,7 @@ void Tema::aplicar(QApplication &aplicacion)
     // platform's standard control text.
     aplicacion.setFont(Letra::sistema(13));
     Simbolos::familia();
+    Teclado::instalar(aplicacion);
 }
 
 void Tema::pintarPeligroso(QAbstractButton *boton)

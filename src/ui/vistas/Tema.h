@@ -6,7 +6,8 @@ class QAbstractButton;
 class QApplication;
 
 // The dark appearance of the whole application: the Fusion style, a dark
-// palette tinted with the brand blue, and the default font.
+// palette tinted with the brand blue, the default font, and the keyboard's
+// habits (Teclado).
 namespace Tema {
 
 QPalette paleta();

@@ -6,6 +6,7 @@
 #include "ui/vistas/Rotulo.h"
 
 #include <QLabel>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 const QList<TextoLegal::Bloque> &TextoLegal::bloques()
@@ -53,8 +54,17 @@ const QList<TextoLegal::Bloque> &TextoLegal::bloques()
 
 TextoLegal::TextoLegal(QWidget *padre) : QWidget(padre)
 {
-    setMaximumWidth(620);
-    auto *pila = new QVBoxLayout(this);
+    // The reading width is held by a column beside a stretch, not by a
+    // maximum width of the whole: a layout asks a capped widget its height at
+    // the width on offer, and at a wide window the blocks would get less
+    // height than they take at their own, narrower width.
+    auto *columna = new QWidget;
+    columna->setMaximumWidth(620);
+    auto *fila = new QHBoxLayout(this);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->addWidget(columna, 1);
+    fila->addStretch(0);
+    auto *pila = new QVBoxLayout(columna);
     pila->setContentsMargins(0, 0, 0, 16);
     pila->setSpacing(16);
     for (const Bloque &b : bloques())

@@ -87,14 +87,21 @@ QWidget *PanelAjustes::notaSeguridad()
     return caja;
 }
 
+QString PanelAjustes::textoPrivacidad()
+{
+    // The start-up look for a new version goes out with no question asked, so
+    // the sentence cannot promise "sin internet".
+    return QStringLiteral("Sin nube y sin cuentas. Lo único que sale de aquí es la consulta de si hay una versión "
+                          "nueva, al abrir la app, y lo que tú envíes: el aviso por Telegram cuando termina una copia, "
+                          "si lo enciendes, y los mensajes que mandes desde Ayuda.");
+}
+
 QWidget *PanelAjustes::notaPrivacidad()
 {
     auto *caja = new CajaAjustes(6);
     caja->setObjectName(QStringLiteral("privacidad"));
     caja->anadir(Rotulo::parrafo(QStringLiteral("Todo se queda en este ordenador"), Letra::boton()));
-    caja->anadir(Rotulo::parrafo(QStringLiteral("Sin nube, sin cuentas y sin internet. Lo único que sale de aquí, si lo "
-                                      "enciendes tú, es el aviso por Telegram cuando termina una copia."),
-                       Letra::pequena(), Colores::textoSecundario()));
+    caja->anadir(Rotulo::parrafo(textoPrivacidad(), Letra::pequena(), Colores::textoSecundario()));
     return caja;
 }
 

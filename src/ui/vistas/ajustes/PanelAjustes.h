@@ -36,6 +36,8 @@ public:
     QString simboloCifrado() const { return simbolo; }
 
     static QString textoCerraduraPara(const QString &metodo, double minutos);
+    // What the privacy note says leaves the computer.
+    static QString textoPrivacidad();
 
 private:
     QWidget *notaSeguridad();
