@@ -63,6 +63,8 @@ bool RutaSegura::abrirDentroDe(QFile &f, const QString &ruta, const QString &car
         return false;
     }
     return true;
+}
+
 std::optional<QString> RutaSegura::apartar(const QString &ruta, const QString &sufijo)
 {
     const QByteArray origen = QFile::encodeName(ruta);

@@ -84,6 +84,13 @@ void CarpetaDeTrabajo::borrar()
         hacer();
 }
 
+void CarpetaDeTrabajo::soltar()
+{
+    if (descriptor < 0 || borrada.exchange(true))
+        return;
+    ::close(descriptor);
+}
+
 int CarpetaDeTrabajo::limpiarRestos()
 {
     const QString dentro = Entorno::temporalEnDisco();

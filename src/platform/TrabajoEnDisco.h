@@ -30,6 +30,11 @@ public:
     // stays held until it is gone.
     void borrar();
 
+    // Hands the folder over to a process of its own that outlives us (the
+    // update's install script, which removes it): the lock goes, the folder
+    // stays.
+    void soltar();
+
     // Removes every entry directly under temporalEnDisco() that no live
     // holder holds, without following links. Gives how many went. Takes as
     // long as the leftovers are large: never on the GUI thread.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class CarpetaDeTrabajo;
 class QNetworkReply;
 struct Descarga;
 
@@ -109,7 +110,7 @@ private:
     void fallo(const QString &mensaje);
     void alTerminarDescarga();
     void verificarYDesempaquetar();
-    void reemplazarYReiniciar(const QString &nuevaApp, const QString &carpetaUpdate);
+    void reemplazarYReiniciar(const QString &nuevaApp, const std::shared_ptr<CarpetaDeTrabajo> &trabajo);
 
     Campos campos;
     std::unique_ptr<Descarga> descarga;

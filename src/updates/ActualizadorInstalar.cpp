@@ -3,6 +3,7 @@
 #include "core/Red.h"
 #include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
+#include "platform/TrabajoEnDisco.h"
 #include "updates/Desempaquetar.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,8 @@ QString copiaNueva(const QString &carpeta)
 
 struct Descarga
 {
+    // The attempt's own folder on disk: the download, then the unpacked copy.
+    std::shared_ptr<CarpetaDeTrabajo> carpeta;
     QPointer<QNetworkReply> respuesta;
     QFile archivo;
     QCryptographicHash huella{QCryptographicHash::Sha256};
@@ -207,9 +210,9 @@ void Actualizador::instalar(const Manifiesto &m)
 
     descarga = std::make_unique<Descarga>();
     descarga->manifiesto = m;
-    descarga->archivo.setFileName(Entorno::temporalEnDisco() + QStringLiteral("/bz-descarga-") + uuidMayusculas()
-                                  + QStringLiteral(".zip"));
-    if (!descarga->archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    descarga->carpeta = std::make_shared<CarpetaDeTrabajo>(QStringLiteral("bz-update"));
+    descarga->archivo.setFileName(descarga->carpeta->ruta() + QStringLiteral("/descarga.zip"));
+    if (!descarga->carpeta->valida() || !descarga->archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         descarga.reset();
         fallo(kNoInstala);
         return;
@@ -266,7 +269,7 @@ void Actualizador::alTerminarDescarga()
 
     auto terminarCon = [this](const QString &mensaje) {
         descarga->archivo.remove();
-        descarga.reset();
+        descarga.reset();   // and its folder with it
         fallo(mensaje);
     };
     if (descarga->demasiado) {
@@ -296,11 +299,10 @@ void Actualizador::alTerminarDescarga()
 
 void Actualizador::verificarYDesempaquetar()
 {
-    const QString carpeta = Entorno::temporalEnDisco() + QStringLiteral("/bz-update-") + uuidMayusculas();
+    const std::shared_ptr<CarpetaDeTrabajo> trabajo = descarga->carpeta;
+    const QString carpeta = trabajo->ruta();
     const QString zip = carpeta + QStringLiteral("/update.zip");
-    if (!QDir().mkdir(carpeta) || !descarga->archivo.rename(zip)) {
-        descarga->archivo.remove();
-        QDir(carpeta).removeRecursively();
+    if (!descarga->archivo.rename(zip)) {
         descarga.reset();
         fallo(kNoInstala);
         return;
@@ -314,22 +316,23 @@ void Actualizador::verificarYDesempaquetar()
                 return Desempaquetar::Resultado::fallo;
             return Desempaquetar::zip(zip, destino);
         },
-        [this, carpeta, destino](Desempaquetar::Resultado r) {
+        [this, trabajo, destino](Desempaquetar::Resultado r) {
             const QString nueva = r == Desempaquetar::Resultado::bien ? copiaNueva(destino) : QString();
             if (nueva.isEmpty()) {
-                QDir(carpeta).removeRecursively();
+                trabajo->borrar();
                 fallo(r == Desempaquetar::Resultado::fallo ? kNoInstala : kNoValido);
                 return;
             }
             campos.fase = QStringLiteral("Instalando");
             campos.progreso = 1;
             Q_EMIT cambiado();
-            reemplazarYReiniciar(nueva, carpeta);
+            reemplazarYReiniciar(nueva, trabajo);
         });
 }
 
-void Actualizador::reemplazarYReiniciar(const QString &nuevaApp, const QString &carpetaUpdate)
+void Actualizador::reemplazarYReiniciar(const QString &nuevaApp, const std::shared_ptr<CarpetaDeTrabajo> &trabajo)
 {
+    const QString carpetaUpdate = trabajo->ruta();
     const QString guion =
         Entorno::temporalPrivado() + QStringLiteral("/bz-update-") + uuidMayusculas() + QStringLiteral(".sh");
     QSaveFile f(guion);
@@ -339,9 +342,11 @@ void Actualizador::reemplazarYReiniciar(const QString &nuevaApp, const QString &
     if (!escrito || !lanzador(QStringLiteral("/bin/sh"), argumentos)) {
         // Nothing will swap the copies: we stay open and say so.
         QFile::remove(guion);
-        QDir(carpetaUpdate).removeRecursively();
+        trabajo->borrar();
         fallo(kNoInstala);
         return;
     }
+    // From here the script removes the folder once the copies are swapped.
+    trabajo->soltar();
     alSalir();
 }

@@ -385,7 +385,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(QStringLiteral("/tmp/brezal-fuera")));
         QVERIFY(!QFile::exists(banco->raiz() + QStringLiteral("/fuera")));
         // Nothing of the attempt stays behind.
-        QCOMPARE(restosEnPrivado(), QStringList());
+        QTRY_COMPARE(restosEnPrivado(), QStringList());
     }
 
     void enlaceQueQuedaDentroSeAcepta()
@@ -426,7 +426,7 @@ private Q_SLOTS:
         esperarFin(v);
         QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(QStringLiteral("El paquete de actualización no es válido.")));
         QVERIFY(v.lanzados.isEmpty());
-        QCOMPARE(restosEnPrivado(), QStringList());
+        QTRY_COMPARE(restosEnPrivado(), QStringList());
     }
 
     void carpetaQueNoEsSoloDeBrezal_data()
@@ -465,7 +465,7 @@ private Q_SLOTS:
         v.a.instalar(ofrecer(hacerZip(copiaBuena()), QString()));
         esperarFin(v);
         QVERIFY(v.a.avisoDescarga()->startsWith(QStringLiteral("La descarga no coincide")));
-        QCOMPARE(restosEnPrivado(), QStringList());
+        QTRY_COMPARE(restosEnPrivado(), QStringList());
     }
 
     void pagina404LaRechazaLaHuella()
@@ -518,7 +518,7 @@ private Q_SLOTS:
         QCOMPARE(v.salidas, 0);
         QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(QStringLiteral("No pude instalar la actualización.")));
         QVERIFY(!v.a.descargando());
-        QCOMPARE(restosEnPrivado(), QStringList());
+        QTRY_COMPARE(restosEnPrivado(), QStringList());
     }
 };
 

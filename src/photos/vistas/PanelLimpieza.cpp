@@ -5,6 +5,7 @@
 #include "platform/Entorno.h"
 #include "photos/ModeloPartes.h"
 #include "photos/vistas/DelegadoParte.h"
+#include "photos/vistas/VistaSeleccionFotos.h"
 #include "platform/Escritorio.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
@@ -19,7 +20,6 @@
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/TiraAviso.h"
 #include "ui/vistas/paginas/ConfirmarLiberar.h"
-#include "ventana/paginas/PanelFotos.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -115,7 +115,7 @@ PanelLimpieza::PanelLimpieza(Modelo &modelo, Cerradura &cerrojo, Avisar avisarAl
                          {},
                          // The window's own lock: a deletion confirmed in the
                          // picker counts as use of the window.
-                         [this](QWidget *padre) { return PanelFotos::hojaSelector(padre, m, &cerradura, avisar); }});
+                         [this](QWidget *padre) { return VistaSeleccionFotos::comoHoja(padre, m, &cerradura, avisar); }});
     new ConfirmarLiberar(m, cerradura, avisar, &PanelLimpieza::mensajeLiberar, *presentador, this);
 
     connect(inventario, &ModeloPartes::marcasCambiadas, this, [this] {

@@ -609,3 +609,21 @@ QCoro::Task<> VistaSeleccionFotos::borrarMarcadas()
     if (yo->cerrar)
         yo->cerrar();
 }
+
+QDialog *VistaSeleccionFotos::comoHoja(QWidget *padre, Modelo &m, Cerradura *cerradura,
+                                       std::function<void(const QString &)> avisar)
+{
+    auto *hoja = new QDialog(padre);
+    hoja->setWindowTitle(QStringLiteral("Brezal"));
+    auto *caja = new QVBoxLayout(hoja);
+    caja->setContentsMargins(0, 0, 0, 0);
+    if (!cerradura)
+        cerradura = new Cerradura(hoja);
+    QPointer<QDialog> guarda(hoja);
+    caja->addWidget(new VistaSeleccionFotos(m, *cerradura, std::move(avisar), [guarda] {
+        if (guarda)
+            guarda->reject();
+    }));
+    hoja->resize(VistaSeleccionFotos::kAnchoIdeal, VistaSeleccionFotos::kAltoIdeal);
+    return hoja;
+}

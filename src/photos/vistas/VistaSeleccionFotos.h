@@ -17,6 +17,7 @@ class Modelo;
 class ModeloRejilla;
 class PresentadorHojas;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -73,6 +74,11 @@ public:
     static QString tituloBorrar(const QString &nombre);
     // Files left out of a copy because their names cannot be files here.
     static QString textoNoSeCopian(qint64 cuantos);
+
+    // The picker as a sheet over `padre`, closed by its own "Cerrar".
+    // Without a lock given the sheet makes one of its own.
+    static QDialog *comoHoja(QWidget *padre, Modelo &m, Cerradura *cerradura,
+                             std::function<void(const QString &)> avisar);
 
     static constexpr int kAnchoMinimo = 900;
     static constexpr int kAltoMinimo = 640;

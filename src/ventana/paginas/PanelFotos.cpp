@@ -45,25 +45,7 @@ PanelFotos::PanelFotos(Modelo &modelo, std::function<void(const QString &)> avis
          [this] { ponerEligiendo(false); },
          {},
          // Each showing has a lock of its own, on which a confirmed deletion records use.
-         [this](QWidget *padre) { return hojaSelector(padre, m, nullptr, avisar); }});
-}
-
-QDialog *PanelFotos::hojaSelector(QWidget *padre, Modelo &m, Cerradura *cerradura,
-                                  std::function<void(const QString &)> avisar)
-{
-    auto *hoja = new QDialog(padre);
-    hoja->setWindowTitle(QStringLiteral("Brezal"));
-    auto *caja = new QVBoxLayout(hoja);
-    caja->setContentsMargins(0, 0, 0, 0);
-    if (!cerradura)
-        cerradura = new Cerradura(hoja);
-    QPointer<QDialog> guarda(hoja);
-    caja->addWidget(new VistaSeleccionFotos(m, *cerradura, std::move(avisar), [guarda] {
-        if (guarda)
-            guarda->reject();
-    }));
-    hoja->resize(VistaSeleccionFotos::kAnchoIdeal, VistaSeleccionFotos::kAltoIdeal);
-    return hoja;
+         [this](QWidget *padre) { return VistaSeleccionFotos::comoHoja(padre, m, nullptr, avisar); }});
 }
 
 PanelFotos::~PanelFotos()

@@ -46,10 +46,6 @@ public:
     // The tile with this title, for whoever drives the page from outside.
     BotonGrande *boton(const QString &titulo) const;
 
-    // The camera-roll picker as a sheet over `padre`, closed by its own
-    // "Cerrar". Without a lock given the sheet makes one of its own.
-    static QDialog *hojaSelector(QWidget *padre, Modelo &m, Cerradura *cerradura,
-                                 std::function<void(const QString &)> avisar);
 
     // The chooser's filter for sending: every image and video type, any case.
     static QStringList filtrosParaMandar();
