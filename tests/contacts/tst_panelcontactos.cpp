@@ -469,6 +469,9 @@ private Q_SLOTS:
             const QRect r(w->mapTo(contenido, QPoint(0, 0)), w->size());
             QVERIFY2(r.left() >= 0 && r.right() < ancho,
                      qPrintable(w->objectName() + QLatin1Char(' ') + QString::number(r.right())));
+            // Nor past its own box: a widget outside its parent is cut off.
+            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
+                     qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
         }
         for (const QString &t : {QStringLiteral("Editar"), QStringLiteral("Borrar"), QStringLiteral("Al ordenador"),
                                  QStringLiteral("Exportar")})

@@ -322,10 +322,22 @@ QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
     int anchoOrden = 0;
     for (QPushButton *b : botonesOrden)
         anchoOrden = std::max(anchoOrden, b->sizeHint().width());
-    auto *ordenesFila = new DisposicionRejilla(anchoOrden, 10);
+    constexpr int kEntreOrdenes = 10;
+    auto *caja = new QWidget;
+    auto *ordenesFila = new DisposicionRejilla(anchoOrden, kEntreOrdenes, caja);
+    ordenesFila->setContentsMargins(0, 0, 0, 0);
     for (QPushButton *b : botonesOrden)
         ordenesFila->addWidget(b);
-    col->addLayout(ordenesFila);
+    // Never more columns than commands, centred under the card.
+    caja->setMaximumWidth(int(botonesOrden.size()) * (anchoOrden + kEntreOrdenes) - kEntreOrdenes);
+    caja->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Stretches either side, not an alignment: aligned, the box would get
+    // only the width of one column.
+    auto *centrado = new QHBoxLayout;
+    centrado->addStretch(1);
+    centrado->addWidget(caja, 100);
+    centrado->addStretch(1);
+    col->addLayout(centrado);
 
     filaEspera = new QWidget;
     filaEspera->setObjectName(QStringLiteral("espera"));
