@@ -26,10 +26,14 @@ QString textoVarios(int cuantos)
 
 QString describir(const ContactoAgenda &c)
 {
-    QString nombre = (c.nombre + QLatin1Char(' ') + c.apellidos).trimmed();
+    // The full name, as the person sees the card in their address book:
+    // two cards with the same given and family name may differ by title.
+    QString nombre = c.completo.trimmed();
+    if (nombre.isEmpty())
+        nombre = (c.nombre + QLatin1Char(' ') + c.apellidos).trimmed();
     if (nombre.isEmpty())
         nombre = c.empresa;
-    else if (!c.empresa.isEmpty())
+    else if (!c.empresa.isEmpty() && c.empresa != nombre)
         nombre += QStringLiteral(" (") + c.empresa + QLatin1Char(')');
     QStringList lineas{nombre.isEmpty() ? QStringLiteral("Sin nombre") : nombre};
     lineas << c.telefonos << c.correos;

@@ -24,8 +24,9 @@ Parecidos buscar(const QString &nombre, const QString &apellidos, const QStringL
 QString textoSinPermiso();
 // More than one desktop contact could be the person: none is touched.
 QString textoVarios(int cuantos);
-// The desktop contact as a confirmation shows it: its name (or company) and
-// its numbers and addresses, one a line.
+// The desktop contact as a confirmation shows it: its full name (else its
+// given and family name, else its company) and its numbers and addresses,
+// one a line.
 QString describir(const ContactoAgenda &c);
 
 }

@@ -5,7 +5,13 @@
 #include "core/Motor.h"
 #include "platform/Entorno.h"
 
+#include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
 #include <QTextBoundaryFinder>
 #include <QTemporaryDir>
 
@@ -15,13 +21,60 @@ namespace {
 
 constexpr double kPlazoExtraer = 900;
 
+// A photo is kept at twice the largest disc it is drawn in, enough for a
+// screen of double density; a person's full-size photos would otherwise
+// hold megabytes each for as long as the page lives.
+constexpr int kLadoGuardado = 2 * Contactos::ladoMayor;
+
+QImage reducida(const QByteArray &bytes)
+{
+    QBuffer fuente;
+    fuente.setData(bytes);
+    fuente.open(QIODevice::ReadOnly);
+    QImageReader lector(&fuente);
+    const QSize tam = lector.size();
+    // Decoded straight at the size kept, where the format allows it.
+    if (tam.isValid() && std::min(tam.width(), tam.height()) > kLadoGuardado)
+        lector.setScaledSize(tam.scaled(kLadoGuardado, kLadoGuardado, Qt::KeepAspectRatioByExpanding));
+    QImage imagen = lector.read();
+    if (!imagen.isNull() && std::min(imagen.width(), imagen.height()) > kLadoGuardado)
+        imagen = imagen.scaled(kLadoGuardado, kLadoGuardado, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return imagen;
+}
+
 QMap<qint64, QImage> decodificar(const QMap<qint64, QByteArray> &bytes)
 {
     QMap<qint64, QImage> r;
     for (auto it = bytes.cbegin(); it != bytes.cend(); ++it) {
-        QImage imagen = QImage::fromData(it.value());
+        QImage imagen = reducida(it.value());
         if (!imagen.isNull())
             r.insert(it.key(), std::move(imagen));
+    }
+    return r;
+}
+
+// What the engine's unpacking gave for a backup, while the application runs:
+// unpacking a whole backup takes minutes and the room of the backup itself,
+// and reading the same backup again gives the same contacts.
+struct Recuerdo
+{
+    QString huella;
+    Contactos::Lectura lectura;
+};
+
+QMutex cerrojoRecuerdos;
+QHash<QString, Recuerdo> recuerdos;
+
+// Every new backup rewrites its manifest and its status: their sizes and
+// times tell a backup that has not changed. Empty when there is no backup.
+QString huellaDe(const QString &copia)
+{
+    QString r;
+    for (const QString &nombre : {QStringLiteral("Manifest.db"), QStringLiteral("Status.plist")}) {
+        const QFileInfo f(copia + QLatin1Char('/') + nombre);
+        if (f.exists())
+            r += nombre + QLatin1Char(':') + QString::number(f.size()) + QLatin1Char(':')
+                 + QString::number(f.lastModified().toMSecsSinceEpoch()) + QLatin1Char(';');
     }
     return r;
 }
@@ -84,19 +137,34 @@ Contactos::Lectura Contactos::leer(const QString &datos, const QString &udid, co
         r.fotos = decodificar(Extraccion::fotosDeContactos(datos));
         return r;
     }
+    const QString huella = huellaDe(copia);
+    if (!huella.isEmpty()) {
+        QMutexLocker l(&cerrojoRecuerdos);
+        const auto it = recuerdos.constFind(copia);
+        if (it != recuerdos.cend() && it->huella == huella)
+            return it->lectura;
+    }
     const auto python = Motor::python();
     const auto guion = Motor::guion();
     if (!python || !guion)
         return r;
-    // The unpacked backup is decrypted data: it lives in a folder only this
-    // user can open, and only while the two databases are read.
-    QTemporaryDir carpeta(Entorno::temporalPrivado() + QStringLiteral("/contactos-XXXXXX"));
+    // The engine unpacks the whole backup (it has no way to unpack two files
+    // of it), so it goes on disk, not in the small runtime folder. It is
+    // decrypted data: it lives in a folder only this user can open, and only
+    // while the two databases are read.
+    QTemporaryDir carpeta(Entorno::temporalEnDisco() + QStringLiteral("/contactos-XXXXXX"));
     if (!carpeta.isValid())
         return r;
     const QString destino = carpeta.path() + QStringLiteral("/zurano-extraccion");
     Ejecutor::rapido(*python, {*guion, QStringLiteral("extraer"), udid, copia, destino}, kPlazoExtraer);
     r.lista = Extraccion::leerContactos(destino);
     r.fotos = decodificar(Extraccion::fotosDeContactos(destino));
+    // An empty result is not kept: the person may try again after mending
+    // what stood in the way (a locked backup, a missing engine).
+    if (!huella.isEmpty() && !r.lista.isEmpty()) {
+        QMutexLocker l(&cerrojoRecuerdos);
+        recuerdos.insert(copia, {huella, r});
+    }
     return r;
 }
 

@@ -36,10 +36,16 @@ public:
         QMap<qint64, QImage> fotos;
     };
 
+    // The largest disc a contact's photo is drawn in (the card's), in logical
+    // pixels. Photos are decoded at twice it at most.
+    static constexpr int ladoMayor = 96;
+
     // The contacts and photos of the backup. An address book already unpacked
     // under `datos` ("Mis datos") is read where it lies; otherwise the engine
-    // unpacks the backup into a private temporary folder, which is removed as
+    // unpacks the backup into a private folder on disk, which is removed as
     // soon as the two databases are read, so no unpacked copy stays on disk.
+    // What an unpacking found is remembered while the application runs and
+    // given again, without unpacking, as long as the backup has not changed.
     // Blocks for up to 900 s: worker thread only.
     static Lectura leer(const QString &datos, const QString &udid, const QString &copia);
 

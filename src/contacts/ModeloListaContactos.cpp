@@ -1,5 +1,7 @@
 #include "contacts/ModeloListaContactos.h"
 
+#include <QTextDocument>
+
 ModeloListaContactos::ModeloListaContactos(QObject *padre) : QAbstractListModel(padre) {}
 
 void ModeloListaContactos::ponerLista(QList<Contacto> lista)
@@ -32,8 +34,11 @@ QVariant ModeloListaContactos::data(const QModelIndex &indice, int rol) const
     const Contacto &c = contactos.at(indice.row());
     switch (rol) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return c.comoSeLlama();
+    case Qt::ToolTipRole:
+        // A tooltip takes any text that looks like markup as markup: the
+        // name comes from the backup, so it goes as plain text made safe.
+        return Qt::convertFromPlainText(c.comoSeLlama());
     case rolId:
         return c.id;
     case rolTelefono:

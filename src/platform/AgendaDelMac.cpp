@@ -196,14 +196,13 @@ void ponerTexto(EContact *c, EContactField campo, const QString &v)
     e_contact_set(c, campo, v.isEmpty() ? nullptr : utf8(v).constData());
 }
 
+// The names of a new card.
 void ponerNombres(EContact *c, const QString &nombre, const QString &apellidos, const QString &empresa)
 {
     QString completo = (nombre + QLatin1Char(' ') + apellidos).trimmed();
     if (completo.isEmpty())
         completo = empresa;
     ponerTexto(c, E_CONTACT_FULL_NAME, completo);
-    if (e_contact_get_const(c, E_CONTACT_FILE_AS))
-        ponerTexto(c, E_CONTACT_FILE_AS, completo);
     // After the full name, which the book would otherwise split into names.
     EContactName *n = e_contact_name_new();
     const QByteArray dado = utf8(nombre), familia = utf8(apellidos);
@@ -214,10 +213,61 @@ void ponerNombres(EContact *c, const QString &nombre, const QString &apellidos, 
     ponerTexto(c, E_CONTACT_ORG, empresa);
 }
 
+QString textoDe(EContact *c, EContactField campo)
+{
+    return QString::fromUtf8(static_cast<const char *>(e_contact_get_const(c, campo)));
+}
+
+// The filing name as the book makes it from a name: "family, given", or the
+// part there is.
+QString archivadoComo(const QString &dado, const QString &familia)
+{
+    if (dado.isEmpty() || familia.isEmpty())
+        return dado + familia;
+    return familia + QStringLiteral(", ") + dado;
+}
+
+// Changes the given and family name of a card that exists, and nothing else
+// of its name: the middle name, title and suffix stay. Only when one of them
+// really changes are the full name and the filing name made again; a filing
+// name the person chose themselves (not one of the two the name gives) stays.
+void cambiarNombres(EContact *c, const std::optional<QString> &nombre, const std::optional<QString> &apellidos)
+{
+    auto *n = static_cast<EContactName *>(e_contact_get(c, E_CONTACT_NAME));
+    if (!n)
+        n = e_contact_name_new();
+    const QString dado = QString::fromUtf8(n->given), familia = QString::fromUtf8(n->family);
+    const QString nuevoDado = nombre.value_or(dado), nuevaFamilia = apellidos.value_or(familia);
+    if (nuevoDado == dado && nuevaFamilia == familia) {
+        e_contact_name_free(n);
+        return;
+    }
+    const QString completoAntes = textoDe(c, E_CONTACT_FULL_NAME);
+    const QString archivoAntes = textoDe(c, E_CONTACT_FILE_AS);
+    g_free(n->given);
+    g_free(n->family);
+    n->given = g_strdup(utf8(nuevoDado).constData());
+    n->family = g_strdup(utf8(nuevaFamilia).constData());
+    gchar *junto = e_contact_name_to_string(n);
+    QString completo = QString::fromUtf8(junto).simplified();
+    g_free(junto);
+    if (completo.isEmpty())
+        completo = textoDe(c, E_CONTACT_ORG);
+    ponerTexto(c, E_CONTACT_FULL_NAME, completo);
+    if (archivoAntes == completoAntes)
+        ponerTexto(c, E_CONTACT_FILE_AS, completo);
+    else if (archivoAntes == archivadoComo(dado, familia))
+        ponerTexto(c, E_CONTACT_FILE_AS, archivadoComo(nuevoDado, nuevaFamilia));
+    // After the full name, which the book would otherwise split into names.
+    e_contact_set(c, E_CONTACT_NAME, n);
+    e_contact_name_free(n);
+}
+
 ContactoAgenda leer(EContact *c)
 {
     ContactoAgenda r;
     r.uid = QString::fromUtf8(static_cast<const char *>(e_contact_get_const(c, E_CONTACT_UID)));
+    r.completo = QString::fromUtf8(static_cast<const char *>(e_contact_get_const(c, E_CONTACT_FULL_NAME)));
     if (auto *n = static_cast<EContactName *>(e_contact_get(c, E_CONTACT_NAME))) {
         r.nombre = QString::fromUtf8(n->given);
         r.apellidos = QString::fromUtf8(n->family);
@@ -260,6 +310,10 @@ bool mismoCorreo(const QString &a, const QString &b)
 void aplicar(EContact *c, const char *nombre, const char *tipo, const AgendaDelMac::Cambio &cambio,
              bool (*mismo)(const QString &, const QString &))
 {
+    // A field the person left as it was writes nothing, not even the same
+    // number in the form's spelling.
+    if (cambio.antes == cambio.ahora)
+        return;
     const QList<EVCardAttribute *> hay = atributos(c, nombre);
     EVCardAttribute *antes = nullptr;
     if (!cambio.antes.isEmpty()) {
@@ -359,8 +413,9 @@ QList<ContactoAgenda> encontrarParecido(const QString &nombre, const QString &ap
     return r;
 }
 
-std::optional<QString> actualizar(const ContactoAgenda &contacto, const QString &nombre, const QString &apellidos,
-                                  const QString &empresa, const QList<Cambio> &telefonos, const QList<Cambio> &correos)
+std::optional<QString> actualizar(const ContactoAgenda &contacto, const std::optional<QString> &nombre,
+                                  const std::optional<QString> &apellidos, const std::optional<QString> &empresa,
+                                  const QList<Cambio> &telefonos, const QList<Cambio> &correos)
 {
     Conexion c = conectar();
     if (!c.cliente)
@@ -374,7 +429,10 @@ std::optional<QString> actualizar(const ContactoAgenda &contacto, const QString 
         return QStringLiteral("No se pudo preparar el cambio.");
     }
     Ref<EContact> actual(leido);
-    ponerNombres(actual.p, nombre, apellidos, empresa);
+    // Before the names: a card without them takes its full name from the company.
+    if (empresa && *empresa != textoDe(actual.p, E_CONTACT_ORG))
+        ponerTexto(actual.p, E_CONTACT_ORG, *empresa);
+    cambiarNombres(actual.p, nombre, apellidos);
     for (const Cambio &t : telefonos)
         aplicar(actual.p, EVC_TEL, "CELL", t, mismoTelefono);
     for (const Cambio &m : correos)

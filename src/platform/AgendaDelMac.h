@@ -7,10 +7,13 @@
 #include <optional>
 
 // One contact of the desktop's own address book, with the five things the
-// application reads or writes of it; `uid` names it to the address book.
+// application reads or writes of it; `uid` names it to the address book and
+// `completo` is its full name as the book shows it (title, middle name and
+// suffix included), read only.
 struct ContactoAgenda
 {
     QString uid;
+    QString completo;
     QString nombre;
     QString apellidos;
     QString empresa;
@@ -55,13 +58,17 @@ QList<ContactoAgenda> buscar(const QString &texto);
 QList<ContactoAgenda> encontrarParecido(const QString &nombre, const QString &apellidos,
                                         const QStringList &telefonos);
 
-// Writes the names and the company, and for each change replaces the number
-// or address that matches `antes` (same digits; same address ignoring case),
-// removes it when `ahora` is empty, or adds `ahora` when nothing matched.
-// Every other number, address and field of the contact is kept.
-std::optional<QString> actualizar(const ContactoAgenda &contacto, const QString &nombre, const QString &apellidos,
-                                  const QString &empresa, const QList<Cambio> &telefonos,
-                                  const QList<Cambio> &correos);
+// Writes only what differs from the card as it stands: a given or family
+// name (none: left alone) replaces that part of the name alone, and only then
+// are the full name and the filing name made again from the whole name; a
+// company replaces the organisation's first part. For each change whose
+// `antes` and `ahora` differ, replaces the number or address that matches
+// `antes` (same digits; same address ignoring case), removes it when `ahora`
+// is empty, or adds `ahora` when nothing matched. Every other property of
+// the card is kept exactly as it was.
+std::optional<QString> actualizar(const ContactoAgenda &contacto, const std::optional<QString> &nombre,
+                                  const std::optional<QString> &apellidos, const std::optional<QString> &empresa,
+                                  const QList<Cambio> &telefonos, const QList<Cambio> &correos);
 
 std::optional<QString> borrar(const ContactoAgenda &contacto);
 

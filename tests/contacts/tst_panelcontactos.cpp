@@ -5,6 +5,8 @@
 
 #include "contacts/CambiosAgenda.h"
 #include "contacts/Contactos.h"
+#include "contacts/ModeloListaContactos.h"
+#include "contacts/vistas/DelegadoContacto.h"
 #include "contacts/vistas/FichaContacto.h"
 #include "contacts/vistas/PanelContactos.h"
 #include "core/Modelo.h"
@@ -20,6 +22,9 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -27,9 +32,9 @@ namespace {
 
 const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
 
-QString png(QColor color)
+QString png(QColor color, QSize tam = {40, 20})
 {
-    QImage imagen(40, 20, QImage::Format_RGB32);
+    QImage imagen(tam, QImage::Format_RGB32);
     imagen.fill(color);
     QByteArray bytes;
     QBuffer b(&bytes);
@@ -110,10 +115,38 @@ class PruebaPanelContactos : public QObject
         return QTest::qWaitFor([&] { return !p.datos().cargando(); }, 15000);
     }
 
+    // What unpacking left behind, on disk or in the runtime folder.
     QStringList carpetasTemporales() const
     {
-        return QDir(Entorno::temporalPrivado()).entryList({QStringLiteral("contactos-*")}, QDir::Dirs | QDir::Hidden);
+        QStringList r;
+        for (const QString &donde : {Entorno::temporalEnDisco(), Entorno::temporalPrivado()})
+            r << QDir(donde).entryList({QStringLiteral("contactos-*")}, QDir::Dirs | QDir::Hidden);
+        return r;
     }
+
+    // The engine unpacks the fixture's address book wherever it is told to.
+    void motorDesempaqueta()
+    {
+        const QJsonObject desempaquetar{{QStringLiteral("copiar"), desempaquetada()}, {QStringLiteral("a_argumento"), 3}};
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{QStringLiteral("prefijo"), QJsonArray{QStringLiteral("extraer")}},
+                                                {QStringLiteral("pasos"), QJsonArray{desempaquetar}}}});
+    }
+
+    // The page shown over a backup with nothing in "Mis datos", read: the
+    // engine has unpacked the fixture.
+    std::unique_ptr<PanelContactos> paginaDesempaquetada(Modelo &m)
+    {
+        hayCopia();
+        banco->instalarPythonPipx();
+        agendaEn(desempaquetada());
+        motorDesempaqueta();
+        auto p = pagina(m);
+        p->show();
+        return leido(*p) ? std::move(p) : nullptr;
+    }
+
+    int desempaquetados() const { return banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(); }
 
     static QStringList nombres(const QList<Contacto> &lista)
     {
@@ -138,6 +171,14 @@ class PruebaPanelContactos : public QObject
     static QPushButton *orden(PanelContactos &p, const QString &titulo)
     {
         return p.findChild<QPushButton *>(QStringLiteral("orden-") + titulo);
+    }
+
+    // Chooses the second row, Bea Díaz, as a click would.
+    static QListView *elegirLaSegunda(PanelContactos &p)
+    {
+        auto *lista = p.findChild<QListView *>(QStringLiteral("lista"));
+        lista->setCurrentIndex(lista->model()->index(1, 0));
+        return lista;
     }
 
     static bool conAgenda() { return qEnvironmentVariableIsSet("BREZAL_AGENDA_DE_PRUEBA"); }
@@ -222,29 +263,80 @@ private Q_SLOTS:
 
     void desempaquetaSinDejarCopia()
     {
-        hayCopia();
-        banco->instalarPythonPipx();
-        agendaEn(desempaquetada());
-        const QJsonObject desempaquetar{{QStringLiteral("copiar"), desempaquetada()}, {QStringLiteral("a_argumento"), 3}};
-        banco->escenario(QStringLiteral("motor"),
-                         QJsonArray{QJsonObject{{QStringLiteral("prefijo"), QJsonArray{QStringLiteral("extraer")}},
-                                                {QStringLiteral("pasos"), QJsonArray{desempaquetar}}}});
         Modelo m;
-        auto p = pagina(m);
-        p->show();
-        QVERIFY(leido(*p));
+        auto p = paginaDesempaquetada(m);
+        QVERIFY(p);
         QCOMPARE(p->datos().lista().size(), 4);
         QCOMPARE(p->datos().fotos().keys(), QList<qint64>{1});
         const auto llamadas = banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer"));
         QCOMPARE(llamadas.size(), 1);
         const QStringList argv = textos(llamadas.first().value(QStringLiteral("argv")).toArray());
         QCOMPARE(argv.mid(0, 3), (QStringList{QStringLiteral("extraer"), kUdid, copia()}));
-        QVERIFY2(argv.value(3).startsWith(Entorno::temporalPrivado() + QStringLiteral("/contactos-")),
+        // On disk: a whole backup does not fit the small runtime folder.
+        QVERIFY2(argv.value(3).startsWith(Entorno::temporalEnDisco() + QStringLiteral("/contactos-")),
                  qPrintable(argv.value(3)));
         // Nothing unpacked is left: neither the private folder nor a copy in "Mis datos".
         QVERIFY(carpetasTemporales().isEmpty());
         QVERIFY(!QFileInfo::exists(argv.value(3)));
         QVERIFY(!QFileInfo::exists(misDatos() + QStringLiteral("/HomeDomain")));
+    }
+
+    // Unpacking a backup takes minutes: the same backup read again (the
+    // page made anew, its button) gives the same contacts without the
+    // engine; a new backup is unpacked again.
+    void unaCopiaSinCambiosNoSeDesempaquetaDosVeces()
+    {
+        Modelo m;
+        auto p = paginaDesempaquetada(m);
+        QVERIFY(p);
+        QCOMPARE(desempaquetados(), 1);
+
+        auto otra = pagina(m);
+        otra->show();
+        QVERIFY(leido(*otra));
+        QCOMPARE(nombres(otra->datos().lista()), nombres(p->datos().lista()));
+        QCOMPARE(otra->datos().fotos().keys(), QList<qint64>{1});
+        otra->leer();
+        QVERIFY(leido(*otra));
+        QCOMPARE(desempaquetados(), 1);
+        QVERIFY(carpetasTemporales().isEmpty());
+
+        banco->escribirFichero(copia() + QStringLiteral("/Manifest.db"), "una copia más nueva");
+        otra->leer();
+        QVERIFY(leido(*otra));
+        QCOMPARE(desempaquetados(), 2);
+        QCOMPARE(otra->datos().lista().size(), 4);
+        QVERIFY(carpetasTemporales().isEmpty());
+    }
+
+    // A photo is kept at twice the card's disc at most, whatever the backup
+    // stored: full-size photos would hold megabytes each.
+    void fotosAlTamanoDelDisco_data()
+    {
+        QTest::addColumn<QSize>("guardada");
+        QTest::addColumn<QSize>("esperada");
+        const int lado = 2 * Contactos::ladoMayor;
+        QTest::newRow("cuadrada y grande") << QSize(1536, 1536) << QSize(lado, lado);
+        QTest::newRow("apaisada") << QSize(1536, 768) << QSize(2 * lado, lado);
+        QTest::newRow("vertical") << QSize(600, 1200) << QSize(lado, 2 * lado);
+        QTest::newRow("pequeña, tal cual") << QSize(40, 20) << QSize(40, 20);
+        QTest::newRow("lado corto ya pequeño") << QSize(400, lado) << QSize(400, lado);
+    }
+
+    void fotosAlTamanoDelDisco()
+    {
+        QFETCH(QSize, guardada);
+        QFETCH(QSize, esperada);
+        const QString agenda = misDatos() + QStringLiteral("/HomeDomain/Library/AddressBook");
+        QVERIFY(CopiaDePrueba::crear(agenda + QStringLiteral("/AddressBook.sqlitedb"), CopiaDePrueba::kAgenda + filas()));
+        QVERIFY(CopiaDePrueba::crear(
+            agenda + QStringLiteral("/AddressBookImages.sqlitedb"),
+            CopiaDePrueba::kFotosAgenda
+                + QStringList{QStringLiteral("INSERT INTO ABFullSizeImage VALUES (1, 0, %1)").arg(png(Qt::green, guardada))}));
+        const Contactos::Lectura r = Contactos::leer(misDatos(), kUdid, copia());
+        QCOMPARE(r.fotos.keys(), QList<qint64>{1});
+        QCOMPARE(r.fotos.value(1).size(), esperada);
+        QCOMPARE(r.fotos.value(1).pixelColor(esperada.width() / 2, esperada.height() / 2), QColor(Qt::green));
     }
 
     void nadaEncontrado()
@@ -307,8 +399,7 @@ private Q_SLOTS:
         Modelo m;
         auto p = paginaLeida(m);
         QVERIFY(p);
-        auto *lista = p->findChild<QListView *>(QStringLiteral("lista"));
-        lista->setCurrentIndex(lista->model()->index(1, 0));
+        auto *lista = elegirLaSegunda(*p);
         QCOMPARE(p->elegido()->comoSeLlama(), QStringLiteral("Bea Díaz"));
         p->buscar(QStringLiteral("Ana"));
         QCOMPARE(p->elegido()->comoSeLlama(), QStringLiteral("Bea Díaz"));
@@ -346,6 +437,48 @@ private Q_SLOTS:
         QVERIFY(!ficha->contacto());
     }
 
+    // The card fits the width the page gets in the window's smallest size
+    // and in a large one: nothing reaches past its right edge, so nothing is
+    // cut and it never scrolls sideways.
+    void fichaCabeEnSuAncho_data()
+    {
+        QTest::addColumn<QSize>("pagina");
+        QTest::newRow("ventana de 940") << QSize(640, 620);
+        QTest::newRow("ventana de 1400") << QSize(1100, 920);
+    }
+
+    void fichaCabeEnSuAncho()
+    {
+        QFETCH(QSize, pagina);
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        p->resize(pagina);
+        auto *ficha = p->findChild<FichaContacto *>();
+        auto *area = ficha->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QTRY_VERIFY_WITH_TIMEOUT(area->widget() && area->widget()->isVisible(), kEspera);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *contenido = area->widget();
+        const int ancho = area->viewport()->width();
+        QVERIFY2(contenido->width() <= ancho, qPrintable(QStringLiteral("%1 > %2").arg(contenido->width()).arg(ancho)));
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        for (QWidget *w : contenido->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(contenido))
+                continue;
+            const QRect r(w->mapTo(contenido, QPoint(0, 0)), w->size());
+            QVERIFY2(r.left() >= 0 && r.right() < ancho,
+                     qPrintable(w->objectName() + QLatin1Char(' ') + QString::number(r.right())));
+            // Nor past its own box: a widget outside its parent is cut off.
+            QVERIFY2(w->parentWidget()->rect().contains(w->geometry()),
+                     qPrintable(w->objectName() + QLatin1Char(' ') + w->metaObject()->className()));
+        }
+        for (const QString &t : {QStringLiteral("Editar"), QStringLiteral("Borrar"), QStringLiteral("Al ordenador"),
+                                 QStringLiteral("Exportar")})
+            QVERIFY2(orden(*p, t)->width() >= orden(*p, t)->sizeHint().width(), qPrintable(t));
+        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-%1.png").arg(pagina.width())));
+    }
+
     void iniciales_data()
     {
         QTest::addColumn<QString>("nombre");
@@ -371,6 +504,64 @@ private Q_SLOTS:
         QFETCH(QStringList, telefonos);
         QFETCH(QString, iniciales);
         QCOMPARE(Contactos::iniciales(Contacto(1, nombre, apellidos, empresa, telefonos, {}, {})), iniciales);
+    }
+
+    // Names come from the backup: a tooltip shows them as they are, never as
+    // markup (a tooltip takes anything that looks like markup as markup).
+    void nombreEnLaAyuda_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("etiquetas") << QStringLiteral("<b>Ana</b> <img src=\"x\">");
+        QTest::newRow("entidad") << QStringLiteral("Luis &amp; Eva");
+        QTest::newRow("menor que") << QStringLiteral("a < b > c");
+        QTest::newRow("sencillo") << QStringLiteral("Ana López");
+    }
+
+    void nombreEnLaAyuda()
+    {
+        QFETCH(QString, nombre);
+        ModeloListaContactos modelo;
+        modelo.ponerLista({Contacto(1, nombre, QString(), QString(), {}, {}, {})});
+        const QString ayuda = modelo.data(modelo.index(0), Qt::ToolTipRole).toString();
+        QString visto = ayuda;
+        if (Qt::mightBeRichText(ayuda)) {
+            QTextDocument d;
+            d.setHtml(ayuda);
+            visto = d.toPlainText();
+        }
+        QCOMPARE(visto, nombre);
+        QCOMPARE(modelo.data(modelo.index(0), Qt::DisplayRole).toString(), nombre);
+    }
+
+    // The chosen row is painted in the selection colour, the accent itself:
+    // the initials and their disc must still stand out on it.
+    void inicialesSobreLaSeleccion()
+    {
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        // Bea Díaz: her photo bytes are no picture, so her disc has initials.
+        auto *lista = elegirLaSegunda(*p);
+        QCOMPARE(p->elegido()->comoSeLlama(), QStringLiteral("Bea Díaz"));
+        const QRect fila = lista->visualRect(lista->model()->index(1, 0));
+        const QImage imagen = lista->viewport()->grab().toImage();
+        const QColor seleccion = lista->palette().color(QPalette::Highlight);
+        const int lado = DelegadoContacto::ladoFoto;
+        const QRect disco(fila.left() + 8, fila.center().y() - lado / 2, lado, lado);
+        int distintos = 0;
+        for (int y = disco.top(); y <= disco.bottom(); ++y) {
+            for (int x = disco.left(); x <= disco.right(); ++x) {
+                const QColor c = imagen.pixelColor(x * imagen.width() / lista->viewport()->width(),
+                                                   y * imagen.height() / lista->viewport()->height());
+                if (std::abs(c.red() - seleccion.red()) + std::abs(c.green() - seleccion.green())
+                        + std::abs(c.blue() - seleccion.blue())
+                    > 150)
+                    ++distintos;
+            }
+        }
+        // The two letters cover far more than a few edge pixels.
+        QVERIFY2(distintos > 40, qPrintable(QString::number(distintos)));
+        QVERIFY(imagen.save(QDir::tempPath() + QStringLiteral("/brezal-contactos-lista-elegida.png")));
     }
 
     // --- Export -------------------------------------------------------------
@@ -489,8 +680,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(p->confirmacionBorrar(), kEspera);
         pulsar(p->confirmacionBorrar(), QStringLiteral("Borrar de la agenda del ordenador"));
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 5, kEspera);
-        QCOMPARE(avisos.last(),
-                 QStringLiteral("Ana López borrado de la agenda del ordenador. Con iCloud, se irá del iPhone."));
+        QCOMPARE(avisos.last(), QStringLiteral("Ana López borrado de la agenda del ordenador."));
         QVERIFY(AgendaDelMac::buscar(QStringLiteral("Ana")).isEmpty());
         // The backup's contact stays on the card.
         QCOMPARE(p->elegido()->id, 1);
@@ -504,6 +694,64 @@ private Q_SLOTS:
         AgendaDelMac::ponerServicio(QString());
         QCOMPARE(avisos.mid(5), (QStringList{CambiosAgenda::textoSinPermiso(), CambiosAgenda::textoSinPermiso()}));
         vaciarAgenda();
+    }
+
+    // While the address book answers after "Borrar", the card says so and
+    // holds back the commands that change the book; the answer ends it.
+    void borrarEsperaALaAgenda()
+    {
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        auto *ficha = p->findChild<FichaContacto *>();
+        AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
+        orden(*p, QStringLiteral("Borrar"))->click();
+        // Before the worker's answer can arrive: the wait shows at once.
+        QCOMPARE(ficha->espera(), QStringLiteral("Buscando a Ana López en la agenda del ordenador…"));
+        QVERIFY(ficha->findChild<QWidget *>(QStringLiteral("espera"))->isVisible());
+        for (const QString &t : {QStringLiteral("Borrar"), QStringLiteral("Editar"), QStringLiteral("Al ordenador")})
+            QVERIFY2(!orden(*p, t)->isEnabled(), qPrintable(t));
+        QVERIFY(orden(*p, QStringLiteral("Exportar"))->isEnabled());
+        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-borrando.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
+        AgendaDelMac::ponerServicio(QString());
+        QVERIFY(ficha->espera().isEmpty());
+        QVERIFY(!ficha->findChild<QWidget *>(QStringLiteral("espera"))->isVisible());
+        QVERIFY(orden(*p, QStringLiteral("Borrar"))->isEnabled());
+        QCOMPARE(avisos.first(), CambiosAgenda::textoSinPermiso());
+    }
+
+    // The application writes to this computer's address book; how a change
+    // may travel on to the iPhone is not its business, and nothing it says
+    // may promise it.
+    void textosDeLaAgenda()
+    {
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        QStringList textos;
+        const auto recoger = [&](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                textos << l->text();
+        };
+        recoger(p.get());
+        QVERIFY(textos.contains(FichaContacto::textoAgenda()));
+        QVERIFY(FichaContacto::textoAgenda().contains(QStringLiteral("agenda de este ordenador")));
+        p->findChild<QPushButton *>(QStringLiteral("nuevo"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(p->hojaNueva(), kEspera);
+        recoger(p->hojaNueva());
+        QVERIFY(textos.contains(QStringLiteral("Se crea en la agenda de este ordenador.")));
+        p->hojaNueva()->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->hojaNueva(), kEspera);
+        orden(*p, QStringLiteral("Editar"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(p->hojaEditar(), kEspera);
+        recoger(p->hojaEditar());
+        p->hojaEditar()->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
+        for (const QString &t : std::as_const(textos)) {
+            for (const QString &promesa : {QStringLiteral("iCloud"), QStringLiteral("Apple"), QStringLiteral("al iPhone"),
+                                           QStringLiteral("del iPhone en un rato"), QStringLiteral("en el iPhone")})
+                QVERIFY2(!t.contains(promesa), qPrintable(t));
+        }
     }
 
     void hojas()

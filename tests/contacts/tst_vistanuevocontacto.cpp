@@ -174,6 +174,40 @@ private Q_SLOTS:
         QCOMPARE(hay.first().correos, (QStringList{QStringLiteral("bea@trabajo.es"), QStringLiteral("bea@casa.es")}));
     }
 
+    // Only what the person changed in the form reaches the desktop card: the
+    // card's own name, company and spelling of an untouched number stay, and
+    // the question names the card by its full name and says what changes.
+    void editarEscribeSoloLoCambiado()
+    {
+        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Carmen María"), QStringLiteral("Ruiz"), QStringLiteral("Clínica Sur"),
+                                       {QStringLiteral("+34 600 123 456")}, {QStringLiteral("carmen@casa.es")}));
+        abrir(Contacto(7, QStringLiteral("Carmen"), QStringLiteral("Ruiz"), QStringLiteral("Clínica"),
+                       {QStringLiteral("+34600123456")}, {QStringLiteral("carmen@casa.es")}, QString()));
+        campo("correo")->setText(QStringLiteral("carmen@nuevo.es"));
+        boton("guardar")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(hoja->confirmacion(), kEspera);
+        const QString texto = hoja->confirmacion()->informativeText();
+        QVERIFY2(texto.startsWith(QStringLiteral("Carmen María Ruiz (Clínica Sur)\n")), qPrintable(texto));
+        QVERIFY2(texto.endsWith(QStringLiteral("\n\nSe cambia el correo; lo demás se queda como está.")), qPrintable(texto));
+        pulsar(hoja->confirmacion(), QStringLiteral("Cambiar"));
+        QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
+        const auto hay = AgendaDelMac::buscar(QStringLiteral("Ruiz"));
+        QCOMPARE(hay.size(), 1);
+        QCOMPARE(hay.first().completo, QStringLiteral("Carmen María Ruiz"));
+        QCOMPARE(hay.first().nombre, QStringLiteral("Carmen María"));
+        QCOMPARE(hay.first().empresa, QStringLiteral("Clínica Sur"));
+        QCOMPARE(hay.first().telefonos, QStringList{QStringLiteral("+34 600 123 456")});
+        QCOMPARE(hay.first().correos, QStringList{QStringLiteral("carmen@nuevo.es")});
+
+        // Saved again as the backup has it: nothing to change, nothing asked.
+        abrir(Contacto(7, QStringLiteral("Carmen"), QStringLiteral("Ruiz"), QString(), {QStringLiteral("+34600123456")},
+                       {}, QString()));
+        boton("guardar")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
+        QVERIFY(!hoja->confirmacion());
+        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ruiz")), hay);
+    }
+
     void editarRehusadoNoCambiaNada()
     {
         QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Bea"), QStringLiteral("Díaz"), QString(), {}, {}));

@@ -25,6 +25,12 @@ class PruebaAgenda : public QObject
             "TEL;TYPE=WORK:91 111 22 33\r\nTEL;TYPE=CELL:+34 600 111 222\r\nTEL;TYPE=HOME:93 444 55 66\r\n"
             "EMAIL;TYPE=WORK:marta@trabajo.es\r\nEMAIL;TYPE=HOME:marta@casa.es\r\n"
             "NOTE:Llamar por la tarde\r\nBDAY:1980-04-02\r\nEND:VCARD";
+        return anadir(vcard);
+    }
+
+    // Adds the card as it is written; its uid, empty on failure.
+    QString anadir(const char *vcard)
+    {
         EContact *c = e_contact_new_from_vcard(vcard);
         gchar *uid = nullptr;
         GError *error = nullptr;
@@ -35,6 +41,50 @@ class PruebaAgenda : public QObject
         g_clear_error(&error);
         const QString r = QString::fromUtf8(uid);
         g_free(uid);
+        return r;
+    }
+
+    // A card with every property a desktop address book keeps, written
+    // straight to the book: a name in five parts, a filing name of its own
+    // style, numbers spelled with blanks, addresses, dates, a photo,
+    // categories, extensions the application never reads.
+    QString crearConTodo()
+    {
+        const char *vcard =
+            "BEGIN:VCARD\r\nVERSION:3.0\r\n"
+            "FN:Dra. Carmen María Ruiz Jr.\r\nN:Ruiz;Carmen;María;Dra.;Jr.\r\n"
+            "X-EVOLUTION-FILE-AS:Ruiz\\, Carmen\r\nNICKNAME:Menchu\r\n"
+            "ORG:Clínica Sur;Pediatría;Planta 2\r\nTITLE:Jefa de servicio\r\nROLE:Pediatra\r\n"
+            "TEL;TYPE=CELL:+34 600 123 456\r\nTEL;TYPE=WORK,VOICE:91 111 22 33\r\n"
+            "TEL;TYPE=HOME;TYPE=FAX:(93) 444-55-66\r\n"
+            "EMAIL;TYPE=WORK:carmen@clinica.es\r\nEMAIL;TYPE=HOME:carmen@casa.es\r\n"
+            "ADR;TYPE=HOME:;Piso 3;Calle Mayor 1;Madrid;Madrid;28013;España\r\n"
+            "ADR;TYPE=WORK:;;Av. del Sur 9;Sevilla;;41001;España\r\n"
+            "LABEL;TYPE=HOME:Calle Mayor 1\\nPiso 3\\n28013 Madrid\r\n"
+            "URL:https://clinica.example/carmen\r\nBDAY:1980-04-02\r\n"
+            "X-EVOLUTION-ANNIVERSARY:2005-06-18\r\nX-EVOLUTION-SPOUSE:Luis\r\n"
+            "X-EVOLUTION-MANAGER:Pedro\r\nX-EVOLUTION-ASSISTANT:Lola\r\n"
+            "NOTE:Llamar por la tarde\\, después de las 5\\; nunca antes\r\n"
+            "CATEGORIES:Trabajo,Médicos\r\nX-JABBER;TYPE=HOME:carmen@jabber.example\r\n"
+            "X-SKYPE:carmen.ruiz\r\nGEO:40.4168;-3.7038\r\nTZ:+01:00\r\n"
+            "CALURI:https://clinica.example/cal\r\nFBURL:https://clinica.example/libre\r\n"
+            "PHOTO;ENCODING=b;TYPE=PNG:iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==\r\n"
+            "X-MOZILLA-HTML:TRUE\r\nX-PROPIO;X-PARAM=uno:algo\\, raro\r\n"
+            "END:VCARD";
+        return anadir(vcard);
+    }
+
+    // Every property line of a card, unfolded, sorted, without REV (the
+    // book stamps each change).
+    static QStringList propiedades(const QString &tarjeta)
+    {
+        QStringList r;
+        const QStringList todas = QString(tarjeta).replace(QStringLiteral("\r\n "), QString()).split(QStringLiteral("\r\n"));
+        for (const QString &l : todas) {
+            if (!l.startsWith(QStringLiteral("REV:")))
+                r << l;
+        }
+        r.sort();
         return r;
     }
 
@@ -197,6 +247,81 @@ private Q_SLOTS:
         QCOMPARE(lineas(t, QStringLiteral("ORG")), QStringList{QStringLiteral("ORG:Nuevo;Ventas")});
         QCOMPARE(lineas(t, QStringLiteral("FN")), QStringList{QStringLiteral("FN:Marta Ruiz Sanz")});
         QCOMPARE(lineas(t, QStringLiteral("N")), QStringList{QStringLiteral("N:Ruiz Sanz;Marta;;;")});
+    }
+
+    // Only the changed property differs afterwards, byte for byte; the rest
+    // of a card with every field stays exactly as the book had it. A name or
+    // field passed as the card already has it, or a number whose before and
+    // after are the same text, writes nothing.
+    void actualizarSoloLoCambiado_data()
+    {
+        QTest::addColumn<QVariant>("nombre");
+        QTest::addColumn<QVariant>("apellidos");
+        QTest::addColumn<QVariant>("empresa");
+        QTest::addColumn<QStringList>("telefono");
+        QTest::addColumn<QStringList>("correo");
+        QTest::addColumn<QStringList>("antes");
+        QTest::addColumn<QStringList>("despues");
+
+        const QVariant igual;
+        const QStringList nada;
+        QTest::newRow("solo el correo, con los mismos nombres")
+            << QVariant(QStringLiteral("Carmen")) << QVariant(QStringLiteral("Ruiz"))
+            << QVariant(QStringLiteral("Clínica Sur")) << QStringList{"+34600123456", "+34600123456"}
+            << QStringList{"carmen@casa.es", "carmen@nuevo.es"} << QStringList{"EMAIL;TYPE=HOME:carmen@casa.es"}
+            << QStringList{"EMAIL;TYPE=HOME:carmen@nuevo.es"};
+        QTest::newRow("nada cambia") << igual << igual << igual << nada << nada << nada << nada;
+        QTest::newRow("el mismo número en otra forma no se toca")
+            << igual << igual << igual << QStringList{"+34600123456", "+34600123456"} << nada << nada << nada;
+        QTest::newRow("solo el teléfono")
+            << igual << igual << igual << QStringList{"+34600123456", "+34 611 222 333"} << nada
+            << QStringList{"TEL;X-EVOLUTION-E164=600123456,\"+34\";TYPE=CELL:+34 600 123 456"}
+            << QStringList{"TEL;X-EVOLUTION-E164=611222333,\"+34\";TYPE=CELL:+34 611 222 333"};
+        QTest::newRow("solo la empresa")
+            << igual << igual << QVariant(QStringLiteral("Clínica Norte")) << nada << nada
+            << QStringList{"ORG:Clínica Sur;Pediatría;Planta 2"} << QStringList{"ORG:Clínica Norte;Pediatría;Planta 2"};
+        QTest::newRow("el nombre: lo demás del nombre se queda")
+            << QVariant(QStringLiteral("Carmela")) << QVariant(QStringLiteral("Ruiz")) << igual << nada << nada
+            << QStringList{"FN:Dra. Carmen María Ruiz Jr.", "N:Ruiz;Carmen;María;Dra.;Jr.",
+                           "X-EVOLUTION-FILE-AS:Ruiz\\, Carmen"}
+            << QStringList{"FN:Dra. Carmela María Ruiz Jr.", "N:Ruiz;Carmela;María;Dra.;Jr.",
+                           "X-EVOLUTION-FILE-AS:Ruiz\\, Carmela"};
+    }
+
+    void actualizarSoloLoCambiado()
+    {
+        QFETCH(QVariant, nombre);
+        QFETCH(QVariant, apellidos);
+        QFETCH(QVariant, empresa);
+        QFETCH(QStringList, telefono);
+        QFETCH(QStringList, correo);
+        QFETCH(QStringList, antes);
+        QFETCH(QStringList, despues);
+        const auto opcional = [](const QVariant &v) {
+            return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt;
+        };
+        const QString uid = crearConTodo();
+        QVERIFY(!uid.isEmpty());
+        const QStringList inicio = propiedades(tarjeta(uid));
+        for (const QString &l : antes)
+            QVERIFY2(inicio.contains(l), qPrintable(inicio.join(QLatin1Char('\n'))));
+
+        const auto parecidos = AgendaDelMac::encontrarParecido(QStringLiteral("Carmen"), QStringLiteral("Ruiz"), {});
+        QCOMPARE(parecidos.size(), 1);
+        QList<AgendaDelMac::Cambio> telefonos, correos;
+        if (!telefono.isEmpty())
+            telefonos << AgendaDelMac::Cambio{telefono.at(0), telefono.at(1)};
+        if (!correo.isEmpty())
+            correos << AgendaDelMac::Cambio{correo.at(0), correo.at(1)};
+        QVERIFY(!AgendaDelMac::actualizar(parecidos.first(), opcional(nombre), opcional(apellidos), opcional(empresa),
+                                          telefonos, correos));
+
+        QStringList esperado = inicio;
+        for (const QString &l : antes)
+            esperado.removeOne(l);
+        esperado << despues;
+        esperado.sort();
+        QCOMPARE(propiedades(tarjeta(uid)), esperado);
     }
 
     void actualizarQuitaYAnade()

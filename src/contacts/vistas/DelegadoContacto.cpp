@@ -32,10 +32,11 @@ void DelegadoContacto::paint(QPainter *pintor, const QStyleOptionViewItem &opcio
     const Contacto &c = modelo->contacto(indice.row());
     const QRect r = opcion.rect.adjusted(kMargen, 0, -kMargen, 0);
     const QRectF disco(r.left(), r.center().y() - ladoFoto / 2.0 + 0.5, ladoFoto, ladoFoto);
-    const auto foto = fotos.constFind(c.id);
-    DiscoContacto::pintar(*pintor, disco, c, foto == fotos.cend() ? nullptr : &*foto);
-
     const bool elegida = opcion.state & QStyle::State_Selected;
+    const auto foto = fotos.constFind(c.id);
+    DiscoContacto::pintar(*pintor, disco, c, foto == fotos.cend() ? nullptr : &*foto,
+                          elegida ? opcion.palette.color(QPalette::HighlightedText) : QColor());
+
     const QColor colorNombre = elegida ? opcion.palette.color(QPalette::HighlightedText) : Colores::texto();
     const QColor colorPie = elegida ? opcion.palette.color(QPalette::HighlightedText) : Colores::textoSecundario();
     const int x = int(disco.right()) + kHueco;

@@ -10,8 +10,9 @@
 
 namespace DiscoContacto {
 
-void pintar(QPainter &pintor, const QRectF &caja, const Contacto &c, const QImage *foto)
+void pintar(QPainter &pintor, const QRectF &caja, const Contacto &c, const QImage *foto, const QColor &tinta)
 {
+    const QColor color = tinta.isValid() ? tinta : Colores::acento();
     pintor.save();
     pintor.setRenderHint(QPainter::Antialiasing);
     pintor.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -28,12 +29,12 @@ void pintar(QPainter &pintor, const QRectF &caja, const Contacto &c, const QImag
         pintor.drawImage(destino, *foto);
     } else {
         pintor.setPen(Qt::NoPen);
-        pintor.setBrush(Colores::conOpacidad(Colores::acento(), 0.15));
+        pintor.setBrush(Colores::conOpacidad(color, 0.15));
         pintor.drawEllipse(circulo);
         QFont letra = Letra::sistema(lado * 0.38, QFont::Medium);
         letra.setPixelSize(std::max(1, int(lado * 0.38)));
         pintor.setFont(letra);
-        pintor.setPen(Colores::acento());
+        pintor.setPen(color);
         pintor.drawText(circulo, Qt::AlignCenter, Contactos::iniciales(c));
     }
     pintor.restore();

@@ -2,6 +2,7 @@
 
 #include "backupdata/contacts/Contacto.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPixmap>
 #include <QRectF>
@@ -12,8 +13,10 @@ class QPainter;
 // on a tinted disc when it has none. The card draws it at 96, the list at 34.
 namespace DiscoContacto {
 
-// `foto` may be null: no photo.
-void pintar(QPainter &pintor, const QRectF &caja, const Contacto &c, const QImage *foto);
+// `foto` may be null: no photo. `tinta` draws the initials and tints their
+// disc; invalid means the accent. A row drawn on the selection colour (the
+// accent itself) passes its highlighted-text colour, or the initials vanish.
+void pintar(QPainter &pintor, const QRectF &caja, const Contacto &c, const QImage *foto, const QColor &tinta = {});
 QPixmap imagen(const Contacto &c, const QImage *foto, qreal lado, qreal escala = 0);
 
 }

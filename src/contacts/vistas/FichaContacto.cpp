@@ -1,16 +1,20 @@
 #include "contacts/vistas/FichaContacto.h"
 
 #include "contacts/Contactar.h"
+#include "contacts/Contactos.h"
 #include "contacts/vistas/DiscoContacto.h"
 #include "core/Color.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/DisposicionRejilla.h"
+#include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/Rotulo.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -86,32 +90,82 @@ QToolButton *botonMini(const QString &icono, const QString &ayuda, std::function
     return b;
 }
 
-// A rounded row: symbol, label over value (selectable), then its buttons.
+// A wrapping label that takes the width it is given: a long address with no
+// place to break is cut at the card's edge rather than widening the card.
+QLabel *estrecho(QLabel *l)
+{
+    envuelto(l)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return l;
+}
+
+// A rounded row: symbol, label over value (selectable), then its buttons;
+// on a narrow card the buttons go under the value, so that the card never
+// needs more than its width.
+class FilaContacto : public QFrame
+{
+public:
+    FilaContacto(const QString &icono, const QString &etiqueta, const QString &valor, const QList<QWidget *> &botones)
+        : rejilla(new QGridLayout(this)), botonera(new QWidget)
+    {
+        setObjectName(QStringLiteral("fila"));
+        setStyleSheet(QStringLiteral("QFrame#fila { background: %1; border-radius: 10px; }")
+                          .arg(Colores::fondoControl().name(QColor::HexArgb)));
+        rejilla->setContentsMargins(14, 9, 14, 9);
+        rejilla->setHorizontalSpacing(12);
+        rejilla->setVerticalSpacing(6);
+        auto *signo = Rotulo::simbolo(icono, Colores::textoSecundario(), 18);
+        signo->setFixedWidth(22);
+        signo->setAlignment(Qt::AlignCenter);
+        rejilla->addWidget(signo, 0, 0);
+        auto *col = new QVBoxLayout;
+        col->setSpacing(1);
+        col->addWidget(Rotulo::texto(etiqueta, Letra::sistema(11), Colores::textoSecundario()));
+        auto *v = estrecho(Rotulo::texto(valor, Letra::normal(), Colores::texto()));
+        v->setObjectName(QStringLiteral("valor"));
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        col->addWidget(v);
+        rejilla->addLayout(col, 0, 1);
+        rejilla->setColumnStretch(1, 1);
+        auto *h = new QHBoxLayout(botonera);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(6);
+        for (QWidget *b : botones)
+            h->addWidget(b);
+        botonera->setVisible(!botones.isEmpty());
+        rejilla->addWidget(botonera, 0, 2);
+        // What the row needs with its buttons underneath: the card decides.
+        setMinimumWidth(14 + 22 + 12 + kValorMinimo + 14);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        QFrame::resizeEvent(evento);
+        const int alLado = 14 + 22 + 12 + kValorMinimo + 12 + botonera->sizeHint().width() + 14;
+        const bool abajo = width() < alLado;
+        if (abajo == debajo)
+            return;
+        debajo = abajo;
+        rejilla->removeWidget(botonera);
+        if (debajo)
+            rejilla->addWidget(botonera, 1, 1, Qt::AlignRight);
+        else
+            rejilla->addWidget(botonera, 0, 2);
+    }
+
+private:
+    // The room a value keeps beside its buttons: a phone number on one line.
+    static constexpr int kValorMinimo = 150;
+
+    QGridLayout *rejilla;
+    QWidget *botonera;
+    bool debajo = false;
+};
+
 QFrame *filaContacto(const QString &icono, const QString &etiqueta, const QString &valor,
                      const QList<QWidget *> &botones)
 {
-    auto *fila = new QFrame;
-    fila->setObjectName(QStringLiteral("fila"));
-    fila->setStyleSheet(QStringLiteral("QFrame#fila { background: %1; border-radius: 10px; }")
-                            .arg(Colores::fondoControl().name(QColor::HexArgb)));
-    auto *h = new QHBoxLayout(fila);
-    h->setContentsMargins(14, 9, 14, 9);
-    h->setSpacing(12);
-    auto *signo = Rotulo::simbolo(icono, Colores::textoSecundario(), 18);
-    signo->setFixedWidth(22);
-    signo->setAlignment(Qt::AlignCenter);
-    h->addWidget(signo);
-    auto *col = new QVBoxLayout;
-    col->setSpacing(1);
-    col->addWidget(Rotulo::texto(etiqueta, Letra::sistema(11), Colores::textoSecundario()));
-    auto *v = envuelto(Rotulo::texto(valor, Letra::normal(), Colores::texto()));
-    v->setObjectName(QStringLiteral("valor"));
-    v->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    col->addWidget(v);
-    h->addLayout(col, 1);
-    for (QWidget *b : botones)
-        h->addWidget(b);
-    return fila;
+    return new FilaContacto(icono, etiqueta, valor, botones);
 }
 
 void copiar(const QString &texto)
@@ -142,14 +196,34 @@ FichaContacto::FichaContacto(Ordenes ordenes, QWidget *padre)
     desplazable->setWidgetResizable(true);
     desplazable->setFrameShape(QFrame::NoFrame);
     desplazable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The card fits its width (rows and commands rearrange themselves), so it
+    // only ever scrolls up and down.
+    desplazable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pila->addWidget(desplazable);
+}
+
+void FichaContacto::ponerEspera(const QString &texto)
+{
+    esperando = texto;
+    repasarEspera();
+}
+
+void FichaContacto::repasarEspera()
+{
+    if (filaEspera)
+        filaEspera->setVisible(!esperando.isEmpty());
+    if (textoEspera)
+        textoEspera->setText(esperando);
+    for (const QPointer<QPushButton> &b : std::as_const(ordenesAgenda)) {
+        if (b)
+            b->setEnabled(esperando.isEmpty());
+    }
 }
 
 QString FichaContacto::textoAgenda()
 {
-    return QStringLiteral("Editar y borrar se hacen en la agenda de este ordenador. Con los Contactos de iCloud "
-                          "encendidos en los dos sitios, el cambio llega al iPhone solo. Por cable directo, Apple no "
-                          "deja tocar los contactos del iPhone.");
+    return QStringLiteral("Editar y borrar se hacen en la agenda de este ordenador; la copia de seguridad se queda "
+                          "como está.");
 }
 
 void FichaContacto::mostrar(const std::optional<Contacto> &contacto, const QImage *foto)
@@ -173,15 +247,15 @@ QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
 
     auto *disco = new QLabel;
     disco->setObjectName(QStringLiteral("foto"));
-    disco->setPixmap(DiscoContacto::imagen(c, foto, 96));
+    disco->setPixmap(DiscoContacto::imagen(c, foto, Contactos::ladoMayor));
     col->addWidget(disco, 0, Qt::AlignHCenter);
 
-    auto *nombre = envuelto(Rotulo::texto(c.comoSeLlama(), Letra::sistema(24, QFont::DemiBold), Colores::texto()));
+    auto *nombre = estrecho(Rotulo::texto(c.comoSeLlama(), Letra::sistema(24, QFont::DemiBold), Colores::texto()));
     nombre->setObjectName(QStringLiteral("nombre"));
     nombre->setAlignment(Qt::AlignHCenter);
     col->addWidget(nombre);
     if (!c.empresa.isEmpty()) {
-        auto *empresa = envuelto(Rotulo::texto(c.empresa, Letra::normal(), Colores::textoSecundario()));
+        auto *empresa = estrecho(Rotulo::texto(c.empresa, Letra::normal(), Colores::textoSecundario()));
         empresa->setObjectName(QStringLiteral("empresa"));
         empresa->setAlignment(Qt::AlignHCenter);
         col->addWidget(empresa);
@@ -223,34 +297,63 @@ QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
         col->addWidget(filaContacto(QStringLiteral("note.text"), QStringLiteral("Nota"), c.nota, {}));
 
     col->addSpacing(6);
-    auto *ordenesFila = new QHBoxLayout;
-    ordenesFila->setSpacing(10);
-    ordenesFila->addStretch(1);
+    QList<QPushButton *> botonesOrden;
+    ordenesAgenda.clear();
     const auto orden = [&](const QString &titulo, const QString &icono, std::function<void(const Contacto &)> f,
-                           bool peligro) {
+                           bool peligro, bool tocaLaAgenda) {
         auto *b = new QPushButton(Simbolos::icono(icono, peligro ? Colores::rojo() : Colores::texto()), titulo);
+        if (tocaLaAgenda)
+            ordenesAgenda << b;
         b->setObjectName(QStringLiteral("orden-") + titulo);
         b->setFont(Letra::normal());
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         b->setAutoDefault(false);
         QObject::connect(b, &QPushButton::clicked, hoja, [f, c] {
             if (f)
                 f(c);
         });
-        ordenesFila->addWidget(b);
+        botonesOrden << b;
     };
-    orden(QStringLiteral("Editar"), QStringLiteral("pencil"), ordenes.editar, false);
-    orden(QStringLiteral("Borrar"), QStringLiteral("trash"), ordenes.borrar, true);
-    auto *raya = new QFrame;
-    raya->setFrameShape(QFrame::VLine);
-    raya->setFixedHeight(18);
-    ordenesFila->addWidget(raya);
-    orden(QStringLiteral("Al ordenador"), QStringLiteral("square.and.arrow.down"), ordenes.alOrdenador, false);
-    orden(QStringLiteral("Exportar"), QStringLiteral("person.crop.square"), ordenes.exportar, false);
-    ordenesFila->addStretch(1);
-    col->addLayout(ordenesFila);
+    orden(QStringLiteral("Editar"), QStringLiteral("pencil"), ordenes.editar, false, true);
+    orden(QStringLiteral("Borrar"), QStringLiteral("trash"), ordenes.borrar, true, true);
+    orden(QStringLiteral("Al ordenador"), QStringLiteral("square.and.arrow.down"), ordenes.alOrdenador, false, true);
+    orden(QStringLiteral("Exportar"), QStringLiteral("person.crop.square"), ordenes.exportar, false, false);
+    // Four in a row where they fit, two by two on a narrow card.
+    int anchoOrden = 0;
+    for (QPushButton *b : botonesOrden)
+        anchoOrden = std::max(anchoOrden, b->sizeHint().width());
+    constexpr int kEntreOrdenes = 10;
+    auto *caja = new QWidget;
+    auto *ordenesFila = new DisposicionRejilla(anchoOrden, kEntreOrdenes, caja);
+    ordenesFila->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton *b : botonesOrden)
+        ordenesFila->addWidget(b);
+    // Never more columns than commands, centred under the card.
+    caja->setMaximumWidth(int(botonesOrden.size()) * (anchoOrden + kEntreOrdenes) - kEntreOrdenes);
+    caja->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Stretches either side, not an alignment: aligned, the box would get
+    // only the width of one column.
+    auto *centrado = new QHBoxLayout;
+    centrado->addStretch(1);
+    centrado->addWidget(caja, 100);
+    centrado->addStretch(1);
+    col->addLayout(centrado);
+
+    filaEspera = new QWidget;
+    filaEspera->setObjectName(QStringLiteral("espera"));
+    auto *fila = new QHBoxLayout(filaEspera);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(8);
+    fila->addStretch(1);
+    fila->addWidget(new IndicadorEspera(16));
+    textoEspera = Rotulo::texto(QString(), Letra::pequena(), Colores::textoSecundario());
+    fila->addWidget(textoEspera);
+    fila->addStretch(1);
+    col->addWidget(filaEspera);
+    repasarEspera();
 
     col->addSpacing(4);
-    auto *pie = envuelto(Rotulo::texto(textoAgenda(), Letra::pequena(), Colores::textoSecundario()));
+    auto *pie = estrecho(Rotulo::texto(textoAgenda(), Letra::pequena(), Colores::textoSecundario()));
     pie->setAlignment(Qt::AlignHCenter);
     col->addWidget(pie);
     col->addStretch(1);

@@ -3,11 +3,14 @@
 #include "backupdata/contacts/Contacto.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QScrollArea>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -33,13 +36,25 @@ public:
     void mostrar(const std::optional<Contacto> &contacto, const QImage *foto);
     const std::optional<Contacto> &contacto() const { return actual; }
 
+    // While the desktop address book is being asked: `texto` under the
+    // commands with a spinning sign, and the commands that change the book
+    // held back. Empty ends the wait.
+    void ponerEspera(const QString &texto);
+    const QString &espera() const { return esperando; }
+
     static QString textoAgenda();
 
 private:
     QWidget *construir(const Contacto &c, const QImage *foto);
 
+    void repasarEspera();
+
     Ordenes ordenes;
     std::optional<Contacto> actual;
+    QString esperando;
+    QPointer<QWidget> filaEspera;
+    QPointer<QLabel> textoEspera;
+    QList<QPointer<QPushButton>> ordenesAgenda;
     QStackedWidget *pila;
     QScrollArea *desplazable;
 };

@@ -364,10 +364,8 @@ QDialog *PanelContactos::hoja(const std::optional<Contacto> &original)
         else
             yo->ponerCreando(false);
         if (guardado)
-            yo->avisa(edita ? QStringLiteral("Contacto actualizado en la agenda del ordenador. Con iCloud, el cambio "
-                                             "llega al iPhone.")
-                            : QStringLiteral("Contacto creado en la agenda del ordenador. Con iCloud encendido, "
-                                             "llegará al iPhone."));
+            yo->avisa(edita ? QStringLiteral("Contacto actualizado en la agenda del ordenador.")
+                            : QStringLiteral("Contacto creado en la agenda del ordenador."));
     }));
     return dialogo;
 }

@@ -5,6 +5,7 @@
 #include "backupdata/contacts/Contactos.h"
 #include "contacts/CambiosAgenda.h"
 #include "contacts/Contactos.h"
+#include "contacts/vistas/FichaContacto.h"
 #include "core/Modelo.h"
 #include "core/SegundoPlano.h"
 #include "platform/Escritorio.h"
@@ -87,6 +88,7 @@ void PanelContactos::guardarUno(const Contacto &c)
 void PanelContactos::copiarAlMac(const Contacto &c)
 {
     ++enCurso;
+    ficha->ponerEspera(QStringLiteral("Guardando a ") + c.comoSeLlama() + QStringLiteral(" en la agenda del ordenador…"));
     Q_EMIT cambiado();
     SegundoPlano::correr(
         this,
@@ -99,6 +101,7 @@ void PanelContactos::copiarAlMac(const Contacto &c)
         },
         [this, c](const Escrito &r) {
             --enCurso;
+            ficha->ponerEspera({});
             if (!r.permiso)
                 avisa(CambiosAgenda::textoSinPermiso());
             else if (r.fallo)
@@ -112,11 +115,15 @@ void PanelContactos::copiarAlMac(const Contacto &c)
 void PanelContactos::borrarContacto(const Contacto &c)
 {
     ++enCurso;
+    // The book may take a while to answer on a busy desktop: the card says
+    // what it waits for, and a second tap cannot start a second look-up.
+    ficha->ponerEspera(QStringLiteral("Buscando a ") + c.comoSeLlama() + QStringLiteral(" en la agenda del ordenador…"));
     Q_EMIT cambiado();
     SegundoPlano::correr(
         this, [c] { return CambiosAgenda::buscar(c.nombre, c.apellidos, c.telefonos); },
         [this, c](const CambiosAgenda::Parecidos &r) {
             --enCurso;
+            ficha->ponerEspera({});
             Q_EMIT cambiado();
             if (!r.permiso) {
                 avisa(CambiosAgenda::textoSinPermiso());
@@ -140,8 +147,8 @@ void PanelContactos::borrarContacto(const Contacto &c)
             preguntaBorrar = Confirmacion::crear(
                 this,
                 {QStringLiteral("¿Borrar a ") + c.comoSeLlama() + QStringLiteral("?"),
-                 QStringLiteral("Se borra de la agenda de este ordenador. Con los Contactos de iCloud encendidos, "
-                                "desaparecerá también del iPhone en un rato.\n\nEn la agenda del ordenador:\n")
+                 QStringLiteral("Se borra de la agenda de este ordenador; la copia de seguridad se queda como "
+                                "está.\n\nEn la agenda del ordenador:\n")
                      + CambiosAgenda::describir(sobre),
                  QStringLiteral("Borrar de la agenda del ordenador"), QStringLiteral("No borrar"), true},
                 [this, c, sobre] { borrarDeVerdad(c, sobre); });
@@ -158,16 +165,17 @@ void PanelContactos::borrarContacto(const Contacto &c)
 void PanelContactos::borrarDeVerdad(const Contacto &c, const ContactoAgenda &sobre)
 {
     ++enCurso;
+    ficha->ponerEspera(QStringLiteral("Borrando a ") + c.comoSeLlama() + QStringLiteral(" de la agenda del ordenador…"));
     Q_EMIT cambiado();
     SegundoPlano::correr(
         this, [sobre] { return AgendaDelMac::borrar(sobre); },
         [this, c](const std::optional<QString> &fallo) {
             --enCurso;
+            ficha->ponerEspera({});
             if (fallo)
                 avisa(QStringLiteral("No se pudo borrar: ") + *fallo);
             else
-                avisa(c.comoSeLlama() + QStringLiteral(" borrado de la agenda del ordenador. Con iCloud, se irá del "
-                                                       "iPhone."));
+                avisa(c.comoSeLlama() + QStringLiteral(" borrado de la agenda del ordenador."));
             Q_EMIT cambiado();
         });
 }

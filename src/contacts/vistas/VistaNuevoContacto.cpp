@@ -70,11 +70,9 @@ VistaNuevoContacto::VistaNuevoContacto(std::optional<Contacto> original, std::fu
     pila->addWidget(Rotulo::texto(editando() ? QStringLiteral("Editar contacto") : QStringLiteral("Contacto nuevo"),
                            Letra::titulo(), Colores::texto()));
     pila->addWidget(envuelto(Rotulo::texto(
-        editando() ? QStringLiteral("Se cambia en la agenda de este ordenador. Con los Contactos de iCloud "
-                                    "encendidos, el cambio llega al iPhone en un rato. Por cable directo al iPhone, "
-                                    "Apple no lo permite.")
-                   : QStringLiteral("Se crea en la agenda de este ordenador. Si tienes los Contactos de iCloud "
-                                    "encendidos en los dos sitios, en un rato lo verás también en el iPhone."),
+        editando() ? QStringLiteral("Se cambia en la agenda de este ordenador; la copia de seguridad se queda "
+                                    "como está.")
+                   : QStringLiteral("Se crea en la agenda de este ordenador."),
         Letra::pequena(), Colores::textoSecundario())));
 
     auto *rejilla = new QGridLayout;
@@ -190,15 +188,26 @@ void VistaNuevoContacto::alEncontrar(bool permiso, const QList<ContactoAgenda> &
         escribir(std::nullopt);
         return;
     }
+    const QStringList cambian = cambios();
+    // Nothing typed differs from the backup: the desktop copy is left alone.
+    if (cambian.isEmpty()) {
+        terminar(std::nullopt);
+        return;
+    }
     // What is about to be overwritten is shown first: the match is made by
     // name or number and may not be the person the backup holds.
     const ContactoAgenda sobre = parecidos.first();
     auto actuado = std::make_shared<bool>(false);
+    const QString lista = cambian.size() == 1
+                              ? cambian.first()
+                              : cambian.mid(0, cambian.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" y ")
+                                    + cambian.last();
     preguntando = Confirmacion::crear(
         this,
         {QStringLiteral("¿Cambiar este contacto de la agenda del ordenador?"),
-         CambiosAgenda::describir(sobre) + QStringLiteral("\n\nSe guardan el nombre, los apellidos, la empresa, "
-                                                          "este teléfono y este correo; lo demás se queda como está."),
+         CambiosAgenda::describir(sobre) + QStringLiteral("\n\n")
+             + (cambian.size() == 1 ? QStringLiteral("Se cambia ") : QStringLiteral("Se cambian ")) + lista
+             + QStringLiteral("; lo demás se queda como está."),
          QStringLiteral("Cambiar"), QStringLiteral("No cambiar"), false},
         [this, sobre, actuado] {
             *actuado = true;
@@ -216,17 +225,44 @@ void VistaNuevoContacto::alEncontrar(bool permiso, const QList<ContactoAgenda> &
     Q_EMIT cambiado();
 }
 
+QStringList VistaNuevoContacto::cambios() const
+{
+    if (!original)
+        return {};
+    QStringList r;
+    if (nombre->text() != original->nombre)
+        r << QStringLiteral("el nombre");
+    if (apellidos->text() != original->apellidos)
+        r << QStringLiteral("los apellidos");
+    if (empresa->text() != original->empresa)
+        r << QStringLiteral("la empresa");
+    if (telefono->text() != original->telefonos.value(0))
+        r << QStringLiteral("el teléfono");
+    if (correo->text() != original->correos.value(0))
+        r << QStringLiteral("el correo");
+    return r;
+}
+
 void VistaNuevoContacto::escribir(std::optional<ContactoAgenda> sobre)
 {
     const QString n = nombre->text(), a = apellidos->text(), e = empresa->text();
     const QString t = telefono->text(), c = correo->text();
     const QString tAntes = original ? original->telefonos.value(0) : QString();
     const QString cAntes = original ? original->correos.value(0) : QString();
+    // A desktop card is given only what the person changed in the form: a
+    // field left as the backup had it must not overwrite the card's own
+    // spelling of it.
+    const auto si = [](const QString &ahora, const QString &antes) {
+        return ahora == antes ? std::nullopt : std::optional<QString>(ahora);
+    };
+    const auto nCambio = si(n, original ? original->nombre : QString());
+    const auto aCambio = si(a, original ? original->apellidos : QString());
+    const auto eCambio = si(e, original ? original->empresa : QString());
     SegundoPlano::correr(
         this,
         [=]() -> std::optional<QString> {
             if (sobre)
-                return AgendaDelMac::actualizar(*sobre, n, a, e, {{tAntes, t}}, {{cAntes, c}});
+                return AgendaDelMac::actualizar(*sobre, nCambio, aCambio, eCambio, {{tAntes, t}}, {{cAntes, c}});
             return AgendaDelMac::guardar(n, a, e, {t}, {c});
         },
         [this](const std::optional<QString> &motivo) { terminar(motivo); });

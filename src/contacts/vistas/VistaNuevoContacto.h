@@ -43,6 +43,9 @@ private:
     void guardar();
     void alEncontrar(bool permiso, const QList<ContactoAgenda> &parecidos);
     void escribir(std::optional<ContactoAgenda> sobre);
+    // The fields the person changed against the backup contact, as the
+    // confirmation names them ("el correo"); none for a new contact.
+    QStringList cambios() const;
     void terminar(const std::optional<QString> &motivo);
     void repasar();
 
