@@ -3,7 +3,7 @@
 #include "backupdata/contacts/Contactos.h"
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
-#include "platform/Entorno.h"
+#include "platform/TrabajoEnDisco.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -13,7 +13,6 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QTextBoundaryFinder>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -152,10 +151,11 @@ Contactos::Lectura Contactos::leer(const QString &datos, const QString &udid, co
     // of it), so it goes on disk, not in the small runtime folder. It is
     // decrypted data: it lives in a folder only this user can open, and only
     // while the two databases are read.
-    QTemporaryDir carpeta(Entorno::temporalEnDisco() + QStringLiteral("/contactos-XXXXXX"));
-    if (!carpeta.isValid())
+    // Held while it is read, so that no cleaning of leftovers takes it.
+    CarpetaDeTrabajo carpeta(QStringLiteral("contactos"));
+    if (!carpeta.valida())
         return r;
-    const QString destino = carpeta.path() + QStringLiteral("/zurano-extraccion");
+    const QString destino = carpeta.ruta() + QStringLiteral("/zurano-extraccion");
     Ejecutor::rapido(*python, {*guion, QStringLiteral("extraer"), udid, copia, destino}, kPlazoExtraer);
     r.lista = Extraccion::leerContactos(destino);
     r.fotos = decodificar(Extraccion::fotosDeContactos(destino));
