@@ -25,6 +25,9 @@ struct Puesto
     // Whether each account holds a password, as the store last said. A failed
     // lookup says nothing and is not kept.
     QHash<QString, bool> sabido;
+    // Counts the stores put in place: an answer from an earlier store says
+    // nothing about the current one.
+    std::atomic<quint64> generacion{0};
     std::atomic<int> plazo{kPlazoPorDefecto};
 };
 
@@ -42,11 +45,13 @@ std::shared_ptr<AlmacenSecretos> almacen()
     return p.almacen ? p.almacen : delSistema;
 }
 
-void saber(const QString &cuenta, bool hay)
+void saber(const QString &cuenta, bool hay, std::optional<quint64> generacion = std::nullopt)
 {
     auto &p = puesto();
     {
         std::lock_guard bloqueo(p.cerrojo);
+        if (generacion && *generacion != p.generacion.load())
+            return;
         const auto it = p.sabido.constFind(cuenta);
         if (it != p.sabido.cend() && *it == hay)
             return;
@@ -143,9 +148,10 @@ bool Llavero::guardarAjeno(const QString &servicio, const QString &cuenta, const
 
 std::optional<QString> Llavero::leer(const QString &udid)
 {
+    const quint64 generacion = puesto().generacion.load();
     const Respuesta r = leerConMudanza(udid);
     if (!udid.isEmpty() && !r.fallo)
-        saber(udid, r.valor.has_value());
+        saber(udid, r.valor.has_value(), generacion);
     return r.valor;
 }
 
@@ -204,13 +210,16 @@ void Llavero::hayClaveLuego(QObject *dueno, const QString &udid, std::function<v
         QPointer<QObject> dueno;
         std::function<void(bool)> luego;
     };
+    // Keyed by the store too: a question still out to a store that has
+    // since been replaced is not this one's answer.
     static QHash<QString, QList<Esperando>> enVuelo;
-    const bool yaPreguntada = enVuelo.contains(udid);
-    enVuelo[udid].append({dueno, std::move(luego)});
+    const QString pregunta = udid + QLatin1Char('\n') + QString::number(puesto().generacion.load());
+    const bool yaPreguntada = enVuelo.contains(pregunta);
+    enVuelo[pregunta].append({dueno, std::move(luego)});
     if (yaPreguntada)
         return;
-    preguntar<bool>(&avisos(), [udid] { return hayClave(udid); }, false, [udid](bool hay) {
-        const QList<Esperando> todos = enVuelo.take(udid);
+    preguntar<bool>(&avisos(), [udid] { return hayClave(udid); }, false, [pregunta](bool hay) {
+        const QList<Esperando> todos = enVuelo.take(pregunta);
         for (const Esperando &e : todos) {
             if (e.dueno && e.luego)
                 e.luego(hay);
@@ -247,6 +256,7 @@ void Llavero::ponerAlmacen(std::shared_ptr<AlmacenSecretos> almacen)
     std::lock_guard bloqueo(p.cerrojo);
     p.almacen = std::move(almacen);
     p.sabido.clear();
+    ++p.generacion;
 }
 
 void Llavero::ponerPlazo(int milisegundos)

@@ -84,6 +84,30 @@ private Q_SLOTS:
         banco.reset();
     }
 
+    // A question still out to a store that has since been replaced answers
+    // nothing about the new one: neither to a later asker nor in what is known.
+    void unAlmacenNuevoNoHeredaRespuestasDelAnterior()
+    {
+        almacen->callar();
+        std::optional<bool> vieja;
+        QObject dueno;
+        Llavero::hayClaveLuego(&dueno, kA, [&](bool hay) { vieja = hay; });
+        QTRY_COMPARE(almacen->esperando(), 1);
+
+        auto nuevo = std::make_shared<AlmacenEnMemoria>();
+        nuevo->poner(kServicio, kA, QByteArrayLiteral("Secreta-99"));
+        Llavero::ponerAlmacen(nuevo);
+        Llavero::ponerPlazo(60000);
+        std::optional<bool> actual;
+        Llavero::hayClaveLuego(&dueno, kA, [&](bool hay) { actual = hay; });
+        // The first store wakes and answers "no" for the account it was asked about.
+        almacen->hablar();
+        QTRY_VERIFY(vieja.has_value());
+        QTRY_VERIFY(actual.has_value());
+        QCOMPARE(*actual, true);
+        QCOMPARE(Llavero::hayClaveSabida(kA), std::optional<bool>(true));
+    }
+
     void nadaSeCongela()
     {
         IPhoneFalso ana;
