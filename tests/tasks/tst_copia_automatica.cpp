@@ -587,7 +587,10 @@ private Q_SLOTS:
             banco.olvidarLlamadas();
 
             QCOMPARE(correrGuion(banco.raiz() + QStringLiteral("/cwd")).estado, 0);
-            QVERIFY(banco.llamadas(QStringLiteral("idevicebackup2")).isEmpty());
+            // On a busy machine the other backup may write down its own start
+            // only now; a run of the script's would carry other arguments.
+            for (const QString &llamada : argvs(banco, QStringLiteral("idevicebackup2")))
+                QVERIFY2(llamada.endsWith(QStringLiteral("--colgado")), qPrintable(llamada));
             QVERIFY(banco.llamadas(QStringLiteral("secret-tool")).isEmpty());
             QVERIFY(!QFile::exists(Automatico::rutaRegistro()));
         }
