@@ -28,6 +28,7 @@
 #include "ventana/VistaSinIPhone.h"
 
 #include <QAbstractScrollArea>
+#include <QDeadlineTimer>
 #include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
@@ -327,7 +328,14 @@ private Q_SLOTS:
         masAnchos(raiz, raiz, ancho, fuera);
 
         QVERIFY2(fuera.isEmpty(), qPrintable(fuera.join(QLatin1Char('\n'))));
+        // A reading that arrives late (the battery, the access message) adds
+        // a line that is laid out on a later turn: the layout is judged once
+        // it has settled, and a cut that stays fails after the bound.
         QStringList cortes = cortados(ventana.get());
+        for (QDeadlineTimer plazo(20000); !cortes.isEmpty() && !plazo.hasExpired();) {
+            QTest::qWait(20);
+            cortes = cortados(ventana.get());
+        }
         if (auto *ayuda = qobject_cast<VistaAyudaLegal *>(ventana->pagina())) {
             // The legal text is the longest there is: its tab too.
             ayuda->ponerPestana(1);
