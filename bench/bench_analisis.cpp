@@ -9,7 +9,7 @@
 #include "photoanalysis/IndiceFotos.h"
 #include "platform/Entorno.h"
 #include "platform/Imagenes.h"
-#include "platform/VisionLocal.h"
+#include "platform/Vision.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,12 +28,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
-    auto vision = std::make_shared<VisionLocal>();
+    // The backend the application loads, from its module.
+    const std::shared_ptr<Vision> vision = Vision::actual();
     if (!vision->hayModelos()) {
         std::fprintf(stderr, "Faltan los modelos de caras: scripts/setup y scripts/build\n");
         return 1;
     }
-    Vision::poner(vision);
 
     QTemporaryDir dir;
     int n = 0;

@@ -74,6 +74,9 @@ void ZuranoApp::prepararAplicacion()
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brezal"));
+    // The lock screen's logo is decoded while the rest of the window is
+    // built; the lock screen takes it from there (or waits the little left).
+    QThreadPool::globalInstance()->start([] { Marca::logo(); });
     // The application speaks Spanish whatever the session's language, and so
     // do Qt's own dialogs and buttons (file choosers, standard buttons).
     auto *traduccion = new QTranslator(qApp);

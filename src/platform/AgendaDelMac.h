@@ -73,10 +73,34 @@ std::optional<QString> actualizar(const ContactoAgenda &contacto, const std::opt
 std::optional<QString> borrar(const ContactoAgenda &contacto);
 
 // The numeric characters of a phone text, in order; "+" and the rest dropped.
-QString digitos(const QString &telefono);
+inline QString digitos(const QString &telefono)
+{
+    QString r;
+    for (const QChar ch : telefono) {
+        if (ch.isNumber())
+            r += ch;
+    }
+    return r;
+}
 
 // Test seam: the bus name asked before anything else; a name that nobody
 // owns makes the service look absent. Empty goes back to the real one.
 void ponerServicio(const QString &nombre);
+
+// The calls above as the "agenda" module makes them: the address book's
+// libraries are loaded with the module, the first time one is used.
+struct Funciones
+{
+    bool (*pedirPermiso)();
+    std::optional<QString> (*guardar)(const QString &, const QString &, const QString &, const QStringList &,
+                                      const QStringList &);
+    QList<ContactoAgenda> (*buscar)(const QString &);
+    QList<ContactoAgenda> (*encontrarParecido)(const QString &, const QString &, const QStringList &);
+    std::optional<QString> (*actualizar)(const ContactoAgenda &, const std::optional<QString> &,
+                                         const std::optional<QString> &, const std::optional<QString> &,
+                                         const QList<Cambio> &, const QList<Cambio> &);
+    std::optional<QString> (*borrar)(const ContactoAgenda &);
+    void (*ponerServicio)(const QString &);
+};
 
 }

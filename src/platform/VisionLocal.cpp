@@ -1,7 +1,5 @@
 #include "platform/VisionLocal.h"
 
-#include "platform/Entorno.h"
-
 #include <QColor>
 #include <QFile>
 #include <QRegularExpression>
@@ -170,7 +168,7 @@ float acotar(double v)
 }
 
 VisionLocal::VisionLocal(QString carpetaModelos)
-    : modelos(carpetaModelos.isEmpty() ? Entorno::recursos() + QStringLiteral("/modelos") : std::move(carpetaModelos))
+    : modelos(std::move(carpetaModelos))
 {
     // Tesseract splits each recognition over OpenMP threads that spin while
     // they wait; with one analysis per core already, they only fight each
@@ -432,4 +430,11 @@ QList<Clasificacion> VisionLocal::clasificar(const ImagenAnalizada &imagen)
     r << deTexto;
     r << etiquetasDeColor(imagen.miniatura, !deTexto.isEmpty() || pantallazo, cs);
     return r;
+}
+
+// What the program asks of this module: the backend, made with the folder of
+// the face models.
+extern "C" Q_DECL_EXPORT Vision *brezal_crear_vision(const QString &carpetaModelos)
+{
+    return new VisionLocal(carpetaModelos);
 }

@@ -8,12 +8,13 @@
 // labels made only from what those measure plus the picture's size, metadata
 // and colours. Labels that can occur: screenshot, person, people, portrait,
 // text, document, receipt, sign, book, night, sky, sunset, snow, grass, sea,
-// water. Nothing guesses objects it cannot measure.
+// water. Nothing guesses objects it cannot measure. It is built into the
+// "vision" module, which the program loads on first use (Vision::actual).
 class VisionLocal : public Vision
 {
 public:
-    // `carpetaModelos` empty: the resources' "modelos" folder.
-    explicit VisionLocal(QString carpetaModelos = {});
+    // `carpetaModelos`: the folder of the face-model files.
+    explicit VisionLocal(QString carpetaModelos);
 
     QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override;
     QList<QRectF> caras(const QImage &miniatura) override;

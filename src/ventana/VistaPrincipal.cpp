@@ -32,7 +32,9 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -179,8 +181,6 @@ QWidget *VistaPrincipal::construirDetalle()
     columna->setSpacing(0);
 
     pilaContenido = new QStackedWidget;
-    faltan = new VistaFaltanHerramientas({});
-    sinIPhone = new VistaSinIPhone(m.buscando(), [this] { m.refrescar(false); });
 
     desplazable = new QScrollArea;
     desplazable->setFrameShape(QFrame::NoFrame);
@@ -193,8 +193,6 @@ QWidget *VistaPrincipal::construirDetalle()
     lienzo->addStretch(1);
     desplazable->setWidget(hoja);
 
-    pilaContenido->addWidget(faltan);
-    pilaContenido->addWidget(sinIPhone);
     pilaContenido->addWidget(desplazable);
     columna->addWidget(pilaContenido, 1);
 
@@ -295,11 +293,25 @@ void VistaPrincipal::repasarContenido()
     switch (mostrado) {
     case Contenido::faltanHerramientas:
         quitarPagina();
+        // Both made the first time they are shown: the window starts behind
+        // its lock, and most starts never need either.
+        if (!faltan) {
+            if (!candado->abierta())
+                break;
+            faltan = new VistaFaltanHerramientas({});
+            pilaContenido->addWidget(faltan);
+        }
         faltan->ponerFalta(Herramientas::queFalta());
         pilaContenido->setCurrentWidget(faltan);
         break;
     case Contenido::sinIPhone:
         quitarPagina();
+        if (!sinIPhone) {
+            if (!candado->abierta())
+                break;
+            sinIPhone = new VistaSinIPhone(m.buscando(), [this] { m.refrescar(false); });
+            pilaContenido->addWidget(sinIPhone);
+        }
         sinIPhone->ponerBuscando(m.buscando());
         pilaContenido->setCurrentWidget(sinIPhone);
         break;
@@ -462,10 +474,25 @@ void VistaPrincipal::showEvent(QShowEvent *evento)
 {
     QWidget::showEvent(evento);
     // Once per window, locked or not; the strip and the page show the answer.
-    if (!buscadaActualizacion) {
-        buscadaActualizacion = true;
-        QMetaObject::invokeMethod(this, [] { Actualizador::compartido().comprobar(); }, Qt::QueuedConnection);
+    // Asking starts the network's secure layer, which takes longer than
+    // drawing the window: it waits for the window's first paint (or a second,
+    // for a window the system never draws).
+    if (!esperandoPrimeraPintura && !buscadaActualizacion) {
+        esperandoPrimeraPintura = true;
+        if (QWindow *ventana = window()->windowHandle())
+            ventana->installEventFilter(this);
+        QTimer::singleShot(1000, this, &VistaPrincipal::buscarActualizacion);
     }
+}
+
+void VistaPrincipal::buscarActualizacion()
+{
+    if (buscadaActualizacion)
+        return;
+    buscadaActualizacion = true;
+    if (QWindow *ventana = window()->windowHandle())
+        ventana->removeEventFilter(this);
+    Actualizador::compartido().comprobar();
 }
 
 bool VistaPrincipal::esDeEstaVentana(QWidget *w) const
@@ -480,6 +507,12 @@ bool VistaPrincipal::esDeEstaVentana(QWidget *w) const
 
 bool VistaPrincipal::eventFilter(QObject *objeto, QEvent *evento)
 {
+    // The window is drawn while its first exposure is handled: what is
+    // queued now runs once it is on screen.
+    if (evento->type() == QEvent::Expose && objeto == window()->windowHandle()) {
+        QMetaObject::invokeMethod(this, &VistaPrincipal::buscarActualizacion, Qt::QueuedConnection);
+        return false;
+    }
     // A show that the system sends (a minimised window restored) is
     // not the lock screen coming into view again.
     if (objeto == pantallaBloqueo && evento->type() == QEvent::Show && !evento->spontaneous()) {

@@ -98,6 +98,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
     void showEvent(QShowEvent *evento) override;
+    void buscarActualizacion();
 
 private:
     struct Campos
@@ -134,6 +135,7 @@ private:
     Cerradura *candado = nullptr;
     Actualizacion *copiaInstalada = nullptr;
     bool buscadaActualizacion = false;
+    bool esperandoPrimeraPintura = false;
 
     QStackedWidget *capas = nullptr;
     VistaBloqueo *pantallaBloqueo = nullptr;

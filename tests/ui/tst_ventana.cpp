@@ -313,10 +313,11 @@ private Q_SLOTS:
         ventana->ponerSeccion(seccion);
         QCOMPARE(int(ventana->contenido()), esperado);
 
-        auto *faltanVista = ventana->findChild<VistaFaltanHerramientas *>();
-        auto *sinIPhoneVista = ventana->findChild<VistaSinIPhone *>();
-        QCOMPARE(faltanVista->isVisibleTo(ventana.get()), esperado == int(VistaPrincipal::Contenido::faltanHerramientas));
-        QCOMPARE(sinIPhoneVista->isVisibleTo(ventana.get()), esperado == int(VistaPrincipal::Contenido::sinIPhone));
+        // Either view is made only when first wanted: one not made is not shown.
+        const auto visible = [this](QWidget *w) { return w && w->isVisibleTo(ventana.get()); };
+        QCOMPARE(visible(ventana->findChild<VistaFaltanHerramientas *>()),
+                 esperado == int(VistaPrincipal::Contenido::faltanHerramientas));
+        QCOMPARE(visible(ventana->findChild<VistaSinIPhone *>()), esperado == int(VistaPrincipal::Contenido::sinIPhone));
         QWidget *pagina = paginaVisible();
         if (esperado == int(VistaPrincipal::Contenido::pagina)) {
             QVERIFY(pagina);
@@ -325,7 +326,7 @@ private Q_SLOTS:
             QVERIFY(!pagina);
         }
         if (esperado == int(VistaPrincipal::Contenido::faltanHerramientas)) {
-            QVERIFY(textosVisibles(faltanVista).contains(
+            QVERIFY(textosVisibles(ventana->findChild<VistaFaltanHerramientas *>()).contains(
                 QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el ordenador.")));
         }
     }
