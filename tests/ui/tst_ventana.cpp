@@ -11,6 +11,7 @@
 #include "ui/vistas/PanelTarea.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
+#include "updates/Actualizador.h"
 #include "ventana/BarraLateral.h"
 #include "ventana/VistaFaltanHerramientas.h"
 #include "ventana/VistaPrincipal.h"
@@ -389,6 +390,49 @@ private Q_SLOTS:
     // A visible search shows its searching state with no button to start
     // another; its end brings back the hint and the button; an iPhone found
     // puts the section's own page in place.
+    // Asking for a new version starts the network's secure layer, which
+    // takes longer than drawing the whole window: the window is drawn first,
+    // and the question is still asked once, unasked by anyone.
+    void buscaActualizacionTrasPintarse()
+    {
+        prepararMundo(conIPhone);
+        ventana.reset();
+        ventana = std::make_unique<VistaPrincipal>(*modelo, paginasDePrueba());
+        struct Pintura : QObject
+        {
+            bool vista = false;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                vista = vista || e->type() == QEvent::Paint;
+                return false;
+            }
+        } pintura;
+        for (QWidget *w : ventana->findChildren<QWidget *>())
+            w->installEventFilter(&pintura);
+        ventana->installEventFilter(&pintura);
+        int preguntas = 0;
+        bool pintadaAntes = true;
+        QMetaObject::Connection c =
+            connect(&Actualizador::compartido(), &Actualizador::cambiado, this, [&] {
+                if (Actualizador::compartido().estado().caso != Actualizador::Estado::comprobando)
+                    return;
+                ++preguntas;
+                pintadaAntes = pintadaAntes && pintura.vista;
+            });
+        ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
+        ventana->show();
+        QTRY_COMPARE(preguntas, 1);
+        QVERIFY(pintadaAntes);
+        // Shown again, it does not ask again (nor once the second's bound is past).
+        ventana->hide();
+        ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QTest::qWait(1200);
+        disconnect(c);
+        QCOMPARE(preguntas, 1);
+        ventana.reset();
+    }
+
     void paginaDeBusqueda()
     {
         montar(sinIPhone);

@@ -21,8 +21,7 @@ TiraActualizacion::TiraActualizacion(Actualizacion &aviso, QWidget *padre) : QWi
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(20, 12, 20, 12);
     fila->setSpacing(12);
-    auto *icono = new QLabel;
-    icono->setPixmap(Simbolos::imagen(QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), Qt::white, 22));
+    icono = new QLabel;
     fila->addWidget(icono, 0, Qt::AlignVCenter);
 
     auto *textos = new QVBoxLayout;
@@ -50,5 +49,9 @@ TiraActualizacion::TiraActualizacion(Actualizacion &aviso, QWidget *padre) : QWi
 
 void TiraActualizacion::repasar()
 {
+    // The symbol is drawn the first time the strip shows: at start, drawing
+    // it would load the symbol font before the window is on screen.
+    if (aviso.hayNueva() && icono->pixmap().isNull())
+        icono->setPixmap(Simbolos::imagen(QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), Qt::white, 22));
     setVisible(aviso.hayNueva());
 }

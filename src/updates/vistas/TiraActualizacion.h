@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Actualizacion;
+class QLabel;
 
 // Across the top of the window once a newer copy of the program is on disk:
 // it says so and restarts into it. Takes no space until then.
@@ -16,4 +17,5 @@ private:
     void repasar();
 
     Actualizacion &aviso;
+    QLabel *icono = nullptr;
 };

@@ -21,8 +21,7 @@ TiraActualizarOnline::TiraActualizarOnline(Actualizador &a, std::function<void()
     auto *fila = new QHBoxLayout(this);
     fila->setContentsMargins(20, 10, 20, 10);
     fila->setSpacing(12);
-    auto *icono = new QLabel;
-    icono->setPixmap(Simbolos::imagen(QStringLiteral("arrow.down.circle.fill"), Qt::white, 20));
+    icono = new QLabel;
     fila->addWidget(icono, 0, Qt::AlignVCenter);
     texto->setFont(Letra::boton());
     texto->setTextFormat(Qt::PlainText);
@@ -42,6 +41,9 @@ TiraActualizarOnline::TiraActualizarOnline(Actualizador &a, std::function<void()
 void TiraActualizarOnline::repasar()
 {
     const bool hay = a.hayActualizacion();
+    // Drawn the first time the strip shows, as the restart strip does.
+    if (hay && icono->pixmap().isNull())
+        icono->setPixmap(Simbolos::imagen(QStringLiteral("arrow.down.circle.fill"), Qt::white, 20));
     if (hay)
         texto->setText(QStringLiteral("Nueva versión ") + a.estado().manifiesto.version
                        + QStringLiteral(" de Brezal disponible"));

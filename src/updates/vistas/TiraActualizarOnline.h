@@ -20,4 +20,5 @@ private:
 
     Actualizador &a;
     QLabel *texto;
+    QLabel *icono;
 };
