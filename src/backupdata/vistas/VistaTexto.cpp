@@ -26,10 +26,12 @@
 namespace {
 
 // Each turn of the event loop does at most this much of a long job (putting
-// the text in, marking a new query), so the window keeps answering.
-constexpr qint64 kTurnoMs = 12;
-// Characters put into the document per turn while loading.
-constexpr qsizetype kTrozo = 16 * 1024;
+// the text in, marking a new query), so the window keeps answering. Short:
+// now and then one insertion alone takes 20 ms or more, when the document's
+// own tables grow (a text of 5 MB has some 160,000 lines).
+constexpr qint64 kTurnoMs = 6;
+// Characters put into the document at once while loading.
+constexpr qsizetype kTrozo = 8 * 1024;
 // A line longer than this is shown cut into lines of this length: a single
 // line of a megabyte takes the text area most of a minute to lay out.
 constexpr qsizetype kLineaMaxima = 2000;
