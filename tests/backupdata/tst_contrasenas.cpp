@@ -580,6 +580,17 @@ private Q_SLOTS:
         QTest::keyClick(vista, Qt::Key_Left);
         QTest::keyClick(vista, Qt::Key_Return);
         QTRY_COMPARE(p->lista().visibles(), QSet<QUuid>{c.id});
+
+        // Where the keyboard is shows on the row and its button.
+        QApplication::setActiveWindow(p.get());
+        vista->setFocus();
+        QTest::keyClick(vista, Qt::Key_Right);
+        const QString carpeta = qEnvironmentVariable("BREZAL_CAPTURAS", QDir::tempPath());
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            p->resize(tam);
+            QCoreApplication::processEvents();
+            QVERIFY(p->grab().save(carpeta + QStringLiteral("/contrasenas-teclado-%1.png").arg(tam.width())));
+        }
     }
 
     void guardarEnElLlavero_data()

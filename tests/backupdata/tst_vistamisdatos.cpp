@@ -448,6 +448,13 @@ private Q_SLOTS:
         QVERIFY(v.marcadas().isEmpty());
         QVERIFY(!caja->isChecked());
 
+        QApplication::setActiveWindow(&v);
+        notas->setFocus();
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tam);
+            QCoreApplication::processEvents();
+            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/misdatos-teclado-%1.png").arg(tam.width())));
+        }
         QTest::keyClick(notas, Qt::Key_Return);
         QDialog *visor = nullptr;
         QTRY_VERIFY((visor = v.findChild<QDialog *>()) && visor->isVisible());

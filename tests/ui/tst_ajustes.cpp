@@ -547,6 +547,13 @@ private Q_SLOTS:
         QVERIFY(hoja && hoja->isVisible());
         QVERIFY(guardar->isEnabled());
         QCOMPARE(almacen->cuantos(), 0);
+        // The sheet grows for the reason: no text in it is squeezed.
+        QCoreApplication::processEvents();
+        for (QLabel *l : hoja->findChildren<QLabel *>()) {
+            if (l->isVisible() && l->wordWrap())
+                QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+        }
+        QVERIFY(hoja->grab().save(QDir::tempPath() + QStringLiteral("/telegram-rechazado.png")));
 
         QTest::keyClick(chat, Qt::Key_3);
         QVERIFY(!pista->isVisible());

@@ -153,6 +153,10 @@ void HojaTelegram::repasar()
         motivo = fallo;
     pista->setText(motivo);
     pista->setVisible(!motivo.isEmpty());
+    // A sheet does not grow by itself for a line that appears: without this
+    // the texts above would be squeezed.
+    if (isVisible())
+        adjustSize();
 }
 
 void HojaTelegram::guardar()
