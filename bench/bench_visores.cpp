@@ -1,7 +1,8 @@
 // The three viewers of "Mis datos" on data of a person's size: a text file
-// that is one line of a megabyte, 5 MB of notes, a table of 100,000 rows and
-// a chat with one message of a megabyte. Each is opened, then searched key by
-// key (the chat is repainted and scrolled). Goal: the window never stalls
+// that is one line of a megabyte, 5 MB of notes, a table of 100,000 rows, one
+// of 100,000 rows three lines tall and a chat with one message of a
+// megabyte. Each is opened, then searched key by key (the chat is repainted
+// and scrolled, the tall table scrolled). Goal: the window never stalls
 // more than 50 ms. The last line starts with the longest stall in ms.
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QListView>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -119,6 +121,12 @@ int main(int argc, char **argv)
         tabla += "Nombre " + QByteArray::number(i) + ";Apellido" + (i % 97 ? "" : " Zarza") + ";Empresa;600"
                  + QByteArray::number(i) + "\n";
     escribir(dir.filePath(QStringLiteral("Contactos.csv")), tabla);
+    // Every row with a note that wraps: all rows three lines tall.
+    QByteArray citas = "Título;Empieza;Notas\n";
+    for (int i = 0; i < 100000; ++i)
+        citas += "Cita " + QByteArray::number(i) + ";01/01/2024 10:00;llevar la lista de la compra, zarzamora y pan "
+                 "para la cena de los abuelos del sábado " + QByteArray::number(i) + "\n";
+    escribir(dir.filePath(QStringLiteral("Calendario.csv")), citas);
     QDir().mkpath(dir.filePath(QStringLiteral("Chats")));
     QByteArray chat;
     for (int i = 0; i < 50; ++i)
@@ -155,6 +163,24 @@ int main(int argc, char **argv)
         if (!esperar([&] { return v.cargada(); }))
             return false;
         return teclear([&](const QString &q) { v.ponerBusqueda(q); }, [&] { return !v.filtrando(); });
+    }));
+    peor = std::max(peor, caso("tabla de 100000 filas de tres líneas, abrir, 4 teclas y bajar", [&] {
+        VistaTabla v(dir.filePath(QStringLiteral("Calendario.csv")), QStringLiteral("Calendario"), {});
+        v.resize(900, 700);
+        v.show();
+        if (!esperar([&] { return v.cargada(); }))
+            return false;
+        if (!teclear([&](const QString &q) { v.ponerBusqueda(q); }, [&] { return !v.filtrando(); }))
+            return false;
+        v.ponerBusqueda(QString());
+        if (!esperar([&] { return !v.filtrando(); }))
+            return false;
+        for (int i = 0; i < 5; ++i) {
+            v.tabla()->verticalScrollBar()->setValue(v.tabla()->verticalScrollBar()->maximum() * (i + 1) / 5);
+            v.tabla()->viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        return v.lineas() == VistaTabla::kLineasPorCelda;
     }));
     peor = std::max(peor, caso("chat con un mensaje de 1 MB, abrir, 5 repintados y bajar", [&] {
         VistaConversaciones v(dir.filePath(QStringLiteral("Chats")), QStringLiteral("WhatsApp"), {});

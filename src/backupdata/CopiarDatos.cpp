@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -27,12 +28,43 @@ QString real(const QString &ruta)
     return QDir(carpeta).filePath(i.fileName());
 }
 
-bool copiarArbol(const QString &origen, const QString &destino)
+std::function<void(int)> &trasCadaFichero()
+{
+    static std::function<void(int)> oyente;
+    return oyente;
+}
+
+void contarUno(CopiarDatos::Avance *avance)
+{
+    if (!avance)
+        return;
+    const int hechos = avance->hechos.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (trasCadaFichero())
+        trasCadaFichero()(hechos);
+}
+
+constexpr QDir::Filters kTodoSinEnlaces =
+    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+
+// The files a copy of the folder will take, counted before it starts so that
+// its progress can say "de M".
+int contarFicheros(const QString &origen)
+{
+    int n = 0;
+    QDirIterator it(origen, kTodoSinEnlaces, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileInfo().isFile())
+            ++n;
+    }
+    return n;
+}
+
+bool copiarArbol(const QString &origen, const QString &destino, CopiarDatos::Avance *avance)
 {
     if (!QDir().mkpath(destino))
         return false;
-    QDirIterator it(origen, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(origen, kTodoSinEnlaces, QDirIterator::Subdirectories);
     const QDir base(origen);
     while (it.hasNext()) {
         const QString ruta = it.next();
@@ -44,6 +76,7 @@ bool copiarArbol(const QString &origen, const QString &destino)
         } else if (i.isFile()) {
             if (!QFile::copy(ruta, a))
                 return false;
+            contarUno(avance);
         }
     }
     return true;
@@ -51,7 +84,21 @@ bool copiarArbol(const QString &origen, const QString &destino)
 
 } // namespace
 
-std::optional<QString> CopiarDatos::parte(const QString &origen, const QString &destino)
+QString CopiarDatos::textoAvance(const Avance &avance)
+{
+    const int total = avance.total.load(std::memory_order_relaxed);
+    if (total == 0)
+        return QStringLiteral("Copiando…");
+    const int hechos = std::min(avance.hechos.load(std::memory_order_relaxed), total);
+    return QStringLiteral("Copiando %1 de %2…").arg(hechos).arg(total);
+}
+
+void CopiarDatos::ponerTrasCadaFichero(std::function<void(int)> oyente)
+{
+    trasCadaFichero() = std::move(oyente);
+}
+
+std::optional<QString> CopiarDatos::parte(const QString &origen, const QString &destino, Avance *avance)
 {
     const QFileInfo fuente(origen);
     if (!fuente.exists() || fuente.isSymLink())
@@ -68,7 +115,16 @@ std::optional<QString> CopiarDatos::parte(const QString &origen, const QString &
     if (!junto.isValid())
         return QStringLiteral("no se puede escribir en esa carpeta.");
     const QString provisional = junto.filePath(destinoInfo.fileName());
-    const bool copiado = fuente.isDir() ? copiarArbol(desde, provisional) : QFile::copy(desde, provisional);
+    if (avance)
+        avance->total = fuente.isDir() ? contarFicheros(desde) : 1;
+    bool copiado = false;
+    if (fuente.isDir()) {
+        copiado = copiarArbol(desde, provisional, avance);
+    } else {
+        copiado = QFile::copy(desde, provisional);
+        if (copiado)
+            contarUno(avance);
+    }
     if (!copiado)
         return QStringLiteral("no se pudo copiar todo (¿queda sitio en el disco?).");
     if (destinoInfo.exists() || destinoInfo.isSymLink()) {
@@ -98,9 +154,11 @@ QString CopiarDatos::nombreLibre(const QString &nombre, const std::function<bool
     }
 }
 
-CopiarDatos::Cuenta CopiarDatos::aCarpeta(const QStringList &ficheros, const QString &carpeta, std::atomic<int> *hechos)
+CopiarDatos::Cuenta CopiarDatos::aCarpeta(const QStringList &ficheros, const QString &carpeta, Avance *avance)
 {
     Cuenta c;
+    if (avance)
+        avance->total = int(ficheros.size());
     const QDir destino(carpeta);
     for (const QString &f : ficheros) {
         const QString nombre = nombreLibre(QFileInfo(f).fileName(), [&destino](const QString &n) {
@@ -111,8 +169,7 @@ CopiarDatos::Cuenta CopiarDatos::aCarpeta(const QStringList &ficheros, const QSt
             ++c.copiados;
         else
             ++c.fallidos;
-        if (hechos)
-            hechos->fetch_add(1, std::memory_order_relaxed);
+        contarUno(avance);
     }
     return c;
 }

@@ -13,12 +13,29 @@
 // never on the GUI thread.
 namespace CopiarDatos {
 
+// How far a copy has gone, read from another thread while it runs: the
+// files dealt with, of how many (none known until they have been counted).
+struct Avance
+{
+    std::atomic<int> hechos{0};
+    std::atomic<int> total{0};
+};
+
+// "Copiando N de M…" for what the copy has done so far; "Copiando…" while
+// the files are still being counted.
+QString textoAvance(const Avance &avance);
+
+// Tests: heard on the copying thread after each file copied, with how many
+// are done, so that a test can hold a copy half-way.
+void ponerTrasCadaFichero(std::function<void(int hechos)> oyente);
+
 // Copies the file or folder `origen` (a folder with everything in it, links
 // left out) to `destino`, replacing what lies there only once the whole copy
 // is in place beside it. None when done; else why not, as the end of the
 // sentence "No se pudo guardar: …". A destination that is the source, lies
 // inside it or holds it is refused: replacing it would destroy the source.
-std::optional<QString> parte(const QString &origen, const QString &destino);
+// `avance`, when given, counts the files as they are copied.
+std::optional<QString> parte(const QString &origen, const QString &destino, Avance *avance = nullptr);
 
 struct Cuenta
 {
@@ -29,9 +46,8 @@ struct Cuenta
 // Copies each file into `carpeta` under its own name; an item of that name
 // already there (or copied earlier in this call) is never replaced: the copy
 // takes the first free name of "nombre (2).ext", "nombre (3).ext"…
-// `hechos`, when given, counts the files dealt with, for a progress shown
-// from another thread.
-Cuenta aCarpeta(const QStringList &ficheros, const QString &carpeta, std::atomic<int> *hechos = nullptr);
+// `avance`, when given, counts the files dealt with.
+Cuenta aCarpeta(const QStringList &ficheros, const QString &carpeta, Avance *avance = nullptr);
 
 // The first name of `nombre`, "nombre (2)"… (before the extension) for
 // which `libre` says yes.

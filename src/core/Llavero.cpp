@@ -122,25 +122,37 @@ void preguntar(QObject *dueno, Trabajo trabajo, Resultado siFalla, std::function
 
 } // namespace
 
-bool Llavero::guardar(const QString &valor, const QString &para)
+QString Llavero::porQueNo(const Guardado &guardado)
+{
+    if (guardado)
+        return {};
+    if (guardado.sinRespuesta)
+        return QStringLiteral("El llavero del sistema no ha contestado a tiempo.");
+    if (guardado.error.trimmed().isEmpty())
+        return QStringLiteral("El llavero del sistema no ha dicho por qué.");
+    return QStringLiteral("El llavero del sistema ha contestado: «") + guardado.error.trimmed() + QStringLiteral("».");
+}
+
+Llavero::Guardado Llavero::guardar(const QString &valor, const QString &para)
 {
     if (para.isEmpty())
-        return false;
+        return {};
     const auto a = almacen();
     // The new item replaces the current one in a single step; the old service
     // is cleared only afterwards, so a refused store never leaves the account empty.
-    if (!a->guardar(kServicio, para, etiqueta(para), valor.toUtf8()))
-        return false;
+    Guardado hecho = a->guardar(kServicio, para, etiqueta(para), valor.toUtf8());
+    if (!hecho)
+        return hecho;
     a->borrar(kServicioAntiguo, para);
     saber(para, true);
-    return true;
+    return hecho;
 }
 
-bool Llavero::guardarAjeno(const QString &servicio, const QString &cuenta, const QString &etiqueta,
+Llavero::Guardado Llavero::guardarAjeno(const QString &servicio, const QString &cuenta, const QString &etiqueta,
                            const QString &valor)
 {
     if (servicio.isEmpty() || servicio == kServicio || servicio == kServicioAntiguo)
-        return false;
+        return {};
     const auto a = almacen();
     a->borrar(servicio, cuenta);
     return a->guardar(servicio, cuenta, etiqueta, valor.toUtf8());
@@ -175,9 +187,11 @@ void Llavero::leerLuego(QObject *dueno, const QString &udid, std::function<void(
     preguntar<std::optional<QString>>(dueno, [udid] { return leer(udid); }, std::nullopt, std::move(luego));
 }
 
-void Llavero::guardarLuego(QObject *dueno, const QString &valor, const QString &para, std::function<void(bool)> luego)
+void Llavero::guardarLuego(QObject *dueno, const QString &valor, const QString &para,
+                           std::function<void(Guardado)> luego)
 {
-    preguntar<bool>(dueno, [valor, para] { return guardar(valor, para); }, false, std::move(luego));
+    preguntar<Guardado>(dueno, [valor, para] { return guardar(valor, para); }, Guardado{false, {}, true},
+                        std::move(luego));
 }
 
 void Llavero::borrarLuego(QObject *dueno, const QString &udid, std::function<void()> luego)
@@ -189,10 +203,11 @@ void Llavero::borrarLuego(QObject *dueno, const QString &udid, std::function<voi
 }
 
 void Llavero::guardarAjenoLuego(QObject *dueno, const QString &servicio, const QString &cuenta,
-                                const QString &etiqueta, const QString &valor, std::function<void(bool)> luego)
+                                const QString &etiqueta, const QString &valor, std::function<void(Guardado)> luego)
 {
-    preguntar<bool>(dueno, [servicio, cuenta, etiqueta, valor] { return guardarAjeno(servicio, cuenta, etiqueta, valor); },
-                    false, std::move(luego));
+    preguntar<Guardado>(dueno,
+                        [servicio, cuenta, etiqueta, valor] { return guardarAjeno(servicio, cuenta, etiqueta, valor); },
+                        Guardado{false, {}, true}, std::move(luego));
 }
 
 void Llavero::hayClaveLuego(QObject *dueno, const QString &udid, std::function<void(bool)> luego)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AlmacenSecretos.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class AlmacenSecretos;
 class QThreadPool;
 
 // The application's few secrets (each iPhone's backup password, the Telegram
@@ -16,12 +17,19 @@ class QThreadPool;
 // "es.tordo.zuranos.copia" are still read and moved over when found.
 namespace Llavero {
 
+// Whether a store was taken, with the store's own reason when it was not.
+using Guardado = AlmacenSecretos::Escritura;
+
+// Why a store was refused, as a sentence for the person ("El llavero del
+// sistema ha contestado: «…»."). Empty for a store that was taken.
+QString porQueNo(const Guardado &guardado);
+
 // --- Blocking forms: worker threads only. A store that never answers holds
 // the caller with it.
 
-// Stores the value for the account in place of what it held. True when the
-// new value was stored; a refused store leaves the earlier value.
-bool guardar(const QString &valor, const QString &para);
+// Stores the value for the account in place of what it held. A refused store
+// leaves the earlier value.
+Guardado guardar(const QString &valor, const QString &para);
 std::optional<QString> leer(const QString &udid);
 bool hayClave(const QString &udid);
 // Removes the account's items under both services; always true.
@@ -32,18 +40,19 @@ bool borrar(const QString &udid);
 // a keyring browser shows, in place of any item with those two attributes.
 // The application's own services are refused: no such item may take the
 // place of a backup password.
-bool guardarAjeno(const QString &servicio, const QString &cuenta, const QString &etiqueta, const QString &valor);
+Guardado guardarAjeno(const QString &servicio, const QString &cuenta, const QString &etiqueta, const QString &valor);
 
 // --- Forms for the GUI thread. The store is asked on a pool of its own, so
 // that a keyring that hangs holds neither the window nor the other background
 // work; the answer comes back on the GUI thread to `luego`, only while
 // `dueno` lives. A store that has not answered within the time-out counts as
-// failed (none, false) and its late answer is dropped.
+// failed (none, false, a store refused for want of an answer) and its late
+// answer is dropped.
 void leerLuego(QObject *dueno, const QString &udid, std::function<void(std::optional<QString>)> luego);
-void guardarLuego(QObject *dueno, const QString &valor, const QString &para, std::function<void(bool)> luego);
+void guardarLuego(QObject *dueno, const QString &valor, const QString &para, std::function<void(Guardado)> luego);
 void borrarLuego(QObject *dueno, const QString &udid, std::function<void()> luego = {});
 void guardarAjenoLuego(QObject *dueno, const QString &servicio, const QString &cuenta, const QString &etiqueta,
-                       const QString &valor, std::function<void(bool)> luego);
+                       const QString &valor, std::function<void(Guardado)> luego);
 // Whether a password is stored for the account. Answered at once from what is
 // known since the last store or removal; otherwise asked.
 void hayClaveLuego(QObject *dueno, const QString &udid, std::function<void(bool)> luego);

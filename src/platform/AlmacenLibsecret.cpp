@@ -33,7 +33,7 @@ void avisar(const char *operacion, const QString &cuenta, GError *error)
 
 } // namespace
 
-bool AlmacenLibsecret::guardar(const QString &servicio, const QString &cuenta, const QString &etiqueta,
+AlmacenSecretos::Escritura AlmacenLibsecret::guardar(const QString &servicio, const QString &cuenta, const QString &etiqueta,
                                const QByteArray &valor)
 {
     const QByteArray s = servicio.toUtf8();
@@ -51,10 +51,11 @@ bool AlmacenLibsecret::guardar(const QString &servicio, const QString &cuenta, c
                                                              nullptr);
     secret_value_unref(secreto);
     if (error) {
+        Escritura fallida{false, QString::fromUtf8(error->message)};
         avisar("No se pudo guardar el secreto", cuenta, error);
-        return false;
+        return fallida;
     }
-    return hecho;
+    return {bool(hecho), {}};
 }
 
 AlmacenSecretos::Lectura AlmacenLibsecret::leer(const QString &servicio, const QString &cuenta)

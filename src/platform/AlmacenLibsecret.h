@@ -8,7 +8,7 @@
 class AlmacenLibsecret : public AlmacenSecretos
 {
 public:
-    bool guardar(const QString &servicio, const QString &cuenta, const QString &etiqueta,
+    Escritura guardar(const QString &servicio, const QString &cuenta, const QString &etiqueta,
                  const QByteArray &valor) override;
     Lectura leer(const QString &servicio, const QString &cuenta) override;
     bool borrar(const QString &servicio, const QString &cuenta) override;

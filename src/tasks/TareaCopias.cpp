@@ -239,7 +239,7 @@ void Tarea::activarCifrado(const QString &udid, const QString &clave, std::funct
         // From here on the iPhone encrypts every backup with this password;
         // a password the store did not keep must not pass for a kept one.
         // The run stays open until the store answers.
-        Llavero::guardarLuego(this, clave, udid, [this, corrida, avisar](bool guardada) {
+        Llavero::guardarLuego(this, clave, udid, [this, corrida, avisar](const Llavero::Guardado &guardada) {
             // Cancelled while the store was asked: the task belongs to no one now.
             if (!esActual(corrida)) {
                 avisar(false);
@@ -247,8 +247,9 @@ void Tarea::activarCifrado(const QString &udid, const QString &clave, std::funct
             }
             if (!guardada) {
                 apunta(QStringLiteral("El cifrado está activado, pero no he podido guardar la contraseña en el llavero "
-                                      "del sistema. Apúntala en un sitio seguro: sin ella las copias no se pueden "
-                                      "recuperar."));
+                                      "del sistema. ")
+                       + Llavero::porQueNo(guardada)
+                       + QStringLiteral(" Apúntala en un sitio seguro: sin ella las copias no se pueden recuperar."));
                 ponerDetalle(QStringLiteral("Cifrado activado, pero la contraseña no se guardó"));
                 cerrar(false);
                 avisar(false);
@@ -318,14 +319,15 @@ void Tarea::comprobarClave(const QString &udid, const QString &clave, std::funct
                 QStringLiteral("La contraseña no es la de las copias"));
             return;
         }
-        Llavero::guardarLuego(this, clave, udid, [this, corrida, avisar](bool guardada) {
+        Llavero::guardarLuego(this, clave, udid, [this, corrida, avisar](const Llavero::Guardado &guardada) {
             if (!esActual(corrida)) {
                 avisar(false);
                 return;
             }
             if (!guardada) {
                 apunta(QStringLiteral("La contraseña es la buena, pero no he podido guardarla en el llavero del "
-                                      "sistema."));
+                                      "sistema. ")
+                       + Llavero::porQueNo(guardada));
                 ponerDetalle(QStringLiteral("La contraseña no se guardó"));
                 cerrar(false);
                 avisar(false);

@@ -174,7 +174,7 @@ bool Telegram::configurado()
     return configuracion().has_value();
 }
 
-bool Telegram::guardar(const QString &token, const QString &chat)
+Llavero::Guardado Telegram::guardar(const QString &token, const QString &chat)
 {
     return Llavero::guardar(token + QLatin1Char('|') + chat, kCuenta);
 }
@@ -186,10 +186,12 @@ void Telegram::configuracionLuego(QObject *dueno, std::function<void(std::option
                                                         std::move(luego));
 }
 
-void Telegram::guardarLuego(QObject *dueno, const QString &token, const QString &chat, std::function<void(bool)> luego)
+void Telegram::guardarLuego(QObject *dueno, const QString &token, const QString &chat,
+                            std::function<void(Llavero::Guardado)> luego)
 {
-    SegundoPlano::correrConPlazo<bool>(&Llavero::hilos(), dueno, Llavero::plazo(),
-                                       [token, chat] { return guardar(token, chat); }, false, std::move(luego));
+    SegundoPlano::correrConPlazo<Llavero::Guardado>(&Llavero::hilos(), dueno, Llavero::plazo(),
+                                                    [token, chat] { return guardar(token, chat); },
+                                                    Llavero::Guardado{false, {}, true}, std::move(luego));
 }
 
 bool Telegram::tokenValido(const QString &token)

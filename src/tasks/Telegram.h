@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Llavero.h"
+
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -25,14 +27,15 @@ struct Config
 // the secret store: worker threads only.
 std::optional<Config> configuracion();
 bool configurado();
-// Stores token + "|" + chat as they are; true when the store took them.
-bool guardar(const QString &token, const QString &chat);
+// Stores token + "|" + chat as they are.
+Llavero::Guardado guardar(const QString &token, const QString &chat);
 
 // The same for the GUI thread: asked on the secret store's pool, answered on
 // the GUI thread while `dueno` lives (none / false when the store does not
-// answer in time).
+// answer in time, with `Llavero::porQueNo` telling why a store failed).
 void configuracionLuego(QObject *dueno, std::function<void(std::optional<Config>)> luego);
-void guardarLuego(QObject *dueno, const QString &token, const QString &chat, std::function<void(bool)> luego = {});
+void guardarLuego(QObject *dueno, const QString &token, const QString &chat,
+                  std::function<void(Llavero::Guardado)> luego = {});
 
 using Completado = std::function<void(const std::optional<QString> &error)>;
 // Sends `texto`. `completado` hears nothing on success or a Spanish sentence

@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QtTest>
@@ -538,6 +539,60 @@ private Q_SLOTS:
         QCOMPARE(portapapeles->text(), QString());
     }
 
+    // From the keyboard: Left and Right pick a button of the current row,
+    // Space or Return presses it.
+    void tecladoEnLasFilas()
+    {
+        m = std::make_unique<Modelo>();
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        cerradura = std::make_unique<Cerradura>();
+        QVERIFY(QDir().mkpath(m->carpetaCopias() + QLatin1Char('/') + kUdid));
+        auto p = paginaConClaves();
+        p->show();
+        Portapapeles::ponerPlazoMs(5000);
+        auto *vista = p->findChild<QListView *>();
+        QVERIFY(vista);
+        vista->setCurrentIndex(p->lista().index(1));
+        const ClaveGuardada c = p->lista().lista().at(1);
+
+        QTest::keyClick(vista, Qt::Key_Space);
+        QTRY_COMPARE(p->lista().visibles(), QSet<QUuid>{c.id});
+        QTest::keyClick(vista, Qt::Key_Return);
+        QTRY_VERIFY(p->lista().visibles().isEmpty());
+
+        QTest::keyClick(vista, Qt::Key_Right);
+        QTest::keyClick(vista, Qt::Key_Return);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), c.clave);
+        QTRY_COMPARE(p->mensaje(), std::optional<QString>(QStringLiteral("Contraseña copiada. Pégala donde la necesites.")));
+        cerrarAlertas();
+        QTRY_VERIFY(!p->mensaje());
+
+        // Past the last button it stays on it.
+        QTest::keyClick(vista, Qt::Key_Right);
+        QTest::keyClick(vista, Qt::Key_Right);
+        QTest::keyClick(vista, Qt::Key_Space);
+        QTRY_COMPARE(p->mensaje(), std::optional<QString>(QStringLiteral("Guardada en el llavero del sistema.")));
+        QCOMPARE(almacen->valor(c.donde, c.usuario.isEmpty() ? c.donde : c.usuario), c.clave.toUtf8());
+        cerrarAlertas();
+
+        QTest::keyClick(vista, Qt::Key_Left);
+        QTest::keyClick(vista, Qt::Key_Left);
+        QTest::keyClick(vista, Qt::Key_Left);
+        QTest::keyClick(vista, Qt::Key_Return);
+        QTRY_COMPARE(p->lista().visibles(), QSet<QUuid>{c.id});
+
+        // Where the keyboard is shows on the row and its button.
+        QApplication::setActiveWindow(p.get());
+        vista->setFocus();
+        QTest::keyClick(vista, Qt::Key_Right);
+        const QString carpeta = qEnvironmentVariable("BREZAL_CAPTURAS", QDir::tempPath());
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            p->resize(tam);
+            QCoreApplication::processEvents();
+            QVERIFY(p->grab().save(carpeta + QStringLiteral("/contrasenas-teclado-%1.png").arg(tam.width())));
+        }
+    }
+
     void guardarEnElLlavero_data()
     {
         QTest::addColumn<int>("fila");
@@ -565,7 +620,9 @@ private Q_SLOTS:
         almacen->rechazaGuardar = true;
         p->guardarEnLlavero(fila);
         QTRY_COMPARE(p->mensaje(),
-                     std::optional<QString>(QStringLiteral("No se pudo guardar en el llavero del sistema.")));
+                     std::optional<QString>(QStringLiteral("No se pudo guardar en el llavero del sistema. El llavero "
+                                                           "del sistema ha contestado: «")
+                                            + almacen->motivoDelRechazo + QStringLiteral("».")));
     }
 
     // The real Secret Service: one item with the place as service, the

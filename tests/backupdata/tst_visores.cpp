@@ -80,6 +80,8 @@ private Q_SLOTS:
     void textoIlegibleYCopiar();
     void tabla_data();
     void tabla();
+    void celdasDeVariasLineas_data();
+    void celdasDeVariasLineas();
     void guardarCopiaNuncaBorraAntes();
     void guardarDesdeElVisor();
     void lectorCargaElPrimeroYFiltra();
@@ -235,6 +237,50 @@ void TestVisores::tabla()
     QTEST(v.tabla()->columnWidth(0), "ancho");
     QCOMPARE(v.findChild<QLabel *>(QStringLiteral("total"))->text(), QString::number(v.filas()) + QStringLiteral(" filas"));
     QCOMPARE(v.findChild<QLabel *>(QStringLiteral("cuenta"))->text(), QString::number(v.visibles()));
+}
+
+void TestVisores::celdasDeVariasLineas_data()
+{
+    QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<int>("lineas");
+    const QByteArray larga = QByteArray("Cena de Navidad con toda la familia en casa de la abuela y ").repeated(4);
+    QByteArray lejos = "Título;Notas\n";
+    for (int i = 0; i < 50'000; ++i)
+        lejos += "Cita " + QByteArray::number(i) + ";sí\n";
+    QTest::newRow("cortas: una línea") << QByteArray("Título;Notas\nCena;sí\nComida;no\n") << 1;
+    QTest::newRow("un campo largo: tres líneas") << "Título;Notas\nCena;" + larga + "\nComida;no\n" << 3;
+    QTest::newRow("muchísimo texto: tres, no más") << "Título;Notas\nCena;" + larga.repeated(200) + "\n" << 3;
+    QTest::newRow("largo fuera de las columnas: no cuenta") << "Título;Fecha\nCena;hoy;" + larga + "\n" << 1;
+    QTest::newRow("el largo en la fila 50001") << lejos + "Cena;" + larga + "\n" << 3;
+}
+
+// Up to three lines of a long field show, in rows tall enough for them; a
+// table of short fields keeps rows of one line.
+void TestVisores::celdasDeVariasLineas()
+{
+    QFETCH(QByteArray, contenido);
+    QFETCH(int, lineas);
+    const QString ruta = dir.filePath(QStringLiteral("Calendario.csv"));
+    escribir(ruta, contenido);
+    VistaTabla v(ruta, QStringLiteral("Calendario"), {});
+    v.resize(940, 700);
+    v.show();
+    QTRY_VERIFY(v.cargada());
+    QCOMPARE(v.lineas(), lineas);
+    QCOMPARE(v.tabla()->wordWrap(), lineas > 1);
+    const QFontMetrics fm(v.tabla()->font());
+    for (const int fila : {0, v.visibles() - 1}) {
+        const int alto = v.tabla()->rowHeight(fila);
+        QVERIFY2(alto >= fm.height() + (lineas - 1) * fm.lineSpacing(), qPrintable(QString::number(alto)));
+        QVERIFY2(alto < fm.height() + lineas * fm.lineSpacing(), qPrintable(QString::number(alto)));
+    }
+    if (QByteArray(QTest::currentDataTag()) == "un campo largo: tres líneas") {
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tam);
+            QCoreApplication::processEvents();
+            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/tabla-tres-lineas-%1.png").arg(tam.width())));
+        }
+    }
 }
 
 void TestVisores::guardarCopiaNuncaBorraAntes()

@@ -5,6 +5,7 @@
 #include "EscritorioFalso.h"
 #include "EsperaDelModelo.h"
 
+#include "backupdata/CopiarDatos.h"
 #include "backupdata/vistas/VistaMedios.h"
 #include "backupdata/vistas/VistaMisDatos.h"
 #include "backupdata/vistas/VistaTexto.h"
@@ -28,6 +29,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -421,6 +423,104 @@ private Q_SLOTS:
     }
 
     // A copy goes where the person says, over what was there; never over the part itself.
+    // From the keyboard: Space marks the row in focus and unmarks it, Return
+    // opens it.
+    void tecladoEnLasFilas()
+    {
+        VistaMisDatos v(*m, *cerradura, {});
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.mirando(), 15000);
+        QWidget *notas = nullptr;
+        for (QWidget *f : v.findChildren<QWidget *>("parte"))
+            if (f->accessibleName() == QStringLiteral("Notas"))
+                notas = f;
+        QVERIFY(notas);
+        QCOMPARE(notas->focusPolicy(), Qt::StrongFocus);
+        QCheckBox *caja = nullptr;
+        for (auto *c : notas->findChildren<QCheckBox *>("marca"))
+            caja = c;
+        QVERIFY(caja);
+
+        QTest::keyClick(notas, Qt::Key_Space);
+        QCOMPARE(v.marcadas(), QSet<QString>{real("Notas.txt")});
+        QVERIFY(caja->isChecked());
+        QTest::keyClick(notas, Qt::Key_Space);
+        QVERIFY(v.marcadas().isEmpty());
+        QVERIFY(!caja->isChecked());
+
+        QApplication::setActiveWindow(&v);
+        notas->setFocus();
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tam);
+            QCoreApplication::processEvents();
+            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/misdatos-teclado-%1.png").arg(tam.width())));
+        }
+        QTest::keyClick(notas, Qt::Key_Return);
+        QDialog *visor = nullptr;
+        QTRY_VERIFY((visor = v.findChild<QDialog *>()) && visor->isVisible());
+        QVERIFY(visor->findChild<VistaTexto *>());
+    }
+
+    // Copying a whole part says how far it has gone while it runs, lets no
+    // second copy start meanwhile, and says when it has ended.
+    void copiaConAvance()
+    {
+        for (int i = 0; i < 12; ++i)
+            banco->escribirFichero(datos + QStringLiteral("/Mensajes/Chat %1.txt").arg(i), "[01/01/2024 10:00] YO: hola\n");
+        // Held after the fifth file until the test has seen the progress.
+        QSemaphore enPausa;
+        QSemaphore seguir;
+        CopiarDatos::ponerTrasCadaFichero([&](int hechos) {
+            if (hechos == 5) {
+                enPausa.release();
+                seguir.tryAcquire(1, 60000);
+            }
+        });
+        struct Soltar
+        {
+            QSemaphore &s;
+            ~Soltar()
+            {
+                s.release(1);
+                CopiarDatos::ponerTrasCadaFichero({});
+            }
+        } soltar{seguir};
+
+        VistaMisDatos v(*m, *cerradura, {});
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.mirando(), 15000);
+        auto *linea = v.findChild<QLabel *>("copia");
+        QVERIFY(linea);
+        QVERIFY(!linea->isVisible());
+        const QString destino = banco->raiz() + "/fuera/Mensajes";
+        QVERIFY(QDir().mkpath(banco->raiz() + "/fuera"));
+        elegidor->guardarEn = destino;
+        v.guardarCopia(v.partes().at(0));
+        QVERIFY(enPausa.tryAcquire(1, 30000));
+        QTRY_COMPARE(linea->text(), QStringLiteral("Copiando 5 de 13…"));
+        QVERIFY(linea->isVisible());
+        QVERIFY(v.copiando());
+        for (auto *g : v.findChildren<QToolButton *>("guardar"))
+            QVERIFY(!g->isEnabled());
+        // A second copy asked for meanwhile is not started.
+        v.guardarCopia(v.partes().at(3));
+        QCOMPARE(elegidor->preguntas.size(), 1);
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tam);
+            QCoreApplication::processEvents();
+            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/misdatos-copiando-%1.png").arg(tam.width())));
+        }
+
+        seguir.release();
+        QTRY_VERIFY_WITH_TIMEOUT(v.mensaje().has_value(), 30000);
+        QCOMPARE(*v.mensaje(), QStringLiteral("Copia guardada en Mensajes."));
+        QVERIFY(!v.copiando());
+        QVERIFY(!linea->isVisible());
+        for (auto *g : v.findChildren<QToolButton *>("guardar"))
+            QVERIFY(g->isEnabled());
+        QCOMPARE(QDir(destino).entryList(QDir::Files).size(), 13);
+    }
+
     void guardarCopia()
     {
         VistaMisDatos v(*m, *cerradura, {});

@@ -1,14 +1,14 @@
 #include "AlmacenEnMemoria.h"
 
-bool AlmacenEnMemoria::guardar(const QString &servicio, const QString &cuenta, const QString &,
+AlmacenSecretos::Escritura AlmacenEnMemoria::guardar(const QString &servicio, const QString &cuenta, const QString &,
                                const QByteArray &valor)
 {
     esperarSiCallado();
     std::lock_guard bloqueo(cerrojo);
     if (rechazaGuardar)
-        return false;
+        return {false, motivoDelRechazo};
     items.insert({servicio, cuenta}, estropeaLoGuardado ? valor + "~" : valor);
-    return true;
+    return {true, {}};
 }
 
 AlmacenSecretos::Lectura AlmacenEnMemoria::leer(const QString &servicio, const QString &cuenta)

@@ -15,7 +15,7 @@
 class AlmacenEnMemoria : public AlmacenSecretos
 {
 public:
-    bool guardar(const QString &servicio, const QString &cuenta, const QString &etiqueta,
+    Escritura guardar(const QString &servicio, const QString &cuenta, const QString &etiqueta,
                  const QByteArray &valor) override;
     Lectura leer(const QString &servicio, const QString &cuenta) override;
     bool borrar(const QString &servicio, const QString &cuenta) override;
@@ -27,6 +27,8 @@ public:
     qsizetype cuantos() const;
 
     bool rechazaGuardar = false;
+    // What a refused store says, as a keyring's own message would.
+    QString motivoDelRechazo = QStringLiteral("Cannot create an item in a locked collection");
     bool rechazaLeer = false;
     bool rechazaBorrar = false;
     // Answers yes to a store but keeps something other than it was given.

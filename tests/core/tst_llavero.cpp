@@ -213,7 +213,7 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             propias << cuentaNueva();
         const QList<bool> guardadas = QtConcurrent::blockingMapped(propias, [](const QString &c) {
-            return Llavero::guardar(QStringLiteral("clave de ") + c, c);
+            return bool(Llavero::guardar(QStringLiteral("clave de ") + c, c));
         });
         QCOMPARE(guardadas, QList<bool>(propias.size(), true));
         const QList<std::optional<QString>> leidas = QtConcurrent::blockingMapped(propias, [](const QString &c) {

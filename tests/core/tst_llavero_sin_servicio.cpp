@@ -59,7 +59,7 @@ private Q_SLOTS:
         qInstallMessageHandler(recogerMensaje);
         QElapsedTimer reloj;
         reloj.start();
-        const bool guardado = Llavero::guardar(QString::fromUtf8(kSecreto), cuenta);
+        const Llavero::Guardado guardado = Llavero::guardar(QString::fromUtf8(kSecreto), cuenta);
         const std::optional<QString> leido = Llavero::leer(cuenta);
         const bool hay = Llavero::hayClave(cuenta);
         const bool borrado = Llavero::borrar(cuenta);
@@ -67,6 +67,13 @@ private Q_SLOTS:
         qInstallMessageHandler(nullptr);
 
         QVERIFY(!guardado);
+        // The refusal carries the bus's own words, and the sentence for the
+        // person quotes them; the secret is in neither.
+        QVERIFY(!guardado.error.trimmed().isEmpty());
+        QCOMPARE(Llavero::porQueNo(guardado),
+                 QStringLiteral("El llavero del sistema ha contestado: «") + guardado.error.trimmed()
+                     + QStringLiteral("»."));
+        QVERIFY(!guardado.error.contains(QString::fromUtf8(kSecreto)));
         QCOMPARE(leido, std::nullopt);
         QVERIFY(!hay);
         QVERIFY(borrado);

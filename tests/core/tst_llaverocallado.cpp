@@ -131,8 +131,8 @@ private Q_SLOTS:
         m.pedirCopia();
         std::optional<QString> telegram;
         Telegram::enviar(QStringLiteral("hola"), [&](const std::optional<QString> &e) { telegram = e.value_or(QString()); });
-        std::optional<bool> guardado;
-        Llavero::guardarLuego(&m, QStringLiteral("x"), kA, [&](bool g) { guardado = g; });
+        std::optional<Llavero::Guardado> guardado;
+        Llavero::guardarLuego(&m, QStringLiteral("x"), kA, [&](const Llavero::Guardado &g) { guardado = g; });
         Tarea otra;
         QVERIFY(otra.restaurarCopia(kA, banco->raiz()));
 
@@ -146,7 +146,8 @@ private Q_SLOTS:
         // known, no bot, nothing stored; the restore went on without one.
         QVERIFY2(tardado >= kPlazo, qPrintable(QString::number(tardado)));
         QCOMPARE(*telegram, QStringLiteral("No hay Telegram configurado."));
-        QCOMPARE(*guardado, false);
+        QVERIFY(!*guardado);
+        QCOMPARE(Llavero::porQueNo(*guardado), QStringLiteral("El llavero del sistema no ha contestado a tiempo."));
         QCOMPARE(otra.terminadaBien(), std::optional<bool>(true));
         const auto restauraciones = banco->llamadas(QStringLiteral("idevicebackup2"));
         QCOMPARE(restauraciones.size(), 1);

@@ -413,8 +413,14 @@ private Q_SLOTS:
             QCOMPARE(diario()[0].estado, Actividad::Estado::mal);
             QCOMPARE(diario()[0].detalle, detalle);
         }
-        if (llaveroRechaza)
-            QVERIFY(t.registro().last().startsWith(QStringLiteral("El cifrado está activado, pero no he podido guardar")));
+        if (llaveroRechaza) {
+            const QString dicho = t.registro().last();
+            QVERIFY2(dicho.startsWith(QStringLiteral("El cifrado está activado, pero no he podido guardar")),
+                     qPrintable(dicho));
+            // The store's own reason, not only that it failed.
+            QVERIFY2(dicho.contains(QStringLiteral("«") + almacen->motivoDelRechazo + QStringLiteral("»")),
+                     qPrintable(dicho));
+        }
     }
 
     void cifradoQueYaEstaba()
@@ -480,6 +486,10 @@ private Q_SLOTS:
         QCOMPARE(t.terminadaBien(), std::optional<bool>(guardada));
         QCOMPARE(t.detalle(), detalle);
         QCOMPARE(almacen->tiene(kServicio, kUdid), guardada);
+        if (llaveroRechaza) {
+            QVERIFY2(t.registro().last().contains(QStringLiteral("«") + almacen->motivoDelRechazo + QStringLiteral("»")),
+                     qPrintable(t.registro().last()));
+        }
         const auto llamadas = banco->llamadas(kHerramienta);
         QCOMPARE(llamadas.size(), 1);
         QCOMPARE(textos(llamadas[0].value("argv").toArray()),

@@ -148,7 +148,9 @@ private Q_SLOTS:
         QCOMPARE(almacen->valor(kServicio, kCuenta), QByteArray("5:b|@mi_canal"));
         QCOMPARE(Telegram::configuracion(), config("5:b", "@mi_canal"));
         almacen->rechazaGuardar = true;
-        QVERIFY(!Telegram::guardar(QStringLiteral("6:c"), QStringLiteral("1")));
+        const Llavero::Guardado rechazado = Telegram::guardar(QStringLiteral("6:c"), QStringLiteral("1"));
+        QVERIFY(!rechazado);
+        QCOMPARE(rechazado.error, almacen->motivoDelRechazo);
         QCOMPARE(Telegram::configuracion(), config("5:b", "@mi_canal"));
     }
 

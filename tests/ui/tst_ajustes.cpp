@@ -521,6 +521,49 @@ private Q_SLOTS:
         QVERIFY(caja.encendido());
     }
 
+    // A store the keyring refuses keeps the sheet open with the keyring's
+    // own reason; typing again clears it, and a store that is taken closes it.
+    void telegramGuardarRechazado()
+    {
+        auto m = arrancar(false);
+        AvisoTelegram caja(*m, avisar());
+        caja.show();
+        pulsar(caja.fila());
+        QPointer<HojaTelegram> hoja = caja.hoja();
+        QVERIFY(hoja);
+        QTRY_VERIFY(hoja->isVisible());
+        auto *token = hoja->findChild<QLineEdit *>(QStringLiteral("token"));
+        auto *chat = hoja->findChild<QLineEdit *>(QStringLiteral("chat"));
+        auto *pista = hoja->findChild<QLabel *>(QStringLiteral("pista"));
+        auto *guardar = hoja->findChild<QPushButton *>(QStringLiteral("guardar"));
+        QTest::keyClicks(token, kToken);
+        QTest::keyClicks(chat, QStringLiteral("42"));
+        almacen->rechazaGuardar = true;
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        const QString dicho = QStringLiteral("No se han podido guardar. El llavero del sistema ha contestado: «")
+                              + almacen->motivoDelRechazo + QStringLiteral("».");
+        QTRY_COMPARE(pista->text(), dicho);
+        QVERIFY(pista->isVisible());
+        QVERIFY(hoja && hoja->isVisible());
+        QVERIFY(guardar->isEnabled());
+        QCOMPARE(almacen->cuantos(), 0);
+        // The sheet grows for the reason: no text in it is squeezed.
+        QCoreApplication::processEvents();
+        for (QLabel *l : hoja->findChildren<QLabel *>()) {
+            if (l->isVisible() && l->wordWrap())
+                QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+        }
+        QVERIFY(hoja->grab().save(QDir::tempPath() + QStringLiteral("/telegram-rechazado.png")));
+
+        QTest::keyClick(chat, Qt::Key_3);
+        QVERIFY(!pista->isVisible());
+        almacen->rechazaGuardar = false;
+        QTest::mouseClick(guardar, Qt::LeftButton);
+        QTRY_VERIFY(!hoja);
+        QCOMPARE(Telegram::configuracion(), std::optional<Telegram::Config>(Telegram::Config{kToken, QStringLiteral("423")}));
+        QVERIFY(caja.encendido());
+    }
+
     void telegramPrueba_data()
     {
         QTest::addColumn<int>("estado");   // 0: the server never answers

@@ -2,11 +2,64 @@
 
 #include "core/SegundoPlano.h"
 
+#include <QFontMetrics>
+#include <QHash>
+
+#include <algorithm>
+
 void ModeloTabla::poner(TablaCsv tabla)
 {
     beginResetModel();
     datos = std::move(tabla);
     endResetModel();
+}
+
+int ModeloTabla::lineasNecesarias(const TablaCsv &tabla, const QFont &letra, int ancho, int maximo)
+{
+    if (ancho <= 0 || maximo <= 1)
+        return 1;
+    const QFontMetrics fm(letra);
+    const qsizetype masAncha = std::max(1, fm.maxWidth());
+    // No glyph is narrower than two pixels: what lies beyond this many
+    // characters cannot change whether `maximo` lines are reached.
+    const qsizetype bastan = qsizetype(ancho) * maximo / 2;
+    const qsizetype columnas = tabla.cabecera.size();
+    // The width of each character met, asked once: adding them up costs far
+    // less than laying out every field of a long table.
+    QHash<char16_t, int> anchos;
+    auto caben = [&](const QString &campo) {
+        int suma = 0;
+        for (const QChar ch : campo) {
+            auto it = anchos.constFind(ch.unicode());
+            if (it == anchos.cend())
+                it = anchos.insert(ch.unicode(), fm.horizontalAdvance(ch));
+            suma += *it;
+            if (suma > ancho)
+                return false;
+        }
+        return true;
+    };
+    int lineas = 1;
+    for (const QStringList &fila : tabla.filas) {
+        for (qsizetype c = 0; c < std::min(columnas, fila.size()); ++c) {
+            const QString &campo = fila.at(c);
+            // Most fields are short: those that fit however wide their
+            // letters are, or whose letters side by side fit, need no
+            // wrapping. Those left are laid out as drawn.
+            if (campo.size() * masAncha <= ancho || (campo.size() < bastan && caben(campo)))
+                continue;
+            const QString trozo = campo.left(bastan);
+            if (fm.horizontalAdvance(trozo) <= ancho)
+                continue;
+            const QRect caja = fm.boundingRect(QRect(0, 0, ancho, fm.lineSpacing() * (maximo + 1)),
+                                               Qt::TextWordWrap, trozo);
+            const int necesita = (caja.height() + fm.lineSpacing() - 1) / fm.lineSpacing();
+            lineas = std::clamp(necesita, lineas, maximo);
+            if (lineas == maximo)
+                return lineas;
+        }
+    }
+    return lineas;
 }
 
 int ModeloTabla::rowCount(const QModelIndex &padre) const

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QBitArray>
+#include <QFont>
 #include <QSortFilterProxyModel>
 
 // A CSV table as the viewer lists it: as many columns as the header has
@@ -18,6 +19,12 @@ public:
 
     void poner(TablaCsv tabla);
     const TablaCsv &tabla() const { return datos; }
+
+    // How many lines, from one to `maximo`, the longest field shown needs
+    // when word-wrapped in `ancho` pixels of `letra`. The viewer gives every
+    // row that height: a long table is measured once, off the GUI thread,
+    // never row by row in the window.
+    static int lineasNecesarias(const TablaCsv &tabla, const QFont &letra, int ancho, int maximo = 3);
 
     int rowCount(const QModelIndex &padre = {}) const override;
     int columnCount(const QModelIndex &padre = {}) const override;

@@ -262,8 +262,7 @@ QString VistaMedios::textoMarcas() const
 void VistaMedios::alCambiar()
 {
     cuenta->setText(textoCuenta());
-    marcas->setText(copiados ? QStringLiteral("Copiando %1 de %2…").arg(qMin(copiados->load(), aCopiar)).arg(aCopiar)
-                             : textoMarcas());
+    marcas->setText(copiados ? CopiarDatos::textoAvance(*copiados) : textoMarcas());
     guardar->setEnabled(!filas->marcados().isEmpty() && !copiados);
     // While the folder is still being looked through, an empty grid means
     // nothing yet, not that there is nothing.
@@ -300,12 +299,12 @@ void VistaMedios::guardarMarcados()
     Elegidor::actual().carpeta(this, pregunta, [yo, ficheros](std::optional<QString> destino) {
         if (!yo || !destino || destino->isEmpty() || yo->copiados)
             return;
-        auto hechos = std::make_shared<std::atomic<int>>(0);
-        yo->copiados = hechos;
-        yo->aCopiar = int(ficheros.size());
+        auto avance = std::make_shared<CopiarDatos::Avance>();
+        avance->total = int(ficheros.size());
+        yo->copiados = avance;
         yo->relojCopia->start();
         yo->alCambiar();
-        SegundoPlano::correr(yo, [ficheros, d = *destino, hechos] { return CopiarDatos::aCarpeta(ficheros, d, hechos.get()); },
+        SegundoPlano::correr(yo, [ficheros, d = *destino, avance] { return CopiarDatos::aCarpeta(ficheros, d, avance.get()); },
                              [yo, d = *destino](const CopiarDatos::Cuenta &c) {
             if (!yo)
                 return;

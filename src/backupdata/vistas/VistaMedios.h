@@ -1,12 +1,12 @@
 #pragma once
 
+#include "backupdata/CopiarDatos.h"
 #include "backupdata/MedioArchivo.h"
 #include "backupdata/ModeloMedios.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,8 +78,7 @@ private:
     PresentadorHojas *presentador;
     DelegadoMedio *delegado = nullptr;
     bool explorando = true;
-    std::shared_ptr<std::atomic<int>> copiados;
-    int aCopiar = 0;
+    std::shared_ptr<CopiarDatos::Avance> copiados;
     QTimer *relojCopia = nullptr;
     QLabel *rotuloVacio = nullptr;
     std::optional<MedioArchivo> viendo;

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -50,13 +51,16 @@ enum Zona { zonaLeyendo, zonaLista, zonaSacando, zonaVacia };
 
 const QString kMotivoBorrar = QStringLiteral("borrar del ordenador los datos que has marcado");
 
-// A row that answers a click anywhere outside its check box and save button.
+// A row that answers a click anywhere outside its check box and save button,
+// and from the keyboard: Return opens it, Space marks or unmarks it.
 class FilaPulsable : public QFrame
 {
 public:
-    FilaPulsable(std::function<void()> alPulsar, QWidget *padre) : QFrame(padre), pulsar(std::move(alPulsar))
+    FilaPulsable(std::function<void()> alPulsar, std::function<void()> alMarcar, QWidget *padre)
+        : QFrame(padre), pulsar(std::move(alPulsar)), marcar(std::move(alMarcar))
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -64,9 +68,35 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
+        p.setPen(hasFocus() ? QPen(Colores::acento(), 1.5) : QPen(Qt::NoPen));
         p.setBrush(Colores::fondoControl());
-        p.drawRoundedRect(QRectF(rect()), 11, 11);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 11, 11);
+    }
+
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QFrame::focusInEvent(e);
+        update();
+    }
+
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QFrame::focusOutEvent(e);
+        update();
+    }
+
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        const bool sinMas = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (sinMas && !e->isAutoRepeat() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && pulsar) {
+            pulsar();
+            return;
+        }
+        if (sinMas && !e->isAutoRepeat() && e->key() == Qt::Key_Space && marcar) {
+            marcar();
+            return;
+        }
+        QFrame::keyPressEvent(e);
     }
 
     void mousePressEvent(QMouseEvent *e) override { e->accept(); }
@@ -78,6 +108,7 @@ protected:
 
 private:
     std::function<void()> pulsar;
+    std::function<void()> marcar;
 };
 
 // The deletion after the owner's password. The owner's refusal says nothing
@@ -108,7 +139,7 @@ QCoro::Task<> borrar(QPointer<VistaMisDatos> hoja, QPointer<Modelo> modelo, QPoi
 
 VistaMisDatos::VistaMisDatos(Modelo &modelo, Cerradura &c, std::function<void()> cerrar, QWidget *padre)
     : QWidget(padre), m(modelo), cerradura(c), alCerrar(std::move(cerrar)), reloj(new QTimer(this)),
-      presentador(new PresentadorHojas(this))
+      relojCopia(new QTimer(this)), presentador(new PresentadorHojas(this))
 {
     setMinimumSize(800, 600);
     resize(880, 660);
@@ -152,6 +183,9 @@ VistaMisDatos::VistaMisDatos(Modelo &modelo, Cerradura &c, std::function<void()>
             mirar();
     });
     reloj->start();
+    // The copy counts its files on another thread; the line follows it.
+    relojCopia->setInterval(200);
+    connect(relojCopia, &QTimer::timeout, this, &VistaMisDatos::alCambiar);
     connect(&m, &Modelo::cambiado, this, &VistaMisDatos::alCambiar);
     connect(&m.tarea(), &Tarea::cambiado, this, &VistaMisDatos::alCambiar);
     connect(this, &VistaMisDatos::cambiado, this, &VistaMisDatos::alCambiar);
@@ -265,6 +299,10 @@ QWidget *VistaMisDatos::pie()
     marcasFila->addWidget(textoMarcas);
     fila->addWidget(pieMarcas);
     fila->addStretch(1);
+    lineaCopia = etiqueta(QString(), Letra::pequena(), Colores::textoSecundario(), w);
+    lineaCopia->setObjectName(QStringLiteral("copia"));
+    lineaCopia->hide();
+    fila->addWidget(lineaCopia);
     auto *carpeta = boton(QStringLiteral("Abrir la carpeta"), Letra::normal(), w);
     connect(carpeta, &QPushButton::clicked, this, [this] { m.abrirEnFinder(m.carpetaDatos()); });
     fila->addWidget(carpeta);
@@ -278,7 +316,8 @@ QWidget *VistaMisDatos::pie()
 
 QWidget *VistaMisDatos::fila(const ParteDeDatos &parte)
 {
-    auto *f = new FilaPulsable([this, parte] { abrir(parte); }, this);
+    auto *f = new FilaPulsable([this, parte] { abrir(parte); },
+                               [this, ruta = parte.ruta] { marcar(ruta, !marcas.contains(ruta)); }, this);
     f->setObjectName(QStringLiteral("parte"));
     f->setAccessibleName(parte.nombre);
     auto *l = new QHBoxLayout(f);
@@ -371,6 +410,10 @@ void VistaMisDatos::alCambiar()
                                           : QString::number(marcas.size()) + QStringLiteral(" marcados · ")
                                                 + Formato::tamano(pesoMarcado()));
     botonBorrar->setEnabled(!marcas.isEmpty());
+    lineaCopia->setText(copia ? CopiarDatos::textoAvance(*copia) : QString());
+    lineaCopia->setVisible(copia != nullptr);
+    for (auto *guardar : findChildren<QToolButton *>(QStringLiteral("guardar")))
+        guardar->setEnabled(!copia);
     for (auto *caja : findChildren<QCheckBox *>(QStringLiteral("marca"))) {
         const QSignalBlocker callado(caja);
         caja->setChecked(marcas.contains(caja->property("ruta").toString()));
@@ -558,6 +601,8 @@ void VistaMisDatos::abrirMedios(const QString &carpeta, const QString &titulo)
 
 void VistaMisDatos::guardarCopia(const ParteDeDatos &parte)
 {
+    if (copia)
+        return;
     Elegidor::Pregunta pregunta;
     pregunta.mensaje = QStringLiteral("¿Dónde quieres guardar una copia de ") + parte.nombre + QStringLiteral("?");
     pregunta.boton = QStringLiteral("Guardar");
@@ -565,12 +610,19 @@ void VistaMisDatos::guardarCopia(const ParteDeDatos &parte)
     pregunta.nombre = QFileInfo(parte.ruta).fileName();
     pregunta.inicio = QFileInfo(parte.ruta).absolutePath();
     Elegidor::actual().guardar(this, pregunta, [yo, origen = parte.ruta](std::optional<QString> destino) {
-        if (!yo || !destino || destino->isEmpty())
+        if (!yo || !destino || destino->isEmpty() || yo->copia)
             return;
-        SegundoPlano::correr(yo, [origen, destino = *destino] { return CopiarDatos::parte(origen, destino); },
+        auto avance = std::make_shared<CopiarDatos::Avance>();
+        yo->copia = avance;
+        yo->relojCopia->start();
+        Q_EMIT yo->cambiado();
+        SegundoPlano::correr(yo, [origen, destino = *destino, avance] { return CopiarDatos::parte(origen, destino, avance.get()); },
                              [yo, destino = *destino](const std::optional<QString> &fallo) {
             if (!yo)
                 return;
+            yo->copia.reset();
+            yo->relojCopia->stop();
+            Q_EMIT yo->cambiado();
             if (fallo) {
                 yo->ponerMensaje(QStringLiteral("No se pudo guardar: ") + *fallo);
                 return;

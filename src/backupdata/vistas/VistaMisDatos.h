@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backupdata/CopiarDatos.h"
 #include "backupdata/ParteDeDatos.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Cerradura;
@@ -52,6 +54,8 @@ public:
     const std::optional<QString> &mensaje() const { return texto; }
     const std::optional<QString> &fallo() const { return motivoFallo; }
     qint64 pesoMarcado() const;
+    // A part is being copied to where the person chose; one at a time.
+    bool copiando() const { return copia != nullptr; }
 
     void mirar();
     void abrir(const ParteDeDatos &parte);
@@ -98,8 +102,10 @@ private:
     std::optional<QString> motivoFallo;
     std::optional<std::pair<QString, QString>> verMedios;   // folder and title
     quint64 ultimaLectura = 0;
+    std::shared_ptr<CopiarDatos::Avance> copia;
 
     QTimer *reloj;
+    QTimer *relojCopia;
     PresentadorHojas *presentador;
     QLabel *resumen = nullptr;
     QStackedWidget *zonas = nullptr;
@@ -109,5 +115,6 @@ private:
     QWidget *pieMarcas = nullptr;
     QPushButton *botonMarcar = nullptr;
     QLabel *textoMarcas = nullptr;
+    QLabel *lineaCopia = nullptr;
     QPushButton *botonBorrar = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -52,7 +53,6 @@ VistaTabla::VistaTabla(const QString &f, const QString &titulo, std::function<vo
     vista->setFrameShape(QFrame::NoFrame);
     vista->setShowGrid(false);
     vista->setAlternatingRowColors(true);
-    vista->setWordWrap(false);
     vista->setTextElideMode(Qt::ElideRight);
     vista->setSelectionBehavior(QAbstractItemView::SelectItems);
     vista->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -60,11 +60,12 @@ VistaTabla::VistaTabla(const QString &f, const QString &titulo, std::function<vo
     vista->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     vista->verticalHeader()->hide();
     vista->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    vista->verticalHeader()->setDefaultSectionSize(QFontMetrics(Letra::normal()).height() + 12);
+
     vista->horizontalHeader()->setFont(Letra::boton());
     vista->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     vista->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     vista->horizontalHeader()->setHighlightSections(false);
+    ponerAltoDeFila(1);
     pila->addWidget(vista, 1);
 
     connect(campo, &QLineEdit::textChanged, filtro, &FiltroTabla::ponerConsulta);
@@ -73,35 +74,65 @@ VistaTabla::VistaTabla(const QString &f, const QString &titulo, std::function<vo
     cargar();
 }
 
+namespace {
+
+// One width for every column: narrower when there are many.
+int anchoDeColumna(const TablaCsv &t)
+{
+    return (t.cabecera.size() < 5 ? 190 : 150) + 16;
+}
+
+struct Leida
+{
+    TablaCsv tabla;
+    int lineas = 1;
+};
+
+} // namespace
+
 void VistaTabla::cargar()
 {
     const QString ruta = fichero;
+    const QFont letra = vista->font();
+    // The text of a cell has the style's margin on each side.
+    const int margenes = 2 * (vista->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, vista) + 1);
     SegundoPlano::correr(
         this,
-        [ruta]() -> std::optional<TablaCsv> {
+        [ruta, letra, margenes]() -> std::optional<Leida> {
             QFile f(ruta);
             if (!f.open(QIODevice::ReadOnly))
                 return std::nullopt;
             const auto texto = Texto::utf8Estricto(f.readAll());
             if (!texto)
                 return std::nullopt;
-            return TablaCsv::leer(*texto);
+            Leida l{TablaCsv::leer(*texto)};
+            l.lineas = ModeloTabla::lineasNecesarias(l.tabla, letra, anchoDeColumna(l.tabla) - margenes, kLineasPorCelda);
+            return l;
         },
-        [this](const std::optional<TablaCsv> &t) {
+        [this](const std::optional<Leida> &l) {
             leida = true;
-            if (t) {
-                modelo->poner(*t);
+            if (l) {
+                ponerAltoDeFila(l->lineas);
+                modelo->poner(l->tabla);
                 // A text typed while the file was read applies to its rows.
                 if (!campo->text().isEmpty())
                     filtro->ponerConsulta(campo->text());
-                // One width for every column: narrower when there are many.
-                const int ancho = (t->cabecera.size() < 5 ? 190 : 150) + 16;
+                const int ancho = anchoDeColumna(l->tabla);
                 vista->horizontalHeader()->setDefaultSectionSize(ancho);
                 for (int c = 0; c < modelo->columnCount(); ++c)
                     vista->setColumnWidth(c, ancho);
             }
             contar();
         });
+}
+
+void VistaTabla::ponerAltoDeFila(int lineas)
+{
+    lineasPorFila = lineas;
+    const QFontMetrics fm(vista->font());
+    // Long fields wrap and the last line that fits ends in "…".
+    vista->setWordWrap(lineas > 1);
+    vista->verticalHeader()->setDefaultSectionSize(fm.height() + (lineas - 1) * fm.lineSpacing() + 12);
 }
 
 void VistaTabla::contar()

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QList>
 
 namespace {
 
@@ -37,7 +38,10 @@ protected:
 class Intro : public QObject
 {
 public:
-    Intro(QAbstractItemView *v, std::function<void(const QModelIndex &)> h) : QObject(v), vista(v), hacer(std::move(h)) {}
+    Intro(QAbstractItemView *v, QList<int> t, std::function<void(const QModelIndex &)> h)
+        : QObject(v), vista(v), teclas(std::move(t)), hacer(std::move(h))
+    {
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
@@ -46,7 +50,7 @@ protected:
             return false;
         const auto *k = static_cast<QKeyEvent *>(e);
         const Qt::KeyboardModifiers otras = k->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier);
-        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || otras != Qt::NoModifier)
+        if (!teclas.contains(k->key()) || otras != Qt::NoModifier)
             return false;
         const QModelIndex i = vista->currentIndex();
         if (!i.isValid())
@@ -57,6 +61,7 @@ protected:
 
 private:
     QAbstractItemView *vista;
+    QList<int> teclas;
     std::function<void(const QModelIndex &)> hacer;
 };
 
@@ -73,5 +78,10 @@ void Teclado::instalar(QApplication &aplicacion)
 
 void Teclado::alPulsarIntro(QAbstractItemView *vista, std::function<void(const QModelIndex &)> hacer)
 {
-    vista->installEventFilter(new Intro(vista, std::move(hacer)));
+    vista->installEventFilter(new Intro(vista, {Qt::Key_Return, Qt::Key_Enter}, std::move(hacer)));
+}
+
+void Teclado::alPulsar(QAbstractItemView *vista, Qt::Key tecla, std::function<void(const QModelIndex &)> hacer)
+{
+    vista->installEventFilter(new Intro(vista, {tecla}, std::move(hacer)));
 }

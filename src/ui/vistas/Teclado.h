@@ -21,4 +21,8 @@ void instalar(QApplication &aplicacion);
 // an item twice where a click already opens it.
 void alPulsarIntro(QAbstractItemView *vista, std::function<void(const QModelIndex &)> hacer);
 
+// The same for another key on the current item (Space, an arrow that moves
+// within the item), before the view's own use of it.
+void alPulsar(QAbstractItemView *vista, Qt::Key tecla, std::function<void(const QModelIndex &)> hacer);
+
 }

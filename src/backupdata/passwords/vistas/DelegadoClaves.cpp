@@ -4,6 +4,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Teclado.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -11,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -106,7 +109,31 @@ void DelegadoClaves::paint(QPainter *p, const QStyleOptionViewItem &opcion, cons
     Simbolos::pintar(*p, QRectF(sitio(opcion.rect, Boton::copiar)).adjusted(4, 4, -4, -4), QStringLiteral("doc.on.doc"),
                      gris);
     Simbolos::pintar(*p, QRectF(sitio(opcion.rect, Boton::guardar)).adjusted(4, 4, -4, -4), QStringLiteral("key"), gris);
+    // Where the keyboard is: the row, and the button Return would press.
+    if (opcion.state.testFlag(QStyle::State_HasFocus)) {
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(Colores::acento(), 1.5));
+        p->drawRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), kRadio, kRadio);
+        p->drawRoundedRect(QRectF(sitio(opcion.rect, elegido)).adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+    }
     p->restore();
+}
+
+void DelegadoClaves::atenderTeclado(QAbstractItemView *vista)
+{
+    auto pulsar = [this](const QModelIndex &i) { Q_EMIT pulsado(i, elegido); };
+    Teclado::alPulsarIntro(vista, pulsar);
+    Teclado::alPulsar(vista, Qt::Key_Space, pulsar);
+    constexpr Boton orden[] = {Boton::ver, Boton::copiar, Boton::guardar};
+    auto mover = [this, vista, orden](int paso) {
+        return [this, vista, orden, paso](const QModelIndex &) {
+            const int ahora = elegido == Boton::ver ? 0 : elegido == Boton::copiar ? 1 : 2;
+            elegido = orden[std::clamp(ahora + paso, 0, 2)];
+            vista->viewport()->update();
+        };
+    };
+    Teclado::alPulsar(vista, Qt::Key_Left, mover(-1));
+    Teclado::alPulsar(vista, Qt::Key_Right, mover(1));
 }
 
 bool DelegadoClaves::editorEvent(QEvent *evento, QAbstractItemModel *, const QStyleOptionViewItem &opcion,

@@ -2,9 +2,13 @@
 
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
+
 // A row of the saved-passwords list: the kind's symbol, the place over the
 // kind and user, the password (masked or in clear) and three buttons: reveal
-// or hide, copy, store in the system's keyring.
+// or hide, copy, store in the system's keyring. From the keyboard, the
+// arrows Left and Right pick one of the three buttons of the current row and
+// Return or Space presses it.
 class DelegadoClaves : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -12,6 +16,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     enum class Boton { ver, copiar, guardar };
+
+    // Answers the keys above on `vista`, the view this delegate draws.
+    void atenderTeclado(QAbstractItemView *vista);
+    Boton enFoco() const { return elegido; }
 
     void paint(QPainter *p, const QStyleOptionViewItem &opcion, const QModelIndex &indice) const override;
     QSize sizeHint(const QStyleOptionViewItem &opcion, const QModelIndex &indice) const override;
@@ -28,4 +36,9 @@ public:
 
 Q_SIGNALS:
     void pulsado(const QModelIndex &indice, DelegadoClaves::Boton boton);
+
+private:
+    // The button the keyboard presses: one for the whole list, so that it
+    // stays where it was while the person goes up and down the rows.
+    Boton elegido = Boton::ver;
 };

@@ -268,6 +268,7 @@ QWidget *VistaContrasenas::lasClaves()
     vista->setModel(claves);
     auto *delegado = new DelegadoClaves(vista);
     vista->setItemDelegate(delegado);
+    delegado->atenderTeclado(vista);
     vista->setMinimumHeight(260);
     vista->setFrameShape(QFrame::NoFrame);
     vista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -458,9 +459,10 @@ QCoro::Task<> VistaContrasenas::guardarTras(ClaveGuardada c)
         co_return;
     const QString cuentaDelItem = c.usuario.isEmpty() ? c.donde : c.usuario;
     Llavero::guardarAjenoLuego(this, c.donde, cuentaDelItem, c.donde + QStringLiteral(" (del iPhone)"), c.clave,
-                               [this](bool hecho) {
+                               [this](const Llavero::Guardado &hecho) {
                                    ponerMensaje(hecho ? QStringLiteral("Guardada en el llavero del sistema.")
-                                                      : QStringLiteral("No se pudo guardar en el llavero del sistema."));
+                                                      : QStringLiteral("No se pudo guardar en el llavero del sistema. ")
+                                                            + Llavero::porQueNo(hecho));
                                });
 }
 

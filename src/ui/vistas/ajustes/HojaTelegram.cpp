@@ -4,10 +4,10 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -94,8 +94,13 @@ HojaTelegram::HojaTelegram(std::function<void(bool)> cerrado, QWidget *padre)
     pila->addWidget(pista);
     pila->addLayout(botones);
 
-    connect(token, &QLineEdit::textChanged, this, &HojaTelegram::repasar);
-    connect(chat, &QLineEdit::textChanged, this, &HojaTelegram::repasar);
+    // What the store said about the earlier text no longer holds for the new one.
+    auto alEscribir = [this] {
+        fallo.clear();
+        repasar();
+    };
+    connect(token, &QLineEdit::textChanged, this, alEscribir);
+    connect(chat, &QLineEdit::textChanged, this, alEscribir);
     connect(cancelar, &QPushButton::clicked, this, &QDialog::reject);
     connect(botonGuardar, &QPushButton::clicked, this, &HojaTelegram::guardar);
     // However it closes (a button, Escape, the lock closing every sheet),
@@ -136,7 +141,7 @@ void HojaTelegram::repasar()
 {
     const QString t = token->text();
     const QString c = chat->text();
-    botonGuardar->setEnabled(sePuedeGuardar(t, c));
+    botonGuardar->setEnabled(sePuedeGuardar(t, c) && !guardando);
     // Said only once there is enough typed to judge, and never repeating it.
     QString motivo;
     if (t.size() >= minimoToken && !Telegram::tokenValido(recortar(t)))
@@ -144,19 +149,37 @@ void HojaTelegram::repasar()
     else if (!c.isEmpty() && !Telegram::chatValido(recortar(c)))
         motivo = QStringLiteral("El identificador de chat es un número (los grupos lo llevan en negativo) "
                                 "o el @nombre de un canal.");
+    else
+        motivo = fallo;
     pista->setText(motivo);
     pista->setVisible(!motivo.isEmpty());
+    // A sheet does not grow by itself for a line that appears: without this
+    // the texts above would be squeezed.
+    if (isVisible())
+        adjustSize();
 }
 
 void HojaTelegram::guardar()
 {
     if (!sePuedeGuardar(token->text(), chat->text()))
         return;
-    // A refusal of the secret store shows in the box afterwards: it still
-    // asks for the set-up.
-    Telegram::guardarLuego(QCoreApplication::instance(), recortar(token->text()), recortar(chat->text()));
-    guardado = true;
-    accept();
+    // The sheet stays until the store answers, so that a refusal is said
+    // where the person can still try again.
+    guardando = true;
+    repasar();
+    QPointer<HojaTelegram> yo(this);
+    Telegram::guardarLuego(this, recortar(token->text()), recortar(chat->text()), [yo](const Llavero::Guardado &g) {
+        if (!yo)
+            return;
+        yo->guardando = false;
+        if (g) {
+            yo->guardado = true;
+            yo->accept();
+            return;
+        }
+        yo->fallo = QStringLiteral("No se han podido guardar. ") + Llavero::porQueNo(g);
+        yo->repasar();
+    });
 }
 
 void HojaTelegram::olvidar()

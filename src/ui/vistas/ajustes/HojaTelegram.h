@@ -9,8 +9,9 @@ class QLineEdit;
 class QPushButton;
 
 // The sheet where the bot's token and chat are typed, the only place they are
-// ever typed. "Guardar" stores them in the secret store; closing it in any
-// way forgets what was typed. The token shows only as dots and never goes
+// ever typed. "Guardar" stores them in the secret store and closes once the
+// store has taken them, or says why it did not; closing it in any way
+// forgets what was typed. The token shows only as dots and never goes
 // into any text of the window.
 class HojaTelegram : public QDialog
 {
@@ -42,4 +43,8 @@ private:
     QPushButton *cancelar;
     QPushButton *botonGuardar;
     bool guardado = false;
+    // The store has not answered yet.
+    bool guardando = false;
+    // Why the store refused the last "Guardar".
+    QString fallo;
 };
