@@ -597,7 +597,10 @@ private Q_SLOTS:
         // Once the other one has ended, the next round backs up.
         QTRY_VERIFY_WITH_TIMEOUT(!pgrepVe(QStringLiteral("idevicebackup2")), 10000);
         QCOMPARE(correrGuion(banco.raiz() + QStringLiteral("/cwd")).estado, 0);
-        QCOMPARE(banco.llamadas(QStringLiteral("idevicebackup2")).size(), 1);
+        // The other backup's own start may have been written down only now.
+        QStringList delGuion = argvs(banco, QStringLiteral("idevicebackup2"));
+        delGuion.removeIf([](const QString &l) { return l.endsWith(QStringLiteral("--colgado")); });
+        QCOMPARE(delGuion.size(), 1);
     }
 
     // A home, data folder, tool folder and backup folder whose names would run
