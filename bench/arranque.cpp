@@ -44,8 +44,12 @@ double medirUna(const QString &programa, const QStringList &argumentos, const QP
     reloj.start();
     p.start(programa, argumentos);
     while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
-        if (p.canReadLine() && p.readLine().startsWith("pintada"))
-            return double(reloj.nsecsElapsed()) / 1e6;
+        if (p.canReadLine() && p.readLine().startsWith("pintada")) {
+            const double ms = double(reloj.nsecsElapsed()) / 1e6;
+            // It leaves at once; what is left is reaping it.
+            p.waitForFinished(10000);
+            return ms;
+        }
         p.waitForReadyRead(100);
         if (reloj.elapsed() > 60000)
             break;
