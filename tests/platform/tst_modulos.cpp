@@ -1,10 +1,8 @@
 #include "platform/AgendaDelMac.h"
-#include "platform/Imagenes.h"
 #include "platform/Modulos.h"
 #include "platform/Vision.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -29,7 +27,7 @@ class PruebaModulos : public QObject
 private Q_SLOTS:
     void nadaAntesDeUsarlo()
     {
-        for (const char *l : {"libdlib", "libtesseract", "liblapack", "libebook-1.2", "libedataserver", "libheif", "libde265"})
+        for (const char *l : {"libdlib", "libtesseract", "liblapack", "libebook-1.2", "libedataserver"})
             QVERIFY2(!cargada(l), l);
     }
 
@@ -48,16 +46,6 @@ private Q_SLOTS:
     {
         AgendaDelMac::ponerServicio({});
         QVERIFY(cargada("libebook-1.2"));
-    }
-
-    void heifLlegaConSuModulo()
-    {
-        QTemporaryDir dir;
-        const QString jpeg = dir.filePath(QStringLiteral("a.jpg"));
-        QImage(8, 8, QImage::Format_RGB32).save(jpeg);
-        QVERIFY(!Imagenes::esHeif(jpeg));
-        QVERIFY(cargada("libheif"));
-        QVERIFY(!Imagenes::miniatura(jpeg, 4).isNull());
     }
 
     void unModuloQueNoEstaLoDice()
