@@ -2,6 +2,7 @@
 
 #include "core/Ejecutor.h"
 #include "core/Herramientas.h"
+#include "core/SegundoPlano.h"
 
 #include <QHash>
 
@@ -157,12 +158,8 @@ std::optional<bool> Detector::cifraLasCopias(const QString &udid)
 
 QThreadPool &Detector::hilos()
 {
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(2);
-        return p;
-    }();
-    return *pool;
+    static QThreadPool &pool = SegundoPlano::grupoPropio(2);
+    return pool;
 }
 
 QSemaphore &Detector::turno()

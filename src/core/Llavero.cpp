@@ -288,10 +288,6 @@ QThreadPool &Llavero::hilos()
 {
     // One at a time: the store sees its calls in the order they were asked,
     // and a store that hangs holds one thread, not the whole process's pool.
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
+    static QThreadPool &pool = SegundoPlano::grupoPropio(1);
+    return pool;
 }

@@ -15,6 +15,15 @@
 // comes back on the GUI thread to `luego`, and only while `dueno` lives.
 namespace SegundoPlano {
 
+// A pool of its own, for the rest of the run, of at most `hilos` threads
+// (0: one per core). When the application ends, its end waits a few seconds
+// at most for what still runs there: a task that outlived `main` would use
+// what the program's exit has already destroyed.
+QThreadPool &grupoPropio(int hilos);
+
+// How long the application's end waits for each pool of its own.
+constexpr int kEsperaAlSalirMs = 5000;
+
 template<typename Trabajo, typename Luego>
 void correr(QThreadPool *hilos, QObject *dueno, Trabajo trabajo, Luego luego)
 {

@@ -1,6 +1,7 @@
 #include "photoanalysis/IndiceFotos.h"
 
 #include "core/RutaSegura.h"
+#include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "platform/Vision.h"
 
@@ -26,18 +27,14 @@ std::atomic<int> anchoFijado{0};
 // Writes of every index go one after the other, in the order they were asked.
 QThreadPool &escritor()
 {
-    static QThreadPool *p = [] {
-        auto *pool = new QThreadPool;
-        pool->setMaxThreadCount(1);
-        return pool;
-    }();
-    return *p;
+    static QThreadPool &p = SegundoPlano::grupoPropio(1);
+    return p;
 }
 
 QThreadPool &analistas()
 {
-    static QThreadPool *p = new QThreadPool;
-    return *p;
+    static QThreadPool &p = SegundoPlano::grupoPropio(0);
+    return p;
 }
 
 bool escribir(const QString &carpeta, const QList<FichaFoto> &fichas, bool apartarDanado)

@@ -2,6 +2,7 @@
 
 #include "backupdata/CarpetaDatos.h"
 #include "core/RutaSegura.h"
+#include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
 
@@ -42,12 +43,8 @@ std::optional<QString> leerUtf8(const QString &ruta)
 // More threads than cores only take turns on the same memory.
 QThreadPool &hilos()
 {
-    static QThreadPool *p = [] {
-        auto *h = new QThreadPool;
-        h->setMaxThreadCount(qBound(2, QThread::idealThreadCount(), 8));
-        return h;
-    }();
-    return *p;
+    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount(), 8));
+    return p;
 }
 
 // For each ASCII character, the UTF-8 form of every other character that a

@@ -30,12 +30,8 @@ namespace {
 // made useless stops early.
 QThreadPool *hilosBusqueda()
 {
-    static QThreadPool *p = [] {
-        auto *h = new QThreadPool;
-        h->setMaxThreadCount(2);
-        return h;
-    }();
-    return p;
+    static QThreadPool &p = SegundoPlano::grupoPropio(2);
+    return &p;
 }
 
 QWidget *bloqueCentrado(const QString &simbolo, int lado, const QColor &color, const QList<QLabel *> &textos)
