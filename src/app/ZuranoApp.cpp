@@ -39,7 +39,18 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     contenido = new VistaPrincipal(m, std::move(fabricas));
     principal->setCentralWidget(contenido);
     crearMenuPrincipal();
-    ponerMenuDeLaBarra([this](QMenu &menu) { MenuDeLaBarra::llenar(menu, m, contenido->cerradura(), principal.get()); });
+    ponerMenuDeLaBarra([this](QMenu &menu) {
+        MenuDeLaBarra::llenar(menu, m, contenido->cerradura(), principal.get(), [this] {
+            // While a task runs the question comes with the window, which
+            // may have been closed to the panel.
+            if (m.tarea().enMarcha()) {
+                principal->showNormal();
+                principal->raise();
+                principal->activateWindow();
+            }
+            pedirSalir();
+        });
+    });
     // The window shrinks to what its content needs and no further; the menu
     // bar counts even while the lock hides it, so unlocking never grows it.
     principal->setMinimumSize(principal->minimumSizeHint());

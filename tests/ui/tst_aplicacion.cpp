@@ -211,6 +211,35 @@ private Q_SLOTS:
         QCOMPARE(t.registro().last(), QStringLiteral("Cancelado por ti."));
     }
 
+    // "Salir" in the panel item's menu asks as the window's own does: it
+    // quit at once before, stopping a backup half-way.
+    void salirDesdeLaBarraConAlgoEnMarcha()
+    {
+        Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(true);
+        banco->instalarFalsos({QStringLiteral("motor")});
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        ZuranoApp app(*modelo, {});
+        Tarea &t = modelo->tarea();
+        QVERIFY(t.lanzarMotorPublico({QStringLiteral("extraer")}, QStringLiteral("Sacando tus datos de la copia"), false,
+                                     nullptr, t.cierreComun()));
+        app.ventana().hide();
+        QMenu *menu = app.iconoDeLaBarra()->contextMenu();
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        QAction *salir = menu->actions().constLast();
+        QCOMPARE(salir->text(), QStringLiteral("Salir"));
+        salir->trigger();
+        QTRY_VERIFY(app.preguntaDeSalir());
+        QVERIFY(app.ventana().isVisible());
+        app.preguntaDeSalir()->defaultButton()->click();
+        QTRY_VERIFY(!app.preguntaDeSalir());
+        QVERIFY(t.enMarcha());
+        t.cancelar();
+        QTRY_VERIFY(!t.enMarcha());
+        Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(false);
+    }
+
     void sinAjusteNoHayIcono()
     {
         ZuranoApp app(*modelo, {});

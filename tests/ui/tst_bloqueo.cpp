@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(p.etiqueta(QStringLiteral("metodo"))->text(), QStringLiteral("Para entrar hace falta la contraseña del ordenador."));
         QCOMPARE(p.etiqueta(QStringLiteral("metodo"))->font(), Letra::normal());
         QCOMPARE(p.etiqueta(QStringLiteral("privacidad"))->text(),
-                 QStringLiteral("Todo se queda en este ordenador: sin nube, sin cuentas y sin internet."));
+                 QStringLiteral("Todo se queda en este ordenador: sin nube y sin cuentas."));
         QCOMPARE(p.etiqueta(QStringLiteral("privacidad"))->font(), Letra::pequena());
         for (const QString &nombre : {QStringLiteral("metodo"), QStringLiteral("privacidad")})
             QCOMPARE(p.etiqueta(nombre)->palette().color(QPalette::WindowText), Colores::textoSecundario());

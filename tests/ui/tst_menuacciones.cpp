@@ -373,7 +373,8 @@ private Q_SLOTS:
         Cerradura c;
         QVERIFY(abrir(c));
         ZuranoApp app(*m, {});
-        app.ponerMenuDeLaBarra([&](QMenu &menu) { MenuDeLaBarra::llenar(menu, *m, c, &app.ventana()); });
+        app.ponerMenuDeLaBarra(
+            [&](QMenu &menu) { MenuDeLaBarra::llenar(menu, *m, c, &app.ventana(), [&app] { app.pedirSalir(); }); });
         QVERIFY(app.iconoDeLaBarra());
         QMenu *menu = app.iconoDeLaBarra()->contextMenu();
         QVERIFY(menu);
@@ -423,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(MenuDeLaBarra::rotulo(m), QStringLiteral("Ana & Luis — — libres"));
         Cerradura c;
         QMenu menu;
-        MenuDeLaBarra::llenar(menu, m, c, nullptr);
+        MenuDeLaBarra::llenar(menu, m, c, nullptr, [] {});
         QCOMPARE(menu.actions().first()->text(), QStringLiteral("Ana && Luis — — libres"));
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 15000);
     }

@@ -113,7 +113,7 @@ private Q_SLOTS:
         QTest::newRow("sin contraseña") << Cerradura::textoSinAutenticacion()
                                         << QStringLiteral("Este ordenador no tiene huella ni contraseña configuradas.");
         QTest::newRow("privacidad") << VistaBloqueo::textoPrivacidad()
-                                    << QStringLiteral("Todo se queda en este ordenador: sin nube, sin cuentas y sin internet.");
+                                    << QStringLiteral("Todo se queda en este ordenador: sin nube y sin cuentas.");
         QTest::newRow("liberar") << ConfirmarLiberar::titulo()
                                  << QStringLiteral("¿Borrar del iPhone lo que ya está en el ordenador?");
         QTest::newRow("herramientas") << VistaFaltanHerramientas::explicacion({QStringLiteral("pymobiledevice3")})

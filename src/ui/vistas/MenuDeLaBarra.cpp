@@ -18,7 +18,8 @@ QString MenuDeLaBarra::rotulo(const Modelo &m)
     return d->nombre + QStringLiteral(" — ") + Formato::tamano(d->libresBytes) + QStringLiteral(" libres");
 }
 
-void MenuDeLaBarra::llenar(QMenu &menu, Modelo &modelo, const Cerradura &cerradura, QWidget *ventana)
+void MenuDeLaBarra::llenar(QMenu &menu, Modelo &modelo, const Cerradura &cerradura, QWidget *ventana,
+                          std::function<void()> salir)
 {
     Modelo *m = &modelo;
     const bool abierta = cerradura.abierta();
@@ -75,6 +76,6 @@ void MenuDeLaBarra::llenar(QMenu &menu, Modelo &modelo, const Cerradura &cerradu
     });
     menu.addSeparator();
 
-    QAction *salir = menu.addAction(QStringLiteral("Salir"));
-    QObject::connect(salir, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    QAction *accionSalir = menu.addAction(QStringLiteral("Salir"));
+    QObject::connect(accionSalir, &QAction::triggered, qApp, std::move(salir), Qt::QueuedConnection);
 }

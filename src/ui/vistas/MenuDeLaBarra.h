@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class Cerradura;
@@ -14,8 +16,9 @@ namespace MenuDeLaBarra {
 
 // Fills the empty `menu`. Items that act on the iPhone or the data folder
 // are greyed out while the application is locked; "Abrir Brezal" brings
-// `ventana` to the front (none: nothing to bring).
-void llenar(QMenu &menu, Modelo &m, const Cerradura &cerradura, QWidget *ventana);
+// `ventana` to the front (none: nothing to bring); "Salir" calls `salir`,
+// which asks first while a task runs.
+void llenar(QMenu &menu, Modelo &m, const Cerradura &cerradura, QWidget *ventana, std::function<void()> salir);
 
 // The first line: the iPhone's name and free space, or that there is none.
 QString rotulo(const Modelo &m);

@@ -22,9 +22,10 @@ public:
     Cerradura *cerradura() const;
 
     static QString textoBoton() { return QStringLiteral("Desbloquear"); }
+    // Not "sin internet": the look for a new version goes out at start.
     static QString textoPrivacidad()
     {
-        return QStringLiteral("Todo se queda en este ordenador: sin nube, sin cuentas y sin internet.");
+        return QStringLiteral("Todo se queda en este ordenador: sin nube y sin cuentas.");
     }
     // "Para entrar hace falta " followed by what unlocks and a full stop.
     static QString textoMetodo(const QString &metodo);
