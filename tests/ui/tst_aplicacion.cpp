@@ -90,6 +90,17 @@ class PruebaAplicacion : public QObject
         QVERIFY(fin.wait(15000));
     }
 
+    // An extraction whose engine never answers, until cancelled.
+    bool lanzarTareaQueNoAcaba()
+    {
+        banco->instalarFalsos({QStringLiteral("motor")});
+        banco->escenario(QStringLiteral("motor"),
+                         QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        Tarea &t = modelo->tarea();
+        return t.lanzarMotorPublico({QStringLiteral("extraer")}, QStringLiteral("Sacando tus datos de la copia"), false,
+                                    nullptr, t.cierreComun());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -174,13 +185,9 @@ private Q_SLOTS:
     // quitting stops it.
     void salirConAlgoEnMarcha()
     {
-        banco->instalarFalsos({QStringLiteral("motor")});
-        banco->escenario(QStringLiteral("motor"),
-                         QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
         ZuranoApp app(*modelo, {});
         Tarea &t = modelo->tarea();
-        QVERIFY(t.lanzarMotorPublico({QStringLiteral("extraer")}, QStringLiteral("Sacando tus datos de la copia"), false,
-                                     nullptr, t.cierreComun()));
+        QVERIFY(lanzarTareaQueNoAcaba());
         QAction *salir = nullptr;
         for (QAction *a : accionesDe(app.ventana().menuBar()->actions()))
             if (a->text() == QStringLiteral("Salir"))
@@ -216,13 +223,9 @@ private Q_SLOTS:
     void salirDesdeLaBarraConAlgoEnMarcha()
     {
         Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(true);
-        banco->instalarFalsos({QStringLiteral("motor")});
-        banco->escenario(QStringLiteral("motor"),
-                         QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
         ZuranoApp app(*modelo, {});
         Tarea &t = modelo->tarea();
-        QVERIFY(t.lanzarMotorPublico({QStringLiteral("extraer")}, QStringLiteral("Sacando tus datos de la copia"), false,
-                                     nullptr, t.cierreComun()));
+        QVERIFY(lanzarTareaQueNoAcaba());
         app.ventana().hide();
         QMenu *menu = app.iconoDeLaBarra()->contextMenu();
         QVERIFY(menu);
