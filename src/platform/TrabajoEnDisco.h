@@ -24,6 +24,10 @@ public:
 
     bool valida() const { return descriptor >= 0; }
     QString ruta() const { return camino; }
+    // The open folder that carries the lock. The lock belongs to the open
+    // folder, not to this process: a child given a copy of it (not inherited
+    // by default) holds the folder too, for as long as it keeps it open.
+    int descriptorDelCerrojo() const { return descriptor; }
 
     // Removes the folder with all it holds, once. On the GUI thread the
     // removal (a whole unpacked backup, maybe) runs on a worker; the folder

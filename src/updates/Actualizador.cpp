@@ -139,6 +139,11 @@ void Actualizador::ponerAlSalir(std::function<void()> salir)
     alSalir = std::move(salir);
 }
 
+void Actualizador::ponerPermisoParaSalir(PermisoParaSalir permiso)
+{
+    permisoParaSalir = std::move(permiso);
+}
+
 void Actualizador::ponerEstado(Estado e)
 {
     campos.estado = std::move(e);

@@ -82,10 +82,31 @@ public:
     void instalar(const Manifiesto &m);
 
     // How the install script is started (detached) and what ends the
-    // application once it runs; tests put their own in place.
-    using Lanzador = std::function<bool(const QString &programa, const QStringList &argumentos)>;
+    // application once it runs; tests put their own in place. `heredado` is
+    // the open update folder, whose lock the script must hold (as its
+    // descriptor 9) until it has removed the folder.
+    using Lanzador = std::function<bool(const QString &programa, const QStringList &argumentos, int heredado)>;
     void ponerLanzador(Lanzador lanzar);
     void ponerAlSalir(std::function<void()> salir);
+    // The default launcher: a process in a session of its own, not our child
+    // for any signal, holding `heredado` as descriptor 9 (none when < 0).
+    static bool lanzarDesligado(const QString &programa, const QStringList &argumentos, int heredado);
+
+    // Asked once the new copy is ready, since installing quits the
+    // application (a backup or an extraction running then would stop half
+    // way): `responder` gets nothing when it may quit now, else why not,
+    // which the attempt ends with. Until one is given it may always.
+    using PermisoParaSalir = std::function<void(std::function<void(std::optional<QString> porQueNo)> responder)>;
+    void ponerPermisoParaSalir(PermisoParaSalir permiso);
+
+    // Brings the installed folder back to one whole version after an install
+    // script that was cut short (killed, the machine switched off): a swap
+    // left between two renames is finished or undone, and the new parts
+    // copied beside the old ones, or the old ones set aside, go, and so do
+    // install scripts that earlier versions left behind. Leaves alone
+    // a folder that a script is changing now, and any folder not marked as
+    // Brezal's own. Removes up to a copy of the program: off the GUI thread.
+    static void repararInstalacion();
     // The largest download taken (1 GiB); tests lower it.
     void ponerMaximoDescarga(qint64 bytes) { maximoDescarga = bytes; }
 
@@ -110,11 +131,13 @@ private:
     void fallo(const QString &mensaje);
     void alTerminarDescarga();
     void verificarYDesempaquetar();
+    void pedirPermisoEInstalar(const QString &nuevaApp, const std::shared_ptr<CarpetaDeTrabajo> &trabajo);
     void reemplazarYReiniciar(const QString &nuevaApp, const std::shared_ptr<CarpetaDeTrabajo> &trabajo);
 
     Campos campos;
     std::unique_ptr<Descarga> descarga;
     Lanzador lanzador;
     std::function<void()> alSalir;
+    PermisoParaSalir permisoParaSalir;
     qint64 maximoDescarga = qint64(1024) * 1024 * 1024;
 };

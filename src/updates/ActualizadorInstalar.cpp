@@ -14,12 +14,19 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
+#include <QHash>
 #include <QSaveFile>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -64,7 +71,8 @@ bool esCarpeta(const QString &ruta)
 
 // The new copy in the unpacked archive: the first entry, by name, whose
 // extension is exactly "app", when it holds the two things an update swaps,
-// bin/brezal and share/brezal.
+// bin/brezal and share/brezal, and share/brezal's links stay inside it (it is
+// copied on its own, away from the rest of the archive).
 QString copiaNueva(const QString &carpeta)
 {
     const QFileInfoList entradas =
@@ -73,7 +81,8 @@ QString copiaNueva(const QString &carpeta)
         if (e.suffix() != QLatin1String("app"))
             continue;
         if (!esCarpeta(e.filePath()) || !esFichero(e.filePath() + QStringLiteral("/bin/brezal"))
-            || !esCarpeta(e.filePath() + QStringLiteral("/share/brezal")))
+            || !esCarpeta(e.filePath() + QStringLiteral("/share/brezal"))
+            || !Desempaquetar::enlacesDentro(e.filePath() + QStringLiteral("/share/brezal")))
             return {};
         return e.filePath();
     }
@@ -96,9 +105,7 @@ struct Descarga
 
 Actualizador::Actualizador(QObject *padre)
     : QObject(padre),
-      lanzador([](const QString &programa, const QStringList &argumentos) {
-          return QProcess::startDetached(programa, argumentos);
-      }),
+      lanzador(&Actualizador::lanzarDesligado),
       alSalir([] { QCoreApplication::quit(); })
 {
 }
@@ -109,9 +116,13 @@ QString Actualizador::textoGuion()
 {
     // The paths arrive as arguments, so no name can change what the script
     // does. Only what an update brings is swapped, the program and its
-    // resources; everything else in the folder stays as it is. It removes
-    // only what it made: the old parts it set aside, a failed copy of the new
-    // ones, and the update's own folder.
+    // resources; everything else in the folder stays as it is. The new parts
+    // are copied whole beside the old ones first; then each is swapped by a
+    // rename, so that a script killed at any moment leaves either version
+    // there, or a swap between two renames that repararInstalacion() (run at
+    // every start) finishes or undoes. It removes only what it made and the
+    // update's folder, which it holds (descriptor 9, handed over by Brezal)
+    // until it is gone, so that no cleaning takes it from under the copy.
     return QStringLiteral(R"(#!/bin/sh
 # Esperar a que la app en marcha se cierre del todo
 PID=$1
@@ -123,29 +134,26 @@ while kill -0 "$PID" 2>/dev/null; do sleep 0.3; i=$((i+1)); [ $i -gt 100 ] && br
 sleep 0.4
 P="$APP/bin/brezal"
 R="$APP/share/brezal"
-BP="$P.bak.$$"
-BR="$R.bak.$$"
 terminar() {
   rm -rf -- "$DESCARGA"
-  rm -f -- "$0"
+  exec 8<&- 9<&-
   exec "$P"
 }
-if [ -e "$BP" ] || [ -e "$BR" ] || ! mv -T -- "$P" "$BP" 2>/dev/null; then
-  # No se pudo apartar la copia instalada: se queda como estaba
-  terminar
+# Un cambio a la vez: Brezal no arregla la carpeta mientras alguien la tiene
+command exec 8<"$APP" && flock 8 || terminar
+# Un cambio cortado que nadie ha arreglado aún: se queda para Brezal
+[ -e "$R.old" ] && terminar
+rm -rf -- "$P.new" "$R.new"
+if cp -a -- "$NUEVA/bin/brezal" "$P.new" && cp -a -- "$NUEVA/share/brezal" "$R.new" && [ -f "$P.new" ] && [ -x "$P.new" ] && [ -d "$R.new" ] && mv -T -- "$R" "$R.old"; then
+  if mv -T -- "$R.new" "$R" && mv -T -- "$P.new" "$P"; then
+    rm -rf -- "$R.old"
+  else
+    # Falló el cambio: vuelven los recursos anteriores, con su programa
+    [ -e "$R" ] && mv -T -- "$R" "$R.new"
+    mv -T -- "$R.old" "$R"
+  fi
 fi
-if ! mv -T -- "$R" "$BR" 2>/dev/null; then
-  mv -T -- "$BP" "$P"
-  terminar
-fi
-if cp -a -- "$NUEVA/bin/brezal" "$P" && cp -a -- "$NUEVA/share/brezal" "$R" && [ -f "$P" ] && [ -x "$P" ] && [ -d "$R" ]; then
-  rm -rf -- "$BP" "$BR"
-else
-  # Falló la copia: restaurar la versión anterior para no romper nada
-  rm -rf -- "$P" "$R"
-  mv -T -- "$BP" "$P"
-  mv -T -- "$BR" "$R"
-fi
+rm -rf -- "$P.new" "$R.new"
 terminar)");
 }
 
@@ -309,15 +317,17 @@ void Actualizador::verificarYDesempaquetar()
     }
     descarga.reset();
     const QString destino = carpeta + QStringLiteral("/contenido");
+    using Desempaquetado = std::pair<Desempaquetar::Resultado, QString>;
     SegundoPlano::correr(
         this,
         [zip, destino] {
             if (!QDir().mkdir(destino))
-                return Desempaquetar::Resultado::fallo;
-            return Desempaquetar::zip(zip, destino);
+                return Desempaquetado{Desempaquetar::Resultado::fallo, {}};
+            const Desempaquetar::Resultado r = Desempaquetar::zip(zip, destino);
+            return Desempaquetado{r, r == Desempaquetar::Resultado::bien ? copiaNueva(destino) : QString()};
         },
-        [this, trabajo, destino](Desempaquetar::Resultado r) {
-            const QString nueva = r == Desempaquetar::Resultado::bien ? copiaNueva(destino) : QString();
+        [this, trabajo](const Desempaquetado &d) {
+            const auto &[r, nueva] = d;
             if (nueva.isEmpty()) {
                 trabajo->borrar();
                 fallo(r == Desempaquetar::Resultado::fallo ? kNoInstala : kNoValido);
@@ -326,27 +336,189 @@ void Actualizador::verificarYDesempaquetar()
             campos.fase = QStringLiteral("Instalando");
             campos.progreso = 1;
             Q_EMIT cambiado();
-            reemplazarYReiniciar(nueva, trabajo);
+            pedirPermisoEInstalar(nueva, trabajo);
         });
+}
+
+void Actualizador::pedirPermisoEInstalar(const QString &nuevaApp, const std::shared_ptr<CarpetaDeTrabajo> &trabajo)
+{
+    if (!permisoParaSalir) {
+        reemplazarYReiniciar(nuevaApp, trabajo);
+        return;
+    }
+    QPointer<Actualizador> yo(this);
+    permisoParaSalir([yo, nuevaApp, trabajo](std::optional<QString> porQueNo) {
+        if (!yo)
+            return;
+        if (porQueNo) {
+            trabajo->borrar();
+            yo->fallo(*porQueNo);
+            return;
+        }
+        yo->reemplazarYReiniciar(nuevaApp, trabajo);
+    });
 }
 
 void Actualizador::reemplazarYReiniciar(const QString &nuevaApp, const std::shared_ptr<CarpetaDeTrabajo> &trabajo)
 {
+    // The script lives in the update's folder: whatever removes a folder left
+    // by a killed script takes the script with it.
     const QString carpetaUpdate = trabajo->ruta();
-    const QString guion =
-        Entorno::temporalPrivado() + QStringLiteral("/bz-update-") + uuidMayusculas() + QStringLiteral(".sh");
+    const QString guion = carpetaUpdate + QStringLiteral("/bz-update-") + uuidMayusculas() + QStringLiteral(".sh");
     QSaveFile f(guion);
     const bool escrito = f.open(QIODevice::WriteOnly) && f.write(textoGuion().toUtf8()) >= 0 && f.commit();
     const QStringList argumentos{guion, QString::number(QCoreApplication::applicationPid()),
                                  Entorno::carpetaInstalada(), nuevaApp, carpetaUpdate};
-    if (!escrito || !lanzador(QStringLiteral("/bin/sh"), argumentos)) {
+    if (!escrito || !lanzador(QStringLiteral("/bin/sh"), argumentos, trabajo->descriptorDelCerrojo())) {
         // Nothing will swap the copies: we stay open and say so.
-        QFile::remove(guion);
         trabajo->borrar();
         fallo(kNoInstala);
         return;
     }
-    // From here the script removes the folder once the copies are swapped.
+    // From here the script holds the folder, and removes it once the copies
+    // are swapped.
     trabajo->soltar();
     alSalir();
+}
+
+bool Actualizador::lanzarDesligado(const QString &programa, const QStringList &argumentos, int heredado)
+{
+    std::vector<QByteArray> textos{QFile::encodeName(programa)};
+    for (const QString &a : argumentos)
+        textos.push_back(QFile::encodeName(a));
+    std::vector<char *> argv;
+    for (QByteArray &t : textos)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t acciones;
+    posix_spawnattr_t atributos;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawnattr_init(&atributos);
+    // A copy of the open folder, without close-on-exec: the lock goes with it.
+    if (heredado >= 0)
+        posix_spawn_file_actions_adddup2(&acciones, heredado, 9);
+    posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
+    // Its own session: nothing that ends our children, or our process group,
+    // when we quit reaches the script that has to outlive us.
+    sigset_t ninguna, porDefecto;
+    sigemptyset(&ninguna);
+    sigemptyset(&porDefecto);
+    sigaddset(&porDefecto, SIGPIPE);
+    sigaddset(&porDefecto, SIGCHLD);
+    posix_spawnattr_setsigmask(&atributos, &ninguna);
+    posix_spawnattr_setsigdefault(&atributos, &porDefecto);
+    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, argv.front(), &acciones, &atributos, argv.data(), environ);
+    posix_spawnattr_destroy(&atributos);
+    posix_spawn_file_actions_destroy(&acciones);
+    return r == 0;
+}
+
+namespace {
+
+bool existe(const QString &ruta)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(ruta).constData(), &st) == 0;
+}
+
+bool renombrar(const QString &de, const QString &a)
+{
+    return ::rename(QFile::encodeName(de).constData(), QFile::encodeName(a).constData()) == 0;
+}
+
+// A file, a link or a whole folder, never following a link.
+void quitar(const QString &ruta)
+{
+    if (esCarpeta(ruta))
+        QDir(ruta).removeRecursively();
+    else
+        QFile::remove(ruta);
+}
+
+bool procesoVivo(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// "<part>.bak.<pid>" set aside by the install script of earlier versions,
+// whose process is gone: by that pid.
+QHash<qint64, QString> apartadasAntes(const QString &parte)
+{
+    QHash<qint64, QString> por;
+    const QFileInfo info(parte);
+    const QString prefijo = info.fileName() + QStringLiteral(".bak.");
+    const QStringList nombres =
+        QDir(info.path()).entryList({prefijo + QLatin1Char('*')}, QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString &n : nombres) {
+        bool numero = false;
+        const qint64 pid = n.mid(prefijo.size()).toLongLong(&numero);
+        if (numero && !procesoVivo(pid))
+            por.insert(pid, info.path() + QLatin1Char('/') + n);
+    }
+    return por;
+}
+
+} // namespace
+
+void Actualizador::repararInstalacion()
+{
+    // Earlier versions wrote the script beside the update's folder, not in
+    // it; one that was killed left it there. A shell that still runs one
+    // reads it from its open file, unharmed.
+    const QDir privado(Entorno::temporalPrivado());
+    for (const QString &guion : privado.entryList({QStringLiteral("bz-update-*.sh")}, QDir::Files | QDir::Hidden))
+        QFile::remove(privado.filePath(guion));
+
+    const QString app = Entorno::carpetaInstalada();
+    if (!esFichero(app + QLatin1Char('/') + marcaCarpetaPropia()))
+        return;
+    const int fd = ::open(QFile::encodeName(app).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // A script holds it while it changes the folder.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    const QString p = app + QStringLiteral("/bin/brezal");
+    const QString r = app + QStringLiteral("/share/brezal");
+
+    // The script sets the old resources aside as "share/brezal.old" only once
+    // both new parts lie whole beside the old ones: with the resources not
+    // back in place it is undone, with them in place the program follows.
+    if (existe(r + QStringLiteral(".old"))) {
+        if (!existe(r))
+            renombrar(r + QStringLiteral(".old"), r);
+        else if (existe(p + QStringLiteral(".new")))
+            renombrar(p + QStringLiteral(".new"), p);
+    }
+
+    // Scripts of earlier versions set both parts aside, then copied the new
+    // ones in their place, and removed the program set aside first: with both
+    // still aside the copy may be half made, and the old version comes back.
+    const QHash<qint64, QString> programas = apartadasAntes(p);
+    const QHash<qint64, QString> recursos = apartadasAntes(r);
+    for (auto it = programas.cbegin(); it != programas.cend(); ++it) {
+        const bool ambas = recursos.contains(it.key());
+        if (!existe(p) || ambas)
+            renombrar(it.value(), p);
+        if (ambas) {
+            quitar(r);
+            renombrar(recursos.value(it.key()), r);
+        }
+    }
+    for (auto it = recursos.cbegin(); it != recursos.cend(); ++it) {
+        if (!existe(r))
+            renombrar(it.value(), r);
+    }
+
+    for (const QString &resto : {p + QStringLiteral(".new"), r + QStringLiteral(".new"), r + QStringLiteral(".old")})
+        quitar(resto);
+    for (const QHash<qint64, QString> *apartadas : {&programas, &recursos})
+        for (const QString &a : *apartadas)
+            quitar(a);
+    ::close(fd);
 }

@@ -1,5 +1,6 @@
 #include "updates/Desempaquetar.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -7,6 +8,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -199,4 +203,29 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
     if (archive_write_close(disco.get()) != ARCHIVE_OK)
         return Resultado::fallo;
     return entradas > 0 ? Resultado::bien : Resultado::fallo;
+}
+
+bool Desempaquetar::enlacesDentro(const QString &carpeta)
+{
+    Arbol arbol;
+    const QString base = carpeta + QLatin1Char('/');
+    QDirIterator it(carpeta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        const QByteArray nativa = QFile::encodeName(ruta);
+        struct stat st {};
+        if (::lstat(nativa.constData(), &st) != 0)
+            return false;
+        if (!S_ISLNK(st.st_mode))
+            continue;
+        QByteArray destino(4096, '\0');
+        const ssize_t n = ::readlink(nativa.constData(), destino.data(), size_t(destino.size()));
+        if (n <= 0 || n >= destino.size())
+            return false;
+        destino.truncate(n);
+        if (!ruta.startsWith(base) || !arbol.anadirEnlace(ruta.mid(base.size()), QFile::decodeName(destino)))
+            return false;
+    }
+    return true;
 }

@@ -22,4 +22,11 @@ qint64 limite(qint64 tamanoZip);
 
 Resultado zip(const QString &archivo, const QString &destino);
 
+// Whether every symbolic link under `carpeta` leads, read through the other
+// links there, to a place inside `carpeta`. A part of the unpacked archive
+// is copied on its own: its links must not lean on what lies beside it, as
+// "sube -> ../../../FUERA" inside share/brezal does although it stays within
+// the archive. Blocks: off the GUI thread.
+bool enlacesDentro(const QString &carpeta);
+
 }

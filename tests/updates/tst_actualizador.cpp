@@ -1,5 +1,6 @@
 #include "Banco.h"
 #include "ServidorPrueba.h"
+#include "ZipDePrueba.h"
 
 #include "platform/Entorno.h"
 #include "updates/Actualizador.h"
@@ -11,66 +12,22 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <archive.h>
-#include <archive_entry.h>
+#include <fcntl.h>
 
 namespace {
 
-// One entry of a zip the test builds: a file (with its mode), a folder, or a
-// symbolic link to `destino`.
-struct Entrada
-{
-    QByteArray ruta = {};
-    QByteArray contenido = {};
-    int modo = 0644;
-    enum { fichero, carpeta, enlace } clase = fichero;
-    QByteArray destino = {};
-};
+using Entrada = ZipDePrueba::Entrada;
 
 QByteArray hacerZip(const QList<Entrada> &entradas)
 {
-    QByteArray salida(4 << 20, '\0');
-    size_t usados = 0;
-    archive *a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_memory(a, salida.data(), size_t(salida.size()), &usados);
-    for (const Entrada &e : entradas) {
-        archive_entry *x = archive_entry_new();
-        archive_entry_set_pathname(x, e.ruta.constData());
-        switch (e.clase) {
-        case Entrada::fichero:
-            archive_entry_set_filetype(x, AE_IFREG);
-            archive_entry_set_perm(x, e.modo);
-            archive_entry_set_size(x, e.contenido.size());
-            break;
-        case Entrada::carpeta:
-            archive_entry_set_filetype(x, AE_IFDIR);
-            archive_entry_set_perm(x, 0755);
-            break;
-        case Entrada::enlace:
-            archive_entry_set_filetype(x, AE_IFLNK);
-            archive_entry_set_perm(x, 0777);
-            archive_entry_set_symlink(x, e.destino.constData());
-            break;
-        }
-        archive_write_header(a, x);
-        if (e.clase == Entrada::fichero)
-            archive_write_data(a, e.contenido.constData(), size_t(e.contenido.size()));
-        archive_entry_free(x);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    salida.truncate(qsizetype(usados));
-    return salida;
+    return ZipDePrueba::hacer(entradas);
 }
 
 const QByteArray kPrograma = "#!/bin/sh\necho nueva\n";
 
 QList<Entrada> copiaBuena()
 {
-    return {{"Brezal.app/", {}, 0755, Entrada::carpeta},
-            {"Brezal.app/bin/brezal", kPrograma, 0755},
-            {"Brezal.app/share/brezal/logo.png", "png"}};
+    return ZipDePrueba::copiaBuena(kPrograma);
 }
 
 QString sha(const QByteArray &datos)
@@ -93,12 +50,15 @@ class PruebaActualizador : public QObject
     {
         Actualizador a;
         QList<QStringList> lanzados;
+        // Whether the script was handed the update folder, open, to hold.
+        QList<bool> conCarpetaAbierta;
         int salidas = 0;
         bool lanzadorFalla = false;
         Vigilado()
         {
-            a.ponerLanzador([this](const QString &programa, const QStringList &args) {
+            a.ponerLanzador([this](const QString &programa, const QStringList &args, int heredado) {
                 lanzados.append(QStringList{programa} + args);
+                conCarpetaAbierta.append(heredado >= 0 && ::fcntl(heredado, F_GETFD) >= 0);
                 return !lanzadorFalla;
             });
             a.ponerAlSalir([this] { ++salidas; });
@@ -317,10 +277,12 @@ private Q_SLOTS:
         QCOMPARE(l.at(0), QStringLiteral("/bin/sh"));
         QCOMPARE(l.at(2), QString::number(QCoreApplication::applicationPid()));
         QCOMPARE(l.at(3), QDir::cleanPath(instalada));
-        // The script lies in the private folder; the download and the
-        // unpacked copy on disk, since they grow with the release.
-        QVERIFY(l.at(1).startsWith(Entorno::temporalPrivado()));
+        // The download, the unpacked copy and the script in one folder on
+        // disk, handed open to the script, which holds it until it is gone.
         QVERIFY(l.at(5).startsWith(Entorno::temporalEnDisco() + QLatin1Char('/')));
+        QVERIFY(l.at(1).startsWith(l.at(5) + QStringLiteral("/bz-update-")));
+        QVERIFY(l.at(1).endsWith(QStringLiteral(".sh")));
+        QCOMPARE(v.conCarpetaAbierta, QList<bool>{true});
         QFile guion(l.at(1));
         QVERIFY(guion.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(guion.readAll()), Actualizador::textoGuion());
@@ -361,6 +323,15 @@ private Q_SLOTS:
             << conVarias({{"Brezal.app/a", {}, 0777, Entrada::enlace, "b"}, {"Brezal.app/b", {}, 0777, Entrada::enlace, "a"}})
             << true << noValido;
         // 100 MB of zeros pack into a few hundred kilobytes.
+        // share/brezal is copied on its own: its links are read from there.
+        QTest::newRow("enlace de share/brezal que sale de su parte")
+            << con({"Brezal.app/share/brezal/sube", {}, 0777, Entrada::enlace, "../../../FUERA7"}) << true << noValido;
+        QTest::newRow("enlace de share/brezal al programa")
+            << con({"Brezal.app/share/brezal/programa", {}, 0777, Entrada::enlace, "../../bin/brezal"}) << true << noValido;
+        QTest::newRow("enlace de share/brezal que sale por otro suyo")
+            << conVarias({{"Brezal.app/share/brezal/aqui", {}, 0777, Entrada::enlace, "."},
+                          {"Brezal.app/share/brezal/sale", {}, 0777, Entrada::enlace, "aqui/../otra"}})
+            << true << noValido;
         QTest::newRow("bomba de descompresión")
             << con({"Brezal.app/share/brezal/ceros", QByteArray(100 * 1024 * 1024, '\0')}) << true << noValido;
         QTest::newRow("sin share/brezal") << hacerZip({{"Brezal.app/bin/brezal", kPrograma, 0755}}) << true << noValido;
@@ -393,6 +364,8 @@ private Q_SLOTS:
         QList<Entrada> e = copiaBuena();
         e.append({"Brezal.app/share/brezal/logo-grande.png", {}, 0777, Entrada::enlace, "logo.png"});
         e.append({"Brezal.app/atajo", {}, 0777, Entrada::enlace, "share/brezal/../brezal"});
+        e.append({"Brezal.app/share/brezal/iconos/actual", {}, 0777, Entrada::enlace, "../logo.png"});
+        e.append({"Brezal.app/share/brezal/iconos/todo", {}, 0777, Entrada::enlace, "../iconos/.."});
         const QByteArray zip = hacerZip(e);
         Vigilado v;
         v.a.instalar(ofrecer(zip, sha(zip)));
@@ -506,6 +479,43 @@ private Q_SLOTS:
         QVERIFY(!v.a.descargando());
         QCOMPARE(v.a.fase(), QString());
         QVERIFY(servidor->recibidas().isEmpty());
+    }
+
+    // Installing quits: whoever may say no is asked first, once the new copy
+    // is ready, and a "no" ends the attempt with its reason.
+    void permisoParaSalir_data()
+    {
+        QTest::addColumn<bool>("deja");
+        QTest::newRow("no deja") << false;
+        QTest::newRow("deja, más tarde") << true;
+    }
+
+    void permisoParaSalir()
+    {
+        QFETCH(bool, deja);
+        const QString motivo = QStringLiteral("«Copia de seguridad completa» sigue en marcha.");
+        const QByteArray zip = hacerZip(copiaBuena());
+        Vigilado v;
+        std::function<void(std::optional<QString>)> pendiente;
+        v.a.ponerPermisoParaSalir([&](auto responder) { pendiente = responder; });
+        v.a.instalar(ofrecer(zip, sha(zip)));
+        QTRY_VERIFY(pendiente);
+        // Nothing is started, nor quit, while the answer is awaited.
+        QCOMPARE(v.a.fase(), QStringLiteral("Instalando"));
+        QVERIFY(v.lanzados.isEmpty());
+        QCOMPARE(v.salidas, 0);
+        pendiente(deja ? std::nullopt : std::optional<QString>(motivo));
+        if (deja) {
+            QCOMPARE(v.lanzados.size(), 1);
+            QCOMPARE(v.salidas, 1);
+            return;
+        }
+        QVERIFY(v.lanzados.isEmpty());
+        QCOMPARE(v.salidas, 0);
+        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(motivo));
+        QVERIFY(!v.a.descargando());
+        QCOMPARE(v.a.fase(), QString());
+        QTRY_COMPARE(restosEnPrivado(), QStringList());
     }
 
     void guionQueNoArrancaNoCierraLaApp()
