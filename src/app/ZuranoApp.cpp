@@ -10,6 +10,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/MenuAcciones.h"
 #include "ui/vistas/MenuDeLaBarra.h"
+#include "updates/Actualizador.h"
 #include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTranslator>
+
+#include <utility>
 
 ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
 {
@@ -70,13 +73,31 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     principal->installEventFilter(this);
     principal->show();
 
+    // Installing an update quits: while the task runs it asks first, as
+    // "Salir" does.
+    Actualizador::compartido().ponerPermisoParaSalir([this](auto responder) {
+        const QString titulo = m.tarea().titulo();
+        preguntarAntesDeSalir([responder, titulo](bool salir) {
+            if (salir)
+                responder(std::nullopt);
+            else
+                responder(QStringLiteral("No he instalado la actualización: «") + titulo
+                          + QStringLiteral("» sigue en marcha. Vuelve a instalarla cuando termine."));
+        });
+    });
+
     // What runs killed with an earlier session left on disk (a whole
-    // decrypted backup, maybe) goes now, off the GUI thread.
-    QThreadPool::globalInstance()->start([] { CarpetaDeTrabajo::limpiarRestos(); });
+    // decrypted backup, maybe), and an update cut half way, go now, off the
+    // GUI thread.
+    QThreadPool::globalInstance()->start([] {
+        Actualizador::repararInstalacion();
+        CarpetaDeTrabajo::limpiarRestos();
+    });
 }
 
 ZuranoApp::~ZuranoApp()
 {
+    Actualizador::compartido().ponerPermisoParaSalir({});
     delete icono.data();
 }
 
@@ -155,10 +176,20 @@ void ZuranoApp::seguirIconoEnLaBarra()
 
 void ZuranoApp::pedirSalir()
 {
+    preguntarAntesDeSalir([](bool salir) {
+        if (salir)
+            QCoreApplication::quit();
+    });
+}
+
+void ZuranoApp::preguntarAntesDeSalir(std::function<void(bool salir)> responder)
+{
     if (!m.tarea().enMarcha()) {
-        QCoreApplication::quit();
+        responder(true);
         return;
     }
+    // One question answers everyone who asked while it is open.
+    alResponder.push_back(std::move(responder));
     if (pregunta) {
         pregunta->raise();
         return;
@@ -170,10 +201,14 @@ void ZuranoApp::pedirSalir()
     // Staying is the default: a stray Enter must not stop the work.
     pregunta->buttons().constFirst()->setText(QStringLiteral("Seguir aquí"));
     QPushButton *salir = pregunta->addButton(QStringLiteral("Salir"), QMessageBox::DestructiveRole);
-    connect(salir, &QPushButton::clicked, this, [this] {
-        if (m.tarea().enMarcha())
+    // However it goes (a button, Escape, the lock closing it), it answers once.
+    connect(pregunta, &QMessageBox::finished, this, [this, caja = pregunta.data(), salir] {
+        const bool si = caja->clickedButton() == salir;
+        if (si && m.tarea().enMarcha())
             m.tarea().cancelar();
-        QCoreApplication::quit();
+        const auto responder = std::exchange(alResponder, {});
+        for (const auto &r : responder)
+            r(si);
     });
     pregunta->open();
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class Modelo;
 class Preferencia;
@@ -50,6 +51,10 @@ public:
     // Quits, but while the task runs asks first: quitting stops it half-way.
     // "Salir" in the question cancels the task and quits.
     void pedirSalir();
+    // The same question for anything else that quits (installing an update):
+    // `responder` gets whether to quit, at once while no task runs. Quitting
+    // there cancels the task first.
+    void preguntarAntesDeSalir(std::function<void(bool salir)> responder);
     // The question while it is open.
     QMessageBox *preguntaDeSalir() const;
 
@@ -69,4 +74,5 @@ private:
     std::unique_ptr<QMenu> menuDeLaBarra;
     ConstruirMenu construirMenu = &ZuranoApp::menuBasico;
     QPointer<QMessageBox> pregunta;
+    std::vector<std::function<void(bool)>> alResponder;
 };

@@ -1,10 +1,13 @@
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
+#include "ServidorPrueba.h"
+#include "ZipDePrueba.h"
 
 #include "app/ZuranoApp.h"
 #include "tasks/Tarea.h"
 #include "core/Modelo.h"
 #include "core/Preferencia.h"
+#include "platform/Entorno.h"
 #include "platform/vistas/Elegidor.h"
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
@@ -12,10 +15,13 @@
 #include "ui/vistas/DialogoContrasena.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/VistaBloqueo.h"
+#include "updates/Actualizador.h"
 #include "ventana/BarraLateral.h"
 #include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QPushButton>
@@ -47,6 +53,15 @@ QList<QAction *> accionesDe(const QList<QAction *> &acciones)
             todas << accionesDe(a->menu()->actions());
     }
     return todas;
+}
+
+// The question's button that quits, beside the default "Seguir aquí".
+QAbstractButton *botonSalir(const QMessageBox *pregunta)
+{
+    for (QAbstractButton *b : pregunta->buttons())
+        if (b->text() == QStringLiteral("Salir"))
+            return b;
+    return nullptr;
 }
 
 QStringList textos(const QMenu &menu)
@@ -208,10 +223,7 @@ private Q_SLOTS:
         app.ventana().close();
         QTRY_VERIFY(app.preguntaDeSalir());
         QVERIFY(app.ventana().isVisible());
-        QPushButton *deVerdad = nullptr;
-        for (QAbstractButton *b : app.preguntaDeSalir()->buttons())
-            if (b->text() == QStringLiteral("Salir"))
-                deVerdad = qobject_cast<QPushButton *>(b);
+        QAbstractButton *deVerdad = botonSalir(app.preguntaDeSalir());
         QVERIFY(deVerdad);
         deVerdad->click();
         QVERIFY(!t.enMarcha());
@@ -241,6 +253,60 @@ private Q_SLOTS:
         t.cancelar();
         QTRY_VERIFY(!t.enMarcha());
         Preferencia(QStringLiteral("iconoEnLaBarra"), false).ponerValor(false);
+    }
+
+    // Installing an update quits: while the task runs it asks as "Salir"
+    // does. Staying ends the attempt saying why; quitting stops the task
+    // before the install script starts.
+    void instalarConAlgoEnMarcha()
+    {
+        const QString instalada = banco->raiz() + QStringLiteral("/brezal");
+        banco->escribirFichero(instalada + QStringLiteral("/bin/brezal"), "#!/bin/sh\n");
+        banco->escribirFichero(instalada + QStringLiteral("/share/brezal/logo.png"), "png");
+        banco->escribirFichero(instalada + QLatin1Char('/') + Actualizador::marcaCarpetaPropia(), "");
+        Entorno::ponerEjecutable(instalada + QStringLiteral("/bin/brezal"));
+        ServidorPrueba servidor;
+        const QByteArray zip = ZipDePrueba::hacer(ZipDePrueba::copiaBuena());
+        servidor.responder(QStringLiteral("/brezal.zip"), {200, zip, "application/zip"});
+        const Actualizador::Manifiesto oferta{
+            QStringLiteral("9.9"), servidor.url(QStringLiteral("/brezal.zip")), {},
+            QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()), {}, {}};
+
+        ZuranoApp app(*modelo, {});
+        Actualizador &a = Actualizador::compartido();
+        int lanzados = 0;
+        int salidas = 0;
+        a.ponerLanzador([&](const QString &, const QStringList &, int) { return ++lanzados > 0; });
+        a.ponerAlSalir([&] { ++salidas; });
+        const auto devolver = qScopeGuard([&a] {
+            a.ponerLanzador(&Actualizador::lanzarDesligado);
+            a.ponerAlSalir([] { QCoreApplication::quit(); });
+        });
+        Tarea &t = modelo->tarea();
+        QVERIFY(lanzarTareaQueNoAcaba());
+
+        a.instalar(oferta);
+        QTRY_VERIFY(app.preguntaDeSalir());
+        QCOMPARE(app.preguntaDeSalir()->text(),
+                 QStringLiteral("«Sacando tus datos de la copia» sigue en marcha. Si sales ahora, se para a medias."));
+        QCOMPARE(lanzados, 0);
+        app.preguntaDeSalir()->defaultButton()->click();
+        QTRY_VERIFY(!a.descargando());
+        QCOMPARE(a.avisoDescarga(), std::optional<QString>(QStringLiteral(
+                                        "No he instalado la actualización: «Sacando tus datos de la copia» sigue en "
+                                        "marcha. Vuelve a instalarla cuando termine.")));
+        QVERIFY(t.enMarcha());
+        QCOMPARE(lanzados, 0);
+        QCOMPARE(salidas, 0);
+
+        a.instalar(oferta);
+        QTRY_VERIFY(app.preguntaDeSalir());
+        QAbstractButton *salir = botonSalir(app.preguntaDeSalir());
+        QVERIFY(salir);
+        salir->click();
+        QVERIFY(!t.enMarcha());
+        QCOMPARE(lanzados, 1);
+        QCOMPARE(salidas, 1);
     }
 
     void sinAjusteNoHayIcono()
