@@ -291,7 +291,8 @@ private Q_SLOTS:
                  QStringLiteral("«Sacando tus datos de la copia» sigue en marcha. Si sales ahora, se para a medias."));
         QCOMPARE(lanzados, 0);
         app.preguntaDeSalir()->defaultButton()->click();
-        QTRY_VERIFY(!a.descargando());
+        QTRY_VERIFY(!app.preguntaDeSalir());
+        QVERIFY(!a.descargando());
         QCOMPARE(a.avisoDescarga(), std::optional<QString>(QStringLiteral(
                                         "No he instalado la actualización: «Sacando tus datos de la copia» sigue en "
                                         "marcha. Vuelve a instalarla cuando termine.")));
