@@ -388,8 +388,8 @@ void Tarea::cerrarBusqueda(const BusquedaEspias &b, int estado)
     } else if (b.indicadores.value_or(0) < 1) {
         motivo = QStringLiteral("no tengo las listas de programas espía");
         explicacion = QStringLiteral("mvt no ha cargado ninguna lista de programas espía conocidos: sin ellas no "
-                                     "compara nada. Pulsa «Actualizar las listas de programas espía» (usa internet) y "
-                                     "vuelve a buscar.");
+                                     "compara nada. Pulsa «Actualizar las listas» en Seguridad (usa internet) y vuelve "
+                                     "a buscar.");
     } else if (b.leidos < 1) {
         motivo = QStringLiteral("mvt no llegó a leer la copia");
     }

@@ -438,9 +438,9 @@ private Q_SLOTS:
         m = std::make_unique<Modelo>();
         QVERIFY(EsperaDelModelo::trasBusqueda(*m));
         auto *p = mostrar(new PanelSeguridad(*m, {}), 1000);
-        BotonGrande *b = baldosa(p, QStringLiteral("Actualizar las listas de programas espía"));
+        BotonGrande *b = baldosa(p, QStringLiteral("Actualizar las listas"));
         QVERIFY(b);
-        QCOMPARE(b->pie(), QStringLiteral("Usa internet: trae las listas con las que se compara"));
+        QCOMPARE(b->pie(), QStringLiteral("De programas espía conocidos. Usa internet"));
         for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
             marco->resize(tamano);
             QApplication::processEvents();

@@ -336,7 +336,7 @@ private Q_SLOTS:
             << QJsonArray{indicadores(0), manifiestoLeido(), resumen({0, 0, 0, 0, 0})} << soloInfo << 0 << false
             << kNoComprobado + QStringLiteral("no tengo las listas de programas espía")
             << QStringLiteral("mvt no ha cargado ninguna lista de programas espía conocidos: sin ellas no compara nada. Pulsa "
-                              "«Actualizar las listas de programas espía» (usa internet) y vuelve a buscar.");
+                              "«Actualizar las listas» en Seguridad (usa internet) y vuelve a buscar.");
         QTest::newRow("dos hallazgos")
             << QJsonArray{indicadores(1234), manifiestoLeido(), crit, alta, resumen({0, 0, 0, 1, 1})}
             << Ficheros{{QStringLiteral("info.json"), kInfo}, {QStringLiteral("alerts.json"), dos}} << 0 << true

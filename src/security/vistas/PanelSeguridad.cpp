@@ -316,8 +316,8 @@ QWidget *PanelSeguridad::herramientas()
                                     }));
     // mvt compares the backup with lists it keeps on the computer; bringing
     // them goes to the internet, so it is the person's own choice.
-    rejilla->anadir(new BotonGrande(QStringLiteral("arrow.down.circle"), QStringLiteral("Actualizar las listas de programas espía"),
-                                    QStringLiteral("Usa internet: trae las listas con las que se compara"),
+    rejilla->anadir(new BotonGrande(QStringLiteral("arrow.down.circle"), QStringLiteral("Actualizar las listas"),
+                                    QStringLiteral("De programas espía conocidos. Usa internet"),
                                     [this] { m.tarea().actualizarListasEspias(); }));
     rejilla->anadir(new BotonGrande(QStringLiteral("hand.raised"), QStringLiteral("Qué pide cada app"),
                                     QStringLiteral("Cámara, micrófono, ubicación, rastreo"), [this] { verPermisos(); }));
