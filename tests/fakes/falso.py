@@ -9,6 +9,7 @@ BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 """
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -84,7 +85,7 @@ MVT_ANCHO = 80
 def mvt_envolver(texto, ancho=MVT_ANCHO):
     cortes = []
     posicion = 0
-    for palabra in __import__("re").finditer(r"\s*\S+\s*", texto):
+    for palabra in re.finditer(r"\s*\S+\s*", texto):
         inicio, largo = palabra.start(), len(palabra.group(0).rstrip())
         if posicion + largo > ancho:
             if largo > ancho:
