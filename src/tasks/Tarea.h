@@ -292,8 +292,14 @@ public:
     static QString explicar(const QStringList &registro);
 
     // Looks for known spyware in the iPhone's backup with mvt, writing its
-    // findings into `destino`.
+    // findings into a folder of their own inside `destino`. An encrypted
+    // backup is decrypted first into a held work folder, gone when the run
+    // is over however it ends. Never clean unless the backup was read and
+    // compared with at least one known indicator.
     std::optional<quint64> buscarEspias(const QString &udid, const QString &carpetaCopias, const QString &destino);
+    // Brings mvt's lists of known spyware from the internet, as the task.
+    // False when nothing started.
+    bool actualizarListasEspias();
 
     // Battery cycles, health (percent) and temperature (degrees) read from the
     // engine's script. Blocks up to 40 s: never on the GUI thread.
@@ -393,8 +399,12 @@ private:
     // The parts of the restore and the scan that follow the secret store's answer.
     void restaurarCon(Corrida corrida, const QString &herramienta, const QString &udid,
                       const QString &carpetaCopias, QString clave);
-    void buscarEspiasCon(Corrida corrida, const QString &mvt, const QString &copia, const QString &destino,
-                         const QString &clave);
+    struct BusquedaEspias;
+    void buscarEspiasCon(Corrida corrida, std::shared_ptr<BusquedaEspias> busqueda, const QString &clave);
+    void revisarConMvt(Corrida corrida, std::shared_ptr<BusquedaEspias> busqueda, const QString &objetivo);
+    void cerrarBusqueda(const BusquedaEspias &busqueda, int estado);
+    // Ends the scan as failed, saying why nothing can be told about the backup.
+    void noComprobado(const QString &motivo, const QString &explicacion);
 
     struct Campos
     {

@@ -9,6 +9,7 @@ BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 """
 import json
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -75,6 +76,76 @@ def escribir(flujo, texto):
     flujo.flush()
 
 
+# mvt prints through rich on standard output; on a pipe rich wraps at 80
+# columns: between words, a word too long for a line alone on lines of its
+# own cut at the width, and the spaces at a break left at the line's end.
+MVT_ANCHO = 80
+
+
+def mvt_envolver(texto, ancho=MVT_ANCHO):
+    cortes = []
+    posicion = 0
+    for palabra in re.finditer(r"\s*\S+\s*", texto):
+        inicio, largo = palabra.start(), len(palabra.group(0).rstrip())
+        if posicion + largo > ancho:
+            if largo > ancho:
+                trozos = len(palabra.group(0))
+                resto = trozos % ancho or ancho
+                primeros = [ancho] * ((trozos - resto) // ancho)
+                for n in primeros:
+                    if inicio:
+                        cortes.append(inicio)
+                    inicio += n
+                if inicio:
+                    cortes.append(inicio)
+                posicion = resto
+            elif posicion and inicio:
+                cortes.append(inicio)
+                posicion = len(palabra.group(0))
+        else:
+            posicion += len(palabra.group(0))
+    lineas = [texto[a:b] for a, b in zip([0] + cortes, cortes + [len(texto)])]
+    return [l[: max(ancho, len(l.rstrip()))] for l in lineas]
+
+
+def mvt_registro(nivel, origen, mensaje):
+    """One log record as mvt's handler prints it: the level in a column of 14."""
+    return "".join(l + "\n" for l in mvt_envolver(f"{nivel:<14} [{origen}] {mensaje}"))
+
+
+def mvt_panel(titulo, lineas):
+    dentro = MVT_ANCHO - 2
+    cabeza = f" {titulo} "
+    izquierda = (dentro - len(cabeza)) // 2
+    salida = "\n\u256d" + "\u2500" * izquierda + cabeza + "\u2500" * (dentro - izquierda - len(cabeza)) + "\u256e\n"
+    for l in lineas:
+        for trozo in (mvt_envolver(l, dentro - 2) if l else [""]):
+            salida += "\u2502 " + trozo.rstrip().ljust(dentro - 2) + " \u2502\n"
+    return salida + "\u2570" + "\u2500" * dentro + "\u256f\n"
+
+
+MVT_AYUDA = ("Please seek reputable expert help if you have serious concerns about a possible spyware attack. "
+             "Such support is available to human rights defenders and civil society through Amnesty "
+             "International's Security Lab at https://securitylab.amnesty.org/get-help/?c=mvt")
+
+
+def mvt_resumen(cuentas):
+    """The closing panels of a check: the alerts by severity, then the note or warning."""
+    niveles = ["INFORMATIONAL", "LOW", "MEDIUM", "HIGH", "CRITICAL"]
+    salida = mvt_panel("ALERTS", [f"MVT produced {n} {nivel} alerts." for nivel, n in zip(niveles, cuentas)])
+    if cuentas[3] > 0 or cuentas[4] > 0:
+        return salida + mvt_panel("WARNING", [
+            "MVT produced HIGH or CRITICAL alerts. Only expert review can confirm if the detected "
+            "indicators are signs of an attack.", "", MVT_AYUDA])
+    return salida + mvt_panel("NOTE", ["The lack of severe alerts does not equate to a clean bill of health.", "",
+                                       MVT_AYUDA])
+
+
+def mvt_logo(version):
+    return f"\n\n        MVT - Mobile Verification Toolkit\n                https://mvt.re\n" \
+           f"                Version: {version}\n\n\n"
+
+
 def main():
     nombre, args = nombre_y_argumentos()
     carpeta = os.environ.get("BREZAL_FALSOS_ESCENARIO")
@@ -106,6 +177,12 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
             escribir(sys.stdout, paso["crudo"])
         elif "error" in paso:
             escribir(sys.stderr, paso["error"])
+        elif "mvt" in paso:
+            escribir(sys.stdout, mvt_registro(*paso["mvt"]))
+        elif "mvt_logo" in paso:
+            escribir(sys.stdout, mvt_logo(paso["mvt_logo"]))
+        elif "mvt_resumen" in paso:
+            escribir(sys.stdout, mvt_resumen(paso["mvt_resumen"]))
         elif "hex" in paso:
             sys.stdout.buffer.write(bytes.fromhex(paso["hex"]))
             sys.stdout.buffer.flush()

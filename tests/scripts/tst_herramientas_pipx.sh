@@ -29,10 +29,41 @@ comprobar() {  # name, condition
   if eval "$2"; then pasadas=$((pasadas + 1)); else fallos=$((fallos + 1)); echo "FALLA: $1"; fi
 }
 
-correr() {  # case folder; runs the step with the stand-in first on PATH
+# mvt as pipx leaves it in ~/.local/bin: download-iocs prints mvt's own records
+# (through the tools' stand-in, which prints them as mvt does) and keeps the
+# lists where mvt does; offline it logs the error and still ends with 0.
+falso="$(cd "$(dirname "$0")/.." && pwd)/fakes/falso.py"
+mvt_falso() {  # home
+  mkdir -p "$1/.local/bin"
+  cat >"$1/.local/bin/mvt-ios" <<MVT
+#!/usr/bin/python3
+import importlib.util, os, sys
+spec = importlib.util.spec_from_file_location("falso", "$falso")
+falso = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(falso)
+with open(os.path.join(os.environ["PIPX_FALSO"], "mvt"), "a") as f:
+    f.write(" ".join(sys.argv[1:]) + "\\n")
+sys.stdout.write(falso.mvt_logo("2026.7.29"))
+u = "mvt.common.updates"
+if os.path.exists(os.path.join(os.environ["PIPX_FALSO"], "sin-red")):
+    indice = "https://raw.githubusercontent.com/mvt-project/mvt-indicators/main/indicators.yaml"
+    sys.stdout.write(falso.mvt_registro("ERROR", u, "Failed to retrieve indicators index from %s: %s" % (
+        indice, "HTTPSConnectionPool(host='raw.githubusercontent.com', port=443): Max retries exceeded")))
+    sys.exit(0)
+listas = os.path.join(os.environ.get("XDG_DATA_HOME") or os.path.expanduser("~/.local/share"), "mvt", "indicators")
+os.makedirs(listas, exist_ok=True)
+ruta = os.path.join(listas, "raw.githubusercontent.com_AmnestyTech_investigations_master_2021-07-18_nso_pegasus.stix2")
+open(ruta, "w").write("{}")
+sys.stdout.write(falso.mvt_registro("", u, 'Downloaded indicators "%s" to %s' % (
+    "NSO Group Pegasus Indicators of Compromise", ruta)))
+MVT
+  chmod +x "$1/.local/bin/mvt-ios"
+}
+
+correr() {  # case folder; runs the step with the stand-in first on PATH, in a home of its own
   export PIPX_FALSO="$trabajo/$1"
-  mkdir -p "$PIPX_FALSO"
-  salida="$(PATH="$trabajo/bin:$PATH" "$guion" 2>&1)"
+  mkdir -p "$PIPX_FALSO/casa"
+  salida="$(env -u XDG_DATA_HOME HOME="$PIPX_FALSO/casa" PATH="$trabajo/bin:$PATH" "$guion" 2>&1)"
   estado=$?
 }
 
@@ -61,6 +92,26 @@ correr sinred
 comprobar "sin índice: no falla el set-up" '[ $estado -eq 0 ]'
 comprobar "sin índice: intentó las dos" '[ "$(grep -c "^install" "$trabajo/sinred/llamadas")" -eq 2 ]'
 comprobar "sin índice: una línea con las órdenes exactas" '[ "$(grep -c "No se ha podido instalar" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: pipx install pymobiledevice3 && pipx install mvt" <<<"$salida"'
+
+# mvt installed and no lists yet: they are brought once, without mvt's own update checks.
+mkdir -p "$trabajo/listas/casa"
+printf 'pymobiledevice3 4.14.0\nmvt 2.5.4\n' >"$trabajo/listas/instalados"
+mvt_falso "$trabajo/listas/casa"
+correr listas
+comprobar "listas: trae las listas" '[ "$(cat "$trabajo/listas/mvt")" = "--disable-update-check --disable-indicator-update-check download-iocs" ]'
+comprobar "listas: guardadas donde mvt las busca" 'ls "$trabajo/listas/casa/.local/share/mvt/indicators/"*.stix2 >/dev/null'
+comprobar "listas: sin aviso de fallo" '! grep -q "No se han podido" <<<"$salida"'
+correr listas
+comprobar "listas: ya están, no vuelve a traerlas" '[ "$(wc -l <"$trabajo/listas/mvt")" -eq 1 ]'
+
+# Offline: mvt ends with 0 having brought nothing; one line says what to run later.
+mkdir -p "$trabajo/listassinred/casa"
+printf 'pymobiledevice3 4.14.0\nmvt 2.5.4\n' >"$trabajo/listassinred/instalados"
+touch "$trabajo/listassinred/sin-red"
+mvt_falso "$trabajo/listassinred/casa"
+correr listassinred
+comprobar "listas sin red: no falla el set-up" '[ $estado -eq 0 ]'
+comprobar "listas sin red: una línea con la orden" '[ "$(grep -c "No se han podido traer las listas" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: mvt-ios download-iocs$" <<<"$salida"'
 
 # No pipx at all: says how to get it, and does not fail.
 mkdir -p "$trabajo/sinpipx"

@@ -429,6 +429,33 @@ private Q_SLOTS:
         QVERIFY(!p.cargando());
     }
 
+    // The lists mvt compares with come from the internet only when asked for,
+    // whether or not an iPhone is there.
+    void listasDeProgramasEspiaAPeticion()
+    {
+        banco->conectarIPhones({});
+        banco->instalarFalsos({QStringLiteral("mvt-ios")});
+        m = std::make_unique<Modelo>();
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        auto *p = mostrar(new PanelSeguridad(*m, {}), 1000);
+        BotonGrande *b = baldosa(p, QStringLiteral("Actualizar las listas"));
+        QVERIFY(b);
+        QCOMPARE(b->pie(), QStringLiteral("De programas espía conocidos. Usa internet"));
+        for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
+            marco->resize(tamano);
+            QApplication::processEvents();
+            QVERIFY(marco->grab().save(QStringLiteral("/tmp/seguridad-herramientas-%1.png").arg(tamano.width())));
+            QVERIFY(!b->recortado());
+        }
+        QVERIFY(banco->llamadas(QStringLiteral("mvt-ios")).isEmpty());
+        b->click();
+        QTRY_COMPARE(banco->llamadas(QStringLiteral("mvt-ios")).size(), 1);
+        QCOMPARE(textos(banco->llamadas(QStringLiteral("mvt-ios")).at(0).value("argv").toArray()),
+                 (QStringList{QStringLiteral("--disable-update-check"), QStringLiteral("--disable-indicator-update-check"),
+                              QStringLiteral("download-iocs")}));
+        QTRY_VERIFY(!m->tarea().enMarcha());
+    }
+
     // --- Sale check and sheet ----------------------------------------------------
 
     // What the model keeps, by how the sale check ends.

@@ -2,13 +2,17 @@
 #include "Banco.h"
 
 #include "core/Llavero.h"
+#include "platform/Entorno.h"
 #include "tasks/Actividad.h"
 #include "tasks/Diario.h"
+#include "tasks/LectorMvt.h"
 #include "tasks/Tarea.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QtTest>
 
 #include <memory>
@@ -21,15 +25,66 @@ const QString kMvt = QStringLiteral("mvt-ios");
 const QString kAnalizando = QStringLiteral("Analizando la copia con los indicadores conocidos…");
 const QString kNiRastro = QStringLiteral("Ni un rastro de los programas espía conocidos.");
 const QString kAviso = QStringLiteral("\u26A0\uFE0F ");
+const QString kNoComprobado = QStringLiteral("No he podido comprobarlo: ");
+const QStringList kSinConsultas = {QStringLiteral("--disable-update-check"),
+                                   QStringLiteral("--disable-indicator-update-check")};
 
-QJsonObject linea(const QString &t) { return {{QStringLiteral("linea"), t}}; }
-QJsonObject error(const QString &t) { return {{QStringLiteral("error"), t}}; }
+const QString kColeccion = QStringLiteral("NSO Group Pegasus Indicators of Compromise");
+const QString kUrl = QStringLiteral("Found a known suspicious URL https://bit.ly/3xYzAbC matching indicator \"bit.ly\" "
+                                    "from \"NSO Group Pegasus Indicators of Compromise\"");
+const QString kDominio = QStringLiteral("Found a known suspicious domain https://free247downloads.com/a/b matching "
+                                        "indicator \"free247downloads.com\" from \"NSO Group Pegasus Indicators of "
+                                        "Compromise\"");
+
+// Steps of the stand-in that print what mvt prints: its records (wrapped as
+// on a pipe), its logo and its closing panels.
+QJsonObject registro(const QString &nivel, const QString &origen, const QString &texto)
+{
+    return {{QStringLiteral("mvt"), QJsonArray{nivel, origen, texto}}};
+}
+QJsonObject info(const QString &origen, const QString &texto) { return registro(QString(), origen, texto); }
+QJsonObject logo() { return {{QStringLiteral("mvt_logo"), QStringLiteral("2026.7.29")}}; }
+QJsonObject resumen(const QList<int> &cuentas)
+{
+    QJsonArray a;
+    for (int n : cuentas)
+        a.append(n);
+    return {{QStringLiteral("mvt_resumen"), a}};
+}
 QJsonObject dormir(double s) { return {{QStringLiteral("dormir"), s}}; }
 
-QJsonObject caso(const QJsonArray &pasos, int estado = 0)
+const QString kComando = QStringLiteral("mvt.ios.cmd_check_backup");
+QJsonObject indicadores(int n) { return info(kComando, QStringLiteral("Loaded a total of %1 unique indicators").arg(n)); }
+QJsonObject manifiestoLeido()
 {
-    return {{QStringLiteral("pasos"), pasos}, {QStringLiteral("estado"), estado}};
+    return info(QStringLiteral("mvt.ios.modules.backup.manifest"),
+                QStringLiteral("Extracted a total of 48211 file metadata items"));
 }
+QJsonObject alerta(const QString &nivel, const QString &modulo, const QString &texto)
+{
+    return registro(nivel, QStringLiteral("mvt.ios.modules.mixed.") + modulo, texto);
+}
+
+QJsonObject alertaJson(const QString &nivel, const QString &modulo, const QString &mensaje, const QString &indicador)
+{
+    QJsonObject o{{QStringLiteral("level"), nivel},
+                  {QStringLiteral("module"), modulo},
+                  {QStringLiteral("message"), mensaje},
+                  {QStringLiteral("event_time"), QStringLiteral("2026-11-02 08:14:55.000000")},
+                  {QStringLiteral("event"), QJsonObject{{QStringLiteral("isodate"), QStringLiteral("2026-11-02 08:14:55.000000")}}},
+                  {QStringLiteral("matched_indicator"), QJsonValue::Null}};
+    if (!indicador.isEmpty())
+        o[QStringLiteral("matched_indicator")] = QJsonObject{{QStringLiteral("value"), indicador},
+                                                             {QStringLiteral("type"), QStringLiteral("domains")},
+                                                             {QStringLiteral("name"), kColeccion},
+                                                             {QStringLiteral("stix2_file_name"), QStringLiteral("pegasus.stix2")}};
+    return o;
+}
+
+using Ficheros = QMap<QString, QByteArray>;
+
+QByteArray json(const QJsonArray &a) { return QJsonDocument(a).toJson(); }
+const QByteArray kInfo = R"({"target_path": "/x", "mvt_version": "2026.7.29", "ioc_files": [], "hashes": []})";
 
 } // namespace
 
@@ -39,18 +94,82 @@ class PruebaEspias : public QObject
 
     std::unique_ptr<Banco> banco;
     std::shared_ptr<AlmacenEnMemoria> almacen;
+    int fixtures = 0;
 
     QString copias() const { return banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad"); }
+    QString copia() const { return copias() + QLatin1Char('/') + kUdid; }
     QString destino() const { return banco->home() + QStringLiteral("/Brezal/Ana/Análisis de seguridad"); }
     const QList<Actividad> &diario() { return Diario::compartido().lista(); }
 
-    void hacerCopia() { banco->escribirFichero(copias() + QLatin1Char('/') + kUdid + QStringLiteral("/Manifest.db")); }
-
-    void analizar(Tarea &t, const QJsonArray &pasos, int estado)
+    void hacerCopia()
     {
-        banco->escenario(kMvt, QJsonArray{caso(pasos, estado)});
+        banco->escribirFichero(copia() + QStringLiteral("/Manifest.db"));
+        banco->escribirFichero(copia() + QStringLiteral("/Info.plist"));
+    }
+
+    // What the stand-in copies where mvt writes: its result files, and a
+    // decrypted backup.
+    QString fixture(const QString &nombre, const Ficheros &ficheros)
+    {
+        const QString carpeta = banco->raiz() + QStringLiteral("/fixtures/") + nombre + QString::number(++fixtures);
+        QDir().mkpath(carpeta);
+        for (auto it = ficheros.begin(); it != ficheros.end(); ++it)
+            banco->escribirFichero(carpeta + QLatin1Char('/') + it.key(), it.value());
+        return carpeta;
+    }
+
+    // A check-backup that writes `ficheros` into its output folder (argument 4).
+    QJsonObject revision(const QJsonArray &pasos, const Ficheros &ficheros, int estado = 0)
+    {
+        QJsonArray todo{logo()};
+        for (const auto &p : pasos)
+            todo.append(p);
+        if (!ficheros.isEmpty())
+            todo.append(QJsonObject{{QStringLiteral("copiar"), fixture(QStringLiteral("resultado"), ficheros)},
+                                    {QStringLiteral("a_argumento"), 4}});
+        return {{QStringLiteral("prefijo"), QJsonArray::fromStringList(kSinConsultas + QStringList{QStringLiteral("check-backup")})},
+                {QStringLiteral("pasos"), todo},
+                {QStringLiteral("estado"), estado}};
+    }
+
+    QJsonObject revisionLimpia()
+    {
+        return revision({indicadores(1234), manifiestoLeido(), resumen({0, 0, 0, 0, 0})}, {{QStringLiteral("info.json"), kInfo}});
+    }
+
+    // A decrypt-backup as mvt runs it with the password in its environment.
+    QJsonObject descifrado(const QJsonArray &pasos, int estado, bool escribe)
+    {
+        const QString d = QStringLiteral("mvt.ios.decrypt");
+        QJsonArray todo{logo(), info(QStringLiteral("mvt"), QStringLiteral("Using password from MVT_IOS_BACKUP_PASSWORD environment variable")),
+                        info(d, QStringLiteral("Decrypting iOS backup at path %1 with password").arg(copia()))};
+        if (escribe) {
+            todo.append(QJsonObject{{QStringLiteral("copiar"),
+                                     fixture(QStringLiteral("descifrada"), {{QStringLiteral("Manifest.db"), "SQLite format 3"},
+                                                                            {QStringLiteral("Info.plist"), "<plist/>"},
+                                                                            {QStringLiteral("3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28"), "mensajes"}})},
+                                    {QStringLiteral("a_argumento"), 4}});
+            todo.append(info(d, QStringLiteral("Decrypted file Library/SMS/sms.db [HomeDomain] to %1/3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28")
+                                    .arg(Entorno::temporalEnDisco() + QStringLiteral("/espias-AbC123/") + kUdid)));
+        }
+        for (const auto &p : pasos)
+            todo.append(p);
+        return {{QStringLiteral("prefijo"), QJsonArray::fromStringList(kSinConsultas + QStringList{QStringLiteral("decrypt-backup")})},
+                {QStringLiteral("pasos"), todo},
+                {QStringLiteral("estado"), estado}};
+    }
+
+    void analizar(Tarea &t, const QJsonArray &casos)
+    {
+        banco->escenario(kMvt, casos);
         QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
-        QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+        QTRY_VERIFY(!t.enMarcha());
+    }
+
+    // The folders mvt was given to decrypt into, still on disk.
+    QStringList descifradasQueQuedan() const
+    {
+        return QDir(Entorno::temporalEnDisco()).entryList({QStringLiteral("espias-*")}, QDir::Dirs | QDir::Hidden);
     }
 
 private Q_SLOTS:
@@ -72,125 +191,403 @@ private Q_SLOTS:
         banco.reset();
     }
 
+    void juntaLosRegistrosEnvueltos_data()
+    {
+        QTest::addColumn<QStringList>("lineas");
+        QTest::addColumn<QList<LectorMvt::Registro>>("registros");
+        const QString sms = QStringLiteral("mvt.ios.modules.mixed.sms");
+        // As rich wraps them on a pipe: spaces at the break, a long word folded alone.
+        QTest::newRow("alerta en tres líneas")
+            << QStringList{QStringLiteral("CRITICAL ALERT [mvt.ios.modules.mixed.sms] Found a known suspicious URL"),
+                           QStringLiteral("https://bit.ly/3xYzAbC matching indicator \"bit.ly\" from \"NSO Group Pegasus"),
+                           QStringLiteral("Indicators of Compromise\"")}
+            << QList<LectorMvt::Registro>{{QStringLiteral("CRITICAL ALERT"), sms, kUrl}};
+        QTest::newRow("palabra plegada")
+            << QStringList{QStringLiteral("[mvt.ios.cmd_check_backup] Parsing STIX2 indicators file at path"),
+                           QStringLiteral("'/home/ana/.local/share/mvt/indicators/raw.githubusercontent.com_AmnestyTech_inv"),
+                           QStringLiteral("estigations_master_2021-07-18_nso_pegasus.stix2'"),
+                           QStringLiteral("[mvt.ios.cmd_check_backup] Loaded a total of 0 unique indicators")}
+            << QList<LectorMvt::Registro>{
+                   {QString(), kComando,
+                    QStringLiteral("Parsing STIX2 indicators file at path '/home/ana/.local/share/mvt/indicators/"
+                                   "raw.githubusercontent.com_AmnestyTech_investigations_master_2021-07-18_nso_pegasus.stix2'")},
+                   {QString(), kComando, QStringLiteral("Loaded a total of 0 unique indicators")}};
+        QTest::newRow("logo y paneles fuera")
+            << QStringList{QStringLiteral("MVT - Mobile Verification Toolkit"), QStringLiteral("https://mvt.re"),
+                           QStringLiteral("FATAL          [mvt.ios.cmd_check_backup] The backup appears to be encrypted."),
+                           QStringLiteral("Please decrypt it first using `mvt-ios decrypt-backup`."),
+                           QStringLiteral("╭─────────────────────────────────── ALERTS ───────────────────────────────────╮"),
+                           QStringLiteral("│ MVT produced 0 INFORMATIONAL alerts.                                         │")}
+            << QList<LectorMvt::Registro>{{QStringLiteral("FATAL"), kComando,
+                                           QStringLiteral("The backup appears to be encrypted. Please decrypt it first "
+                                                          "using `mvt-ios decrypt-backup`.")}};
+    }
+
+    void juntaLosRegistrosEnvueltos()
+    {
+        QFETCH(QStringList, lineas);
+        QFETCH(QList<LectorMvt::Registro>, registros);
+        LectorMvt::Juntador j;
+        QList<LectorMvt::Registro> vistos;
+        for (const QString &l : lineas)
+            if (const auto r = j.linea(l))
+                vistos << *r;
+        if (const auto r = j.fin())
+            vistos << *r;
+        QCOMPARE(vistos, registros);
+    }
+
     void reglasDeLinea_data()
     {
-        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QJsonArray>("registros");
         QTest::addColumn<QStringList>("registro");   // before the closing lines
-        QTest::addColumn<int>("marcadas");
-        QTest::newRow("Detected con mayuscula") << QStringLiteral("Detected known spyware process")
-                                                << QStringList{kAviso + QStringLiteral("Detected known spyware process")} << 1;
-        QTest::newRow("malicious") << QStringLiteral("found MALICIOUS domain") << QStringList{kAviso + QStringLiteral("found MALICIOUS domain")} << 1;
-        QTest::newRow("error y matched cuenta como marcada")
-            << QStringLiteral("error: indicator matched") << QStringList{kAviso + QStringLiteral("error: indicator matched")} << 1;
-        QTest::newRow("WARNING al principio") << QStringLiteral("WARNING something odd") << QStringList{QStringLiteral("WARNING something odd")} << 0;
-        QTest::newRow("Error corriente") << QStringLiteral("Error parsing Manifest") << QStringList{QStringLiteral("Error parsing Manifest")} << 0;
-        QTest::newRow("se tira") << QStringLiteral("Parsing module SMS") << QStringList{} << 0;
+        const QString sms = QStringLiteral("mvt.ios.modules.mixed.sms");
+        QTest::newRow("alerta alta con su indicador")
+            << QJsonArray{alerta(QStringLiteral("HIGH ALERT"), QStringLiteral("webkit_session_resource_log"), kDominio)}
+            << QStringList{kAviso + QStringLiteral("HIGH ALERT [mvt.ios.modules.mixed.webkit_session_resource_log] ") + kDominio};
+        QTest::newRow("alerta informativa sin aviso")
+            << QJsonArray{alerta(QStringLiteral("INFO ALERT"), QStringLiteral("global_preferences"), QStringLiteral("Lockdown mode enabled"))}
+            << QStringList{QStringLiteral("INFO ALERT [mvt.ios.modules.mixed.global_preferences] Lockdown mode enabled")};
+        QTest::newRow("WARNING")
+            << QJsonArray{registro(QStringLiteral("WARNING"), kComando,
+                                   QStringLiteral("Unable to parse STIX2 indicator file. The file is corrupted or in the wrong format!"))}
+            << QStringList{QStringLiteral("WARNING [mvt.ios.cmd_check_backup] Unable to parse STIX2 indicator file. The file "
+                                          "is corrupted or in the wrong format!")};
+        QTest::newRow("ERROR")
+            << QJsonArray{registro(QStringLiteral("ERROR"), sms,
+                                   QStringLiteral("The SMS module database seems to be corrupted: failed to recover database"))}
+            << QStringList{QStringLiteral("ERROR [mvt.ios.modules.mixed.sms] The SMS module database seems to be "
+                                          "corrupted: failed to recover database")};
+        QTest::newRow("información se tira") << QJsonArray{info(sms, QStringLiteral("Running module SMS..."))} << QStringList{};
     }
 
     void reglasDeLinea()
     {
-        QFETCH(QString, linea);
+        QFETCH(QJsonArray, registros);
         QFETCH(QStringList, registro);
-        QFETCH(int, marcadas);
+        QJsonArray pasos{indicadores(1234), manifiestoLeido()};
+        for (const auto &r : registros)
+            pasos.append(r);
+        pasos.append(resumen({0, 0, 0, 0, 0}));
         Tarea t;
-        analizar(t, {::linea(linea)}, 0);
-        if (marcadas > 0) {
-            QCOMPARE(t.registro(), registro);
-            QCOMPARE(t.detalle(), QStringLiteral("%1 cosas marcadas: míralas").arg(marcadas));
-        } else {
-            QCOMPARE(t.registro(), registro + QStringList{kNiRastro});
-            QCOMPARE(t.detalle(), QStringLiteral("Limpio"));
-        }
+        analizar(t, {revision(pasos, {{QStringLiteral("info.json"), kInfo}})});
+        QCOMPARE(t.registro().mid(0, registro.size()), registro);
     }
 
     void totalExtraido_data()
     {
-        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QJsonObject>("paso");
         QTest::addColumn<QString>("detalle");
-        QTest::newRow("con cifra") << QStringLiteral("INFO Extracted a total of 1532 records from SMS") << QStringLiteral("Extracted a total of 1532");
-        QTest::newRow("minusculas") << QStringLiteral("extracted a total of 1532 records") << kAnalizando;
-        QTest::newRow("sin cifra") << QStringLiteral("Extracted a total of many") << kAnalizando;
+        QTest::newRow("mensajes") << info(QStringLiteral("mvt.ios.modules.mixed.sms"), QStringLiteral("Extracted a total of 1532 SMS messages"))
+                                  << QStringLiteral("Extracted a total of 1532");
+        QTest::newRow("otra información") << info(QStringLiteral("mvt.ios.modules.mixed.sms"), QStringLiteral("Running module SMS..."))
+                                          << kAnalizando;
     }
 
     void totalExtraido()
     {
-        QFETCH(QString, linea);
+        QFETCH(QJsonObject, paso);
         QFETCH(QString, detalle);
-        banco->escenario(kMvt, QJsonArray{caso({::linea(linea), ::linea(QStringLiteral("listo")), dormir(1.5)})});
+        // A record is whole once the next one starts.
+        banco->escenario(kMvt, QJsonArray{revision({indicadores(1234), paso,
+                                                    info(QStringLiteral("mvt.ios.modules.mixed.sms_attachments"),
+                                                         QStringLiteral("Running module SMSAttachments...")),
+                                                    dormir(1.5)},
+                                                   {})});
         Tarea t;
         QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
-        QTRY_VERIFY_WITH_TIMEOUT(!banco->llamadas(kMvt).isEmpty(), 10000);
+        QTRY_VERIFY(!banco->llamadas(kMvt).isEmpty());
         QTRY_COMPARE(t.detalle(), detalle);
         QVERIFY(t.enMarcha());
         QVERIFY(t.registro().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+        QTRY_VERIFY(!t.enMarcha());
     }
 
-    void finalSegunElEstado_data()
+    // Nothing is called clean that mvt did not read and compare.
+    void finales_data()
     {
-        QTest::addColumn<int>("marcadas");
+        QTest::addColumn<QJsonArray>("pasos");
+        QTest::addColumn<Ficheros>("ficheros");
         QTest::addColumn<int>("estado");
         QTest::addColumn<bool>("bien");
         QTest::addColumn<QString>("detalle");
-        QTest::newRow("marcadas y estado 1") << 2 << 1 << false << QStringLiteral("2 cosas marcadas: míralas");
-        QTest::newRow("nada y estado 1") << 0 << 1 << false << QStringLiteral("No se pudo completar");
-        QTest::newRow("marcadas y estado 0") << 2 << 0 << true << QStringLiteral("2 cosas marcadas: míralas");
-        QTest::newRow("nada y estado 0") << 0 << 0 << true << QStringLiteral("Limpio");
+        QTest::addColumn<QString>("ultima");   // the log's last line
+        const Ficheros soloInfo{{QStringLiteral("info.json"), kInfo}};
+        const auto crit = alerta(QStringLiteral("CRITICAL ALERT"), QStringLiteral("sms"), kUrl);
+        const auto alta = alerta(QStringLiteral("HIGH ALERT"), QStringLiteral("webkit_session_resource_log"), kDominio);
+        const QByteArray dos = json({alertaJson(QStringLiteral("CRITICAL"), QStringLiteral("sms"), kUrl, QStringLiteral("bit.ly")),
+                                     alertaJson(QStringLiteral("HIGH"), QStringLiteral("webkit_session_resource_log"), kDominio,
+                                                QStringLiteral("free247downloads.com"))});
+        const QString experta = QStringLiteral("mvt ha encontrado rastros que coinciden con programas espía conocidos. Solo una "
+                                               "persona experta puede confirmar si es un ataque: enséñale la carpeta del análisis.");
+
+        QTest::newRow("limpia") << QJsonArray{indicadores(1234), manifiestoLeido(), resumen({0, 0, 0, 0, 0})} << soloInfo << 0
+                                << true << QStringLiteral("Limpio") << kNiRastro;
+        QTest::newRow("cifrada sin contraseña")
+            << QJsonArray{indicadores(1234),
+                          info(QStringLiteral("mvt.ios.modules.backup.manifest"), QStringLiteral("Running module Manifest...")),
+                          registro(QStringLiteral("FATAL"), kComando,
+                                   QStringLiteral("The backup appears to be encrypted. Please decrypt it first using `mvt-ios decrypt-backup`.")),
+                          resumen({0, 0, 0, 0, 0})}
+            << Ficheros{} << 0 << false << kNoComprobado + QStringLiteral("la copia está cifrada y no tengo su contraseña")
+            << QStringLiteral("La copia está cifrada y no tengo guardada su contraseña, así que no puedo mirar dentro. Haz "
+                              "una copia de seguridad desde aquí y escribe su contraseña cuando te la pida; luego vuelve a buscar.");
+        QTest::newRow("sin indicadores")
+            << QJsonArray{indicadores(0), manifiestoLeido(), resumen({0, 0, 0, 0, 0})} << soloInfo << 0 << false
+            << kNoComprobado + QStringLiteral("no tengo las listas de programas espía")
+            << QStringLiteral("mvt no ha cargado ninguna lista de programas espía conocidos: sin ellas no compara nada. Pulsa "
+                              "«Actualizar las listas» en Seguridad (usa internet) y vuelve a buscar.");
+        QTest::newRow("dos hallazgos")
+            << QJsonArray{indicadores(1234), manifiestoLeido(), crit, alta, resumen({0, 0, 0, 1, 1})}
+            << Ficheros{{QStringLiteral("info.json"), kInfo}, {QStringLiteral("alerts.json"), dos}} << 0 << true
+            << QStringLiteral("2 hallazgos (1 crítico, 1 alto): «bit.ly» en sms y 1 más") << experta;
+        QTest::newRow("hallazgo solo en su fichero de módulo")
+            << QJsonArray{indicadores(1234), manifiestoLeido(), resumen({0, 0, 1, 0, 0})}
+            << Ficheros{{QStringLiteral("info.json"), kInfo},
+                        {QStringLiteral("applications_detected.json"),
+                         json({alertaJson(QStringLiteral("MEDIUM"), QStringLiteral("applications"),
+                                          QStringLiteral("Suspicious app not installed from the App Store"), QString())})}}
+            << 0 << true << QStringLiteral("1 hallazgo (1 medio): «Suspicious app not installed from the App Store» en applications")
+            << QStringLiteral("mvt ha marcado cosas que conviene mirar, ninguna de gravedad alta. Los detalles están en la "
+                              "carpeta del análisis.");
+        QTest::newRow("solo informativa")
+            << QJsonArray{indicadores(1234), manifiestoLeido(),
+                          alerta(QStringLiteral("INFO ALERT"), QStringLiteral("global_preferences"), QStringLiteral("Lockdown mode enabled")),
+                          resumen({1, 0, 0, 0, 0})}
+            << Ficheros{{QStringLiteral("info.json"), kInfo},
+                        {QStringLiteral("alerts.json"), json({alertaJson(QStringLiteral("INFORMATIONAL"), QStringLiteral("global_preferences"),
+                                                                         QStringLiteral("Lockdown mode enabled"), QString())})}}
+            << 0 << true << QStringLiteral("Limpio") << kNiRastro;
+        QTest::newRow("sin ficheros de resultado")
+            << QJsonArray{indicadores(1234), manifiestoLeido(), resumen({0, 0, 0, 0, 0})} << Ficheros{} << 0 << false
+            << kNoComprobado + QStringLiteral("mvt no dejó sus resultados") << QString();
+        QTest::newRow("resultado ilegible")
+            << QJsonArray{indicadores(1234), manifiestoLeido(), crit, resumen({0, 0, 0, 0, 1})}
+            << Ficheros{{QStringLiteral("info.json"), kInfo}, {QStringLiteral("alerts.json"), "[{\"level\": "}} << 0 << false
+            << kNoComprobado + QStringLiteral("no pude leer el resultado de mvt (alerts.json)") << QString();
+        QTest::newRow("copia sin leer")
+            << QJsonArray{indicadores(1234),
+                          info(QStringLiteral("mvt.ios.modules.backup.manifest"),
+                               QStringLiteral("There might be no data to extract by module Manifest: unable to find backup's Manifest.db")),
+                          resumen({0, 0, 0, 0, 0})}
+            << soloInfo << 0 << false << kNoComprobado + QStringLiteral("mvt no llegó a leer la copia") << QString();
+        QTest::newRow("no es una copia")
+            << QJsonArray{indicadores(1234),
+                          registro(QStringLiteral("FATAL"), kComando,
+                                   QStringLiteral("%1 does not appear to be an iTunes backup folder. Expected Manifest.db and Info.plist.")
+                                       .arg(QStringLiteral("/home/ana/Brezal/Ana/Copias de seguridad/") + kUdid))}
+            << Ficheros{} << 1 << false << kNoComprobado + QStringLiteral("mvt no pudo leer la copia") << QString();
+        QTest::newRow("cortada tras un hallazgo")
+            << QJsonArray{indicadores(1234), manifiestoLeido(), crit} << Ficheros{} << 1 << false
+            << kNoComprobado + QStringLiteral("el análisis se cortó antes de acabar")
+            << QStringLiteral("El análisis se cortó antes de acabar (código 1): no puedo decir que la copia esté limpia.");
     }
 
-    void finalSegunElEstado()
+    void finales()
     {
-        QFETCH(int, marcadas);
+        QFETCH(QJsonArray, pasos);
+        QFETCH(Ficheros, ficheros);
         QFETCH(int, estado);
         QFETCH(bool, bien);
         QFETCH(QString, detalle);
-        QJsonArray pasos;
-        for (int i = 0; i < marcadas; ++i)
-            pasos.append(error(QStringLiteral("Detected suspicious thing %1\n").arg(i)));
+        QFETCH(QString, ultima);
         Tarea t;
-        analizar(t, pasos, estado);
+        analizar(t, {revision(pasos, ficheros, estado)});
         QCOMPARE(t.terminadaBien(), std::optional<bool>(bien));
         QCOMPARE(t.detalle(), detalle);
+        if (!ultima.isEmpty())
+            QCOMPARE(t.registro().last(), ultima);
+        QCOMPARE(t.registro().contains(kNiRastro), detalle == QLatin1String("Limpio"));
         QCOMPARE(diario()[0].estado, bien ? Actividad::Estado::bien : Actividad::Estado::mal);
         QCOMPARE(diario()[0].detalle, detalle);
         QCOMPARE(diario()[0].carpeta, std::optional<QString>(destino()));
-        // A scan that did not finish never reads as clean.
-        QCOMPARE(t.registro().contains(kNiRastro), estado == 0 && marcadas == 0);
-        if (estado != 0)
-            QVERIFY(t.registro().last().startsWith(QStringLiteral("El análisis se cortó antes de acabar (código 1)")));
+        // Every alert mvt printed reaches the log, joined into one line.
+        for (const auto &p : pasos) {
+            const QJsonArray r = p.toObject().value(QStringLiteral("mvt")).toArray();
+            if (r.size() == 3 && r[0].toString().endsWith(QLatin1String(" ALERT"))) {
+                const QString linea = r[0].toString() + QStringLiteral(" [") + r[1].toString() + QStringLiteral("] ")
+                                      + r[2].toString();
+                QVERIFY2(t.registro().contains(linea) || t.registro().contains(kAviso + linea), qPrintable(linea));
+            }
+        }
+        // And each finding of the result files, with its indicator and module.
+        if (bien && detalle.contains(QStringLiteral("crítico")))
+            QVERIFY(t.registro().contains(kAviso + QStringLiteral("Gravedad crítica en sms: indicador «bit.ly» de «") + kColeccion
+                                          + QStringLiteral("»")));
     }
 
-    void laClaveSoloEnSuEntorno_data()
+    void cadaBusquedaEnSuCarpeta()
     {
-        QTest::addColumn<bool>("guardada");
-        QTest::newRow("con clave") << true;
-        QTest::newRow("sin clave") << false;
+        // An earlier scan's findings must not be read as this one's.
+        const QByteArray vieja = json({alertaJson(QStringLiteral("HIGH"), QStringLiteral("sms"), kUrl, QStringLiteral("bit.ly"))});
+        Tarea t;
+        analizar(t, {revision({indicadores(1234), manifiestoLeido(), resumen({0, 0, 0, 1, 0})},
+                              {{QStringLiteral("info.json"), kInfo}, {QStringLiteral("alerts.json"), vieja}})});
+        QVERIFY(t.detalle().startsWith(QLatin1String("1 hallazgo")));
+        banco->avanzar(60);
+        analizar(t, {revisionLimpia()});
+        QCOMPARE(t.detalle(), QStringLiteral("Limpio"));
+        const auto llamadas = banco->llamadas(kMvt);
+        QCOMPARE(llamadas.size(), 2);
+        const QString primera = textos(llamadas[0].value("argv").toArray()).at(4);
+        const QString segunda = textos(llamadas[1].value("argv").toArray()).at(4);
+        QVERIFY(primera != segunda);
+        for (const QString &c : {primera, segunda}) {
+            QCOMPARE(QFileInfo(c).absolutePath(), destino());
+            QVERIFY(QFileInfo(c).fileName().startsWith(QStringLiteral("Búsqueda del ")));
+        }
+        QVERIFY(QFileInfo::exists(primera + QStringLiteral("/alerts.json")));
     }
 
-    void laClaveSoloEnSuEntorno()
+    // With a stored password the backup is decrypted into a held work folder,
+    // with the password only in mvt's environment, and the copy goes however
+    // the run ends.
+    void descifraPrimero_data()
     {
-        QFETCH(bool, guardada);
+        // How decrypt-backup ends (built in the test: the stand-in's files live in its bench).
+        QTest::addColumn<QString>("descifrado");
+        QTest::addColumn<bool>("revisionBien");
+        QTest::addColumn<bool>("revisaLaDescifrada");
+        QTest::addColumn<bool>("revisaLaOriginal");
+        QTest::addColumn<QString>("detalle");
+        QTest::newRow("descifra y revisa") << "bien" << true << true << false << QStringLiteral("Limpio");
+        QTest::newRow("contraseña mala") << "clave mala" << true << false << false
+                                         << kNoComprobado + QStringLiteral("la contraseña guardada no abre la copia");
+        QTest::newRow("copia sin cifrar") << "sin cifrar" << true << false << true << QStringLiteral("Limpio");
+        QTest::newRow("revisión que falla") << "bien" << false << true << false
+                                            << kNoComprobado + QStringLiteral("el análisis se cortó antes de acabar");
+        QTest::newRow("descifrado que se corta") << "cortado" << true << false << false
+                                                 << kNoComprobado + QStringLiteral("no se pudo descifrar la copia");
+    }
+
+    void descifraPrimero()
+    {
+        QFETCH(QString, descifrado);
+        QFETCH(bool, revisionBien);
+        QFETCH(bool, revisaLaDescifrada);
+        QFETCH(bool, revisaLaOriginal);
+        QFETCH(QString, detalle);
+        const QString d = QStringLiteral("mvt.ios.decrypt");
+        QJsonObject primero;
+        if (descifrado == QLatin1String("bien"))
+            primero = this->descifrado({}, 0, true);
+        else if (descifrado == QLatin1String("clave mala"))
+            primero = this->descifrado({registro(QStringLiteral("FATAL"), d, QStringLiteral("Failed to decrypt backup. Password is probably wrong."))},
+                                       1, false);
+        else if (descifrado == QLatin1String("sin cifrar"))
+            primero = this->descifrado({registro(QStringLiteral("FATAL"), d, QStringLiteral("The backup does not seem encrypted!"))}, 1, false);
+        else
+            primero = this->descifrado({QJsonObject{{QStringLiteral("senal"), 9}}}, 0, true);
+        const QJsonArray casos{primero, revisionBien ? revisionLimpia() : revision({indicadores(1234)}, {}, 1)};
         const QString clave = QStringLiteral("Secreta-99");
-        if (guardada)
-            almacen->poner(kServicio, kUdid, clave.toUtf8());
+        almacen->poner(kServicio, kUdid, clave.toUtf8());
         // One the application inherited must not pass for the iPhone's.
         qputenv("MVT_IOS_BACKUP_PASSWORD", "heredada");
         Tarea t;
+        analizar(t, casos);
+        QCOMPARE(t.detalle(), detalle);
+
+        const auto llamadas = banco->llamadas(kMvt);
+        QVERIFY(!llamadas.isEmpty());
+        const QStringList descifrar = textos(llamadas[0].value("argv").toArray());
+        QCOMPARE(descifrar.mid(0, 4), (kSinConsultas + QStringList{QStringLiteral("decrypt-backup"), QStringLiteral("-d")}));
+        QCOMPARE(descifrar.size(), 6);
+        QCOMPARE(descifrar[5], copia());
+        QCOMPARE(QFileInfo(QFileInfo(descifrar[4]).absolutePath()).absolutePath(), Entorno::temporalEnDisco());
+        QCOMPARE(textos(llamadas[0].value("secretos").toArray()), QStringList{QStringLiteral("MVT_IOS_BACKUP_PASSWORD")});
+        for (const auto &l : llamadas)
+            for (const QString &a : textos(l.value("argv").toArray()))
+                QVERIFY2(!a.contains(clave), qPrintable(a));
+        QCOMPARE(llamadas.size(), revisaLaDescifrada || revisaLaOriginal ? 2 : 1);
+        if (llamadas.size() == 2) {
+            const QStringList revisar = textos(llamadas[1].value("argv").toArray());
+            QCOMPARE(revisar.mid(0, 4), (kSinConsultas + QStringList{QStringLiteral("check-backup"), QStringLiteral("--output")}));
+            QCOMPARE(revisar.last(), revisaLaDescifrada ? descifrar[4] : copia());
+            // check-backup reads no password.
+            QCOMPARE(textos(llamadas[1].value("secretos").toArray()), QStringList{});
+        }
+        for (const QString &l : t.registro())
+            QVERIFY2(!l.contains(clave), qPrintable(l));
+        QTRY_COMPARE(descifradasQueQuedan(), QStringList{});
+    }
+
+    void laClaveLlegaAlDescifrado()
+    {
+        // The stand-in decrypts only when the password it was given is the stored one.
+        almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        QJsonObject bueno = descifrado({}, 0, true);
+        bueno[QStringLiteral("entorno")] = QJsonObject{{QStringLiteral("MVT_IOS_BACKUP_PASSWORD"), QStringLiteral("Secreta-99")}};
+        Tarea t;
+        analizar(t, {bueno, descifrado({}, 1, false), revisionLimpia()});
+        QCOMPARE(t.detalle(), QStringLiteral("Limpio"));
+    }
+
+    void cancelarBorraLaDescifrada()
+    {
+        almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        banco->escenario(kMvt, QJsonArray{descifrado({{{QStringLiteral("colgar"), true}}}, 0, true)});
+        Tarea t;
+        QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
+        QTRY_COMPARE(descifradasQueQuedan().size(), 1);
+        const QString dentro = Entorno::temporalEnDisco() + QLatin1Char('/') + descifradasQueQuedan().at(0) + QLatin1Char('/') + kUdid;
+        QTRY_VERIFY(QFileInfo::exists(dentro + QStringLiteral("/Manifest.db")));
+        t.cancelar();
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
+        QTRY_COMPARE(descifradasQueQuedan(), QStringList{});
+        QVERIFY(!t.registro().contains(kNiRastro));
+        QCOMPARE(banco->llamadas(kMvt).size(), 1);
+    }
+
+    void sinClaveRevisaLaCopiaTalCual()
+    {
+        qputenv("MVT_IOS_BACKUP_PASSWORD", "heredada");
+        Tarea t;
         t.ponerOculta(true);
-        analizar(t, {linea(QStringLiteral("Error: wrong password ") + clave)}, 0);
+        analizar(t, {revisionLimpia()});
         const auto llamadas = banco->llamadas(kMvt);
         QCOMPARE(llamadas.size(), 1);
         const QStringList argv = textos(llamadas[0].value("argv").toArray());
-        QCOMPARE(argv, (QStringList{QStringLiteral("check-backup"), QStringLiteral("--output"), destino(),
-                                    copias() + QLatin1Char('/') + kUdid}));
-        QCOMPARE(textos(llamadas[0].value("secretos").toArray()),
-                 guardada ? QStringList{QStringLiteral("MVT_IOS_BACKUP_PASSWORD")} : QStringList{});
+        QCOMPARE(argv.size(), 6);
+        QCOMPARE(argv.mid(0, 4), (kSinConsultas + QStringList{QStringLiteral("check-backup"), QStringLiteral("--output")}));
+        QCOMPARE(argv[5], copia());
+        QCOMPARE(textos(llamadas[0].value("secretos").toArray()), QStringList{});
         QVERIFY(!t.oculta());
         QVERIFY(QFileInfo(destino()).isDir());
         QCOMPARE(t.carpetaResultado(), std::optional<QString>(destino()));
-        if (guardada)
-            for (const QString &l : t.registro())
-                QVERIFY2(!l.contains(clave), qPrintable(l));
+    }
+
+    void actualizarListas_data()
+    {
+        QTest::addColumn<QJsonArray>("pasos");
+        QTest::addColumn<bool>("bien");
+        QTest::addColumn<QString>("detalle");
+        const QString u = QStringLiteral("mvt.common.updates");
+        const QString descargada = QStringLiteral("Downloaded indicators \"%1\" to /home/ana/.local/share/mvt/indicators/"
+                                                  "raw.githubusercontent.com_AmnestyTech_investigations_master_2021-07-18_nso_pegasus.stix2")
+                                       .arg(kColeccion);
+        QTest::newRow("traídas") << QJsonArray{logo(), info(u, descargada), info(u, descargada)} << true
+                                 << QStringLiteral("2 listas traídas");
+        // Offline mvt says so and still ends with 0.
+        QTest::newRow("sin conexión")
+            << QJsonArray{logo(), registro(QStringLiteral("ERROR"), u,
+                                           QStringLiteral("Failed to retrieve indicators index from https://raw.githubusercontent.com/"
+                                                          "mvt-project/mvt-indicators/main/indicators.yaml: HTTPSConnectionPool("
+                                                          "host='raw.githubusercontent.com', port=443): Max retries exceeded"))}
+            << false << QStringLiteral("No se pudieron traer las listas");
+    }
+
+    void actualizarListas()
+    {
+        QFETCH(QJsonArray, pasos);
+        QFETCH(bool, bien);
+        QFETCH(QString, detalle);
+        banco->escenario(kMvt, QJsonArray{QJsonObject{{QStringLiteral("pasos"), pasos}}});
+        Tarea t;
+        QVERIFY(t.actualizarListasEspias());
+        QTRY_VERIFY(!t.enMarcha());
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(bien));
+        QCOMPARE(t.detalle(), detalle);
+        QCOMPARE(textos(banco->llamadas(kMvt).at(0).value("argv").toArray()), kSinConsultas + QStringList{QStringLiteral("download-iocs")});
     }
 
     void rechazos_data()
@@ -239,7 +636,7 @@ private Q_SLOTS:
 
     void conOtraTareaEnMarchaNoLaToca()
     {
-        banco->escenario(kMvt, QJsonArray{caso({dormir(30)})});
+        banco->escenario(kMvt, QJsonArray{QJsonObject{{QStringLiteral("pasos"), QJsonArray{dormir(30)}}}});
         Tarea t;
         QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
         QFile::remove(copias() + QLatin1Char('/') + kUdid + QStringLiteral("/Manifest.db"));
@@ -264,9 +661,9 @@ private Q_SLOTS:
         QFile::setPermissions(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Tarea t;
         QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
-        QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+        QTRY_VERIFY(!t.enMarcha());
         QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
-        QCOMPARE(t.detalle(), QStringLiteral("No se pudo completar"));
+        QCOMPARE(t.detalle(), kNoComprobado + QStringLiteral("mvt no arrancó"));
         QVERIFY(!t.registro().contains(kNiRastro));
         QCOMPARE(diario()[0].estado, Actividad::Estado::mal);
     }

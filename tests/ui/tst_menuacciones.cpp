@@ -186,7 +186,9 @@ private Q_SLOTS:
         filas(QStringLiteral("Revisar la seguridad del iPhone"), kMotor, {"seguridad", "{udid}"}, false);
         filas(QStringLiteral("Traer los iconos de las apps"), kMotor, {"iconos", "{udid}", "{iconos}"}, false);
         filas(QStringLiteral("Buscar programas espía"), kMvt,
-              {"check-backup", "--output", "{base}/Análisis de seguridad", "{copias}/{udid}"}, false);
+              {"--disable-update-check", "--disable-indicator-update-check", "check-backup", "--output", "{busqueda}",
+               "{copias}/{udid}"},
+              false);
         filas(QStringLiteral("Sacar mis datos de la copia"), kMotor,
               {"extraer", "{udid}", "{copias}/{udid}", "{trabajo}"}, false);
     }
@@ -229,10 +231,12 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(llamadas(herramienta, esperado.first()).size(), 1, 10000);
         QStringList visto = llamadas(herramienta, esperado.first()).first();
-        // The extraction's work folder is a fresh private one on each run.
+        // The extraction's work folder, and each scan's results folder, are fresh on each run.
         for (QString &x : visto)
             if (x.endsWith(QStringLiteral("/zurano-extraccion")))
                 x = QStringLiteral("{trabajo}");
+            else if (x.startsWith(m->carpetaBase() + QStringLiteral("/Análisis de seguridad/Búsqueda del ")))
+                x = QStringLiteral("{busqueda}");
         QCOMPARE(visto, esperado);
         if (herramienta == kMotor)
             QCOMPARE(operaciones().size(), 1);

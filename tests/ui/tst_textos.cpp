@@ -121,8 +121,9 @@ private Q_SLOTS:
         QTest::newRow("privacidad en ajustes")
             << PanelAjustes::textoPrivacidad()
             << QStringLiteral("Sin nube y sin cuentas. Lo único que sale de aquí es la consulta de si hay una versión "
-                              "nueva, al abrir la app, y lo que tú envíes: el aviso por Telegram cuando termina una "
-                              "copia, si lo enciendes, y los mensajes que mandes desde Ayuda.");
+                              "nueva, al abrir la app, y lo que tú pidas o envíes: la descarga de las listas de "
+                              "programas espía cuando las actualizas, el aviso por Telegram cuando termina una copia, "
+                              "si lo enciendes, y los mensajes que mandes desde Ayuda.");
         QTest::newRow("cerradura en ajustes") << PanelAjustes::textoCerraduraPara(Cerradura().metodo(), 5)
                                               << QStringLiteral("La app se abre con la contraseña del ordenador y se cierra "
                                                                 "sola a los 5 minutos sin usarla. Cada borrado la vuelve a pedir.");

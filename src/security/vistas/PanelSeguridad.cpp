@@ -314,6 +314,11 @@ QWidget *PanelSeguridad::herramientas()
                                             m.tarea().buscarEspias(s->id, m.carpetaCopias(),
                                                                    carpetaSeg(QStringLiteral("Análisis de seguridad")));
                                     }));
+    // mvt compares the backup with lists it keeps on the computer; bringing
+    // them goes to the internet, so it is the person's own choice.
+    rejilla->anadir(new BotonGrande(QStringLiteral("arrow.down.circle"), QStringLiteral("Actualizar las listas"),
+                                    QStringLiteral("De programas espía conocidos. Usa internet"),
+                                    [this] { m.tarea().actualizarListasEspias(); }));
     rejilla->anadir(new BotonGrande(QStringLiteral("hand.raised"), QStringLiteral("Qué pide cada app"),
                                     QStringLiteral("Cámara, micrófono, ubicación, rastreo"), [this] { verPermisos(); }));
     rejilla->anadir(new BotonGrande(QStringLiteral("exclamationmark.bubble"), QStringLiteral("Informes de fallos"),

@@ -92,8 +92,9 @@ QString PanelAjustes::textoPrivacidad()
     // The start-up look for a new version goes out with no question asked, so
     // the sentence cannot promise "sin internet".
     return QStringLiteral("Sin nube y sin cuentas. Lo único que sale de aquí es la consulta de si hay una versión "
-                          "nueva, al abrir la app, y lo que tú envíes: el aviso por Telegram cuando termina una copia, "
-                          "si lo enciendes, y los mensajes que mandes desde Ayuda.");
+                          "nueva, al abrir la app, y lo que tú pidas o envíes: la descarga de las listas de programas "
+                          "espía cuando las actualizas, el aviso por Telegram cuando termina una copia, si lo enciendes, "
+                          "y los mensajes que mandes desde Ayuda.");
 }
 
 QWidget *PanelAjustes::notaPrivacidad()

@@ -1,0 +1,151 @@
+#include "tasks/LectorMvt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <utility>
+
+namespace LectorMvt {
+
+namespace {
+
+// The width rich wraps at when its output is no terminal.
+constexpr int kAncho = 80;
+
+const QRegularExpression &comienzo()
+{
+    static const QRegularExpression r(QStringLiteral(
+        "^(FATAL|ERROR|WARNING|(?:INFO|LOW|MEDIUM|HIGH|CRITICAL) ALERT)? *\\[(mvt(?:\\.[A-Za-z0-9_]+)*)\\](?: (.*))?$"));
+    return r;
+}
+
+// The summary panels, drawn in box characters (or ASCII where the output
+// cannot take them).
+bool esDePanel(const QString &l)
+{
+    static const QRegularExpression ascii(QStringLiteral("^(\\+[-+]|\\| )"));
+    const QChar c = l.at(0);
+    return c == QChar(0x256D) || c == QChar(0x2502) || c == QChar(0x2570) || ascii.match(l).hasMatch();
+}
+
+// A word too long for a line is folded at the width, on a line of its own;
+// every other break falls between words.
+bool esPliegue(const QString &l)
+{
+    return l.size() == kAncho && !l.contains(QLatin1Char(' '));
+}
+
+std::optional<QList<Hallazgo>> leerAlertas(const QString &fichero)
+{
+    QFile f(fichero);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QList<Hallazgo> hallazgos;
+    for (const QJsonValue &v : doc.array()) {
+        if (!v.isObject())
+            return std::nullopt;
+        const QJsonObject o = v.toObject();
+        Hallazgo h;
+        h.gravedad = o.value(QStringLiteral("level")).toString();
+        if (!gravedades().contains(h.gravedad))
+            return std::nullopt;
+        h.modulo = o.value(QStringLiteral("module")).toString();
+        h.mensaje = o.value(QStringLiteral("message")).toString();
+        const QJsonObject indicador = o.value(QStringLiteral("matched_indicator")).toObject();
+        h.indicador = indicador.value(QStringLiteral("value")).toString();
+        h.coleccion = indicador.value(QStringLiteral("name")).toString();
+        hallazgos << h;
+    }
+    return hallazgos;
+}
+
+} // namespace
+
+QString Registro::gravedad() const
+{
+    if (!esAlerta())
+        return {};
+    const QString g = nivel.chopped(6);
+    return g == QLatin1String("INFO") ? QStringLiteral("INFORMATIONAL") : g;
+}
+
+std::optional<Registro> Juntador::linea(const QString &l)
+{
+    if (l.isEmpty())
+        return std::nullopt;
+    std::optional<Registro> cerrado;
+    const QRegularExpressionMatch m = comienzo().match(l);
+    if (m.hasMatch()) {
+        cerrado = std::exchange(abierto, Registro{m.captured(1), m.captured(2), m.captured(3)});
+    } else if (esDePanel(l)) {
+        cerrado = std::exchange(abierto, std::nullopt);
+    } else if (abierto) {
+        // The logo comes before any record; anything else is the open one going on.
+        if (!esPliegue(anterior))
+            abierto->texto += QLatin1Char(' ');
+        abierto->texto += l;
+    }
+    anterior = l;
+    return cerrado;
+}
+
+std::optional<Registro> Juntador::fin()
+{
+    anterior.clear();
+    return std::exchange(abierto, std::nullopt);
+}
+
+const QStringList &gravedades()
+{
+    static const QStringList g = {QStringLiteral("CRITICAL"), QStringLiteral("HIGH"), QStringLiteral("MEDIUM"),
+                                  QStringLiteral("LOW"), QStringLiteral("INFORMATIONAL")};
+    return g;
+}
+
+QString gravedadEnPalabras(const QString &gravedad)
+{
+    if (gravedad == QLatin1String("CRITICAL"))
+        return QStringLiteral("crítica");
+    if (gravedad == QLatin1String("HIGH"))
+        return QStringLiteral("alta");
+    if (gravedad == QLatin1String("MEDIUM"))
+        return QStringLiteral("media");
+    if (gravedad == QLatin1String("LOW"))
+        return QStringLiteral("baja");
+    return QStringLiteral("informativa");
+}
+
+std::optional<Resultado> leerResultado(const QString &carpeta)
+{
+    if (!QFileInfo(carpeta + QStringLiteral("/info.json")).isFile())
+        return std::nullopt;
+    Resultado r;
+    // alerts.json holds every module's alerts, and is written only when there
+    // is one; each module's own file holds its part.
+    QStringList ficheros;
+    if (QFileInfo::exists(carpeta + QStringLiteral("/alerts.json")))
+        ficheros << carpeta + QStringLiteral("/alerts.json");
+    else
+        for (const QString &n : QDir(carpeta).entryList({QStringLiteral("*_detected.json")}, QDir::Files, QDir::Name))
+            ficheros << carpeta + QLatin1Char('/') + n;
+    for (const QString &f : ficheros) {
+        const auto hallazgos = leerAlertas(f);
+        if (!hallazgos) {
+            r.problema = QFileInfo(f).fileName();
+            continue;
+        }
+        r.hallazgos += *hallazgos;
+    }
+    return r;
+}
+
+} // namespace LectorMvt
