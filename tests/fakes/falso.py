@@ -10,6 +10,7 @@ BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 import json
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -152,6 +153,13 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
         elif "colgar" in paso:
             while True:
                 time.sleep(3600)
+        elif "sordo" in paso:
+            # idevicebackup2 catches SIGTERM and SIGINT, says so and only
+            # sets a flag that its password prompt never looks at.
+            def oido(_senal, _marco):
+                escribir(sys.stderr, "Exiting...\n")
+            signal.signal(signal.SIGTERM, oido)
+            signal.signal(signal.SIGINT, oido)
     return int(caso.get("estado", 0))
 
 
