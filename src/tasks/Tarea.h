@@ -295,9 +295,9 @@ public:
     // explanation of a failed backup from its log.
     static std::optional<int> porcentajeGlobal(const QString &linea);
     static std::optional<int> porcentaje(const QString &linea);
-    // Whether a backup line is the tool's bar of the bytes one message brings:
-    // never a log line.
-    static bool esBarraDeEnvio(const QString &linea);
+    // A backup line without the tool's bar of the bytes one message brings,
+    // which is never a log line: what follows the bar on its line, or empty.
+    static QString sinBarraDeEnvio(const QString &linea);
     static QString explicar(const QStringList &registro);
 
     // Looks for known spyware in the iPhone's backup with mvt, writing its

@@ -103,14 +103,17 @@ std::optional<int> Tarea::porcentajeGlobal(const QString &linea)
     return bien ? std::optional(n) : std::nullopt;
 }
 
-bool Tarea::esBarraDeEnvio(const QString &linea)
+QString Tarea::sinBarraDeEnvio(const QString &linea)
 {
     // The bar of the files one message of the iPhone brings, redrawn after
     // every block: "[=====     ]  45% (1.2 GB/3.4 GB)". It measures that
-    // message, not the backup, whose figure comes with "% Finished".
-    static const QRegularExpression patron(
-        QRegularExpression::anchoredPattern(QStringLiteral("\\[[= ]*\\] *\\d{1,3}% \\([^/()]+/[^/()]+\\)")));
-    return patron.match(linea).hasMatch();
+    // message, not the backup, whose figure comes with "% Finished". It ends
+    // no line: a message printed after it shares its line.
+    static const QRegularExpression patron(QStringLiteral("^\\[[= ]*\\] *\\d{1,3}% \\([^/()]+/[^/()]+\\)"));
+    const QRegularExpressionMatch m = patron.match(linea);
+    if (!m.hasMatch())
+        return linea;
+    return linea.mid(m.capturedEnd()).trimmed();
 }
 
 std::optional<int> Tarea::porcentaje(const QString &linea)
@@ -176,15 +179,16 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
     apunta(QStringLiteral("El iPhone tiene que estar desbloqueado para empezar."));
     apunta(QStringLiteral("Una vez arranca, puedes apagar la pantalla: sigue solo."));
 
-    auto alLinea = [this](const QString &l) {
+    auto alLinea = [this](const QString &linea) {
+        const QString l = sinBarraDeEnvio(linea);
+        if (l.isEmpty())
+            return;
         if (const auto p = porcentajeGlobal(l)) {
             ponerHechos(*p);
             ponerDeTotal(100);
             ponerDetalle(QString::number(*p) + QStringLiteral("% de la copia"));
             return;
         }
-        if (esBarraDeEnvio(l))
-            return;
         if (l.contains(QLatin1String("Receiving files")) || l.contains(QLatin1String("Sending")))
             return;
         apunta(l);

@@ -199,7 +199,9 @@ private Q_SLOTS:
                                  10000);
         e.cancelar();
         QTRY_COMPARE_WITH_TIMEOUT(c.finales, 1, 10000);
-        QVERIFY2(c.lineas.contains(QStringLiteral("Exiting...")), qPrintable(c.lineas.join(QLatin1Char('|'))));
+        // The handler's word lands after the prompt, which ends no line.
+        QVERIFY2(c.lineas.join(QLatin1Char('|')).contains(QStringLiteral("Exiting...")),
+                 qPrintable(c.lineas.join(QLatin1Char('|'))));
         QCOMPARE(c.estado, 9);
     }
 

@@ -123,6 +123,31 @@ private Q_SLOTS:
         QCOMPARE(Tarea::porcentajeGlobal(linea), esperado < 0 ? std::nullopt : std::optional<int>(esperado));
     }
 
+    // The bar of one message's bytes never reaches the log; a message the
+    // tool prints after it, on the same line, does.
+    void sinBarraDeEnvio_data()
+    {
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QString>("queda");
+        const QString barra45 = barra(45).mid(1);
+        QTest::newRow("sola") << barra45 + QStringLiteral(" (1.2 GB/3.4 GB)") << QString();
+        QTest::newRow("en bytes") << barra(0).mid(1) + QStringLiteral(" (512 Bytes/1.0 KB)") << QString();
+        QTest::newRow("con un error detrás")
+            << barra45 + QStringLiteral(" (1.2 GB/3.4 GB)     ERROR: Could not receive from mobilebackup2 (-1)")
+            << QStringLiteral("ERROR: Could not receive from mobilebackup2 (-1)");
+        QTest::newRow("la de la copia") << barra45 + QStringLiteral(" Finished") << barra45 + QStringLiteral(" Finished");
+        QTest::newRow("otra línea") << QStringLiteral("Received 3 files from device.")
+                                    << QStringLiteral("Received 3 files from device.");
+        QTest::newRow("corchetes en medio") << QStringLiteral("Copying '[a]' 5% (x/y)") << QStringLiteral("Copying '[a]' 5% (x/y)");
+    }
+
+    void sinBarraDeEnvio()
+    {
+        QFETCH(QString, linea);
+        QFETCH(QString, queda);
+        QCOMPARE(Tarea::sinBarraDeEnvio(linea), queda);
+    }
+
     void porcentajeDeRestauracion_data()
     {
         QTest::addColumn<QString>("linea");
@@ -353,6 +378,7 @@ private Q_SLOTS:
         // The link lost while an encrypting iPhone sends: not a password problem.
         QTest::newRow("conexión cortada")
             << QJsonArray{linea(QStringLiteral("Backup will be encrypted.")), linea(QStringLiteral("Receiving files")),
+                          // The error shares the bar's line: the bar ends none.
                           crudo(barraDeEnvio(20, QStringLiteral("2.0 MB"), QStringLiteral("10.0 MB"))),
                           linea(QStringLiteral("ERROR: Could not receive from mobilebackup2 (-1)")),
                           linea(QStringLiteral("Received 1 files from device.")), linea(QStringLiteral("Backup Aborted."))}

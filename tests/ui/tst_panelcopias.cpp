@@ -752,6 +752,10 @@ private Q_SLOTS:
         clave.adjustSize();
         QApplication::processEvents();
         guardar(clave, QStringLiteral("copias-hoja-clave.png"));
+        m->ponerClave(QString(256, QLatin1Char('a')));
+        m->ponerClaveRepetida(QString(256, QLatin1Char('a')));
+        QApplication::processEvents();
+        guardar(clave, QStringLiteral("copias-hoja-clave-larga.png"));
 
         VistaBienvenida bienvenida(m->dispositivos().at(0), *m, nullptr);
         bienvenida.setAutoFillBackground(true);
