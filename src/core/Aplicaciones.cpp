@@ -1,5 +1,6 @@
 #include "core/Aplicaciones.h"
 
+#include "core/AvisosPymobiledevice.h"
 #include "core/Ejecutor.h"
 #include "core/Herramientas.h"
 
@@ -94,11 +95,15 @@ QList<AppIPhone> Aplicaciones::leer(const QString &udid, bool conTamanos)
     if (conTamanos)
         args << QStringLiteral("--calculate-sizes");
     // What a tool cut short by the time-out printed is read all the same.
-    const QString respuesta = Ejecutor::rapido(*herramienta, args, conTamanos ? kSegundosListaConTamanos : kSegundosLista);
+    const ResultadoProceso r = Ejecutor::correr(*herramienta, args, conTamanos ? kSegundosListaConTamanos : kSegundosLista);
+    const QString &respuesta = r.salida;
 
     const qsizetype llave = respuesta.indexOf(QLatin1Char('{'));
     if (llave < 0) {
-        if (respuesta.trimmed().isEmpty())
+        // A failure it handled is told on standard error, with status 0.
+        if (const auto motivo = AvisosPymobiledevice::fallo(r.error))
+            ponerUltimoMotivo(*motivo);
+        else if (respuesta.trimmed().isEmpty())
             ponerUltimoMotivo(QStringLiteral("El iPhone no contestó (respuesta vacía). ¿Sigue conectado y desbloqueado?"));
         else
             ponerUltimoMotivo(QStringLiteral("Respuesta inesperada: ") + primeros(respuesta, 180));
@@ -138,6 +143,9 @@ std::optional<QString> Aplicaciones::desinstalar(const QString &udid, const QStr
         segundos);
     if (!r.arranco)
         return QStringLiteral("No se pudo arrancar pymobiledevice3.");
+    // The failures it handles are log records on standard error, with status 0.
+    if (const auto motivo = AvisosPymobiledevice::fallo(r.error))
+        return motivo;
     if (hablaDeFallo(r.salida))
         return r.salida.trimmed();
     if (hablaDeFallo(r.error))
@@ -146,7 +154,11 @@ std::optional<QString> Aplicaciones::desinstalar(const QString &udid, const QStr
     if (r.agotado)
         return QStringLiteral("El iPhone no contestó a tiempo; puede que la app siga instalada.");
     if (r.estado != 0) {
-        const QString dicho = r.error.trimmed().isEmpty() ? r.salida.trimmed() : r.error.trimmed();
+        QStringList errores;
+        for (const QString &l : r.error.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            errores << AvisosPymobiledevice::sinPrefijo(l.trimmed());
+        const QString error = errores.join(QLatin1Char('\n')).trimmed();
+        const QString dicho = error.isEmpty() ? r.salida.trimmed() : error;
         if (!dicho.isEmpty())
             return dicho;
         return QStringLiteral("No se pudo quitar la app (pymobiledevice3 terminó con el código %1).").arg(r.estado);

@@ -55,13 +55,25 @@ std::optional<qint64> enteroDe(const QHash<QString, QString> &mapa, const QStrin
     return enteroDecimal(*it);
 }
 
+// What a tool printed, when it ended well. ideviceinfo says "ERROR: Device
+// <udid> not found!" on standard output with status 255 when the iPhone left
+// between the list and the reading; that is no name, model or version.
+std::optional<QString> leido(const QString &herramienta, const QStringList &args, double plazo)
+{
+    const ResultadoProceso r = Ejecutor::correr(herramienta, args, plazo);
+    if (!r.bien())
+        return std::nullopt;
+    return r.salida;
+}
+
 std::optional<QString> valor(const QString &udid, const QString &clave)
 {
     const auto herramienta = Herramientas::ideviceInfo();
     if (!herramienta)
         return std::nullopt;
-    const QString salida = Ejecutor::rapido(*herramienta, {QStringLiteral("-u"), udid, QStringLiteral("-k"), clave},
-                                            kPlazoClave).trimmed();
+    const QString salida = leido(*herramienta, {QStringLiteral("-u"), udid, QStringLiteral("-k"), clave}, kPlazoClave)
+                               .value_or(QString())
+                               .trimmed();
     if (salida.isEmpty())
         return std::nullopt;
     return salida;
@@ -73,8 +85,8 @@ QHash<QString, QString> dominio(const QString &udid, const QString &nombre)
     const auto herramienta = Herramientas::ideviceInfo();
     if (!herramienta)
         return mapa;
-    const QString salida = Ejecutor::rapido(*herramienta, {QStringLiteral("-u"), udid, QStringLiteral("-q"), nombre},
-                                            kPlazoDominio);
+    const QString salida = leido(*herramienta, {QStringLiteral("-u"), udid, QStringLiteral("-q"), nombre}, kPlazoDominio)
+                               .value_or(QString());
     const QStringList lineas = salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &linea : lineas) {
         // Only the first colon separates: values such as times hold more.
@@ -97,7 +109,7 @@ QStringList Detector::conectados()
     const auto herramienta = Herramientas::ideviceID();
     if (!herramienta)
         return {};
-    const QString salida = Ejecutor::rapido(*herramienta, {QStringLiteral("-l")}, kPlazoLista);
+    const QString salida = leido(*herramienta, {QStringLiteral("-l")}, kPlazoLista).value_or(QString());
     QStringList udids;
     for (const QString &trozo : salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString udid = sinEspaciosNiTabuladores(trozo);
@@ -143,11 +155,12 @@ std::optional<bool> Detector::cifraLasCopias(const QString &udid)
         const auto herramienta = Herramientas::ideviceInfo();
         if (!herramienta)
             return std::nullopt;
-        const QString salida = Ejecutor::rapido(*herramienta,
-                                                {QStringLiteral("-u"), udid, QStringLiteral("-q"),
-                                                 QStringLiteral("com.apple.mobile.backup"), QStringLiteral("-k"),
-                                                 QStringLiteral("WillEncrypt")},
-                                                kPlazoClave).trimmed();
+        const QString salida = leido(*herramienta,
+                                     {QStringLiteral("-u"), udid, QStringLiteral("-q"), QStringLiteral("com.apple.mobile.backup"),
+                                      QStringLiteral("-k"), QStringLiteral("WillEncrypt")},
+                                     kPlazoClave)
+                                   .value_or(QString())
+                                   .trimmed();
         if (salida == QLatin1String("true"))
             return true;
         if (salida == QLatin1String("false"))

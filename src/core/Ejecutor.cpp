@@ -3,8 +3,10 @@
 #include "core/Herramientas.h"
 #include "core/Texto.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace {
 
@@ -192,8 +194,21 @@ void Ejecutor::terminar(int estado)
 
 void Ejecutor::cancelar()
 {
-    if (proceso && proceso->state() != QProcess::NotRunning)
-        proceso->terminate();
+    if (!proceso || proceso->state() == QProcess::NotRunning)
+        return;
+    proceso->terminate();
+    // idevicebackup2 catches SIGTERM and only sets a flag, which its password
+    // prompt never reads: at the end of its input it spins there for ever.
+    QPointer<QProcess> p = proceso.data();
+    auto matar = [p] {
+        if (p && p->state() != QProcess::NotRunning)
+            p->kill();
+    };
+    QTimer::singleShot(kGraciaMs, p, matar);
+    // "Salir" cancels and quits at once: the grace never comes then, and the
+    // runners are never destroyed.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, p, matar);
 }
 
 bool Ejecutor::escribir(const QByteArray &datos)

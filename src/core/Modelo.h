@@ -156,10 +156,11 @@ public:
     std::optional<QString> avisoCopia() const;
 
     // --- Backup request -----------------------------------------------------
-    // Whether some process on the machine has "idevicebackup2" in its command
-    // line: a backup from the automatic agent, a terminal or another copy of
-    // the application.
-    static bool hayOtraCopiaEnMarcha();
+    // Whether some process on the machine runs idevicebackup2 for `udid`: a
+    // backup from the automatic agent, a terminal or another copy of the
+    // application. One that names no iPhone works on whichever answers first,
+    // so it counts too; one for another iPhone does not.
+    static bool hayOtraCopiaEnMarcha(const QString &udid);
     // Looks at the checks on workers and decides on the GUI thread: the
     // outcome (a backup, the password sheet, a refusal) shows a moment later.
     void pedirCopia();
@@ -311,7 +312,7 @@ private:
                       std::function<void(std::optional<quint64>)> luego = {});
     // `luego` hears whether another backup tool runs, on the GUI thread and
     // within the check's time bound.
-    void mirarOtraCopia(std::function<void(bool)> luego);
+    void mirarOtraCopia(const QString &udid, std::function<void(bool)> luego);
     void mostrarOtraCopiaEnMarcha();
     // An iPhone that encrypts its backups already: backs up, and asks for the
     // password set earlier so that restores and scans can use it.

@@ -1,5 +1,7 @@
 #include "core/Modelo.h"
 
+#include "core/CopiaTerminada.h"
+
 #include "platform/Entorno.h"
 #include "platform/Escritorio.h"
 
@@ -18,15 +20,7 @@ int contarEntradas(const QString &carpeta)
 
 std::optional<QDateTime> fechaDe(const QString &carpeta)
 {
-    for (const char *nombre : {"Manifest.db", "Info.plist"}) {
-        const QFileInfo info(carpeta + QLatin1Char('/') + QLatin1String(nombre));
-        if (info.exists()) {
-            const QDateTime fecha = info.lastModified();
-            if (fecha.isValid())
-                return fecha;
-        }
-    }
-    return std::nullopt;
+    return CopiaTerminada::fecha(carpeta);
 }
 
 // A UDID comes from the device list; it names a folder only when it is one.

@@ -8,6 +8,7 @@
 #include "tasks/Telegram.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <atomic>
@@ -31,17 +32,25 @@ void Modelo::ponerIntervaloDelVigia(int milisegundos)
     intervaloDelVigia = milisegundos >= 0 ? milisegundos : 5000;
 }
 
-bool Modelo::hayOtraCopiaEnMarcha()
+bool Modelo::hayOtraCopiaEnMarcha(const QString &udid)
 {
-    return Procesos::algunoContiene(QStringLiteral("idevicebackup2"));
+    const QByteArray suyo = udid.toUtf8();
+    return Procesos::alguno([&suyo](const QByteArray &orden) {
+        if (!orden.contains("idevicebackup2"))
+            return false;
+        static const QRegularExpression eligeUno(QStringLiteral("(^| )(-u|--udid)( |=)"));
+        if (!eligeUno.match(QString::fromUtf8(orden)).hasMatch())
+            return true;
+        return !suyo.isEmpty() && orden.contains(suyo);
+    });
 }
 
-void Modelo::mirarOtraCopia(std::function<void(bool)> luego)
+void Modelo::mirarOtraCopia(const QString &udid, std::function<void(bool)> luego)
 {
     // The process list can hang on a process stuck in the kernel: after the
     // time bound the answer is "none", as when the list cannot be read.
     SegundoPlano::correrConPlazo<bool>(QThreadPool::globalInstance(), this, kPlazoOtraCopia,
-                                       [] { return hayOtraCopiaEnMarcha(); }, false, std::move(luego));
+                                       [udid] { return hayOtraCopiaEnMarcha(udid); }, false, std::move(luego));
 }
 
 void Modelo::mostrarOtraCopiaEnMarcha()
@@ -64,7 +73,7 @@ void Modelo::empezarCopia(const QString &udid, const QString &destino, bool pedi
     // the work to the backup already going.
     // While it is decided, readings that would take the task wait (leerRed).
     copiaPedida = true;
-    mirarOtraCopia([this, udid, destino, pedida, luego = std::move(luego)](bool otra) {
+    mirarOtraCopia(udid, [this, udid, destino, pedida, luego = std::move(luego)](bool otra) {
         copiaPedida = false;
         std::optional<quint64> corrida;
         if (otra) {
@@ -100,7 +109,7 @@ void Modelo::pedirCopia()
     // Every step may find the world changed since the last: another iPhone
     // chosen, or a task started.
     auto decidido = [this] { copiaPedida = false; };
-    mirarOtraCopia([this, udid, destino, decidido](bool otra) {
+    mirarOtraCopia(udid, [this, udid, destino, decidido](bool otra) {
         if (!sigueElegido(udid))
             return decidido();
         if (tareaUnica->enMarcha()) {

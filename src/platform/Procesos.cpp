@@ -11,6 +11,11 @@ bool Procesos::algunoContiene(const QString &palabra)
     if (palabra.isEmpty())
         return false;
     const QByteArray buscada = palabra.toUtf8();
+    return alguno([&buscada](const QByteArray &orden) { return orden.contains(buscada); });
+}
+
+bool Procesos::alguno(const std::function<bool(const QByteArray &orden)> &prueba)
+{
     const QString raiz = Entorno::procesos();
     const QString propio = QString::number(QCoreApplication::applicationPid());
     const QStringList entradas = QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
@@ -26,7 +31,7 @@ bool Procesos::algunoContiene(const QString &palabra)
         // read as the command line pgrep -f would match against.
         QByteArray linea = f.readAll();
         linea.replace('\0', ' ');
-        if (linea.contains(buscada))
+        if (prueba(linea))
             return true;
     }
     return false;

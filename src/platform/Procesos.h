@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 // What runs on the machine, read from the kernel's process list rather than
 // through pgrep: no child to start, no wait, and nothing to fail when procps
@@ -11,5 +14,8 @@ namespace Procesos {
 // whose command line cannot be read (kernel threads, zombies, another user's
 // under hidepid) do not count.
 bool algunoContiene(const QString &palabra);
+// Whether the command line of some other process, its arguments joined with
+// spaces, satisfies `prueba`.
+bool alguno(const std::function<bool(const QByteArray &orden)> &prueba);
 
 }

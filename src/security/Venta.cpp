@@ -1,5 +1,6 @@
 #include "security/Venta.h"
 
+#include "core/CopiaTerminada.h"
 #include "core/Modelo.h"
 #include "core/Motor.h"
 #include "security/CuandoLibre.h"
@@ -68,10 +69,10 @@ std::optional<int> Venta::diasDeLaCopiaCompleta(const Modelo &m)
     // The UDID names a folder only when it is one safe name.
     if (!s || s->id.isEmpty() || Modelo::nombreDeCarpeta(s->id) != s->id)
         return std::nullopt;
-    const QFileInfo manifiesto(m.carpetaCopias() + QLatin1Char('/') + s->id + QStringLiteral("/Manifest.db"));
-    if (!manifiesto.isFile() || !manifiesto.lastModified().isValid())
+    const auto fecha = CopiaTerminada::fecha(m.carpetaCopias() + QLatin1Char('/') + s->id);
+    if (!fecha)
         return std::nullopt;
-    return Modelo::diasEntre(manifiesto.lastModified().toLocalTime(), Entorno::ahora().toLocalTime());
+    return Modelo::diasEntre(fecha->toLocalTime(), Entorno::ahora().toLocalTime());
 }
 
 QString Venta::edadDeLaCopia(std::optional<int> dias)

@@ -68,14 +68,31 @@ avisa() {
 # Sin el iPhone conectado y despierto no hay nada que hacer hasta la próxima vuelta.
 "$IDEVICEINFO" -u "$UDID" -k DeviceName >/dev/null 2>&1 || exit 0
 
-# Con una copia reciente basta.
-INFO="$DESTINO/$UDID/Info.plist"
-if [ -e "$INFO" ]; then
-    cuando=$(stat -c %Y -- "$INFO" 2>/dev/null)
-    if [[ $cuando =~ ^[0-9]+$ ]]; then
-        edad=$(( ($(date +%s) - cuando) / 86400 ))
-        [ "$edad" -lt "$DIAS" ] && exit 0
+# Cuándo terminó la última copia (segundos desde 1970), o nada. Lo dice el
+# Status.plist que escribe el iPhone: SnapshotState "finished" y su Date.
+# Info.plist no sirve: la herramienta lo reescribe en cada intento, antes de
+# que el iPhone conteste. Sin python3 vale la hora del propio Status.plist.
+terminada() {
+    local estado="$DESTINO/$UDID/Status.plist"
+    if [ -e "$estado" ]; then
+        python3 -c '
+import datetime, plistlib, sys
+with open(sys.argv[1], "rb") as f:
+    d = plistlib.load(f)
+if d.get("SnapshotState") == "finished" and isinstance(d.get("Date"), datetime.datetime):
+    print(int(d["Date"].replace(tzinfo=datetime.timezone.utc).timestamp()))
+' "$estado" 2>/dev/null && return
+        grep -q finished -- "$estado" 2>/dev/null && stat -c %Y -- "$estado" 2>/dev/null
+        return
     fi
+    [ -f "$DESTINO/$UDID/Manifest.db" ] && stat -c %Y -- "$DESTINO/$UDID/Manifest.db" 2>/dev/null
+}
+
+# Con una copia reciente basta.
+cuando=$(terminada)
+if [[ $cuando =~ ^[0-9]+$ ]]; then
+    edad=$(( ($(date +%s) - cuando) / 86400 ))
+    [ "$edad" -lt "$DIAS" ] && exit 0
 fi
 
 # El iPhone atiende una sola copia a la vez; si ya hay una, esta espera a la próxima vuelta.

@@ -279,8 +279,14 @@ public:
     // Puts the backup kept under `carpetaCopias` back onto the iPhone.
     std::optional<quint64> restaurarCopia(const QString &udid, const QString &carpetaCopias);
     // Whether the backup tool can take the password as typed: it reads one
-    // line and keeps only printable ASCII characters of it.
+    // line and keeps only printable ASCII characters of it, and no more than
+    // the first `kLargoMaximoClave` bytes.
     static bool claveAdmisible(const QString &clave);
+    static constexpr int kLargoMaximoClave = 255;
+    static bool claveDemasiadoLarga(const QString &clave);
+    static inline const QString kClaveDemasiadoLarga =
+        QStringLiteral("La contraseña puede tener como mucho 255 caracteres: la herramienta de copias cortaría el "
+                       "resto sin avisar y luego no abriría tus copias.");
     // Whether a tool's output line shows the password: as typed or with its
     // blanks trimmed, since output lines reach us trimmed. Such a line never
     // reaches any log.
@@ -289,6 +295,9 @@ public:
     // explanation of a failed backup from its log.
     static std::optional<int> porcentajeGlobal(const QString &linea);
     static std::optional<int> porcentaje(const QString &linea);
+    // A backup line without the tool's bar of the bytes one message brings,
+    // which is never a log line: what follows the bar on its line, or empty.
+    static QString sinBarraDeEnvio(const QString &linea);
     static QString explicar(const QStringList &registro);
 
     // Looks for known spyware in the iPhone's backup with mvt, writing its

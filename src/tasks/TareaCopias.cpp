@@ -8,9 +8,11 @@
 #include <QRegularExpression>
 
 // Full backups, the encryption switch and the restore, all three run by
-// idevicebackup2. The tool as Debian ships it does not read BACKUP_PASSWORD:
-// with -i it asks for each password on its terminal, which here is a pipe that
-// holds every answer, one per line, before the tool starts reading.
+// idevicebackup2. The tool as Debian ships it (1.3.0) does not read
+// BACKUP_PASSWORD: with -i it asks for each password on its terminal, which
+// here is a pipe that holds every answer, one per line, before the tool starts
+// reading. It must never ask for more lines than the pipe holds: at the end of
+// its input it spins on the prompt for ever, deaf to SIGTERM.
 
 namespace {
 
@@ -21,6 +23,17 @@ bool diceLaClave(const QString &linea, const QString &clave)
     if (Tarea::llevaLaClave(linea, clave))
         return true;
     return linea.startsWith(QLatin1String("Enter ")) && linea.contains(QLatin1String("password"));
+}
+
+// What the tool says when lockdownd refuses it: -17 the iPhone is locked with
+// its passcode, -18 the person refused "Confiar", -19 the question is still
+// on the screen. "Please confirm … by entering the passcode on the device."
+// comes while the iPhone waits for its passcode.
+bool pideDesbloqueo(const QString &linea)
+{
+    static const QRegularExpression patron(
+        QStringLiteral("Could not connect to lockdownd, error code -1[789]\\b|by entering the passcode on the device"));
+    return patron.match(linea).hasMatch();
 }
 
 // What the tool answers when the iPhone encrypts its backups already, with a
@@ -49,9 +62,14 @@ QByteArray respuestas(const QString &clave, int veces)
 
 } // namespace
 
+bool Tarea::claveDemasiadoLarga(const QString &clave)
+{
+    return clave.toUtf8().size() > kLargoMaximoClave;
+}
+
 bool Tarea::claveAdmisible(const QString &clave)
 {
-    if (clave.isEmpty())
+    if (clave.isEmpty() || claveDemasiadoLarga(clave))
         return false;
     // The tool reads the line byte by byte in the C locale and silently drops
     // every byte that is not printable ASCII: "contraseña" would become
@@ -85,6 +103,19 @@ std::optional<int> Tarea::porcentajeGlobal(const QString &linea)
     return bien ? std::optional(n) : std::nullopt;
 }
 
+QString Tarea::sinBarraDeEnvio(const QString &linea)
+{
+    // The bar of the files one message of the iPhone brings, redrawn after
+    // every block: "[=====     ]  45% (1.2 GB/3.4 GB)". It measures that
+    // message, not the backup, whose figure comes with "% Finished". It ends
+    // no line: a message printed after it shares its line.
+    static const QRegularExpression patron(QStringLiteral("^\\[[= ]*\\] *\\d{1,3}% \\([^/()]+/[^/()]+\\)"));
+    const QRegularExpressionMatch m = patron.match(linea);
+    if (!m.hasMatch())
+        return linea;
+    return linea.mid(m.capturedEnd()).trimmed();
+}
+
 std::optional<int> Tarea::porcentaje(const QString &linea)
 {
     static const QRegularExpression patron(QStringLiteral("(\\d{1,3})%"));
@@ -98,6 +129,9 @@ std::optional<int> Tarea::porcentaje(const QString &linea)
 
 QString Tarea::explicar(const QStringList &registro)
 {
+    // Keyed to what idevicebackup2 1.3.0 prints for each case, never to
+    // "Backup will be encrypted.", which every backup of an encrypting
+    // iPhone prints.
     const QString todo = registro.join(QLatin1Char(' ')).toLower();
     auto dice = [&todo](std::initializer_list<const char *> textos) {
         for (const char *t : textos)
@@ -105,17 +139,22 @@ QString Tarea::explicar(const QStringList &registro)
                 return true;
         return false;
     };
-    if (dice({"protocol version exchange"}))
+    static const QRegularExpression bloqueado(QStringLiteral("could not connect to lockdownd, error code -1[789]\\b"));
+    if (bloqueado.match(todo).hasMatch())
+        return QStringLiteral("El iPhone está bloqueado o todavía no se fía de este ordenador. Desbloquéalo y, si te "
+                              "pregunta, toca «Confiar»; luego dale otra vez.");
+    if (dice({"protocol version exchange", "device refused to start the backup process"}))
         return QStringLiteral("El iPhone no ha podido empezar la copia. Casi siempre es porque YA HAY OTRA COPIA en "
                               "marcha (el iPhone solo atiende una a la vez), o porque se ha bloqueado. Espera a que "
                               "termine la otra, o desbloquéalo y vuelve a intentarlo.");
-    if (dice({"device is locked", "passcode"}))
-        return QStringLiteral("El iPhone estaba bloqueado. Desbloquéalo con tu código y dale otra vez.");
-    if (dice({"no device found", "device not found"}))
+    if (dice({"no device found"}))
         return QStringLiteral("He perdido el iPhone. Comprueba el cable.");
-    if (dice({"no space", "enospc"}))
+    if (dice({"could not receive from mobilebackup2"}))
+        return QStringLiteral("Se cortó la conexión con el iPhone a mitad de camino. Comprueba el cable, deja el "
+                              "iPhone desbloqueado y vuelve a intentarlo.");
+    if (dice({"no space left on device", "enospc"}))
         return QStringLiteral("No cabe en el disco del ordenador.");
-    if (dice({"password", "encrypt"}))
+    if (dice({"a backup password is required", "could not change backup encryption password"}))
         return QStringLiteral("Problema con la contraseña de la copia cifrada.");
     return QStringLiteral("La copia no se pudo completar. En «Ver detalles» está lo que dijo el sistema.");
 }
@@ -140,7 +179,10 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
     apunta(QStringLiteral("El iPhone tiene que estar desbloqueado para empezar."));
     apunta(QStringLiteral("Una vez arranca, puedes apagar la pantalla: sigue solo."));
 
-    auto alLinea = [this](const QString &l) {
+    auto alLinea = [this](const QString &linea) {
+        const QString l = sinBarraDeEnvio(linea);
+        if (l.isEmpty())
+            return;
         if (const auto p = porcentajeGlobal(l)) {
             ponerHechos(*p);
             ponerDeTotal(100);
@@ -150,7 +192,7 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
         if (l.contains(QLatin1String("Receiving files")) || l.contains(QLatin1String("Sending")))
             return;
         apunta(l);
-        if (l.contains(QLatin1String("Device is locked")) || l.contains(QLatin1String("Waiting for")))
+        if (pideDesbloqueo(l))
             ponerDetalle(QStringLiteral("Desbloquea el iPhone para continuar"));
     };
     auto alFinal = [this](int estado) {
@@ -197,8 +239,11 @@ void Tarea::activarCifrado(const QString &udid, const QString &clave, std::funct
     apunta(QStringLiteral("Si pierdes esta contraseña, las copias NO se pueden recuperar. Queda guardada en el llavero del sistema."));
 
     if (!claveAdmisible(clave)) {
-        apunta(QStringLiteral("La contraseña solo puede llevar letras sin tildes ni eñes, números, espacios y signos "
-                              "corrientes: la herramienta de copias se comería el resto sin avisar. Elige otra."));
+        apunta(claveDemasiadoLarga(clave)
+                   ? kClaveDemasiadoLarga + QStringLiteral(" Elige otra.")
+                   : QStringLiteral("La contraseña solo puede llevar letras sin tildes ni eñes, números, espacios y "
+                                    "signos corrientes: la herramienta de copias se comería el resto sin avisar. "
+                                    "Elige otra."));
         ponerDetalle(QStringLiteral("No se pudo activar"));
         cerrar(false);
         avisar(false);
@@ -293,30 +338,53 @@ void Tarea::comprobarClave(const QString &udid, const QString &clave, std::funct
         avisar(false);
     };
     if (!claveAdmisible(clave)) {
-        mal(QStringLiteral("Esa contraseña lleva caracteres que la herramienta de copias no admite, así que no puede "
-                           "ser la de tus copias. No la he guardado."),
+        mal(claveDemasiadoLarga(clave)
+                ? kClaveDemasiadoLarga + QStringLiteral(" No la he guardado.")
+                : QStringLiteral("Esa contraseña lleva caracteres que la herramienta de copias no admite, así que no "
+                                 "puede ser la de tus copias. No la he guardado."),
             QStringLiteral("La contraseña no es la de las copias"));
         return;
     }
 
     // A change of the password from it to itself: the iPhone takes it only
     // when the old one is right, and nothing changes on it either way.
+    // "changepw" asks for the old password once and the new one twice, all
+    // three after the iPhone has answered; an iPhone that does not encrypt
+    // is refused before any is read.
     Ejecutor &e = ejecutorMotor();
     e.entornoExtra = entornoSinClave();
     e.entradaExtra = respuestas(clave, 3);
-    auto dijoError = std::make_shared<bool>(false);
-    auto alLinea = [this, clave, dijoError](const QString &l) {
-        if (l.contains(QLatin1String("error"), Qt::CaseInsensitive))
-            *dijoError = true;
+    enum class Dicho { nada, cambiada, noCambiada, sinCifrado };
+    auto dicho = std::make_shared<Dicho>(Dicho::nada);
+    auto alLinea = [this, clave, dicho](const QString &l) {
+        if (l == QLatin1String("Backup encryption password has been changed successfully."))
+            *dicho = Dicho::cambiada;
+        else if (l == QLatin1String("Could not change backup encryption password."))
+            *dicho = Dicho::noCambiada;
+        else if (l.startsWith(QLatin1String("ERROR: Backup encryption is not enabled")))
+            *dicho = Dicho::sinCifrado;
         if (!diceLaClave(l, clave))
             apunta(l);
     };
-    auto alFinal = [this, corrida = *corrida, udid, clave, avisar, mal, dijoError](int estado) {
-        if (estado != 0 || *dijoError) {
-            mal(QStringLiteral("Esa no es la contraseña con la que este iPhone cifra sus copias, o el iPhone no la ha "
-                               "podido comprobar. No la he guardado: vuelve a pedir la copia y escribe la que "
-                               "pusiste entonces."),
-                QStringLiteral("La contraseña no es la de las copias"));
+    auto alFinal = [this, corrida = *corrida, udid, clave, avisar, mal, dicho](int estado) {
+        if (estado != 0 || *dicho != Dicho::cambiada) {
+            if (*dicho == Dicho::sinCifrado)
+                mal(QStringLiteral("Este iPhone no cifra sus copias, así que no tiene contraseña que comprobar. No he "
+                                   "guardado la que escribiste."),
+                    QStringLiteral("El iPhone no cifra sus copias"));
+            else if (*dicho == Dicho::noCambiada)
+                mal(QStringLiteral("Esa no es la contraseña con la que este iPhone cifra sus copias. No la he "
+                                   "guardado: vuelve a pedir la copia y escribe la que pusiste entonces."),
+                    QStringLiteral("La contraseña no es la de las copias"));
+            else {
+                // The iPhone never judged it: locked, untrusted or gone.
+                const QString porQue = explicar(registro());
+                const bool sabido = porQue != explicar({});
+                mal((sabido ? porQue + QLatin1Char(' ') : QString())
+                        + QStringLiteral("No he podido comprobar la contraseña, así que no la he guardado.")
+                        + (sabido ? QString() : QStringLiteral(" En «Ver detalles» está lo que dijo el sistema.")),
+                    QStringLiteral("No se pudo comprobar la contraseña"));
+            }
             return;
         }
         Llavero::guardarLuego(this, clave, udid, [this, corrida, avisar](const Llavero::Guardado &guardada) {
@@ -339,9 +407,7 @@ void Tarea::comprobarClave(const QString &udid, const QString &clave, std::funct
             avisar(true);
         });
     };
-    // Asked for the old password, then the new one twice.
-    e.lanzar(*herramienta,
-             {QStringLiteral("-u"), udid, QStringLiteral("-i"), QStringLiteral("encryption"), QStringLiteral("changepw")},
+    e.lanzar(*herramienta, {QStringLiteral("-u"), udid, QStringLiteral("-i"), QStringLiteral("changepw")},
              lineasDe(*corrida, std::move(alLinea)), finalDe(*corrida, std::move(alFinal)));
 }
 

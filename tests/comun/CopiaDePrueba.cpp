@@ -221,3 +221,18 @@ bool fichero(const QString &ruta, const QByteArray &bytes)
 }
 
 }
+
+QByteArray CopiaDePrueba::estado(const QString &instantanea, const QDateTime &fecha)
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+                          "\t<key>BackupState</key>\n\t<string>new</string>\n"
+                          "\t<key>Date</key>\n\t<date>%1</date>\n"
+                          "\t<key>IsFullBackup</key>\n\t<false/>\n"
+                          "\t<key>SnapshotState</key>\n\t<string>%2</string>\n"
+                          "\t<key>UUID</key>\n\t<string>9B0F1D4E-27A3-4C55-9A1E-3D2B8F6C1A70</string>\n"
+                          "\t<key>Version</key>\n\t<string>3.3</string>\n</dict>\n</plist>\n")
+        .arg(fecha.toUTC().toString(Qt::ISODate), instantanea)
+        .toUtf8();
+}

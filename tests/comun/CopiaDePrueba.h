@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -38,5 +40,9 @@ void horaDeMadrid();
 
 // A file with the given bytes, its folder created.
 bool fichero(const QString &ruta, const QByteArray &bytes = QByteArrayLiteral("x"));
+
+// The Status.plist an iPhone writes into its backup folder (XML form), with
+// this SnapshotState ("finished" once a backup is whole) and Date.
+QByteArray estado(const QString &instantanea, const QDateTime &fecha);
 
 }

@@ -19,6 +19,13 @@ const QString kB = QStringLiteral("00008120-000B2C3D4E5F6071");
 
 QJsonObject crudo(const QString &t) { return {{"crudo", t}}; }
 QJsonObject error(const QString &t) { return {{"error", t}}; }
+
+// A record of pymobiledevice3's log on standard error, as coloredlogs writes it.
+QJsonObject registro(const QString &nivel, const QString &mensaje)
+{
+    return error(QStringLiteral("2026-12-15 13:20:01 portatil pymobiledevice3.__main__[4242] ") + nivel
+                 + QLatin1Char(' ') + mensaje + QLatin1Char('\n'));
+}
 QJsonObject dormir(double s) { return {{"dormir", s}}; }
 
 QJsonObject caso(const QJsonArray &pasos, int estado = 0)
@@ -135,6 +142,18 @@ private Q_SLOTS:
             << "La respuesta llegó cortada (35 caracteres).";
         QTest::newRow("no es un objeto")
             << QJsonArray{crudo(R"([{"es.a": {}}])")} << false << QStringList{} << "La respuesta llegó cortada (13 caracteres).";
+        // What pymobiledevice3 handles it logs on standard error, and exits 0.
+        QTest::newRow("bloqueado")
+            << QJsonArray{registro("ERROR", "Device is password protected. Please unlock and retry")} << false
+            << QStringList{} << "El iPhone está bloqueado. Desbloquéalo y vuelve a intentarlo.";
+        QTest::newRow("Confiar pendiente") << QJsonArray{registro("ERROR", "Waiting for user dialog approval")} << false
+                                           << QStringList{}
+                                           << "El iPhone está preguntando si confía en este ordenador: toca «Confiar» en él "
+                                              "y vuelve a intentarlo.";
+        QTest::newRow("desenchufado") << QJsonArray{registro("ERROR", "Device not found: " + kA)} << true << QStringList{}
+                                      << "No encuentro el iPhone. Comprueba el cable.";
+        QTest::newRow("error que no conocemos") << QJsonArray{registro("ERROR", "lockdownd denied the access")} << false
+                                                << QStringList{} << "pymobiledevice3 dijo: «lockdownd denied the access»";
     }
 
     void leer()
@@ -178,17 +197,33 @@ private Q_SLOTS:
         QTest::addColumn<double>("segundos");
 
         QTest::newRow("sin salida") << QJsonArray{} << 0 << QString() << 60.0;
-        QTest::newRow("bien") << QJsonArray{crudo("Uninstalled es.a\n")} << 0 << QString() << 60.0;
-        QTest::newRow("ERROR en mayúsculas")
-            << QJsonArray{crudo("  ERROR: app es.a not installed\n")} << 0 << "ERROR: app es.a not installed" << 60.0;
-        QTest::newRow("failed") << QJsonArray{crudo("Uninstall Failed\n")} << 0 << "Uninstall Failed" << 60.0;
+        // An information record is no failure.
+        QTest::newRow("bien") << QJsonArray{registro("INFO", "Device connected")} << 0 << QString() << 60.0;
+        // The failures it handles: a log record on standard error, status 0,
+        // said without the record's time, host and logger.
+        QTest::newRow("no conectado") << QJsonArray{registro("ERROR", "Device is not connected")} << 0
+                                      << "El iPhone no está conectado. Comprueba el cable." << 60.0;
+        QTest::newRow("bloqueado") << QJsonArray{registro("ERROR", "Device is password protected. Please unlock and retry")}
+                                   << 0 << "El iPhone está bloqueado. Desbloquéalo y vuelve a intentarlo." << 60.0;
+        QTest::newRow("error que no conocemos") << QJsonArray{registro("ERROR", "lockdownd denied the access")} << 0
+                                                << "pymobiledevice3 dijo: «lockdownd denied the access»" << 60.0;
+        // One it does not handle ends in a traceback and status 1.
         QTest::newRow("traceback por la salida de errores")
-            << QJsonArray{error("Traceback (most recent call last):\n  boom\n")} << 1
-            << "Traceback (most recent call last):\n  boom" << 60.0;
+            << QJsonArray{error("Traceback (most recent call last):\n"
+                                "  File \"/v/lib/python3.11/site-packages/pymobiledevice3/services/installation_proxy.py\", "
+                                "line 109, in _watch_completion\n"
+                                "    raise AppInstallError()\n"
+                                "pymobiledevice3.exceptions.AppInstallError\n")}
+            << 1 << "pymobiledevice3 falló: pymobiledevice3.exceptions.AppInstallError" << 60.0;
         QTest::newRow("código distinto de 0, callado")
             << QJsonArray{} << 2 << "No se pudo quitar la app (pymobiledevice3 terminó con el código 2)." << 60.0;
-        QTest::newRow("código distinto de 0, con algo dicho")
-            << QJsonArray{error("device went away\n")} << 3 << "device went away" << 60.0;
+        QTest::newRow("código distinto de 0, con un aviso")
+            << QJsonArray{registro("WARNING", "Trying again over a no-root userspace tunnel since RSD is required for "
+                                              "this command (pass --tunnel to use tunneld)")}
+            << 3
+            << "WARNING Trying again over a no-root userspace tunnel since RSD is required for this command (pass --tunnel "
+               "to use tunneld)"
+            << 60.0;
         QTest::newRow("se queda colgado") << QJsonArray{QJsonObject{{"colgar", true}}} << 0
                                           << "El iPhone no contestó a tiempo; puede que la app siga instalada." << 2.0;
     }

@@ -243,6 +243,41 @@ private Q_SLOTS:
         QCOMPARE(Detector::turno().available(), 1);
     }
 
+    // ideviceinfo 1.3.0 with the iPhone gone: its answer on standard output,
+    // status 255. It is no name, model, version or battery.
+    void desenchufadoAlLeer_data()
+    {
+        QTest::addColumn<bool>("conNombre");   // the name was read before it left
+        QTest::newRow("antes del nombre") << false;
+        QTest::newRow("tras el nombre") << true;
+    }
+
+    void desenchufadoAlLeer()
+    {
+        QFETCH(bool, conNombre);
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("ideviceinfo")});
+        QJsonArray casos;
+        if (conNombre)
+            casos << clave(QStringLiteral("DeviceName"), QStringLiteral("iPhone de Ana\n"));
+        casos << QJsonObject{{QStringLiteral("pasos"),
+                              QJsonArray{QJsonObject{{QStringLiteral("linea"),
+                                                      QStringLiteral("ERROR: Device ") + kUdid + QStringLiteral(" not found!")}}}},
+                             {QStringLiteral("estado"), 255}};
+        banco.escenario(QStringLiteral("ideviceinfo"), casos);
+
+        const auto d = Detector::leer(kUdid);
+        QCOMPARE(d.has_value(), conNombre);
+        if (d) {
+            QCOMPARE(d->nombre, QStringLiteral("iPhone de Ana"));
+            QCOMPARE(d->modeloCrudo, QStringLiteral("desconocido"));
+            QCOMPARE(d->sistema, QStringLiteral("—"));
+            QVERIFY(!d->bateria);
+            QVERIFY(!d->totalBytes);
+        }
+        QVERIFY(!Detector::cifraLasCopias(kUdid));
+    }
+
     void nombresComerciales()
     {
         const auto &tabla = Dispositivo::nombresComerciales();

@@ -177,6 +177,34 @@ private Q_SLOTS:
         QCOMPARE(c.finales, 1);
     }
 
+    // idevicebackup2 answers SIGTERM with "Exiting..." and goes on spinning
+    // at its password prompt: the cancel must still end it.
+    void cancelarUnaHerramientaSorda()
+    {
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("idevicebackup2")});
+        banco.escenario(QStringLiteral("idevicebackup2"), QJsonArray{QJsonObject{
+            {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("sordo"), true}},
+                                                 QJsonObject{{QStringLiteral("leer"), 1}},
+                                                 QJsonObject{{QStringLiteral("error"), QStringLiteral("Enter old backup password: ")}},
+                                                 QJsonObject{{QStringLiteral("colgar"), true}}}}}});
+        Ejecutor e;
+        Corrida c;
+        e.entradaExtra = QByteArray("vieja\n");
+        e.lanzar(banco.bin() + QStringLiteral("/idevicebackup2"), {QStringLiteral("-i"), QStringLiteral("changepw")},
+                 [&](const QString &l) { c.lineas << l; }, [&](int s) { c.estado = s; ++c.finales; });
+        // Once it has read its input it catches SIGTERM.
+        QTRY_VERIFY_WITH_TIMEOUT(!banco.llamadas(QStringLiteral("idevicebackup2")).isEmpty()
+                                     && banco.llamadas(QStringLiteral("idevicebackup2"))[0].contains(QStringLiteral("entrada")),
+                                 10000);
+        e.cancelar();
+        QTRY_COMPARE_WITH_TIMEOUT(c.finales, 1, 10000);
+        // The handler's word lands after the prompt, which ends no line.
+        QVERIFY2(c.lineas.join(QLatin1Char('|')).contains(QStringLiteral("Exiting...")),
+                 qPrintable(c.lineas.join(QLatin1Char('|'))));
+        QCOMPARE(c.estado, 9);
+    }
+
     void rapido()
     {
         Banco banco;

@@ -1,5 +1,7 @@
 #include "Banco.h"
+#include "CopiaDePrueba.h"
 
+#include "core/CopiaTerminada.h"
 #include "core/Modelo.h"
 #include "platform/Entorno.h"
 #include "tasks/Diario.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <QtTest>
 
 namespace {
@@ -397,25 +400,70 @@ private Q_SLOTS:
         QCOMPARE(m.udidDeLaCopia(), std::optional<QString>(udid));
     }
 
+    void estadoDeLaCopia_data()
+    {
+        QTest::addColumn<QByteArray>("plist");
+        QTest::addColumn<QDateTime>("fecha");   // invalid: none
+        const QDateTime cuando(QDate(2026, 12, 1), QTime(10, 30), QTimeZone::utc());
+        QTest::newRow("xml terminada") << CopiaDePrueba::estado(QStringLiteral("finished"), cuando) << cuando;
+        QTest::newRow("xml a medias") << CopiaDePrueba::estado(QStringLiteral("uploading"), cuando) << QDateTime();
+        // Both written by Python's plistlib in the binary format.
+        QTest::newRow("binaria terminada")
+            << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c497346"
+                                   "756c6c4261636b75705d536e617073686f74537461746554555549445756657273696f6e536e657733"
+                                   "41c85f6c94000000095866696e69736865645341424353332e33081521263341464e525b5c65690000"
+                                   "000000000101000000000000000d0000000000000000000000000000006d")
+            << cuando;
+        QTest::newRow("binaria a medias")
+            << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c497346"
+                                   "756c6c4261636b75705d536e617073686f74537461746554555549445756657273696f6e536e657733"
+                                   "41c85f6c94000000085975706c6f6164696e675341424353332e33081521263341464e525b5c666a00"
+                                   "00000000000101000000000000000d0000000000000000000000000000006e")
+            << QDateTime();
+        QTest::newRow("binaria cortada")
+            << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c4973")
+            << QDateTime();
+        QTest::newRow("vacía") << QByteArray() << QDateTime();
+        QTest::newRow("basura") << QByteArray("bplist00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                                              "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
+                                              "\xff\xff\xff\xff\xff\xff\xff\xff", 40)
+                                << QDateTime();
+    }
+
+    void estadoDeLaCopia()
+    {
+        QFETCH(QByteArray, plist);
+        QFETCH(QDateTime, fecha);
+        const auto leida = CopiaTerminada::deEstado(plist);
+        QCOMPARE(leida.has_value(), fecha.isValid());
+        if (leida)
+            QCOMPARE(*leida, fecha);
+    }
+
     void edadDeLaCopia_data()
     {
         QTest::addColumn<qint64>("horas");
-        QTest::addColumn<bool>("soloInfo");
-        QTest::addColumn<int>("dias");
+        QTest::addColumn<QString>("fichero");   // what the backup folder holds
+        QTest::addColumn<int>("dias");          // -1: no backup
         QTest::addColumn<QString>("aviso");
-        QTest::newRow("23 horas") << qint64(23) << false << 0 << QString();
-        QTest::newRow("47 horas") << qint64(47) << false << 1 << QString();
-        QTest::newRow("13 dias y 23 horas") << qint64(13 * 24 + 23) << false << 13 << QString();
-        QTest::newRow("14 dias") << qint64(14 * 24) << false << 14
+        const QString ninguna = QStringLiteral("No tienes ninguna copia de seguridad de este iPhone. Si se pierde o se "
+                                               "rompe, pierdes mensajes, WhatsApp, contactos y notas.");
+        QTest::newRow("23 horas") << qint64(23) << QStringLiteral("Manifest.db") << 0 << QString();
+        QTest::newRow("47 horas") << qint64(47) << QStringLiteral("Manifest.db") << 1 << QString();
+        QTest::newRow("13 dias y 23 horas") << qint64(13 * 24 + 23) << QStringLiteral("Manifest.db") << 13 << QString();
+        QTest::newRow("14 dias") << qint64(14 * 24) << QStringLiteral("Manifest.db") << 14
                                  << QStringLiteral("La última copia de seguridad es de hace 14 días.");
-        QTest::newRow("solo Info.plist") << qint64(30 * 24) << true << 30
-                                         << QStringLiteral("La última copia de seguridad es de hace 30 días.");
+        // The tool writes Info.plist at every attempt, before the iPhone answers.
+        QTest::newRow("solo Info.plist") << qint64(1) << QStringLiteral("Info.plist") << -1 << ninguna;
+        QTest::newRow("terminada hace 20 dias") << qint64(20 * 24) << QStringLiteral("terminada") << 20
+                                                << QStringLiteral("La última copia de seguridad es de hace 20 días.");
+        QTest::newRow("a medias") << qint64(1) << QStringLiteral("a medias") << -1 << ninguna;
     }
 
     void edadDeLaCopia()
     {
         QFETCH(qint64, horas);
-        QFETCH(bool, soloInfo);
+        QFETCH(QString, fichero);
         QFETCH(int, dias);
         QFETCH(QString, aviso);
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
@@ -425,10 +473,20 @@ private Q_SLOTS:
                  QStringLiteral("No tienes ninguna copia de seguridad de este iPhone. Si se pierde o se rompe, "
                                 "pierdes mensajes, WhatsApp, contactos y notas."));
         const QString copia = m.carpetaCopias() + QLatin1Char('/') + kA;
-        const QString fichero = copia + (soloInfo ? QStringLiteral("/Info.plist") : QStringLiteral("/Manifest.db"));
-        banco->escribirFichero(fichero);
-        banco->ponerFechaModificacion(fichero, banco->hora().addSecs(-horas * 3600));
-        QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>(dias));
+        const QDateTime cuando = banco->hora().addSecs(-horas * 3600);
+        if (fichero == QLatin1String("terminada") || fichero == QLatin1String("a medias")) {
+            // The files of the attempt are all new; only the status tells.
+            for (const char *f : {"/Info.plist", "/Manifest.db"})
+                banco->escribirFichero(copia + QLatin1String(f));
+            banco->escribirFichero(copia + QStringLiteral("/Status.plist"),
+                                   CopiaDePrueba::estado(fichero == QLatin1String("terminada") ? QStringLiteral("finished")
+                                                                                    : QStringLiteral("uploading"),
+                                             cuando));
+        } else {
+            banco->escribirFichero(copia + QLatin1Char('/') + fichero);
+            banco->ponerFechaModificacion(copia + QLatin1Char('/') + fichero, cuando);
+        }
+        QCOMPARE(m.diasDesdeLaCopia(), dias < 0 ? std::nullopt : std::optional<int>(dias));
         QCOMPARE(m.avisoCopia().value_or(QString()), aviso);
     }
 

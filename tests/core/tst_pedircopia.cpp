@@ -138,6 +138,16 @@ private Q_SLOTS:
                                                                      QStringLiteral("idevicebackup2 backup --full /copias")} << true;
         QTest::newRow("parecido") << QStringList{QStringLiteral("/usr/bin/idevicebackup"), QStringLiteral("backup")} << false;
         QTest::newRow("otra herramienta") << QStringList{QStringLiteral("/usr/bin/ideviceinfo"), QStringLiteral("-u"), kA} << false;
+        // The iPhone serves one backup at a time, but two iPhones back up side by side.
+        QTest::newRow("de otro iPhone") << QStringList{QStringLiteral("/usr/bin/idevicebackup2"), QStringLiteral("-u"),
+                                                       QStringLiteral("00008030-0011223344556677"), QStringLiteral("backup"),
+                                                       QStringLiteral("/copias")} << false;
+        QTest::newRow("de otro iPhone, --udid")
+            << QStringList{QStringLiteral("/usr/bin/idevicebackup2"), QStringLiteral("--udid"),
+                           QStringLiteral("00008030-0011223344556677"), QStringLiteral("backup"), QStringLiteral("/copias")}
+            << false;
+        QTest::newRow("de este iPhone, --udid") << QStringList{QStringLiteral("/usr/bin/idevicebackup2"), QStringLiteral("--udid"),
+                                                               kA, QStringLiteral("backup"), QStringLiteral("/copias")} << true;
     }
 
     void otraCopiaEnLaLista()
@@ -151,7 +161,7 @@ private Q_SLOTS:
         banco->escribirFichero(banco->procesos() + QStringLiteral("/self/cmdline"), QByteArray("idevicebackup2\0", 15));
         banco->escribirFichero(banco->procesos() + QStringLiteral("/%1/cmdline").arg(QCoreApplication::applicationPid()),
                                QByteArray("tst --run idevicebackup2\0", 25));
-        QCOMPARE(Modelo::hayOtraCopiaEnMarcha(), hay);
+        QCOMPARE(Modelo::hayOtraCopiaEnMarcha(kA), hay);
     }
 
     void otraCopiaDeVerdad()
@@ -161,7 +171,8 @@ private Q_SLOTS:
         otra.start(banco->bin() + QStringLiteral("/idevicebackup2"), {QStringLiteral("-u"), kA, QStringLiteral("backup")});
         QVERIFY(otra.waitForStarted());
         banco->procesosDeVerdad();
-        QVERIFY(Modelo::hayOtraCopiaEnMarcha());
+        QVERIFY(Modelo::hayOtraCopiaEnMarcha(kA));
+        QVERIFY(!Modelo::hayOtraCopiaEnMarcha(QStringLiteral("00008030-0011223344556677")));
         otra.kill();
         otra.waitForFinished();
     }
@@ -361,13 +372,13 @@ private Q_SLOTS:
              QJsonArray{QJsonObject{{QStringLiteral("exigir"), QJsonArray{kClave, kClave, kClave}},
                                     {QStringLiteral("si_no"),
                                      QJsonObject{{QStringLiteral("pasos"),
-                                                  QJsonArray{linea(QStringLiteral("ERROR: Could not change backup password."))}},
+                                                  QJsonArray{linea(QStringLiteral("Could not change backup encryption password."))}},
                                                  {QStringLiteral("estado"), 255}}}},
-                        linea(QStringLiteral("Backup password changed successfully."))}}};
+                        linea(QStringLiteral("Backup encryption password has been changed successfully."))}}};
         const QJsonObject activar{
             {QStringLiteral("contiene"), QJsonArray{QStringLiteral("on")}},
             {QStringLiteral("pasos"),
-             yaActivadaAlActivar ? QJsonArray{leer(2), linea(QStringLiteral("ERROR: Backup encryption is already enabled. Aborting."))}
+             yaActivadaAlActivar ? QJsonArray{linea(QStringLiteral("ERROR: Backup encryption is already enabled. Aborting."))}
                                  : QJsonArray{leer(2), linea(QStringLiteral("Backup encryption has been enabled successfully."))}},
             {QStringLiteral("estado"), yaActivadaAlActivar ? 255 : 0}};
         banco->escenario(kHerramienta, QJsonArray{cambio, activar, caso({dormir(0.5), linea(QStringLiteral("Backup Successful."))})});
@@ -414,8 +425,7 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(cambios().size(), 1, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
             QCOMPARE(textos(cambios()[0].value("argv").toArray()),
-                     (QStringList{QStringLiteral("-u"), kA, QStringLiteral("-i"), QStringLiteral("encryption"),
-                                  QStringLiteral("changepw")}));
+                     (QStringList{QStringLiteral("-u"), kA, QStringLiteral("-i"), QStringLiteral("changepw")}));
             // The check waited for the backup's end: two runs, the backup first.
             const auto &lista = Diario::compartido().lista();
             QCOMPARE(lista[0].titulo, QStringLiteral("Comprobando la contraseña de las copias"));

@@ -11,6 +11,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -229,6 +230,13 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
         elif "colgar" in paso:
             while True:
                 time.sleep(3600)
+        elif "sordo" in paso:
+            # idevicebackup2 catches SIGTERM and SIGINT, says so and only
+            # sets a flag that its password prompt never looks at.
+            def oido(_senal, _marco):
+                escribir(sys.stderr, "Exiting...\n")
+            signal.signal(signal.SIGTERM, oido)
+            signal.signal(signal.SIGINT, oido)
     return int(caso.get("estado", 0))
 
 

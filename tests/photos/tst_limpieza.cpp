@@ -431,9 +431,9 @@ private Q_SLOTS:
         if (conCopia)
             banco->escribirFichero(copias() + "/" + kUdid + "/Manifest.db", "x");
         banco->escenario(QStringLiteral("idevicebackup2"),
-                         QJsonArray{QJsonObject{{"pasos", QJsonArray{C::linea("Backup started"), QJsonObject{{"colgar", true}}}}}});
+                         QJsonArray{QJsonObject{{"pasos", QJsonArray{C::linea("Starting backup..."), QJsonObject{{"colgar", true}}}}}});
         QVERIFY(tarea->copiaDeSeguridad(kUdid, copias()));
-        QTRY_VERIFY(tarea->registro().contains(QStringLiteral("Backup started")));
+        QTRY_VERIFY(tarea->registro().contains(QStringLiteral("Starting backup...")));
         const Foto antes = Foto::de(*tarea);
         QVERIFY(antes.enMarcha);
 

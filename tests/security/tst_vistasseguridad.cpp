@@ -617,6 +617,10 @@ private Q_SLOTS:
         QTest::newRow("completa de hace meses") << kA << completa << 140 << true << "Última copia: hace 140 días";
         QTest::newRow("a medias, solo Info.plist")
             << kA << QStringList{QStringLiteral("Info.plist")} << 2 << false << "Aún no hay una copia completa de este iPhone.";
+        // An attempt whose status the iPhone never marked finished.
+        QTest::newRow("a medias, estado sin terminar")
+            << kA << QStringList{QStringLiteral("Manifest.db"), QStringLiteral("Info.plist"), QStringLiteral("Status.plist")}
+            << 0 << false << "Aún no hay una copia completa de este iPhone.";
         QTest::newRow("de otro iPhone") << QStringLiteral("00008120-0011223344556677") << completa << 2 << false
                                         << "Aún no hay una copia completa de este iPhone.";
     }

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "CopiaDePrueba.h"
 
 #include "core/Herramientas.h"
 #include "core/Texto.h"
@@ -92,13 +93,17 @@ void claveGuardada(Banco &banco, const QString &clave)
                         QJsonArray{caso({crudo(clave)}, 0, {QStringLiteral("lookup")})});
 }
 
+const QString kTerminada = QStringLiteral("finished");
+
 // The backup tool reads the one line it may be given, then ends as told.
 void herramientaDeCopia(Banco &banco, int estado)
 {
-    const QString fin = estado == 0 ? QStringLiteral("Backup Successful.") : QStringLiteral("ERROR: Device is locked");
+    // A locked iPhone stops the tool at its first question to the iPhone.
+    const QJsonArray pasos = estado == 0
+        ? QJsonArray{leer(1), linea(QStringLiteral("Starting backup...")), linea(QStringLiteral("Backup Successful."))}
+        : QJsonArray{leer(1), linea(QStringLiteral("ERROR: Could not connect to lockdownd, error code -17"))};
     banco.escenario(QStringLiteral("idevicebackup2"),
-                    QJsonArray{caso({colgar()}, 0, {QStringLiteral("--colgado")}),
-                               caso({leer(1), linea(QStringLiteral("Starting backup...")), linea(fin)}, estado)});
+                    QJsonArray{caso({colgar()}, 0, {QStringLiteral("--colgado")}), caso(pasos, estado)});
 }
 
 struct Corrida
@@ -487,24 +492,30 @@ private Q_SLOTS:
 
     void guion_data()
     {
-        QTest::addColumn<qint64>("edad");        // seconds since the last backup; -1 for none
+        QTest::addColumn<qint64>("edad");        // seconds since the last finished backup; -1 for none
+        QTest::addColumn<QString>("estado");     // its Status.plist's SnapshotState
         QTest::addColumn<bool>("responde");
         QTest::addColumn<QString>("clave");
         QTest::addColumn<int>("estadoCopia");
         QTest::addColumn<bool>("copia");
         const qint64 dia = 86400;
-        QTest::newRow("6 días y 23 horas") << 7 * dia - 3600 << true << QStringLiteral("s3creta") << 0 << false;
-        QTest::newRow("7 días justos") << 7 * dia << true << QStringLiteral("s3creta") << 0 << true;
-        QTest::newRow("sin copia anterior") << qint64(-1) << true << QStringLiteral("s3creta") << 0 << true;
-        QTest::newRow("sin clave guardada") << 8 * dia << true << QString() << 0 << true;
-        QTest::newRow("clave con comillas") << 8 * dia << true << QStringLiteral("it's \"$(touch pwned)\" `x`") << 0 << true;
-        QTest::newRow("la copia falla") << 8 * dia << true << QStringLiteral("s3creta") << 1 << true;
-        QTest::newRow("iPhone ausente") << 8 * dia << false << QStringLiteral("s3creta") << 0 << false;
+        QTest::newRow("6 días y 23 horas") << 7 * dia - 3600 << kTerminada << true << QStringLiteral("s3creta") << 0 << false;
+        QTest::newRow("7 días justos") << 7 * dia << kTerminada << true << QStringLiteral("s3creta") << 0 << true;
+        QTest::newRow("sin copia anterior") << qint64(-1) << kTerminada << true << QStringLiteral("s3creta") << 0 << true;
+        QTest::newRow("sin clave guardada") << 8 * dia << kTerminada << true << QString() << 0 << true;
+        QTest::newRow("clave con comillas") << 8 * dia << kTerminada << true << QStringLiteral("it's \"$(touch pwned)\" `x`") << 0 << true;
+        QTest::newRow("la copia falla") << 8 * dia << kTerminada << true << QStringLiteral("s3creta") << 1 << true;
+        // A later attempt the iPhone refused left the files of a fresh backup
+        // but no finished status: the week is not skipped.
+        QTest::newRow("intento a medias ayer") << dia << QStringLiteral("uploading") << true << QStringLiteral("s3creta")
+                                               << 0 << true;
+        QTest::newRow("iPhone ausente") << 8 * dia << kTerminada << false << QStringLiteral("s3creta") << 0 << false;
     }
 
     void guion()
     {
         QFETCH(qint64, edad);
+        QFETCH(QString, estado);
         QFETCH(bool, responde);
         QFETCH(QString, clave);
         QFETCH(int, estadoCopia);
@@ -516,10 +527,13 @@ private Q_SLOTS:
         claveGuardada(banco, clave);
         herramientaDeCopia(banco, estadoCopia);
         if (edad >= 0) {
-            const QString info = destino(banco) + QLatin1Char('/') + kUdid + QStringLiteral("/Info.plist");
-            banco.escribirFichero(info, "<plist/>");
-            // The script reads the real clock.
-            banco.ponerFechaModificacion(info, QDateTime::currentDateTime().addSecs(-edad));
+            // The tool rewrote Info.plist a moment ago, at its last attempt;
+            // the iPhone's status says when a backup last finished. The
+            // script reads the real clock.
+            const QString copiaDe = destino(banco) + QLatin1Char('/') + kUdid;
+            banco.escribirFichero(copiaDe + QStringLiteral("/Info.plist"), "<plist/>");
+            banco.escribirFichero(copiaDe + QStringLiteral("/Status.plist"),
+                                  CopiaDePrueba::estado(estado, QDateTime::currentDateTimeUtc().addSecs(-edad)));
         }
         banco.olvidarLlamadas();
 
@@ -548,13 +562,14 @@ private Q_SLOTS:
 
         const QStringList registro = lineasDelRegistro();
         const QRegularExpression sello(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}  "));
-        QCOMPARE(registro.size(), 4);
+        QCOMPARE(registro.size(), estadoCopia == 0 ? 4 : 3);
         QVERIFY(sello.match(registro[0]).hasMatch());
         QCOMPARE(registro[0].mid(18), QStringLiteral("Empiezo la copia automática"));
-        QCOMPARE(registro[1], QStringLiteral("Starting backup..."));
-        QVERIFY(sello.match(registro[3]).hasMatch());
-        QCOMPARE(registro[3].mid(18), estadoCopia == 0 ? QStringLiteral("Copia terminada bien")
-                                                       : QStringLiteral("La copia falló (el iPhone pudo quedarse bloqueado)"));
+        QCOMPARE(registro[1], estadoCopia == 0 ? QStringLiteral("Starting backup...")
+                                               : QStringLiteral("ERROR: Could not connect to lockdownd, error code -17"));
+        QVERIFY(sello.match(registro.last()).hasMatch());
+        QCOMPARE(registro.last().mid(18), estadoCopia == 0 ? QStringLiteral("Copia terminada bien")
+                                                           : QStringLiteral("La copia falló (el iPhone pudo quedarse bloqueado)"));
         const auto avisos = banco.llamadas(QStringLiteral("notify-send"));
         QCOMPARE(avisos.size(), 1);
         QCOMPARE(argv(avisos[0]).mid(argv(avisos[0]).size() - 2),

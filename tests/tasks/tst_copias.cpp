@@ -26,6 +26,28 @@ QJsonObject error(const QString &t) { return {{QStringLiteral("error"), t}}; }
 QJsonObject leer(int n) { return {{QStringLiteral("leer"), n}}; }
 QJsonObject dormir(double s) { return {{QStringLiteral("dormir"), s}}; }
 
+// idevicebackup2's bar: a carriage return, fifty cells and the figure three wide.
+QString barra(int p)
+{
+    QString b = QStringLiteral("\r[");
+    for (int i = 0; i < 50; ++i)
+        b += i < p / 2.0 ? QLatin1Char('=') : QLatin1Char(' ');
+    return b + QStringLiteral("] ") + QStringLiteral("%1").arg(p, 3) + QLatin1Char('%');
+}
+
+// The bar of the bytes one message of the iPhone brings, redrawn after each
+// block with five blanks after it; a line end only at 100%.
+QString barraDeEnvio(int p, const QString &llevado, const QString &total)
+{
+    return barra(p) + QStringLiteral(" (") + llevado + QLatin1Char('/') + total + QStringLiteral(")     ")
+           + (p == 100 ? QStringLiteral("\n") : QString());
+}
+
+// The backup's own figure, printed after each message it handled.
+QString barraGlobal(int p) { return barra(p) + QStringLiteral(" Finished\n"); }
+
+const QString kBloqueado = QStringLiteral("ERROR: Could not connect to lockdownd, error code -17");
+
 QJsonObject caso(const QJsonArray &pasos, int estado = 0)
 {
     return {{QStringLiteral("pasos"), pasos}, {QStringLiteral("estado"), estado}};
@@ -101,6 +123,31 @@ private Q_SLOTS:
         QCOMPARE(Tarea::porcentajeGlobal(linea), esperado < 0 ? std::nullopt : std::optional<int>(esperado));
     }
 
+    // The bar of one message's bytes never reaches the log; a message the
+    // tool prints after it, on the same line, does.
+    void sinBarraDeEnvio_data()
+    {
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<QString>("queda");
+        const QString barra45 = barra(45).mid(1);
+        QTest::newRow("sola") << barra45 + QStringLiteral(" (1.2 GB/3.4 GB)") << QString();
+        QTest::newRow("en bytes") << barra(0).mid(1) + QStringLiteral(" (512 Bytes/1.0 KB)") << QString();
+        QTest::newRow("con un error detrás")
+            << barra45 + QStringLiteral(" (1.2 GB/3.4 GB)     ERROR: Could not receive from mobilebackup2 (-1)")
+            << QStringLiteral("ERROR: Could not receive from mobilebackup2 (-1)");
+        QTest::newRow("la de la copia") << barra45 + QStringLiteral(" Finished") << barra45 + QStringLiteral(" Finished");
+        QTest::newRow("otra línea") << QStringLiteral("Received 3 files from device.")
+                                    << QStringLiteral("Received 3 files from device.");
+        QTest::newRow("corchetes en medio") << QStringLiteral("Copying '[a]' 5% (x/y)") << QStringLiteral("Copying '[a]' 5% (x/y)");
+    }
+
+    void sinBarraDeEnvio()
+    {
+        QFETCH(QString, linea);
+        QFETCH(QString, queda);
+        QCOMPARE(Tarea::sinBarraDeEnvio(linea), queda);
+    }
+
     void porcentajeDeRestauracion_data()
     {
         QTest::addColumn<QString>("linea");
@@ -118,25 +165,62 @@ private Q_SLOTS:
         QCOMPARE(Tarea::porcentaje(linea), esperado < 0 ? std::nullopt : std::optional<int>(esperado));
     }
 
+    // Each case as idevicebackup2 1.3.0 words it (printf: standard output).
     void explicar_data()
     {
         QTest::addColumn<QStringList>("registro");
         QTest::addColumn<QString>("empieza");
-        QTest::newRow("vacio") << QStringList{} << QStringLiteral("La copia no se pudo completar.");
-        QTest::newRow("protocolo") << QStringList{QStringLiteral("Could not perform backup protocol version exchange, error code -1")}
-                                   << QStringLiteral("El iPhone no ha podido empezar la copia.");
-        QTest::newRow("bloqueado") << QStringList{QStringLiteral("ERROR: Device is locked")} << QStringLiteral("El iPhone estaba bloqueado.");
-        QTest::newRow("codigo") << QStringList{QStringLiteral("Please enter the PASSCODE")} << QStringLiteral("El iPhone estaba bloqueado.");
-        QTest::newRow("sin espacio y bloqueado")
-            << QStringList{QStringLiteral("No space left on device"), QStringLiteral("Device is locked")}
-            << QStringLiteral("El iPhone estaba bloqueado.");
-        QTest::newRow("perdido") << QStringList{QStringLiteral("No device found, is it plugged in?")} << QStringLiteral("He perdido el iPhone.");
-        QTest::newRow("enospc") << QStringList{QStringLiteral("write failed: ENOSPC")} << QStringLiteral("No cabe en el disco del ordenador.");
-        QTest::newRow("cifrado") << QStringList{QStringLiteral("Backup will be encrypted."), QStringLiteral("ErrorCode 207")}
-                                 << QStringLiteral("Problema con la contraseña de la copia cifrada.");
+        const QString bloqueado = QStringLiteral("El iPhone está bloqueado o todavía no se fía de este ordenador.");
+        const QString otra = QStringLiteral("El iPhone no ha podido empezar la copia.");
+        const QString cortada = QStringLiteral("Se cortó la conexión con el iPhone a mitad de camino.");
+        const QString lleno = QStringLiteral("No cabe en el disco del ordenador.");
+        const QString clave = QStringLiteral("Problema con la contraseña de la copia cifrada.");
+        const QString general = QStringLiteral("La copia no se pudo completar.");
+        QTest::newRow("vacio") << QStringList{} << general;
+        QTest::newRow("bloqueado con código")
+            << QStringList{QStringLiteral("ERROR: Could not connect to lockdownd, error code -17")} << bloqueado;
+        QTest::newRow("dijo que no a Confiar")
+            << QStringList{QStringLiteral("ERROR: Could not connect to lockdownd, error code -18")} << bloqueado;
+        QTest::newRow("Confiar sin contestar")
+            << QStringList{QStringLiteral("ERROR: Could not connect to lockdownd, error code -19")} << bloqueado;
+        QTest::newRow("otro error de lockdownd")
+            << QStringList{QStringLiteral("ERROR: Could not connect to lockdownd, error code -1")} << general;
+        QTest::newRow("código que empieza igual")
+            << QStringList{QStringLiteral("ERROR: Could not connect to lockdownd, error code -170")} << general;
+        QTest::newRow("protocolo")
+            << QStringList{QStringLiteral("Could not perform backup protocol version exchange, error code -1")} << otra;
+        // Every backup of an encrypting iPhone says it will be encrypted: the
+        // refusal is not a password problem.
+        QTest::newRow("rechazada, cifrada")
+            << QStringList{QStringLiteral("Backup will be encrypted."),
+                           QStringLiteral("ERROR: Could not start backup process: device refused to start the backup process.")}
+            << otra;
+        QTest::newRow("perdido")
+            << QStringList{QStringLiteral("No device found with udid 00008110-000A1B2C3D4E5F60.")}
+            << QStringLiteral("He perdido el iPhone.");
+        QTest::newRow("conexión cortada, cifrada")
+            << QStringList{QStringLiteral("Backup will be encrypted."), QStringLiteral("Receiving files"),
+                           QStringLiteral("ERROR: Could not receive from mobilebackup2 (-1)"),
+                           QStringLiteral("Received 12 files from device."), QStringLiteral("Backup Aborted.")}
+            << cortada;
+        QTest::newRow("disco lleno")
+            << QStringList{QStringLiteral("Error opening '/c/00008110/Manifest.db' for writing: No space left on device")}
+            << lleno;
+        QTest::newRow("lleno y bloqueado")
+            << QStringList{QStringLiteral("Error opening '/c/x' for writing: No space left on device"),
+                           QStringLiteral("ERROR: Could not connect to lockdownd, error code -17")}
+            << bloqueado;
+        QTest::newRow("sin contraseña al devolver")
+            << QStringList{QStringLiteral("ERROR: a backup password is required to restore an encrypted backup. Cannot continue.")}
+            << clave;
+        QTest::newRow("contraseña que no cambia")
+            << QStringList{QStringLiteral("Could not change backup encryption password.")} << clave;
+        QTest::newRow("cifrada y fallida sin más")
+            << QStringList{QStringLiteral("Backup will be encrypted."), QStringLiteral("Backup Failed (Error Code 1).")}
+            << general;
         // The lines are joined with a space before the rules look at them.
-        QTest::newRow("partida en dos lineas") << QStringList{QStringLiteral("no"), QStringLiteral("space")}
-                                               << QStringLiteral("No cabe en el disco del ordenador.");
+        QTest::newRow("partida en dos lineas") << QStringList{QStringLiteral("no space left"), QStringLiteral("on device")}
+                                               << lleno;
     }
 
     void explicar()
@@ -158,6 +242,9 @@ private Q_SLOTS:
         QTest::newRow("tabulador") << QStringLiteral("abc\tdef") << false;
         QTest::newRow("emoji") << QStringLiteral("clave\U0001F600") << false;
         QTest::newRow("todos los signos") << QStringLiteral("~`!@#$%^&*()_+={}[]|\\:;\"'<>,.?/") << true;
+        // The tool keeps the first 255 bytes of the line and drops the rest.
+        QTest::newRow("255") << QString(255, QLatin1Char('x')) << true;
+        QTest::newRow("256") << QString(256, QLatin1Char('x')) << false;
     }
 
     void claveAdmisible()
@@ -208,26 +295,56 @@ private Q_SLOTS:
 
     void progresoYTiempoRestante()
     {
-        // The tool redraws its bar with carriage returns, without line ends.
+        // As the tool writes it: bars redrawn with carriage returns, without
+        // line ends, the bytes of one message and then the backup's figure.
         banco->escenario(kHerramienta, QJsonArray{caso({
-            crudo(QStringLiteral("\r[=====                                             ]  10% Finished")),
-            crudo(QStringLiteral("\r[======================                            ]  45% Finished\n")),
-            dormir(1.5),
-            error(QStringLiteral("ERROR: Device is locked\n")),
-            dormir(1.5),
+            linea(QStringLiteral("Backup will be encrypted.")),
+            linea(QStringLiteral("Receiving files")),
+            crudo(barraDeEnvio(3, QStringLiteral("40.9 MB"), QStringLiteral("1.3 GB"))),
+            crudo(barraDeEnvio(45, QStringLiteral("585.0 MB"), QStringLiteral("1.3 GB"))),
+            crudo(barraDeEnvio(100, QStringLiteral("1.3 GB"), QStringLiteral("1.3 GB"))),
+            crudo(barraGlobal(10)),
+            linea(QStringLiteral("Receiving files")),
+            crudo(barraDeEnvio(12, QStringLiteral("1.2 GB"), QStringLiteral("10.3 GB"))),
+            crudo(barraGlobal(45)),
+            dormir(30),
         })});
         Tarea t;
         QVERIFY(t.copiaDeSeguridad(kUdid, destino()));
         QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("45% de la copia"), 10000);
         QCOMPARE(t.hechos(), qint64(45));
         QCOMPARE(t.deTotal(), qint64(100));
-        QCOMPARE(t.registro(), kIntroCopia);
+        QCOMPARE(t.registro(), kIntroCopia + QStringList{QStringLiteral("Backup will be encrypted.")});
         banco->avanzar(90);
         QCOMPARE(t.tiempoRestante(), std::optional<QString>(QStringLiteral("unos 2 minutos")));
-        QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("Desbloquea el iPhone para continuar"), 10000);
-        QCOMPARE(t.registro().last(), QStringLiteral("ERROR: Device is locked"));
-        QVERIFY(t.enMarcha());
-        QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
+        t.cancelar();
+    }
+
+    // The hint follows what the tool prints when the iPhone holds it back.
+    void desbloquearParaSeguir_data()
+    {
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<bool>("pista");
+        QTest::newRow("bloqueado") << kBloqueado << true;
+        QTest::newRow("no confía") << QStringLiteral("ERROR: Could not connect to lockdownd, error code -18") << true;
+        QTest::newRow("pregunta Confiar") << QStringLiteral("ERROR: Could not connect to lockdownd, error code -19") << true;
+        QTest::newRow("código en pantalla")
+            << QStringLiteral("Please confirm changing the backup password by entering the passcode on the device.") << true;
+        QTest::newRow("otro error") << QStringLiteral("ERROR: Could not connect to lockdownd, error code -8") << false;
+        QTest::newRow("cifrada") << QStringLiteral("Backup will be encrypted.") << false;
+    }
+
+    void desbloquearParaSeguir()
+    {
+        QFETCH(QString, linea);
+        QFETCH(bool, pista);
+        banco->escenario(kHerramienta, QJsonArray{caso({::linea(linea), ::linea(QStringLiteral("Full backup mode.")),
+                                                        dormir(30)})});
+        Tarea t;
+        QVERIFY(t.copiaDeSeguridad(kUdid, destino()));
+        QTRY_COMPARE_WITH_TIMEOUT(t.registro().size(), kIntroCopia.size() + 2, 10000);
+        QCOMPARE(t.detalle() == QStringLiteral("Desbloquea el iPhone para continuar"), pista);
+        t.cancelar();
     }
 
     void copiaLineasYFinal_data()
@@ -238,15 +355,43 @@ private Q_SLOTS:
         QTest::addColumn<QString>("detalle");
         QTest::addColumn<bool>("bien");
         QTest::newRow("lineas que se tiran")
-            << QJsonArray{linea(QStringLiteral("Receiving files")), linea(QStringLiteral("Sending 'Manifest.db' (12 kB)")),
+            << QJsonArray{linea(QStringLiteral("Receiving files")), linea(QStringLiteral("Sending 'Manifest.db' (12.0 KB)")),
                           linea(QStringLiteral("ya Sending algo")), linea(QStringLiteral("receiving files")),
                           linea(QStringLiteral("sending en minusculas"))}
             << 0 << QStringList{QStringLiteral("receiving files"), QStringLiteral("sending en minusculas"), QStringLiteral("Copia de seguridad terminada.")}
             << QStringLiteral("Copia completa guardada") << true;
         QTest::newRow("bloqueado")
-            << QJsonArray{error(QStringLiteral("ERROR: Device is locked\n"))} << 1
-            << QStringList{QStringLiteral("ERROR: Device is locked"),
-                           QStringLiteral("El iPhone estaba bloqueado. Desbloquéalo con tu código y dale otra vez.")}
+            << QJsonArray{linea(kBloqueado)} << 255
+            << QStringList{kBloqueado, Tarea::explicar({kBloqueado})}
+            << QStringLiteral("No se pudo completar") << false;
+        // No bar reaches the log, however many the tool draws.
+        QTest::newRow("barras fuera del registro")
+            << QJsonArray{linea(QStringLiteral("Receiving files")),
+                          crudo(barraDeEnvio(50, QStringLiteral("500.0 KB"), QStringLiteral("1.0 MB"))),
+                          crudo(barraDeEnvio(100, QStringLiteral("1.0 MB"), QStringLiteral("1.0 MB"))),
+                          crudo(barraGlobal(100)), linea(QStringLiteral("Received 3 files from device.")),
+                          linea(QStringLiteral("Backup Successful."))}
+            << 0
+            << QStringList{QStringLiteral("Received 3 files from device."), QStringLiteral("Backup Successful."),
+                           QStringLiteral("Copia de seguridad terminada.")}
+            << QStringLiteral("Copia completa guardada") << true;
+        // The link lost while an encrypting iPhone sends: not a password problem.
+        QTest::newRow("conexión cortada")
+            << QJsonArray{linea(QStringLiteral("Backup will be encrypted.")), linea(QStringLiteral("Receiving files")),
+                          // The error shares the bar's line: the bar ends none.
+                          crudo(barraDeEnvio(20, QStringLiteral("2.0 MB"), QStringLiteral("10.0 MB"))),
+                          linea(QStringLiteral("ERROR: Could not receive from mobilebackup2 (-1)")),
+                          linea(QStringLiteral("Received 1 files from device.")), linea(QStringLiteral("Backup Aborted."))}
+            << 255
+            << QStringList{QStringLiteral("Backup will be encrypted."),
+                           QStringLiteral("ERROR: Could not receive from mobilebackup2 (-1)"),
+                           QStringLiteral("Received 1 files from device."), QStringLiteral("Backup Aborted."),
+                           Tarea::explicar({QStringLiteral("Could not receive from mobilebackup2")})}
+            << QStringLiteral("No se pudo completar") << false;
+        QTest::newRow("iPhone desenchufado")
+            << QJsonArray{linea(QStringLiteral("No device found with udid ") + kUdid + QLatin1Char('.'))} << 255
+            << QStringList{QStringLiteral("No device found with udid ") + kUdid + QLatin1Char('.'),
+                           QStringLiteral("He perdido el iPhone. Comprueba el cable.")}
             << QStringLiteral("No se pudo completar") << false;
         QTest::newRow("otra copia")
             << QJsonArray{linea(QStringLiteral("Could not perform backup protocol version exchange, error code -1"))} << 255
@@ -260,7 +405,7 @@ private Q_SLOTS:
         // The opening lines mention an unlocked iPhone, not a locked one: they
         // must not decide the explanation.
         QTest::newRow("el progreso no cuenta")
-            << QJsonArray{linea(QStringLiteral("[==] 45% Finished"))} << 2
+            << QJsonArray{crudo(barraGlobal(45))} << 2
             << QStringList{QStringLiteral("La copia no se pudo completar. En «Ver detalles» está lo que dijo el sistema.")}
             << QStringLiteral("No se pudo completar") << false;
     }
@@ -425,8 +570,9 @@ private Q_SLOTS:
 
     void cifradoQueYaEstaba()
     {
+        // The tool asks for nothing then: the answers stay unread.
         banco->escenario(kHerramienta, QJsonArray{caso({
-            leer(2), error(QStringLiteral("ERROR: Backup encryption is already enabled. Aborting.\n"))}, 255)});
+            linea(QStringLiteral("ERROR: Backup encryption is already enabled. Aborting."))}, 255)});
         Tarea t;
         int yaEstaba = 0;
         std::optional<bool> resultado;
@@ -441,23 +587,27 @@ private Q_SLOTS:
     }
 
     // The password is checked by the iPhone (a change from it to itself)
-    // before it is kept; a wrong one is said plainly and never stored.
+    // before it is kept; a wrong one is said plainly and never stored. The
+    // lines are idevicebackup2 1.3.0's: prompts and stars on standard error,
+    // the rest on standard output.
     void comprobarClave_data()
     {
         QTest::addColumn<QString>("escrita");
-        QTest::addColumn<QString>("dice");        // the tool's last line
+        QTest::addColumn<QJsonArray>("pasos");    // after the three passwords were taken
         QTest::addColumn<int>("estado");
         QTest::addColumn<bool>("llaveroRechaza");
         QTest::addColumn<bool>("guardada");
         QTest::addColumn<QString>("detalle");
-        const QString bien = QStringLiteral("Backup password changed successfully.");
+        const QJsonArray bien{linea(QStringLiteral("Backup encryption password has been changed successfully."))};
         QTest::newRow("la buena") << kClave << bien << 0 << false << true << QStringLiteral("Contraseña guardada");
-        QTest::newRow("otra") << QStringLiteral("no-es-esa") << QString() << 0 << false << false
+        QTest::newRow("otra") << QStringLiteral("no-es-esa") << QJsonArray{} << 0 << false << false
                               << QStringLiteral("La contraseña no es la de las copias");
-        QTest::newRow("error con estado 0") << kClave << QStringLiteral("ERROR: Could not change backup password.") << 0
-                                            << false << false << QStringLiteral("La contraseña no es la de las copias");
-        QTest::newRow("el iPhone no contesta") << kClave << QStringLiteral("No device found.") << 1 << false << false
-                                               << QStringLiteral("La contraseña no es la de las copias");
+        // Status 0 alone proves nothing: only the tool's sentence does.
+        QTest::newRow("estado 0 sin la frase") << kClave << QJsonArray{} << 0 << false << false
+                                               << QStringLiteral("No se pudo comprobar la contraseña");
+        QTest::newRow("el iPhone no la cambia")
+            << kClave << QJsonArray{linea(QStringLiteral("Could not change backup encryption password."))} << 255
+            << false << false << QStringLiteral("La contraseña no es la de las copias");
         QTest::newRow("el llavero no la guarda") << kClave << bien << 0 << true << false
                                                  << QStringLiteral("La contraseña no se guardó");
     }
@@ -465,17 +615,30 @@ private Q_SLOTS:
     void comprobarClave()
     {
         QFETCH(QString, escrita);
-        QFETCH(QString, dice);
+        QFETCH(QJsonArray, pasos);
         QFETCH(int, estado);
         QFETCH(bool, llaveroRechaza);
         QFETCH(bool, guardada);
         QFETCH(QString, detalle);
-        const QJsonObject siNo{{QStringLiteral("pasos"), QJsonArray{error(QStringLiteral("ERROR: Could not change backup password.\n"))}},
-                               {QStringLiteral("estado"), 255}};
-        banco->escenario(kHerramienta, QJsonArray{caso({
+        // The iPhone's password is kClave: with another old one the iPhone
+        // answers with an error code and the tool with its sentence.
+        const QJsonObject siNo{
+            {QStringLiteral("pasos"),
+             QJsonArray{error(QStringLiteral("\n")),
+                        linea(QStringLiteral("Could not change backup encryption password."))}},
+            {QStringLiteral("estado"), 255}};
+        const QString estrellas = QString(kClave.size(), QLatin1Char('*'));
+        QJsonArray todos{
             error(QStringLiteral("Enter old backup password: ")),
             QJsonObject{{QStringLiteral("exigir"), QJsonArray{kClave, kClave, kClave}}, {QStringLiteral("si_no"), siNo}},
-            linea(QStringLiteral("eco ") + kClave), linea(dice)}, estado)});
+            error(estrellas + QStringLiteral("\nEnter new backup password: ") + estrellas
+                  + QStringLiteral("\nEnter new backup password (repeat): ") + estrellas + QStringLiteral("\n")),
+            // A tool that echoed the password must not bring it into the log.
+            linea(QStringLiteral("eco ") + kClave),
+            linea(QStringLiteral("Please confirm changing the backup password by entering the passcode on the device."))};
+        for (const auto &p : pasos)
+            todos.append(p);
+        banco->escenario(kHerramienta, QJsonArray{caso(todos, estado)});
         almacen->rechazaGuardar = llaveroRechaza;
         Tarea t;
         std::optional<bool> resultado;
@@ -492,14 +655,63 @@ private Q_SLOTS:
         }
         const auto llamadas = banco->llamadas(kHerramienta);
         QCOMPARE(llamadas.size(), 1);
+        // "encryption changepw" is refused by the tool ("must be either 'on'
+        // or 'off'"); "changepw" is its own command.
         QCOMPARE(textos(llamadas[0].value("argv").toArray()),
-                 (QStringList{QStringLiteral("-u"), kUdid, QStringLiteral("-i"), QStringLiteral("encryption"),
-                              QStringLiteral("changepw")}));
+                 (QStringList{QStringLiteral("-u"), kUdid, QStringLiteral("-i"), QStringLiteral("changepw")}));
+        QCOMPARE(textos(llamadas[0].value("entrada").toArray()), (QStringList{escrita, escrita, escrita}));
         QVERIFY(llamadas[0].value("secretos").toArray().isEmpty());
         for (const QString &texto : todoLoVisible(t)) {
             QVERIFY2(!texto.contains(kClave), qPrintable(texto));
             QVERIFY2(!texto.contains(escrita), qPrintable(texto));
         }
+    }
+
+    // When the iPhone never judged the password, the reason is said and
+    // nothing is kept.
+    void comprobarClaveSinRespuesta_data()
+    {
+        QTest::addColumn<QString>("dice");
+        QTest::addColumn<QString>("detalle");
+        QTest::addColumn<QString>("explicacion");
+        QTest::newRow("bloqueado") << kBloqueado << QStringLiteral("No se pudo comprobar la contraseña")
+                                   << Tarea::explicar({kBloqueado});
+        QTest::newRow("desenchufado") << QStringLiteral("No device found with udid ") + kUdid + QLatin1Char('.')
+                                      << QStringLiteral("No se pudo comprobar la contraseña")
+                                      << QStringLiteral("He perdido el iPhone. Comprueba el cable.");
+        QTest::newRow("sin cifrado")
+            << QStringLiteral("ERROR: Backup encryption is not enabled so can't change password. Aborting.")
+            << QStringLiteral("El iPhone no cifra sus copias") << QStringLiteral("Este iPhone no cifra sus copias");
+    }
+
+    void comprobarClaveSinRespuesta()
+    {
+        QFETCH(QString, dice);
+        QFETCH(QString, detalle);
+        QFETCH(QString, explicacion);
+        // The tool stops before any prompt: the answers stay unread.
+        banco->escenario(kHerramienta, QJsonArray{caso({linea(dice)}, 255)});
+        Tarea t;
+        std::optional<bool> resultado;
+        t.comprobarClave(kUdid, kClave, [&](bool b) { resultado = b; });
+        QTRY_VERIFY_WITH_TIMEOUT(resultado.has_value(), 10000);
+        QVERIFY(!*resultado);
+        QCOMPARE(t.detalle(), detalle);
+        QVERIFY2(t.registro().last().startsWith(explicacion), qPrintable(t.registro().last()));
+        QVERIFY(!almacen->tiene(kServicio, kUdid));
+    }
+
+    void claveDemasiadoLarga()
+    {
+        // Cut at 255 bytes by the tool, it would be another password.
+        Tarea t;
+        std::optional<bool> resultado;
+        t.comprobarClave(kUdid, QString(256, QLatin1Char('a')), [&](bool b) { resultado = b; });
+        QCOMPARE(resultado, std::optional<bool>(false));
+        QVERIFY(t.registro().last().startsWith(Tarea::kClaveDemasiadoLarga));
+        t.activarCifrado(kUdid, QString(300, QLatin1Char('b')), [&](bool b) { resultado = b; });
+        QVERIFY(t.registro().last().startsWith(Tarea::kClaveDemasiadoLarga));
+        QVERIFY(banco->llamadas(kHerramienta).isEmpty());
     }
 
     // Output lines reach the task trimmed: a password with blanks at its ends
@@ -576,7 +788,7 @@ private Q_SLOTS:
         if (!guardada.isEmpty())
             pasos.append(linea(QStringLiteral("eco ") + guardada));
         // Each redraw starts with a carriage return, which ends the one before.
-        pasos.append(crudo(QStringLiteral("\r[===] 7%\r")));
+        pasos.append(crudo(barraGlobal(7)));
         pasos.append(dormir(1.5));
         pasos.append(linea(QStringLiteral("Restore Successful.")));
         banco->escenario(kHerramienta, QJsonArray{caso(pasos, estado)});

@@ -616,7 +616,7 @@ private Q_SLOTS:
     {
         // A cancelled backup tool on the other runner ends while the next run goes on.
         banco->instalarFalsos({QStringLiteral("motor"), QStringLiteral("idevicebackup2")});
-        banco->escenario(QStringLiteral("idevicebackup2"), QJsonArray{caso({linea(QStringLiteral("Backup started")), colgar()})});
+        banco->escenario(QStringLiteral("idevicebackup2"), QJsonArray{caso({linea(QStringLiteral("Starting backup...")), colgar()})});
         banco->escenario(QStringLiteral("motor"), QJsonArray{caso({dormir(3), linea(QStringLiteral("B sigue"))})});
         TareaDePrueba t;
         TareaDePrueba::Arranque arranque;

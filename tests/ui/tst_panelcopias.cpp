@@ -236,6 +236,11 @@ private Q_SLOTS:
                                      << true;
         QTest::newRow("tabulador") << QStringLiteral("abc\tdef") << QStringLiteral("abc\tdef") << 7 << true << false
                                    << true;
+        // The backup tool keeps the first 255 bytes and drops the rest unsaid.
+        QTest::newRow("255 caracteres") << QString(255, QLatin1Char('a')) << QString(255, QLatin1Char('a')) << 255 << true
+                                        << true << false;
+        QTest::newRow("256 caracteres") << QString(256, QLatin1Char('a')) << QString(256, QLatin1Char('a')) << 256 << true
+                                        << false << true;
     }
 
     void aceptacion()
@@ -266,7 +271,7 @@ private Q_SLOTS:
         auto *explicacion = hoja.findChild<QLabel *>(QStringLiteral("noAdmisible"));
         QCOMPARE(activar->isEnabled(), aceptable);
         QCOMPARE(explicacion->isVisible(), explicada);
-        QCOMPARE(explicacion->text(), VistaClaveCifrado::textoNoAdmisible());
+        QCOMPARE(explicacion->text(), caracteres > 255 ? Tarea::kClaveDemasiadoLarga : VistaClaveCifrado::textoNoAdmisible());
 
         QTest::keyClick(hoja.findChild<QLineEdit *>(QStringLiteral("claveRepetida")), Qt::Key_Return);
         QCOMPARE(respuestas, aceptable ? 1 : 0);
@@ -747,6 +752,10 @@ private Q_SLOTS:
         clave.adjustSize();
         QApplication::processEvents();
         guardar(clave, QStringLiteral("copias-hoja-clave.png"));
+        m->ponerClave(QString(256, QLatin1Char('a')));
+        m->ponerClaveRepetida(QString(256, QLatin1Char('a')));
+        QApplication::processEvents();
+        guardar(clave, QStringLiteral("copias-hoja-clave-larga.png"));
 
         VistaBienvenida bienvenida(m->dispositivos().at(0), *m, nullptr);
         bienvenida.setAutoFillBackground(true);

@@ -174,8 +174,10 @@ void VistaClaveCifrado::repasar()
     const QString c = clave->text();
     // A password set elsewhere is whatever it is: only the iPhone can say
     // whether it is the right one.
-    const bool vale = anterior ? !c.isEmpty() : aceptable(c, repetida->text());
+    const bool vale = anterior ? !c.isEmpty() && !Tarea::claveDemasiadoLarga(c) : aceptable(c, repetida->text());
     activar->setEnabled(!resuelta && vale);
+    // The tool keeps only the first 255 bytes, whoever set the password.
+    noAdmisible->setText(Tarea::claveDemasiadoLarga(c) ? Tarea::kClaveDemasiadoLarga : textoNoAdmisible());
     noAdmisible->setVisible(!c.isEmpty() && !Tarea::claveAdmisible(c));
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// When one iPhone's backup folder last received a whole backup. The backup
+// tool rewrites Info.plist at every attempt, before the iPhone answers, so
+// only the iPhone's own Status.plist tells a finished backup: its
+// SnapshotState is "finished" and its Date is when it finished. A folder
+// without Status.plist (written by other means) counts by its Manifest.db.
+namespace CopiaTerminada {
+
+std::optional<QDateTime> fecha(const QString &carpetaDeLaCopia);
+
+// What a Status.plist says, in either of the two plist formats (XML or
+// binary): the date when SnapshotState is "finished", none otherwise.
+std::optional<QDateTime> deEstado(const QByteArray &plist);
+
+}
