@@ -97,9 +97,10 @@ QWidget *barra(const QString &titulo, double valor, const QColor &color, const Q
     linea->addWidget(recortada(texto, Letra::pequena(), Colores::textoSecundario(), w), 1);
     columna->addLayout(linea);
     auto *pista = new Pista([valor](qreal ancho) { return VistaBateria::anchoBarra(ancho, valor); }, color, 0.08, 13, 16, w);
-    pista->setFixedWidth(330);
     columna->addWidget(pista);
-    w->setFixedWidth(330);
+    // As wide as its title and figures ask for, never narrower than the
+    // track; only a figure far beyond a phone's gives way.
+    w->setMinimumWidth(330);
     return w;
 }
 
