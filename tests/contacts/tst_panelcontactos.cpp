@@ -739,13 +739,14 @@ private Q_SLOTS:
         Modelo m;
         auto p = paginaLeida(m);
         QVERIFY(p);
+        // The edit sheet of the card's contact, with the name typed and saved.
+        QPointer<VistaNuevoContacto> vista;
         const auto guardar = [&](const QString &nombre) {
             orden(*p, QStringLiteral("Editar"))->click();
             QTRY_VERIFY_WITH_TIMEOUT(p->hojaEditar(), kEspera);
-            auto *vista = p->hojaEditar()->findChild<VistaNuevoContacto *>();
+            vista = p->hojaEditar()->findChild<VistaNuevoContacto *>();
             vista->findChild<QLineEdit *>(QStringLiteral("nombre"))->setText(nombre);
             vista->findChild<QPushButton *>(QStringLiteral("guardar"))->click();
-            return vista;
         };
         guardar(QStringLiteral("Ana"));
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
@@ -756,7 +757,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 2, kEspera);
         QCOMPARE(avisos.last(), QStringLiteral("La agenda del ordenador ya tenía este contacto así: no he cambiado nada."));
 
-        QPointer<VistaNuevoContacto> vista = guardar(QStringLiteral("Anita"));
+        guardar(QStringLiteral("Anita"));
         QTRY_VERIFY_WITH_TIMEOUT(vista && vista->confirmacion(), kEspera);
         for (QAbstractButton *b : vista->confirmacion()->buttons())
             if (b->text() == QStringLiteral("Cambiar"))
