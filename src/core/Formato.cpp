@@ -63,6 +63,14 @@ QString Formato::tamano(std::optional<qint64> bytes)
     return texto;
 }
 
+QString Formato::tamanoDeAlgo(qint64 bytes)
+{
+    const QString texto = tamano(bytes);
+    if (bytes > 0 && texto == QStringLiteral("0 MB"))
+        return QStringLiteral("menos de 1 MB");
+    return texto;
+}
+
 QString Formato::rutaCorta(const QString &ruta, const QString &casa)
 {
     QString raiz = casa;
@@ -95,6 +103,13 @@ QString Formato::miles(qint64 n)
 QString Formato::cuenta(qint64 n, const QString &singular, const QString &plural)
 {
     return miles(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+}
+
+QString Formato::seBorraran(qint64 archivos)
+{
+    // The count as plain digits, as the rest of the question writes them.
+    return archivos == 1 ? QStringLiteral("Se borrará 1 archivo")
+                         : QStringLiteral("Se borrarán ") + QString::number(archivos) + QStringLiteral(" archivos");
 }
 
 QString Formato::copiado(qint64 bytes)

@@ -12,6 +12,10 @@ namespace Formato {
 // Decimal megabytes or gigabytes written the Spanish way ("12,3 MB",
 // "1,23 GB", "12.345 GB"); "—" when the size is not known.
 QString tamano(std::optional<qint64> bytes);
+// The size of something that is there (a file, a part, an app): as `tamano`,
+// save that a few bytes, which round to "0 MB", read "menos de 1 MB". Only
+// nothing at all is "0 MB".
+QString tamanoDeAlgo(qint64 bytes);
 
 // A path as the person reads it: a leading home folder becomes "~" when it is
 // the whole path or followed by "/" ("/home/ana/Fotos" is "~/Fotos", while
@@ -27,6 +31,8 @@ QString miles(qint64 n);
 // A count and what it counts, in the singular for one and the plural for any
 // other number: "1 carpeta", "0 carpetas", "1.234 carpetas".
 QString cuenta(qint64 n, const QString &singular, const QString &plural);
+// The start of a deletion's question: "Se borrará 1 archivo", "Se borrarán 30 archivos".
+QString seBorraran(qint64 archivos);
 
 // The statistics page's total of what is copied: binary gigabytes with one
 // decimal from 2^30 bytes on ("1.5 GB"), else whole binary megabytes

@@ -71,7 +71,7 @@ std::optional<Informe::BloqueBarras> bloqueDePesadas(const QList<QJsonObject> &p
         const auto bytes = LecturaJson::entero(o.value(QStringLiteral("bytes")));
         if (!nombre.isString() || !bytes)
             continue;
-        barras.append(Informe::Barra(nombre.toString(), double(*bytes) / double(*mayor), Formato::tamano(*bytes),
+        barras.append(Informe::Barra(nombre.toString(), double(*bytes) / double(*mayor), Formato::tamanoDeAlgo(*bytes),
                                      *bytes > *mayor / 2 ? std::optional<int>(1) : std::nullopt));
     }
     return Informe::BloqueBarras(QStringLiteral("Las que más ocupan"),

@@ -18,11 +18,16 @@ QString cifra(qint64 n)
     return QString::number(n);
 }
 
+QString cuentaApps(qint64 n)
+{
+    return Formato::cuenta(n, QStringLiteral("app"), QStringLiteral("apps"));
+}
+
 QCoro::Task<> quitarUnaTrasOtra(QPointer<EstadoDormidas> estado, QPointer<Modelo> modelo, QPointer<Cerradura> cerradura,
                                QString udid, QList<AppDormida> elegidas)
 {
     const bool confirmado
-        = co_await Cerradura::confirmar(QStringLiteral("desinstalar ") + cifra(elegidas.size()) + QStringLiteral(" apps de tu iPhone"));
+        = co_await Cerradura::confirmar(QStringLiteral("desinstalar ") + cuentaApps(elegidas.size()) + QStringLiteral(" de tu iPhone"));
     if (!confirmado) {
         if (estado)
             estado->ponerEnCurso(false);
@@ -182,7 +187,7 @@ QString EstadoDormidas::textoMarcadas() const
 {
     if (c.marcadas.isEmpty())
         return QStringLiteral("No has marcado ninguna");
-    QString t = cifra(c.marcadas.size()) + QStringLiteral(" marcadas");
+    QString t = Formato::cuenta(c.marcadas.size(), QStringLiteral("marcada"), QStringLiteral("marcadas"));
     const qint64 peso = pesoMarcado();
     if (peso > 0)
         t += QStringLiteral(" · ") + Formato::tamano(peso);
@@ -193,7 +198,9 @@ QString EstadoDormidas::textoSinDato() const
 {
     if (sinRegistro <= 0)
         return {};
-    return QStringLiteral("De ") + cifra(sinRegistro) + QStringLiteral(" apps no hay registro: puede que las uses a diario");
+    if (sinRegistro == 1)
+        return QStringLiteral("De 1 app no hay registro: puede que la uses a diario");
+    return QStringLiteral("De ") + cuentaApps(sinRegistro) + QStringLiteral(" no hay registro: puede que las uses a diario");
 }
 
 QString EstadoDormidas::textoVacio() const
@@ -203,13 +210,15 @@ QString EstadoDormidas::textoVacio() const
 
 QString EstadoDormidas::tituloConfirmacion() const
 {
-    return QStringLiteral("¿Desinstalar ") + cifra(c.marcadas.size()) + QStringLiteral(" apps del iPhone?");
+    return QStringLiteral("¿Desinstalar ") + cuentaApps(c.marcadas.size()) + QStringLiteral(" del iPhone?");
 }
 
 QString EstadoDormidas::mensajeConfirmacion() const
 {
-    QString t = QStringLiteral("Se borran del iPhone esas ") + cifra(c.marcadas.size())
-                + QStringLiteral(" apps y TODO lo que tengan dentro.");
+    QString t = c.marcadas.size() == 1
+                    ? QStringLiteral("Se borra del iPhone esa app y TODO lo que tenga dentro.")
+                    : QStringLiteral("Se borran del iPhone esas ") + cuentaApps(c.marcadas.size())
+                          + QStringLiteral(" y TODO lo que tengan dentro.");
     const qint64 peso = pesoMarcado();
     if (peso > 0)
         t += QStringLiteral(" Recuperarás ") + Formato::tamano(peso) + QStringLiteral(".");
@@ -219,9 +228,10 @@ QString EstadoDormidas::mensajeConfirmacion() const
 
 QString EstadoDormidas::resumen(int desinstaladas, const QStringList &fallidas)
 {
-    QString t = QStringLiteral("Desinstaladas ") + cifra(desinstaladas);
+    QString t = (desinstaladas == 1 ? QStringLiteral("Desinstalada ") : QStringLiteral("Desinstaladas "));
     if (fallidas.isEmpty())
-        return t + QStringLiteral(" apps del iPhone.");
+        return t + cuentaApps(desinstaladas) + QStringLiteral(" del iPhone.");
+    t += cifra(desinstaladas);
     return t + QStringLiteral(". No pude con: ") + fallidas.join(QStringLiteral(", ")) + QStringLiteral(".");
 }
 

@@ -77,7 +77,7 @@ QVariant ListaApps::data(const QModelIndex &indice, int rol) const
     case RolId:
         return a.id;
     case RolTamano:
-        return a.bytes ? Formato::tamano(a.bytes) : QString();
+        return a.bytes ? Formato::tamanoDeAlgo(*a.bytes) : QString();
     case RolIcono:
     case Qt::DecorationRole:
         return iconos.icono(carpeta, a.id);

@@ -49,7 +49,7 @@ QVariant ListaDormidas::data(const QModelIndex &indice, int rol) const
     case RolId:
         return a.id;
     case RolTamano:
-        return a.bytes > 0 ? Formato::tamano(a.bytes) : QString();
+        return a.bytes > 0 ? Formato::tamanoDeAlgo(a.bytes) : QString();
     case RolCuantoHace:
         return a.cuantoHace();
     case RolDormida:

@@ -47,16 +47,16 @@ QVariant ModeloPartes::data(const QModelIndex &indice, int papel) const
         return Qt::convertFromPlainText(p->explicacion.isEmpty() ? p->nombre : p->nombre + QLatin1Char('\n') + p->explicacion,
                                         Qt::WhiteSpaceNormal);
     case Qt::AccessibleTextRole:
-        return p->nombre + QStringLiteral(", ") + Formato::tamano(p->bytes) + QStringLiteral(", ")
+        return p->nombre + QStringLiteral(", ") + Formato::tamanoDeAlgo(p->bytes) + QStringLiteral(", ")
                + (marcas.contains(p->ruta) ? QStringLiteral("marcada") : QStringLiteral("sin marcar"));
     case Qt::CheckStateRole:
         return marcas.contains(p->ruta) ? Qt::Checked : Qt::Unchecked;
     case ParteRol:
         return QVariant::fromValue(static_cast<const void *>(p));
     case TamanoRol:
-        return Formato::tamano(p->bytes);
+        return Formato::tamanoDeAlgo(p->bytes);
     case FicherosRol:
-        return QString::number(p->ficheros) + QStringLiteral(" archivos");
+        return Formato::cuenta(p->ficheros, QStringLiteral("archivo"), QStringLiteral("archivos"));
     default:
         return {};
     }

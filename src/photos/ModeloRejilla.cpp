@@ -78,7 +78,7 @@ void ModeloRejilla::alLlegar(const QString &clave)
 
 QString ModeloRejilla::consejo(const ElementoGaleria &e)
 {
-    return e.principal.nombre + QStringLiteral(" · ") + e.descripcion() + QStringLiteral(" · ") + Formato::tamano(e.bytes())
+    return e.principal.nombre + QStringLiteral(" · ") + e.descripcion() + QStringLiteral(" · ") + Formato::tamanoDeAlgo(e.bytes())
            + (e.copiado() ? QStringLiteral(" · ya está en el ordenador") : QStringLiteral(" · SIN copiar"))
            + QStringLiteral("\nDoble clic para verla grande");
 }
@@ -91,7 +91,7 @@ QString ModeloRejilla::etiqueta(const ElementoGaleria &e, bool marcada)
 
 QString ModeloRejilla::consejoFoto(const FotoDelCarrete &f)
 {
-    return f.nombre + QStringLiteral(" · ") + Formato::tamano(f.bytes)
+    return f.nombre + QStringLiteral(" · ") + Formato::tamanoDeAlgo(f.bytes)
            + (f.copiado ? QStringLiteral(" · ya está en el ordenador") : QStringLiteral(" · SIN copiar"));
 }
 

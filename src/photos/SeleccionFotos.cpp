@@ -280,7 +280,8 @@ QString SeleccionFotos::textoPie() const
 {
     if (marcas.isEmpty())
         return QStringLiteral("No has marcado nada");
-    return cifra(marcas.size()) + QStringLiteral(" marcadas · ") + Formato::tamano(pesoMarcado());
+    return Formato::cuenta(marcas.size(), QStringLiteral("marcada"), QStringLiteral("marcadas")) + QStringLiteral(" · ")
+           + Formato::tamano(pesoMarcado());
 }
 
 QString SeleccionFotos::textoSinCopiar() const
@@ -293,8 +294,10 @@ QString SeleccionFotos::textoSinCopiar() const
 
 QString SeleccionFotos::mensajeBorrar() const
 {
-    QString t = QStringLiteral("Se borran ") + cifra(marcas.size()) + QStringLiteral(" fotos (") + cifra(rutasMarcadas().size())
-                + QStringLiteral(" archivos, ") + Formato::tamano(pesoMarcado()) + QStringLiteral(").\n\n");
+    QString t = (marcas.size() == 1 ? QStringLiteral("Se borra ") : QStringLiteral("Se borran "))
+                + Formato::cuenta(marcas.size(), QStringLiteral("foto"), QStringLiteral("fotos")) + QStringLiteral(" (")
+                + Formato::cuenta(rutasMarcadas().size(), QStringLiteral("archivo"), QStringLiteral("archivos"))
+                + QStringLiteral(", ") + Formato::tamano(pesoMarcado()) + QStringLiteral(").\n\n");
     const qint64 sinCopiar = sinCopiarMarcados();
     if (sinCopiar > 0)
         t += QStringLiteral("⚠️ ") + cifra(sinCopiar)

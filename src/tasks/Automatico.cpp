@@ -1,6 +1,7 @@
 #include "tasks/Automatico.h"
 
 #include "core/Ejecutor.h"
+#include "core/Formato.h"
 #include "core/Herramientas.h"
 #include "core/Texto.h"
 #include "platform/Entorno.h"
@@ -305,7 +306,7 @@ std::optional<QString> Automatico::lineaUltimaCopia(std::optional<int> dias)
         return std::nullopt;
     if (*dias == 0)
         return QStringLiteral("Última copia: hoy");
-    return QStringLiteral("Última copia: hace ") + QString::number(*dias) + QStringLiteral(" días");
+    return QStringLiteral("Última copia: hace ") + Formato::cuenta(*dias, QStringLiteral("día"), QStringLiteral("días"));
 }
 
 QString Automatico::citarSystemd(const QString &texto)

@@ -66,10 +66,20 @@ QString Seccion::icono() const
 
 std::optional<QChar> Seccion::atajo() const
 {
-    const int posicion = int(valor) + 1;
-    if (posicion > 9)
+    // The first nine sections have a digit, numbered in the order the
+    // sidebar lists them, so that the hints read 1 to 9 from top to bottom.
+    if (int(valor) >= 9)
         return std::nullopt;
-    return QChar(u'0' + posicion);
+    int digito = 0;
+    for (const Grupo &g : grupos()) {
+        for (Seccion s : g.secciones) {
+            if (int(s.valor) < 9)
+                ++digito;
+            if (s == *this)
+                return QChar(u'0' + digito);
+        }
+    }
+    return std::nullopt;
 }
 
 bool Seccion::necesitaElIPhone() const

@@ -51,7 +51,8 @@ public:
     QString titulo() const;
     // Symbol name, drawn through the symbol table.
     QString icono() const;
-    // "1" to "9" for the first nine sections, none for the others.
+    // "1" to "9" for the first nine sections, numbered in sidebar order;
+    // none for the others.
     std::optional<QChar> atajo() const;
     bool necesitaElIPhone() const;
     // Its data is read from a backup.

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void otrasFormasDeLasLetras_data();
     void otrasFormasDeLasLetras();
     void indiceCambiadoSeVuelveALeer();
+    void unaPersonaUnResultado();
 
 private:
     void escribirIndice(const QString &carpeta, const QJsonArray &fichas);
@@ -405,6 +406,31 @@ void TestBuscar::indiceCambiadoSeVuelveALeer()
     f.close();
     QCOMPARE(fotosCon(QStringLiteral("perro")), 0);
     QCOMPARE(fotosCon(QStringLiteral("gatos")), 1);
+}
+
+// The contacts file has a row for each phone and e-mail of a person: the
+// person is one hit, carrying what matched of each row; two people with
+// other names stay two.
+void TestBuscar::unaPersonaUnResultado()
+{
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    escribir(misDatos + QStringLiteral("/Contactos.csv"),
+             QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"
+                            "Ana;Ruiz;;600 111 222\n"
+                            "Ana;Ruiz;;ana@ruiz.es\n"
+                            "Bea;Ruiz;Acme;611 000 000\n"
+                            ";;Ruiz Hermanos;\n"));
+    const auto r = BuscadorGlobal::buscarEn(QStringLiteral("ruiz"), misDatos, QString());
+    QCOMPARE(cuenta(r), QStringLiteral("Contacto:3 Mensaje:0 WhatsApp:0 Nota:0 Cita:0 Foto:0"));
+    QCOMPARE(r.at(0).titulo, QStringLiteral("Ana"));
+    QCOMPARE(r.at(0).extracto, QStringLiteral("Ana · Ruiz · 600 111 222 · ana@ruiz.es"));
+    QCOMPARE(r.at(1).extracto, QStringLiteral("Bea · Ruiz · Acme · 611 000 000"));
+    QCOMPARE(r.at(2).extracto, QStringLiteral("Ruiz Hermanos"));
+    // Only the row that matched: the person still once, with that row.
+    const auto correo = BuscadorGlobal::buscarEn(QStringLiteral("ana@"), misDatos, QString());
+    QCOMPARE(correo.size(), 1);
+    QCOMPARE(correo.first().extracto, QStringLiteral("Ana · Ruiz · ana@ruiz.es"));
 }
 
 QTEST_GUILESS_MAIN(TestBuscar)

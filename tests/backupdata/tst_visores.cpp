@@ -539,7 +539,7 @@ void TestVisores::paginaBuscaYAbre()
             cabeceras << modelo->data(modelo->index(i), Qt::DisplayRole).toString();
     }
     QCOMPARE(cabeceras, (QStringList{QStringLiteral("Contactos (1)"), QStringLiteral("Mensajes (1)"),
-                                     QStringLiteral("WhatsApps (1)"), QStringLiteral("Notas (2)"),
+                                     QStringLiteral("WhatsApp (1)"), QStringLiteral("Notas (2)"),
                                      QStringLiteral("Citas (1)"), QStringLiteral("Fotos (1)")}));
     pintar(p, QStringLiteral("buscar-resultados"));
 

@@ -9,6 +9,7 @@
 #include "contacts/vistas/DelegadoContacto.h"
 #include "contacts/vistas/FichaContacto.h"
 #include "contacts/vistas/PanelContactos.h"
+#include "contacts/vistas/VistaNuevoContacto.h"
 #include "core/Modelo.h"
 #include "platform/AgendaDelMac.h"
 #include "platform/Entorno.h"
@@ -437,6 +438,37 @@ private Q_SLOTS:
         QVERIFY(!ficha->contacto());
     }
 
+    void sinPrograma_data()
+    {
+        QTest::addColumn<QString>("esquema");
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<QString>("orden");
+        QTest::newRow("llamar") << "tel" << "accion-Llamar" << "Llamar";
+        QTest::newRow("mensaje") << "sms" << "accion-Mensaje" << "Mensaje";
+        QTest::newRow("correo") << "mailto" << "mini-paperplane.fill" << "Escribir";
+    }
+
+    // The usual desktop has nothing for tel: or sms: addresses: the command
+    // says so rather than only beeping, and the card stays as it was.
+    void sinPrograma()
+    {
+        QFETCH(QString, esquema);
+        QFETCH(QString, boton);
+        QFETCH(QString, orden);
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        p->show();
+        escritorio->sinPrograma = {esquema};
+        p->findChild<FichaContacto *>()->findChild<QToolButton *>(boton)->click();
+        QMessageBox *alerta = nullptr;
+        QTRY_VERIFY((alerta = p->findChild<QMessageBox *>()));
+        QCOMPARE(alerta->text(), FichaContacto::textoSinPrograma(orden));
+        QVERIFY(alerta->text().startsWith(QStringLiteral("Este ordenador no tiene")));
+        QVERIFY(escritorio->pedidos.isEmpty());
+        alerta->accept();
+    }
+
     // The card fits the width the page gets in the window's smallest size
     // and in a large one: nothing reaches past its right edge, so nothing is
     // cut and it never scrolls sideways.
@@ -693,6 +725,46 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 7, kEspera);
         AgendaDelMac::ponerServicio(QString());
         QCOMPARE(avisos.mid(5), (QStringList{CambiosAgenda::textoSinPermiso(), CambiosAgenda::textoSinPermiso()}));
+        vaciarAgenda();
+    }
+
+    // The notice after an edit says what reached the desktop address book: a
+    // card created when it had none, nothing when the form matched the card
+    // found, the card changed after the question.
+    void editarDiceLoQueHizo()
+    {
+        if (!conAgenda())
+            QSKIP("Sin agenda de pruebas: se corre con scripts/test (scripts/con-agenda)");
+        vaciarAgenda();
+        Modelo m;
+        auto p = paginaLeida(m);
+        QVERIFY(p);
+        // The edit sheet of the card's contact, with the name typed and saved.
+        QPointer<VistaNuevoContacto> vista;
+        const auto guardar = [&](const QString &nombre) {
+            orden(*p, QStringLiteral("Editar"))->click();
+            QTRY_VERIFY_WITH_TIMEOUT(p->hojaEditar(), kEspera);
+            vista = p->hojaEditar()->findChild<VistaNuevoContacto *>();
+            vista->findChild<QLineEdit *>(QStringLiteral("nombre"))->setText(nombre);
+            vista->findChild<QPushButton *>(QStringLiteral("guardar"))->click();
+        };
+        guardar(QStringLiteral("Ana"));
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
+        QCOMPARE(avisos.last(), QStringLiteral("Contacto creado en la agenda del ordenador."));
+        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("López")).size(), 1);
+
+        guardar(QStringLiteral("Ana"));
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 2, kEspera);
+        QCOMPARE(avisos.last(), QStringLiteral("La agenda del ordenador ya tenía este contacto así: no he cambiado nada."));
+
+        guardar(QStringLiteral("Anita"));
+        QTRY_VERIFY_WITH_TIMEOUT(vista && vista->confirmacion(), kEspera);
+        for (QAbstractButton *b : vista->confirmacion()->buttons())
+            if (b->text() == QStringLiteral("Cambiar"))
+                b->click();
+        QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 3, kEspera);
+        QCOMPARE(avisos.last(), QStringLiteral("Contacto actualizado en la agenda del ordenador."));
+        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("López")).first().nombre, QStringLiteral("Anita"));
         vaciarAgenda();
     }
 

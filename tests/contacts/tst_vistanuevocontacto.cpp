@@ -146,6 +146,7 @@ private Q_SLOTS:
         boton("guardar")->click();
         QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Bea")).size(), 1);
+        QCOMPARE(hoja->hecho(), VistaNuevoContacto::Hecho::creada);
     }
 
     void editarPreguntaYGuardaLoDemas()
@@ -167,6 +168,7 @@ private Q_SLOTS:
                  qPrintable(texto));
         pulsar(hoja->confirmacion(), QStringLiteral("Cambiar"));
         QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
+        QCOMPARE(hoja->hecho(), VistaNuevoContacto::Hecho::cambiada);
         const auto hay = AgendaDelMac::buscar(QStringLiteral("Díaz"));
         QCOMPARE(hay.size(), 1);
         QCOMPARE(hay.first().nombre, QStringLiteral("Bea"));

@@ -63,6 +63,43 @@ private Q_SLOTS:
         QCOMPARE(Formato::tamano(bytes), texto);
     }
 
+    void tamanoDeAlgo_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("nada") << qint64(0) << "0 MB";
+        QTest::newRow("un byte") << qint64(1) << "menos de 1 MB";
+        QTest::newRow("justo por debajo de la décima") << qint64(49'999) << "menos de 1 MB";
+        QTest::newRow("ya es una décima") << qint64(50'000) << "0,1 MB";
+        QTest::newRow("casi un mega") << qint64(940'000) << "0,9 MB";
+        QTest::newRow("gigas como siempre") << qint64(1'234'567'890) << "1,23 GB";
+        QTest::newRow("negativo, como tamano") << qint64(-3) << "0 MB";
+    }
+
+    // Something that is there never reads as nothing.
+    void tamanoDeAlgo()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, texto);
+        QCOMPARE(Formato::tamanoDeAlgo(bytes), texto);
+    }
+
+    void seBorraran_data()
+    {
+        QTest::addColumn<qint64>("archivos");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("uno") << qint64(1) << "Se borrará 1 archivo";
+        QTest::newRow("ninguno") << qint64(0) << "Se borrarán 0 archivos";
+        QTest::newRow("muchos, sin puntos") << qint64(12000) << "Se borrarán 12000 archivos";
+    }
+
+    void seBorraran()
+    {
+        QFETCH(qint64, archivos);
+        QFETCH(QString, texto);
+        QCOMPARE(Formato::seBorraran(archivos), texto);
+    }
+
     void rutaCorta_data()
     {
         QTest::addColumn<QString>("ruta");

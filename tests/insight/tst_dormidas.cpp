@@ -232,6 +232,40 @@ private Q_SLOTS:
         QVERIFY(sin.textoSinDato().isEmpty());
     }
 
+    void textosParaUna_data()
+    {
+        QTest::addColumn<int>("marcadas");
+        QTest::addColumn<int>("sinDato");
+        QTest::addColumn<QString>("pie");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("sinRegistro");
+        QTest::newRow("una") << 1 << 1 << "1 marcada" << "¿Desinstalar 1 app del iPhone?"
+                             << "Se borra del iPhone esa app y TODO lo que tenga dentro."
+                             << "De 1 app no hay registro: puede que la uses a diario";
+        QTest::newRow("dos") << 2 << 2 << "2 marcadas" << "¿Desinstalar 2 apps del iPhone?"
+                             << "Se borran del iPhone esas 2 apps y TODO lo que tengan dentro."
+                             << "De 2 apps no hay registro: puede que las uses a diario";
+        QTest::newRow("doce") << 12 << 0 << "12 marcadas" << "¿Desinstalar 12 apps del iPhone?"
+                              << "Se borran del iPhone esas 12 apps y TODO lo que tengan dentro." << "";
+    }
+
+    // One app is spoken of in the singular, in every text that counts them.
+    void textosParaUna()
+    {
+        QFETCH(int, marcadas);
+        QFETCH(int, sinDato);
+        QList<AppDormida> apps;
+        for (int i = 0; i < marcadas; ++i)
+            apps << dormida(QStringLiteral("App %1").arg(i), 0, 300);
+        EstadoDormidas e(apps, false, sinDato, kA);
+        e.marcarTodas();
+        QTEST(e.textoMarcadas(), "pie");
+        QTEST(e.tituloConfirmacion(), "titulo");
+        QTEST(e.mensajeConfirmacion().section(QStringLiteral("\n\n"), 0, 0), "mensaje");
+        QTEST(e.textoSinDato(), "sinRegistro");
+    }
+
     void vacio_data()
     {
         QTest::addColumn<bool>("solo");
@@ -261,7 +295,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("texto");
         QTest::newRow("todas") << 3 << QStringList{} << "Desinstaladas 3 apps del iPhone.";
         QTest::newRow("ninguna que quitar") << 0 << QStringList{} << "Desinstaladas 0 apps del iPhone.";
-        QTest::newRow("una falla") << 1 << QStringList{"Revista"} << "Desinstaladas 1. No pude con: Revista.";
+        QTest::newRow("una") << 1 << QStringList{} << "Desinstalada 1 app del iPhone.";
+        QTest::newRow("una falla") << 1 << QStringList{"Revista"} << "Desinstalada 1. No pude con: Revista.";
         QTest::newRow("todas fallan") << 0 << QStringList{"Juegos", "Tienda"} << "Desinstaladas 0. No pude con: Juegos, Tienda.";
     }
 
@@ -400,7 +435,7 @@ private Q_SLOTS:
         m->elegir(kB);
         QTRY_VERIFY_WITH_TIMEOUT(e.mensaje().has_value(), 15000);
         QCOMPARE(*e.mensaje(), EstadoDormidas::resumenOtroIPhone(1, {}));
-        QVERIFY(e.mensaje()->startsWith(QStringLiteral("Desinstaladas 1 apps del iPhone. Paré ahí: esta lista es de otro iPhone")));
+        QVERIFY(e.mensaje()->startsWith(QStringLiteral("Desinstalada 1 app del iPhone. Paré ahí: esta lista es de otro iPhone")));
         QCOMPARE(quitadas(), QStringList{"es.juegos@" + kA});
         QStringList marcas = e.marcadas().values();
         marcas.sort();
@@ -485,7 +520,7 @@ private Q_SLOTS:
         const QRect fila = lista->visualRect(v.lista().index(1));
         QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, fila.center());
         QCOMPARE(e->marcadas(), QSet<QString>{QStringLiteral("es.revista")});
-        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("marcadas"))->text(), QStringLiteral("1 marcadas · 50 MB"));
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("marcadas"))->text(), QStringLiteral("1 marcada · 50 MB"));
         QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas.png")));
         for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(t);

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -275,6 +276,11 @@ private Q_SLOTS:
         // A report file that is not there is not handed to the desktop.
         pulsar(QStringLiteral("Abrir el informe completo"));
         QVERIFY(escritorio->pedidos.isEmpty());
+        // And the button says so rather than doing nothing.
+        auto *alerta = v.findChild<QMessageBox *>();
+        QVERIFY(alerta);
+        QCOMPARE(alerta->text(), VistaInforme::kSinFichero);
+        alerta->accept();
         QVERIFY(!QFileInfo::exists(carpeta));
         pulsar(QStringLiteral("Abrir la carpeta"));
         QCOMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + carpeta});

@@ -190,7 +190,7 @@ private Q_SLOTS:
         QCOMPARE(PanelLimpieza::mensajeBorrarDelOrdenador(2, 5'000'000),
                  "Se borran 2 carpetas del ordenador: " + Formato::tamano(5'000'000)
                      + ".\n\nEsto NO toca el iPhone. Lo que borres aquí se puede volver a copiar.");
-        QVERIFY(PanelLimpieza::mensajeBorrarDelOrdenador(1, 1).startsWith("Se borran 1 carpeta del ordenador: "));
+        QVERIFY(PanelLimpieza::mensajeBorrarDelOrdenador(1, 1).startsWith("Se borra 1 carpeta del ordenador: "));
         const QString liberar = "Se borrarán 30 archivos del iPhone y recuperarás " + Formato::tamano(800)
                                 + ".\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.";
         QCOMPARE(PanelLimpieza::mensajeLiberar({30, 0, 800, kUdid, {}, {}}), liberar);

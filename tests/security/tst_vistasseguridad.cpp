@@ -512,6 +512,11 @@ private Q_SLOTS:
         QTRY_COMPARE(hoja.cara(), VistaVender::Cara::sinRespuesta);
         QCOMPARE(m->motivoVenta(), std::optional<QString>(QStringLiteral("No encuentro el motor del iPhone dentro de la app.")));
         QVERIFY(textosDe(&hoja).contains(QStringLiteral("No encuentro el motor del iPhone dentro de la app.")));
+        // The iPhone was never asked: unlocking it would change nothing.
+        auto *consejo = hoja.findChild<QLabel *>(QStringLiteral("consejo"));
+        QVERIFY(consejo);
+        QVERIFY2(!consejo->text().contains(QStringLiteral("Desbloquea")), qPrintable(consejo->text()));
+        QVERIFY(consejo->text().contains(QStringLiteral("pipx install pymobiledevice3")));
     }
 
     // Asked again while a backup runs: the verdict on the sheet stays, and

@@ -477,7 +477,7 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("linea");
         QTest::newRow("sin copia") << std::optional<int>() << std::optional<QString>();
         QTest::newRow("hoy") << std::optional<int>(0) << std::optional<QString>(QStringLiteral("Última copia: hoy"));
-        QTest::newRow("ayer, sin singular") << std::optional<int>(1) << std::optional<QString>(QStringLiteral("Última copia: hace 1 días"));
+        QTest::newRow("ayer, en singular") << std::optional<int>(1) << std::optional<QString>(QStringLiteral("Última copia: hace 1 día"));
         QTest::newRow("ocho días") << std::optional<int>(8) << std::optional<QString>(QStringLiteral("Última copia: hace 8 días"));
     }
 

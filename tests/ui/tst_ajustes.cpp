@@ -307,7 +307,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("dias");
         QTest::addColumn<QString>("texto");
         QTest::newRow("hoy") << 0 << QStringLiteral("Última copia: hoy");
-        QTest::newRow("ayer, sin singular") << 1 << QStringLiteral("Última copia: hace 1 días");
+        QTest::newRow("ayer, en singular") << 1 << QStringLiteral("Última copia: hace 1 día");
         QTest::newRow("hace 8 días") << 8 << QStringLiteral("Última copia: hace 8 días");
         QTest::newRow("sin copia") << -1 << QString();
     }
@@ -348,6 +348,7 @@ private Q_SLOTS:
     // writes made elsewhere.
     void iconoEnLaBarra()
     {
+        IconoEnLaBarra::ponerHayBandeja([] { return true; });
         Preferencia bandeja(QStringLiteral("iconoEnLaBarra"), false);
         QSignalSpy oida(&bandeja, &Preferencia::cambiado);
         IconoEnLaBarra caja;
@@ -364,6 +365,29 @@ private Q_SLOTS:
         // Clicking the title flips it as well.
         QTest::mouseClick(caja.fila(), Qt::LeftButton, {}, QPoint(5, 5));
         QVERIFY(bandeja.activada());
+        QCOMPARE(caja.fila()->pie(), QStringLiteral("Para copiar sin abrir la ventana"));
+        IconoEnLaBarra::ponerHayBandeja(nullptr);
+    }
+
+    // With no system tray the switch says there is none, stays off even when
+    // the setting is on, and neither a click nor the title moves it.
+    void iconoSinBandeja()
+    {
+        IconoEnLaBarra::ponerHayBandeja([] { return false; });
+        Preferencia bandeja(QStringLiteral("iconoEnLaBarra"), false);
+        bandeja.ponerValor(true);
+        IconoEnLaBarra caja;
+        caja.show();
+        QVERIFY(!caja.fila()->encendido());
+        QCOMPARE(caja.fila()->pie(), IconoEnLaBarra::kSinBandeja);
+        pulsar(caja.fila());
+        QTest::mouseClick(caja.fila(), Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(!caja.fila()->encendido());
+        bandeja.ponerValor(false);
+        bandeja.ponerValor(true);
+        QVERIFY(!caja.fila()->encendido());
+        IconoEnLaBarra::ponerHayBandeja(nullptr);
+        bandeja.ponerValor(false);
     }
 
     // --- Telegram -------------------------------------------------------------------

@@ -7,7 +7,10 @@
 #include "core/Informe.h"
 #include "core/Llavero.h"
 #include "core/Modelo.h"
+#include "insight/EstadoDormidas.h"
 #include "insight/vistas/FilaBarra.h"
+#include "insight/vistas/VistaAppsDormidas.h"
+#include "photos/vistas/VistaSeleccionFotos.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
@@ -26,6 +29,7 @@
 #include "ventana/VistaFaltanHerramientas.h"
 #include "ventana/VistaPrincipal.h"
 #include "ventana/VistaSinIPhone.h"
+#include "ventana/paginas/PanelFotos.h"
 
 #include <QAbstractScrollArea>
 #include <QDeadlineTimer>
@@ -140,6 +144,67 @@ const QList<Tamano> &tamanos()
     static const QList<Tamano> t{{"940", QSize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo)},
                                  {"1400", QSize(1400, 1000)}};
     return t;
+}
+
+// Ordinary readings of a phone some years old, for the sheets that show them.
+DatosBateria bateriaCorriente()
+{
+    DatosBateria d;
+    d.ciclos = 812;
+    d.maxima = 2900;
+    d.disenio = 3279;
+    d.nominal = 3100;
+    d.actual = 64;
+    d.temperatura = 3120;
+    d.voltaje = 3870;
+    d.minutosRestantes = 95;
+    d.desconexiones = 3;
+    return d;
+}
+
+InformePermisos permisosCorrientes()
+{
+    static const QStringList todas{"Cámara", "Micrófono", "Ubicación", "Contactos", "Tus fotos", "Calendario",
+                                   "Bluetooth", "Red local", "Siri"};
+    InformePermisos p;
+    for (int i = 0; i < 24; ++i) {
+        const int n = i % todas.size();
+        p.apps << AppConPermisos{QStringLiteral("es.app%1").arg(i), QStringLiteral("Aplicación número %1").arg(i),
+                                 todas.mid(0, n + 1), todas.mid(0, n / 3), i % 4 == 0, i % 5,
+                                 i % 5 ? QStringList{QStringLiteral("anuncios.example")} : QStringList{}};
+    }
+    p.rastreadoras = 6;
+    p.conPermisos = 24;
+    for (const QString &t : todas)
+        p.reparto.insert(t, 3 + t.size());
+    return p;
+}
+
+QList<AppDormida> dormidasCorrientes()
+{
+    QList<AppDormida> r;
+    for (int i = 0; i < 20; ++i)
+        r << AppDormida{QStringLiteral("es.dormida%1").arg(i), QStringLiteral("App dormida %1").arg(i),
+                        qint64(i + 1) * 48'000'000, i % 5 ? std::optional<qint64>(200 + 30 * i) : std::nullopt};
+    return r;
+}
+
+// Sheets whose body is a list: they take the room the window gives.
+bool esLista(int hoja)
+{
+    return QList<int>{int(Hoja::apps), int(Hoja::misDatos), int(Hoja::dormidas), int(Hoja::permisos)}.contains(hoja);
+}
+
+// A sheet fits inside the window it hangs on; one whose body is a list
+// takes all the room the window leaves it.
+QString encajaEnLaVentana(const QDialog &hoja, QSize ventana, bool lista)
+{
+    const QSize libre = ventana - QSize(2 * PresentadorHojas::margen, 2 * PresentadorHojas::margen);
+    if (hoja.width() > libre.width() || hoja.height() > libre.height())
+        return QStringLiteral("%1×%2 no cabe en %3×%4").arg(hoja.width()).arg(hoja.height()).arg(ventana.width()).arg(ventana.height());
+    if (lista && hoja.size() != libre)
+        return QStringLiteral("%1×%2 en vez de %3×%4").arg(hoja.width()).arg(hoja.height()).arg(libre.width()).arg(libre.height());
+    return {};
 }
 
 double luminancia(const QColor &c)
@@ -351,12 +416,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("hoja");
         QTest::addColumn<QSize>("tamano");
         for (const Tamano &t : tamanos()) {
-            for (Hoja h : {Hoja::apps, Hoja::informe, Hoja::vender, Hoja::bienvenida, Hoja::misDatos, Hoja::dormidas})
+            for (Hoja h : {Hoja::apps, Hoja::informe, Hoja::vender, Hoja::bateria, Hoja::bienvenida, Hoja::misDatos,
+                           Hoja::dormidas, Hoja::permisos})
                 QTest::addRow("%s, hoja %d", t.nombre, int(h)) << int(h) << t.medida;
         }
     }
 
-    // No text of a sheet is cut either, over the small window and the large one.
+    // No text of a sheet is cut either, over the small window and the large
+    // one, and every sheet fits inside the window.
     void hojas()
     {
         QFETCH(int, hoja);
@@ -392,7 +459,21 @@ private Q_SLOTS:
             modelo->ponerVerMisDatos(true);
             break;
         case Hoja::dormidas:
+            modelo->ponerDormidas(dormidasCorrientes());
+            modelo->ponerDormidasConTamanos(true);
+            modelo->ponerDormidasSinDato(4);
+            modelo->ponerDormidasUdid(kUdid);
             modelo->ponerVerDormidas(true);
+            break;
+        case Hoja::bateria:
+            modelo->ponerBateria(bateriaCorriente());
+            modelo->ponerBateriaHistorial({{QStringLiteral("2025-01-10"), 97}, {QStringLiteral("2025-07-02"), 93},
+                                           {QStringLiteral("2026-01-15"), 90}, {QStringLiteral("2026-06-20"), 88}});
+            modelo->ponerVerBateria(true);
+            break;
+        case Hoja::permisos:
+            modelo->ponerPermisos(permisosCorrientes());
+            modelo->ponerVerPermisos(true);
             break;
         default:
             QFAIL("hoja sin abrir");
@@ -400,12 +481,84 @@ private Q_SLOTS:
         QTRY_COMPARE(ventana->hojas().abiertas().size(), 1);
         QPointer<QDialog> abierta = ventana->hojas().abiertas().first();
         QVERIFY(QTest::qWaitForWindowExposed(abierta.data()));
+        if (auto *dormidas = abierta->findChild<VistaAppsDormidas *>()) {
+            // The footer while an uninstall goes on says the most.
+            dormidas->estado().marcarTodas();
+            dormidas->estado().ponerEnCurso(true);
+            dormidas->estado().ponerProgreso(std::pair(3, 20));
+        }
         QTest::qWait(50);
         QCoreApplication::processEvents();
         abierta->grab().save(QStringLiteral("/tmp/encaje-hoja-%1-%2.png").arg(tamano.width()).arg(hoja));
-        const QStringList cortes = cortados(abierta.data());
+        QStringList cortes = cortados(abierta.data());
+        // The battery's figures are ordinary ones: none has to give way.
+        for (LineaRecortada *l : abierta->findChildren<LineaRecortada *>())
+            if (l->isVisibleTo(abierta) && l->parentWidget()->objectName() == QStringLiteral("barra") && l->recortada())
+                cortes << describir(l);
+        const QString encaje = encajaEnLaVentana(*abierta, ventana->size(), esLista(hoja));
+        if (Hoja(hoja) == Hoja::dormidas)
+            abierta->findChild<VistaAppsDormidas *>()->estado().ponerEnCurso(false);
         abierta->reject();
         QTRY_VERIFY(ventana->hojas().abiertas().isEmpty());
+        QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QLatin1Char('\n'))));
+        QVERIFY2(encaje.isEmpty(), qPrintable(encaje));
+    }
+
+    // An open sheet follows the window: larger, a list sheet takes the new
+    // room; smaller again, it fits again.
+    void hojaSigueALaVentana()
+    {
+        prepararMundo(conIPhone);
+        ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
+        QCoreApplication::processEvents();
+        ventana->ponerVerApps(true);
+        QTRY_COMPARE(ventana->hojas().abiertas().size(), 1);
+        QPointer<QDialog> abierta = ventana->hojas().abiertas().first();
+        QVERIFY(QTest::qWaitForWindowExposed(abierta.data()));
+        for (const Tamano &t : {tamanos().at(1), tamanos().at(0)}) {
+            ventana->resize(t.medida);
+            QTRY_COMPARE(ventana->size(), t.medida);
+            QTRY_VERIFY2(encajaEnLaVentana(*abierta, t.medida, true).isEmpty(),
+                         qPrintable(QString::fromLatin1(t.nombre) + QLatin1Char(' ')
+                                    + encajaEnLaVentana(*abierta, t.medida, true)));
+        }
+        abierta->reject();
+        QTRY_VERIFY(ventana->hojas().abiertas().isEmpty());
+    }
+
+    void selectorDeFotos_data()
+    {
+        QTest::addColumn<QSize>("tamano");
+        for (const Tamano &t : tamanos())
+            QTest::newRow(t.nombre) << t.medida;
+    }
+
+    // The camera-roll picker is a sheet like the others: inside the window,
+    // taking its room, its footer's buttons in view.
+    void selectorDeFotos()
+    {
+        QFETCH(QSize, tamano);
+        prepararMundo(conIPhone);
+        ventana->resize(tamano);
+        ventana->ponerSeccion(Seccion::fotos);
+        QCoreApplication::processEvents();
+        auto *fotos = qobject_cast<PanelFotos *>(ventana->pagina());
+        QVERIFY(fotos);
+        fotos->ponerEligiendo(true);
+        QTRY_VERIFY(fotos->hojaElegir());
+        QPointer<QDialog> hoja = fotos->hojaElegir();
+        QVERIFY(QTest::qWaitForWindowExposed(hoja.data()));
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        hoja->grab().save(QStringLiteral("/tmp/encaje-selector-%1.png").arg(tamano.width()));
+        const QString encaje = encajaEnLaVentana(*hoja, ventana->size(), true);
+        QStringList fuera;
+        masAnchos(hoja, hoja, hoja->width(), fuera);
+        const QStringList cortes = cortados(hoja);
+        fotos->ponerEligiendo(false);
+        QTRY_VERIFY(!fotos->hojaElegir());
+        QVERIFY2(encaje.isEmpty(), qPrintable(encaje));
+        QVERIFY2(fuera.isEmpty(), qPrintable(fuera.join(QLatin1Char('\n'))));
         QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QLatin1Char('\n'))));
     }
 

@@ -48,9 +48,9 @@ private Q_SLOTS:
             {Seccion::resumen, "Resumen", "", "iphone.gen3", "1", true, false},
             {Seccion::fotos, "Fotos", "FOTOS", "photo.on.rectangle.angled", "2", false, false},
             {Seccion::buscarFotos, "Buscar fotos", "FOTOS", "sparkle.magnifyingglass", "3", false, false},
-            {Seccion::copias, "Copias y datos", "COPIAS Y DATOS", "externaldrive.badge.timemachine", "4", false, false},
-            {Seccion::buscarTodo, "Buscar en todo", "COPIAS Y DATOS", "text.magnifyingglass", "5", false, false},
-            {Seccion::personas, "Personas", "FOTOS", "person.2.crop.square.stack", "6", false, false},
+            {Seccion::copias, "Copias y datos", "COPIAS Y DATOS", "externaldrive.badge.timemachine", "5", false, false},
+            {Seccion::buscarTodo, "Buscar en todo", "COPIAS Y DATOS", "text.magnifyingglass", "6", false, false},
+            {Seccion::personas, "Personas", "FOTOS", "person.2.crop.square.stack", "4", false, false},
             {Seccion::numeros, "En números", "COPIAS Y DATOS", "chart.bar.xaxis", "7", false, false},
             {Seccion::apps, "Apps", "APPS Y ESPACIO", "square.grid.2x2", "8", true, false},
             {Seccion::contactos, "Contactos", "CONTACTOS Y SEGURIDAD", "person.crop.circle", "9", false, true},
@@ -119,6 +119,17 @@ private Q_SLOTS:
         QCOMPARE(titulos(g.at(5).secciones),
                  (QStringList{QStringLiteral("Pantalla"), QStringLiteral("Terminal"), QStringLiteral("Actualizar"),
                               QStringLiteral("Ajustes"), QStringLiteral("Ayuda y legal")}));
+    }
+
+    // Read down the sidebar, the shortcut hints count 1 to 9 with no step back.
+    void atajosEnElOrdenDeLaBarra()
+    {
+        QString digitos;
+        for (const auto &grupo : Seccion::grupos())
+            for (Seccion s : grupo.secciones)
+                if (s.atajo())
+                    digitos += *s.atajo();
+        QCOMPARE(digitos, QStringLiteral("123456789"));
     }
 
     void desdeTitulo_data()

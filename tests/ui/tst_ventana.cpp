@@ -631,7 +631,8 @@ private Q_SLOTS:
         QTest::addColumn<Seccion>("esperada");
         const Seccion antes = Seccion::ajustes;
         QTest::newRow("Ctrl+1") << int(conIPhone) << int(Qt::Key_1) << Seccion(Seccion::resumen);
-        QTest::newRow("Ctrl+6") << int(conIPhone) << int(Qt::Key_6) << Seccion(Seccion::personas);
+        QTest::newRow("Ctrl+4") << int(conIPhone) << int(Qt::Key_4) << Seccion(Seccion::personas);
+        QTest::newRow("Ctrl+6") << int(conIPhone) << int(Qt::Key_6) << Seccion(Seccion::buscarTodo);
         QTest::newRow("Ctrl+9") << int(conIPhone) << int(Qt::Key_9) << Seccion(Seccion::contactos);
         QTest::newRow("Ctrl+0 no hace nada") << int(conIPhone) << int(Qt::Key_0) << antes;
         QTest::newRow("Ctrl+9 sobre la página de herramientas") << int(faltan) << int(Qt::Key_9) << Seccion(Seccion::contactos);

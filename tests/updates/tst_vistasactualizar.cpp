@@ -279,6 +279,10 @@ private Q_SLOTS:
         QVERIFY(!todo.contains(QStringLiteral("Mac")));
         QVERIFY(!todo.contains(QStringLiteral("macOS")));
         QVERIFY(!todo.contains(QStringLiteral("Touch ID")));
+        // Debian asks no question for the address book or the camera: the
+        // text does not describe prompts that never appear.
+        for (const char *falso : {"Si le dices que no", "Cámara y micrófono", "micrófono"})
+            QVERIFY2(!todo.contains(QString::fromUtf8(falso)), falso);
         const QString privacidad = TextoLegal::bloques().last().texto;
         for (const char *sale : {"formulario de contacto", "versión nueva", "descarga", "Telegram"})
             QVERIFY2(privacidad.contains(QString::fromUtf8(sale)), sale);

@@ -291,19 +291,37 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, QList<Resultado
     }
 }
 
+// `clave` fields at the head of a row name what it is about: rows next to
+// each other with the same ones (a contact's phone, then its e-mail) are one
+// hit, which gathers the rest of each. 0 keeps every row on its own.
 void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 QList<ResultadoGlobal> &r)
+                 QList<ResultadoGlobal> &r, int clave = 0)
 {
     const auto texto = leerUtf8(ruta);
     if (!texto)
         return;
     int n = 0;
     bool cabecera = true;
+    QString claveAnterior;
+    QStringList partesAnteriores;
     for (QStringView l : QStringView(*texto).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (std::exchange(cabecera, false) || !b.esta(l))
             continue;
         // An empty field (a contact without company) leaves no gap between dots.
         const QStringList campos = l.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        if (clave > 0) {
+            const QStringList todos = l.toString().split(QLatin1Char(';'));
+            const QString esta = todos.mid(0, clave).join(QLatin1Char(';'));
+            if (n > 0 && esta == claveAnterior && todos.size() > clave) {
+                for (const QString &resto : todos.mid(clave))
+                    if (!resto.isEmpty() && !partesAnteriores.contains(resto))
+                        partesAnteriores << resto;
+                r.last().extracto = Texto::cortar(partesAnteriores.join(QStringLiteral(" · ")), BuscadorGlobal::kLargoExtracto);
+                continue;
+            }
+            claveAnterior = esta;
+            partesAnteriores = campos;
+        }
         ResultadoGlobal h;
         h.tipo = tipo;
         h.icono = icono;
@@ -423,8 +441,10 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (parar && parar->load())
         return r;
     buscarNotas(datos, b, r);
+    // One row per phone and e-mail of a person: name, family name and
+    // company make them one contact.
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kContactos, QStringLiteral("Contacto"),
-                QStringLiteral("person.crop.circle.fill"), b, r);
+                QStringLiteral("person.crop.circle.fill"), b, r, 3);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
                 QStringLiteral("calendar"), b, r);
     buscarFotos(indiceFotos, b, r);

@@ -30,7 +30,9 @@ void ModeloResultados::poner(const QList<ResultadoGlobal> &resultados)
 
 QString ModeloResultados::cabecera(const QString &grupo, int cuantos)
 {
-    return grupo + QStringLiteral("s (") + QString::number(cuantos) + QLatin1Char(')');
+    // A name of a program stays as it is: "WhatsApp (3)", never "WhatsApps".
+    const QString titulo = grupo == QStringLiteral("WhatsApp") ? grupo : grupo + QLatin1Char('s');
+    return titulo + QStringLiteral(" (") + QString::number(cuantos) + QLatin1Char(')');
 }
 
 const ResultadoGlobal *ModeloResultados::resultado(int fila) const

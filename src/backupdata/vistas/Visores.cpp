@@ -3,6 +3,7 @@
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
+#include "ui/vistas/PresentadorHojas.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -25,15 +26,17 @@ QDialog *comoHoja(QWidget *padre, const QString &titulo, QSize ideal, const Cont
     QPointer<QDialog> guarda(hoja);
     auto *pila = new QVBoxLayout(hoja);
     pila->setContentsMargins(0, 0, 0, 0);
-    pila->addWidget(contenido([guarda] {
+    QWidget *vista = contenido([guarda] {
         if (guarda)
             guarda->close();
-    }));
-    // Never larger than the window it hangs on, when that is smaller.
-    QSize tam = ideal.expandedTo(hoja->minimumSizeHint());
+    });
+    // Every viewer is a list of lines, rows or messages: it takes the room the window gives.
+    vista->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    pila->addWidget(vista);
     if (padre && padre->window()->isVisible())
-        tam = tam.boundedTo(padre->window()->size().expandedTo(hoja->minimumSizeHint()));
-    hoja->resize(tam);
+        PresentadorHojas::medir(*hoja, *padre);
+    else
+        hoja->resize(ideal.expandedTo(hoja->minimumSizeHint()));
     QObject::connect(hoja, &QDialog::finished, hoja, [alCerrar = std::move(alCerrar)]() mutable {
         if (auto f = std::exchange(alCerrar, nullptr))
             f();

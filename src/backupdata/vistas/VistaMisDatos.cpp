@@ -143,6 +143,8 @@ VistaMisDatos::VistaMisDatos(Modelo &modelo, Cerradura &c, std::function<void()>
 {
     setMinimumSize(800, 600);
     resize(880, 660);
+    // A list: the sheet takes the room its window gives.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
     pila->setSpacing(0);
@@ -351,7 +353,7 @@ QWidget *VistaMisDatos::fila(const ParteDeDatos &parte)
     auto *cuantos = etiqueta(QString::number(parte.cuantos) + QLatin1Char(' ') + parte.unidad, Letra::normal(),
                              Colores::texto(), f);
     cuantos->setAlignment(Qt::AlignRight);
-    auto *peso = etiqueta(Formato::tamano(parte.bytes), Letra::pequena(), Colores::textoSecundario(), f);
+    auto *peso = etiqueta(Formato::tamanoDeAlgo(parte.bytes), Letra::pequena(), Colores::textoSecundario(), f);
     peso->setAlignment(Qt::AlignRight);
     cifras->addWidget(cuantos);
     cifras->addWidget(peso);

@@ -7,6 +7,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Alerta.h"
 #include "ui/vistas/DisposicionRejilla.h"
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/Rotulo.h"
@@ -28,12 +29,15 @@ namespace {
 
 constexpr quint32 kColorWhatsApp = 0x25D366;
 
-// A program for the address is missing: the desktop's beep, as for any
-// request nobody can serve.
-void contactar(Contactar::Salida s)
+// A program for the address is missing, as on most desktops for calls and
+// text messages: the beep alone would leave the person guessing, so the
+// alert says what is missing and what to do instead.
+void contactar(QWidget *desde, Contactar::Salida s, const QString &orden)
 {
-    if (s == Contactar::Salida::sinPrograma)
-        QApplication::beep();
+    if (s != Contactar::Salida::sinPrograma)
+        return;
+    QApplication::beep();
+    Alerta::abrir(desde, FichaContacto::textoSinPrograma(orden));
 }
 
 QLabel *envuelto(QLabel *l)
@@ -220,6 +224,21 @@ void FichaContacto::repasarEspera()
     }
 }
 
+QString FichaContacto::textoSinPrograma(const QString &orden)
+{
+    if (orden == QStringLiteral("Llamar"))
+        return QStringLiteral("Este ordenador no tiene ningún programa para llamar por teléfono. Copia el número y "
+                              "llama desde el iPhone.");
+    if (orden == QStringLiteral("Mensaje"))
+        return QStringLiteral("Este ordenador no tiene ningún programa para mandar mensajes de texto. Copia el número "
+                              "y escríbele desde el iPhone.");
+    if (orden == QStringLiteral("WhatsApp"))
+        return QStringLiteral("Este ordenador no tiene WhatsApp ni un navegador con el que abrirlo. Copia el número y "
+                              "escríbele desde el iPhone.");
+    return QStringLiteral("Este ordenador no tiene ningún programa de correo. Copia la dirección y escríbele desde tu "
+                          "correo.");
+}
+
 QString FichaContacto::textoAgenda()
 {
     return QStringLiteral("Editar y borrar se hacen en la agenda de este ordenador; la copia de seguridad se queda "
@@ -267,11 +286,11 @@ QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
         rapidas->setSpacing(14);
         rapidas->addStretch(1);
         rapidas->addWidget(accion(QStringLiteral("Llamar"), QStringLiteral("phone.fill"), Colores::verde(),
-                                  [primero] { contactar(Contactar::llamar(primero)); }));
+                                  [this, primero] { contactar(this, Contactar::llamar(primero), QStringLiteral("Llamar")); }));
         rapidas->addWidget(accion(QStringLiteral("Mensaje"), QStringLiteral("message.fill"), Colores::verde(),
-                                  [primero] { contactar(Contactar::mensaje(primero)); }));
+                                  [this, primero] { contactar(this, Contactar::mensaje(primero), QStringLiteral("Mensaje")); }));
         rapidas->addWidget(accion(QStringLiteral("WhatsApp"), QStringLiteral("phone.circle.fill"),
-                                  Color::hex(kColorWhatsApp), [primero] { contactar(Contactar::whatsapp(primero)); }));
+                                  Color::hex(kColorWhatsApp), [this, primero] { contactar(this, Contactar::whatsapp(primero), QStringLiteral("WhatsApp")); }));
         rapidas->addStretch(1);
         col->addLayout(rapidas);
     }
@@ -279,18 +298,18 @@ QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
     for (const QString &t : c.telefonos) {
         col->addWidget(filaContacto(
             QStringLiteral("phone"), QStringLiteral("Teléfono"), t,
-            {botonMini(QStringLiteral("phone.fill"), QStringLiteral("Llamar"), [t] { contactar(Contactar::llamar(t)); }),
+            {botonMini(QStringLiteral("phone.fill"), QStringLiteral("Llamar"), [this, t] { contactar(this, Contactar::llamar(t), QStringLiteral("Llamar")); }),
              botonMini(QStringLiteral("message.fill"), QStringLiteral("Mensaje"),
-                       [t] { contactar(Contactar::mensaje(t)); }),
+                       [this, t] { contactar(this, Contactar::mensaje(t), QStringLiteral("Mensaje")); }),
              botonMini(QStringLiteral("phone.circle.fill"), QStringLiteral("WhatsApp"),
-                       [t] { contactar(Contactar::whatsapp(t)); }),
+                       [this, t] { contactar(this, Contactar::whatsapp(t), QStringLiteral("WhatsApp")); }),
              botonMini(QStringLiteral("doc.on.doc"), QStringLiteral("Copiar"), [t] { copiar(t); })}));
     }
     for (const QString &m : c.correos) {
         col->addWidget(filaContacto(
             QStringLiteral("envelope"), QStringLiteral("Correo"), m,
             {botonMini(QStringLiteral("paperplane.fill"), QStringLiteral("Escribir"),
-                       [m] { contactar(Contactar::correo(m)); }),
+                       [this, m] { contactar(this, Contactar::correo(m), QStringLiteral("Escribir")); }),
              botonMini(QStringLiteral("doc.on.doc"), QStringLiteral("Copiar"), [m] { copiar(m); })}));
     }
     if (!c.nota.isEmpty())

@@ -43,6 +43,9 @@ public:
     const QString &espera() const { return esperando; }
 
     static QString textoAgenda();
+    // What the alert says when no program of this computer serves the
+    // command `orden` ("Llamar", "Mensaje", "WhatsApp" or "Escribir").
+    static QString textoSinPrograma(const QString &orden);
 
 private:
     QWidget *construir(const Contacto &c, const QImage *foto);

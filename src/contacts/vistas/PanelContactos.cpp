@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 constexpr int kAnchoLista = 290;
@@ -356,7 +358,11 @@ QDialog *PanelContactos::hoja(const std::optional<Contacto> &original)
     caja->setContentsMargins(0, 0, 0, 0);
     const bool edita = original.has_value();
     QPointer<PanelContactos> yo(this);
-    caja->addWidget(new VistaNuevoContacto(original, [yo, edita](bool guardado) {
+    auto vista = std::make_shared<QPointer<VistaNuevoContacto>>();
+    *vista = new VistaNuevoContacto(original, [yo, edita, vista](bool guardado) {
+        // An edit may have written a new card or nothing at all: the notice
+        // says what was done.
+        const auto hecho = *vista ? (*vista)->hecho() : VistaNuevoContacto::Hecho::cambiada;
         if (!yo)
             return;
         if (edita)
@@ -364,8 +370,8 @@ QDialog *PanelContactos::hoja(const std::optional<Contacto> &original)
         else
             yo->ponerCreando(false);
         if (guardado)
-            yo->avisa(edita ? QStringLiteral("Contacto actualizado en la agenda del ordenador.")
-                            : QStringLiteral("Contacto creado en la agenda del ordenador."));
-    }));
+            yo->avisa(VistaNuevoContacto::textoHecho(hecho));
+    });
+    caja->addWidget(*vista);
     return dialogo;
 }

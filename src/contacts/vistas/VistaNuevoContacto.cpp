@@ -191,6 +191,7 @@ void VistaNuevoContacto::alEncontrar(bool permiso, const QList<ContactoAgenda> &
     const QStringList cambian = cambios();
     // Nothing typed differs from the backup: the desktop copy is left alone.
     if (cambian.isEmpty()) {
+        loHecho = Hecho::nada;
         terminar(std::nullopt);
         return;
     }
@@ -223,6 +224,19 @@ void VistaNuevoContacto::alEncontrar(bool permiso, const QList<ContactoAgenda> &
     preguntando->setAttribute(Qt::WA_DeleteOnClose);
     preguntando->open();
     Q_EMIT cambiado();
+}
+
+QString VistaNuevoContacto::textoHecho(Hecho h)
+{
+    switch (h) {
+    case Hecho::creada:
+        return QStringLiteral("Contacto creado en la agenda del ordenador.");
+    case Hecho::cambiada:
+        return QStringLiteral("Contacto actualizado en la agenda del ordenador.");
+    case Hecho::nada:
+        break;
+    }
+    return QStringLiteral("La agenda del ordenador ya tenía este contacto así: no he cambiado nada.");
 }
 
 QStringList VistaNuevoContacto::cambios() const
@@ -258,6 +272,7 @@ void VistaNuevoContacto::escribir(std::optional<ContactoAgenda> sobre)
     const auto nCambio = si(n, original ? original->nombre : QString());
     const auto aCambio = si(a, original ? original->apellidos : QString());
     const auto eCambio = si(e, original ? original->empresa : QString());
+    loHecho = sobre ? Hecho::cambiada : Hecho::creada;
     SegundoPlano::correr(
         this,
         [=]() -> std::optional<QString> {

@@ -31,6 +31,12 @@ public:
     bool valido() const;
     bool guardando() const { return enCurso; }
     std::optional<QString> fallo() const { return ultimoFallo; }
+    // What the last save did to the desktop address book: a new card (for a
+    // new contact, or an edit that found no card of its own there), a change
+    // to the card found, or nothing, when the form held what the card had.
+    enum class Hecho { nada, creada, cambiada };
+    Hecho hecho() const { return loHecho; }
+    static QString textoHecho(Hecho h);
     // The confirmation that shows the desktop contact about to be changed.
     QMessageBox *confirmacion() const { return preguntando; }
 
@@ -53,6 +59,7 @@ private:
     std::function<void(bool)> alCerrar;
     std::optional<QString> ultimoFallo;
     bool enCurso = false;
+    Hecho loHecho = Hecho::nada;
 
     QLineEdit *nombre;
     QLineEdit *apellidos;

@@ -69,7 +69,9 @@ VistaApps::VistaApps(Modelo &modelo, Cerradura &c, std::function<void()> alCerra
     : QWidget(padre), m(modelo), cerradura(c), cerrar(std::move(alCerrar)), iconos(new IconosDeApps(this)),
       filas(new ListaApps(*iconos, this))
 {
-    setFixedSize(ancho, alto);
+    setMinimumSize(ancho, alto);
+    // A list: the sheet takes the room its window gives.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
     pila->setSpacing(0);

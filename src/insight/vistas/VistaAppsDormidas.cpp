@@ -50,6 +50,8 @@ VistaAppsDormidas::VistaAppsDormidas(Modelo &modelo, Cerradura &c, EstadoDormida
     datos->setParent(this);
     setMinimumSize(anchoMinimo, altoMinimo);
     resize(900, 680);
+    // A list: the sheet takes the room its window gives.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
@@ -194,9 +196,11 @@ QWidget *VistaAppsDormidas::pie()
     sinDato = etiqueta(datos->textoSinDato(), Letra::pequena(), Colores::textoSecundario(), w);
     sinDato->setObjectName(QStringLiteral("sinDato"));
     sinDato->setVisible(datos->sinDato() > 0);
+    // Beside the progress of an uninstall the sentence takes a second line
+    // rather than being cut.
+    sinDato->setWordWrap(true);
     columna->addWidget(sinDato);
-    fila->addLayout(columna);
-    fila->addStretch(1);
+    fila->addLayout(columna, 1);
     // A destructive run is going on: said here, where it was started, not
     // only in the task panel behind the sheet.
     progreso = etiqueta(QString(), Letra::normal(), Colores::textoSecundario(), w);

@@ -93,13 +93,17 @@ QWidget *barra(const QString &titulo, double valor, const QColor &color, const Q
     columna->setSpacing(3);
     auto *linea = new QHBoxLayout;
     linea->addWidget(etiqueta(titulo, Letra::pequena(), Colores::textoSecundario(), w));
+    // The figures keep their own width; only the gap between them and the
+    // title gives way. With a stretch of their own they would share the
+    // room with the gap and be cut well before it ran out.
     linea->addStretch(1);
-    linea->addWidget(recortada(texto, Letra::pequena(), Colores::textoSecundario(), w), 1);
+    linea->addWidget(recortada(texto, Letra::pequena(), Colores::textoSecundario(), w));
     columna->addLayout(linea);
     auto *pista = new Pista([valor](qreal ancho) { return VistaBateria::anchoBarra(ancho, valor); }, color, 0.08, 13, 16, w);
-    pista->setFixedWidth(330);
     columna->addWidget(pista);
-    w->setFixedWidth(330);
+    // As wide as its title and figures ask for, never narrower than the
+    // track; only a figure far beyond a phone's gives way.
+    w->setMinimumWidth(330);
     return w;
 }
 

@@ -8,6 +8,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Alerta.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -177,13 +178,21 @@ QWidget *VistaInforme::pie()
     return w;
 }
 
+const QString VistaInforme::kSinFichero
+    = QStringLiteral("No encuentro el fichero del informe: se ha movido o borrado. Pide el informe otra vez para "
+                     "crearlo de nuevo.");
+
 void VistaInforme::abrirFichero()
 {
-    // A file that is gone or has no program to open it fails quietly; the
-    // sheet stays as it is. Only a file that is there goes to the desktop,
-    // whose opener would otherwise complain in a window of its own.
-    if (datos.fichero && QFileInfo(*datos.fichero).isFile())
+    // Only a file that is there goes to the desktop, whose opener would
+    // otherwise complain in a window of its own; a file that is gone is
+    // said here.
+    if (!datos.fichero)
+        return;
+    if (QFileInfo(*datos.fichero).isFile())
         Escritorio::actual().abrir(QUrl::fromLocalFile(*datos.fichero));
+    else
+        Alerta::abrir(this, kSinFichero);
 }
 
 void VistaInforme::abrirCarpeta()

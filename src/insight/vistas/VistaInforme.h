@@ -26,6 +26,8 @@ public:
 
     // Card columns that fit side by side in `ancho` pixels; never fewer than one.
     static int columnasPara(int ancho);
+    // Said when the report's file is no longer there.
+    static const QString kSinFichero;
 
     static constexpr int ancho = 720;
     static constexpr int alto = 620;

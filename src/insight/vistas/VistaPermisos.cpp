@@ -87,6 +87,8 @@ VistaPermisos::VistaPermisos(InformePermisos informe, Modelo &modelo, std::funct
 {
     setMinimumSize(820, 640);
     resize(ancho, alto);
+    // A list: the sheet takes the room its window gives.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
     pila->setSpacing(0);

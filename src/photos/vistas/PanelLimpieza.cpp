@@ -559,7 +559,7 @@ std::optional<int> PanelLimpieza::diasDeSuCopia(const Modelo &m)
 
 QString PanelLimpieza::mensajeBorrarDelOrdenador(qint64 carpetas, qint64 bytes)
 {
-    return QStringLiteral("Se borran ") + Formato::cuenta(carpetas, QStringLiteral("carpeta"), QStringLiteral("carpetas"))
+    return (carpetas == 1 ? QStringLiteral("Se borra ") : QStringLiteral("Se borran ")) + Formato::cuenta(carpetas, QStringLiteral("carpeta"), QStringLiteral("carpetas"))
            + QStringLiteral(" del ordenador: ")
            + Formato::tamano(bytes)
            + QStringLiteral(".\n\nEsto NO toca el iPhone. Lo que borres aquí se puede volver a copiar.");
@@ -581,7 +581,7 @@ QString PanelLimpieza::mensajeBorrarTodo(std::optional<int> diasCopia)
 
 QString PanelLimpieza::mensajeLiberar(const PlanLiberar &plan)
 {
-    QString t = QStringLiteral("Se borrarán ") + QString::number(plan.archivos) + QStringLiteral(" archivos del iPhone y recuperarás ")
+    QString t = Formato::seBorraran(plan.archivos) + QStringLiteral(" del iPhone y recuperarás ")
                 + Formato::tamano(plan.bytes)
                 + QStringLiteral(".\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.");
     if (plan.sinCopiar > 0)

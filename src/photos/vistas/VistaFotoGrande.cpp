@@ -41,7 +41,7 @@ private:
 
 QString VistaFotoGrande::lineaDeTipo(const ElementoGaleria &e)
 {
-    return e.descripcion() + QStringLiteral(" · ") + Formato::tamano(e.bytes()) + QStringLiteral(" · carpeta ") + e.carpeta();
+    return e.descripcion() + QStringLiteral(" · ") + Formato::tamanoDeAlgo(e.bytes()) + QStringLiteral(" · carpeta ") + e.carpeta();
 }
 
 QString VistaFotoGrande::cuentaDeArchivos(qsizetype n)

@@ -66,6 +66,8 @@ VistaSeleccionFotos::VistaSeleccionFotos(Modelo &modelo, Cerradura &c, std::func
     , presentador(new PresentadorHojas(this))
 {
     setMinimumSize(kAnchoMinimo, kAltoMinimo);
+    // A grid: as a sheet it takes the room its window gives.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
     pila->setSpacing(0);
@@ -624,6 +626,5 @@ QDialog *VistaSeleccionFotos::comoHoja(QWidget *padre, Modelo &m, Cerradura *cer
         if (guarda)
             guarda->reject();
     }));
-    hoja->resize(VistaSeleccionFotos::kAnchoIdeal, VistaSeleccionFotos::kAltoIdeal);
     return hoja;
 }

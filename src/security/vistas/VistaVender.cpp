@@ -221,6 +221,16 @@ QWidget *VistaVender::cuerpo()
     return w;
 }
 
+QString VistaVender::consejo(const QString &motivo)
+{
+    if (motivo == Tarea::kSinMotor)
+        return QStringLiteral("Sin el motor no puedo preguntarle nada al iPhone. Instala pymobiledevice3 "
+                              "(pipx install pymobiledevice3) o vuelve a instalar Brezal, y dale a «Volver a comprobar».");
+    if (motivo == Tarea::kYaHayAlgo)
+        return QStringLiteral("Cuando termine lo que está en marcha, dale a «Volver a comprobar».");
+    return QStringLiteral("Desbloquea el iPhone, déjalo enchufado y dale a «Volver a comprobar».");
+}
+
 QWidget *VistaVender::sinRespuesta(const QString &porQue)
 {
     auto *caja = new Caja(14, Colores::conOpacidad(Colores::textoSecundario(), 0.10));
@@ -233,8 +243,9 @@ QWidget *VistaVender::sinRespuesta(const QString &porQue)
     auto *t = Rotulo::columna(textos, 3);
     t->addWidget(Rotulo::parrafo(QStringLiteral("No he podido comprobarlo"), Letra::seccion()));
     t->addWidget(Rotulo::parrafo(porQue, Letra::normal(), Colores::textoSecundario()));
-    t->addWidget(Rotulo::parrafo(QStringLiteral("Desbloquea el iPhone, déjalo enchufado y dale a «Volver a comprobar»."),
-                               Letra::pequena(), Colores::textoSecundario()));
+    QLabel *siguiente = Rotulo::parrafo(consejo(porQue), Letra::pequena(), Colores::textoSecundario());
+    siguiente->setObjectName(QStringLiteral("consejo"));
+    t->addWidget(siguiente);
     fila->addWidget(textos, 1);
     return caja;
 }

@@ -39,6 +39,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // What to do next after a check that gave no answer for `motivo`: only
+    // an iPhone that was asked can want unlocking.
+    static QString consejo(const QString &motivo);
+
 private:
     void pintar();
     // The title of a task the check is waiting for, or nothing.

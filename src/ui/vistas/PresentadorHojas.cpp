@@ -1,6 +1,8 @@
 #include "ui/vistas/PresentadorHojas.h"
 
 #include <QDialog>
+#include <QEvent>
+#include <QLayout>
 
 namespace {
 
@@ -11,6 +13,9 @@ constexpr int maximoDeVueltas = 50;
 
 PresentadorHojas::PresentadorHojas(QWidget *ventana) : QObject(ventana), ventana(ventana)
 {
+    // The window may not be the top-level one yet (a page not yet placed):
+    // its resizes are heard through whatever the page ends up in, below.
+    ventana->installEventFilter(this);
 }
 
 PresentadorHojas::~PresentadorHojas() = default;
@@ -70,6 +75,7 @@ void PresentadorHojas::abrir(int numero)
         return;
     }
     d->setWindowModality(Qt::WindowModal);
+    medir(*d, *ventana);
     r.dialogo = d;
     r.crudo = d;
     r.identidadAbierta = r.hoja.identidad ? r.hoja.identidad() : QString();
@@ -136,6 +142,51 @@ void PresentadorHojas::reanudar()
 {
     enPausa = false;
     repasar();
+}
+
+QSize PresentadorHojas::tamanoPara(const QDialog &hoja, QSize ventana)
+{
+    const QSize minimo = hoja.minimumSizeHint().expandedTo(hoja.minimumSize());
+    const QSize limite = (ventana - QSize(2 * margen, 2 * margen)).expandedTo(minimo);
+    // The content itself says whether it wants the room: an expanding policy
+    // on the widget the sheet holds, not one that some list inside it has.
+    Qt::Orientations crece;
+    if (const QLayout *caja = hoja.layout()) {
+        for (int i = 0; i < caja->count(); ++i)
+            if (const QWidget *w = caja->itemAt(i)->widget())
+                crece |= w->sizePolicy().expandingDirections();
+    }
+    QSize tam = hoja.sizeHint().expandedTo(minimo).boundedTo(limite);
+    if (crece & Qt::Horizontal)
+        tam.setWidth(limite.width());
+    if (crece & Qt::Vertical)
+        tam.setHeight(limite.height());
+    return tam;
+}
+
+void PresentadorHojas::medir(QDialog &hoja, const QWidget &sobre)
+{
+    hoja.resize(tamanoPara(hoja, sobre.window()->size()));
+}
+
+bool PresentadorHojas::eventFilter(QObject *objeto, QEvent *evento)
+{
+    // Listening on the top-level window, whichever it is when the page is shown.
+    if (objeto == ventana && (evento->type() == QEvent::Show || evento->type() == QEvent::ParentChange)) {
+        QWidget *arriba = ventana->window();
+        if (arriba != ventana && arriba != escuchada) {
+            if (escuchada)
+                escuchada->removeEventFilter(this);
+            escuchada = arriba;
+            arriba->installEventFilter(this);
+        }
+    }
+    if (evento->type() == QEvent::Resize && (objeto == ventana->window())) {
+        for (int n : pila)
+            if (QDialog *d = registros[std::size_t(n)].dialogo)
+                medir(*d, *ventana);
+    }
+    return QObject::eventFilter(objeto, evento);
 }
 
 QDialog *PresentadorHojas::abierta(int numero) const

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -53,6 +54,19 @@ public:
     // The open dialogs, the one on top last.
     QList<QDialog *> abiertas() const;
 
+    // Room left around a sheet inside the window it hangs on.
+    static constexpr int margen = 20;
+    // The size of `hoja` over a window of size `ventana`: never larger than the
+    // window less the margin on each side (unless the sheet's own minimum asks
+    // for more); a sheet whose content expands, such as one whose body is a list,
+    // takes all that room, any other its preferred size within it.
+    static QSize tamanoPara(const QDialog &hoja, QSize ventana);
+    // Sizes `hoja` for the window of `sobre`, now.
+    static void medir(QDialog &hoja, const QWidget &sobre);
+
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
     struct Registro
     {
@@ -72,6 +86,7 @@ private:
     void alDesaparecer(int numero, QDialog *dialogo);
 
     QWidget *ventana;
+    QPointer<QWidget> escuchada;  // the top-level window heard for resizes
     std::vector<Registro> registros;
     QList<int> pila;              // open dialogs in the order they opened
     bool enPausa = false;

@@ -30,18 +30,21 @@ const QList<TextoLegal::Bloque> &TextoLegal::bloques()
                         "responsabilidad. Se recomienda mantener siempre tus propias copias de seguridad "
                         "independientes de tu información importante antes de realizar cualquier operación.")},
         {QStringLiteral("Los permisos que te pide (y por qué son seguros)"),
-         QStringLiteral("Para funcionar, Brezal necesita que le des algunos permisos de tu ordenador. Es NORMAL, y "
-                        "todo se queda en tu ordenador:\n\n"
+         QStringLiteral("En este ordenador Brezal solo te pide dos contraseñas, y todo se queda en tu ordenador:\n\n"
                         "• Contraseña del llavero: la app guarda en el llavero del sistema la contraseña de tu copia "
                         "de seguridad cifrada. Si el llavero está bloqueado, el sistema te pide su contraseña para "
                         "abrirlo cuando la app necesita leerla, para hacer o abrir la copia. Esa contraseña no sale "
                         "de tu ordenador.\n\n"
                         "• La contraseña de tu cuenta del ordenador: solo para abrir la app y confirmar los borrados. "
-                        "Nadie más puede entrar.\n\n"
-                        "• Contactos: solo si usas la sección de Contactos, para poder verlos y editarlos.\n\n"
-                        "• Cámara y micrófono: solo si usas «Pantalla» para ver o grabar la pantalla del iPhone.\n\n"
-                        "Ninguno de estos permisos envía nada a internet. Si le dices que no a alguno, simplemente "
-                        "esa función concreta no estará disponible, pero el resto de la app sigue funcionando.")},
+                        "Nadie más puede entrar. Si tu cuenta no tiene contraseña, la app se abre sin preguntar.\n\n"
+                        "Nada más te sale en pantalla: este sistema no pide permiso por cada cosa, sino que la app "
+                        "puede lo mismo que tu usuario, y solo lo usa cuando tú se lo pides:\n\n"
+                        "• La agenda del ordenador: solo si usas la sección de Contactos, para guardar, cambiar o "
+                        "borrar un contacto.\n\n"
+                        "• La cámara del sistema: solo si usas «Pantalla», porque el ordenador ve el iPhone como una "
+                        "cámara. Si tu usuario no puede usar las cámaras (por ejemplo, no está en el grupo «video»), "
+                        "la pantalla no se verá; el resto de la app sigue funcionando.\n\n"
+                        "Nada de esto envía nada a internet.")},
         {QStringLiteral("Tus datos y tu privacidad"),
          QStringLiteral("Toda tu información permanece en tu ordenador. Brezal no sube tus fotos, mensajes ni datos "
                         "a ningún servidor. Lo único que sale de tu ordenador es: si escribes por el formulario de "

@@ -164,15 +164,17 @@ QString PanelFotos::textoRepetidas(qint64 cuantas, qint64 bytes)
 {
     if (cuantas == 0)
         return QStringLiteral("No hay ninguna foto repetida.");
+    if (cuantas == 1)
+        return QStringLiteral("Hay 1 archivo repetido, ocupando %1 de más.").arg(Formato::tamano(bytes));
     return QStringLiteral("Hay %1 archivos repetidos, ocupando %2 de más.").arg(cuantas).arg(Formato::tamano(bytes));
 }
 
 QString PanelFotos::textoLive(const PlanLive &plan)
 {
-    return QStringLiteral("Tienes %1 fotos en vivo. Cada una lleva un vídeo de segundo y medio, y entre todos ocupan %2.\n\n"
+    return QStringLiteral("Tienes %1. Cada una lleva un vídeo de segundo y medio, y entre todos ocupan %2.\n\n"
                           "NO se borra nada: los vídeos se mueven a su propia carpeta para que los veas y decidas. "
                           "Las fotos se quedan donde están.")
-        .arg(plan.parejas)
+        .arg(Formato::cuenta(plan.parejas, QStringLiteral("foto en vivo"), QStringLiteral("fotos en vivo")))
         .arg(Formato::tamano(plan.bytes));
 }
 

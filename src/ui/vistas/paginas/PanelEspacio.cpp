@@ -93,7 +93,7 @@ std::optional<QString> PanelEspacio::avisoEspacio(std::optional<qint64> libres)
 
 QString PanelEspacio::mensajeLiberar(const PlanLiberar &plan)
 {
-    QString texto = QStringLiteral("Se borrarán ") + QString::number(plan.archivos) + QStringLiteral(" archivos y recuperarás ")
+    QString texto = Formato::seBorraran(plan.archivos) + QStringLiteral(" y recuperarás ")
                     + Formato::tamano(plan.bytes) + QStringLiteral(".");
     if (plan.sinCopiar > 0)
         texto += QStringLiteral("\n\nOtros ") + QString::number(plan.sinCopiar)

@@ -161,8 +161,7 @@ void PanelResumen::mirarClave()
 
 QString PanelResumen::mensajeLiberar(const PlanLiberar &plan)
 {
-    QString texto = QStringLiteral("Se borrarán ") + QString::number(plan.archivos)
-                    + QStringLiteral(" archivos del iPhone y recuperarás ") + Formato::tamano(plan.bytes)
+    QString texto = Formato::seBorraran(plan.archivos) + QStringLiteral(" del iPhone y recuperarás ") + Formato::tamano(plan.bytes)
                     + QStringLiteral(".\n\nTodos están ya copiados en el ordenador, comprobados uno a uno por nombre y tamaño.");
     if (plan.sinCopiar > 0)
         texto += QStringLiteral("\n\nOtros ") + QString::number(plan.sinCopiar)
