@@ -1,8 +1,9 @@
 #pragma once
 
 // Photos as a phone takes them, for the benchmarks: camera-size pictures with
-// detail in them (flat colours decode far faster than photos do), and real
-// HEIC files made from them by libheif's own heif-enc.
+// detail and sensor noise in them (flat colours decode far faster than photos
+// do, and compress eight times smaller), and real HEIC files made from them
+// by libheif's own heif-enc, about 2.4 MB each as a phone's are.
 
 #include <QDir>
 #include <QFile>
@@ -13,14 +14,20 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QThreadPool>
+#include <QtConcurrent>
 
+#include <atomic>
+#include <fcntl.h>
+#include <random>
 #include <unistd.h>
 
 namespace FotosDeCamara {
 
 inline constexpr QSize kTamano(4032, 3024);
 
-// A 12 MP picture: a sky-like gradient, shapes and fine stripes, different for each `k`.
+// A 12 MP picture: a sky-like gradient, shapes, fine stripes and a sensor's
+// grain, different for each `k`.
 inline QImage foto(int k, QSize tamano = kTamano)
 {
     QImage img(tamano, QImage::Format_RGB32);
@@ -38,33 +45,36 @@ inline QImage foto(int k, QSize tamano = kTamano)
     }
     for (int x = 0; x < tamano.width(); x += 7)
         p.fillRect(x, tamano.height() / 2, 2, tamano.height() / 4, QColor(255, 255, 255, 40));
+    p.end();
+    std::mt19937 azar(std::uint32_t(k) * 7919u + 1);
+    std::normal_distribution<float> grano(0, 4);
+    for (int y = 0; y < img.height(); ++y) {
+        auto *linea = reinterpret_cast<QRgb *>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            const int d = int(grano(azar)), dv = int(grano(azar)) / 2;
+            const QRgb c = linea[x];
+            linea[x] = qRgb(qBound(0, qRed(c) + d, 255), qBound(0, qGreen(c) + d + dv, 255), qBound(0, qBlue(c) + d, 255));
+        }
+    }
     return img;
 }
 
-// `cuantas` HEIC files in `carpeta` made by heif-enc from camera-size photos,
-// with a 320-pixel embedded thumbnail as phones store one, or without. Empty
-// when heif-enc is missing or fails.
-inline QStringList heic(const QString &carpeta, int cuantas, bool conMiniatura, QSize tamano = kTamano)
+// Where the HEIC files are kept between runs: heif-enc takes half a minute
+// of processor time for each, so only the first run pays for them.
+inline QString cache()
 {
-    const QString enc = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-    if (enc.isEmpty())
-        return {};
-    QDir().mkpath(carpeta);
-    QStringList r;
-    for (int k = 0; k < cuantas; ++k) {
-        const QString jpeg = carpeta + QStringLiteral("/origen-%1.jpg").arg(k);
-        const QString salida = carpeta + QStringLiteral("/IMG_%1%2.HEIC").arg(k).arg(conMiniatura ? "" : "-p");
-        if (!foto(k, tamano).save(jpeg, "JPEG", 92))
-            return {};
-        QStringList args{QStringLiteral("-q"), QStringLiteral("60"), QStringLiteral("-o"), salida, jpeg};
-        if (conMiniatura)
-            args = QStringList{QStringLiteral("-t"), QStringLiteral("320")} + args;
-        if (QProcess::execute(enc, args) != 0 || !QFileInfo(salida).isFile())
-            return {};
-        QFile::remove(jpeg);
-        r << salida;
-    }
-    return r;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/brezal-bench/heic-2");
+}
+
+// Drops the file from the page cache, as a photo read for the first time
+// since the computer started (or long ago) comes from the disk.
+inline void enfriar(const QString &ruta)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 // `destino` as another name of `origen` (no disk used), or a copy.
@@ -72,6 +82,70 @@ inline bool enlazar(const QString &origen, const QString &destino)
 {
     return ::link(QFile::encodeName(origen).constData(), QFile::encodeName(destino).constData()) == 0
            || QFile::copy(origen, destino);
+}
+
+// `cuantas` distinct HEIC photos in `carpeta` (from `desde` on), made by
+// heif-enc from camera-size noisy pictures, with a 320-pixel embedded
+// thumbnail as phones store one, or without; cold in the page cache. Empty
+// when heif-enc is missing or fails.
+inline QStringList heic(const QString &carpeta, int cuantas, bool conMiniatura, int desde = 0, QSize tamano = kTamano)
+{
+    const QString enc = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
+    if (enc.isEmpty())
+        return {};
+    const QString guardadas = cache();
+    QDir().mkpath(guardadas);
+    QDir().mkpath(carpeta);
+    QList<int> ks;
+    for (int k = desde; k < desde + cuantas; ++k)
+        ks << k;
+    auto nombre = [&](int k) {
+        return QStringLiteral("IMG_%1%2-%3x%4.HEIC").arg(k).arg(conMiniatura ? "" : "-p").arg(tamano.width()).arg(tamano.height());
+    };
+    std::atomic<bool> bien{true};
+    QThreadPool hilos;
+    const int nucleos = qEnvironmentVariableIntValue("BREZAL_NUCLEOS");
+    hilos.setMaxThreadCount(qBound(1, nucleos > 0 ? nucleos : 4, 4));
+    QtConcurrent::blockingMap(&hilos, ks, [&](int k) {
+        const QString salida = guardadas + QLatin1Char('/') + nombre(k);
+        if (QFileInfo(salida).isFile())
+            return;
+        const QString png = salida + QStringLiteral(".png");
+        const QString parcial = salida + QStringLiteral(".parcial");
+        // Lossless input, so the only loss is heif-enc's, at the quality
+        // that gives a phone's file size; x265's fastest preset keeps the
+        // first run to minutes.
+        if (!foto(k, tamano).save(png, "PNG", 100)) {
+            bien = false;
+            return;
+        }
+        QStringList args{QStringLiteral("-q"), QStringLiteral("60"), QStringLiteral("-p"), QStringLiteral("preset=ultrafast"),
+                         QStringLiteral("-o"), parcial, png};
+        if (conMiniatura)
+            args = QStringList{QStringLiteral("-t"), QStringLiteral("320")} + args;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(enc, args);
+        if (!p.waitForFinished(-1) || p.exitCode() != 0 || !QFile::rename(parcial, salida))
+            bien = false;
+        QFile::remove(png);
+        QFile::remove(parcial);
+    });
+    if (!bien)
+        return {};
+    QStringList r;
+    for (int k : std::as_const(ks)) {
+        const QString origen = guardadas + QLatin1Char('/') + nombre(k);
+        const QString destino = carpeta + QLatin1Char('/') + nombre(k);
+        // A copy of its own, not a name of the cached one: each photo is a
+        // file of its own on the disk.
+        if (!QFile::copy(origen, destino))
+            return {};
+        enfriar(destino);
+        r << destino;
+    }
+    return r;
 }
 
 }

@@ -1,9 +1,13 @@
 // Analyses 200 photos (dlib's example faces plus camera-size pictures, some
 // with text, some real HEIC) with the real backends, as the index does, and prints photos per
 // second for the whole run and per worker, face prints per second, and the
-// longest gap of the GUI thread's event loop while the index ran.
+// longest gap of the GUI thread's event loop while the index ran. Then a
+// phone's HEIC alone (distinct 12 MP files with grain and the thumbnail phones
+// store, read cold), six workers against six vipsthumbnail at once making the
+// same 800-pixel pictures, in turns, three rounds: photos per second of each.
 
 #include "FotosDeCamara.h"
+#include "Medidas.h"
 
 #include "photoanalysis/AnalisisFotos.h"
 #include "photoanalysis/IndiceFotos.h"
@@ -17,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -48,7 +54,7 @@ int main(int argc, char **argv)
     }
     // Camera-size photos, one in four a receipt; and one in five a real
     // HEIC as phones store them (12 MP, thumbnail inside, made by heif-enc).
-    const QStringList heics = FotosDeCamara::heic(dir.filePath(QStringLiteral("origen-heic")), 3, true);
+    const QStringList heics = FotosDeCamara::heic(dir.filePath(QStringLiteral("origen-heic")), 24, true, 200);
     if (heics.isEmpty()) {
         std::fprintf(stderr, "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n");
         return 1;
@@ -71,8 +77,20 @@ int main(int argc, char **argv)
         }
         img.save(dir.filePath(QStringLiteral("foto%1.jpg").arg(n)), "JPEG", 85);
     }
-    // The index walks every folder below, this one included.
+    // The index walks every folder below, this one included: the HEIC-only
+    // runs below take them from beside it.
+    QTemporaryDir soloHeic;
+    for (const QString &h : heics) {
+        const QString destino = soloHeic.filePath(QFileInfo(h).fileName());
+        QFile::rename(h, destino);
+    }
+    const QStringList fotosHeic = QDir(soloHeic.path()).entryList({QStringLiteral("*.HEIC")}, QDir::Files);
     QDir(dir.filePath(QStringLiteral("origen-heic"))).removeRecursively();
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    if (vips.isEmpty()) {
+        std::fprintf(stderr, "Falta vipsthumbnail (scripts/setup lo instala)\n");
+        return 1;
+    }
 
     // Face prints alone, on the thumbnails of the face photos.
     QElapsedTimer reloj;
@@ -121,5 +139,70 @@ int main(int argc, char **argv)
                 seg, ancho, huellas, segHuellas, huellas / segHuellas, mayorHueco);
     std::printf("%d fotos/s, %.1f fotos/s por trabajador, %d huellas/s, %lld ms de hueco mayor\n", int(porSegundo + 0.5),
                 porSegundo / ancho, int(huellas / segHuellas + 0.5), mayorHueco);
+    std::fflush(stdout);
+
+    // A phone's HEIC alone: six workers, and six vipsthumbnail at once.
+    constexpr int kTrabajadores = 6;
+    IndiceFotos::ponerAncho(kTrabajadores);
+    QList<double> nuestras, suyas, razones;
+    for (int ronda = 0; ronda < 3; ++ronda) {
+        QTemporaryDir carpeta;
+        for (const QString &f : fotosHeic) {
+            FotosDeCamara::enlazar(soloHeic.filePath(f), carpeta.filePath(f));
+            FotosDeCamara::enfriar(soloHeic.filePath(f));
+        }
+        auto corrida = IndiceFotos::crear(carpeta.path());
+        QEventLoop bucle;
+        QElapsedTimer r;
+        QObject::connect(corrida.get(), &IndiceFotos::cambiado, &bucle, [&] {
+            if (corrida->cargado() && !corrida->indexando() && r.isValid() && corrida->hechas() == fotosHeic.size())
+                bucle.quit();
+        });
+        latido.start();
+        r.start();
+        corrida->indexar();
+        bucle.exec();
+        const double nuestra = fotosHeic.size() / (r.nsecsElapsed() / 1e9);
+        corrida.reset();
+
+        for (const QString &f : fotosHeic)
+            FotosDeCamara::enfriar(soloHeic.filePath(f));
+        QTemporaryDir salidas;
+        int siguiente = 0, vivos = 0;
+        QEventLoop otro;
+        std::function<void()> lanzar = [&] {
+            while (vivos < kTrabajadores && siguiente < fotosHeic.size()) {
+                auto *p = new QProcess;
+                const int k = siguiente++;
+                ++vivos;
+                QObject::connect(p, &QProcess::finished, p, [&, p] {
+                    p->deleteLater();
+                    --vivos;
+                    if (siguiente >= fotosHeic.size() && vivos == 0)
+                        otro.quit();
+                    lanzar();
+                });
+                p->start(vips, {soloHeic.filePath(fotosHeic.at(k)), QStringLiteral("-s"),
+                                QString::number(AnalisisFotos::ladoMiniatura), QStringLiteral("-o"),
+                                salidas.filePath(QStringLiteral("%1.jpg").arg(k))});
+            }
+        };
+        r.restart();
+        QTimer::singleShot(0, lanzar);
+        otro.exec();
+        const double suya = fotosHeic.size() / (r.nsecsElapsed() / 1e9);
+        nuestras << nuestra;
+        suyas << suya;
+        razones << nuestra / suya;
+        std::printf("HEIC, ronda %d, %lld fotos: %.2f fotos/s nuestras con %d trabajadores, %.2f fotos/s de %d "
+                    "vipsthumbnail a la vez\n",
+                    ronda + 1, qint64(fotosHeic.size()), nuestra, kTrabajadores, suya, kTrabajadores);
+        std::fflush(stdout);
+    }
+    const auto nu = Medidas::minMediana(nuestras), v = Medidas::minMediana(suyas), q = Medidas::minMediana(razones);
+    std::printf("HEIC con %d trabajadores: %.2f/%.2f fotos/s contra %.2f/%.2f de vipsthumbnail (mín/mediana), "
+                "%.2f/%.2f × el par; pico de memoria %lld MB; hueco mayor del hilo de la ventana %lld ms\n",
+                kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana, q.minimo, q.mediana, Medidas::picoMB(),
+                mayorHueco);
     return 0;
 }

@@ -4,6 +4,7 @@
 // stall over 50 ms. Run with QT_QPA_PLATFORM=offscreen.
 
 #include "FotosDeCamara.h"
+#include "Medidas.h"
 
 #include "photos/ElementoGaleria.h"
 #include "photos/Galeria.h"
@@ -85,10 +86,14 @@ int main(int argc, char **argv)
     // 2,000 of them have a full-size copy on the computer.
     const QString fotosMac = raiz.path() + QStringLiteral("/Fotos");
     QList<FotoDelCarrete> conCopia;
-    // HEIC files are real ones, 12 MP with the thumbnail phones store in
-    // them, made by heif-enc; a few of them under every name (hard links).
-    const QStringList heics = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic"), 4, true);
-    if (heics.isEmpty()) {
+    // HEIC files are real ones, 12 MP with grain and the thumbnail phones
+    // store in them, made by heif-enc, cold on the disk; one in twenty has
+    // none a cell can use (edited on a computer, sent by another app) and
+    // is decoded whole. Two dozen distinct photos under every name (hard
+    // links: two thousand distinct files would take 5 GB).
+    const QStringList heics = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic"), 16, true, 300);
+    const QStringList sinMini = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic-p"), 8, false, 320);
+    if (heics.isEmpty() || sinMini.isEmpty()) {
         salida << "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n";
         salida.flush();
         return 1;
@@ -98,7 +103,7 @@ int main(int argc, char **argv)
         QDir().mkpath(fotosMac + QLatin1Char('/') + f.carpeta);
         const QString destino = fotosMac + QLatin1Char('/') + f.carpeta + QLatin1Char('/') + f.nombre;
         if (f.nombre.endsWith(QLatin1String(".HEIC"))) {
-            FotosDeCamara::enlazar(heics.at(k % heics.size()), destino);
+            FotosDeCamara::enlazar(k % 20 == 0 ? sinMini.at(k / 20 % sinMini.size()) : heics.at(k % heics.size()), destino);
         } else {
             QImage i(1200, 900, QImage::Format_RGB32);
             i.fill(QColor::fromHsv((k * 37) % 360, 160, 200));
@@ -152,8 +157,9 @@ int main(int argc, char **argv)
     const double cpu = msDeCpu() - cpuAntes;
     salida << "miniaturas hechas: " << galeria.preparadas() << " de " << galeria.porPreparar() << " en " << reloj.elapsed()
            << " ms (" << qint64(cpu) << " ms de CPU del hilo de la ventana, pintados incluidos)\n";
-    salida << parada << " ms de parón más largo del hilo de la ventana (objetivo: 50; agrupar " << qint64(msAgrupar)
-           << " ms, objetivo 200)\n";
+    salida << parada / 50.0 << " × el objetivo: " << parada
+           << " ms de parón más largo del hilo de la ventana (objetivo: 50; agrupar " << qint64(msAgrupar)
+           << " ms, objetivo 200); pico de memoria " << Medidas::picoMB() << " MB\n";
     salida.flush();
     return 0;
 }

@@ -1,11 +1,14 @@
-// HEIC thumbnails against libheif's own heif-thumbnailer on the same real HEIC
-// files (12 MP, made by heif-enc): with the embedded thumbnail phones store,
-// and without one (a full decode). Then the peak memory of eight workers
-// making analysis thumbnails of files without one, which the bound on full
-// decodes holds. Each figure is the best of three rounds, ours and the
-// peer's interleaved; processor time beside the clock.
+// HEIC thumbnails (240 pixels, the photo grids' size) against vipsthumbnail
+// and libheif's heif-thumbnailer on the same real HEIC files: distinct 12 MP
+// photos with grain, ~2.4 MB as a phone's, made by heif-enc, each read cold
+// from the disk. Without an embedded thumbnail (a full decode) and with the
+// one phones store. Each photo goes through ours and both peers in turn,
+// rounds apart; the ratios are of the sums per round, min/median of three.
+// Then the peak memory and the decodes at once of eight workers making the
+// analysis' 800-pixel pictures of files without a thumbnail.
 
 #include "FotosDeCamara.h"
+#include "Medidas.h"
 
 #include "photoanalysis/CacheMini.h"
 #include "platform/Imagenes.h"
@@ -16,74 +19,84 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <cstdio>
-#include <limits>
-#include <sys/resource.h>
 
 namespace {
 
-double cpuMs(int quien)
+struct Herramienta
 {
-    rusage u{};
-    getrusage(quien, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-qint64 picoMB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
-    return -1;
-}
-
-struct Medida
-{
-    double reloj = 1e18;
-    double cpu = 1e18;
+    QString nombre;
+    QString programa;
+    std::function<QStringList(const QString &foto, const QString &salida)> argumentos;
 };
 
-struct Par
+struct Ronda
 {
-    Medida nuestra;
-    Medida suya;
-    double razon() const { return nuestra.reloj / suya.reloj; }
-    double razonCpu() const { return nuestra.cpu / suya.cpu; }
+    double nuestra = 0;            // ms of the clock, ours
+    QList<double> suyas;           // ms of the clock, each peer
+    double cpuNuestra = 0;
+    QList<double> cpuSuyas;
 };
 
-Par medir(const QStringList &fotos, int pixeles, const QString &pico, const QString &salida, bool principal)
+Ronda ronda(const QStringList &fotos, int pixeles, const QList<Herramienta> &pares, const QString &salida,
+            qint64 &mayorHueco)
 {
-    Par r;
-    for (int ronda = 0; ronda < 3; ++ronda) {
+    Ronda r;
+    r.suyas.fill(0, pares.size());
+    r.cpuSuyas.fill(0, pares.size());
+    for (const QString &f : fotos) {
+        // Ours off the GUI thread, as the grids make theirs.
+        FotosDeCamara::enfriar(f);
+        Medidas::Vigia vigia;
         QElapsedTimer reloj;
-        double antes = cpuMs(RUSAGE_SELF);
+        double antes = Medidas::cpuMs(RUSAGE_SELF);
         reloj.start();
-        for (const QString &f : fotos) {
-            // The grids' call: the embedded thumbnail when it is large enough.
+        Medidas::fuera([&] {
             if (CacheMini::crear(f, pixeles).isNull())
                 std::fprintf(stderr, "no decodificada: %s\n", qPrintable(f));
+        });
+        r.nuestra += double(reloj.nsecsElapsed()) / 1e6;
+        r.cpuNuestra += Medidas::cpuMs(RUSAGE_SELF) - antes;
+        mayorHueco = std::max(mayorHueco, vigia.mayorHueco());
+        for (int p = 0; p < pares.size(); ++p) {
+            FotosDeCamara::enfriar(f);
+            antes = Medidas::cpuMs(RUSAGE_CHILDREN);
+            reloj.restart();
+            QProcess::execute(pares.at(p).programa, pares.at(p).argumentos(f, salida));
+            r.suyas[p] += double(reloj.nsecsElapsed()) / 1e6;
+            r.cpuSuyas[p] += Medidas::cpuMs(RUSAGE_CHILDREN) - antes;
         }
-        r.nuestra.reloj = std::min(r.nuestra.reloj, double(reloj.nsecsElapsed()) / 1e6);
-        r.nuestra.cpu = std::min(r.nuestra.cpu, cpuMs(RUSAGE_SELF) - antes);
-
-        antes = cpuMs(RUSAGE_CHILDREN);
-        reloj.restart();
-        for (const QString &f : fotos) {
-            QStringList args{QStringLiteral("-s"), QString::number(pixeles)};
-            if (principal)
-                args << QStringLiteral("-p");
-            args << f << salida;
-            QProcess::execute(pico, args);
-        }
-        r.suya.reloj = std::min(r.suya.reloj, double(reloj.nsecsElapsed()) / 1e6);
-        r.suya.cpu = std::min(r.suya.cpu, cpuMs(RUSAGE_CHILDREN) - antes);
     }
     return r;
+}
+
+// Three rounds; per peer, min/median of the clock's ratio and of processor time's.
+QList<std::pair<Medidas::MinMediana, Medidas::MinMediana>> medir(const char *titulo, const QStringList &fotos,
+                                                                 int pixeles, const QList<Herramienta> &pares,
+                                                                 const QString &salida, qint64 &mayorHueco)
+{
+    QList<QList<double>> razones(pares.size()), razonesCpu(pares.size());
+    for (int n = 0; n < 3; ++n) {
+        const Ronda r = ronda(fotos, pixeles, pares, salida, mayorHueco);
+        std::printf("%s, ronda %d, %lld fotos: nuestra %.0f ms (CPU %.0f)", titulo, n + 1, qint64(fotos.size()),
+                    r.nuestra, r.cpuNuestra);
+        for (int p = 0; p < pares.size(); ++p) {
+            std::printf("; %s %.0f ms (CPU %.0f)", qPrintable(pares.at(p).nombre), r.suyas.at(p), r.cpuSuyas.at(p));
+            razones[p] << r.nuestra / r.suyas.at(p);
+            razonesCpu[p] << r.cpuNuestra / r.cpuSuyas.at(p);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    QList<std::pair<Medidas::MinMediana, Medidas::MinMediana>> res;
+    for (int p = 0; p < pares.size(); ++p) {
+        res << std::make_pair(Medidas::minMediana(razones.at(p)), Medidas::minMediana(razonesCpu.at(p)));
+        std::printf("%s: %.2f/%.2f × %s (mín/mediana; CPU %.2f/%.2f×)\n", titulo, res.last().first.minimo,
+                    res.last().first.mediana, qPrintable(pares.at(p).nombre), res.last().second.minimo,
+                    res.last().second.mediana);
+    }
+    return res;
 }
 
 }
@@ -91,63 +104,62 @@ Par medir(const QStringList &fotos, int pixeles, const QString &pico, const QStr
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString pico = QStandardPaths::findExecutable(QStringLiteral("heif-thumbnailer"));
-    if (pico.isEmpty()) {
-        std::fprintf(stderr, "Falta heif-thumbnailer (scripts/setup lo instala)\n");
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    const QString thumbnailer = QStandardPaths::findExecutable(QStringLiteral("heif-thumbnailer"));
+    if (vips.isEmpty() || thumbnailer.isEmpty()) {
+        std::fprintf(stderr, "Faltan vipsthumbnail o heif-thumbnailer (scripts/setup los instala)\n");
         return 1;
     }
     QTemporaryDir dir;
-    const QStringList conMini = FotosDeCamara::heic(dir.filePath(QStringLiteral("con")), 6, true);
-    const QStringList sinMini = FotosDeCamara::heic(dir.filePath(QStringLiteral("sin")), 6, false);
+    const int cuantas = qMax(2, qEnvironmentVariableIntValue("BREZAL_BANCO_FOTOS") > 0
+                                    ? qEnvironmentVariableIntValue("BREZAL_BANCO_FOTOS") : 8);
+    const QStringList sinMini = FotosDeCamara::heic(dir.filePath(QStringLiteral("sin")), cuantas, false);
+    const QStringList conMini = FotosDeCamara::heic(dir.filePath(QStringLiteral("con")), cuantas, true, 100);
     if (conMini.isEmpty() || sinMini.isEmpty()) {
         std::fprintf(stderr, "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n");
         return 1;
     }
-    const QString png = dir.filePath(QStringLiteral("mini.png"));
     const int pixeles = CacheMini::pixelesPara(120);
-
-    const Par guardada = medir(conMini, pixeles, pico, png, false);
-    std::printf("con miniatura guardada, %lld fotos: %.0f ms nuestros, %.0f ms heif-thumbnailer (%.2f×; CPU %.0f / %.0f ms, "
-                "%.2f×)\n",
-                qint64(conMini.size()), guardada.nuestra.reloj, guardada.suya.reloj, guardada.razon(),
-                guardada.nuestra.cpu, guardada.suya.cpu, guardada.razonCpu());
-    // What the grids cost before they looked for the embedded thumbnail: the
-    // whole picture decoded, on the same files.
-    {
-        QElapsedTimer reloj;
-        const double antes = cpuMs(RUSAGE_SELF);
-        reloj.start();
-        for (const QString &f : conMini)
-            Imagenes::miniatura(f, pixeles, std::numeric_limits<int>::max());
-        const double ms = double(reloj.nsecsElapsed()) / 1e6;
-        std::printf("decodificando la foto entera, como antes: %.0f ms (%.2f× heif-thumbnailer; CPU %.0f ms)\n", ms,
-                    ms / guardada.suya.reloj, cpuMs(RUSAGE_SELF) - antes);
-    }
-    // Without an embedded thumbnail the peer is told to use the picture too.
-    const Par completa = medir(sinMini, pixeles, pico, png, true);
-    std::printf("sin miniatura guardada, %lld fotos: %.0f ms nuestros, %.0f ms heif-thumbnailer (%.2f×; CPU %.0f / %.0f ms, "
-                "%.2f×)\n",
-                qint64(sinMini.size()), completa.nuestra.reloj, completa.suya.reloj, completa.razon(),
-                completa.nuestra.cpu, completa.suya.cpu, completa.razonCpu());
+    const QString lado = QString::number(pixeles);
+    const QString jpeg = dir.filePath(QStringLiteral("mini.jpg"));
+    const QString png = dir.filePath(QStringLiteral("mini.png"));
+    auto conVips = Herramienta{QStringLiteral("vipsthumbnail"), vips, [&](const QString &f, const QString &) {
+                                   return QStringList{f, QStringLiteral("-s"), lado, QStringLiteral("-o"), jpeg};
+                               }};
+    auto conThumbnailer = [&](bool principal) {
+        return Herramienta{QStringLiteral("heif-thumbnailer"), thumbnailer, [&, principal](const QString &f, const QString &) {
+                               QStringList a{QStringLiteral("-s"), lado};
+                               if (principal)
+                                   a << QStringLiteral("-p");
+                               return a << f << png;
+                           }};
+    };
+    qint64 mayorHueco = 0;
+    const auto sin = medir("sin miniatura guardada", sinMini, pixeles, {conVips, conThumbnailer(true)}, png, mayorHueco);
+    const auto con = medir("con miniatura guardada", conMini, pixeles, {conVips, conThumbnailer(false)}, png, mayorHueco);
 
     // Eight workers make the analysis' 800-pixel pictures of files that
-    // have no thumbnail large enough: memory stays bounded by the full
-    // decodes allowed at once, not by the workers.
-    const qint64 antes = picoMB();
+    // have no thumbnail large enough: memory stays bounded by the budget of
+    // full decodes, not by the workers.
+    const qint64 antes = Medidas::picoMB();
     QStringList muchas;
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 2; ++k)
         muchas << sinMini;
+    for (const QString &f : std::as_const(sinMini))
+        FotosDeCamara::enfriar(f);
     QThreadPool hilos;
     hilos.setMaxThreadCount(8);
     QElapsedTimer reloj;
     reloj.start();
     QtConcurrent::blockingMap(&hilos, muchas, [](const QString &f) { Imagenes::miniatura(f, 800); });
-    std::printf("8 trabajadores, %lld análisis de 12 MP: %lld ms; pico de memoria %lld MB (antes %lld MB); "
-                "decodificaciones completas a la vez: %d de %d\n",
-                qint64(muchas.size()), reloj.elapsed(), picoMB(), antes, Imagenes::picoDecodificacionesCompletas(),
-                Imagenes::decodificacionesCompletas);
-    const double peor = std::max(guardada.razon(), completa.razon());
-    std::printf("%.2f × heif-thumbnailer en miniaturas HEIC (la peor de las dos; con guardada %.2f×, sin ella %.2f×)\n",
-                peor, guardada.razon(), completa.razon());
+    std::printf("8 trabajadores, %lld imágenes de 800 px de 12 MP: %lld ms; pico de memoria %lld MB (antes %lld MB); "
+                "decodificaciones completas a la vez: %d (%d de %d megapíxeles)\n",
+                qint64(muchas.size()), reloj.elapsed(), Medidas::picoMB(), antes,
+                Imagenes::picoDecodificacionesCompletas(), Imagenes::picoMegapixeles(), Imagenes::megapixelesALaVez());
+    std::printf("sin miniatura guardada: %.2f/%.2f × vipsthumbnail, %.2f/%.2f × heif-thumbnailer (mín/mediana); "
+                "con ella %.2f/%.2f × y %.2f/%.2f ×; pico de memoria %lld MB; parón mayor del hilo de la ventana %lld ms\n",
+                sin.at(0).first.minimo, sin.at(0).first.mediana, sin.at(1).first.minimo, sin.at(1).first.mediana,
+                con.at(0).first.minimo, con.at(0).first.mediana, con.at(1).first.minimo, con.at(1).first.mediana,
+                Medidas::picoMB(), mayorHueco);
     return 0;
 }

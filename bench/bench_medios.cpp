@@ -53,16 +53,20 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, raiz.path() + QStringLiteral("/ajustes"));
     QTextStream salida(stdout);
 
-    // What a phone's folder holds: camera-size JPEG and real HEIC (12 MP,
-    // with their embedded thumbnails, made by heif-enc), a few different
-    // ones under every name (hard links: no disk used).
+    // What a phone's folder holds: camera-size JPEG and real HEIC (12 MP
+    // with grain, made by heif-enc, cold on the disk), most with the
+    // thumbnail phones store and one in ten without; two dozen distinct
+    // ones under every name (hard links: 20,000 distinct files would take
+    // 48 GB).
     const QString fuentes = raiz.path() + QStringLiteral("/fuentes");
     QDir().mkpath(fuentes);
-    QStringList originales = FotosDeCamara::heic(fuentes, 4, true);
-    if (originales.isEmpty()) {
+    QStringList originales = FotosDeCamara::heic(fuentes, 16, true, 300);
+    const QStringList sinMini = FotosDeCamara::heic(fuentes, 2, false, 320);
+    if (originales.isEmpty() || sinMini.isEmpty()) {
         salida << "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n";
         return 1;
     }
+    originales << sinMini;
     for (int k = 0; k < 4; ++k) {
         const QString jpeg = fuentes + QStringLiteral("/camara-%1.jpg").arg(k);
         FotosDeCamara::foto(k + 10).save(jpeg, "JPEG", 90);
@@ -129,7 +133,8 @@ int main(int argc, char **argv)
            << VistaMedios::kBytesCache / (1024 * 1024) << " MB\n";
     salida << "parada más larga al desplazar: " << parada << " ms\n";
     parada = std::max(parada, paradaAlAbrir);
-    salida << parada << " ms de parada más larga del hilo de la ventana (meta: 50); pico de memoria " << picoMB()
+    salida << parada / 50.0 << " × la meta: " << parada
+           << " ms de parada más larga del hilo de la ventana (meta: 50); pico de memoria " << picoMB()
            << " MB (antes de abrir " << antes << " MB, caché máxima " << VistaMedios::kBytesCache / (1024 * 1024)
            << " MB)\n";
     return 0;

@@ -8,6 +8,9 @@
 
 #include <libheif/heif.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -35,31 +38,74 @@ Manejador abrirHeif(const QString &ruta, Contexto &ctx)
     return Manejador(h);
 }
 
-QImage aQImage(heif_image_handle *h)
+// libheif frees its planes with the image: a QImage that reads them in place
+// keeps it alive until the last copy of that QImage goes.
+void soltarImagen(void *img)
 {
+    heif_image_release(static_cast<heif_image *>(img));
+}
+
+// The decoded picture shrunk so that its longer side is at most `lado` (0:
+// whole), scaled straight from libheif's plane: a 12 MP photo's 48 MB are
+// neither copied nor converted to another pixel format first.
+QImage aQImage(heif_image_handle *h, int lado)
+{
+    const bool alfa = heif_image_handle_has_alpha_channel(h);
     heif_image *crudo = nullptr;
     // The default options apply the file's rotation and mirroring.
     if (heif_decode_image(h, &crudo, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
         return {};
-    ImagenHeif img(crudo);
     int paso = 0;
-    const uint8_t *datos = heif_image_get_plane_readonly(img.get(), heif_channel_interleaved, &paso);
-    const int ancho = heif_image_get_width(img.get(), heif_channel_interleaved);
-    const int alto = heif_image_get_height(img.get(), heif_channel_interleaved);
-    if (!datos || ancho <= 0 || alto <= 0)
+    const uint8_t *datos = heif_image_get_plane_readonly(crudo, heif_channel_interleaved, &paso);
+    const int ancho = heif_image_get_width(crudo, heif_channel_interleaved);
+    const int alto = heif_image_get_height(crudo, heif_channel_interleaved);
+    if (!datos || ancho <= 0 || alto <= 0) {
+        heif_image_release(crudo);
         return {};
-    // Copied out before libheif frees its planes.
-    return QImage(datos, ancho, alto, paso, QImage::Format_RGBA8888).copy();
+    }
+    // Without alpha the fourth byte is padding, a format Qt scales as it stands.
+    const QImage plano(datos, ancho, alto, paso, alfa ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888,
+                       soltarImagen, crudo);
+    // The small result in the formats the painters and the analysis draw
+    // and read without converting again; kept whole, it is copied out so the
+    // caller owns plain memory.
+    const QImage::Format formato = alfa ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (lado > 0 && qMax(ancho, alto) > lado)
+        return plano.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(formato);
+    return plano.convertToFormat(formato);
 }
 
-QSemaphore &turnosCompletos()
+// Full decodes share a budget of pixels rather than a number of turns: one
+// pixel holds some 7 bytes while it decodes (the decoder's planes and the
+// RGBA picture), so the budget is an eighth of the memory. Twelve-megapixel
+// photos then decode one per core on any ordinary computer, while a few
+// 48 MP ones, or a small machine, still wait for each other.
+int presupuestoInicial()
 {
-    static QSemaphore s(Imagenes::decodificacionesCompletas);
+    const long paginas = sysconf(_SC_PHYS_PAGES);
+    const long tamPagina = sysconf(_SC_PAGESIZE);
+    const qint64 memoria = paginas > 0 && tamPagina > 0 ? qint64(paginas) * tamPagina : qint64(4) << 30;
+    return int(std::clamp<qint64>(memoria / 8 / 7 / 1000000, 64, 100000));
+}
+
+std::atomic<int> presupuesto{presupuestoInicial()};
+
+QSemaphore &megapixelesLibres()
+{
+    static QSemaphore s(presupuesto.load());
     return s;
 }
 
 std::atomic<int> completasAhora{0};
 std::atomic<int> completasPico{0};
+std::atomic<int> megapixelesAhora{0};
+std::atomic<int> megapixelesPico{0};
+
+void subirPico(std::atomic<int> &pico, int ahora)
+{
+    for (int p = pico.load(); ahora > p && !pico.compare_exchange_weak(p, ahora);) {
+    }
+}
 
 // The smallest embedded thumbnail whose longer side reaches `bastante`.
 Manejador miniaturaGuardada(heif_image_handle *principal, int bastante)
@@ -85,26 +131,28 @@ Manejador miniaturaGuardada(heif_image_handle *principal, int bastante)
     return mejor;
 }
 
-QImage decodificarHeif(const QString &ruta, int bastante)
+QImage decodificarHeif(const QString &ruta, int lado, int bastante)
 {
     Contexto ctx;
     Manejador h = abrirHeif(ruta, ctx);
     if (!h)
         return {};
     if (Manejador t = miniaturaGuardada(h.get(), bastante)) {
-        const QImage img = aQImage(t.get());
+        const QImage img = aQImage(t.get(), lado);
         if (!img.isNull())
             return img;
     }
-    // A 24 MP photo holds some 100 MB while it decodes: with one analysis or
-    // thumbnail per core, memory would grow with the number of cores.
-    turnosCompletos().acquire();
-    const int ahora = ++completasAhora;
-    for (int pico = completasPico.load(); ahora > pico && !completasPico.compare_exchange_weak(pico, ahora);) {
-    }
-    QImage img = aQImage(h.get());
+    // Memory, not processors, bounds how many photos decode at once: with one
+    // analysis or thumbnail per core, 48 MP photos would hold gigabytes.
+    const qint64 pixeles = qint64(heif_image_handle_get_width(h.get())) * heif_image_handle_get_height(h.get());
+    const int megapixeles = int(std::clamp<qint64>((pixeles + 999999) / 1000000, 1, presupuesto.load()));
+    megapixelesLibres().acquire(megapixeles);
+    subirPico(completasPico, ++completasAhora);
+    subirPico(megapixelesPico, megapixelesAhora += megapixeles);
+    QImage img = aQImage(h.get(), lado);
+    megapixelesAhora -= megapixeles;
     --completasAhora;
-    turnosCompletos().release();
+    megapixelesLibres().release(megapixeles);
     return img;
 }
 
@@ -159,11 +207,33 @@ int picoDecodificacionesCompletas()
     return completasPico.load();
 }
 
+int megapixelesALaVez()
+{
+    return presupuesto.load();
+}
+
+int picoMegapixeles()
+{
+    return megapixelesPico.load();
+}
+
+void ponerMegapixelesALaVez(int megapixeles)
+{
+    megapixeles = qMax(1, megapixeles);
+    QSemaphore &libres = megapixelesLibres();
+    // Decodes running now hand back what they took: wait for them all.
+    libres.acquire(presupuesto.load());
+    presupuesto = megapixeles;
+    libres.release(megapixeles);
+    completasPico = 0;
+    megapixelesPico = 0;
+}
+
 QImage miniatura(const QString &ruta, int lado, int bastante)
 {
     QImage img;
     if (esHeif(ruta)) {
-        img = decodificarHeif(ruta, bastante > 0 ? bastante : lado);
+        img = decodificarHeif(ruta, lado, bastante > 0 ? bastante : lado);
     } else {
         QImageReader lector(ruta);
         lector.setAutoTransform(true);

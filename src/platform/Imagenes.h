@@ -17,11 +17,16 @@ namespace Imagenes {
 // full picture is decoded, a few files at a time across the process.
 QImage miniatura(const QString &ruta, int lado, int bastante = 0);
 
-// Full-size HEIC decodes allowed at once: each holds the whole picture in
-// memory (about 100 MB for 24 MP) while it runs.
-constexpr int decodificacionesCompletas = 2;
-// The most full-size decodes seen running at once since the process began.
+// Full-size HEIC decodes share a budget of megapixels, set by the computer's
+// memory: each holds the whole picture (some 7 bytes a pixel) while it runs.
+// A picture larger than the whole budget decodes alone.
+int megapixelesALaVez();
+// For tests and benchmarks: another budget. Waits for the decodes running.
+void ponerMegapixelesALaVez(int megapixeles);
+// The most full-size decodes, and the most megapixels, seen decoding at once
+// since the process began (or the budget was last set).
 int picoDecodificacionesCompletas();
+int picoMegapixeles();
 
 // What the file says of itself without decoding its pixels.
 struct Datos

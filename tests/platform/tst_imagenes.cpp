@@ -8,7 +8,10 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 // Every thumbnail of the app comes from one decoder: a HEIC photo's embedded
 // thumbnail serves when it is large enough, and full decodes are bounded.
@@ -21,7 +24,10 @@ private Q_SLOTS:
     void miniaturaGuardadaCuandoBasta_data();
     void miniaturaGuardadaCuandoBasta();
     void heicConOtroNombre();
+    void decodificacionesCompletasAcotadas_data();
     void decodificacionesCompletasAcotadas();
+    void presupuestoSegunMemoria();
+    void reducidaIgualQueEntera();
 
 private:
     QString heic(const QString &nombre, bool conMiniatura);
@@ -99,21 +105,75 @@ void TestImagenes::heicConOtroNombre()
     QCOMPARE(img.size(), QSize(400, 300));
 }
 
+void TestImagenes::decodificacionesCompletasAcotadas_data()
+{
+    // Each test picture is 1200×900: 2 megapixels of the budget, rounded up.
+    QTest::addColumn<int>("presupuesto");
+    QTest::addColumn<int>("maximaALaVez");
+    QTest::newRow("memoria para una: de una en una") << 3 << 1;
+    QTest::newRow("memoria para todas: una por hilo") << 64 << 8;
+}
+
 void TestImagenes::decodificacionesCompletasAcotadas()
 {
+    QFETCH(int, presupuesto);
+    QFETCH(int, maximaALaVez);
     QStringList rutas;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         rutas << heic(QStringLiteral("completa-%1.heic").arg(i), false);
         QVERIFY(!rutas.last().isEmpty());
     }
+    const int antes = Imagenes::megapixelesALaVez();
+    Imagenes::ponerMegapixelesALaVez(presupuesto);
     QThreadPool hilos;
     hilos.setMaxThreadCount(8);
     const QList<QImage> hechas =
         QtConcurrent::blockingMapped(&hilos, rutas, [](const QString &r) { return Imagenes::miniatura(r, 800); });
+    const int pico = Imagenes::picoDecodificacionesCompletas();
+    const int picoMp = Imagenes::picoMegapixeles();
+    Imagenes::ponerMegapixelesALaVez(antes);
     for (const QImage &i : hechas)
         QCOMPARE(i.size(), QSize(800, 600));
-    QVERIFY(Imagenes::picoDecodificacionesCompletas() >= 1);
-    QVERIFY(Imagenes::picoDecodificacionesCompletas() <= Imagenes::decodificacionesCompletas);
+    QVERIFY(pico >= 1);
+    QVERIFY2(pico <= maximaALaVez, qPrintable(QString::number(pico)));
+    QVERIFY(picoMp <= presupuesto);
+    // Eight workers with room for all do not queue behind a fixed pair.
+    if (maximaALaVez > 2)
+        QVERIFY2(pico > 2, qPrintable(QString::number(pico)));
+}
+
+void TestImagenes::presupuestoSegunMemoria()
+{
+    // Enough for a 48 MP photo, and never more than an eighth of the memory.
+    const qint64 memoria = qint64(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGESIZE);
+    QVERIFY(Imagenes::megapixelesALaVez() >= 48);
+    QVERIFY(qint64(Imagenes::megapixelesALaVez()) * 7 * 1000000 <= qMax<qint64>(memoria / 8, 64LL * 7 * 1000000));
+}
+
+void TestImagenes::reducidaIgualQueEntera()
+{
+    // Scaled straight from the decoder's plane, the picture keeps its colours
+    // and its orientation: the same as the whole decode scaled afterwards.
+    QImage grande(1200, 900, QImage::Format_RGB32);
+    for (int y = 0; y < grande.height(); ++y)
+        for (int x = 0; x < grande.width(); ++x)
+            grande.setPixel(x, y, qRgb(x * 255 / 1200, y * 255 / 900, x < 600 ? 40 : 220));
+    const QString ruta = dir.filePath(QStringLiteral("degradado.heic"));
+    QVERIFY(escribirHeic(grande, heif_orientation_rotate_90_cw, ruta, QImage()));
+    const QImage entera = Imagenes::miniatura(ruta, 0);
+    QCOMPARE(entera.size(), QSize(900, 1200));
+    const QImage reducida = Imagenes::miniatura(ruta, 240);
+    QCOMPARE(reducida.size(), QSize(180, 240));
+    const QImage esperada = entera.convertToFormat(QImage::Format_RGB32)
+                                .scaled(180, 240, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage r = reducida.convertToFormat(QImage::Format_RGB32);
+    int peor = 0;
+    for (int y = 2; y < 238; y += 3)
+        for (int x = 2; x < 178; x += 3) {
+            const QRgb a = r.pixel(x, y), b = esperada.pixel(x, y);
+            peor = std::max({peor, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+        }
+    QVERIFY2(peor <= 6, qPrintable(QString::number(peor)));
 }
 
 QTEST_GUILESS_MAIN(TestImagenes)

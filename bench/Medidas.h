@@ -1,0 +1,88 @@
+#pragma once
+
+// What every benchmark reports beside its ratio: the process's peak memory,
+// processor time, and the longest stall of the GUI thread's event loop.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QList>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <sys/resource.h>
+
+namespace Medidas {
+
+// The peak resident memory of the process, in megabytes.
+inline qint64 picoMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &l : f.readAll().split('\n'))
+        if (l.startsWith("VmHWM:"))
+            return l.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    return -1;
+}
+
+// Processor time of the process (RUSAGE_SELF) or of its finished children
+// (RUSAGE_CHILDREN), in milliseconds.
+inline double cpuMs(int quien)
+{
+    rusage u{};
+    getrusage(quien, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The longest gap between two turns of the GUI thread's event loop while it
+// lives, watched every 5 ms.
+class Vigia
+{
+public:
+    Vigia()
+    {
+        latido.setInterval(5);
+        QObject::connect(&latido, &QTimer::timeout, [this] { mayor = std::max(mayor, reloj.restart()); });
+        reloj.start();
+        latido.start();
+    }
+    qint64 mayorHueco() const { return mayor; }
+
+private:
+    QTimer latido;
+    QElapsedTimer reloj;
+    qint64 mayor = 0;
+};
+
+// Runs `trabajo` off the GUI thread, the event loop turning meanwhile, as the
+// application runs its decodes.
+template<typename F>
+void fuera(F trabajo)
+{
+    QFutureWatcher<void> vigia;
+    QEventLoop bucle;
+    QObject::connect(&vigia, &QFutureWatcher<void>::finished, &bucle, &QEventLoop::quit);
+    vigia.setFuture(QtConcurrent::run(std::move(trabajo)));
+    if (!vigia.isFinished())
+        bucle.exec();
+}
+
+// The least and the middle of a few rounds' figures.
+struct MinMediana
+{
+    double minimo = 0;
+    double mediana = 0;
+};
+inline MinMediana minMediana(QList<double> v)
+{
+    if (v.isEmpty())
+        return {};
+    std::sort(v.begin(), v.end());
+    return {v.first(), v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2};
+}
+
+}
