@@ -328,7 +328,7 @@ void TestBuscar::soloFicherosDeLaCarpetaSinEsperar()
 
     QFuture<QList<ResultadoGlobal>> busqueda =
         QtConcurrent::run([misDatos] { return BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), misDatos, {}); });
-    const bool acabo = QTest::qWaitFor([&] { return busqueda.isFinished(); }, 20000);
+    const bool acabo = esperar([&] { return busqueda.isFinished(); });
     // A reader stuck on a pipe is let go, so that a failure ends the test.
     for (const QString &t : tubos) {
         const int fd = ::open(QFile::encodeName(t).constData(), O_WRONLY | O_NONBLOCK);

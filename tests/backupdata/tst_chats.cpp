@@ -39,7 +39,7 @@ template<typename F>
 bool acabaSinEsperar(F trabajo, const QStringList &tubos)
 {
     QFuture<void> f = QtConcurrent::run(trabajo);
-    const bool acabo = QTest::qWaitFor([&] { return f.isFinished(); }, 20000);
+    const bool acabo = esperar([&] { return f.isFinished(); });
     for (const QString &t : tubos)
         soltarTubo(t);
     f.waitForFinished();

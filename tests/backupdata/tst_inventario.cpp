@@ -208,7 +208,7 @@ private Q_SLOTS:
         std::optional<InventarioDatos> r;
         tarea.mirarMisDatos(datos, [&r](const InventarioDatos &i) { r = i; });
         QVERIFY(!r);   // never answered inside the call: the run is off the GUI thread
-        QVERIFY(QTest::qWaitFor([&r] { return r.has_value(); }, 15000));
+        QVERIFY(esperar([&r] { return r.has_value(); }));
         QCOMPARE(nombres(r->partes), QStringList{"Notas"});
         QCOMPARE(r->total, 42);
         QVERIFY(!tarea.enMarcha());
@@ -225,7 +225,7 @@ private Q_SLOTS:
         Tarea tarea;
         std::optional<InventarioDatos> r;
         tarea.mirarMisDatos(datos, [&r](const InventarioDatos &i) { r = i; });
-        QVERIFY(QTest::qWaitFor([&r] { return r.has_value(); }, 5000));
+        QVERIFY(esperar([&r] { return r.has_value(); }));
         QVERIFY(r->partes.isEmpty());
         QCOMPARE(r->fallo, QStringLiteral("No encuentro el motor del iPhone dentro de la app."));
         QVERIFY(!tarea.enMarcha());

@@ -74,7 +74,7 @@ class PruebaMedios : public QObject
         auto v = std::make_unique<VistaMedios>(carpeta, QStringLiteral("Fotos y audios"), [] {});
         v->resize(980, 720);
         v->show();
-        if (!QTest::qWaitFor([&v] { return !v->cargando(); }, 10000))
+        if (!esperar([&v] { return !v->cargando(); }))
             return nullptr;
         return v;
     }
@@ -132,7 +132,7 @@ private Q_SLOTS:
         mezcla();
         auto v = abrir();
         QVERIFY(v);
-        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QVERIFY(QTest::qWaitForWindowActive(v.get(), kEsperaMaxima));
         QListView *rejilla = v->rejilla();
         rejilla->setFocus();
         rejilla->setCurrentIndex(rejilla->model()->index(1, 0));

@@ -582,7 +582,7 @@ void TestVisores::paginaBuscaYAbre()
     QVERIFY(lista);
     p.show();
     p.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&p));
+    QVERIFY(QTest::qWaitForWindowActive(&p, kEsperaMaxima));
     lista->setFocus();
     for (int i = 0; i < modelo->rowCount(); ++i) {
         if (modelo->resultado(i) && modelo->resultado(i)->tipo == QLatin1String("Cita"))

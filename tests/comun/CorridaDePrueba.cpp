@@ -14,7 +14,7 @@ CorridaDePrueba CorridaDePrueba::jugar(Banco &banco, Tarea &tarea, const QJsonAr
     banco.olvidarLlamadas();
     CorridaDePrueba c;
     c.empezo = empezar();
-    c.acabo = QTest::qWaitFor([&tarea] { return !tarea.enMarcha(); }, 15000);
+    c.acabo = esperar([&tarea] { return !tarea.enMarcha(); });
 
     const auto llamadas = banco.llamadas(QStringLiteral("motor"));
     c.llamadas = int(llamadas.size());

@@ -12,10 +12,10 @@ namespace EsperaDelModelo {
 // The next end of a search of `m` (the one it starts when created, or one
 // asked for just before), then the calm. False when either does not come in
 // time.
-bool trasBusqueda(Modelo &m, int milisegundos = 20000);
+bool trasBusqueda(Modelo &m, int milisegundos = kEsperaMaxima);
 
 // No task running, nothing left in the thread pool and every result handed
 // back to the model.
-bool enCalma(Modelo &m, int milisegundos = 20000);
+bool enCalma(Modelo &m, int milisegundos = kEsperaMaxima);
 
 }

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <utility>
 
 // Every wait for a condition (QTRY_*) allows at least a minute, whatever bound
 // the test wrote and including Qt's own default of five seconds. The waits end
@@ -20,3 +21,16 @@ inline constexpr int kEsperaMaxima = 60000;
     const int qt_test_step = 50; \
     const int qt_test_timeoutValue = std::max(int(timeout), kEsperaMaxima); \
     { QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step) }
+
+// The same bound for the waits that are not QTRY_* macros: a signal that is to
+// come, a condition polled on the event loop.
+inline bool esperar(QSignalSpy &espia)
+{
+    return espia.wait(kEsperaMaxima);
+}
+
+template <typename Condicion>
+inline bool esperar(Condicion &&condicion)
+{
+    return QTest::qWaitFor(std::forward<Condicion>(condicion), kEsperaMaxima);
+}

@@ -113,7 +113,7 @@ class PruebaPanelContactos : public QObject
 
     static bool leido(PanelContactos &p)
     {
-        return QTest::qWaitFor([&] { return !p.datos().cargando(); }, 15000);
+        return esperar([&] { return !p.datos().cargando(); });
     }
 
     // What unpacking left behind, on disk or in the runtime folder.

@@ -60,7 +60,7 @@ class PruebaComprobaciones : public QObject
     {
         QSignalSpy espia(&m, &Modelo::busquedaTerminada);
         m.refrescar(true);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
     }
 
     std::unique_ptr<Modelo> arrancar(const QList<IPhoneFalso> &iphones)
@@ -68,7 +68,7 @@ class PruebaComprobaciones : public QObject
         banco->conectarIPhones(iphones);
         auto m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        [&] { QVERIFY(espia.wait(15000)); }();
+        [&] { QVERIFY(esperar(espia)); }();
         return m;
     }
 
@@ -289,7 +289,7 @@ private Q_SLOTS:
         // The person asks for a search: one more try.
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
         m->refrescar(false);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
         QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("red")).size(), 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
         buscar(*m);

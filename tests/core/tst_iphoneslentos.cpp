@@ -76,7 +76,9 @@ private Q_SLOTS:
             auto trabajo = QtConcurrent::run([&] { empezo = reloj.elapsed(); });
             QTRY_VERIFY_WITH_TIMEOUT(empezo >= 0, 10000);
             trabajo.waitForFinished();
-            QVERIFY2(empezo < 100, qPrintable(QStringLiteral("%1 ms").arg(empezo.load())));
+            // Queued behind the readings it would wait at least one answer
+            // of a slow iPhone, a second.
+            QVERIFY2(empezo < 900, qPrintable(QStringLiteral("%1 ms").arg(empezo.load())));
             QVERIFY(Detector::hilos().activeThreadCount() <= 2);
         }
         // One search reads the iPhones; those asked for meanwhile fold into

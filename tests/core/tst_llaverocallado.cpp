@@ -116,7 +116,7 @@ private Q_SLOTS:
         banco->conectarIPhones({ana});
         Modelo m;
         QSignalSpy busqueda(&m, &Modelo::busquedaTerminada);
-        QVERIFY(busqueda.wait(15000));
+        QVERIFY(esperar(busqueda));
         QTRY_VERIFY_WITH_TIMEOUT(!m.tarea().enMarcha(), 10000);
         QSettings().setValue(QStringLiteral("avisarTelegram"), true);
 
@@ -152,7 +152,9 @@ private Q_SLOTS:
         const auto restauraciones = banco->llamadas(QStringLiteral("idevicebackup2"));
         QCOMPARE(restauraciones.size(), 1);
         QVERIFY(!textos(restauraciones[0].value("argv").toArray()).contains(QStringLiteral("-i")));
-        QVERIFY2(latido.peor < 100, qPrintable(QStringLiteral("%1 ms").arg(latido.peor)));
+        // A GUI thread that waited on the store would stop for the whole
+        // time-out; a busy machine only delays a turn now and then.
+        QVERIFY2(latido.peor < kPlazo / 2, qPrintable(QStringLiteral("%1 ms").arg(latido.peor)));
     }
 
     // What is known about an account is kept until a password is stored or

@@ -57,7 +57,7 @@ class PruebaModelo : public QObject
     static void esperarBusqueda(Modelo &m)
     {
         QSignalSpy espia(&m, &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(30000));
+        QVERIFY(esperar(espia));
     }
 
     static void buscar(Modelo &m)
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(banco->llamadas(QStringLiteral("idevice_id")).isEmpty());
         m.tarea().cancelar();
         m.tic();
-        QVERIFY(espia.wait(30000));
+        QVERIFY(esperar(espia));
         QCOMPARE(banco->llamadas(QStringLiteral("idevice_id")).size(), 1);
     }
 

@@ -81,7 +81,7 @@ class PruebaPedirCopia : public QObject
         banco->conectarIPhones(iphones);
         auto m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        [&] { QVERIFY(espia.wait(15000)); }();
+        [&] { QVERIFY(esperar(espia)); }();
         return m;
     }
 

@@ -437,7 +437,7 @@ private Q_SLOTS:
         VistaBateria v(d, historial, [&cerrada] { ++cerrada; });
         v.resize(840, 720);
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("veredicto"))->text(), d.veredicto());
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("salud"))->text(), QString::number(d.salud()) + QStringLiteral("%"));
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("estado"))->text(), VistaBateria::estadoCarga(d));
@@ -468,7 +468,7 @@ private Q_SLOTS:
         for (const QSize tamano : {QSize(VistaBateria::anchoMinimo, 700), QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tamano);
             v.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&v));
+            QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
             QTRY_COMPARE(v.width(), tamano.width());
             auto *cuerpo = v.findChild<QScrollArea *>(QStringLiteral("cuerpo"));
             const int derecha = cuerpo->viewport()->width();

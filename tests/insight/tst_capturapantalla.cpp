@@ -153,7 +153,7 @@ class PruebaCapturaPantalla : public QObject
         guion->entradas = {kWebcam, kIPhone};
         auto c = nueva();
         c->buscarIPhone(QStringLiteral("iPhone"));
-        if (!QTest::qWaitFor([&] { return c->disponible() && !c->fotograma().isNull(); }, 5000))
+        if (!esperar([&] { return c->disponible() && !c->fotograma().isNull(); }))
             qFatal("la sesión falsa no llegó a conectar");
         return c;
     }
@@ -444,7 +444,7 @@ private Q_SLOTS:
         banco->conectarIPhones({});
         auto m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
 
         auto g = guion;
         g->entradas = {kWebcam};

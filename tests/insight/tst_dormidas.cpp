@@ -118,7 +118,7 @@ class PruebaDormidas : public QObject
     {
         auto v = std::make_unique<VistaAppsDormidas>(*m, *cerradura, e, std::function<void()>());
         v->show();
-        if (!QTest::qWaitForWindowExposed(v.get()))
+        if (!QTest::qWaitForWindowExposed(v.get(), kEsperaMaxima))
             qFatal("la hoja no llegó a mostrarse");
         return v;
     }
@@ -329,7 +329,7 @@ private Q_SLOTS:
         auto *e = new EstadoDormidas(lista(), true, 1, kA);
         VistaAppsDormidas v(*m, *cerradura, e, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QVERIFY(!v.puedeDesinstalar());
         e->marcarTodas();
         // Hidden by the search, still chosen.
@@ -511,7 +511,7 @@ private Q_SLOTS:
         auto *e = new EstadoDormidas(lista(), true, 1, kA);
         VistaAppsDormidas v(*m, *cerradura, e, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QCOMPARE(v.tarjetas(), (QStringList{"Dormidas (+6 meses): 3", "Apps en total: 6", "Ocupan las dormidas: 1,85 GB",
                                             "Sin registro de uso: 1"}));
         QCOMPARE(v.lista().rowCount(), 3);
@@ -533,7 +533,7 @@ private Q_SLOTS:
         QCOMPARE(sin.tarjetas(), (QStringList{"Dormidas (+6 meses): 0", "Apps en total: 1"}));
         QVERIFY(sin.findChild<QLabel *>(QStringLiteral("sinDato"))->isHidden());
         sin.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&sin));
+        QVERIFY(QTest::qWaitForWindowExposed(&sin, kEsperaMaxima));
         QCOMPARE(sin.findChild<QLabel *>(QStringLiteral("vacio"))->text(), QStringLiteral("Ninguna app lleva meses sin abrirse"));
         QVERIFY(sin.grab().save(QStringLiteral("/tmp/vista-dormidas-vacia.png")));
     }

@@ -212,7 +212,7 @@ private Q_SLOTS:
         int cerrada = 0;
         VistaApps v(*m, *cerradura, [&cerrada] { ++cerrada; });
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QCOMPARE(v.zona(), VistaApps::Zona::fallo);
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("motivo"))->text(), QStringLiteral("Motivo desconocido."));
         // Showing the sheet reads nothing by itself.
@@ -321,7 +321,7 @@ private Q_SLOTS:
 
         VistaApps v(*m, *cerradura, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         v.pedirDesinstalar(v.lista().app(1));
         QVERIFY(v.pregunta());
         QCOMPARE(v.pregunta()->text(), QStringLiteral("¿Desinstalar Mi Banco?"));
@@ -418,7 +418,7 @@ private Q_SLOTS:
         cargar(false);
         VistaApps v(*m, *cerradura, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         auto *lista = v.findChild<QListView *>(QStringLiteral("lista"));
         lista->setFocus();
         lista->setCurrentIndex(v.lista().index(1));
@@ -443,7 +443,7 @@ private Q_SLOTS:
         cargar(false);
         VistaApps v(*m, *cerradura, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QVERIFY(m->tarea().buscarRepetidas(m->carpetaFotos(), nullptr));
         QTRY_VERIFY(m->tarea().enMarcha());
         v.findChild<QPushButton *>(QStringLiteral("traer"))->click();
@@ -464,7 +464,7 @@ private Q_SLOTS:
         QVERIFY(imagen.save(m->carpetaIconos() + QStringLiteral("/es.agenda.png")));
         VistaApps v(*m, *cerradura, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QTRY_VERIFY(!v.lista().index(0).data(ListaApps::RolIcono).value<QImage>().isNull());
         QTest::qWait(100);
         QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-apps.png")));

@@ -106,7 +106,7 @@ private Q_SLOTS:
         banco->conectarIPhones({});
         m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
     }
 
     void cleanupTestCase()
@@ -205,7 +205,7 @@ private Q_SLOTS:
     {
         VistaInforme v(completo(), *m, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         const QList<TarjetaInforme *> tarjetas = v.findChildren<TarjetaInforme *>();
         QCOMPARE(tarjetas.size(), 4);
         QCOMPARE(tarjetas[0]->tarjeta().etiqueta, QStringLiteral("Fotos y vídeos"));
@@ -327,7 +327,7 @@ private Q_SLOTS:
             i.bloques.append(Informe::BloqueBarras(QStringLiteral("Bloque"), std::nullopt, barras));
         VistaInforme v(i, *m, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
 
         const QList<TarjetaInforme *> vistas = v.findChildren<TarjetaInforme *>();
         QCOMPARE(vistas.size(), tarjetas);
@@ -370,7 +370,7 @@ private Q_SLOTS:
         caja->addWidget(v);
         hoja.show();
         QApplication::setActiveWindow(&hoja);
-        QVERIFY(QTest::qWaitForWindowActive(&hoja));
+        QVERIFY(QTest::qWaitForWindowActive(&hoja, kEsperaMaxima));
         auto *cruz = v->findChild<QToolButton *>(QStringLiteral("cruz"));
         QCOMPARE(cruz->accessibleName(), QStringLiteral("Cerrar"));
         cruz->click();
@@ -391,7 +391,7 @@ private Q_SLOTS:
         i.nota = nota.trimmed();
         VistaInforme v(i, *m, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         auto *etiqueta = v.findChild<QLabel *>(QStringLiteral("nota"));
         // The note is never cut: it is as tall as its text, and the body scrolls.
         QVERIFY(etiqueta->height() >= etiqueta->heightForWidth(etiqueta->width()));
@@ -404,7 +404,7 @@ private Q_SLOTS:
     {
         VistaInforme v(completo(), *m, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QVERIFY(v.grab().save(QStringLiteral("/tmp/informe-hoja.png")));
     }
 
@@ -417,14 +417,14 @@ private Q_SLOTS:
         banco->conectarIPhones({i});
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
         m->refrescar(true);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
         QVERIFY(m->seleccionado());
         std::optional<Informe> hecho;
         m->informeDelMes([&](const Informe &r) { hecho = r; });
         QTRY_VERIFY_WITH_TIMEOUT(hecho.has_value(), 10000);
         VistaInforme v(*hecho, *m, {});
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QVERIFY(v.grab().save(QStringLiteral("/tmp/informe-chequeo.png")));
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 15000);
     }

@@ -128,7 +128,7 @@ private Q_SLOTS:
         banco->conectarIPhones({});
         m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
     }
 
     void cleanupTestCase()
@@ -405,7 +405,7 @@ private Q_SLOTS:
         VistaPermisos v(informe(), *m, {});
         v.resize(VistaPermisos::ancho, VistaPermisos::alto);
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         const int cerrada = tarjeta(v, "es.red").height();
         pulsarCabecera(v, "es.red");
         QCOMPARE(v.abierta(), std::optional<QString>("es.red"));
@@ -466,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(v.findChildren<QWidget *>().size() < 120);
         v.resize(VistaPermisos::ancho, VistaPermisos::alto);
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QCOMPARE(v.tarjetas().rowCount(), 600);
         // The icon that is a file arrives; the pipe's card keeps its placeholder.
         QTRY_VERIFY(!v.tarjetas().index(1).data(ListaPermisos::RolIcono).value<QImage>().isNull());
@@ -492,7 +492,7 @@ private Q_SLOTS:
         VistaPermisos v(muchos, *m, {});
         v.resize(VistaPermisos::ancho, VistaPermisos::alto);
         v.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         auto *chips = v.findChild<QScrollArea *>(QStringLiteral("chips"));
         QScrollBar *barra = chips->horizontalScrollBar();
         QTRY_VERIFY(barra->maximum() > 0);

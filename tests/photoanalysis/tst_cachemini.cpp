@@ -57,7 +57,7 @@ void TestCacheMini::primeraPeticionCreaUnaVez()
     QVERIFY(!c.mini(r, 150));
     QVERIFY(!c.mini(r, 150));
     QCOMPARE(c.creaciones(), 1);
-    QVERIFY(lista.wait(5000));
+    QVERIFY(esperar(lista));
     QCOMPARE(lista.first().first().toString(), r);
     const auto img = c.mini(r, 150);
     QVERIFY(img);
@@ -91,7 +91,7 @@ void TestCacheMini::desalojaLaMenosUsadaYLaRehace()
     const QString d = foto("d.png", {240, 240});
     auto cargar = [&](const QString &r) {
         c.mini(r, 100);
-        return QTest::qWaitFor([&] { return bool(c.mini(r, 100)); }, 5000);
+        return esperar([&] { return bool(c.mini(r, 100)); });
     };
     QVERIFY(cargar(a));
     QVERIFY(cargar(b));

@@ -121,7 +121,7 @@ void TestIndiceFotos::cleanup()
 QSharedPointer<IndiceFotos> TestIndiceFotos::cargado(const QString &carpeta)
 {
     auto i = IndiceFotos::crear(carpeta);
-    if (!QTest::qWaitFor([&] { return i->cargado(); }, 5000))
+    if (!esperar([&] { return i->cargado(); }))
         return {};
     return i;
 }

@@ -165,7 +165,7 @@ void TestPaginasFotos::dosPersonasSeparadas()
 template<typename Pagina>
 bool TestPaginasFotos::esperarIndice(Pagina &p)
 {
-    return QTest::qWaitFor([&] { return p.indice() && p.indice()->cargado(); }, 5000);
+    return esperar([&] { return p.indice() && p.indice()->cargado(); });
 }
 
 void TestPaginasFotos::sugerencias_data()

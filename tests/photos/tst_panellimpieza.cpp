@@ -137,7 +137,7 @@ class PruebaPanelLimpieza : public QObject
     {
         // The window's lock is open while its pages show.
         c.abrir();
-        if (!QTest::qWaitFor([&c] { return c.abierta(); }, 5000))
+        if (!esperar([&c] { return c.abierta(); }))
             return nullptr;
         motivos.clear();
         auto p = std::make_unique<PanelLimpieza>(m, c, [this](const QString &t) { avisos << t; });

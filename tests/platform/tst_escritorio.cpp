@@ -63,9 +63,9 @@ private Q_SLOTS:
         // session bus, so that no real file manager is ever asked.
         demonio.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                       QStringLiteral("--print-address=1")});
-        if (!demonio.waitForStarted(5000))
+        if (!demonio.waitForStarted(kEsperaMaxima))
             QSKIP("no hay dbus-daemon");
-        QVERIFY(demonio.waitForReadyRead(5000));
+        QVERIFY(demonio.waitForReadyRead(kEsperaMaxima));
         const QString direccion = QString::fromUtf8(demonio.readLine()).trimmed();
         QVERIFY(!direccion.isEmpty());
         qputenv("DBUS_SESSION_BUS_ADDRESS", direccion.toUtf8());
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(QStringLiteral("gestor-falso"));
         if (demonio.state() != QProcess::NotRunning) {
             demonio.terminate();
-            demonio.waitForFinished(5000);
+            demonio.waitForFinished(kEsperaMaxima);
         }
     }
 

@@ -86,7 +86,7 @@ class PruebaAvisos : public QObject
         fila->addWidget(boton);
         marco->resize(600, 80);
         marco->show();
-        if (!QTest::qWaitForWindowExposed(marco.get()))
+        if (!QTest::qWaitForWindowExposed(marco.get(), kEsperaMaxima))
             return nullptr;
         return marco;
     }
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
         PanelAvisos panel(diario(), *m);
         panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, kEsperaMaxima));
         QListView *vista = panel.lista();
         auto *modelo = vista->model();
         QCOMPARE(modelo->rowCount(), 3);
@@ -323,7 +323,7 @@ private Q_SLOTS:
 
         PanelAvisos panel(diario(), *m);
         panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, kEsperaMaxima));
         const QImage imagen = panel.grab().toImage();
         // The grey is see-through: it shows as its mix with the background.
         const QColor fondo = panel.palette().color(QPalette::Window);
@@ -352,7 +352,7 @@ private Q_SLOTS:
                               std::nullopt);
         PanelAvisos panel(diario(), *m);
         panel.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, kEsperaMaxima));
         QCOMPARE(panel.lista()->model()->rowCount(), Diario::kMaximo);
         QCOMPARE(panel.lista()->height(), PanelAvisos::altoMaximoLista);
         QVERIFY(panel.lista()->verticalScrollBar()->maximum() > 0);

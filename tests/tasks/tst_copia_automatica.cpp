@@ -122,7 +122,7 @@ Corrida correrGuion(const QString &carpeta)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("/bin/bash"), {Automatico::rutaGuion()});
-    if (!p.waitForFinished(30000)) {
+    if (!p.waitForFinished(kEsperaMaxima)) {
         p.kill();
         p.waitForFinished();
         return c;
@@ -150,9 +150,9 @@ public:
     ~CopiaEnMarcha()
     {
         proceso.kill();
-        proceso.waitForFinished(5000);
+        proceso.waitForFinished(kEsperaMaxima);
     }
-    bool arranco() { return proceso.waitForStarted(5000); }
+    bool arranco() { return proceso.waitForStarted(kEsperaMaxima); }
 
 private:
     QProcess proceso;
@@ -183,7 +183,7 @@ bool pgrepVe(const QString &nombre)
 {
     QProcess p;
     p.start(QStringLiteral("pgrep"), soloHijos() + QStringList{QStringLiteral("-x"), nombre});
-    return p.waitForFinished(5000) && p.exitCode() == 0;
+    return p.waitForFinished(kEsperaMaxima) && p.exitCode() == 0;
 }
 
 } // namespace
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QProcess p;
         p.setWorkingDirectory(carpeta);
         p.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + Texto::citarShell(texto)});
-        QVERIFY(p.waitForFinished(10000));
+        QVERIFY(p.waitForFinished(kEsperaMaxima));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), texto);
         QVERIFY(!QFile::exists(carpeta + QStringLiteral("/pwned")));

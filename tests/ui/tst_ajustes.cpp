@@ -1,5 +1,6 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "EsperaDelModelo.h"
 
 #include "core/Llavero.h"
 #include "core/Modelo.h"
@@ -133,11 +134,9 @@ class PruebaAjustes : public QObject
         i.nombre = QStringLiteral("iPhone de Ana");
         banco->conectarIPhones(conIPhone ? QList<IPhoneFalso>{i} : QList<IPhoneFalso>{});
         auto m = std::make_unique<Modelo>();
-        QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        [&] { QVERIFY(espia.wait(15000)); }();
         // The checks after the search (network, battery) end at once without
         // their tools; let them settle before the test acts.
-        QTest::qWait(50);
+        [&] { QVERIFY(EsperaDelModelo::trasBusqueda(*m)); }();
         return m;
     }
 
@@ -159,7 +158,7 @@ class PruebaAjustes : public QObject
     {
         QSignalSpy espia(&caja, &InterruptorAutomatico::terminado);
         if (caja.ocupado())
-            QVERIFY(espia.wait(20000));
+            QVERIFY(esperar(espia));
     }
 
 private Q_SLOTS:
@@ -644,7 +643,7 @@ private Q_SLOTS:
         QTest::mouseClick(caja.botonProbar(), Qt::LeftButton);
         QVERIFY(caja.probando());
         QVERIFY(!caja.botonProbar()->isEnabled());
-        QVERIFY(probado.wait(10000));
+        QVERIFY(esperar(probado));
         QVERIFY(!caja.probando());
         QVERIFY(caja.botonProbar()->isEnabled());
 

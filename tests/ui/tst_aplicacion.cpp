@@ -102,7 +102,7 @@ class PruebaAplicacion : public QObject
         banco->conectarIPhones(iphones);
         modelo = std::make_unique<Modelo>();
         QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
-        QVERIFY(fin.wait(15000));
+        QVERIFY(esperar(fin));
     }
 
     // An extraction whose engine never answers, until cancelled.
@@ -147,7 +147,7 @@ private Q_SLOTS:
     {
         ZuranoApp app(*modelo, {});
         QMainWindow &w = app.ventana();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, kEsperaMaxima));
         QCOMPARE(w.windowTitle(), QStringLiteral("Brezal"));
         QCOMPARE(w.centralWidget(), &app.vista());
         QCOMPARE(app.vista().seccion(), Seccion(Seccion::resumen));
@@ -405,7 +405,7 @@ private Q_SLOTS:
         ZuranoApp app(*modelo, {});
         QMainWindow &w = app.ventana();
         w.resize(w.minimumSize());
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(QTest::qWaitForWindowExposed(&w, kEsperaMaxima));
         QTRY_VERIFY(app.vista().cerradura().abierta());
         QCoreApplication::processEvents();
         const QImage imagen = w.grab().toImage();
@@ -453,7 +453,7 @@ private Q_SLOTS:
         QWidget padre;
         padre.resize(940, 700);
         padre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&padre));
+        QVERIFY(QTest::qWaitForWindowExposed(&padre, kEsperaMaxima));
         const Elegidor::Pregunta pregunta{QStringLiteral("¿En qué carpeta guardas tus fotos?"), QStringLiteral("Usar esta carpeta"),
                                           banco->home(), {}, {}};
         bool respondida = false;
@@ -512,7 +512,7 @@ private Q_SLOTS:
         QWidget padre;
         padre.resize(940, 700);
         padre.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&padre));
+        QVERIFY(QTest::qWaitForWindowExposed(&padre, kEsperaMaxima));
         Elegidor::Pregunta pregunta;
         pregunta.boton = QStringLiteral("Guardar");
         pregunta.nombre = QStringLiteral("Chat con Ana.txt");

@@ -52,7 +52,7 @@ struct Pantalla
     {
         ventana.show();
         QApplication::setActiveWindow(&ventana);
-        return QTest::qWaitForWindowActive(&ventana);
+        return QTest::qWaitForWindowActive(&ventana, kEsperaMaxima);
     }
 
     QPushButton *boton() const { return vista->findChild<QPushButton *>(QStringLiteral("desbloquear")); }
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QCOMPARE(campo->echoMode(), QLineEdit::Password);
         QVERIFY(!campo->completer());
         QApplication::setActiveWindow(d);
-        QVERIFY(QTest::qWaitForWindowActive(d));
+        QVERIFY(QTest::qWaitForWindowActive(d, kEsperaMaxima));
         QCOMPARE(QApplication::focusWidget(), campo);
         escribir(campo, escrita);
         QCOMPARE(campo->text(), escrita);
@@ -422,7 +422,7 @@ private Q_SLOTS:
         ventana.resize(400, 300);
         ventana.show();
         QApplication::setActiveWindow(&ventana);
-        QVERIFY(QTest::qWaitForWindowActive(&ventana));
+        QVERIFY(QTest::qWaitForWindowActive(&ventana, kEsperaMaxima));
         // Without a window of its own the prompt goes over the active one.
         Cerradura::ponerPedirContrasena(DialogoContrasena::pregunta());
 
@@ -461,7 +461,7 @@ private Q_SLOTS:
         QWidget otra;
         otra.show();
         QApplication::setActiveWindow(&otra);
-        QVERIFY(QTest::qWaitForWindowActive(&otra));
+        QVERIFY(QTest::qWaitForWindowActive(&otra, kEsperaMaxima));
         c.abrir();
         QTRY_VERIFY(dialogoAbierto());
         QCOMPARE(dialogoAbierto()->parentWidget(), &otra);

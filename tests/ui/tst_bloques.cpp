@@ -528,7 +528,7 @@ private Q_SLOTS:
         QSignalSpy pulsado(b, &QAbstractButton::clicked);
         QSignalSpy aceptada(&hoja, &QDialog::accepted);
         hoja.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&hoja));
+        QVERIFY(QTest::qWaitForWindowExposed(&hoja, kEsperaMaxima));
         hoja.activateWindow();
         b->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(b->hasFocus() || !b->isEnabled());

@@ -74,7 +74,7 @@ class PruebaCabecera : public QObject
         banco->conectarIPhones(iphones);
         auto m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        if (!espia.wait(15000))
+        if (!esperar(espia))
             return nullptr;
         return m;
     }
@@ -369,7 +369,7 @@ private Q_SLOTS:
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
         QSignalSpy busqueda(m.get(), &Modelo::busquedaTerminada);
         m->refrescar(true);
-        QVERIFY(busqueda.wait(15000));
+        QVERIFY(esperar(busqueda));
         // The battery reading of the search's own checks must not land on top
         // of the health set below.
         QVERIFY(EsperaDelModelo::enCalma(*m));

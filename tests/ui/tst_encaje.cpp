@@ -277,7 +277,7 @@ class PruebaEncaje : public QObject
         QSettings().setValue(QStringLiteral("iPhonesConocidos"), conocidos);
         modelo = std::make_unique<Modelo>();
         QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
-        QVERIFY(fin.wait(15000));
+        QVERIFY(esperar(fin));
         QCOMPARE(Herramientas::todoListo(), nuevo != faltan);
         QTRY_VERIFY_WITH_TIMEOUT(!modelo->tarea().enMarcha(), 10000);
         modelo->tarea().cerrarAviso();
@@ -293,7 +293,7 @@ class PruebaEncaje : public QObject
         });
         ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
         ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get(), kEsperaMaxima));
         QTRY_VERIFY(ventana->cerradura().abierta());
     }
 
@@ -397,7 +397,7 @@ private Q_SLOTS:
         // a line that is laid out on a later turn: the layout is judged once
         // it has settled, and a cut that stays fails after the bound.
         QStringList cortes = cortados(ventana.get());
-        for (QDeadlineTimer plazo(20000); !cortes.isEmpty() && !plazo.hasExpired();) {
+        for (QDeadlineTimer plazo(kEsperaMaxima); !cortes.isEmpty() && !plazo.hasExpired();) {
             QTest::qWait(20);
             cortes = cortados(ventana.get());
         }
@@ -480,7 +480,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(ventana->hojas().abiertas().size(), 1);
         QPointer<QDialog> abierta = ventana->hojas().abiertas().first();
-        QVERIFY(QTest::qWaitForWindowExposed(abierta.data()));
+        QVERIFY(QTest::qWaitForWindowExposed(abierta.data(), kEsperaMaxima));
         if (auto *dormidas = abierta->findChild<VistaAppsDormidas *>()) {
             // The footer while an uninstall goes on says the most.
             dormidas->estado().marcarTodas();

@@ -74,9 +74,9 @@ class PruebaMenuAcciones : public QObject
         banco->conectarIPhones(conIPhone ? QList<IPhoneFalso>{iphone()} : QList<IPhoneFalso>{});
         auto m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        if (!espia.wait(15000))
+        if (!esperar(espia))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return !m->tarea().enMarcha(); }, 15000))
+        if (!esperar([&] { return !m->tarea().enMarcha(); }))
             return nullptr;
         banco->olvidarLlamadas();
         return m;
@@ -85,7 +85,7 @@ class PruebaMenuAcciones : public QObject
     static bool abrir(Cerradura &c)
     {
         c.abrir();
-        return QTest::qWaitFor([&] { return c.abierta(); }, 5000);
+        return esperar([&] { return c.abierta(); });
     }
 
     // The starts of a tool since the last forgetting whose first argument is
@@ -337,12 +337,12 @@ private Q_SLOTS:
         ventana.resize(400, 300);
         ventana.show();
         QApplication::setActiveWindow(&ventana);
-        QVERIFY(QTest::qWaitForWindowActive(&ventana));
+        QVERIFY(QTest::qWaitForWindowActive(&ventana, kEsperaMaxima));
         QVERIFY(!m->buscando());
         QSignalSpy busquedas(m.get(), &Modelo::busquedaTerminada);
         QTest::keyClick(&ventana, Qt::Key_R, Qt::ControlModifier);
         QVERIFY(m->buscando());
-        QVERIFY(busquedas.wait(15000));
+        QVERIFY(esperar(busquedas));
         QVERIFY(!banco->llamadas(QStringLiteral("idevice_id")).isEmpty());
     }
 
@@ -397,7 +397,7 @@ private Q_SLOTS:
         banco->conectarIPhones({});
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
         m->refrescar(true);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
         QVERIFY(!m->seleccionado());
         Q_EMIT menu->aboutToShow();
         QCOMPARE(rotulos(*menu), (QStringList{"No hay ningún iPhone conectado", "—", "Abrir mi carpeta", "Abrir Brezal",
@@ -423,7 +423,7 @@ private Q_SLOTS:
         banco->conectarIPhones({i});
         Modelo m;
         QSignalSpy espia(&m, &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
         QVERIFY(m.seleccionado());
         QCOMPARE(MenuDeLaBarra::rotulo(m), QStringLiteral("Ana & Luis — — libres"));
         Cerradura c;

@@ -190,7 +190,7 @@ private:
         banco->escenario(QStringLiteral("motor"), escenarioMotor(false));
         modelo = std::make_unique<Modelo>();
         QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
-        QVERIFY(fin.wait(15000));
+        QVERIFY(esperar(fin));
         QCOMPARE(Herramientas::todoListo(), mundo == conIPhone);
         // A new iPhone gets its network read as the task; the person has
         // dismissed that result by the time a test begins.
@@ -211,7 +211,7 @@ private:
             preguntarConGuion();
         ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
         ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get(), kEsperaMaxima));
     }
 
     void abrirDesbloqueada()
@@ -224,7 +224,7 @@ private:
     void activar()
     {
         ventana->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ventana.get()));
+        QVERIFY(QTest::qWaitForWindowActive(ventana.get(), kEsperaMaxima));
     }
 
     bool seVeElBloqueo() const { return ventana->bloqueo().isVisible() && !ventana->barra().isVisible(); }

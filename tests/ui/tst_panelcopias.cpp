@@ -97,7 +97,7 @@ class PruebaPanelCopias : public QObject
         banco->conectarIPhones(iphones);
         m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
+        QVERIFY(esperar(espia));
         // The network reading runs as the task right after the first search.
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
         m->ponerIPhoneNuevo(std::nullopt);

@@ -95,9 +95,9 @@ class PruebaPanelesFotosApps : public QObject
         banco->conectarIPhones(conIPhone ? QList<IPhoneFalso>{iphone(kA, QStringLiteral("Ana"))} : QList<IPhoneFalso>{});
         auto m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        if (!espia.wait(15000))
+        if (!esperar(espia))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return !m->tarea().enMarcha(); }, 15000))
+        if (!esperar([&] { return !m->tarea().enMarcha(); }))
             return nullptr;
         banco->olvidarLlamadas();
         return m;
@@ -119,7 +119,7 @@ class PruebaPanelesFotosApps : public QObject
         b->click();
     }
 
-    static bool esperarFin(Tarea &t) { return QTest::qWaitFor([&] { return !t.enMarcha(); }, 15000); }
+    static bool esperarFin(Tarea &t) { return esperar([&] { return !t.enMarcha(); }); }
 
     std::function<void(const QString &)> alAvisar()
     {
@@ -575,8 +575,8 @@ private Q_SLOTS:
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
         Modelo m;
         QSignalSpy espia(&m, &Modelo::busquedaTerminada);
-        QVERIFY(espia.wait(15000));
-        QVERIFY(QTest::qWaitFor([&] { return !m.tarea().enMarcha(); }, 15000));
+        QVERIFY(esperar(espia));
+        QVERIFY(esperar([&] { return !m.tarea().enMarcha(); }));
         banco->escribirFichero(m.carpetaIconos() + QStringLiteral("/x.png"), "png");
         PanelApps p(m, {}, alAvisar(), {true, true});
         pulsar(p.boton(QStringLiteral("Apps que no abres")));

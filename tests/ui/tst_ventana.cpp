@@ -194,7 +194,7 @@ class PruebaVentana : public QObject
         banco->conectarIPhones(iphones);
         modelo = std::make_unique<Modelo>();
         QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
-        QVERIFY(fin.wait(15000));
+        QVERIFY(esperar(fin));
         QCOMPARE(Herramientas::todoListo(), nuevo != faltan);
         QCOMPARE(modelo->seleccionado().has_value(), nuevo == conIPhone);
     }
@@ -211,7 +211,7 @@ class PruebaVentana : public QObject
         });
         ventana->resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
         ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get(), kEsperaMaxima));
         QTRY_VERIFY(ventana->cerradura().abierta());
     }
 
@@ -238,7 +238,7 @@ class PruebaVentana : public QObject
     void activar()
     {
         ventana->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(ventana.get()));
+        QVERIFY(QTest::qWaitForWindowActive(ventana.get(), kEsperaMaxima));
     }
 
     Fabricas conHoja(Hoja h)
@@ -368,7 +368,7 @@ private Q_SLOTS:
         // The advice before the commands is shown whole at the smallest window.
         vista.resize(VistaPrincipal::anchoMinimo - BarraLateral::anchoInicial(), VistaPrincipal::altoMinimo);
         vista.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&vista));
+        QVERIFY(QTest::qWaitForWindowExposed(&vista, kEsperaMaxima));
         const QLabel *consejo = nullptr;
         for (const QLabel *l : vista.findChildren<QLabel *>())
             if (l->text().startsWith(QLatin1String("Para instalar")))
@@ -426,7 +426,7 @@ private Q_SLOTS:
         // Shown again, it does not ask again (nor once the second's bound is past).
         ventana->hide();
         ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(ventana.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(ventana.get(), kEsperaMaxima));
         QTest::qWait(1200);
         disconnect(c);
         QCOMPARE(preguntas, 1);
@@ -454,7 +454,7 @@ private Q_SLOTS:
         QVERIFY(!vistos.contains(QStringLiteral("Buscar otra vez")));
         QVERIFY(!vistos.contains(QStringLiteral("No veo ningún iPhone")));
 
-        QVERIFY(fin.wait(15000));
+        QVERIFY(esperar(fin));
         vistos = textosVisibles(busqueda);
         QVERIFY(vistos.contains(QStringLiteral("No veo ningún iPhone")));
         QVERIFY(vistos.contains(QStringLiteral("Buscar otra vez")));
@@ -464,7 +464,7 @@ private Q_SLOTS:
         ana.nombre = QStringLiteral("iPhone de Ana");
         banco->conectarIPhones({ana});
         QTest::mouseClick(otraVez, Qt::LeftButton);
-        QVERIFY(fin.wait(15000));
+        QVERIFY(esperar(fin));
         QCOMPARE(ventana->contenido(), VistaPrincipal::Contenido::pagina);
         QVERIFY(paginaVisible());
         QCOMPARE(static_cast<QLabel *>(paginaVisible())->text(), QStringLiteral("Página de Apps"));
@@ -911,7 +911,7 @@ private Q_SLOTS:
         QWidget otra;
         otra.resize(100, 100);
         otra.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&otra));
+        QVERIFY(QTest::qWaitForWindowExposed(&otra, kEsperaMaxima));
         montar(sinIPhone, conHoja(Hoja::vender));
         activar();
 

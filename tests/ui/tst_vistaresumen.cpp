@@ -47,7 +47,7 @@ class PruebaVistaResumen : public QObject
         banco->conectarIPhones({i});
         auto m = std::make_unique<Modelo>();
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
-        if (!espia.wait(15000))
+        if (!esperar(espia))
             return nullptr;
         return m;
     }
@@ -105,7 +105,7 @@ private Q_SLOTS:
         QSignalSpy cambios(v, &VistaResumen::cambiado);
         marco->show();
         QVERIFY(v->findChild<QWidget *>(QStringLiteral("contando"))->isVisible());
-        QVERIFY(cambios.wait(15000));
+        QVERIFY(esperar(cambios));
         QVERIFY(!v->calculando());
         QCOMPARE(v->estado(), VistaResumen::Estado::cifras);
         QVERIFY(!v->findChild<QWidget *>(QStringLiteral("contando"))->isVisible());
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(!v->calculando());
         QCOMPARE(v->estado(), VistaResumen::Estado::cifras);
         QCOMPARE(v->r().fotos, 2);
-        QVERIFY(cambios.wait(15000));
+        QVERIFY(esperar(cambios));
         QCOMPARE(v->r().fotos, 3);
 
         marco->resize(760, marco->sizeHint().height());
@@ -143,7 +143,7 @@ private Q_SLOTS:
         auto marco = enMarco(v, *m);
         QSignalSpy cambios(v, &VistaResumen::cambiado);
         marco->show();
-        QVERIFY(cambios.wait(15000));
+        QVERIFY(esperar(cambios));
         QCOMPARE(v->r().videos, 1);
         QVERIFY(v->r().bytesTotales > 0);
         QCOMPARE(v->estado(), VistaResumen::Estado::nadaCopiado);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         auto marco = enMarco(v, *m);
         QSignalSpy cambios(v, &VistaResumen::cambiado);
         marco->show();
-        QVERIFY(cambios.wait(15000));
+        QVERIFY(esperar(cambios));
         QCOMPARE(v->estado(), VistaResumen::Estado::cifras);
         QVERIFY(!v->findChild<ConQuienHablas *>()->isVisible());
         QCOMPARE(textosDe(v, QStringLiteral("valor")).size(), 8);
