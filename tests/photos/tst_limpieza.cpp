@@ -159,7 +159,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("queda");  // the path kept, "" when dropped
 
         QTest::newRow("dentro") << "~/Fotos" << "~/Fotos";
-        QTest::newRow("con .. que vuelve dentro") << "~/Fotos/../Mis datos" << "~/Mis datos";
+        // A path that stands for another folder than the one it names is
+        // refused, wherever it leads: deleting it under the part's name would
+        // delete that other one (the backups, say).
+        QTest::newRow("con .. que vuelve dentro") << "~/Fotos/../Mis datos" << "";
+        QTest::newRow("con .. hacia las copias") << "~/Copias de seguridad/sub/.." << "";
+        QTest::newRow("con .. y barra final") << "~/Copias de seguridad/sub/../" << "";
+        QTest::newRow("con . al final") << "~/Fotos/." << "";
+        QTest::newRow("con . en medio") << "~/./Fotos" << "";
+        QTest::newRow("con dos barras") << "~//Fotos" << "";
         QTest::newRow("con .. que sale") << "~/../Otra cosa" << "";
         QTest::newRow("la carpeta misma") << "~" << "";
         QTest::newRow("la carpeta con barra") << "~/" << "";
@@ -208,7 +216,7 @@ private Q_SLOTS:
     void dosRutasQueSonLaMisma()
     {
         const ParteGuardada a{QStringLiteral("A"), {}, base() + QStringLiteral("/Fotos"), 1, 1};
-        const ParteGuardada b{QStringLiteral("B"), {}, base() + QStringLiteral("/Mis datos/../Fotos"), 2, 2};
+        const ParteGuardada b{QStringLiteral("B"), {}, base() + QStringLiteral("/Fotos/"), 2, 2};
         const auto quedan = ParteGuardada::dentroDe({a, b}, base());
         QCOMPARE(quedan.size(), 1);
         QCOMPARE(quedan.first().nombre, QStringLiteral("A"));
