@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QProcess;
+
 // What runs on the machine, read from the kernel's process list rather than
 // through pgrep: no child to start, no wait, and nothing to fail when procps
 // is missing.
@@ -11,5 +13,12 @@ namespace Procesos {
 // whose command line cannot be read (kernel threads, zombies, another user's
 // under hidepid) do not count.
 bool algunoContiene(const QString &palabra);
+
+// Has the child, once started, end with this process however it ends (a
+// kill -9 included) and hold the work folders held for the children of this
+// thread (CarpetaDeTrabajo::ParaSusHijos). The kernel sends the death signal
+// when the thread that started the child ends: start it from the GUI thread,
+// or from a worker that waits for it.
+void atar(QProcess &hijo);
 
 }

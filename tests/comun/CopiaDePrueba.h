@@ -39,4 +39,8 @@ void horaDeMadrid();
 // A file with the given bytes, its folder created.
 bool fichero(const QString &ruta, const QByteArray &bytes = QByteArrayLiteral("x"));
 
+// A file that reads as a gigabyte larger than the room left where backups are
+// unpacked, taking none itself (all hole): a backup too large to open.
+bool mayorQueElSitioLibre(const QString &ruta);
+
 }

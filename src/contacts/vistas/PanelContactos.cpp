@@ -247,7 +247,7 @@ void PanelContactos::leer()
             almacen->ponerFotos(std::move(r.fotos));
             almacen->ponerCargando(false);
             if (vacia)
-                almacen->ponerMotivo(QStringLiteral("No he encontrado contactos en la copia."));
+                almacen->ponerMotivo(r.motivo.value_or(QStringLiteral("No he encontrado contactos en la copia.")));
             if (!eleccion && !almacen->lista().isEmpty())
                 elegir(almacen->lista().first());
         });
