@@ -297,13 +297,16 @@ private Q_SLOTS:
         QFETCH(QStringList, resumenes);
         QFETCH(qint64, hechos);
 
-        // One part turned into a link to elsewhere after the inventory: it is not handed on.
+        // One part turned into a link to elsewhere after the inventory: it is
+        // not handed on; nor is one whose path goes through "..", wherever it
+        // leads.
         QVERIFY(QFile::link(fuera(), base() + QStringLiteral("/Cambiada")));
         const QList<ParteGuardada> partes{{"Fotos", {}, base() + "/Fotos", 1, 1},
                                           {"Cambiada", {}, base() + "/Cambiada", 1, 1},
                                           {"Fuera", {}, fuera(), 1, 1},
                                           {"Mis datos", {}, base() + "/Mis datos", 1, 1},
-                                          {"Iconos", {}, base() + "/Iconos de apps/../Iconos de apps", 1, 1}};
+                                          {"Iconos", {}, base() + "/Iconos de apps/../Iconos de apps", 1, 1},
+                                          {"Iconos", {}, base() + "/Iconos de apps/", 1, 1}};
         QStringList oidos;
         const C c = C::jugar(*banco, *tarea, pasos, estado, [&] {
             return tarea->borrarDelMac(base(), partes, [&](const QString &t) { oidos << t; });
