@@ -384,6 +384,7 @@ private Q_SLOTS:
         QVERIFY(carpetasTemporales().isEmpty());
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             p->resize(tam);
+            QCoreApplication::processEvents();
             QVERIFY(p->grab().save(QDir::tempPath()
                                    + QStringLiteral("/brezal-contactos-sin-sitio-%1.png").arg(tam.width())));
         }

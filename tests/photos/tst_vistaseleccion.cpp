@@ -648,6 +648,7 @@ private Q_SLOTS:
         QCOMPARE(v.seleccion().marcados().size(), 1);
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tam);
+            QCoreApplication::processEvents();
             QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/brezal-carrete-sin-iphone-%1.png").arg(tam.width())));
         }
 

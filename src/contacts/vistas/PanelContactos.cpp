@@ -110,7 +110,10 @@ QWidget *PanelContactos::construirVacio()
     n->addWidget(Rotulo::simbolo(QStringLiteral("person.2"), Colores::textoSecundario(), 44), 0, Qt::AlignHCenter);
     motivo = Rotulo::texto(QString(), Letra::seccion(), Colores::texto());
     motivo->setObjectName(QStringLiteral("motivo"));
-    n->addWidget(motivo, 0, Qt::AlignHCenter);
+    // A reason can be a long sentence (how much room a backup needs).
+    motivo->setWordWrap(true);
+    motivo->setAlignment(Qt::AlignHCenter);
+    n->addWidget(motivo);
     auto *botonLeer = new QPushButton(QStringLiteral("Leer mis contactos"));
     botonLeer->setObjectName(QStringLiteral("leer"));
     botonLeer->setFont(Letra::boton());

@@ -272,9 +272,9 @@ QWidget *VistaSeleccionFotos::construirPie()
     // with them, and the buttons say so by being off.
     pieSinIPhone = Rotulo::texto(Modelo::kConectaElIPhone, Letra::pequena(), Colores::naranja());
     pieSinIPhone->setObjectName(QStringLiteral("sinIPhone"));
+    pieSinIPhone->setWordWrap(true);
     columna->addWidget(pieSinIPhone);
-    fila->addLayout(columna);
-    fila->addStretch(1);
+    fila->addLayout(columna, 1);
 
     copiar = new QPushButton(QStringLiteral("Copiar las marcadas al ordenador"));
     copiar->setObjectName(QStringLiteral("copiar"));
