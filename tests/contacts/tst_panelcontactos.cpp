@@ -384,7 +384,8 @@ private Q_SLOTS:
         QVERIFY(carpetasTemporales().isEmpty());
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             p->resize(tam);
-            QCoreApplication::processEvents();
+            QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+            QTest::qWait(100);
             QVERIFY(p->grab().save(QDir::tempPath()
                                    + QStringLiteral("/brezal-contactos-sin-sitio-%1.png").arg(tam.width())));
         }
