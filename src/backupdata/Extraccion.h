@@ -79,6 +79,13 @@ private:
 // opening holds a work folder of its own below it.
 QString carpetaDeCopias();
 
+// Whether the disk that backups are unpacked on has room for the backup kept
+// in `copia` (about as much as it takes), measured once what killed runs
+// left there has gone: none when it fits or the system does not say, else
+// the sentence that says how much is needed. Takes as long as the backup is
+// large: worker thread only, and before the unpacking starts.
+std::optional<QString> faltaSitioParaAbrir(const QString &copia);
+
 // Opens a private copy of the database with its "-wal" and "-shm", so that
 // rows still in the write-ahead log are read and nothing is written beside
 // the unpacked file. When no copy can be made or opened, opens the file in

@@ -6,7 +6,6 @@
 #include "core/Llavero.h"
 #include "core/Motor.h"
 #include "core/SegundoPlano.h"
-#include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
 
 #include <QCoreApplication>
@@ -34,24 +33,6 @@ bool udidDeCarpeta(const QString &udid)
 {
     return !udid.isEmpty() && !udid.contains(QLatin1Char('/')) && udid != QLatin1String(".")
            && udid != QLatin1String("..");
-}
-
-// What unpacking the backup needs: about as much as the backup takes.
-struct Sitio
-{
-    std::optional<qint64> libre;
-    qint64 necesario = 0;
-};
-
-qint64 tamanoDe(const QString &carpeta)
-{
-    qint64 total = 0;
-    QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
 }
 
 // "Mis datos" holds phone numbers and addresses in its very file names: its
@@ -167,8 +148,8 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
         }
     };
 
-    auto corrida = std::make_shared<quint64>(0);
-    auto alTerminar = [this, trabajo, carpetaMotor, destino, cifrada, corrida](int estado) {
+    auto corridaSacar = std::make_shared<quint64>(0);
+    auto alTerminar = [this, trabajo, carpetaMotor, destino, cifrada, corrida = corridaSacar](int estado) {
         // A stopped or crashed engine ends with a status other than 0.
         if (estado != 0 || !QFileInfo(carpetaMotor).isDir()) {
             ponerDetalle(QStringLiteral("No se pudo abrir la copia"));
@@ -248,30 +229,40 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
             });
     };
 
-    const QStringList args = {QStringLiteral("extraer"), udid, copia, carpetaMotor};
-    // The run starts with the folder it fills, so its end offers that folder.
-    if (!lanzarMotor(args, kTitulo, false, std::move(alAvisar), std::move(alTerminar), {}, destino))
+    // The room is measured before the engine starts: an engine that fills
+    // the disk fails halfway, and says so only in its own words.
+    arranque.desvelar = true;
+    const auto corrida = empezarCorrida(arranque);
+    if (!corrida)
         return;
-    *corrida = corridaEnCurso();
-
-    // Meanwhile what killed runs left goes, and then the room is measured (so
-    // that it counts as free): a backup that cannot fit stops the engine
-    // before it fills the disk.
+    *corridaSacar = *corrida;
     SegundoPlano::correr(
-        this,
-        [copia] {
-            CarpetaDeTrabajo::limpiarRestos();
-            return Sitio{CarpetaDeTrabajo::libre(), tamanoDe(copia)};
-        },
-        [this, corrida](const Sitio &sitio) {
-            if (!esActual(*corrida) || !sitio.libre || *sitio.libre >= sitio.necesario)
+        this, [copia] { return Extraccion::faltaSitioParaAbrir(copia); },
+        [this, corrida = *corrida, trabajo, args = QStringList{QStringLiteral("extraer"), udid, copia, carpetaMotor},
+         alAvisar = std::move(alAvisar), alTerminar = std::move(alTerminar)](const std::optional<QString> &falta) mutable {
+            if (!esActual(corrida)) {
+                trabajo->borrar();
                 return;
-            apunta(QStringLiteral("No hay sitio en el disco para abrir la copia: hacen falta %1 libres en %2 y "
-                                  "solo quedan %3. Haz sitio y vuelve a empezar.")
-                       .arg(Formato::tamano(sitio.necesario), Formato::rutaCorta(Entorno::temporalEnDisco()),
-                            Formato::tamano(*sitio.libre)));
-            ponerDetalle(QStringLiteral("No hay sitio para abrir la copia"));
-            ejecutorMotor().cancelar();
-            cerrar(false);
+            }
+            if (falta) {
+                apunta(*falta);
+                ponerDetalle(QStringLiteral("No hay sitio para abrir la copia"));
+                trabajo->borrar();
+                cerrar(false);
+                return;
+            }
+            const auto lanzamiento = Motor::lanzamiento();
+            if (!lanzamiento) {
+                apunta(kSinMotor);
+                trabajo->borrar();
+                cerrar(false);
+                return;
+            }
+            ponerDetalle(QStringLiteral("Conectando con el iPhone…"));
+            // The engine holds the folder while it lives, and ends with us:
+            // none may unpack into a folder that a cleaning took for a
+            // leftover.
+            const CarpetaDeTrabajo::ParaSusHijos paraElMotor(*trabajo);
+            arrancarMotor(corrida, *lanzamiento, args, false, std::move(alAvisar), std::move(alTerminar));
         });
 }

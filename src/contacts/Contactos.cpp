@@ -1,5 +1,6 @@
 #include "contacts/Contactos.h"
 
+#include "backupdata/Extraccion.h"
 #include "backupdata/contacts/Contactos.h"
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
@@ -155,8 +156,18 @@ Contactos::Lectura Contactos::leer(const QString &datos, const QString &udid, co
     CarpetaDeTrabajo carpeta(QStringLiteral("contactos"));
     if (!carpeta.valida())
         return r;
+    // Measured before the engine starts: one that fills the disk fails
+    // halfway, and in its own words.
+    if (auto falta = Extraccion::faltaSitioParaAbrir(copia)) {
+        r.motivo = std::move(falta);
+        return r;
+    }
     const QString destino = carpeta.ruta() + QStringLiteral("/zurano-extraccion");
-    Ejecutor::rapido(*python, {*guion, QStringLiteral("extraer"), udid, copia, destino}, kPlazoExtraer);
+    {
+        // The engine holds the folder while it lives, and ends with us.
+        const CarpetaDeTrabajo::ParaSusHijos paraElMotor(carpeta);
+        Ejecutor::rapido(*python, {*guion, QStringLiteral("extraer"), udid, copia, destino}, kPlazoExtraer);
+    }
     r.lista = Extraccion::leerContactos(destino);
     r.fotos = decodificar(Extraccion::fotosDeContactos(destino));
     // An empty result is not kept: the person may try again after mending

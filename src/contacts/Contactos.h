@@ -34,6 +34,8 @@ public:
     {
         QList<Contacto> lista;
         QMap<qint64, QImage> fotos;
+        // Why the backup was not unpacked, when that is worth saying (no room).
+        std::optional<QString> motivo;
     };
 
     // The largest disc a contact's photo is drawn in (the card's), in logical

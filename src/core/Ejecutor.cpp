@@ -2,6 +2,7 @@
 
 #include "core/Herramientas.h"
 #include "core/Texto.h"
+#include "platform/Procesos.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -53,6 +54,7 @@ ResultadoProceso Ejecutor::correr(const QString &ruta, const QStringList &args, 
 {
     ResultadoProceso r;
     QProcess p;
+    Procesos::atar(p);
     if (entorno)
         p.setProcessEnvironment(*entorno);
     if (!entrada)
@@ -117,6 +119,7 @@ void Ejecutor::lanzar(const QString &ruta, const QStringList &args, Linea linea,
     }
 
     auto *p = new QProcess(this);
+    Procesos::atar(*p);
     p->setProcessEnvironment(entorno);
     p->setProcessChannelMode(QProcess::MergedChannels);
     if (!entrada && !abierta)

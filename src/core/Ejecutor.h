@@ -27,7 +27,8 @@ struct ResultadoProceso
 
 // Runs every outside tool. `rapido` and `correr` block their caller until the
 // child ends or its time-out passes; `lanzar` streams each output line to the
-// caller on the GUI thread and then the exit status.
+// caller on the GUI thread and then the exit status. Every child ends with
+// the application, however the application ends.
 class Ejecutor : public QObject
 {
     Q_OBJECT

@@ -62,6 +62,18 @@ std::optional<QString> ParteGuardada::rutaDentroDe(const QString &ruta, const QS
 {
     // A trailing "/" would have the link followed before it is looked at.
     const QString limpia = QDir::cleanPath(ruta);
+    // A path that cleaning changes otherwise stands for another folder than
+    // the one it names ("…/Copias de seguridad/sub/.." is the backups): it is
+    // refused, not mended, since the part's name and size describe what the
+    // engine meant, whatever that was.
+    QString sinBarra = ruta;
+    while (sinBarra.size() > 1 && sinBarra.endsWith(QLatin1Char('/')))
+        sinBarra.chop(1);
+    if (limpia != sinBarra)
+        return std::nullopt;
+    const QStringList trozos = sinBarra.split(QLatin1Char('/'));
+    if (trozos.contains(QStringLiteral(".")) || trozos.contains(QStringLiteral("..")))
+        return std::nullopt;
     const QFileInfo info(limpia);
     // A relative path would be read from wherever the process happens to be.
     // A part that is itself a link would stand for its target, another

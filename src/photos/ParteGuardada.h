@@ -28,12 +28,14 @@ struct ParteGuardada
     // objects. Objects without a text name or path are left out.
     static std::optional<QList<ParteGuardada>> desdeLista(const QJsonValue &partes);
 
-    // Only the parts whose path, with links and ".." resolved, lies strictly
-    // inside `carpetaBase`, each with that resolved path, the first of any
+    // Only the parts whose path, with links resolved, lies strictly inside
+    // `carpetaBase`, each with that resolved path, the first of any
     // two that resolve alike. An engine that names a path elsewhere gets
     // nothing removed or shown there. Looks at the disk: not on the GUI
     // thread for long lists.
     static QList<ParteGuardada> dentroDe(const QList<ParteGuardada> &partes, const QString &carpetaBase);
-    // The resolved path of `ruta` when it still lies strictly inside `carpetaBase`.
+    // The resolved path of `ruta` when it still lies strictly inside
+    // `carpetaBase`. A path with "." or ".." components, or one that cleaning
+    // changes beyond a trailing "/", has none.
     static std::optional<QString> rutaDentroDe(const QString &ruta, const QString &carpetaBase);
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <mutex>
 
 #include <sys/stat.h>
@@ -47,18 +48,21 @@ void poner(QString Ajustes::*campo, const QString &valor)
     a.*campo = valor;
 }
 
-bool crearPrivada(const QString &ruta)
+} // namespace
+
+bool Entorno::crearPrivada(const QString &ruta)
 {
-    if (!QDir().mkpath(ruta))
-        return false;
     const QByteArray nativa = QFile::encodeName(ruta);
+    // Made 0700 from the start, so that it is never open to others, not even
+    // for a moment; the folders above it are ordinary.
+    if (!QDir().mkpath(QFileInfo(ruta).absolutePath())
+        || (::mkdir(nativa.constData(), 0700) != 0 && errno != EEXIST))
+        return false;
     struct stat st {};
     if (::lstat(nativa.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
     return ::chmod(nativa.constData(), 0700) == 0;
 }
-
-} // namespace
 
 QString Entorno::home()
 {

@@ -32,6 +32,10 @@ public:
     static QString procesos();
 
     static QString carpetaRaiz();       // ~/Brezal
+    // Creates the folder with whatever is missing above it and makes it the
+    // person's alone (0700). A link or another user's folder is left as it
+    // is and gives false.
+    static bool crearPrivada(const QString &ruta);
     // The running executable, and the installed copy that holds it: the
     // folder with bin/brezal and share/brezal (the executable's ../).
     static QString ejecutable();

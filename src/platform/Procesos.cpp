@@ -1,10 +1,19 @@
 #include "platform/Procesos.h"
 
 #include "platform/Entorno.h"
+#include "platform/TrabajoEnDisco.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <csignal>
 
 bool Procesos::algunoContiene(const QString &palabra)
 {
@@ -35,4 +44,26 @@ bool Procesos::alguno(const std::function<bool(const QByteArray &orden)> &prueba
             return true;
     }
     return false;
+}
+
+void Procesos::atar(QProcess &hijo)
+{
+    const pid_t padre = ::getpid();
+    // Taken now: between fork and exec only async-signal-safe calls may run,
+    // and nothing may allocate.
+    std::array<int, 8> cerrojos;
+    cerrojos.fill(-1);
+    const QList<int> heredables = CarpetaDeTrabajo::cerrojosParaHijos();
+    for (qsizetype i = 0; i < heredables.size() && i < qsizetype(cerrojos.size()); ++i)
+        cerrojos[size_t(i)] = heredables.at(i);
+    hijo.setChildProcessModifier([padre, cerrojos] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // We ended before the line above took hold: nobody is left to send it.
+        if (::getppid() != padre)
+            ::_exit(127);
+        for (const int fd : cerrojos) {
+            if (fd >= 0)
+                ::fcntl(fd, F_SETFD, 0);
+        }
+    });
 }

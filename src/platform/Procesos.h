@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+class QProcess;
 
 // What runs on the machine, read from the kernel's process list rather than
 // through pgrep: no child to start, no wait, and nothing to fail when procps
@@ -17,5 +18,12 @@ bool algunoContiene(const QString &palabra);
 // Whether the command line of some other process, its arguments joined with
 // spaces, satisfies `prueba`.
 bool alguno(const std::function<bool(const QByteArray &orden)> &prueba);
+
+// Has the child, once started, end with this process however it ends (a
+// kill -9 included) and hold the work folders held for the children of this
+// thread (CarpetaDeTrabajo::ParaSusHijos). The kernel sends the death signal
+// when the thread that started the child ends: start it from the GUI thread,
+// or from a worker that waits for it.
+void atar(QProcess &hijo);
 
 }

@@ -40,6 +40,9 @@ int tomar(const QByteArray &ruta)
     return fd;
 }
 
+// The folders whose locks the children started on each thread take along.
+thread_local QList<int> heredables;
+
 bool enElHiloPrincipal()
 {
     auto *app = QCoreApplication::instance();
@@ -89,6 +92,24 @@ void CarpetaDeTrabajo::soltar()
     if (descriptor < 0 || borrada.exchange(true))
         return;
     ::close(descriptor);
+}
+
+CarpetaDeTrabajo::ParaSusHijos::ParaSusHijos(const CarpetaDeTrabajo &carpeta)
+    : descriptor(carpeta.borrada ? -1 : carpeta.descriptor)
+{
+    if (descriptor >= 0)
+        heredables.append(descriptor);
+}
+
+CarpetaDeTrabajo::ParaSusHijos::~ParaSusHijos()
+{
+    if (descriptor >= 0)
+        heredables.removeOne(descriptor);
+}
+
+QList<int> CarpetaDeTrabajo::cerrojosParaHijos()
+{
+    return heredables;
 }
 
 int CarpetaDeTrabajo::limpiarRestos()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <atomic>
@@ -38,6 +39,24 @@ public:
     // update's install script, which removes it): the lock goes, the folder
     // stays.
     void soltar();
+
+    // While one lives, every child process started on this thread holds the
+    // folder as well: the lock goes with the child across exec, and with
+    // whatever the child starts that keeps it, so the folder stays held while
+    // any child of its run lives, even after this process was killed.
+    class ParaSusHijos
+    {
+    public:
+        explicit ParaSusHijos(const CarpetaDeTrabajo &carpeta);
+        ~ParaSusHijos();
+        ParaSusHijos(const ParaSusHijos &) = delete;
+        ParaSusHijos &operator=(const ParaSusHijos &) = delete;
+
+    private:
+        int descriptor;
+    };
+    // The locks that a child started now on this thread is to hold.
+    static QList<int> cerrojosParaHijos();
 
     // Removes every entry directly under temporalEnDisco() that no live
     // holder holds, without following links. Gives how many went. Takes as

@@ -260,7 +260,7 @@ std::optional<QString> Automatico::activar(const QString &udid, const QString &d
     cadaHoras = qMax(1, cadaHoras);
 
     QDir().mkpath(carpetaTrabajo());
-    QDir().mkpath(destino);
+    Entorno::crearPrivada(destino);
 
     if (const auto fallo = escribir(rutaGuion(), textoGuion(udid, destino, *ideviceinfo, *idevicebackup2)))
         return QStringLiteral("No pude escribir el encargo: ") + *fallo;

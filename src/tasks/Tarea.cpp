@@ -401,7 +401,15 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
     const auto corrida = empezarCorrida(arranque);
     if (!corrida)
         return false;
+    arrancarMotor(*corrida, *lanzamiento, args, confirmado, std::move(alAvisar), std::move(alTerminar),
+                  entornoDeLaCorrida, std::move(callar));
+    return true;
+}
 
+void Tarea::arrancarMotor(Corrida corrida, const std::pair<QString, QStringList> &lanzamiento,
+                          const QStringList &args, bool confirmado, AlAvisar alAvisar, AlTerminar alTerminar,
+                          const QProcessEnvironment &entornoDeLaCorrida, std::function<bool(const QString &)> callar)
+{
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     for (const QString &clave : entornoDeLaCorrida.keys())
         entorno.insert(clave, entornoDeLaCorrida.value(clave));
@@ -412,9 +420,9 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
         entorno.insert(QStringLiteral("CONFIRMADO"), QStringLiteral("SI"));
     motor->entornoExtra = entorno;
 
-    const QStringList argumentos = lanzamiento->second + args;
+    const QStringList argumentos = lanzamiento.second + args;
     auto orden = std::make_shared<EnOrden>();
-    orden->vigente = [yo = QPointer<Tarea>(this), corrida = *corrida] { return yo && yo->esActual(corrida); };
+    orden->vigente = [yo = QPointer<Tarea>(this), corrida] { return yo && yo->esActual(corrida); };
     auto avisar = std::make_shared<AlAvisar>(std::move(alAvisar));
     auto alLinea = [this, orden, avisar, callar = std::move(callar)](const QString &l) {
         std::optional<QString> fichero;
@@ -455,9 +463,8 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
                 alTerminar(estado);
         });
     };
-    motor->lanzar(lanzamiento->first, argumentos, lineasDe(*corrida, std::move(alLinea)),
-                  finalDe(*corrida, std::move(alFinal)));
-    return true;
+    motor->lanzar(lanzamiento.first, argumentos, lineasDe(corrida, std::move(alLinea)),
+                  finalDe(corrida, std::move(alFinal)));
 }
 
 bool Tarea::lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,

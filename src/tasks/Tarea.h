@@ -376,6 +376,13 @@ protected:
                      AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
                      const std::optional<QString> &carpetaResultado,
                      std::function<bool(const QString &)> callar = {});
+    // The engine's start within a run already going (`lanzamiento` as
+    // Motor::lanzamiento gives it), for a start that has work of its own to
+    // do between the run's start and the engine's.
+    void arrancarMotor(Corrida corrida, const std::pair<QString, QStringList> &lanzamiento,
+                       const QStringList &args, bool confirmado, AlAvisar alAvisar, AlTerminar alTerminar,
+                       const QProcessEnvironment &entornoDeLaCorrida = {},
+                       std::function<bool(const QString &)> callar = {});
     // The start of a reading answered by the notice `tipo`. `alRespuesta`
     // takes that notice and says whether it was an answer; `alAcabar` hears
     // how the run ended.

@@ -2,8 +2,8 @@
 
 #include "core/Herramientas.h"
 #include "core/Llavero.h"
+#include "platform/Entorno.h"
 
-#include <QDir>
 #include <QPointer>
 #include <QRegularExpression>
 
@@ -175,7 +175,8 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
     if (!corrida)
         return std::nullopt;
 
-    QDir().mkpath(destino);
+    // Backups hold the person's whole phone: the folder is theirs alone.
+    Entorno::crearPrivada(destino);
     apunta(QStringLiteral("El iPhone tiene que estar desbloqueado para empezar."));
     apunta(QStringLiteral("Una vez arranca, puedes apagar la pantalla: sigue solo."));
 

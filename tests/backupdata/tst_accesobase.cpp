@@ -2,6 +2,7 @@
 #include "CopiaDePrueba.h"
 
 #include "backupdata/Extraccion.h"
+#include "core/Ejecutor.h"
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
 
@@ -175,6 +176,36 @@ private Q_SLOTS:
         QCOMPARE(CarpetaDeTrabajo::limpiarRestos(), 1);
         viva.borrar();
         QTRY_COMPARE(QDir(dentro).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A child started for a work folder holds it while it lives, even once
+    // this process has let go of it (as a killed one does); a child started
+    // for nothing holds nothing.
+    void losHijosSostienenSuCarpeta()
+    {
+        CarpetaDeTrabajo carpeta(QStringLiteral("extraccion"));
+        QVERIFY(carpeta.valida());
+        const QString ruta = carpeta.ruta();
+        Ejecutor suyo;
+        Ejecutor ajeno;
+        bool acaboSuyo = false;
+        bool acaboAjeno = false;
+        {
+            const CarpetaDeTrabajo::ParaSusHijos paraElHijo(carpeta);
+            suyo.lanzar(QStringLiteral("/bin/sleep"), {QStringLiteral("600")}, {}, [&](int) { acaboSuyo = true; });
+        }
+        ajeno.lanzar(QStringLiteral("/bin/sleep"), {QStringLiteral("600")}, {}, [&](int) { acaboAjeno = true; });
+        QVERIFY(suyo.enMarcha() && ajeno.enMarcha());
+        carpeta.soltar();
+
+        QCOMPARE(CarpetaDeTrabajo::limpiarRestos(), 0);
+        QVERIFY(QFileInfo(ruta).isDir());
+        suyo.cancelar();
+        QTRY_VERIFY(acaboSuyo);
+        QCOMPARE(CarpetaDeTrabajo::limpiarRestos(), 1);
+        QVERIFY(!QFileInfo::exists(ruta));
+        ajeno.cancelar();
+        QTRY_VERIFY(acaboAjeno);
     }
 
     void sinCopiaSeAbreEnSitioInmutable()

@@ -253,14 +253,56 @@ private Q_SLOTS:
         QCOMPARE(t.tiempoRestante(), std::optional<QString>(QStringLiteral("unos 9 minutos")));
         const QStringList trabajo = carpetasDeTrabajo();
         QCOMPARE(trabajo.size(), 1);
-        QCOMPARE(QFileInfo(Entorno::temporalPrivado() + QLatin1Char('/') + trabajo.first()).permissions()
-                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+        const QFileInfo carpeta(Entorno::temporalEnDisco() + QLatin1Char('/') + trabajo.first());
+        QVERIFY(carpeta.isDir());
+        QCOMPARE(carpeta.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
                  QFileDevice::Permissions());
         t.cancelar();
         QVERIFY(!t.enMarcha());
         QCOMPARE(t.registro().last(), QStringLiteral("Cancelado por ti."));
         // The folder goes once the stopped engine has really ended.
         QTRY_COMPARE_WITH_TIMEOUT(carpetasDeTrabajo(), QStringList(), 10000);
+    }
+
+    // A backup larger than the room left is not opened at all: the room is
+    // measured before the engine starts, and the log says how much is needed.
+    void sinSitioNoArrancaElMotor()
+    {
+        prepararCopia();
+        QVERIFY(CopiaDePrueba::mayorQueElSitioLibre(copias() + QLatin1Char('/') + kUdid + QStringLiteral("/00/grande")));
+        Tarea t;
+        const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
+            t.sacarMisDatos(kUdid, copias(), destino());
+            return true;
+        });
+        QVERIFY(c.acabo);
+        QCOMPARE(c.llamadas, 0);
+        QCOMPARE(c.bien, std::optional<bool>(false));
+        QCOMPARE(c.detalle, QStringLiteral("No hay sitio para abrir la copia"));
+        QCOMPARE(c.registro.size(), 1);
+        QVERIFY2(c.registro.first().startsWith(QStringLiteral("No hay sitio en el disco para abrir la copia: hacen "
+                                                              "falta ")),
+                 qPrintable(c.registro.first()));
+        QVERIFY(c.registro.first().endsWith(QStringLiteral(". Haz sitio y vuelve a empezar.")));
+        QCOMPARE(Diario::compartido().lista().size(), 1);
+        QCOMPARE(Diario::compartido().lista().first().detalle, QStringLiteral("No hay sitio para abrir la copia"));
+        QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
+    }
+
+    // Cancelled while the room is measured: the engine never starts and the
+    // work folder goes.
+    void canceladaMientrasMide()
+    {
+        prepararCopia();
+        Tarea t;
+        t.sacarMisDatos(kUdid, copias(), destino());
+        QVERIFY(t.enMarcha());
+        t.cancelar();
+        QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
+        QTest::qWait(300);
+        QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(), 0);
+        QVERIFY(!t.enMarcha());
     }
 
     void rechazadaMientrasOtraCorre()

@@ -30,20 +30,38 @@ Banco::Banco()
     , reloj(std::make_shared<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(12, 0))))
 {
     QVERIFY2(dir->isValid(), "no hay carpeta temporal");
+    camino = dir->path();
     for (const char *sub : {"home", "home/.local/share", "home/.config", "recursos", "bin",
                             "escenarios", "privado", "disco", "procesos"})
-        QDir().mkpath(dir->filePath(QString::fromLatin1(sub)));
+        QDir().mkpath(ruta(QString::fromLatin1(sub)));
+    apuntar();
+    QSettings().clear();
+}
+
+Banco::Banco(const QString &raizDeOtro)
+    : camino(raizDeOtro)
+    , reloj(std::make_shared<QDateTime>(QDateTime(QDate(2026, 12, 14), QTime(12, 0))))
+{
+    apuntar();
+}
+
+QString Banco::ruta(const QString &dentro) const
+{
+    return camino + QLatin1Char('/') + dentro;
+}
+
+void Banco::apuntar()
+{
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
     QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir->filePath(QStringLiteral("home/.config")));
-    QSettings().clear();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, ruta(QStringLiteral("home/.config")));
 
     Entorno::ponerHome(home());
-    Entorno::ponerDatosUsuario(dir->filePath(QStringLiteral("home/.local/share")));
+    Entorno::ponerDatosUsuario(ruta(QStringLiteral("home/.local/share")));
     Entorno::ponerRecursos(recursos());
-    Entorno::ponerTemporalPrivado(dir->filePath(QStringLiteral("privado")));
-    Entorno::ponerTemporalEnDisco(dir->filePath(QStringLiteral("disco")));
+    Entorno::ponerTemporalPrivado(ruta(QStringLiteral("privado")));
+    Entorno::ponerTemporalEnDisco(ruta(QStringLiteral("disco")));
     Entorno::ponerProcesos(procesos());
     Entorno::ponerRutasBusqueda({recursos() + QStringLiteral("/motor/bin"), recursos() + QStringLiteral("/motor"), bin()});
     auto r = reloj;
@@ -51,7 +69,7 @@ Banco::Banco()
     Herramientas::olvidar();
     Motor::olvidar();
     qputenv("BREZAL_FALSOS_ESCENARIO", escenarios().toUtf8());
-    qputenv("BREZAL_FALSOS_TMP", dir->filePath(QStringLiteral("privado")).toUtf8());
+    qputenv("BREZAL_FALSOS_TMP", ruta(QStringLiteral("privado")).toUtf8());
     // The fake interpreter must never land in the pipx home of whoever runs the tests.
     qunsetenv("PIPX_HOME");
     // No test asks the real update server; an empty address is refused at once.
@@ -68,13 +86,13 @@ Banco::~Banco()
     qunsetenv("BZ_MANIFEST_URL");
 }
 
-QString Banco::raiz() const { return dir->path(); }
-QString Banco::home() const { return dir->filePath(QStringLiteral("home")); }
-QString Banco::recursos() const { return dir->filePath(QStringLiteral("recursos")); }
-QString Banco::bin() const { return dir->filePath(QStringLiteral("bin")); }
-QString Banco::escenarios() const { return dir->filePath(QStringLiteral("escenarios")); }
+QString Banco::raiz() const { return camino; }
+QString Banco::home() const { return ruta(QStringLiteral("home")); }
+QString Banco::recursos() const { return ruta(QStringLiteral("recursos")); }
+QString Banco::bin() const { return ruta(QStringLiteral("bin")); }
+QString Banco::escenarios() const { return ruta(QStringLiteral("escenarios")); }
 
-QString Banco::procesos() const { return dir->filePath(QStringLiteral("procesos")); }
+QString Banco::procesos() const { return ruta(QStringLiteral("procesos")); }
 
 void Banco::simularProceso(const QStringList &argv)
 {

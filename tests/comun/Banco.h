@@ -36,6 +36,9 @@ class Banco
 {
 public:
     Banco();
+    // The world of the test process that started this one (its raiz()), for
+    // a child that plays the application: it is left as it is when this dies.
+    explicit Banco(const QString &raizDeOtro);
     ~Banco();
 
     QString raiz() const;
@@ -80,7 +83,11 @@ public:
     void ponerFechaModificacion(const QString &ruta, const QDateTime &cuando);
 
 private:
+    QString ruta(const QString &dentro) const;
+    void apuntar();
+
     std::unique_ptr<QTemporaryDir> dir;
+    QString camino;
     std::shared_ptr<QDateTime> reloj;
     int ultimoPid = 100;
 };

@@ -1,5 +1,7 @@
 #include "CopiaDePrueba.h"
 
+#include "platform/TrabajoEnDisco.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -218,6 +220,15 @@ bool fichero(const QString &ruta, const QByteArray &bytes)
     QDir().mkpath(QFileInfo(ruta).absolutePath());
     QFile f(ruta);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+bool mayorQueElSitioLibre(const QString &ruta)
+{
+    const auto libre = CarpetaDeTrabajo::libre();
+    if (!libre || !fichero(ruta, {}))
+        return false;
+    QFile f(ruta);
+    return f.resize(*libre + (qint64(1) << 30));
 }
 
 }

@@ -45,4 +45,8 @@ bool fichero(const QString &ruta, const QByteArray &bytes = QByteArrayLiteral("x
 // this SnapshotState ("finished" once a backup is whole) and Date.
 QByteArray estado(const QString &instantanea, const QDateTime &fecha);
 
+// A file that reads as a gigabyte larger than the room left where backups are
+// unpacked, taking none itself (all hole): a backup too large to open.
+bool mayorQueElSitioLibre(const QString &ruta);
+
 }

@@ -363,6 +363,35 @@ private Q_SLOTS:
         QCOMPARE(p->elegido()->id, 1);
     }
 
+    // A backup larger than the room left is not unpacked: the page says how
+    // much is needed instead of finding nothing.
+    void sinSitioNoDesempaqueta()
+    {
+        hayCopia();
+        banco->instalarPythonPipx();
+        agendaEn(desempaquetada());
+        motorDesempaqueta();
+        QVERIFY(CopiaDePrueba::mayorQueElSitioLibre(copia() + QStringLiteral("/00/grande")));
+        Modelo m;
+        auto p = pagina(m);
+        p->show();
+        QVERIFY(leido(*p));
+        QCOMPARE(desempaquetados(), 0);
+        QVERIFY(p->datos().lista().isEmpty());
+        const QString motivo = p->datos().motivo().value_or(QString());
+        QVERIFY2(motivo.startsWith(QStringLiteral("No hay sitio en el disco para abrir la copia: hacen falta ")),
+                 qPrintable(motivo));
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("motivo"))->text(), motivo);
+        QVERIFY(carpetasTemporales().isEmpty());
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            p->resize(tam);
+            QVERIFY(QTest::qWaitForWindowExposed(p.get()));
+            QTest::qWait(100);
+            QVERIFY(p->grab().save(QDir::tempPath()
+                                   + QStringLiteral("/brezal-contactos-sin-sitio-%1.png").arg(tam.width())));
+        }
+    }
+
     // --- Search and card ----------------------------------------------------
 
     void buscar_data()

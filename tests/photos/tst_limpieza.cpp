@@ -159,7 +159,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("queda");  // the path kept, "" when dropped
 
         QTest::newRow("dentro") << "~/Fotos" << "~/Fotos";
-        QTest::newRow("con .. que vuelve dentro") << "~/Fotos/../Mis datos" << "~/Mis datos";
+        // A path that stands for another folder than the one it names is
+        // refused, wherever it leads: deleting it under the part's name would
+        // delete that other one (the backups, say).
+        QTest::newRow("con .. que vuelve dentro") << "~/Fotos/../Mis datos" << "";
+        QTest::newRow("con .. hacia las copias") << "~/Copias de seguridad/sub/.." << "";
+        QTest::newRow("con .. y barra final") << "~/Copias de seguridad/sub/../" << "";
+        QTest::newRow("con . al final") << "~/Fotos/." << "";
+        QTest::newRow("con . en medio") << "~/./Fotos" << "";
+        QTest::newRow("con dos barras") << "~//Fotos" << "";
         QTest::newRow("con .. que sale") << "~/../Otra cosa" << "";
         QTest::newRow("la carpeta misma") << "~" << "";
         QTest::newRow("la carpeta con barra") << "~/" << "";
@@ -208,7 +216,7 @@ private Q_SLOTS:
     void dosRutasQueSonLaMisma()
     {
         const ParteGuardada a{QStringLiteral("A"), {}, base() + QStringLiteral("/Fotos"), 1, 1};
-        const ParteGuardada b{QStringLiteral("B"), {}, base() + QStringLiteral("/Mis datos/../Fotos"), 2, 2};
+        const ParteGuardada b{QStringLiteral("B"), {}, base() + QStringLiteral("/Fotos/"), 2, 2};
         const auto quedan = ParteGuardada::dentroDe({a, b}, base());
         QCOMPARE(quedan.size(), 1);
         QCOMPARE(quedan.first().nombre, QStringLiteral("A"));
@@ -289,13 +297,16 @@ private Q_SLOTS:
         QFETCH(QStringList, resumenes);
         QFETCH(qint64, hechos);
 
-        // One part turned into a link to elsewhere after the inventory: it is not handed on.
+        // One part turned into a link to elsewhere after the inventory: it is
+        // not handed on; nor is one whose path goes through "..", wherever it
+        // leads.
         QVERIFY(QFile::link(fuera(), base() + QStringLiteral("/Cambiada")));
         const QList<ParteGuardada> partes{{"Fotos", {}, base() + "/Fotos", 1, 1},
                                           {"Cambiada", {}, base() + "/Cambiada", 1, 1},
                                           {"Fuera", {}, fuera(), 1, 1},
                                           {"Mis datos", {}, base() + "/Mis datos", 1, 1},
-                                          {"Iconos", {}, base() + "/Iconos de apps/../Iconos de apps", 1, 1}};
+                                          {"Iconos", {}, base() + "/Iconos de apps/../Iconos de apps", 1, 1},
+                                          {"Iconos", {}, base() + "/Iconos de apps/", 1, 1}};
         QStringList oidos;
         const C c = C::jugar(*banco, *tarea, pasos, estado, [&] {
             return tarea->borrarDelMac(base(), partes, [&](const QString &t) { oidos << t; });

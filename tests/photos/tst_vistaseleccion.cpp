@@ -619,6 +619,50 @@ private Q_SLOTS:
         QCOMPARE(borrar->palette().color(QPalette::Active, QPalette::ButtonText), Colores::rojo());
     }
 
+    // The iPhone unplugged while the picker is open with marks: both buttons
+    // go off and the footer says what to do, instead of buttons that do
+    // nothing when pressed; plugged in again, they come back.
+    void sinIPhoneLosBotonesSeApagan()
+    {
+        auto m = modelo();
+        QVERIFY(m);
+        Cerradura c;
+        VistaSeleccionFotos v(*m, c, [this](const QString &t) { avisos << t; }, {});
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.seleccion().cargando(), 15000);
+        v.seleccion().alternar(QStringLiteral("100APPLE/IMG_0002"));
+        auto *aviso = v.findChild<QLabel *>(QStringLiteral("sinIPhone"));
+        QVERIFY(aviso);
+        QVERIFY(!aviso->isVisible());
+        QVERIFY(boton(&v, QStringLiteral("copiar"))->isEnabled());
+        QVERIFY(boton(&v, QStringLiteral("borrar"))->isEnabled());
+
+        banco->conectarIPhones({});
+        m->refrescar(true);
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        QVERIFY(!m->seleccionado());
+        QVERIFY(!boton(&v, QStringLiteral("copiar"))->isEnabled());
+        QVERIFY(!boton(&v, QStringLiteral("borrar"))->isEnabled());
+        QVERIFY(aviso->isVisible());
+        QCOMPARE(aviso->text(), QStringLiteral("Sin iPhone conectado. Conecta el iPhone con el cable y vuelve a probar."));
+        QCOMPARE(v.seleccion().marcados().size(), 1);
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tam);
+            QCoreApplication::processEvents();
+            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/brezal-carrete-sin-iphone-%1.png").arg(tam.width())));
+        }
+
+        IPhoneFalso ana;
+        ana.udid = kUdid;
+        ana.nombre = QStringLiteral("Ana");
+        banco->conectarIPhones({ana});
+        m->refrescar(true);
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        QTRY_VERIFY(m->seleccionado());
+        QVERIFY(boton(&v, QStringLiteral("copiar"))->isEnabled());
+        QVERIFY(!aviso->isVisible());
+    }
+
     void copiarCierraYEmpieza()
     {
         auto m = modelo();

@@ -293,6 +293,46 @@ private Q_SLOTS:
         QVERIFY(llamadas[0].value("secretos").toArray().isEmpty());
     }
 
+    // The backups hold the person's whole phone: their folder is theirs
+    // alone, one made by an earlier version included; a folder the person
+    // linked elsewhere (another disk) keeps the modes it has there.
+    void carpetaDeCopiasPrivada_data()
+    {
+        QTest::addColumn<QString>("antes");   // ninguna, abierta, enlace
+        QTest::newRow("nueva") << "ninguna";
+        QTest::newRow("de antes, abierta") << "abierta";
+        QTest::newRow("enlace a otro disco") << "enlace";
+    }
+
+    void carpetaDeCopiasPrivada()
+    {
+        QFETCH(QString, antes);
+        const auto abierta = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                             | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                             | QFileDevice::ExeOther;
+        const QString otroDisco = banco->raiz() + QStringLiteral("/otro-disco");
+        if (antes == QLatin1String("abierta")) {
+            QVERIFY(QDir().mkpath(destino()));
+            QVERIFY(QFile::setPermissions(destino(), abierta));
+        } else if (antes == QLatin1String("enlace")) {
+            QVERIFY(QDir().mkpath(otroDisco));
+            QVERIFY(QFile::setPermissions(otroDisco, abierta));
+            QVERIFY(QDir().mkpath(QFileInfo(destino()).absolutePath()));
+            QVERIFY(QFile::link(otroDisco, destino()));
+        }
+        banco->escenario(kHerramienta, QJsonArray{caso({})});
+        Tarea t;
+        QVERIFY(t.copiaDeSeguridad(kUdid, destino()));
+        QTRY_VERIFY(!t.enMarcha());
+        QVERIFY(QFileInfo(destino()).isDir());
+        const auto modos = QFileInfo(antes == QLatin1String("enlace") ? otroDisco : destino()).permissions()
+                           & (abierta | QFileDevice::WriteGroup | QFileDevice::WriteOther);
+        if (antes == QLatin1String("enlace"))
+            QCOMPARE(modos, abierta);
+        else
+            QCOMPARE(modos, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
     void progresoYTiempoRestante()
     {
         // As the tool writes it: bars redrawn with carriage returns, without

@@ -112,6 +112,11 @@ QWidget *PanelContactos::construirVacio()
     n->addWidget(Rotulo::simbolo(QStringLiteral("person.2"), Colores::textoSecundario(), 44), 0, Qt::AlignHCenter);
     motivo = Rotulo::texto(QString(), Letra::seccion(), Colores::texto());
     motivo->setObjectName(QStringLiteral("motivo"));
+    // A reason can be a long sentence (how much room a backup needs): it
+    // wraps at a width of its own, and takes the lines it needs there.
+    motivo->setWordWrap(true);
+    motivo->setAlignment(Qt::AlignHCenter);
+    motivo->setFixedWidth(620);
     n->addWidget(motivo, 0, Qt::AlignHCenter);
     auto *botonLeer = new QPushButton(QStringLiteral("Leer mis contactos"));
     botonLeer->setObjectName(QStringLiteral("leer"));
@@ -249,7 +254,7 @@ void PanelContactos::leer()
             almacen->ponerFotos(std::move(r.fotos));
             almacen->ponerCargando(false);
             if (vacia)
-                almacen->ponerMotivo(QStringLiteral("No he encontrado contactos en la copia."));
+                almacen->ponerMotivo(r.motivo.value_or(QStringLiteral("No he encontrado contactos en la copia.")));
             if (!eleccion && !almacen->lista().isEmpty())
                 elegir(almacen->lista().first());
         });
@@ -295,6 +300,7 @@ void PanelContactos::repasar()
     sinCopia->setVisible(!hayLista && !almacen->cargando() && !m.diasDesdeLaCopia());
     sinContactos->setVisible(!hayLista && !almacen->cargando() && m.diasDesdeLaCopia().has_value());
     motivo->setText(almacen->motivo().value_or(QStringLiteral("No he encontrado contactos")));
+    motivo->setMinimumHeight(motivo->heightForWidth(motivo->width()));
     repasarLista();
     Q_EMIT cambiado();
 }

@@ -79,6 +79,7 @@ VistaSeleccionFotos::VistaSeleccionFotos(Modelo &modelo, Cerradura &c, std::func
     prepararHojas();
 
     connect(estado, &SeleccionFotos::cambiado, this, &VistaSeleccionFotos::repasar);
+    connect(&m, &Modelo::cambiado, this, &VistaSeleccionFotos::repasarIPhone);
     // Thumbnails arrive by the thousand: their counters touch the header
     // only, and at most once every few frames.
     auto *cabeza = new QTimer(this);
@@ -269,8 +270,13 @@ QWidget *VistaSeleccionFotos::construirPie()
     pieSinCopiar = Rotulo::texto(QString(), Letra::pequena(), Colores::naranja());
     pieSinCopiar->setObjectName(QStringLiteral("sinCopiar"));
     columna->addWidget(pieSinCopiar);
-    fila->addLayout(columna);
-    fila->addStretch(1);
+    // The marks are the iPhone's paths: with no iPhone nothing can be done
+    // with them, and the buttons say so by being off.
+    pieSinIPhone = Rotulo::texto(Modelo::kConectaElIPhone, Letra::pequena(), Colores::naranja());
+    pieSinIPhone->setObjectName(QStringLiteral("sinIPhone"));
+    pieSinIPhone->setWordWrap(true);
+    columna->addWidget(pieSinIPhone);
+    fila->addLayout(columna, 1);
 
     copiar = new QPushButton(QStringLiteral("Copiar las marcadas al ordenador"));
     copiar->setObjectName(QStringLiteral("copiar"));
@@ -393,13 +399,20 @@ void VistaSeleccionFotos::repasar()
     const QString sinCopiar = estado->textoSinCopiar();
     pieSinCopiar->setText(sinCopiar);
     pieSinCopiar->setVisible(!sinCopiar.isEmpty());
-    const bool hay = !estado->marcados().isEmpty();
-    copiar->setEnabled(hay);
-    borrar->setEnabled(hay);
+    repasarIPhone();
 
     if (isVisible())
         presentador->repasar();
     Q_EMIT cambiado();
+}
+
+void VistaSeleccionFotos::repasarIPhone()
+{
+    const bool conIPhone = m.seleccionado().has_value();
+    pieSinIPhone->setVisible(!conIPhone);
+    const bool hay = !estado->marcados().isEmpty() && conIPhone;
+    copiar->setEnabled(hay);
+    borrar->setEnabled(hay);
 }
 
 void VistaSeleccionFotos::leer()

@@ -101,6 +101,8 @@ private:
     void prepararHojas();
     void repasar();
     void repasarCabecera();
+    // The footer's buttons and notice, as the model's selection stands.
+    void repasarIPhone();
     void alListar(const QList<FotoDelCarrete> &fotos, const QString &udid, const QString &carpetaFotos);
     std::function<void(const QString &)> destinoDelResumen();
     // Starts at once, or after the listing's run when that is still ending;
@@ -149,6 +151,7 @@ private:
     RejillaFotos *grid = nullptr;
     QLabel *pieTexto = nullptr;
     QLabel *pieSinCopiar = nullptr;
+    QLabel *pieSinIPhone = nullptr;
     QPushButton *copiar = nullptr;
     QPushButton *borrar = nullptr;
 };
