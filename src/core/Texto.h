@@ -51,9 +51,10 @@ QString cortar(const QString &texto, int n);
 
 // What laying out and drawing a character costs, against a letter: an emoji
 // (or any other character outside the basic plane, or one of the pictograph
-// blocks inside it) is drawn from a colour picture and costs ten; a mark that
-// goes on the character before it, nothing.
-inline constexpr int kCosteEmoji = 10;
+// blocks inside it) is drawn from a colour picture that the font engine
+// unpacks again each time it measures or draws it, some forty times a
+// letter's cost; a mark that goes on the character before it, nothing.
+inline constexpr int kCosteEmoji = 40;
 int coste(char32_t c);
 // The position in `texto` where the characters from `desde` on have cost
 // `presupuesto`, never between the two halves of a character; the end of the
