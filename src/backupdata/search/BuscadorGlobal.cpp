@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QWaitCondition>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -329,10 +330,24 @@ struct IndiceLeido
     std::shared_ptr<const QList<FichaFoto>> fichas;
 };
 
+// The photo index being read now, so that a search that needs the same one
+// waits for that read instead of making a second one.
+struct Lectura
+{
+    QString ruta;
+    dev_t dispositivo = 0;
+    ino_t nodo = 0;
+    qint64 tamano = -1;
+    qint64 cambiado = -1;
+    bool operator==(const Lectura &) const = default;
+};
+
 std::shared_ptr<const QList<FichaFoto>> fichasDe(const QString &indice)
 {
     static QMutex cerrojo;
+    static QWaitCondition acabada;
     static IndiceLeido ultimo;
+    static std::optional<Lectura> enCurso;
 
     QFile f;
     if (indice.isEmpty() || !RutaSegura::abrirDentroDe(f, indice, QFileInfo(indice).absolutePath()))
@@ -341,11 +356,18 @@ std::shared_ptr<const QList<FichaFoto>> fichasDe(const QString &indice)
     if (::fstat(f.handle(), &info) != 0)
         return {};
     const qint64 cambiado = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    const Lectura esta{indice, info.st_dev, info.st_ino, qint64(info.st_size), cambiado};
     {
         QMutexLocker l(&cerrojo);
-        if (ultimo.ruta == indice && ultimo.dispositivo == info.st_dev && ultimo.nodo == info.st_ino
-            && ultimo.tamano == qint64(info.st_size) && ultimo.cambiado == cambiado)
-            return ultimo.fichas;
+        for (;;) {
+            if (ultimo.ruta == indice && ultimo.dispositivo == info.st_dev && ultimo.nodo == info.st_ino
+                && ultimo.tamano == qint64(info.st_size) && ultimo.cambiado == cambiado)
+                return ultimo.fichas;
+            if (enCurso != esta)
+                break;
+            acabada.wait(&cerrojo);
+        }
+        enCurso = esta;
     }
     const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
     auto fichas = std::make_shared<QList<FichaFoto>>();
@@ -366,6 +388,9 @@ std::shared_ptr<const QList<FichaFoto>> fichasDe(const QString &indice)
     }
     QMutexLocker l(&cerrojo);
     ultimo = {indice, info.st_dev, info.st_ino, qint64(info.st_size), cambiado, fichas};
+    if (enCurso == esta)
+        enCurso.reset();
+    acabada.wakeAll();
     return fichas;
 }
 
@@ -429,6 +454,14 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
                 QStringLiteral("calendar"), b, r);
     buscarFotos(indiceFotos, b, r);
     return r;
+}
+
+void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)
+{
+    // One thread of its own: the read never holds up a search's chats.
+    static QThreadPool &antes = SegundoPlano::grupoPropio(1);
+    if (!indiceFotos.isEmpty())
+        antes.start([indiceFotos] { fichasDe(indiceFotos); });
 }
 
 bool BuscadorGlobal::esImagenOVideo(const QString &ruta)
