@@ -225,13 +225,6 @@ int main(int argc, char **argv)
                 "también la primera vez: %lld ms\n",
                 static_cast<long long>(primera), static_cast<long long>(primeraCpu / 1000),
                 static_cast<long long>(r.size()), static_cast<long long>(grepPrimera));
-    // What reading the index alone takes: the same index as a new file.
-    const QString copia = fotos + QStringLiteral("/.indice-copia.json");
-    QFile::copy(indice, copia);
-    reloj.restart();
-    BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), dir.filePath(QStringLiteral("nada")), copia);
-    std::printf("índice de fotos: %lld bytes, 50000 fichas, leído en %lld ms\n",
-                static_cast<long long>(QFileInfo(indice).size()), static_cast<long long>(reloj.elapsed()));
     if (grep.isEmpty()) {
         std::printf("0.0 × grep en tiempo de procesador: no hay grep con que comparar\n");
         return 0;
@@ -244,6 +237,14 @@ int main(int argc, char **argv)
     escribirMedida("salida del lector, frase rara «una zarzamora»", propiaRara);
     const Medida propiaComun = medir(QStringLiteral("texto"), propios, indice, grep);
     escribirMedida("salida del lector, palabra de cada mensaje «texto»", propiaComun);
+    // Last: it takes the place of the index that the rounds above found read.
+    // What reading the index alone takes: the same index as a new file.
+    const QString copia = fotos + QStringLiteral("/.indice-copia.json");
+    QFile::copy(indice, copia);
+    reloj.restart();
+    BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), dir.filePath(QStringLiteral("nada")), copia);
+    std::printf("índice de fotos: %lld bytes, 50000 fichas, leído en %lld ms\n",
+                static_cast<long long>(QFileInfo(indice).size()), static_cast<long long>(reloj.elapsed()));
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
     std::printf("%.2f/%.2f y %.2f/%.2f × grep -rilF en tiempo de procesador en la salida del lector (frase rara y "
