@@ -94,7 +94,7 @@ bool sembrarReal(const QString &raiz)
         for (int m = 0; m < 200; ++m) {
             texto += "[" + QByteArray::number(1 + m % 28) + "/03/2024 1" + QByteArray::number(m % 10) + ":"
                      + QByteArray::number(10 + m % 50) + "] " + (azar() % 2 ? QByteArray("YO") : quien) + ": ";
-            texto += QByteArray("Vale, nos vemos mañana en la puerta del cine ").left(int(8 + azar() % 38));
+            texto += QStringLiteral("Vale, nos vemos mañana en la puerta del cine ").left(int(8 + azar() % 38)).toUtf8();
             if (azar() % 20 == 0)
                 texto += "\ny lo que faltaba por decir, en otra línea 😀";
             texto += '\n';
