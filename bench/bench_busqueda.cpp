@@ -89,7 +89,8 @@ Medida medir(const QString &consulta, const QString &datos, const QString &indic
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         reloj.restart();
-        p.start(grep, {QStringLiteral("-rilF"), consulta, datos, indice});
+        p.start(grep, indice.isEmpty() ? QStringList{QStringLiteral("-rilF"), consulta, datos}
+                                       : QStringList{QStringLiteral("-rilF"), consulta, datos, indice});
         p.waitForFinished(-1);
         m.relojesGrep << reloj.nsecsElapsed() / 1000;
         m.cpusGrep << procesador(RUSAGE_CHILDREN) - antes;
@@ -233,10 +234,13 @@ int main(int argc, char **argv)
     escribirMedida("texto con acentos, palabra rara «zarzamora»", rara);
     const Medida comun = medir(QStringLiteral("casa"), datos, indice, grep);
     escribirMedida("texto con acentos, palabra de todos los chats «casa»", comun);
-    const Medida propiaRara = medir(QStringLiteral("una zarzamora"), propios, indice, grep);
-    escribirMedida("salida del lector, frase rara «una zarzamora»", propiaRara);
-    const Medida propiaComun = medir(QStringLiteral("texto"), propios, indice, grep);
-    escribirMedida("salida del lector, palabra de cada mensaje «texto»", propiaComun);
+    // The index is one line of megabytes, on which grep spends most of its
+    // time while our search keeps it read: the reader's output is measured
+    // without it, so that only the chats, notes and contacts are compared.
+    const Medida propiaRara = medir(QStringLiteral("una zarzamora"), propios, QString(), grep);
+    escribirMedida("salida del lector sin índice de fotos, frase rara «una zarzamora»", propiaRara);
+    const Medida propiaComun = medir(QStringLiteral("texto"), propios, QString(), grep);
+    escribirMedida("salida del lector sin índice de fotos, palabra de cada mensaje «texto»", propiaComun);
     // Last: it takes the place of the index that the rounds above found read.
     // What reading the index alone takes: the same index as a new file.
     const QString copia = fotos + QStringLiteral("/.indice-copia.json");
@@ -248,7 +252,7 @@ int main(int argc, char **argv)
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
     std::printf("%.2f/%.2f y %.2f/%.2f × grep -rilF en tiempo de procesador en la salida del lector (frase rara y "
-                "palabra común; meta: 1.5 como mucho), %.2f/%.2f y %.2f/%.2f con acentos; primera búsqueda %.2f × grep; "
+                "palabra común; meta: 1.5 como mucho), %.2f/%.2f y %.2f/%.2f con acentos e índice; primera búsqueda %.2f × grep; "
                 "%ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo de la ventana\n",
                 razon(minimo(propiaRara.cpus), minimo(propiaRara.cpusGrep)),
                 razon(mediana(propiaRara.cpus), mediana(propiaRara.cpusGrep)),
