@@ -205,6 +205,7 @@ int main(int argc, char **argv)
     uno.start();
     if (const auto r = Extraccion::chatsEnPagina(a))
         resumenes << *r + QStringLiteral("  [%1 s]").arg(double(uno.nsecsElapsed()) / 1e9, 0, 'f', 2);
+    const double pagina = double(uno.nsecsElapsed()) / 1e9;
     const double todos = double(reloj.nsecsElapsed()) / 1e9;
     const double todosCpu = procesador() - cpu;
     for (const QString &r : resumenes)
@@ -250,7 +251,12 @@ int main(int argc, char **argv)
     const double peerCpu = procesadorHijos() - cpuHijos;
     std::printf("sqlite3 -csv, las mismas filas: %.2f s, %.2f s de procesador (%lld bytes)\n", peerSegundos, peerCpu,
                 static_cast<long long>(QFileInfo(dir.filePath(QStringLiteral("sqlite3.csv"))).size()));
-    std::printf("%.2f veces el tiempo de sqlite3 (reloj; %.2f por tiempo de procesador), %lld mensajes/s\n",
-                segundos / peerSegundos, segundosCpu / peerCpu, static_cast<long long>(double(kMensajes) / segundos));
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    std::printf("%.2f veces el tiempo de sqlite3 (reloj; %.2f por tiempo de procesador), %lld mensajes/s; la página "
+                "de conversaciones, %.2f veces el lector de mensajes (meta: 1.5 como mucho); %ld MB de memoria como "
+                "mucho en todo el proceso; sin hilo de ventana\n",
+                segundos / peerSegundos, segundosCpu / peerCpu, static_cast<long long>(double(kMensajes) / segundos),
+                pagina / segundos, uso.ru_maxrss / 1024);
     return 0;
 }

@@ -1,7 +1,7 @@
 // The three viewers of "Mis datos" on data of a person's size: a text file
-// that is one line of a megabyte, 5 MB of notes, a table of 100,000 rows, one
-// of 100,000 rows three lines tall and a chat with one message of a
-// megabyte. Each is opened, then searched key by key (the chat is repainted
+// that is one line of a megabyte, one of a megabyte of emoji, 5 MB of notes, a
+// table of 100,000 rows, one of 100,000 rows three lines tall, a chat with one
+// message of a megabyte and chats with a message of 6,000 and of 20,000 emoji. Each is opened, then searched key by key (the chat is repainted
 // and scrolled, the tall table scrolled). Goal: the window never stalls
 // more than 50 ms. The last line starts with the longest stall in ms.
 #include "backupdata/vistas/VistaConversaciones.h"
@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <utility>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -112,6 +115,16 @@ int main(int argc, char **argv)
     while (linea.size() < 1024 * 1024)
         linea += "palabra zarza otra cosa más y sigue ";
     escribir(dir.filePath(QStringLiteral("linea.txt")), linea);
+    // Emoji are drawn from colour pictures, each far dearer than a letter.
+    auto emoji = [](int n) {
+        QString t;
+        for (int i = 0; i < n; ++i) {
+            const char32_t c = 0x1F600 + char32_t(i % 80);
+            t += QString::fromUcs4(&c, 1);
+        }
+        return t.toUtf8();
+    };
+    escribir(dir.filePath(QStringLiteral("emoji.txt")), emoji(1024 * 1024 / 4));
     QByteArray notas = "TUS NOTAS\n\n";
     for (int i = 0; notas.size() < 5 * 1024 * 1024; ++i)
         notas += "── Nota " + QByteArray::number(i) + "  (01/01/2024 10:00)\nla lista de la compra, zarzamora y pan\n\n";
@@ -133,6 +146,12 @@ int main(int argc, char **argv)
         chat += "[05/03/2024 18:42] Ana: mensaje " + QByteArray::number(i) + "\n";
     chat += "[05/03/2024 18:43] Ana: " + linea + "\n[05/03/2024 18:44] YO: vale\n";
     escribir(dir.filePath(QStringLiteral("Chats/Ana.txt")), chat);
+    for (const int n : {6000, 20000}) {
+        const QString carpeta = dir.filePath(QStringLiteral("Emoji%1").arg(n));
+        QDir().mkpath(carpeta);
+        escribir(carpeta + QStringLiteral("/Ana.txt"), "[05/03/2024 18:42] Ana: hola\n[05/03/2024 18:43] Ana: " + emoji(n)
+                                                           + "\n[05/03/2024 18:44] YO: vale\n");
+    }
     QDir().mkpath(dir.filePath(QStringLiteral("Largo")));
     QByteArray largo;
     for (int i = 0; i < 100000; ++i)
@@ -141,7 +160,7 @@ int main(int argc, char **argv)
     escribir(dir.filePath(QStringLiteral("Largo/Ana.txt")), largo);
 
     qint64 peor = 0;
-    for (const char *nombre : {"linea.txt", "Notas.txt"}) {
+    for (const char *nombre : {"linea.txt", "emoji.txt", "Notas.txt"}) {
         const QString ruta = dir.filePath(QString::fromUtf8(nombre));
         VistaTexto v(ruta, QStringLiteral("Texto"), {});
         v.resize(900, 700);
@@ -182,23 +201,29 @@ int main(int argc, char **argv)
         }
         return v.lineas() == VistaTabla::kLineasPorCelda;
     }));
-    peor = std::max(peor, caso("chat con un mensaje de 1 MB, abrir, 5 repintados y bajar", [&] {
-        VistaConversaciones v(dir.filePath(QStringLiteral("Chats")), QStringLiteral("WhatsApp"), {});
-        v.resize(1000, 720);
-        v.show();
-        if (!esperar([&] { return v.elegido() && v.elegido()->cargada; }))
-            return false;
-        QCoreApplication::processEvents();
-        for (int i = 0; i < 5; ++i) {
-            v.burbujas()->scrollTo(v.burbujas()->model()->index(50, 0));
+    // The long message's row, repainted five times, then the end of the chat.
+    for (const auto &[carpeta, nombre] : {std::pair{"Chats", "chat con un mensaje de 1 MB"},
+                                           std::pair{"Emoji6000", "chat con un mensaje de 6000 emoji"},
+                                           std::pair{"Emoji20000", "chat con un mensaje de 20000 emoji"}}) {
+        peor = std::max(peor, caso(qPrintable(QStringLiteral("%1, abrir, 5 repintados y bajar").arg(QLatin1String(nombre))), [&] {
+            VistaConversaciones v(dir.filePath(QLatin1String(carpeta)), QStringLiteral("WhatsApp"), {});
+            v.resize(1000, 720);
+            v.show();
+            if (!esperar([&] { return v.elegido() && v.elegido()->cargada; }))
+                return false;
+            QCoreApplication::processEvents();
+            const int fila = v.burbujas()->model()->rowCount() - 2;
+            for (int i = 0; i < 5; ++i) {
+                v.burbujas()->scrollTo(v.burbujas()->model()->index(fila, 0));
+                v.burbujas()->viewport()->repaint();
+                QCoreApplication::processEvents();
+            }
+            v.burbujas()->verticalScrollBar()->setValue(v.burbujas()->verticalScrollBar()->maximum());
             v.burbujas()->viewport()->repaint();
             QCoreApplication::processEvents();
-        }
-        v.burbujas()->verticalScrollBar()->setValue(v.burbujas()->verticalScrollBar()->maximum());
-        v.burbujas()->viewport()->repaint();
-        QCoreApplication::processEvents();
-        return true;
-    }));
+            return true;
+        }));
+    }
     {
         // Opened first: only the copy is measured.
         VistaConversaciones v(dir.filePath(QStringLiteral("Largo")), QStringLiteral("WhatsApp"), {});
@@ -212,6 +237,10 @@ int main(int argc, char **argv)
             return esperar([&] { return !v.aviso().isEmpty(); });
         }));
     }
-    std::printf("%lld ms de parón más largo en los visores (meta: menos de 50)\n", static_cast<long long>(peor));
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    std::printf("%lld ms de parón más largo en los visores (meta: menos de 50), %ld MB de memoria como mucho; sin "
+                "herramienta con que comparar\n",
+                static_cast<long long>(peor), uso.ru_maxrss / 1024);
     return 0;
 }

@@ -76,7 +76,7 @@ LineaLeida leerLinea(QStringView linea)
     if (cierre >= 0) {
         // A line that starts with "]" has an empty time.
         if (cierre > 0)
-            leida.cuando = linea.mid(1, cierre - 1).toString();
+            leida.cuando = linea.mid(1, cierre - 1);
         resto = linea.mid(cierre + 1);
     }
     qsizetype desde = 0, hasta = resto.size();
@@ -85,7 +85,7 @@ LineaLeida leerLinea(QStringView linea)
         ++desde;
     while (hasta > desde && blanco(resto.at(hasta - 1)))
         --hasta;
-    leida.texto = resto.mid(desde, hasta - desde).toString();
+    leida.texto = resto.mid(desde, hasta - desde);
     return leida;
 }
 

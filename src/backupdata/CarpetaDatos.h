@@ -58,11 +58,11 @@ QString lineaDeChat(const QString &fecha, const QString &remitente, const QStrin
 // and the first "]", and what follows that "]" with the blanks and tabs at
 // both ends removed ("YO: hola", "Ana: hola"). A line without "]" (a
 // continuation) has no time and keeps the whole line. `mia`: the line holds
-// "] YO:" anywhere.
+// "] YO:" anywhere. Both parts are views into the line given.
 struct LineaLeida
 {
-    QString cuando;
-    QString texto;
+    QStringView cuando;
+    QStringView texto;
     bool mia = false;
 };
 LineaLeida leerLinea(QStringView linea);

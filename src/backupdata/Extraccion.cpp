@@ -382,31 +382,109 @@ bool fechaAppleEn(double valor, char *destino)
 
 bool escribirPublico(const QString &texto, const QString &fichero)
 {
-    return escribirBytes(texto.toUtf8(), fichero);
+    EscritorPublico escritor(fichero);
+    escritor.escribir(QStringView(texto));
+    return escritor.terminar();
 }
 
 bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque)
 {
-    const QString carpeta = QFileInfo(fichero).absolutePath();
-    crearCarpeta(carpeta);
-    // Written whole beside the target, then renamed over it: a reader sees the
-    // old file or the new one, never half of one. No sync to disk per file:
-    // an extraction writes thousands of them, and waiting for the disk on each
+    EscritorPublico escritor(fichero);
+    escritor.escribir(QByteArrayView(bytes));
+    return escritor.terminar(porque);
+}
+
+// What is not yet written waits here up to this many bytes: large writes,
+// and little memory.
+constexpr qsizetype kPendienteMaximo = 1024 * 1024;
+
+struct EscritorPublico::Datos
+{
+    QString fichero;
+    // Written beside the target, then renamed over it: a reader sees the old
+    // file or the new one, never half of one. No sync to disk per file: an
+    // extraction writes thousands of them, and waiting for the disk on each
     // would take most of its time. The temporary file is created 0600, so no
     // byte is ever readable by anyone else.
-    QTemporaryFile f(carpeta + QStringLiteral("/.zurano-XXXXXX"));
-    auto fallo = [porque](const QString &texto) {
+    QTemporaryFile f;
+    QChar alto;   // the first half of a character still to come whole
+    QByteArray pendiente;
+    QString fallo;   // the first failure; empty while all went well
+
+    void vaciar()
+    {
+        if (fallo.isEmpty() && !pendiente.isEmpty() && f.write(pendiente) != pendiente.size())
+            fallo = f.errorString();
+        pendiente.clear();
+    }
+};
+
+EscritorPublico::EscritorPublico(const QString &fichero)
+    : d(std::make_unique<Datos>())
+{
+    d->fichero = fichero;
+    const QString carpeta = QFileInfo(fichero).absolutePath();
+    crearCarpeta(carpeta);
+    d->f.setFileTemplate(carpeta + QStringLiteral("/.zurano-XXXXXX"));
+    if (!d->f.open())
+        d->fallo = d->f.errorString();
+    d->pendiente.reserve(kPendienteMaximo);
+}
+
+EscritorPublico::~EscritorPublico() = default;
+
+void EscritorPublico::escribir(QStringView texto)
+{
+    if (!d->fallo.isEmpty())
+        return;
+    // A character outside the basic plane split between two calls is joined
+    // again; the rest is converted as the whole text would be at once (a
+    // lone half of one becomes "?").
+    QString junto;
+    if (!d->alto.isNull()) {
+        junto = QString(d->alto) + texto.toString();
+        texto = junto;
+        d->alto = QChar();
+    }
+    if (!texto.isEmpty() && texto.back().isHighSurrogate()) {
+        d->alto = texto.back();
+        texto.chop(1);
+    }
+    d->pendiente.append(texto.toUtf8());
+    if (d->pendiente.size() >= kPendienteMaximo)
+        d->vaciar();
+}
+
+void EscritorPublico::escribir(QByteArrayView bytes)
+{
+    if (!d->fallo.isEmpty())
+        return;
+    if (d->pendiente.size() + bytes.size() > kPendienteMaximo)
+        d->vaciar();
+    if (bytes.size() >= kPendienteMaximo) {
+        if (d->fallo.isEmpty() && d->f.write(bytes.data(), bytes.size()) != bytes.size())
+            d->fallo = d->f.errorString();
+        return;
+    }
+    d->pendiente.append(bytes);
+}
+
+bool EscritorPublico::terminar(QString *porque)
+{
+    if (!d->alto.isNull() && d->fallo.isEmpty())
+        d->pendiente.append(QStringView(&d->alto, 1).toUtf8());
+    d->vaciar();
+    if (d->fallo.isEmpty() && !d->f.flush())
+        d->fallo = d->f.errorString();
+    if (d->fallo.isEmpty()
+        && ::rename(QFile::encodeName(d->f.fileName()).constData(), QFile::encodeName(d->fichero).constData()) != 0)
+        d->fallo = QString::fromLocal8Bit(std::strerror(errno));
+    if (!d->fallo.isEmpty()) {
         if (porque)
-            *porque = texto;
+            *porque = d->fallo;
         return false;
-    };
-    if (!f.open())
-        return fallo(f.errorString());
-    if (f.write(bytes) != bytes.size() || !f.flush())
-        return fallo(f.errorString());
-    if (::rename(QFile::encodeName(f.fileName()).constData(), QFile::encodeName(fichero).constData()) != 0)
-        return fallo(QString::fromLocal8Bit(std::strerror(errno)));
-    f.setAutoRemove(false);
+    }
+    d->f.setAutoRemove(false);
     return true;
 }
 

@@ -119,6 +119,30 @@ bool escribirPublico(const QString &texto, const QString &fichero);
 // of a failure as the system words it.
 bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque = nullptr);
 
+// Writes a file as escribirPublico does, a piece at a time, so that a file of
+// hundreds of megabytes is never whole in memory: the pieces go into a new
+// file beside the target, which takes the target's place only when
+// `terminar` succeeds; a writer dropped before that leaves nothing behind.
+class EscritorPublico
+{
+public:
+    explicit EscritorPublico(const QString &fichero);
+    ~EscritorPublico();
+    EscritorPublico(const EscritorPublico &) = delete;
+    EscritorPublico &operator=(const EscritorPublico &) = delete;
+
+    // Text, written as UTF-8 as escribirPublico writes it: a character split
+    // between two calls is whole in the file.
+    void escribir(QStringView texto);
+    void escribir(QByteArrayView bytes);
+    // False when anything failed; `porque`, when given, then says why.
+    bool terminar(QString *porque = nullptr);
+
+private:
+    struct Datos;
+    std::unique_ptr<Datos> d;
+};
+
 // Copies a regular file of the backup over `a` (which is deleted first); the
 // copy is the person's alone (0600). False when `desde` is a link or not a
 // file, the copy failed (nothing is left at `a` then) or the run was

@@ -39,23 +39,31 @@ const QString kCabeza = QStringLiteral(
 
 // Every text of the chats goes on the page as text, never as markup; a NUL
 // (chat files of older extractions may hold one) is no character to show.
-QString escapar(QStringView texto)
+// Added straight to the page: the runs between those characters at once.
+void escaparEn(QString &pagina, QStringView texto)
 {
-    QString salida;
-    salida.reserve(texto.size() + 16);
-    for (const QChar c : texto) {
-        switch (c.unicode()) {
-        case u'&': salida += QStringLiteral("&amp;"); break;
-        case u'<': salida += QStringLiteral("&lt;"); break;
-        case u'>': salida += QStringLiteral("&gt;"); break;
-        case u'"': salida += QStringLiteral("&quot;"); break;
-        case u'\'': salida += QStringLiteral("&#39;"); break;
+    qsizetype desde = 0;
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        QLatin1String en;
+        switch (texto[i].unicode()) {
+        case u'&': en = QLatin1String("&amp;"); break;
+        case u'<': en = QLatin1String("&lt;"); break;
+        case u'>': en = QLatin1String("&gt;"); break;
+        case u'"': en = QLatin1String("&quot;"); break;
+        case u'\'': en = QLatin1String("&#39;"); break;
         case u'\0': break;
-        default: salida += c;
+        default: continue;
         }
+        pagina.append(texto.mid(desde, i - desde));
+        pagina.append(en);
+        desde = i + 1;
     }
-    return salida;
+    pagina.append(texto.mid(desde));
 }
+
+// The page is written as it is made, a piece of about this many characters
+// at a time: the page of a million messages runs to hundreds of megabytes.
+constexpr qsizetype kPieza = 256 * 1024;
 
 QStringList chatsDe(const QString &carpeta)
 {
@@ -84,7 +92,15 @@ std::optional<QString> chatsEnPagina(const QString &datos)
     if (secciones.at(0).second.isEmpty() && secciones.at(1).second.isEmpty())
         return std::nullopt;
 
+    EscritorPublico escritor(datos + QLatin1Char('/') + CarpetaDatos::kPagina);
     QString pagina = kCabeza;
+    pagina.reserve(kPieza + 64 * 1024);
+    auto soltarSiLlena = [&] {
+        if (pagina.size() >= kPieza) {
+            escritor.escribir(QStringView(pagina));
+            pagina.resize(0);
+        }
+    };
     qint64 chats = 0;
     for (const auto &[titulo, ficheros] : secciones) {
         if (ficheros.isEmpty())
@@ -101,20 +117,25 @@ std::optional<QString> chatsEnPagina(const QString &datos)
             if (!contenido)
                 continue;
             ++chats;
-            pagina += QStringLiteral("<details class=\"chat\" open><summary>")
-                      + escapar(CarpetaDatos::nombreDeChat(fichero)) + QStringLiteral("</summary>");
-            for (const QStringView linea : QStringView(*contenido).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            pagina += QLatin1String("<details class=\"chat\" open><summary>");
+            escaparEn(pagina, CarpetaDatos::nombreDeChat(fichero));
+            pagina += QLatin1String("</summary>");
+            for (const QStringView linea : QStringView(*contenido).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 const CarpetaDatos::LineaLeida leida = CarpetaDatos::leerLinea(linea);
-                pagina += leida.mia ? QStringLiteral("<div class=\"linea yo\"><span class=\"burbuja\">")
-                                    : QStringLiteral("<div class=\"linea \"><span class=\"burbuja\">");
-                pagina += escapar(leida.texto) + QStringLiteral("<span class=\"cuando\">") + escapar(leida.cuando)
-                          + QStringLiteral("</span></span></div>");
+                pagina += leida.mia ? QLatin1String("<div class=\"linea yo\"><span class=\"burbuja\">")
+                                    : QLatin1String("<div class=\"linea \"><span class=\"burbuja\">");
+                escaparEn(pagina, leida.texto);
+                pagina += QLatin1String("<span class=\"cuando\">");
+                escaparEn(pagina, leida.cuando);
+                pagina += QLatin1String("</span></span></div>");
+                soltarSiLlena();
             }
-            pagina += QStringLiteral("</details>");
+            pagina += QLatin1String("</details>");
         }
     }
-    pagina += QStringLiteral("</main></body></html>");
-    if (!escribirPublico(pagina, datos + QLatin1Char('/') + CarpetaDatos::kPagina))
+    pagina += QLatin1String("</main></body></html>");
+    escritor.escribir(QStringView(pagina));
+    if (!escritor.terminar())
         return std::nullopt;
     return QStringLiteral("Conversaciones: %1 chats en una página (Mis conversaciones.html)").arg(chats);
 }

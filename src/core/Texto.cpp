@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <cstring>
+
 std::optional<QString> Texto::utf8Estricto(const QByteArray &bytes)
 {
     QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -10,6 +12,63 @@ std::optional<QString> Texto::utf8Estricto(const QByteArray &bytes)
     if (decodificador.hasError())
         return std::nullopt;
     return texto;
+}
+
+bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)
+{
+    if (roto)
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    const unsigned char *const fin = p + n;
+    while (p < fin) {
+        if (faltan == 0) {
+            // Text is mostly ASCII: 32 bytes at a time while it is.
+            while (fin - p >= 32) {
+                quint64 ocho[4];
+                std::memcpy(ocho, p, 32);
+                if ((ocho[0] | ocho[1] | ocho[2] | ocho[3]) & 0x8080808080808080ULL)
+                    break;
+                p += 32;
+            }
+            if (p == fin)
+                break;
+            const unsigned char c = *p++;
+            if (c < 0x80)
+                continue;
+            // The ranges of the second byte rule out overlong forms,
+            // surrogates and code points past U+10FFFF, as the decoder does.
+            minimo = 0x80;
+            maximo = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                faltan = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                faltan = 2;
+                if (c == 0xE0)
+                    minimo = 0xA0;
+                else if (c == 0xED)
+                    maximo = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                faltan = 3;
+                if (c == 0xF0)
+                    minimo = 0x90;
+                else if (c == 0xF4)
+                    maximo = 0x8F;
+            } else {
+                roto = true;
+                return false;
+            }
+            continue;
+        }
+        const unsigned char c = *p++;
+        if (c < minimo || c > maximo) {
+            roto = true;
+            return false;
+        }
+        minimo = 0x80;
+        maximo = 0xBF;
+        --faltan;
+    }
+    return true;
 }
 
 QString Texto::citarShell(const QString &texto)
@@ -44,6 +103,41 @@ int Texto::caracteres(const QString &texto)
     while (limites.toNextBoundary() != -1)
         ++n;
     return n;
+}
+
+int Texto::coste(char32_t c)
+{
+    if (c < 0x300)
+        return 1;
+    if (c >= 0x10000 || (c >= 0x2190 && c <= 0x2BFF) || (c >= 0x3030 && c <= 0x303D) || c == 0x3297 || c == 0x3299)
+        return kCosteEmoji;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_Enclosing:
+    case QChar::Other_Format:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+qsizetype Texto::hastaCoste(QStringView texto, qsizetype desde, qsizetype presupuesto)
+{
+    qsizetype i = desde;
+    qsizetype gastado = 0;
+    while (i < texto.size()) {
+        char32_t c = texto[i].unicode();
+        qsizetype largo = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(texto[i], texto[i + 1]);
+            largo = 2;
+        }
+        gastado += coste(c);
+        if (gastado > presupuesto)
+            break;
+        i += largo;
+    }
+    return i;
 }
 
 QString Texto::cortar(const QString &texto, int n)

@@ -12,6 +12,24 @@ namespace Texto {
 // The bytes as UTF-8, or nothing when they are not valid UTF-8.
 std::optional<QString> utf8Estricto(const QByteArray &bytes);
 
+// Tells whether bytes given a piece at a time are, together, what
+// utf8Estricto accepts, without decoding them: a character may be split
+// between two pieces. Fed nothing, it holds; fed bytes that cannot be UTF-8,
+// it says no from then on.
+class ValidadorUtf8
+{
+public:
+    // False once the bytes so far cannot be UTF-8.
+    bool anadir(const char *bytes, qsizetype n);
+    // The bytes fed were valid UTF-8 and ended with a whole character.
+    bool valido() const { return !roto && faltan == 0; }
+
+private:
+    int faltan = 0;           // continuation bytes still to come
+    unsigned char minimo = 0x80, maximo = 0xBF; // allowed range of the next one
+    bool roto = false;
+};
+
 // The text as one shell word that bash and sh read back unchanged: inside
 // single quotes nothing expands, and a quote of its own is closed, escaped
 // and reopened. For scripts we write that are run later, never for argv.
@@ -30,6 +48,18 @@ QString campoCSV(const QString &valor);
 // The first `n` characters as a person counts them: a cut never splits an
 // accent from its letter, an emoji or a flag.
 QString cortar(const QString &texto, int n);
+
+// What laying out and drawing a character costs, against a letter: an emoji
+// (or any other character outside the basic plane, or one of the pictograph
+// blocks inside it) is drawn from a colour picture that the font engine
+// unpacks again each time it measures or draws it, some forty times a
+// letter's cost; a mark that goes on the character before it, nothing.
+inline constexpr int kCosteEmoji = 40;
+int coste(char32_t c);
+// The position in `texto` where the characters from `desde` on have cost
+// `presupuesto`, never between the two halves of a character; the end of the
+// text when they cost less.
+qsizetype hastaCoste(QStringView texto, qsizetype desde, qsizetype presupuesto);
 
 // One range of a text, in the text's own UTF-16 positions.
 struct Tramo

@@ -1,17 +1,26 @@
 #include "ui/CuentaDatos.h"
 
+#include "core/SegundoPlano.h"
 #include "core/Texto.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
-#include <QSet>
+#include <QScopeGuard>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,7 +32,7 @@ namespace {
 constexpr std::string_view kFotos[] = {"heic", "jpg", "jpeg", "png", "gif"};
 constexpr std::string_view kVideos[] = {"mov", "mp4", "m4v"};
 const QStringList kCarpetasDeChats{QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats")};
-const QString kMarcaDeNota = QStringLiteral("── ");
+constexpr std::string_view kMarcaDeNota = "── ";
 
 // What follows the last dot of a name, when that dot does not open the name:
 // ".txt" alone is a hidden file without extension, not a chat named "".
@@ -39,29 +48,93 @@ QString sinExtension(const QString &nombre)
     return punto > 0 ? nombre.left(punto) : nombre;
 }
 
-// The whole file as UTF-8, or nothing when it cannot be read or is not UTF-8.
-std::optional<QString> leer(const QString &ruta)
+// One line of a file, its final CR left out: its first bytes, enough to tell
+// a message or a note by them, and its length.
+struct Linea
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return Texto::utf8Estricto(bytes);
-}
+    // The longest mark looked for, and a byte order mark before it.
+    static constexpr qsizetype kInicio = 12;
+    char inicio[kInicio];
+    qsizetype largoInicio = 0;   // bytes of `inicio` in use
+    qsizetype largo = 0;         // bytes of the whole line
 
-// The text's lines without the empty ones; a line ended by CR LF loses its CR.
-QStringList lineas(const QString &texto)
-{
-    QStringList r;
-    for (QString l : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-        if (!l.isEmpty())
-            r << l;
+    bool empieza(std::string_view marca) const
+    {
+        return std::min(largo, largoInicio) >= qsizetype(marca.size())
+               && std::memcmp(inicio, marca.data(), marca.size()) == 0;
     }
-    return r;
+};
+
+// Goes over the lines of a file as the file decoded and split at each LF
+// would give them, each without its final CR, without building any text: the
+// file is read a piece at a time, each piece looked over for line feeds and
+// checked as UTF-8. An initial byte order mark is no part of the first line.
+// Calls `cadaLinea` for every line that is not empty; false, and what was
+// counted is to be dropped, when the file cannot be read, is no regular file
+// (a pipe left in place of one is never waited on) or is not UTF-8.
+template<typename F>
+bool porLineas(const QString &ruta, F &&cadaLinea)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    auto cerrar = qScopeGuard([fd] { ::close(fd); });
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    // Each thread keeps its room: a count reads thousands of files.
+    constexpr qsizetype kPieza = 128 * 1024;
+    thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
+    Texto::ValidadorUtf8 utf8;
+    Linea linea;
+    bool primera = true;
+    char ultimo = 0;   // the last byte of the line so far
+    auto anadir = [&](const char *desde, qsizetype n) {
+        if (n <= 0)
+            return;
+        const qsizetype caben = std::min(n, Linea::kInicio - linea.largoInicio);
+        std::memcpy(linea.inicio + linea.largoInicio, desde, std::size_t(caben));
+        linea.largoInicio += caben;
+        linea.largo += n;
+        ultimo = desde[n - 1];
+    };
+    auto acabarLinea = [&] {
+        if (ultimo == '\r')
+            --linea.largo;
+        if (std::exchange(primera, false) && linea.empieza("\xEF\xBB\xBF")) {
+            std::memmove(linea.inicio, linea.inicio + 3, std::size_t(linea.largoInicio - 3));
+            linea.largoInicio -= 3;
+            linea.largo -= 3;
+        }
+        if (linea.largo > 0)
+            cadaLinea(std::as_const(linea));
+        linea.largoInicio = 0;
+        linea.largo = 0;
+        ultimo = 0;
+    };
+    for (;;) {
+        const ssize_t n = ::read(fd, pieza.get(), std::size_t(kPieza));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!utf8.anadir(pieza.get(), n))
+            return false;
+        const char *p = pieza.get();
+        const char *const fin = p + n;
+        while (const char *salto = static_cast<const char *>(std::memchr(p, '\n', std::size_t(fin - p)))) {
+            anadir(p, salto - p);
+            acabarLinea();
+            p = salto + 1;
+        }
+        anadir(p, fin - p);
+    }
+    if (!utf8.valido())
+        return false;
+    acabarLinea();
+    return true;
 }
 
 // What one walk of a tree adds up: the bytes of its regular files and, in
@@ -182,40 +255,48 @@ struct Companeros
     }
 };
 
+// Chat files are many: they are read on a pool of their own, several at once.
+QThreadPool &hilos()
+{
+    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount(), 4));
+    return p;
+}
+
 void contarChats(const QString &datos, int &chats, int &mensajes, Companeros &companeros)
 {
+    QStringList rutas;
     for (const QString &sub : kCarpetasDeChats) {
         const QDir carpeta(datos + QLatin1Char('/') + sub);
         const QStringList nombres =
             carpeta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         for (const QString &nombre : nombres) {
-            if (extension(nombre) != QLatin1String("txt"))
-                continue;
-            const auto texto = leer(carpeta.filePath(nombre));
-            if (!texto)
-                continue;
-            int enEste = 0;
-            for (const QString &l : lineas(*texto)) {
-                if (l.startsWith(QLatin1Char('[')))
-                    ++enEste;
-            }
-            mensajes += enEste;
-            ++chats;
-            companeros.sumar(sinExtension(nombre), enEste);
+            if (extension(nombre) == QLatin1String("txt"))
+                rutas << carpeta.filePath(nombre);
         }
+    }
+    // A message starts its line with "[": the lines that go on a message
+    // with line breaks in it do not.
+    std::function<std::optional<int>(const QString &)> uno = [](const QString &ruta) -> std::optional<int> {
+        int enEste = 0;
+        if (!porLineas(ruta, [&enEste](const Linea &l) { enEste += l.empieza("["); }))
+            return std::nullopt;
+        return enEste;
+    };
+    const QList<std::optional<int>> cuentas = QtConcurrent::blockingMapped(&hilos(), rutas, uno);
+    for (qsizetype i = 0; i < rutas.size(); ++i) {
+        if (!cuentas.at(i))
+            continue;
+        mensajes += *cuentas.at(i);
+        ++chats;
+        companeros.sumar(sinExtension(QFileInfo(rutas.at(i)).fileName()), *cuentas.at(i));
     }
 }
 
 int contarNotas(const QString &datos)
 {
-    const auto texto = leer(datos + QStringLiteral("/Notas.txt"));
-    if (!texto)
-        return 0;
     int notas = 0;
-    for (const QString &l : lineas(*texto)) {
-        if (l.startsWith(kMarcaDeNota))
-            ++notas;
-    }
+    if (!porLineas(datos + QStringLiteral("/Notas.txt"), [&notas](const Linea &l) { notas += l.empieza(kMarcaDeNota); }))
+        return 0;
     return notas;
 }
 
@@ -223,10 +304,10 @@ int contarNotas(const QString &datos)
 
 int CuentaDatos::filas(const QString &datos, const QString &nombre)
 {
-    const auto texto = leer(datos + QLatin1Char('/') + nombre);
-    if (!texto)
+    int lineas = 0;
+    if (!porLineas(datos + QLatin1Char('/') + nombre, [&lineas](const Linea &) { ++lineas; }))
         return 0;
-    return std::max<int>(0, int(lineas(*texto).size()) - 1);
+    return std::max(0, lineas - 1);
 }
 
 ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, const QString &base)
@@ -241,15 +322,19 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
     struct stat raizDeBase;
     const bool fotosEsBase = hayFotos && ::lstat(QFile::encodeName(base).constData(), &raizDeBase) == 0
                              && raizDeFotos.st_dev == raizDeBase.st_dev && raizDeFotos.st_ino == raizDeBase.st_ino;
-    recorrer(base, true, fotosEsBase, hayFotos ? &raizDeFotos : nullptr, suma);
-    if (hayFotos && !suma.fotosVistas)
-        recorrer(fotos, false, true, nullptr, suma);
+    // The walk asks the file system about every file, the chats are read
+    // through: each goes on while the other waits on the disk.
+    QFuture<void> paseo = QtConcurrent::run(&hilos(), [&] {
+        recorrer(base, true, fotosEsBase, hayFotos ? &raizDeFotos : nullptr, suma);
+        if (hayFotos && !suma.fotosVistas)
+            recorrer(fotos, false, true, nullptr, suma);
+    });
+    Companeros companeros;
+    contarChats(datos, r.chats, r.mensajes, companeros);
+    paseo.waitForFinished();
     r.fotos = suma.fotos;
     r.videos = suma.videos;
     r.bytesTotales = suma.bytes;
-
-    Companeros companeros;
-    contarChats(datos, r.chats, r.mensajes, companeros);
     std::stable_sort(companeros.lista.begin(), companeros.lista.end(),
                      [](const auto &a, const auto &b) { return a.second > b.second; });
     for (const auto &[nombre, mensajes] : companeros.lista.first(std::min<qsizetype>(kCompanerosGuardados, companeros.lista.size())))

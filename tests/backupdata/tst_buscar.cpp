@@ -352,22 +352,42 @@ void TestBuscar::otrasFormasDeLasLetras_data()
     QTest::addColumn<QByteArray>("contenido");
     QTest::addColumn<QString>("consulta");
     QTest::addColumn<bool>("hallado");
-    QTest::newRow("mayúsculas") << QByteArray("[x] Ana: ZARZAmora") << "zarzamora" << true;
-    QTest::newRow("signo Kelvin") << QByteArray("[x] Ana: \xe2\x84\xaa" "ilo de pan") << "kilo" << true;
-    QTest::newRow("ese larga") << QByteArray("[x] Ana: \xc5\xbfolo hoy") << "solo" << true;
-    QTest::newRow("punto y coma griego") << QByteArray("[x] Ana: a\xcd\xbe" "b") << "a;b" << true;
-    QTest::newRow("e con tilde aparte") << QByteArray("[x] Ana: cafe\xcc\x81") << "café" << true;
-    QTest::newRow("e con tilde aparte no es e") << QByteArray("[x] Ana: cafe\xcc\x81") << "cafe" << false;
-    QTest::newRow("letras de ancho completo") << QByteArray("[x] Ana: \xef\xbc\xba\xef\xbc\xa1") << "za" << false;
-    QTest::newRow("no es UTF-8") << QByteArray("[x] Ana: zarza \xf1") << "zarza" << false;
-    QTest::newRow("al final del fichero") << QByteArray("[x] Ana: hola zarza") << "zarza" << true;
-    QTest::newRow("media palabra al final") << QByteArray("[x] Ana: hola zarz") << "zarza" << false;
+    QTest::addColumn<QByteArray>("extracto");   // the line shown, when found
+    QTest::newRow("mayúsculas") << QByteArray("[x] Ana: ZARZAmora") << "zarzamora" << true
+                                << QByteArray("[x] Ana: ZARZAmora");
+    QTest::newRow("signo Kelvin") << QByteArray("[x] Ana: \xe2\x84\xaa" "ilo de pan") << "kilo" << true
+                                  << QByteArray("[x] Ana: \xe2\x84\xaa" "ilo de pan");
+    QTest::newRow("ese larga") << QByteArray("[x] Ana: \xc5\xbfolo hoy") << "solo" << true
+                               << QByteArray("[x] Ana: \xc5\xbfolo hoy");
+    QTest::newRow("punto y coma griego") << QByteArray("[x] Ana: a\xcd\xbe" "b") << "a;b" << true
+                                         << QByteArray("[x] Ana: a\xcd\xbe" "b");
+    QTest::newRow("e con tilde aparte") << QByteArray("[x] Ana: cafe\xcc\x81") << "café" << true
+                                        << QByteArray("[x] Ana: cafe\xcc\x81");
+    QTest::newRow("e con tilde aparte no es e") << QByteArray("[x] Ana: cafe\xcc\x81") << "cafe" << false << QByteArray();
+    QTest::newRow("letras de ancho completo") << QByteArray("[x] Ana: \xef\xbc\xba\xef\xbc\xa1") << "za" << false
+                                              << QByteArray();
+    QTest::newRow("no es UTF-8") << QByteArray("[x] Ana: zarza \xf1") << "zarza" << false << QByteArray();
+    QTest::newRow("no es UTF-8 después del hallazgo") << QByteArray("[1] Ana: zarza\n[2] Ana: \xff\n") << "zarza"
+                                                      << false << QByteArray();
+    QTest::newRow("al final del fichero") << QByteArray("[x] Ana: hola zarza") << "zarza" << true
+                                          << QByteArray("[x] Ana: hola zarza");
+    QTest::newRow("media palabra al final") << QByteArray("[x] Ana: hola zarz") << "zarza" << false << QByteArray();
+    QTest::newRow("la primera con tilde aparte, la segunda sin ella")
+        << QByteArray("[1] Ana: cafe\xcc\x81 rico\n[2] YO: un cafe solo\n") << "cafe" << true
+        << QByteArray("[2] YO: un cafe solo");
+    QTest::newRow("signo Kelvin antes que la letra") << QByteArray("[1] Ana: \xe2\x84\xaa" "ilo\n[2] YO: kilo\n") << "kilo"
+                                                     << true << QByteArray("[1] Ana: \xe2\x84\xaa" "ilo");
+    QTest::newRow("tras una marca de orden de bytes") << QByteArray("\xef\xbb\xbf[1] Ana: hola\n") << "hola" << true
+                                                      << QByteArray("[1] Ana: hola");
+    QTest::newRow("fin de línea CR LF") << QByteArray("[1] Ana: adiós\r\n[2] Ana: hola\r\n") << "hola" << true
+                                        << QByteArray("[2] Ana: hola\r");
 }
 
 void TestBuscar::otrasFormasDeLasLetras()
 {
     QFETCH(QByteArray, contenido);
     QFETCH(QString, consulta);
+    QFETCH(QByteArray, extracto);
     QTemporaryDir otra;
     const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
     QVERIFY(QDir().mkpath(misDatos + QStringLiteral("/Mensajes")));
@@ -377,6 +397,8 @@ void TestBuscar::otrasFormasDeLasLetras()
     f.close();
     const auto r = BuscadorGlobal::buscarEn(consulta, misDatos, {});
     QTEST(!r.isEmpty(), "hallado");
+    if (!r.isEmpty())
+        QCOMPARE(r.first().extracto.toUtf8(), extracto);
 }
 
 // The parsed index is kept between searches, but a changed file is read again.

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <chrono>
@@ -43,6 +44,31 @@ const QHash<QString, Extraccion::Lector> &porNombre()
 QStringList con(const QStringList &esquema, const QStringList &filas)
 {
     return esquema + filas;
+}
+
+// A large chat folder whose page runs over many pieces: characters of one,
+// two, three and four bytes, every escaped character, NULs, CR LF, lines of
+// the person and lines that go on a message, in a rhythm that puts every kind
+// of character at every place of a piece.
+QByteArray chatGrande(int semilla, int lineas)
+{
+    static const char *const trozos[] = {"a", "\xc3\xb1", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "<", ">", "&", "\"", "'",
+                                         "x", " ", "\t", "] YO: ", "]", "\r"};
+    QByteArray t;
+    quint32 x = quint32(semilla);
+    for (int i = 0; i < lineas; ++i) {
+        if (i % 3 != 2)
+            t += "[0" + QByteArray::number(1 + i % 9) + "/02/2024 10:" + QByteArray::number(10 + i % 50) + "] "
+                 + (i % 2 ? "YO: " : "Ana: ");
+        const int n = int(x % 97);
+        for (int k = 0; k < n; ++k) {
+            x = x * 1103515245u + 12345u;
+            const quint32 j = (x >> 16) % 16;
+            t += j == 15 ? QByteArray(1, '\0') : QByteArray(trozos[j]);
+        }
+        t += i % 5 == 0 ? "\r\n" : "\n";
+    }
+    return t;
 }
 
 } // namespace
@@ -798,6 +824,47 @@ private Q_SLOTS:
                                       "<details class=\"chat\" open><summary>b</summary>")
                      + linea.arg(QString(), QStringLiteral("b: hola"), QStringLiteral("01/02/2024 10:00"))
                      + QStringLiteral("</details></main></body></html>"));
+    }
+
+    void paginaGrande()
+    {
+        // Written a piece at a time, the page is still the very bytes it was
+        // when it was made whole: these are those bytes' size and digest.
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/Ana.txt")), chatGrande(1, 30000)));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/Berta <b>.txt")), chatGrande(2, 20000)));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Chats/Carla.txt")), chatGrande(3, 25000)));
+        QCOMPARE(Extraccion::chatsEnPagina(datos()),
+                 Opcional(QStringLiteral("Conversaciones: 3 chats en una página (Mis conversaciones.html)")));
+        const QByteArray pagina = leer(enDatos(QStringLiteral("Mis conversaciones.html")));
+        QCOMPARE(pagina.size(), 5670673);
+        QCOMPARE(QCryptographicHash::hash(pagina, QCryptographicHash::Sha256).toHex(),
+                 QByteArray("63547517876e8c882b69568cd319186a78b1208b6872b10de60eed610fe46c4e"));
+        QCOMPARE(QDir(datos()).entryList(QDir::Files | QDir::Hidden), QStringList{"Mis conversaciones.html"});
+    }
+
+    void escritorPorPiezas()
+    {
+        // A character split between two pieces is whole; a lone half is "?"
+        // as when the text is written at once.
+        const QString ruta = enDatos(QStringLiteral("x.txt"));
+        const QString emoji = QStringLiteral("a😀b");
+        {
+            Extraccion::EscritorPublico e(ruta);
+            e.escribir(QStringView(emoji).left(2));
+            e.escribir(QStringView(emoji).mid(2));
+            e.escribir(QByteArrayView("|"));
+            e.escribir(QStringView(emoji).left(2));
+            QVERIFY(e.terminar());
+        }
+        QCOMPARE(leer(ruta), QByteArray("a\xf0\x9f\x98\x80" "b|a?"));
+        QCOMPARE(leer(ruta), (emoji + QLatin1Char('|') + emoji.left(2)).toUtf8());
+        {
+            // Dropped before the end: the file stays as it was, nothing beside it.
+            Extraccion::EscritorPublico e(ruta);
+            e.escribir(QStringView(QStringLiteral("otra cosa")));
+        }
+        QCOMPARE(leer(ruta), QByteArray("a\xf0\x9f\x98\x80" "b|a?"));
+        QCOMPARE(QDir(datos()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.txt"});
     }
 
     void paginaSinChats()

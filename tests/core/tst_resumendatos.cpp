@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <clocale>
 #include <memory>
 
@@ -170,6 +172,13 @@ private Q_SLOTS:
         QTest::newRow("líneas vacías y fin de línea CR LF")
             << Ficheros{{"Ana.txt", "[1] a\r\n\r\n\n[2] b\r\ncontinúa\r\n"}} << Ficheros{} << 1 << 2
             << QStringList{"Ana 2"};
+        QTest::newRow("una marca de orden de bytes al principio no es parte de la línea")
+            << Ficheros{{"Ana.txt", "\xef\xbb\xbf[1] a\n\xef\xbb\xbf[2] b\n"}, {"Bea.txt", "\xef\xbb\xbf\r\n[1] a"}}
+            << Ficheros{} << 2 << 2 << QStringList{"Ana 1", "Bea 1"};
+        QTest::newRow("UTF-8 que el lector rechaza: largo de más, mitad suelta, cortado al final")
+            << Ficheros{{"a.txt", "[1] \xc0\x80\n"}, {"b.txt", "[1] \xed\xa0\x80\n"}, {"c.txt", "[1] \xe2\x82"},
+                        {"d.txt", "[1] \xf4\x90\x80\x80\n"}, {"e.txt", QByteArrayLiteral("[1] \xef\xbf\xbe \0 nulo\n[2] \xf0\x9f\x98\x80")}}
+            << Ficheros{} << 1 << 2 << QStringList{"e 2"};
         QTest::newRow("ocho compañeros: quedan los seis primeros")
             << Ficheros{{"a.txt", chat(9)}, {"b.txt", chat(8)}, {"c.txt", chat(7)}, {"d.txt", chat(6)}}
             << Ficheros{{"e.txt", chat(5)}, {"f.txt", chat(4)}, {"g.txt", chat(3)}, {"h.txt", chat(2)}} << 8 << 44
@@ -191,6 +200,40 @@ private Q_SLOTS:
         QTEST(nombres(r.top), "top");
         for (const auto &t : r.top)
             QVERIFY(!t.id.isNull());
+    }
+
+    void chatGrande()
+    {
+        // Far longer than any piece the count reads at once: lines and
+        // characters of every length fall across the ends of the pieces, and
+        // a single wrong byte at the very end still makes it no chat.
+        QByteArray texto;
+        int mensajes = 0;
+        for (int i = 0; texto.size() < 3 * 1024 * 1024; ++i) {
+            const bool mensaje = i % 3 != 0;
+            texto += (mensaje ? "[05/03/2024 18:42] Ana: " : "y sigue ") + QByteArray("ñ€😀 ").repeated(i % 29)
+                     + QByteArray(i % 7, 'x') + (i % 4 ? "\n" : "\r\n") + (i % 11 ? "" : "\r\n\n");
+            mensajes += mensaje;
+        }
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", texto}, {"Roto.txt", texto + "\xf0\x9f\x98"}});
+        escribir(datos(), {{"Notas.txt", "── a\n" + texto + "── b\r\n"}});
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 1);
+        QCOMPARE(r.mensajes, mensajes);
+        QCOMPARE(r.notas, 2);
+    }
+
+    void tuberiaEnLugarDeChat()
+    {
+        // Nothing is ever written to it: a count that opened it would wait for ever.
+        QVERIFY(QDir().mkpath(datos() + QStringLiteral("/Mensajes")));
+        QCOMPARE(::mkfifo(QFile::encodeName(datos() + QStringLiteral("/Mensajes/Tubo.txt")).constData(), 0600), 0);
+        QCOMPARE(::mkfifo(QFile::encodeName(datos() + QStringLiteral("/Notas.txt")).constData(), 0600), 0);
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(2)}});
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 1);
+        QCOMPARE(r.mensajes, 2);
+        QCOMPARE(r.notas, 0);
     }
 
     void chatConNombreQueNoEsUtf8()
@@ -221,6 +264,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("notas");
         QTest::newRow("tres notas tras el encabezado")
             << std::optional<QByteArray>("MIS NOTAS\n═══════\n\n── Compra (12/03/2024)\nleche\n\n── Ideas\n── Vacía\n") << 3;
+        QTest::newRow("tras la marca de orden de bytes y con CR LF")
+            << std::optional<QByteArray>("\xef\xbb\xbf── a\r\n── \r\n──\r\n \xef\xbb\xbf── c\n") << 2;
         QTest::newRow("la raya sin espacio no es una nota")
             << std::optional<QByteArray>("──sin espacio\n ── sangrada\n── sí\n") << 1;
         QTest::newRow("sin fichero") << std::optional<QByteArray>() << 0;
@@ -248,6 +293,8 @@ private Q_SLOTS:
             << std::optional<QByteArray>("\nNombre;Tipo\n\nAna;tel;1\r\n\r\nAna;tel;2\n\n\nAna;correo;a@b\n") << 3;
         QTest::newRow("sin salto al final") << std::optional<QByteArray>("Nombre;Tipo\nAna;tel") << 1;
         QTest::newRow("no es UTF-8") << std::optional<QByteArray>("Nombre\nJos\xe9\nAna\n") << 0;
+        QTest::newRow("líneas de un solo CR no cuentan, las de dos sí")
+            << std::optional<QByteArray>("\xef\xbb\xbf\r\nNombre\r\n\r\n\r\r\nAna\r") << 2;
     }
 
     void filas()

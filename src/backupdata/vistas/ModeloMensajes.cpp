@@ -8,6 +8,9 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,17 +27,28 @@ QFont fuenteHora()
     return Letra::sistema(10);
 }
 
-// A bubble shows at most this many characters: wrapping a message of a
-// megabyte on every paint would hold the window. The whole message is still
+// A bubble shows at most what this many letters cost to lay out and draw
+// (an emoji costs forty): wrapping a message of a megabyte, or of thousands of
+// emoji, on every paint would hold the window. The whole message is still
 // what is copied.
-constexpr int kMostrados = 20000;
+constexpr qsizetype kMostrados = 20000;
 
 QString mostrado(const QModelIndex &indice)
 {
     const QString texto = indice.data(Qt::DisplayRole).toString();
-    if (texto.size() <= kMostrados)
+    if (texto.size() <= kMostrados / Texto::kCosteEmoji)
         return texto;
-    return Texto::cortar(texto, kMostrados) + QStringLiteral(" […]");
+    qsizetype fin = Texto::hastaCoste(texto, 0, kMostrados);
+    if (fin == texto.size())
+        return texto;
+    // Never between an accent and its letter, nor inside an emoji or a flag:
+    // only what comes just before the cut decides where a character ends.
+    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto.constData(),
+                                int(std::min(texto.size(), fin + 32)));
+    limites.setPosition(int(fin));
+    if (!limites.isAtBoundary())
+        fin = limites.toPreviousBoundary();
+    return texto.left(std::max<qsizetype>(fin, 0)) + QStringLiteral(" […]");
 }
 
 }

@@ -123,6 +123,11 @@ VistaBuscadorGlobal::VistaBuscadorGlobal(Modelo &modeloApp, QWidget *padre)
     cuerpo->addWidget(vista);
     pila->addWidget(cuerpo, 1);
 
+    // The photo index of tens of thousands of photos takes a while to read:
+    // read while the person types, the first search finds it ready.
+    BuscadorGlobal::leerIndiceAntes(m.carpetaFotosParaIA().isEmpty()
+                                        ? QString()
+                                        : m.carpetaFotosParaIA() + QLatin1Char('/') + IndiceFotos::nombreArchivo);
     connect(campo, &QLineEdit::returnPressed, this, &VistaBuscadorGlobal::buscar);
     connect(campo, &QLineEdit::textChanged, this, &VistaBuscadorGlobal::mostrar);
     connect(vista, &QListView::clicked, this, [this](const QModelIndex &i) {

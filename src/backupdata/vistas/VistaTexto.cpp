@@ -30,14 +30,17 @@ namespace {
 // now and then one insertion alone takes 20 ms or more, when the document's
 // own tables grow (a text of 5 MB has some 160,000 lines).
 constexpr qint64 kTurnoMs = 6;
-// Characters put into the document at once while loading.
+// What the characters put into the document at once while loading cost, in
+// letters.
 constexpr qsizetype kTrozo = 8 * 1024;
-// A line longer than this is shown cut into lines of this length: a single
-// line of a megabyte takes the text area most of a minute to lay out.
+// A line that costs more than this many letters to lay out (an emoji costs
+// forty) is shown cut into lines of that cost: a single line of a megabyte
+// takes the text area most of a minute to lay out, and the document lays out
+// a line at once.
 constexpr qsizetype kLineaMaxima = 2000;
 
-// The text as shown: every line at most kLineaMaxima characters, never cut
-// between the two halves of a character outside the basic plane.
+// The text as shown: every line within kLineaMaxima, never cut between the
+// two halves of a character outside the basic plane.
 QString paraMostrar(const QString &texto)
 {
     // Most texts have no such line: they are shown as they are, uncopied.
@@ -46,21 +49,20 @@ QString paraMostrar(const QString &texto)
         qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
         if (fin < 0)
             fin = texto.size();
-        larga = fin - desde > kLineaMaxima;
+        larga = fin - desde > kLineaMaxima / Texto::kCosteEmoji
+                && Texto::hastaCoste(QStringView(texto).first(fin), desde, kLineaMaxima) < fin;
         desde = fin + 1;
     }
     if (!larga)
         return texto;
     QString r;
-    r.reserve(texto.size() + texto.size() / kLineaMaxima + 1);
+    r.reserve(texto.size() + texto.size() / (kLineaMaxima / Texto::kCosteEmoji) + 1);
     for (qsizetype desde = 0; desde < texto.size();) {
         qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
         if (fin < 0)
             fin = texto.size();
-        while (fin - desde > kLineaMaxima) {
-            qsizetype corte = desde + kLineaMaxima;
-            if (texto.at(corte).isLowSurrogate())
-                --corte;
+        for (qsizetype corte = Texto::hastaCoste(QStringView(texto).first(fin), desde, kLineaMaxima); corte < fin;
+             corte = Texto::hastaCoste(QStringView(texto).first(fin), desde, kLineaMaxima)) {
             r += QStringView(texto).mid(desde, corte - desde);
             r += QLatin1Char('\n');
             desde = corte;
@@ -205,7 +207,8 @@ void VistaTexto::ponerTrozos()
     reloj.start();
     QTextCursor final(area->document());
     while (puesto < mostrado.size() && reloj.elapsed() < kTurnoMs) {
-        qsizetype hasta = qMin(mostrado.size(), puesto + kTrozo);
+        // A slice of emoji costs as much as one of letters.
+        qsizetype hasta = Texto::hastaCoste(QStringView(mostrado).first(qMin(mostrado.size(), puesto + kTrozo)), puesto, kTrozo);
         // Whole lines, so that no line is laid out twice.
         const qsizetype salto = mostrado.lastIndexOf(QLatin1Char('\n'), hasta - 1);
         if (hasta < mostrado.size() && salto >= puesto)
