@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+
 class QProcess;
 
 // What runs on the machine, read from the kernel's process list rather than

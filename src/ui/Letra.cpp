@@ -1,6 +1,7 @@
 #include "ui/Letra.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,19 @@ namespace {
 QFont construir(QFontDatabase::SystemFont tipo, qreal tamano, QFont::Weight peso)
 {
     QFont f(QFontDatabase::systemFont(tipo).family());
-    if (tipo == QFontDatabase::FixedFont)
+    if (tipo == QFontDatabase::FixedFont) {
         f.setStyleHint(QFont::Monospace);
+        // The desktop's "monospace" can be a font Qt does not lay out as one
+        // (Noto Sans Mono, with its double-width signs, arrives with Ghostscript
+        // and libvips): then the log's columns would not line up. DejaVu Sans
+        // Mono comes with the set-up.
+        if (!QFontInfo(f).fixedPitch()) {
+            QFont dejavu(QStringLiteral("DejaVu Sans Mono"));
+            dejavu.setStyleHint(QFont::Monospace);
+            if (QFontInfo(dejavu).fixedPitch())
+                f = dejavu;
+        }
+    }
     // QFont takes whole pixels; the few fractional sizes round to the nearest.
     f.setPixelSize(std::max(1, int(std::lround(tamano))));
     f.setWeight(peso);
