@@ -255,7 +255,7 @@ private Q_SLOTS:
         QTest::newRow("aviso a medias tras espacios") << QStringLiteral("  {\"clave\": \"Sup3r-s3creta\"") << false;
         QTest::newRow("la clave de la copia en bytes de Python")
             << QStringLiteral("ValueError: wrong password b'contrase\\xc3\\xb1a'") << false;
-        QTest::newRow("la clave de la copia escapada") << QStringLiteral("  password='contrase\\xf1a'") << false;
+        QTest::newRow("la clave de la copia escapada") << QStringLiteral("password='contrase\\xf1a'") << false;
         QTest::newRow("la clave de un sitio en una línea corriente")
             << QStringLiteral("banco.es  ana@correo.es  Sup3r-s3creta") << false;
         QTest::newRow("línea de dentro de un aviso en varias líneas")
