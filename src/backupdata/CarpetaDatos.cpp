@@ -1,5 +1,7 @@
 #include "backupdata/CarpetaDatos.h"
 
+#include "core/Texto.h"
+
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 
@@ -22,6 +24,16 @@ QString carpetaChatsWhatsApp(const QString &datos)
 QString carpetaFotosWhatsApp(const QString &datos)
 {
     return datos + QLatin1Char('/') + kWhatsApp + QLatin1Char('/') + kFotosYAudios;
+}
+
+QString carpetaChatsWhatsAppBusiness(const QString &datos)
+{
+    return datos + QLatin1Char('/') + kWhatsAppBusiness + QLatin1Char('/') + kChats;
+}
+
+QString carpetaFotosWhatsAppBusiness(const QString &datos)
+{
+    return datos + QLatin1Char('/') + kWhatsAppBusiness + QLatin1Char('/') + kFotosYAudios;
 }
 
 QString ficheroDeChat(const QString &clave, int numero)
@@ -101,7 +113,13 @@ QString campo(const QString &valor)
 
 QString lineaCsv(const QStringList &campos)
 {
-    return campos.join(QLatin1Char(';')) + QLatin1Char('\n');
+    QString linea;
+    for (qsizetype i = 0; i < campos.size(); ++i) {
+        if (i > 0)
+            linea += QLatin1Char(';');
+        linea += Texto::celdaSinFormula(campos.at(i));
+    }
+    return linea + QLatin1Char('\n');
 }
 
 QString sinInicioDeNota(const QString &texto)

@@ -14,6 +14,7 @@ namespace CarpetaDatos {
 
 inline const QString kMensajes = QStringLiteral("Mensajes");
 inline const QString kWhatsApp = QStringLiteral("WhatsApp");
+inline const QString kWhatsAppBusiness = QStringLiteral("WhatsApp Business");
 inline const QString kChats = QStringLiteral("Chats");
 inline const QString kFotosYAudios = QStringLiteral("Fotos y audios");
 inline const QString kGrabadora = QStringLiteral("Grabadora");
@@ -38,6 +39,8 @@ inline const QString kInicioDeNota = QStringLiteral("── ");
 QString carpetaMensajes(const QString &datos);
 QString carpetaChatsWhatsApp(const QString &datos);
 QString carpetaFotosWhatsApp(const QString &datos);
+QString carpetaChatsWhatsAppBusiness(const QString &datos);
+QString carpetaFotosWhatsAppBusiness(const QString &datos);
 
 // The longest file name, in bytes, that the usual Linux file systems take.
 constexpr qsizetype kMaximoNombre = 255;
@@ -70,7 +73,8 @@ LineaLeida leerLinea(QStringView linea);
 // A CSV field that may hold ";" and line breaks: ";" becomes "," and each line
 // break (LF, CR or CRLF) one blank, so that a record is always one line.
 QString campo(const QString &valor);
-// One CSV line: the fields joined by ";" and a line feed.
+// One CSV line: the fields, each kept from running as a formula
+// (Texto::celdaSinFormula), joined by ";" and a line feed.
 QString lineaCsv(const QStringList &campos);
 
 // A note's block after its "── ": a line of it, past the first, that would

@@ -297,13 +297,17 @@ BaseDeDatos abrirDirecto(const QString &ruta)
 }
 
 qint64 recorrerFilas(const BaseDeDatos &base, const QString &consulta, const QStringList &parametros,
-                     const std::function<bool(const Fila &)> &fila)
+                     const std::function<bool(const Fila &)> &fila, QString *fallo)
 {
+    if (fallo)
+        fallo->clear();
     if (!base)
         return 0;
     sqlite3_stmt *sentencia = nullptr;
     const QByteArray texto = consulta.toUtf8();
     if (sqlite3_prepare_v2(base.nativa(), texto.constData(), int(texto.size()), &sentencia, nullptr) != SQLITE_OK) {
+        if (fallo)
+            *fallo = porQueNoSeLee(base);
         sqlite3_finalize(sentencia);
         return 0;
     }
@@ -317,7 +321,8 @@ qint64 recorrerFilas(const BaseDeDatos &base, const QString &consulta, const QSt
     qint64 leidas = 0;
     Fila actual;
     const Interrumpible interrumpible(base);
-    while (sqlite3_step(sentencia) == SQLITE_ROW) {
+    int paso = SQLITE_ROW;
+    while ((paso = sqlite3_step(sentencia)) == SQLITE_ROW) {
         const int columnas = sqlite3_column_count(sentencia);
         actual.resize(columnas);
         for (int c = 0; c < columnas; ++c) {
@@ -327,11 +332,70 @@ qint64 recorrerFilas(const BaseDeDatos &base, const QString &consulta, const QSt
             actual[c] = bytes ? QString::fromUtf8(bytes, largo) : QString();
         }
         ++leidas;
-        if (!fila(actual))
+        if (!fila(actual)) {
+            paso = SQLITE_DONE;
             break;
+        }
     }
+    // A cancel interrupts the statement: that is no fault of the database.
+    if (fallo && leidas == 0 && paso != SQLITE_DONE && seguir())
+        *fallo = porQueNoSeLee(base);
     sqlite3_finalize(sentencia);
     return leidas;
+}
+
+bool hayTabla(const BaseDeDatos &base, const char *tabla)
+{
+    bool hay = false;
+    recorrerFilas(base, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') AND name = ?1 COLLATE NOCASE"),
+                  {QString::fromLatin1(tabla)}, [&hay](const Fila &) {
+                      hay = true;
+                      return false;
+                  });
+    return hay;
+}
+
+bool hayColumna(const BaseDeDatos &base, const char *tabla, const char *columna)
+{
+    bool hay = false;
+    recorrerFilas(base, QStringLiteral("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE"),
+                  {QString::fromLatin1(tabla), QString::fromLatin1(columna)}, [&hay](const Fila &) {
+                      hay = true;
+                      return false;
+                  });
+    return hay;
+}
+
+QByteArray columnaOpcional(const BaseDeDatos &base, const char *tabla, const char *alias, const char *columna)
+{
+    if (!hayColumna(base, tabla, columna))
+        return QByteArrayLiteral("NULL");
+    return QByteArray(alias) + '.' + columna;
+}
+
+QString porQueNoSeLee(const BaseDeDatos &base)
+{
+    if (!base)
+        return QStringLiteral("no se pudo abrir");
+    switch (sqlite3_errcode(base.nativa()) & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return QStringLiteral("está dañada o no es una base de datos");
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("no se pudo leer del disco");
+    default:
+        // SQLite's own words name what is missing ("no such column: …").
+        return QStringLiteral("no tiene la forma que espero (")
+               + QString::fromUtf8(sqlite3_errmsg(base.nativa())) + QLatin1Char(')');
+    }
+}
+
+void noPudeLeer(const QString &ruta, const QString &porque)
+{
+    if (!seguir())
+        return;
+    avisar(QStringLiteral("No pude leer ") + nombreVisible(ruta) + QStringLiteral(": ") + porque + QLatin1Char('.'));
 }
 
 QList<Fila> filasPublicas(const BaseDeDatos &base, const QString &consulta, const QStringList &parametros)
@@ -610,8 +674,22 @@ QByteArray textoArchivado(const QByteArray &archivo)
     } else {
         return {};
     }
-    if (largo > quint64(fin - i))
-        return {};
+    // A blob cut short (a message saved half-way, a damaged page) still
+    // holds the text up to where it ends: that much is read, with a
+    // character cut in the middle left out.
+    if (largo > quint64(fin - i)) {
+        qsizetype hasta = fin;
+        qsizetype inicio = hasta;
+        while (inicio > i && (p[inicio - 1] & 0xc0) == 0x80)
+            --inicio;
+        if (inicio > i) {
+            const unsigned char c = p[inicio - 1];
+            const qsizetype necesita = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+            if (hasta - (inicio - 1) < necesita)
+                hasta = inicio - 1;
+        }
+        return archivo.mid(i, hasta - i);
+    }
     return archivo.mid(i, qsizetype(largo));
 }
 

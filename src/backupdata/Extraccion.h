@@ -101,9 +101,24 @@ BaseDeDatos abrirDirecto(const QString &ruta);
 // outside goes there, never into the query's text. A query that cannot be
 // prepared gives no row; one that fails half-way ends where it failed. `fila`
 // returns false to stop early. Gives the number of rows handed over.
+// `fallo`, when given, receives why a query gave nothing at all (empty when it
+// ran), in the words of porQueNoSeLee.
 qint64 recorrerFilas(const BaseDeDatos &base, const QString &consulta, const QStringList &parametros,
-                     const std::function<bool(const Fila &)> &fila);
+                     const std::function<bool(const Fila &)> &fila, QString *fallo = nullptr);
 QList<Fila> filasPublicas(const BaseDeDatos &base, const QString &consulta, const QStringList &parametros = {});
+
+// Whether the database has the table, or the table that column. A column
+// that older or newer iOS versions lack is read through columnaOpcional:
+// "alias.columna" when it is there, else NULL, which every reader takes as
+// empty, so that one missing column never costs the whole database.
+bool hayTabla(const BaseDeDatos &base, const char *tabla);
+bool hayColumna(const BaseDeDatos &base, const char *tabla, const char *columna);
+QByteArray columnaOpcional(const BaseDeDatos &base, const char *tabla, const char *alias, const char *columna);
+// Why the last statement on the database failed, in the person's words.
+QString porQueNoSeLee(const BaseDeDatos &base);
+// Tells the run that a database was found but could not be read, so that its
+// absence from the summary has a reason: "No pude leer sms.db: …".
+void noPudeLeer(const QString &ruta, const QString &porque);
 
 // A date as iOS stores it (seconds, or nanoseconds above 1e12, since
 // 1 January 2001 UTC) as "dd/MM/yyyy HH:mm" in the local time zone. Empty for a

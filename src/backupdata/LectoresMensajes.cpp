@@ -1,6 +1,7 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "core/RutaSegura.h"
 #include "tasks/Tarea.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <string.h>
 
 // The conversations of a backup as chat files: SMS and iMessage from the
 // Messages database, WhatsApp from its ChatStorage and its media folder.
@@ -24,8 +26,9 @@ namespace {
 
 // Where iOS keeps each app's store, below the unpacked backup.
 const QStringList kSmsDeIOS = {QStringLiteral("HomeDomain/Library/SMS/sms.db")};
-const QStringList kWhatsAppDeIOS = {
-    QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite")};
+const QString kGrupoWhatsApp = QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared");
+const QString kGrupoBusiness = QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared");
+const QString kChatStorage = QStringLiteral("ChatStorage.sqlite");
 
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
@@ -134,6 +137,39 @@ private:
     QSet<QString> usados;
 };
 
+// The placeholder iOS puts in a message's text where an attachment went.
+constexpr char kMarcaAdjunto[] = "\xef\xbf\xbc";
+constexpr qsizetype kLargoMarca = 3;
+
+// Appends a message's text with each attachment placeholder read as
+// "(adjunto)", set apart from the words around it by a blank.
+void anadirCuerpo(QByteArray &a, const char *bytes, qsizetype n)
+{
+    const char *fin = bytes + n;
+    const char *marca = n >= kLargoMarca ? static_cast<const char *>(memmem(bytes, size_t(n), kMarcaAdjunto, kLargoMarca))
+                                         : nullptr;
+    if (!marca) {
+        anadirTexto(a, bytes, n);
+        return;
+    }
+    QByteArray texto;
+    const char *p = bytes;
+    auto blanco = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+    while (marca) {
+        texto.append(p, marca - p);
+        if (!texto.isEmpty() && !blanco(texto.back()))
+            texto += ' ';
+        texto += "(adjunto)";
+        p = marca + kLargoMarca;
+        if (p < fin && !blanco(*p))
+            texto += ' ';
+        marca = fin - p >= kLargoMarca ? static_cast<const char *>(memmem(p, size_t(fin - p), kMarcaAdjunto, kLargoMarca))
+                                       : nullptr;
+    }
+    texto.append(p, fin - p);
+    anadirTexto(a, texto.constData(), texto.size());
+}
+
 // What the fifth column of a chat query means when the text is empty.
 enum class SinTexto
 {
@@ -141,33 +177,40 @@ enum class SinTexto
     Adjunto,     // 1 when the row has media
 };
 
-// Reads the rows (key, date, from me, text, fifth column) into one file per
-// key. Gives the messages and chats written.
-std::pair<qint64, qint64> leerChats(const BaseDeDatos &base, const char *consulta, SinTexto sinTexto,
-                                    const QString &carpeta)
+// Reads the rows (conversation, date, from me, text, fifth column, chat name,
+// sender) into one file per conversation, named after the chat name. The
+// rows of one conversation come together. Gives the messages and chats
+// written; none when the query could not be read at all.
+std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, const QByteArray &consulta,
+                                                   SinTexto sinTexto, const QString &carpeta, QString *fallo)
 {
     Escritor escritor(carpeta);
     sqlite3_stmt *s = nullptr;
-    if (sqlite3_prepare_v2(base.nativa(), consulta, -1, &s, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(base.nativa(), consulta.constData(), int(consulta.size()), &s, nullptr) != SQLITE_OK) {
+        *fallo = Extraccion::porQueNoSeLee(base);
         sqlite3_finalize(s);
-        return {0, 0};
+        return std::nullopt;
     }
     const Extraccion::Interrumpible interrumpible(base);
 
     static const QByteArray kAdjunto = QByteArrayLiteral("(foto, audio o adjunto)");
-    QByteArray clave;
+    QByteArray conversacion;
+    QByteArray nombre;
     QByteArray texto;
     qint64 mensajes = 0;
     bool primera = true;
     char fecha[16];
-    while (sqlite3_step(s) == SQLITE_ROW) {
+    int paso = SQLITE_ROW;
+    while ((paso = sqlite3_step(s)) == SQLITE_ROW) {
         const auto *c = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
         const qsizetype nc = sqlite3_column_bytes(s, 0);
-        if (primera || nc != clave.size() || std::memcmp(c ? c : "", clave.constData(), size_t(nc)) != 0) {
-            escritor.escribir(clave, texto, mensajes);
+        if (primera || nc != conversacion.size() || std::memcmp(c ? c : "", conversacion.constData(), size_t(nc)) != 0) {
+            escritor.escribir(nombre, texto, mensajes);
             // Kept as stored, for the comparison with the next rows; the file
-            // name and the sender are made from its mended text.
-            clave = QByteArray(c ? c : "", nc);
+            // name is made from the chat name's mended text.
+            conversacion = QByteArray(c ? c : "", nc);
+            const auto *n = reinterpret_cast<const char *>(sqlite3_column_text(s, 5));
+            nombre = QByteArray(n ? n : "", sqlite3_column_bytes(s, 5));
             texto.clear();
             mensajes = 0;
             primera = false;
@@ -220,18 +263,112 @@ std::pair<qint64, qint64> leerChats(const BaseDeDatos &base, const char *consult
         const auto *yo = reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
         if (yo && sqlite3_column_bytes(s, 2) == 1 && yo[0] == '1')
             texto += "YO";
-        else
-            anadirTexto(texto, clave.constData(), clave.size());   // an empty key, as a NULL one, says nothing
+        else   // an empty sender, as a NULL one, says nothing
+            anadirTexto(texto, reinterpret_cast<const char *>(sqlite3_column_text(s, 6)), sqlite3_column_bytes(s, 6));
         texto += ": ";
         if (conAdjunto)
             texto += kAdjunto;
+        else if (sinTexto == SinTexto::Archivado)
+            anadirCuerpo(texto, cuerpo, nCuerpo);
         else
             anadirTexto(texto, cuerpo, nCuerpo);
         ++mensajes;
     }
     sqlite3_finalize(s);
-    escritor.escribir(clave, texto, mensajes);
-    return {escritor.escritos, escritor.chats};
+    escritor.escribir(nombre, texto, mensajes);
+    // A database that breaks half-way still gives what came before; one that
+    // gives nothing at all is told.
+    if (paso != SQLITE_DONE && Extraccion::seguir() && escritor.chats == 0) {
+        *fallo = Extraccion::porQueNoSeLee(base);
+        return std::nullopt;
+    }
+    return std::pair{escritor.escritos, escritor.chats};
+}
+
+// The conversations of the Messages database. Each message belongs to its
+// chat (a message sent from the iPhone often names no handle at all): a 1:1
+// chat is named after the other party's handle, as the handle alone named it
+// before; a group after its own name, else its participants. A message no
+// chat holds goes by its handle, or to "Desconocido".
+QByteArray consultaDeMensajes(const BaseDeDatos &base)
+{
+    using Extraccion::columnaOpcional;
+    const QByteArray cuerpo = "IFNULL(m.text,''), " + columnaOpcional(base, "message", "m", "attributedBody");
+    const QByteArray donde = " WHERE (m.text IS NOT NULL AND m.text <> '') OR " + columnaOpcional(base, "message", "m", "attributedBody")
+                             + " IS NOT NULL ORDER BY 1, m.date";
+    if (!Extraccion::hayTabla(base, "chat") || !Extraccion::hayTabla(base, "chat_message_join")) {
+        return "SELECT IFNULL(h.id,'Desconocido'), m.date, m.is_from_me, " + cuerpo
+               + ", IFNULL(h.id,'Desconocido'), IFNULL(h.id,'Desconocido') FROM message m "
+                 "LEFT JOIN handle h ON h.ROWID = m.handle_id"
+               + donde;
+    }
+    const bool conGente = Extraccion::hayTabla(base, "chat_handle_join");
+    const QByteArray gente = conGente ? "SELECT j.chat_id AS chat, h.id AS id FROM chat_handle_join j "
+                                        "JOIN handle h ON h.ROWID = j.handle_id"
+                                      : "SELECT NULL AS chat, NULL AS id WHERE 0";
+    const QByteArray estilo = columnaOpcional(base, "chat", "c", "style");
+    const QByteArray titulo = columnaOpcional(base, "chat", "c", "display_name");
+    const QByteArray identificador = columnaOpcional(base, "chat", "c", "chat_identifier");
+    // A group's rows are kept apart by the chat's own number, after every
+    // handle in the order (U+10FFFF sorts last), so that no 1:1 chat loses
+    // its name to a group that happens to share it.
+    return "WITH gente AS (" + gente
+           + "), "
+             "cuantos AS (SELECT chat, COUNT(DISTINCT id) AS n, MIN(id) AS uno FROM gente GROUP BY chat), "
+             "conv AS (SELECT c.ROWID AS id, ("
+           + estilo + " = 43 OR IFNULL(k.n,0) > 1) AS grupo, " + titulo + " AS titulo, " + identificador
+           + " AS identificador, k.uno AS uno FROM chat c LEFT JOIN cuantos k ON k.chat = c.ROWID), "
+             "nombres AS (SELECT id, grupo, CASE WHEN grupo THEN COALESCE(NULLIF(titulo,''), "
+             "(SELECT group_concat(id, ', ') FROM (SELECT DISTINCT g.id AS id FROM gente g WHERE g.chat = conv.id "
+             "ORDER BY g.id)), NULLIF(identificador,''), 'Grupo') "
+             "ELSE COALESCE(uno, NULLIF(identificador,'')) END AS nombre FROM conv), "
+             "enchat AS (SELECT message_id, MIN(chat_id) AS chat FROM chat_message_join GROUP BY message_id) "
+             "SELECT CASE WHEN v.grupo THEN char(1114111) || v.id ELSE COALESCE(v.nombre, h.id, 'Desconocido') END, "
+             "m.date, m.is_from_me, "
+           + cuerpo
+           + ", COALESCE(v.nombre, h.id, 'Desconocido'), "
+             "CASE WHEN v.grupo THEN IFNULL(h.id,'Desconocido') ELSE COALESCE(v.nombre, h.id, 'Desconocido') END "
+             "FROM message m LEFT JOIN enchat e ON e.message_id = m.ROWID LEFT JOIN nombres v ON v.id = e.chat "
+             "LEFT JOIN handle h ON h.ROWID = m.handle_id"
+           + donde;
+}
+
+// One WhatsApp store into its chats folder; the summary part, or none.
+std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombre, const QString &carpeta)
+{
+    const BaseDeDatos base = Extraccion::abrirPublico(ruta);
+    if (!base) {
+        Extraccion::noPudeLeer(ruta, QStringLiteral("no se pudo abrir"));
+        return std::nullopt;
+    }
+    using Extraccion::columnaOpcional;
+    const QByteArray clave = "COALESCE(" + columnaOpcional(base, "ZWACHATSESSION", "s", "ZPARTNERNAME") + ", "
+                             + columnaOpcional(base, "ZWACHATSESSION", "s", "ZCONTACTJID") + ")";
+    const QByteArray consulta = "SELECT " + clave + ", m.ZMESSAGEDATE, m.ZISFROMME, IFNULL(m.ZTEXT,''), "
+                                + columnaOpcional(base, "ZWAMESSAGE", "m", "ZMEDIAITEM") + " IS NOT NULL, " + clave
+                                + ", " + clave
+                                + " FROM ZWAMESSAGE m JOIN ZWACHATSESSION s ON s.Z_PK = m.ZCHATSESSION "
+                                  "ORDER BY 1, m.ZMESSAGEDATE";
+    QString fallo;
+    const auto leidos = leerChats(base, consulta, SinTexto::Adjunto, carpeta, &fallo);
+    if (!leidos) {
+        Extraccion::noPudeLeer(ruta, fallo);
+        return std::nullopt;
+    }
+    if (leidos->second == 0)
+        return std::nullopt;
+    return QStringLiteral("%1: %2 mensajes en %3 chats").arg(nombre).arg(leidos->first).arg(leidos->second);
+}
+
+// A copy of an app's media folder; the summary part, or none.
+std::optional<QString> mediosDeWhatsApp(const QString &medios, const QString &nombre, const QString &copia)
+{
+    QDir(copia).removeRecursively();
+    Extraccion::copiarCarpeta(medios, copia);
+    const qint64 cuantos = Tarea::contarFicheros(copia);
+    if (cuantos == 0 || !Extraccion::seguir())
+        return std::nullopt;
+    return QStringLiteral("%1: %2 fotos, audios y vídeos").arg(nombre).arg(cuantos);
 }
 
 } // namespace
@@ -244,43 +381,49 @@ std::optional<QString> mensajes(const QString &desde, const QString &a)
     if (!ruta)
         return std::nullopt;
     const BaseDeDatos base = abrirPublico(*ruta);
-    if (!base)
+    if (!base) {
+        noPudeLeer(*ruta, QStringLiteral("no se pudo abrir"));
         return std::nullopt;
+    }
     // From iOS 16 on most texts are only in attributedBody.
-    const auto [filas, claves] = leerChats(
-        base,
-        "SELECT IFNULL(h.id,'Desconocido'), m.date, m.is_from_me, IFNULL(m.text,''), m.attributedBody FROM message m "
-        "LEFT JOIN handle h ON h.ROWID = m.handle_id WHERE (m.text IS NOT NULL AND m.text <> '') "
-        "OR m.attributedBody IS NOT NULL ORDER BY 1, m.date",
-        SinTexto::Archivado, CarpetaDatos::carpetaMensajes(a));
-    if (claves == 0)
+    QString fallo;
+    const auto leidos = leerChats(base, consultaDeMensajes(base), SinTexto::Archivado,
+                                  CarpetaDatos::carpetaMensajes(a), &fallo);
+    if (!leidos) {
+        noPudeLeer(*ruta, fallo);
         return std::nullopt;
-    return QStringLiteral("Mensajes: %1 en %2 conversaciones (carpeta Mensajes)").arg(filas).arg(claves);
+    }
+    if (leidos->second == 0)
+        return std::nullopt;
+    return QStringLiteral("Mensajes: %1 en %2 conversaciones (carpeta Mensajes)").arg(leidos->first).arg(leidos->second);
 }
 
 std::optional<QString> whatsapp(const QString &desde, const QString &a)
 {
     QStringList partes;
-    if (const auto ruta = buscarBase(QStringLiteral("ChatStorage.sqlite"), desde, kWhatsAppDeIOS)) {
-        if (const BaseDeDatos base = abrirPublico(*ruta)) {
-            const auto [filas, claves] = leerChats(
-                base,
-                "SELECT IFNULL(s.ZPARTNERNAME, s.ZCONTACTJID), m.ZMESSAGEDATE, m.ZISFROMME, IFNULL(m.ZTEXT,''), "
-                "m.ZMEDIAITEM IS NOT NULL FROM ZWAMESSAGE m JOIN ZWACHATSESSION s ON s.Z_PK = m.ZCHATSESSION "
-                "ORDER BY 1, m.ZMESSAGEDATE",
-                SinTexto::Adjunto, CarpetaDatos::carpetaChatsWhatsApp(a));
-            if (claves > 0)
-                partes << QStringLiteral("WhatsApp: %1 mensajes en %2 chats").arg(filas).arg(claves);
-        }
+    // WhatsApp and WhatsApp Business keep stores of the same name, each in
+    // its own app group: both are read, each into its own folder.
+    const auto business = RutaSegura::ficheroDentroDe(desde + QLatin1Char('/') + kGrupoBusiness + QLatin1Char('/') + kChatStorage, desde);
+    auto normal = buscarBase(kChatStorage, desde, {kGrupoWhatsApp + QLatin1Char('/') + kChatStorage});
+    if (normal && business && QFileInfo(*normal).canonicalFilePath() == QFileInfo(*business).canonicalFilePath())
+        normal.reset();
+    if (normal) {
+        if (auto parte = chatsDeWhatsApp(*normal, CarpetaDatos::kWhatsApp, CarpetaDatos::carpetaChatsWhatsApp(a)))
+            partes << *parte;
     }
-
     if (const auto medios = carpetaDentro(desde, QStringLiteral("WhatsApp/Media")); medios && seguir()) {
-        const QString copia = CarpetaDatos::carpetaFotosWhatsApp(a);
-        QDir(copia).removeRecursively();
-        copiarCarpeta(*medios, copia);
-        const qint64 cuantos = Tarea::contarFicheros(copia);
-        if (cuantos > 0 && seguir())
-            partes << QStringLiteral("WhatsApp: %1 fotos, audios y vídeos").arg(cuantos);
+        if (auto parte = mediosDeWhatsApp(*medios, CarpetaDatos::kWhatsApp, CarpetaDatos::carpetaFotosWhatsApp(a)))
+            partes << *parte;
+    }
+    if (business && seguir()) {
+        if (auto parte = chatsDeWhatsApp(*business, CarpetaDatos::kWhatsAppBusiness,
+                                         CarpetaDatos::carpetaChatsWhatsAppBusiness(a)))
+            partes << *parte;
+    }
+    if (const auto medios = carpetaDentro(desde, kGrupoBusiness + QStringLiteral("/Message/Media")); medios && seguir()) {
+        if (auto parte = mediosDeWhatsApp(*medios, CarpetaDatos::kWhatsAppBusiness,
+                                          CarpetaDatos::carpetaFotosWhatsAppBusiness(a)))
+            partes << *parte;
     }
     if (partes.isEmpty())
         return std::nullopt;

@@ -18,8 +18,17 @@ using Extraccion::Fila;
 
 // What one query gave once written: its rows, or none when the database is
 // missing or unreadable, the query gave nothing or the file was not written.
+// The query is worked out once the database is open, so that it can read a
+// column some iOS versions lack as empty (Extraccion::columnaOpcional).
+using Consulta = std::function<QString(const BaseDeDatos &)>;
+
+Consulta fija(const QString &consulta)
+{
+    return [consulta](const BaseDeDatos &) { return consulta; };
+}
+
 std::optional<qint64> volcar(const QString &desde, const QString &baseDeDatos, const QStringList &dondeIOS,
-                             const QString &consulta, const QString &cabecera,
+                             const Consulta &consulta, const QString &cabecera,
                              const std::function<QString(const Fila &)> &linea, const QString &fichero,
                              const std::function<void(const Fila &)> &ademas = {})
 {
@@ -27,15 +36,23 @@ std::optional<qint64> volcar(const QString &desde, const QString &baseDeDatos, c
     if (!ruta)
         return std::nullopt;
     const BaseDeDatos base = Extraccion::abrirPublico(*ruta);
-    if (!base)
+    if (!base) {
+        Extraccion::noPudeLeer(*ruta, Extraccion::porQueNoSeLee(base));
         return std::nullopt;
+    }
     QString texto = cabecera;
-    const qint64 filas = Extraccion::recorrerFilas(base, consulta, {}, [&](const Fila &f) {
-        texto += linea(f);
-        if (ademas)
-            ademas(f);
-        return true;
-    });
+    QString fallo;
+    const qint64 filas = Extraccion::recorrerFilas(
+        base, consulta(base), {},
+        [&](const Fila &f) {
+            texto += linea(f);
+            if (ademas)
+                ademas(f);
+            return true;
+        },
+        &fallo);
+    if (!fallo.isEmpty())
+        Extraccion::noPudeLeer(*ruta, fallo);
     // A cancelled query ends early: half a list is not written over a whole one.
     if (filas == 0 || !Extraccion::seguir())
         return std::nullopt;
@@ -49,6 +66,18 @@ std::optional<qint64> volcar(const QString &desde, const QString &baseDeDatos, c
 }
 
 const QStringList kCalendarioDeIOS = {QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")};
+
+// Which rows of CalendarItem are reminders: iOS marks them by their entity
+// type (3); a row with a due date, or without a start, is one whatever its
+// type says, since an appointment always has a start and never a due date.
+QString esRecordatorio(const BaseDeDatos &base)
+{
+    auto columna = [&base](const char *nombre) {
+        return QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", nombre));
+    };
+    return QStringLiteral("IFNULL(%1, 0) = 3 OR %2 IS NOT NULL OR %3 IS NULL")
+        .arg(columna("entity_type"), columna("due_date"), columna("start_date"));
+}
 
 QString en(const QString &a, const QString &nombre)
 {
@@ -82,8 +111,8 @@ std::optional<QString> contactos(const QString &desde, const QString &a)
     QSet<QString> personas;
     const auto filas = volcar(
         desde, QStringLiteral("AddressBook.sqlitedb"), {QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")},
-        QStringLiteral("SELECT IFNULL(p.First,''), IFNULL(p.Last,''), IFNULL(p.Organization,''), IFNULL(v.value,'') "
-                       "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First"),
+        fija(QStringLiteral("SELECT IFNULL(p.First,''), IFNULL(p.Last,''), IFNULL(p.Organization,''), IFNULL(v.value,'') "
+                       "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First")),
         QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"),
         [](const Fila &f) {
             return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), CarpetaDatos::campo(f.value(1)),
@@ -100,7 +129,7 @@ std::optional<QString> llamadas(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
         desde, QStringLiteral("CallHistory.storedata"), {QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata")},
-        QStringLiteral("SELECT IFNULL(ZADDRESS,''), ZDATE, ZORIGINATED, ZDURATION FROM ZCALLRECORD ORDER BY ZDATE DESC"),
+        fija(QStringLiteral("SELECT IFNULL(ZADDRESS,''), ZDATE, ZORIGINATED, ZDURATION FROM ZCALLRECORD ORDER BY ZDATE DESC")),
         QStringLiteral("Número;Fecha;Sentido;Duración (segundos)\n"),
         [](const Fila &f) {
             return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), fechaApplePublica(f.value(1)),
@@ -118,8 +147,8 @@ std::optional<QString> notas(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
         desde, QStringLiteral("NoteStore.sqlite"), {QStringLiteral("AppDomainGroup-group.com.apple.notes/NoteStore.sqlite")},
-        QStringLiteral("SELECT IFNULL(ZTITLE1,''), ZMODIFICATIONDATE1, IFNULL(ZSNIPPET,'') FROM ZICCLOUDSYNCINGOBJECT "
-                       "WHERE ZTITLE1 IS NOT NULL ORDER BY ZMODIFICATIONDATE1 DESC"),
+        fija(QStringLiteral("SELECT IFNULL(ZTITLE1,''), ZMODIFICATIONDATE1, IFNULL(ZSNIPPET,'') FROM ZICCLOUDSYNCINGOBJECT "
+                       "WHERE ZTITLE1 IS NOT NULL ORDER BY ZMODIFICATIONDATE1 DESC")),
         QStringLiteral("TUS NOTAS\n\n"),
         [](const Fila &f) {
             return CarpetaDatos::kInicioDeNota
@@ -137,8 +166,12 @@ std::optional<QString> calendario(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
         desde, QStringLiteral("Calendar.sqlitedb"), kCalendarioDeIOS,
-        QStringLiteral("SELECT IFNULL(summary,''), start_date, end_date, '' FROM CalendarItem WHERE summary IS NOT NULL "
-                       "ORDER BY start_date DESC"),
+        [](const BaseDeDatos &base) {
+            // Reminders are listed apart, in their own file, not as appointments without a date.
+            return QStringLiteral("SELECT IFNULL(summary,''), start_date, end_date, '' FROM CalendarItem "
+                                  "WHERE summary IS NOT NULL AND NOT (%1) ORDER BY start_date DESC")
+                .arg(esRecordatorio(base));
+        },
         QStringLiteral("Título;Empieza;Termina;Dónde\n"),
         [](const Fila &f) {
             return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), fechaApplePublica(f.value(1)),
@@ -154,13 +187,21 @@ std::optional<QString> recordatorios(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
         desde, QStringLiteral("Calendar.sqlitedb"), kCalendarioDeIOS,
-        // A reminder is done when it has a completion date.
-        QStringLiteral("SELECT IFNULL(summary,''), completion_date IS NOT NULL, due_date FROM CalendarItem "
-                       "WHERE due_date IS NOT NULL ORDER BY due_date DESC"),
+        // A reminder is done when it has a completion date. Those with a due
+        // date come first, the latest first; those without one after them.
+        [](const BaseDeDatos &base) {
+            const QString vence = QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "due_date"));
+            return QStringLiteral("SELECT IFNULL(summary,''), %1 IS NOT NULL, %2 FROM CalendarItem "
+                                  "WHERE (%3) AND (summary IS NOT NULL OR %2 IS NOT NULL) "
+                                  "ORDER BY %2 IS NULL, %2 DESC, summary")
+                .arg(QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "completion_date")),
+                     vence, esRecordatorio(base));
+        },
         QStringLiteral("TUS RECORDATORIOS\n\n"),
         [](const Fila &f) {
+            const QString fecha = fechaApplePublica(f.value(2));
             return (f.value(1) == QLatin1String("1") ? QStringLiteral("[hecho]") : QStringLiteral("[    ]"))
-                   + QLatin1Char(' ') + f.value(0) + QStringLiteral("   ") + fechaApplePublica(f.value(2))
+                   + QLatin1Char(' ') + f.value(0) + (fecha.isEmpty() ? QString() : QStringLiteral("   ") + fecha)
                    + QLatin1Char('\n');
         },
         en(a, CarpetaDatos::kRecordatorios));
@@ -176,8 +217,8 @@ std::optional<QString> safari(const QString &desde, const QString &a)
         desde, QStringLiteral("History.db"),
         {QStringLiteral("AppDomain-com.apple.mobilesafari/Library/Safari/History.db"),
          QStringLiteral("HomeDomain/Library/Safari/History.db")},
-        QStringLiteral("SELECT i.url, IFNULL(v.title,''), v.visit_time FROM history_visits v JOIN history_items i "
-                       "ON i.id = v.history_item ORDER BY v.visit_time DESC LIMIT 5000"),
+        fija(QStringLiteral("SELECT i.url, IFNULL(v.title,''), v.visit_time FROM history_visits v JOIN history_items i "
+                       "ON i.id = v.history_item ORDER BY v.visit_time DESC LIMIT 5000")),
         QStringLiteral("Fecha;Título;Dirección\n"),
         [](const Fila &f) {
             return CarpetaDatos::lineaCsv(
@@ -188,8 +229,8 @@ std::optional<QString> safari(const QString &desde, const QString &a)
         partes << QStringLiteral("historial (%1 visitas)").arg(*visitas);
     const auto marcadores = volcar(
         desde, QStringLiteral("Bookmarks.db"), {QStringLiteral("HomeDomain/Library/Safari/Bookmarks.db")},
-        QStringLiteral("SELECT IFNULL(title,''), IFNULL(url,'') FROM bookmarks WHERE url IS NOT NULL AND url <> '' "
-                       "ORDER BY title"),
+        fija(QStringLiteral("SELECT IFNULL(title,''), IFNULL(url,'') FROM bookmarks WHERE url IS NOT NULL AND url <> '' "
+                       "ORDER BY title")),
         QStringLiteral("TUS MARCADORES DE SAFARI\n\n"),
         [](const Fila &f) { return f.value(0) + QStringLiteral("\n    ") + f.value(1) + QStringLiteral("\n\n"); },
         en(a, CarpetaDatos::kMarcadores));
@@ -218,8 +259,8 @@ std::optional<QString> salud(const QString &desde, const QString &a)
 {
     const auto filas = volcar(
         desde, QStringLiteral("healthdb_secure.sqlite"), {QStringLiteral("HealthDomain/Health/healthdb_secure.sqlite")},
-        QStringLiteral("SELECT data_type, COUNT(*), MIN(start_date), MAX(start_date) FROM samples GROUP BY data_type "
-                       "ORDER BY COUNT(*) DESC"),
+        fija(QStringLiteral("SELECT data_type, COUNT(*), MIN(start_date), MAX(start_date) FROM samples GROUP BY data_type "
+                       "ORDER BY COUNT(*) DESC")),
         QStringLiteral("Qué;Cuántas mediciones;Desde;Hasta\n"),
         [](const Fila &f) {
             return CarpetaDatos::lineaCsv({CarpetaDatos::campo(nombreDeMedicion(f.value(0))), f.value(1),

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 // "Mis conversaciones.html": every chat file of "Mis datos" on one page that
 // needs nothing from outside, follows the light or dark look and prints well.
 
@@ -87,9 +89,10 @@ std::optional<QString> chatsEnPagina(const QString &datos)
 {
     const QList<std::pair<QString, QStringList>> secciones = {
         {CarpetaDatos::kWhatsApp, chatsDe(CarpetaDatos::carpetaChatsWhatsApp(datos))},
+        {CarpetaDatos::kWhatsAppBusiness, chatsDe(CarpetaDatos::carpetaChatsWhatsAppBusiness(datos))},
         {CarpetaDatos::kMensajes, chatsDe(CarpetaDatos::carpetaMensajes(datos))},
     };
-    if (secciones.at(0).second.isEmpty() && secciones.at(1).second.isEmpty())
+    if (std::all_of(secciones.cbegin(), secciones.cend(), [](const auto &s) { return s.second.isEmpty(); }))
         return std::nullopt;
 
     EscritorPublico escritor(datos + QLatin1Char('/') + CarpetaDatos::kPagina);

@@ -59,6 +59,8 @@ struct Lectura
     QStringList resumenes;
     QStringList avisos;
     int basesSinCambios = 0;
+    // Something that iOS puts only in an encrypted backup came out.
+    bool deCopiaCifrada = false;
 };
 
 // Counts a reading as alive from its start on the GUI thread to its last
@@ -182,8 +184,14 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
                     for (const Extraccion::Lector lector : Extraccion::lectores()) {
                         if (!Extraccion::seguir())
                             break;
-                        if (const auto resumen = lector(carpetaMotor, destino); resumen && Extraccion::seguir())
+                        if (const auto resumen = lector(carpetaMotor, destino); resumen && Extraccion::seguir()) {
                             lectura.resumenes << *resumen;
+                            // Safari's bookmarks come in any backup; its history does not.
+                            lectura.deCopiaCifrada = lectura.deCopiaCifrada || lector == &Extraccion::llamadas
+                                                     || lector == &Extraccion::salud
+                                                     || (lector == &Extraccion::safari
+                                                         && resumen->contains(QLatin1String("historial")));
+                        }
                     }
                     if (Extraccion::seguir()) {
                         if (const auto pagina = Extraccion::chatsEnPagina(destino))
@@ -214,7 +222,10 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
                     apunta(resumen);
                 for (const QString &aviso : lectura.avisos)
                     apunta(aviso);
-                if (!*cifrada) {
+                // A keyring that did not answer says nothing of the backup:
+                // what came out does, and the closing words never deny lines
+                // just above them.
+                if (!*cifrada && !lectura.deCopiaCifrada) {
                     apunta(QString());
                     apunta(QStringLiteral("Lo que NO sale porque la copia no está cifrada: el historial de llamadas, "
                                           "Safari, los datos de Salud y las contraseñas del Llavero. iOS solo los "

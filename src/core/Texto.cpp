@@ -78,12 +78,31 @@ QString Texto::citarShell(const QString &texto)
     return QLatin1Char('\'') + citado + QLatin1Char('\'');
 }
 
-QString Texto::campoCSV(const QString &dato)
+QString Texto::celdaSinFormula(const QString &valor)
 {
-    // A spreadsheet takes a cell that starts with one of these as a formula
-    // and runs it: a leading apostrophe makes it text there.
-    static const QString kFormula = QStringLiteral("=+-@\t\r");
-    const QString valor = !dato.isEmpty() && kFormula.contains(dato.front()) ? QLatin1Char('\'') + dato : dato;
+    if (valor.isEmpty())
+        return valor;
+    const QChar primera = valor.front();
+    // A spreadsheet runs a cell that starts with one of these as a formula
+    // (or a command): the apostrophe makes it text there.
+    if (primera == QLatin1Char('=') || primera == QLatin1Char('@'))
+        return QLatin1Char('\'') + valor;
+    static const QString kQuizas = QStringLiteral("+-\t\r");
+    if (!kQuizas.contains(primera))
+        return valor;
+    // A phone number or a negative amount is only worked out, never run:
+    // with nothing but these it cannot call anything.
+    static const QString kDeNumero = QStringLiteral(" \t+-.()/");
+    for (const QChar c : valor) {
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && !kDeNumero.contains(c))
+            return QLatin1Char('\'') + valor;
+    }
+    return valor;
+}
+
+QString Texto::campoCSV(const QString &dato, bool exacto)
+{
+    const QString valor = exacto ? dato : celdaSinFormula(dato);
     for (QChar c : valor) {
         if (c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
             QString citado = valor;

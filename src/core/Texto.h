@@ -39,11 +39,19 @@ QString citarShell(const QString &texto);
 // "é" written as e plus an accent is one.
 int caracteres(const QString &texto);
 
+// A CSV cell as a spreadsheet must show it, never run it: one that starts
+// with = or @ gets an apostrophe first; one that starts with +, -, a tab or a
+// carriage return gets it only when it is more than a plain number (digits,
+// blanks, + - . ( ) /), so that "+34 600 111 222" and "-12.5" stay as they
+// are. Nothing else changes. Every CSV file we write goes through it, save
+// the passwords file, which password managers read back and must be exact.
+QString celdaSinFormula(const QString &valor);
+
 // One field of a CSV file separated by ";", as spreadsheets read it back
 // exactly: quoted, with its quotes doubled, when it holds ";", a quote or a
-// line break; as it is otherwise. One that a spreadsheet would run as a
-// formula (a leading = + - @, tab or carriage return) gets an apostrophe first.
-QString campoCSV(const QString &valor);
+// line break; as it is otherwise. `exacto` leaves out celdaSinFormula, for
+// the one file whose values must come back byte for byte.
+QString campoCSV(const QString &valor, bool exacto = false);
 
 // The first `n` characters as a person counts them: a cut never splits an
 // accent from its letter, an emoji or a flag.

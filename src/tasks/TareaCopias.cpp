@@ -82,14 +82,67 @@ bool Tarea::claveAdmisible(const QString &clave)
     return true;
 }
 
+namespace {
+
+// The line with the escapes a tool writes when it prints a text's
+// representation (\xHH, \uHHHH, \UHHHHHHHH, \\, \', \") read back. `bytes`:
+// each \xHH is one byte of UTF-8, as Python prints bytes (b'contrase\xc3\xb1a');
+// otherwise one character, as it prints text (ascii(): 'contrase\xf1a').
+QString desescapada(const QString &linea, bool bytes)
+{
+    QByteArray utf8;
+    QString texto;
+    auto volcar = [&] {
+        texto += QString::fromUtf8(utf8);
+        utf8.clear();
+    };
+    for (qsizetype i = 0; i < linea.size(); ++i) {
+        const QChar c = linea.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < linea.size()) {
+            const QChar s = linea.at(i + 1);
+            const int cifras = s == QLatin1Char('x') ? 2 : s == QLatin1Char('u') ? 4 : s == QLatin1Char('U') ? 8 : 0;
+            if (cifras > 0 && i + 2 + cifras <= linea.size()) {
+                bool bien = false;
+                const uint valor = linea.mid(i + 2, cifras).toUInt(&bien, 16);
+                if (bien) {
+                    if (bytes && cifras == 2) {
+                        utf8 += char(valor);
+                    } else {
+                        volcar();
+                        texto += QString::fromUcs4(reinterpret_cast<const char32_t *>(&valor), 1);
+                    }
+                    i += 1 + cifras;
+                    continue;
+                }
+            }
+            if (s == QLatin1Char('\\') || s == QLatin1Char('\'') || s == QLatin1Char('"')) {
+                volcar();
+                texto += s;
+                ++i;
+                continue;
+            }
+        }
+        volcar();
+        texto += c;
+    }
+    volcar();
+    return texto;
+}
+
+} // namespace
+
 bool Tarea::llevaLaClave(const QString &linea, const QString &clave)
 {
     if (clave.isEmpty())
         return false;
-    if (linea.contains(clave))
-        return true;
     const QString recortada = clave.trimmed();
-    return !recortada.isEmpty() && linea.contains(recortada);
+    auto esta = [&](const QString &l) {
+        return l.contains(clave) || (!recortada.isEmpty() && l.contains(recortada));
+    };
+    if (esta(linea))
+        return true;
+    // A traceback quotes the password as Python prints it, escaped.
+    return linea.contains(QLatin1Char('\\')) && (esta(desescapada(linea, true)) || esta(desescapada(linea, false)));
 }
 
 std::optional<int> Tarea::porcentajeGlobal(const QString &linea)

@@ -31,7 +31,8 @@ namespace {
 
 constexpr std::string_view kFotos[] = {"heic", "jpg", "jpeg", "png", "gif"};
 constexpr std::string_view kVideos[] = {"mov", "mp4", "m4v"};
-const QStringList kCarpetasDeChats{QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats")};
+const QStringList kCarpetasDeChats{QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats"),
+                                   QStringLiteral("WhatsApp Business/Chats")};
 constexpr std::string_view kMarcaDeNota = "── ";
 
 // What follows the last dot of a name, when that dot does not open the name:

@@ -3,6 +3,7 @@
 
 #include "backupdata/Extraccion.h"
 #include "backupdata/contacts/Contactos.h"
+#include "core/Texto.h"
 
 #include <QDir>
 #include <QFile>
@@ -330,13 +331,15 @@ private Q_SLOTS:
                    + QString(80, QChar(0x00E9)).toUtf8() + ";;" + QByteArray(200, 'x') + ";;\n"
                    + "\"Eva \"\"la Roja\"\"\";;;600;\n"
                      ";;;;\n";
-        // A cell a spreadsheet would run as a formula is made text; an @ or a
-        // sign inside a cell is left as it is.
+        // A cell a spreadsheet would run as a formula is made text; a number
+        // with a sign, and an @ or a sign inside a cell, are left as they are.
         QTest::newRow("fórmulas")
             << Contactos{contacto("=HYPERLINK(\"http://x\")", "@SUM(1)", "-2+3", {"+34 600"}, {"a@b.es"}, ""),
-                         contacto("\tTab", "\rRet", "Gil-Ruiz", {"600 +1"}, {"@raro"}, "")}
-            << cabecera + "\"'=HYPERLINK(\"\"http://x\"\")\";'@SUM(1);'-2+3;'+34 600;a@b.es\n"
-                          "'\tTab;\"'\rRet\";Gil-Ruiz;600 +1;'@raro\n";
+                         contacto("\tTab", "\rRet", "Gil-Ruiz", {"600 +1"}, {"@raro"}, ""),
+                         contacto("+Ana", "-cmd", "", {"+34 600 111 222", "(91) 555-12.34"}, {}, "")}
+            << cabecera + "\"'=HYPERLINK(\"\"http://x\"\")\";'@SUM(1);-2+3;+34 600;a@b.es\n"
+                          "'\tTab;\"'\rRet\";Gil-Ruiz;600 +1;'@raro\n"
+                          "'+Ana;'-cmd;;+34 600 111 222 / (91) 555-12.34;\n";
     }
 
     void csv()
@@ -347,6 +350,38 @@ private Q_SLOTS:
         const QString ruta = banco->raiz() + QStringLiteral("/otra/Mis contactos.csv");
         QVERIFY(Extraccion::guardarContactosCSV(contactos, ruta));
         QCOMPARE(leer(ruta), bytes);
+    }
+
+    // The one guard every CSV file but the passwords one goes through.
+    void celdaSinFormula_data()
+    {
+        QTest::addColumn<QString>("celda");
+        QTest::addColumn<QString>("escrita");
+        QTest::newRow("vacía") << "" << "";
+        QTest::newRow("texto") << "Ana" << "Ana";
+        QTest::newRow("igual") << "=1+1" << "'=1+1";
+        QTest::newRow("arroba") << "@SUM(A1)" << "'@SUM(A1)";
+        QTest::newRow("teléfono con prefijo") << "+34 600 111 222" << "+34 600 111 222";
+        QTest::newRow("teléfono con paréntesis") << "+1 (555) 010-9999" << "+1 (555) 010-9999";
+        QTest::newRow("número negativo") << "-12.5" << "-12.5";
+        QTest::newRow("fecha con barras") << "-01/02/2024" << "-01/02/2024";
+        QTest::newRow("solo un signo") << "-" << "-";
+        QTest::newRow("más con fórmula") << "+SUM(A1)" << "'+SUM(A1)";
+        QTest::newRow("menos con orden") << "-2+3+cmd|' /C calc'!A0" << "'-2+3+cmd|' /C calc'!A0";
+        QTest::newRow("tabulador y número") << "\t600" << "\t600";
+        QTest::newRow("tabulador y texto") << "\t=1" << "'\t=1";
+        QTest::newRow("retorno") << "\r600" << "'\r600";
+        QTest::newRow("igual en medio") << "a=b" << "a=b";
+        QTest::newRow("número sin signo") << "600 111 222" << "600 111 222";
+    }
+
+    void celdaSinFormula()
+    {
+        QFETCH(QString, celda);
+        QFETCH(QString, escrita);
+        QCOMPARE(Texto::celdaSinFormula(celda), escrita);
+        // The passwords file's form leaves every cell as it is.
+        QCOMPARE(Texto::campoCSV(celda, true), celda.contains(QLatin1Char('\r')) ? QLatin1Char('"') + celda + QLatin1Char('"') : celda);
     }
 
     void escrituraFallida()

@@ -253,7 +253,16 @@ private Q_SLOTS:
             << QStringLiteral("{\"tipo\": \"contrasenas\", \"lista\": [{\"donde\": \"banco.es\", \"clave\": \"Sup3r-s3creta\"")
             << false;
         QTest::newRow("aviso a medias tras espacios") << QStringLiteral("  {\"clave\": \"Sup3r-s3creta\"") << false;
-        QTest::newRow("línea corriente del motor") << QStringLiteral("Leyendo el llavero de la copia") << true;
+        QTest::newRow("la clave de la copia en bytes de Python")
+            << QStringLiteral("ValueError: wrong password b'contrase\\xc3\\xb1a'") << false;
+        QTest::newRow("la clave de la copia escapada") << QStringLiteral("password='contrase\\xf1a'") << false;
+        QTest::newRow("la clave de un sitio en una línea corriente")
+            << QStringLiteral("banco.es  ana@correo.es  Sup3r-s3creta") << false;
+        QTest::newRow("línea de dentro de un aviso en varias líneas")
+            << QStringLiteral("    \"clave\": \"Sup3r-s3creta\",") << false;
+        QTest::newRow("cierre de un aviso en varias líneas") << QStringLiteral("}") << false;
+        // Nothing the engine prints by itself is kept, however harmless it looks.
+        QTest::newRow("línea corriente del motor") << QStringLiteral("Leyendo el llavero de la copia") << false;
     }
 
     void elRegistroNoLlevaSecretos()
@@ -270,6 +279,39 @@ private Q_SLOTS:
         for (const QString &l : t.registro()) {
             QVERIFY2(!l.contains(kClave) && !l.contains(QStringLiteral("Sup3r-s3creta")), qPrintable(l));
         }
+    }
+
+    // A password with a letter outside ASCII, as a traceback of the engine
+    // prints it: escaped as bytes or as text. No line of it reaches the log,
+    // the reason shown on the page does not quote it, and the log says in
+    // our own words that the reading failed.
+    void laClaveEscapada_data()
+    {
+        QTest::addColumn<QString>("linea");
+        QTest::newRow("bytes") << QStringLiteral("ValueError: wrong password b'contrase\\xc3\\xb1a'");
+        QTest::newRow("texto") << QStringLiteral("  password='contrase\\xf1a'");
+        QTest::newRow("unicode") << QStringLiteral("password: \"contrase\\u00f1a\"");
+    }
+
+    void laClaveEscapada()
+    {
+        QFETCH(QString, linea);
+        const QString clave = QStringLiteral("contraseña");
+        QVERIFY(Tarea::llevaLaClave(linea, clave));
+        QVERIFY(!Tarea::llevaLaClave(QStringLiteral("ruta C:\\x41\\nada"), clave));
+        Tarea t;
+        QStringList recibidos;
+        const C c = C::jugar(*banco, t,
+                             QJsonArray{C::linea(QStringLiteral("Traceback (most recent call last):")), C::linea(linea),
+                                        C::aviso({{"tipo", "error"}, {"motivo", linea}})},
+                             1, [&] {
+                                 return t.leerContrasenas(banco->raiz(), kUdid, clave,
+                                                          [&](const Tarea::ResultadoClaves &r) { recibidos << r.motivo; });
+                             });
+        QVERIFY(c.acabo);
+        QCOMPARE(recibidos, QStringList{QStringLiteral("no se pudo")});
+        QCOMPARE(t.registro(), QStringList{QStringLiteral("El motor no pudo leer las contraseñas (terminó con el código 1). "
+                                                          "Lo que escribió no se muestra: puede llevar contraseñas.")});
     }
 
     void avisos_data()
@@ -700,16 +742,19 @@ private Q_SLOTS:
         QCOMPARE(escritorio->pedidos, QStringList{QStringLiteral("mostrar ") + ruta});
     }
 
-    // A password or a place a spreadsheet would run as a formula is written
-    // as text; everything else stays exactly as it was.
-    void exportarSinFormulas()
+    // The file is read back by password managers: every value comes back
+    // exactly as it was, also one a spreadsheet would take as a formula
+    // (a ";", a quote or a line break is quoted, as any CSV reader expects).
+    void exportarExacto()
     {
         const QList<ClaveGuardada> claves{{"internet", "=cmd|' /C calc'!A0", "@usuario", "+34-600"},
-                                          {"wifi", "Casa-2", "a=b", "-x;y"}};
+                                          {"wifi", "Casa-2", "a=b", "-x;y"},
+                                          {"app", "app.ejemplo", "\tyo", "=\"1\"\n@2"}};
         QCOMPARE(ListaClaves::textoCSV(claves),
                  QByteArray("Tipo;D\xc3\xb3nde;Usuario;Contrase\xc3\xb1" "a\n"
-                            "Web;'=cmd|' /C calc'!A0;'@usuario;'+34-600\n"
-                            "Red wifi;Casa-2;a=b;\"'-x;y\"\n"));
+                            "Web;=cmd|' /C calc'!A0;@usuario;+34-600\n"
+                            "Red wifi;Casa-2;a=b;\"-x;y\"\n"
+                            "App;app.ejemplo;\tyo;\"=\"\"1\"\"\n@2\"\n"));
     }
 
     void exportarFalla()

@@ -30,6 +30,8 @@ using Opcional = std::optional<QString>;
 const QHash<QString, Extraccion::Lector> &porNombre()
 {
     static const QHash<QString, Extraccion::Lector> lectores = {
+        {QStringLiteral("mensajes"), &Extraccion::mensajes},
+        {QStringLiteral("whatsapp"), &Extraccion::whatsapp},
         {QStringLiteral("contactos"), &Extraccion::contactos},
         {QStringLiteral("llamadas"), &Extraccion::llamadas},
         {QStringLiteral("notas"), &Extraccion::notas},
@@ -302,7 +304,7 @@ private Q_SLOTS:
         QTest::newRow("NSMutableString")
             << archivo("editado", QByteArrayLiteral("\x84\x84\x84\x0fNSMutableString\x01\x84\x84\x08NSString\x01\x95\x84\x01"))
             << QByteArray("editado");
-        QTest::newRow("cortado") << archivo("hola").left(archivo("hola").indexOf("hola") + 2) << QByteArray();
+        QTest::newRow("cortado: lo que llega") << archivo("hola").left(archivo("hola").indexOf("hola") + 2) << QByteArray("ho");
         QTest::newRow("sin NSString") << QByteArray("streamtyped basura +\x05hola") << QByteArray();
         QTest::newRow("vacío") << QByteArray() << QByteArray();
         QTest::newRow("marca de largo desconocida") << QByteArray("NSString\x01\x94\x84\x01+\x83hola") << QByteArray();
@@ -337,6 +339,216 @@ private Q_SLOTS:
         QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600.txt"))),
                  QByteArray("[03/01/2024 19:40] +34600: con texto\n[03/01/2024 19:41] YO: s\xc3\xb3lo aqu\xc3\xad\n"
                             "[03/01/2024 19:43] +34600: connul"));
+    }
+
+    // Messages as an iOS 14 sms.db holds them: each in its chat through
+    // chat_message_join, the person's own often with handle_id 0. Every one
+    // lands in its conversation; a group is one file, named by its name or
+    // its people, with each line under who wrote it.
+    void mensajesPorConversacion()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+            con(CopiaDePrueba::kMensajes,
+                {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600111222', 'SMS'), "
+                 "(2, 'ana@example.com', 'iMessage'), (3, '+34611000111', 'iMessage'), (4, 'luis@example.com', 'iMessage')",
+                 "INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name, display_name) VALUES "
+                 "(1, 'SMS;-;+34600111222', 45, '+34600111222', 'SMS', ''), "
+                 "(2, 'iMessage;-;ana@example.com', 45, 'ana@example.com', 'iMessage', NULL), "
+                 "(3, 'iMessage;+;chat918273645', 43, 'chat918273645', 'iMessage', 'Cena del viernes'), "
+                 "(4, 'iMessage;+;chat111222333', 43, 'chat111222333', 'iMessage', '')",
+                 "INSERT INTO chat_handle_join VALUES (1, 1), (2, 2), (3, 3), (3, 4), (4, 1), (4, 3)",
+                 "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me) VALUES "
+                 "(1, 'm1', 'hola', 1, 726000000000000000, 0), "
+                 "(2, 'm2', 'hola, ¿qué tal?', 0, 726000060000000000, 1), "
+                 "(3, 'm3', 'te escribo por aquí', 0, 726000000000000000, 1), "
+                 "(4, 'm4', char(65532), 2, 726000060000000000, 0), "
+                 "(5, 'm5', 'mira' || char(65532) || 'y esto', 2, 726000120000000000, 0), "
+                 "(6, 'm6', '¿a qué hora?', 3, 726000000000000000, 0), "
+                 "(7, 'm7', 'a las 9', 4, 726000060000000000, 0), "
+                 "(8, 'm8', 'allí estaré', 0, 726000120000000000, 1), "
+                 "(9, 'm9', 'grupo sin nombre', 0, 726000000000000000, 1), "
+                 "(10, 'm10', 'vale', 1, 726000060000000000, 0), "
+                 "(11, 'm11', 'sin chat', 0, 726000000000000000, 1)",
+                 "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES "
+                 "(1, 1, 0), (1, 2, 0), (2, 3, 0), (2, 4, 0), (2, 5, 0), (3, 6, 0), (3, 7, 0), (3, 8, 0), (4, 9, 0), "
+                 "(4, 10, 0)"})));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()),
+                 Opcional(QStringLiteral("Mensajes: 11 en 5 conversaciones (carpeta Mensajes)")));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("Mensajes"))),
+                 (QStringList{"+34600111222, +34611000111.txt", "+34600111222.txt", "Cena del viernes.txt",
+                              "Desconocido.txt", "ana@example.com.txt"}));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600111222.txt"))),
+                 QByteArray("[03/01/2024 19:40] +34600111222: hola\n[03/01/2024 19:41] YO: hola, \xc2\xbfqu\xc3\xa9 tal?"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/ana@example.com.txt"))),
+                 QByteArray("[03/01/2024 19:40] YO: te escribo por aqu\xc3\xad\n"
+                            "[03/01/2024 19:41] ana@example.com: (adjunto)\n"
+                            "[03/01/2024 19:42] ana@example.com: mira (adjunto) y esto"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/Cena del viernes.txt"))),
+                 QByteArray("[03/01/2024 19:40] +34611000111: \xc2\xbf" "a qu\xc3\xa9 hora?\n"
+                            "[03/01/2024 19:41] luis@example.com: a las 9\n"
+                            "[03/01/2024 19:42] YO: all\xc3\xad estar\xc3\xa9"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600111222, +34611000111.txt"))),
+                 QByteArray("[03/01/2024 19:40] YO: grupo sin nombre\n[03/01/2024 19:41] +34600111222: vale"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/Desconocido.txt"))), QByteArray("[03/01/2024 19:40] YO: sin chat"));
+    }
+
+    // Columns that some iOS versions lack read as empty: the rest of the
+    // database is still read. A store that cannot be read at all is named.
+    void columnasQueFaltan_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QStringList>("esquema");
+        QTest::addColumn<QString>("fichero");
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("resumen");
+
+        QTest::newRow("sms.db sin attributedBody ni tablas de chats")
+            << "mensajes" << "HomeDomain/Library/SMS/sms.db"
+            << QStringList{"CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, "
+                           "country TEXT, service TEXT NOT NULL, uncanonicalized_id TEXT, UNIQUE (id, service))",
+                           "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, "
+                           "text TEXT, replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, "
+                           "subject TEXT, country TEXT, date INTEGER, is_from_me INTEGER DEFAULT 0)",
+                           "INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'SMS')",
+                           "INSERT INTO message (guid, text, handle_id, date, is_from_me) VALUES ('a', 'hola', 1, 726000000, 1)"}
+            << "Mensajes/+34600.txt" << QByteArray("[03/01/2024 19:40] YO: hola")
+            << "Mensajes: 1 en 1 conversaciones (carpeta Mensajes)";
+        QStringList sinMedios = CopiaDePrueba::kWhatsApp;
+        sinMedios.replaceInStrings(QStringLiteral("ZMEDIAITEM INTEGER, "), QString());
+        QTest::newRow("WhatsApp sin ZMEDIAITEM")
+            << "whatsapp" << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
+            << sinMedios + QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME) VALUES (1, 'Ana')",
+                                       "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT) "
+                                       "VALUES (1, 1, 0, 726000000, 'hola')"}
+            << "WhatsApp/Chats/Ana.txt" << QByteArray("[03/01/2024 19:40] Ana: hola")
+            << "WhatsApp: 1 mensajes en 1 chats";
+        QTest::newRow("calendario sin entity_type ni due_date")
+            << "calendario" << "HomeDomain/Library/Calendar/Calendar.sqlitedb"
+            << QStringList{"CREATE TABLE CalendarItem (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, summary TEXT, "
+                           "start_date REAL, end_date REAL)",
+                           "INSERT INTO CalendarItem VALUES (1, 'Dentista', 726000000, 726003600)"}
+            << "Calendario.csv"
+            << QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\nDentista;03/01/2024 19:40;03/01/2024 20:40;\n")
+            << "Calendario: 1 citas (Calendario.csv)";
+    }
+
+    void columnasQueFaltan()
+    {
+        QFETCH(QString, lector);
+        QFETCH(QString, ruta);
+        QFETCH(QStringList, esquema);
+        QFETCH(QString, fichero);
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, resumen);
+        QVERIFY(CopiaDePrueba::crear(enCopia(ruta), esquema));
+        Extraccion::Vigia vigia;
+        {
+            const Extraccion::ConVigia con(vigia);
+            QCOMPARE(porNombre().value(lector)(copia(), datos()), Opcional(resumen));
+        }
+        QCOMPARE(vigia.avisos, QStringList());
+        QCOMPARE(leer(enDatos(fichero)), contenido);
+    }
+
+    void basesIlegibles_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<QString>("ruta");
+        QTest::addColumn<QStringList>("esquema");   // empty: the file is not a database
+        QTest::addColumn<QString>("aviso");
+
+        QTest::newRow("sms.db que no es una base de datos")
+            << "mensajes" << "HomeDomain/Library/SMS/sms.db" << QStringList()
+            << "No pude leer sms.db: está dañada o no es una base de datos.";
+        QTest::newRow("sms.db sin la tabla de mensajes")
+            << "mensajes" << "HomeDomain/Library/SMS/sms.db"
+            << QStringList{"CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT)"}
+            << "No pude leer sms.db: no tiene la forma que espero (no such table: message).";
+        QTest::newRow("ChatStorage sin mensajes")
+            << "whatsapp" << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
+            << QStringList{"CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, ZPARTNERNAME VARCHAR)"}
+            << "No pude leer ChatStorage.sqlite: no tiene la forma que espero (no such table: ZWAMESSAGE).";
+        QTest::newRow("Notas que no es una base de datos")
+            << "notas" << "AppDomainGroup-group.com.apple.notes/NoteStore.sqlite" << QStringList()
+            << "No pude leer NoteStore.sqlite: está dañada o no es una base de datos.";
+    }
+
+    void basesIlegibles()
+    {
+        QFETCH(QString, lector);
+        QFETCH(QString, ruta);
+        QFETCH(QStringList, esquema);
+        QFETCH(QString, aviso);
+        if (esquema.isEmpty())
+            QVERIFY(CopiaDePrueba::fichero(enCopia(ruta), QByteArray(4096, 'x')));
+        else
+            QVERIFY(CopiaDePrueba::crear(enCopia(ruta), esquema));
+        Extraccion::Vigia vigia;
+        {
+            const Extraccion::ConVigia con(vigia);
+            QCOMPARE(porNombre().value(lector)(copia(), datos()), Opcional());
+        }
+        QCOMPARE(vigia.avisos, QStringList{aviso});
+    }
+
+    // An archived text cut short is read as far as it goes: its message, and
+    // its chat, are still there.
+    void archivadoCortado()
+    {
+        const QByteArray entero = archivo("hasta ma\xc3\xb1" "ana");
+        const QByteArray cortado = entero.left(entero.indexOf("ma\xc3\xb1") + 3);   // in the middle of the ñ
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+            con(CopiaDePrueba::kMensajes,
+                {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'iMessage')",
+                 "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me, attributedBody) VALUES "
+                 "(1, 'g1', NULL, 1, 726000000, 0, x'" + QString::fromLatin1(cortado.toHex()) + "')"})));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()),
+                 Opcional(QStringLiteral("Mensajes: 1 en 1 conversaciones (carpeta Mensajes)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600.txt"))), QByteArray("[03/01/2024 19:40] +34600: hasta ma"));
+    }
+
+    // WhatsApp and WhatsApp Business side by side: each read, each in its
+    // own folder and its own summary line.
+    void whatsappYBusiness_data()
+    {
+        QTest::addColumn<bool>("normal");
+        QTest::addColumn<QStringList>("ficheros");
+        QTest::addColumn<QString>("resumen");
+        QTest::newRow("las dos") << true << QStringList{"WhatsApp Business/Chats/Cliente.txt", "WhatsApp/Chats/Ana.txt"}
+                                 << "WhatsApp: 1 mensajes en 1 chats\nWhatsApp Business: 1 mensajes en 1 chats";
+        QTest::newRow("solo Business") << false << QStringList{"WhatsApp Business/Chats/Cliente.txt"}
+                                       << "WhatsApp Business: 1 mensajes en 1 chats";
+    }
+
+    void whatsappYBusiness()
+    {
+        QFETCH(bool, normal);
+        QFETCH(QStringList, ficheros);
+        QFETCH(QString, resumen);
+        if (normal) {
+            QVERIFY(CopiaDePrueba::crear(
+                enCopia(QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite")),
+                con(CopiaDePrueba::kWhatsApp,
+                    {"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME) VALUES (1, 'Ana')",
+                     "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZMESSAGEDATE, ZTEXT) VALUES (1, 1, 726000000, 'hola')"})));
+        }
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared/ChatStorage.sqlite")),
+            con(CopiaDePrueba::kWhatsApp,
+                {"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME) VALUES (1, 'Cliente')",
+                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT) VALUES (1, 1, 1, 726000000, 'pedido')"})));
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(resumen));
+        QCOMPARE(todoEn(datos()), ficheros);
+        QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp Business/Chats/Cliente.txt"))),
+                 QByteArray("[03/01/2024 19:40] YO: pedido"));
+        // The page of all chats shows the Business chats under their own heading.
+        QVERIFY(Extraccion::chatsEnPagina(datos()));
+        const QByteArray pagina = leer(enDatos(QStringLiteral("Mis conversaciones.html")));
+        QVERIFY(pagina.contains("<h2>WhatsApp Business</h2><details class=\"chat\" open><summary>Cliente</summary>"));
+        QCOMPARE(pagina.contains("<h2>WhatsApp</h2>"), normal);
     }
 
     // A group event has neither text nor media: it is not a message to show.
@@ -406,8 +618,8 @@ private Q_SLOTS:
         QTest::newRow("notas") << "notas" << "AppDomainGroup-group.com.apple.notes/NoteStore.sqlite"
                                << "AppDomainGroup-group.com.apple.notes/Accounts/LocalAccount/NoteStore.sqlite"
                                << "Notas.txt" << "Notas: 1 (Notas.txt)";
-        QTest::newRow("whatsapp, no business") << "whatsapp" << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
-                                  << "AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared/ChatStorage.sqlite"
+        QTest::newRow("whatsapp") << "whatsapp" << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
+                                  << "AppDomain-net.whatsapp.WhatsApp/Library/ChatStorage.sqlite"
                                   << "WhatsApp/Chats/Ana.txt" << "WhatsApp: 1 mensajes en 1 chats";
     }
 
@@ -603,8 +815,9 @@ private Q_SLOTS:
             << QByteArray("TUS RECORDATORIOS\n\n"
                           "[    ] ITV   02/07/2024 10:00\n"
                           "[hecho] Pagar\nluz   03/01/2024 19:40\n"
-                          "[    ]    01/01/2001 01:00\n")
-            << "Recordatorios: 3 (Recordatorios.txt)";
+                          "[    ]    01/01/2001 01:00\n"
+                          "[hecho] Sin fecha\n")
+            << "Recordatorios: 4 (Recordatorios.txt)";
         QTest::newRow("safari, solo marcadores")
             << "safari" << "Bookmarks.db"
             << con(CopiaDePrueba::kMarcadores,
@@ -644,6 +857,65 @@ private Q_SLOTS:
                           "Sue\xc3\xb1o;2;03/01/2024 19:40;02/07/2024 10:00\n"
                           "Tipo 10;1;03/01/2024 19:40;03/01/2024 19:40\n")
             << "Salud: 3 tipos de medición (Salud.csv)";
+    }
+
+    // Calendar.sqlitedb keeps appointments and reminders in one table:
+    // reminders are listed apart, with their due date when they have one, and
+    // never as appointments without dates.
+    void recordatoriosAparte()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")),
+            con(CopiaDePrueba::kCalendario,
+                {"INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, entity_type, due_date, completion_date) "
+                 "VALUES (1, 'Dentista', 726000000, 726003600, 2, NULL, NULL), "
+                 "(2, 'Llamar al banco', NULL, NULL, 3, NULL, NULL), "
+                 "(3, 'Pagar luz', NULL, NULL, 3, 741600000, NULL), "
+                 "(4, 'Comprar pan', 726000000, NULL, 3, NULL, 726000100)"})));
+        QCOMPARE(Extraccion::calendario(copia(), datos()), Opcional(QStringLiteral("Calendario: 1 citas (Calendario.csv)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Calendario.csv"))),
+                 QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\nDentista;03/01/2024 19:40;03/01/2024 20:40;\n"));
+        QCOMPARE(Extraccion::recordatorios(copia(), datos()),
+                 Opcional(QStringLiteral("Recordatorios: 3 (Recordatorios.txt)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))),
+                 QByteArray("TUS RECORDATORIOS\n\n"
+                            "[    ] Pagar luz   02/07/2024 10:00\n"
+                            "[hecho] Comprar pan\n"
+                            "[    ] Llamar al banco\n"));
+    }
+
+    // The cells of the extraction's own CSV files are kept from running as
+    // formulas; a phone number or a date stays as it is.
+    void csvSinFormulas()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")),
+            con(CopiaDePrueba::kContactos,
+                {"INSERT INTO ABPerson VALUES (1, '=HYPERLINK(\"http://x\")', '@Gil', '-Taller')",
+                 "INSERT INTO ABPerson VALUES (2, 'Ana', 'Zeta', NULL)",
+                 "INSERT INTO ABMultiValue VALUES (1, 1, 3, 1, '+34 600 111 222')",
+                 "INSERT INTO ABMultiValue VALUES (2, 2, 3, 1, '+cmd|x')"})));
+        QVERIFY(Extraccion::contactos(copia(), datos()));
+        QCOMPARE(leer(enDatos(QStringLiteral("Contactos.csv"))),
+                 QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\n"
+                            "'=HYPERLINK(\"http://x\");'@Gil;'-Taller;+34 600 111 222\n"
+                            "Ana;Zeta;;'+cmd|x\n"));
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata")),
+                                     con(CopiaDePrueba::kLlamadas,
+                                         {"INSERT INTO ZCALLRECORD VALUES (1, '+34600', 726000000, 1, 12)",
+                                          "INSERT INTO ZCALLRECORD VALUES (2, '@evil', 726000060, 0, 3)"})));
+        QVERIFY(Extraccion::llamadas(copia(), datos()));
+        QCOMPARE(leer(enDatos(QStringLiteral("Llamadas.csv"))),
+                 QByteArray("N\xc3\xbamero;Fecha;Sentido;Duraci\xc3\xb3n (segundos)\n"
+                            "'@evil;03/01/2024 19:41;Entrante;3\n"
+                            "+34600;03/01/2024 19:40;Saliente;12\n"));
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")),
+                                     con(CopiaDePrueba::kCalendario,
+                                         {"INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, entity_type) "
+                                          "VALUES (1, '=1+1', 726000000, 726003600, 2)"})));
+        QVERIFY(Extraccion::calendario(copia(), datos()));
+        QCOMPARE(leer(enDatos(QStringLiteral("Calendario.csv"))),
+                 QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n'=1+1;03/01/2024 19:40;03/01/2024 20:40;\n"));
     }
 
     void otros()

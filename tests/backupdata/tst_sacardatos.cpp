@@ -353,10 +353,39 @@ private Q_SLOTS:
     }
 
     // A keyring that does not answer holds nothing up: the run ends on its
-    // own, the silence taken as "not encrypted".
+    // own, the silence taken as "not encrypted" unless what came out says
+    // otherwise: the closing words never deny the lines just above them.
+    void llaveroCallado_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("esquema");
+        QTest::addColumn<QString>("linea");    // the summary it gives
+        QTest::addColumn<bool>("aviso");       // kSinCifrar closes the log
+        QTest::newRow("solo mensajes") << QString() << QStringList() << QString() << true;
+        QTest::newRow("con llamadas")
+            << "HomeDomain/Library/CallHistoryDB/CallHistory.storedata"
+            << (CopiaDePrueba::kLlamadas + QStringList{"INSERT INTO ZCALLRECORD VALUES (1, '+34600', 726000000, 1, 12)"})
+            << "Llamadas: 1 registradas (Llamadas.csv)" << false;
+        QTest::newRow("con historial de Safari")
+            << "HomeDomain/Library/Safari/History.db"
+            << (CopiaDePrueba::kHistorial + QStringList{"INSERT INTO history_items VALUES (1, 'https://a.example')",
+                                                        "INSERT INTO history_visits VALUES (1, 1, 726000000, 'A')"})
+            << "Safari: historial (1 visitas)" << false;
+        QTest::newRow("solo marcadores de Safari")
+            << "HomeDomain/Library/Safari/Bookmarks.db"
+            << (CopiaDePrueba::kMarcadores + QStringList{"INSERT INTO bookmarks VALUES (1, 'A', 'https://a.example')"})
+            << "Safari: 1 marcadores" << true;
+    }
+
     void llaveroCallado()
     {
+        QFETCH(QString, base);
+        QFETCH(QStringList, esquema);
+        QFETCH(QString, linea);
+        QFETCH(bool, aviso);
         prepararCopia();
+        if (!base.isEmpty())
+            QVERIFY(CopiaDePrueba::crear(desempaquetada() + QLatin1Char('/') + base, esquema));
         almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
         almacen->callar();
         Llavero::ponerPlazo(300);
@@ -367,7 +396,11 @@ private Q_SLOTS:
         });
         QVERIFY(c.acabo);
         QCOMPARE(c.bien, std::optional<bool>(true));
-        QCOMPARE(c.registro.last(), kSinCifrar);
+        QCOMPARE(c.registro.contains(kSinCifrar), aviso);
+        if (aviso)
+            QCOMPARE(c.registro.last(), kSinCifrar);
+        if (!linea.isEmpty())
+            QVERIFY2(c.registro.contains(linea), qPrintable(c.registro.join(QLatin1Char('\n'))));
     }
 
     // A second extraction keeps the chats the backup no longer holds, and the

@@ -218,6 +218,8 @@ private Q_SLOTS:
         QTest::newRow("CSV en mayúsculas") << "Llamadas" << "/d/Llamadas.CSV" << int(V::texto) << "Llamadas";
         QTest::newRow("mensajes") << "Mensajes" << "/d/Mensajes" << int(V::conversaciones) << "Mensajes";
         QTest::newRow("whatsapp") << "Chats de WhatsApp" << "/d/WhatsApp/Chats" << int(V::conversaciones) << "WhatsApp";
+        QTest::newRow("whatsapp business") << "Chats de WhatsApp Business" << "/d/WhatsApp Business/Chats"
+                                           << int(V::conversaciones) << "WhatsApp Business";
         QTest::newRow("grabaciones") << "Grabaciones de voz" << "/d/Grabadora" << int(V::medios) << "Grabadora";
         QTest::newRow("buzón") << "Buzón de voz" << "/d/Buzón de voz" << int(V::medios) << "Buzón de voz";
         QTest::newRow("fotos de whatsapp") << "Fotos y audios de WhatsApp" << "/d/WhatsApp/Fotos y audios"

@@ -34,9 +34,19 @@ const QStringList kMensajes = {
     QStringLiteral("CREATE TABLE message_attachment_join (message_id INTEGER REFERENCES message (ROWID) ON DELETE "
                    "CASCADE, attachment_id INTEGER REFERENCES attachment (ROWID) ON DELETE CASCADE, "
                    "UNIQUE(message_id, attachment_id))"),
+    // A 1:1 chat has style 45 and the other party's handle as its
+    // identifier; a group has style 43, "chat" and digits as its identifier
+    // and a name only when someone gave it one.
     QStringLiteral("CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, "
-                   "style INTEGER, state INTEGER, account_id TEXT, chat_identifier TEXT, service_name TEXT, "
-                   "room_name TEXT, display_name TEXT)"),
+                   "style INTEGER, state INTEGER, account_id TEXT, properties BLOB, chat_identifier TEXT, "
+                   "service_name TEXT, room_name TEXT, account_login TEXT, is_archived INTEGER DEFAULT 0, "
+                   "last_addressed_handle TEXT, display_name TEXT, group_id TEXT, is_filtered INTEGER DEFAULT 0, "
+                   "successful_query INTEGER, engram_id TEXT, server_change_token TEXT, "
+                   "ck_sync_state INTEGER DEFAULT 0, original_group_id TEXT, "
+                   "last_read_message_timestamp INTEGER DEFAULT 0, cloudkit_record_id TEXT, "
+                   "last_addressed_sim_id TEXT, is_blackholed INTEGER DEFAULT 0)"),
+    QStringLiteral("CREATE TABLE chat_handle_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
+                   "handle_id INTEGER REFERENCES handle (ROWID) ON DELETE CASCADE, UNIQUE(chat_id, handle_id))"),
     QStringLiteral("CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
                    "message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, message_date INTEGER DEFAULT 0, "
                    "PRIMARY KEY (chat_id, message_id))"),

@@ -134,8 +134,10 @@ QByteArray ListaClaves::textoCSV(const QList<ClaveGuardada> &claves)
 {
     QString texto = QStringLiteral("Tipo;Dónde;Usuario;Contraseña\n");
     for (const ClaveGuardada &c : claves) {
-        texto += Texto::campoCSV(c.comoSeLlama()) + QLatin1Char(';') + Texto::campoCSV(c.donde) + QLatin1Char(';')
-                 + Texto::campoCSV(c.usuario) + QLatin1Char(';') + Texto::campoCSV(c.clave) + QLatin1Char('\n');
+        // Read back by password managers: every value exactly as it is.
+        texto += Texto::campoCSV(c.comoSeLlama(), true) + QLatin1Char(';') + Texto::campoCSV(c.donde, true)
+                 + QLatin1Char(';') + Texto::campoCSV(c.usuario, true) + QLatin1Char(';')
+                 + Texto::campoCSV(c.clave, true) + QLatin1Char('\n');
     }
     return texto.toUtf8();
 }

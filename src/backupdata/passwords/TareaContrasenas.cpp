@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QPointer>
 
+#include <memory>
+
 bool Tarea::leerContrasenas(const QString &carpetaCopias, const QString &udid, const QString &clave,
                             std::function<void(const ResultadoClaves &)> resultado)
 {
-    auto alAvisar = [yo = QPointer<Tarea>(this), resultado = std::move(resultado)](const Motor::Aviso &a) {
+    auto alAvisar = [yo = QPointer<Tarea>(this), resultado = std::move(resultado), clave](const Motor::Aviso &a) {
         if (!yo)
             return;
         ResultadoClaves r;
@@ -22,6 +24,10 @@ bool Tarea::leerContrasenas(const QString &carpetaCopias, const QString &udid, c
         } else if (a.tipo == QLatin1String("error")) {
             r.tipo = ResultadoClaves::Tipo::fallo;
             r.motivo = LecturaAviso::texto(a, "motivo", QStringLiteral("no se pudo"));
+            // The engine's reason is shown on the page: never one that quotes
+            // the backup's password, however it was escaped.
+            if (llevaLaClave(r.motivo, clave))
+                r.motivo = QStringLiteral("no se pudo");
             yo->ponerDetalle(QStringLiteral("No se pudo"));
         } else {
             return;
@@ -35,12 +41,29 @@ bool Tarea::leerContrasenas(const QString &carpetaCopias, const QString &udid, c
     QProcessEnvironment entorno;
     entorno.insert(QStringLiteral("BACKUP_PASSWORD"), clave);
     const QString copia = QDir(carpetaCopias).filePath(udid);
-    // The log is shown without asking for the owner: a notice the engine
-    // could not finish may carry a site's password, and its errors may quote
-    // the backup's.
-    auto callar = [clave](const QString &l) {
-        return l.trimmed().startsWith(QLatin1Char('{')) || llevaLaClave(l, clave);
+    // The log is shown without asking for the owner, and in this run anything
+    // the engine prints by itself may hold a password: a site's in a notice
+    // cut short or spread over several lines, the backup's escaped in a
+    // traceback (b'contrase\xc3\xb1a'). No line of it reaches the log as it
+    // came; the log holds only what we word ourselves.
+    auto calladas = std::make_shared<int>(0);
+    auto callar = [calladas](const QString &) {
+        ++*calladas;
+        return true;
+    };
+    auto alTerminar = [yo = QPointer<Tarea>(this), calladas](int estado) {
+        if (!yo)
+            return;
+        if (estado != 0) {
+            QString linea = estado < 0 ? QStringLiteral("El motor no llegó a leer las contraseñas.")
+                                       : QStringLiteral("El motor no pudo leer las contraseñas (terminó con el código %1).")
+                                             .arg(estado);
+            if (*calladas > 0)
+                linea += QStringLiteral(" Lo que escribió no se muestra: puede llevar contraseñas.");
+            yo->apunta(linea);
+        }
+        yo->cerrar(estado == 0);
     };
     return lanzarMotorPublico({QStringLiteral("contrasenas"), udid, copia}, QStringLiteral("Abriendo tus contraseñas"),
-                              false, std::move(alAvisar), cierreComun(), entorno, std::move(callar));
+                              false, std::move(alAvisar), std::move(alTerminar), entorno, std::move(callar));
 }

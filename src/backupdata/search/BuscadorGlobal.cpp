@@ -512,6 +512,8 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
                 QStringLiteral("bubble.left.and.bubble.right.fill"), b, criba, parar, r);
     buscarChats(CarpetaDatos::carpetaChatsWhatsApp(datos), QStringLiteral("WhatsApp"), QStringLiteral("message.fill"),
                 b, criba, parar, r);
+    buscarChats(CarpetaDatos::carpetaChatsWhatsAppBusiness(datos), QStringLiteral("WhatsApp"),
+                QStringLiteral("message.fill"), b, criba, parar, r);
     if (parar && parar->load())
         return r;
     buscarNotas(datos, b, r);

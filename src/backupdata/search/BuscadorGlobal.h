@@ -37,8 +37,8 @@ inline constexpr int kLargoExtracto = 120;
 // stay); none when fewer than 2 characters remain.
 std::optional<QString> prepararConsulta(const QString &escrito);
 
-// Every hit, chats of "Mensajes" then of "WhatsApp/Chats", notes, contacts,
-// calendar and photos, in that order. Letter case does not count, accents do.
+// Every hit, chats of "Mensajes" then of "WhatsApp/Chats" and "WhatsApp
+// Business/Chats", notes, contacts, calendar and photos, in that order. Letter case does not count, accents do.
 // A photo record counts only when it names an image or video file inside the
 // index's folder. `parar`, when given and set, ends the search early with
 // what it has: a newer search has made this one useless.

@@ -14,8 +14,8 @@ class QWidget;
 namespace Visores {
 
 // The conversations reader on a folder that holds chat files directly
-// ("Mensajes" or "WhatsApp/Chats"); `titulo` heads the sheet ("Mensajes",
-// "WhatsApp").
+// ("Mensajes", "WhatsApp/Chats" or "WhatsApp Business/Chats"); `titulo`
+// heads the sheet ("Mensajes", "WhatsApp", "WhatsApp Business").
 QDialog *abrirConversaciones(QWidget *padre, const QString &carpeta, const QString &titulo,
                              std::function<void()> alCerrar = {});
 // The text viewer on one text file, titled with the file's name without its

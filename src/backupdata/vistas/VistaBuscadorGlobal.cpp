@@ -204,8 +204,9 @@ void VistaBuscadorGlobal::abrir(const ResultadoGlobal &r)
 {
     if (r.tipo == QLatin1String("Mensaje") || r.tipo == QLatin1String("WhatsApp")) {
         const QString carpeta = QFileInfo(r.fichero).absolutePath();
+        // "WhatsApp/Chats" or "WhatsApp Business/Chats": the app's own name.
         const QString titulo = QFileInfo(carpeta).fileName().contains(QLatin1String("Chats"))
-                                   ? QStringLiteral("WhatsApp")
+                                   ? QFileInfo(QFileInfo(carpeta).absolutePath()).fileName()
                                    : QStringLiteral("Mensajes");
         Visores::abrirConversaciones(this, carpeta, titulo);
     } else if (r.tipo == QLatin1String("Contacto") || r.tipo == QLatin1String("Cita")) {

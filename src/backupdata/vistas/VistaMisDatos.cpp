@@ -542,7 +542,9 @@ VistaMisDatos::Apertura VistaMisDatos::aperturaDe(const ParteDeDatos &parte)
     const QString &n = parte.nombre;
     if (n.contains(QLatin1String("Chats de WhatsApp")) || n == QLatin1String("Mensajes"))
         return {Visor::conversaciones, parte.ruta,
-                i.fileName().contains(QLatin1String("Chats")) ? QStringLiteral("WhatsApp") : QStringLiteral("Mensajes")};
+                // "WhatsApp/Chats" or "WhatsApp Business/Chats": the app's own name.
+                i.fileName().contains(QLatin1String("Chats")) ? QFileInfo(i.absolutePath()).fileName()
+                                                               : QStringLiteral("Mensajes")};
     if (n.contains(QLatin1String("Foto")) || n.contains(QLatin1String("Grabaci")) || n.contains(QStringLiteral("Buzón")))
         return {Visor::medios, parte.ruta, i.fileName()};
     if (n.contains(QStringLiteral("Conversaciones en una página")))
