@@ -190,7 +190,7 @@ private:
         banco->escenario(QStringLiteral("motor"), escenarioMotor(false));
         modelo = std::make_unique<Modelo>();
         QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
-        QVERIFY(esperar(fin));
+        QVERIFY(::esperar(fin));
         QCOMPARE(Herramientas::todoListo(), mundo == conIPhone);
         // A new iPhone gets its network read as the task; the person has
         // dismissed that result by the time a test begins.

@@ -153,7 +153,7 @@ private:
         banco->conectarIPhones(iphones);
         m = std::make_unique<Modelo>();
         QSignalSpy busqueda(m.get(), &Modelo::busquedaTerminada);
-        QVERIFY(esperar(busqueda));
+        QVERIFY(::esperar(busqueda));
         if (!iphones.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
