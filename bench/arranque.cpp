@@ -1,10 +1,15 @@
 // Start to the first painted window: the application as `main` starts it
 // against an empty Qt Widgets window of the same Qt and the same size
 // (ventana_vacia, beside this program, linked with Qt Widgets alone), each
-// started as a process of its own, interleaved, ten times. A child says
-// "pintada" on its standard output at its first paint and leaves at once; the
-// time runs from starting the process to that line. The last line is the
-// ratio of the medians.
+// started as a process of its own, interleaved, ten times. Two measures:
+// - to the first paint event: a child says "pintada" on its standard output at
+//   its first paint and leaves at once; the time runs from starting the
+//   process to that line (offscreen without a display);
+// - to the first frame on X: from starting the process to the first damage of
+//   its mapped window on an X server (Xvfb of its own when the session has no
+//   X display), which is when a person sees it; the time to the map is shown
+//   too, and Brezal's peak memory by then.
+// The last line is the ratio of the medians to the first frame.
 
 #include "app/ZuranoApp.h"
 #include "ui/vistas/Tema.h"
@@ -12,9 +17,15 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,6 +71,133 @@ double medirUna(const QString &programa, const QStringList &argumentos, const QP
     std::exit(1);
 }
 
+struct Marco
+{
+    double mapa = 0;
+    double marco = 0;
+    qint64 picoKb = 0;
+};
+
+int sinErroresX(Display *, XErrorEvent *)
+{
+    // A window that is gone, or one without pixels (input only), before its
+    // damage could be watched.
+    return 0;
+}
+
+qint64 picoDeMemoria(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &linea : f.readAll().split('\n'))
+        if (linea.startsWith("VmHWM:"))
+            return linea.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// Every top-level window of the child is watched from its creation, so no
+// drawing can come before the watch; the first damage of a mapped one is its
+// first frame.
+Marco medirMarco(Display *x, const QString &programa, const QStringList &argumentos, QProcessEnvironment entorno)
+{
+    entorno.insert(QStringLiteral("BREZAL_HASTA_EL_MARCO"), QStringLiteral("1"));
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    int baseDano = 0, baseError = 0;
+    XDamageQueryExtension(x, &baseDano, &baseError);
+    const Window raiz = DefaultRootWindow(x);
+    XSelectInput(x, raiz, SubstructureNotifyMask);
+    XSync(x, True);
+
+    QProcess p;
+    p.setProcessEnvironment(entorno);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer reloj;
+    reloj.start();
+    p.start(programa, argumentos);
+    QList<Damage> danos;
+    QList<Window> mapeadas;
+    Marco m;
+    const int fd = ConnectionNumber(x);
+    while (m.marco == 0 && reloj.elapsed() < 60000) {
+        while (XPending(x) && m.marco == 0) {
+            XEvent e;
+            XNextEvent(x, &e);
+            if (e.type == CreateNotify && e.xcreatewindow.parent == raiz)
+                danos << XDamageCreate(x, e.xcreatewindow.window, XDamageReportNonEmpty);
+            else if (e.type == MapNotify && e.xmap.event == raiz) {
+                if (mapeadas.isEmpty())
+                    m.mapa = double(reloj.nsecsElapsed()) / 1e6;
+                mapeadas << e.xmap.window;
+            } else if (e.type == baseDano + XDamageNotify) {
+                const auto *d = reinterpret_cast<const XDamageNotifyEvent *>(&e);
+                if (mapeadas.contains(d->drawable)) {
+                    m.marco = double(reloj.nsecsElapsed()) / 1e6;
+                    m.picoKb = picoDeMemoria(p.processId());
+                }
+            }
+        }
+        pollfd espera{fd, POLLIN, 0};
+        poll(&espera, 1, 20);
+    }
+    for (Damage d : danos)
+        XDamageDestroy(x, d);
+    XSync(x, True);
+    p.kill();
+    p.waitForFinished();
+    if (m.marco == 0) {
+        std::fprintf(stderr, "%s no llegó a mostrarse en X\n", qPrintable(programa));
+        std::exit(1);
+    }
+    return m;
+}
+
+// The session's X display, or an Xvfb of this program's own.
+class ServidorX
+{
+public:
+    ServidorX()
+    {
+        if (qEnvironmentVariableIsSet("DISPLAY")) {
+            nombre = qEnvironmentVariable("DISPLAY");
+        } else {
+            for (int n = 90; n < 200 && nombre.isEmpty(); ++n)
+                if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                    nombre = QStringLiteral(":%1").arg(n);
+            xvfb.start(QStringLiteral("Xvfb"), {nombre, QStringLiteral("-screen"), QStringLiteral("0"),
+                                                QStringLiteral("1400x1000x24"), QStringLiteral("-nolisten"),
+                                                QStringLiteral("tcp")});
+            if (!xvfb.waitForStarted(10000)) {
+                std::fprintf(stderr, "No puedo arrancar Xvfb (paquete xvfb).\n");
+                std::exit(1);
+            }
+        }
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!(pantalla = XOpenDisplay(nombre.toLocal8Bit().constData())) && reloj.elapsed() < 30000)
+            QThread::msleep(50);
+        if (!pantalla) {
+            std::fprintf(stderr, "No llego al servidor X %s.\n", qPrintable(nombre));
+            std::exit(1);
+        }
+        XSetErrorHandler(sinErroresX);
+    }
+    ~ServidorX()
+    {
+        if (pantalla)
+            XCloseDisplay(pantalla);
+        if (xvfb.state() != QProcess::NotRunning) {
+            xvfb.terminate();
+            xvfb.waitForFinished(10000);
+        }
+    }
+    QString nombre;
+    Display *pantalla = nullptr;
+
+private:
+    QProcess xvfb;
+};
+
 double mediana(QList<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -101,8 +239,33 @@ int main(int argc, char **argv)
         nuestras << medirUna(yo, comoBrezal, entorno);
     }
     const double v = mediana(vacias), n = mediana(nuestras);
-    salida << "plataforma " << entorno.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("la de la sesión")) << "\n";
-    salida << "ventana vacía: mediana " << v << " ms; Brezal: mediana " << n << " ms (" << kVueltas << " de cada, alternadas)\n";
-    salida << QString::number(n / v, 'f', 2) << " veces lo que tarda una ventana vacía en pintarse\n";
+    salida << "Primer pintado (" << entorno.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("la de la sesión"))
+           << "): ventana vacía " << v << " ms, Brezal " << n << " ms de mediana (" << kVueltas
+           << " de cada, alternadas): " << QString::number(n / v, 'f', 2) << "×\n";
+    salida.flush();
+
+    ServidorX servidor;
+    QProcessEnvironment enX = entorno;
+    enX.insert(QStringLiteral("DISPLAY"), servidor.nombre);
+    enX.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    medirMarco(servidor.pantalla, vacia, {}, enX);
+    medirMarco(servidor.pantalla, yo, comoBrezal, enX);
+    QList<double> mapasV, mapasN, marcosV, marcosN;
+    qint64 pico = 0;
+    for (int i = 0; i < kVueltas; ++i) {
+        const Marco a = medirMarco(servidor.pantalla, vacia, {}, enX);
+        const Marco b = medirMarco(servidor.pantalla, yo, comoBrezal, enX);
+        mapasV << a.mapa;
+        marcosV << a.marco;
+        mapasN << b.mapa;
+        marcosN << b.marco;
+        pico = std::max(pico, b.picoKb);
+    }
+    const double mv = mediana(mapasV), mn = mediana(mapasN), fv = mediana(marcosV), fn = mediana(marcosN);
+    salida << "En X (" << servidor.nombre << "): al mapa ventana vacía " << mv << " ms, Brezal " << mn << " ms ("
+           << QString::number(mn / mv, 'f', 2) << "×); al primer marco " << fv << " ms y " << fn << " ms\n";
+    salida << QString::number(fn / fv, 'f', 2)
+           << " veces lo que tarda una ventana vacía en mostrar su primer marco en X; Brezal ocupa entonces "
+           << pico / 1024 << " MB (pico)\n";
     return 0;
 }
