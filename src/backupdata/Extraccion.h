@@ -109,7 +109,7 @@ QList<Fila> filasPublicas(const BaseDeDatos &base, const QString &consulta, cons
 
 // Whether the database has the table, or the table that column. A column
 // that older or newer iOS versions lack is read through columnaOpcional:
-// "alias.columna" when it is there, else NULL, which every reader takes as
+// `alias.columna` when it is there, else NULL, which every reader takes as
 // empty, so that one missing column never costs the whole database.
 bool hayTabla(const BaseDeDatos &base, const char *tabla);
 bool hayColumna(const BaseDeDatos &base, const char *tabla, const char *columna);

@@ -288,8 +288,8 @@ private Q_SLOTS:
             QStringLiteral("service"), QStringLiteral("timer"), QStringLiteral("env"), QStringLiteral("desktop")};
         static const QStringList prefijos = {QStringLiteral("es."), QStringLiteral("com."), QStringLiteral("org."),
                                              QStringLiteral("net."), QStringLiteral("io."),
-                                             // our logging categories
-                                             QStringLiteral("brezal.")};
+                                             // our logging categories, and mvt's loggers
+                                             QStringLiteral("brezal."), QStringLiteral("mvt.")};
         auto pareceFichero = [](const QString &s) {
             if (extensiones.contains(s.section(QLatin1Char('.'), -1)))
                 return true;
