@@ -38,9 +38,9 @@ mvt_falso() {  # home
   cat >"$1/.local/bin/mvt-ios" <<MVT
 #!/usr/bin/python3
 import importlib.util, os, sys
-spec = importlib.util.spec_from_file_location("falso", "$falso")
-falso = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(falso)
+origen = importlib.util.spec_from_file_location("falso", "$falso")
+falso = importlib.util.module_from_spec(origen)
+origen.loader.exec_module(falso)
 with open(os.path.join(os.environ["PIPX_FALSO"], "mvt"), "a") as f:
     f.write(" ".join(sys.argv[1:]) + "\\n")
 sys.stdout.write(falso.mvt_logo("2026.7.29"))
