@@ -1,8 +1,8 @@
 // How fast an extraction turns a backup into "Mis datos": every reader on a
 // backup that holds every database, with a Messages database of 1,000,000
-// messages in 5,000 conversations (one in ten kept, as from iOS 16 on, only
-// as an archived attributed string). The messages reader is then timed
-// against the sqlite3 command-line tool writing the same rows of the same
+// messages in 5,000 conversations, a tenth of them groups (one message in
+// ten kept, as from iOS 16 on, only as an archived attributed string). The messages reader is then timed
+// against the sqlite3 command-line tool writing the rows of the reader's own
 // query to CSV, by the clock and by processor time.
 
 #include "backupdata/Extraccion.h"
@@ -28,12 +28,6 @@ namespace {
 
 constexpr int kMensajes = 1000000;
 constexpr int kChats = 5000;
-
-// The messages reader's query, as it runs it.
-const char *const kConsulta =
-    "SELECT IFNULL(h.id,'Desconocido'), m.date, m.is_from_me, IFNULL(m.text,''), m.attributedBody FROM message m "
-    "LEFT JOIN handle h ON h.ROWID = m.handle_id WHERE (m.text IS NOT NULL AND m.text <> '') "
-    "OR m.attributedBody IS NOT NULL ORDER BY 1, m.date";
 
 bool crear(const QString &ruta, const QString &sql)
 {
@@ -75,6 +69,39 @@ bool crearCopia(const QString &c)
             "FROM (SELECT i, 'Mensaje de prueba número ' || i || ', con algo de texto como los de verdad' AS t FROM n)")
             .arg(kChats)
             .arg(serie(kChats), serie(kMensajes)));
+    if (!bien)
+        return false;
+    // The chats as an iPhone keeps them, with its indexes: one in ten a group
+    // (three or four people, half of them named), the rest 1:1 with the
+    // handle; half of what the person sent names no handle; one message in a
+    // thousand in no chat at all.
+    bien = crear(c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
+                 QStringLiteral(
+                     "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, "
+                     "style INTEGER, state INTEGER, account_id TEXT, properties BLOB, chat_identifier TEXT, "
+                     "service_name TEXT, room_name TEXT, account_login TEXT, is_archived INTEGER DEFAULT 0, "
+                     "last_addressed_handle TEXT, display_name TEXT, group_id TEXT);"
+                     "CREATE TABLE chat_handle_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
+                     "handle_id INTEGER REFERENCES handle (ROWID) ON DELETE CASCADE, UNIQUE(chat_id, handle_id));"
+                     "CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
+                     "message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, message_date INTEGER DEFAULT 0, "
+                     "PRIMARY KEY (chat_id, message_id));"
+                     "CREATE INDEX chat_handle_join_idx_handle_id ON chat_handle_join(handle_id);"
+                     "CREATE INDEX chat_message_join_idx_message_id_only ON chat_message_join(message_id);"
+                     "CREATE INDEX chat_message_join_idx_message_date_id_chat_id ON chat_message_join(chat_id, "
+                     "message_date, message_id);"
+                     "CREATE INDEX message_idx_handle ON message(handle_id, date);"
+                     "%1 INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name, display_name) "
+                     "SELECT i, 'SMS;-;' || i, CASE WHEN i % 10 = 0 THEN 43 ELSE 45 END, "
+                     "CASE WHEN i % 10 = 0 THEN 'chat' || (100000000 + i) ELSE '+346' || printf('%08d', i) END, "
+                     "'SMS', CASE WHEN i % 20 = 0 THEN 'Grupo ' || i END FROM n;"
+                     "%1 INSERT INTO chat_handle_join SELECT i, i FROM n;"
+                     "%1 INSERT OR IGNORE INTO chat_handle_join SELECT i, 1 + (i * 31) % %2 FROM n WHERE i % 10 = 0;"
+                     "%1 INSERT OR IGNORE INTO chat_handle_join SELECT i, 1 + (i * 57) % %2 FROM n WHERE i % 20 = 0;"
+                     "INSERT INTO chat_message_join SELECT handle_id, ROWID, date FROM message WHERE ROWID % 1000 <> 0;"
+                     "UPDATE message SET handle_id = 0 WHERE is_from_me = 1 AND ROWID % 4 = 1")
+                     .arg(serie(kChats))
+                     .arg(kChats));
     if (!bien)
         return false;
     // SQLite builds the blob from its parts: header, length byte, text, tail.
@@ -241,8 +268,9 @@ int main(int argc, char **argv)
     peer.setStandardOutputFile(dir.filePath(QStringLiteral("sqlite3.csv")));
     const double cpuHijos = procesadorHijos();
     reloj.restart();
-    peer.start(sqlite3, {QStringLiteral("-readonly"), QStringLiteral("-csv"),
-                         desde + QStringLiteral("/HomeDomain/Library/SMS/sms.db"), QString::fromLatin1(kConsulta)});
+    const QString sms = desde + QStringLiteral("/HomeDomain/Library/SMS/sms.db");
+    const QByteArray consulta = Extraccion::consultaDeMensajes(Extraccion::abrirPublico(sms));
+    peer.start(sqlite3, {QStringLiteral("-readonly"), QStringLiteral("-csv"), sms, QString::fromUtf8(consulta)});
     if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
         std::fprintf(stderr, "sqlite3 falló: %s\n", peer.readAllStandardError().constData());
         return 1;

@@ -10,7 +10,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <string.h>
 
 // The conversations of a backup as chat files: SMS and iMessage from the
@@ -285,54 +288,6 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
     return std::pair{escritor.escritos, escritor.chats};
 }
 
-// The conversations of the Messages database. Each message belongs to its
-// chat (a message sent from the iPhone often names no handle at all): a 1:1
-// chat is named after the other party's handle, as the handle alone named it
-// before; a group after its own name, else its participants. A message no
-// chat holds goes by its handle, or to "Desconocido".
-QByteArray consultaDeMensajes(const BaseDeDatos &base)
-{
-    using Extraccion::columnaOpcional;
-    const QByteArray cuerpo = "IFNULL(m.text,''), " + columnaOpcional(base, "message", "m", "attributedBody");
-    const QByteArray donde = " WHERE (m.text IS NOT NULL AND m.text <> '') OR " + columnaOpcional(base, "message", "m", "attributedBody")
-                             + " IS NOT NULL ORDER BY 1, m.date";
-    if (!Extraccion::hayTabla(base, "chat") || !Extraccion::hayTabla(base, "chat_message_join")) {
-        return "SELECT IFNULL(h.id,'Desconocido'), m.date, m.is_from_me, " + cuerpo
-               + ", IFNULL(h.id,'Desconocido'), IFNULL(h.id,'Desconocido') FROM message m "
-                 "LEFT JOIN handle h ON h.ROWID = m.handle_id"
-               + donde;
-    }
-    const bool conGente = Extraccion::hayTabla(base, "chat_handle_join");
-    const QByteArray gente = conGente ? "SELECT j.chat_id AS chat, h.id AS id FROM chat_handle_join j "
-                                        "JOIN handle h ON h.ROWID = j.handle_id"
-                                      : "SELECT NULL AS chat, NULL AS id WHERE 0";
-    const QByteArray estilo = columnaOpcional(base, "chat", "c", "style");
-    const QByteArray titulo = columnaOpcional(base, "chat", "c", "display_name");
-    const QByteArray identificador = columnaOpcional(base, "chat", "c", "chat_identifier");
-    // A group's rows are kept apart by the chat's own number, after every
-    // handle in the order (U+10FFFF sorts last), so that no 1:1 chat loses
-    // its name to a group that happens to share it.
-    return "WITH gente AS (" + gente
-           + "), "
-             "cuantos AS (SELECT chat, COUNT(DISTINCT id) AS n, MIN(id) AS uno FROM gente GROUP BY chat), "
-             "conv AS (SELECT c.ROWID AS id, ("
-           + estilo + " = 43 OR IFNULL(k.n,0) > 1) AS grupo, " + titulo + " AS titulo, " + identificador
-           + " AS identificador, k.uno AS uno FROM chat c LEFT JOIN cuantos k ON k.chat = c.ROWID), "
-             "nombres AS (SELECT id, grupo, CASE WHEN grupo THEN COALESCE(NULLIF(titulo,''), "
-             "(SELECT group_concat(id, ', ') FROM (SELECT DISTINCT g.id AS id FROM gente g WHERE g.chat = conv.id "
-             "ORDER BY g.id)), NULLIF(identificador,''), 'Grupo') "
-             "ELSE COALESCE(uno, NULLIF(identificador,'')) END AS nombre FROM conv), "
-             "enchat AS (SELECT message_id, MIN(chat_id) AS chat FROM chat_message_join GROUP BY message_id) "
-             "SELECT CASE WHEN v.grupo THEN char(1114111) || v.id ELSE COALESCE(v.nombre, h.id, 'Desconocido') END, "
-             "m.date, m.is_from_me, "
-           + cuerpo
-           + ", COALESCE(v.nombre, h.id, 'Desconocido'), "
-             "CASE WHEN v.grupo THEN IFNULL(h.id,'Desconocido') ELSE COALESCE(v.nombre, h.id, 'Desconocido') END "
-             "FROM message m LEFT JOIN enchat e ON e.message_id = m.ROWID LEFT JOIN nombres v ON v.id = e.chat "
-             "LEFT JOIN handle h ON h.ROWID = m.handle_id"
-           + donde;
-}
-
 // One WhatsApp store into its chats folder; the summary part, or none.
 std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombre, const QString &carpeta)
 {
@@ -371,9 +326,119 @@ std::optional<QString> mediosDeWhatsApp(const QString &medios, const QString &no
     return QStringLiteral("%1: %2 fotos, audios y vídeos").arg(nombre).arg(cuantos);
 }
 
+// Each message's chat (the lowest when several hold it), read whole from
+// chat_message_join in one plain scan and handed to the query through a
+// function of this connection. Joined in SQL, every message cost a search in
+// the join's message_id index and a fetch of its row: most of the reading's
+// time on a large database.
+class ChatsDeMensajes
+{
+public:
+    // Registers chat_del_mensaje(rowid) on the connection, which keeps the
+    // table until it closes; false when the table could not be read.
+    static bool registrar(const BaseDeDatos &base)
+    {
+        auto chats = std::make_unique<ChatsDeMensajes>();
+        sqlite3_stmt *s = nullptr;
+        if (sqlite3_prepare_v2(base.nativa(), "SELECT message_id, chat_id FROM chat_message_join", -1, &s, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return false;
+        }
+        int paso = SQLITE_ROW;
+        for (qint64 n = 0; (paso = sqlite3_step(s)) == SQLITE_ROW; ++n) {
+            if (sqlite3_column_type(s, 0) == SQLITE_INTEGER && sqlite3_column_type(s, 1) == SQLITE_INTEGER)
+                chats->pares.emplace_back(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
+            if ((n & 0xffff) == 0xffff && !Extraccion::seguir())
+                break;
+        }
+        sqlite3_finalize(s);
+        if (paso != SQLITE_DONE)
+            return false;
+        std::sort(chats->pares.begin(), chats->pares.end());
+        // Sorted by message and then chat, the first of each message is its
+        // lowest chat.
+        chats->pares.erase(std::unique(chats->pares.begin(), chats->pares.end(),
+                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
+                           chats->pares.end());
+        chats->pares.shrink_to_fit();
+        return sqlite3_create_function_v2(base.nativa(), "chat_del_mensaje", 1,
+                                          SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, chats.release(),
+                                          &ChatsDeMensajes::llamada, nullptr, nullptr,
+                                          [](void *p) { delete static_cast<ChatsDeMensajes *>(p); })
+               == SQLITE_OK;
+    }
+
+private:
+    static void llamada(sqlite3_context *contexto, int, sqlite3_value **valores)
+    {
+        const auto *chats = static_cast<const ChatsDeMensajes *>(sqlite3_user_data(contexto));
+        if (sqlite3_value_type(valores[0]) != SQLITE_INTEGER) {
+            sqlite3_result_null(contexto);
+            return;
+        }
+        const qint64 mensaje = sqlite3_value_int64(valores[0]);
+        const auto donde = std::lower_bound(chats->pares.begin(), chats->pares.end(), mensaje,
+                                            [](const auto &par, qint64 m) { return par.first < m; });
+        if (donde == chats->pares.end() || donde->first != mensaje)
+            sqlite3_result_null(contexto);
+        else
+            sqlite3_result_int64(contexto, donde->second);
+    }
+
+    std::vector<std::pair<qint64, qint64>> pares;
+};
+
 } // namespace
 
 namespace Extraccion {
+
+// The conversations of the Messages database. Each message belongs to its
+// chat (a message sent from the iPhone often names no handle at all): a 1:1
+// chat is named after the other party's handle, as the handle alone named it
+// before; a group after its own name, else its participants. A message no
+// chat holds goes by its handle, or to "Desconocido".
+QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDelMensaje)
+{
+    const QByteArray cuerpo = "IFNULL(m.text,''), " + columnaOpcional(base, "message", "m", "attributedBody");
+    const QByteArray donde = " WHERE (m.text IS NOT NULL AND m.text <> '') OR " + columnaOpcional(base, "message", "m", "attributedBody")
+                             + " IS NOT NULL ORDER BY 1, m.date";
+    if (!hayTabla(base, "chat") || !hayTabla(base, "chat_message_join")) {
+        return "SELECT IFNULL(h.id,'Desconocido'), m.date, m.is_from_me, " + cuerpo
+               + ", IFNULL(h.id,'Desconocido'), IFNULL(h.id,'Desconocido') FROM message m "
+                 "LEFT JOIN handle h ON h.ROWID = m.handle_id"
+               + donde;
+    }
+    const bool conGente = hayTabla(base, "chat_handle_join");
+    const QByteArray gente = conGente ? "SELECT j.chat_id AS chat, h.id AS id FROM chat_handle_join j "
+                                        "JOIN handle h ON h.ROWID = j.handle_id"
+                                      : "SELECT NULL AS chat, NULL AS id WHERE 0";
+    const QByteArray estilo = columnaOpcional(base, "chat", "c", "style");
+    const QByteArray titulo = columnaOpcional(base, "chat", "c", "display_name");
+    const QByteArray identificador = columnaOpcional(base, "chat", "c", "chat_identifier");
+    // A group's rows are kept apart by the chat's own number, after every
+    // handle in the order (U+10FFFF sorts last), so that no 1:1 chat loses
+    // its name to a group that happens to share it.
+    return "WITH gente AS (" + gente
+           + "), "
+             "cuantos AS (SELECT chat, COUNT(DISTINCT id) AS n, MIN(id) AS uno FROM gente GROUP BY chat), "
+             "conv AS (SELECT c.ROWID AS id, ("
+           + estilo + " = 43 OR IFNULL(k.n,0) > 1) AS grupo, " + titulo + " AS titulo, " + identificador
+           + " AS identificador, k.uno AS uno FROM chat c LEFT JOIN cuantos k ON k.chat = c.ROWID), "
+             "nombres AS MATERIALIZED (SELECT id, grupo, CASE WHEN grupo THEN COALESCE(NULLIF(titulo,''), "
+             "(SELECT group_concat(id, ', ') FROM (SELECT DISTINCT g.id AS id FROM gente g WHERE g.chat = conv.id "
+             "ORDER BY g.id)), NULLIF(identificador,''), 'Grupo') "
+             "ELSE COALESCE(uno, NULLIF(identificador,'')) END AS nombre FROM conv) "
+             "SELECT CASE WHEN v.grupo THEN char(1114111) || v.id ELSE COALESCE(v.nombre, h.id, 'Desconocido') END, "
+             "m.date, m.is_from_me, "
+           + cuerpo
+           + ", COALESCE(v.nombre, h.id, 'Desconocido'), "
+             "CASE WHEN v.grupo THEN IFNULL(h.id,'Desconocido') ELSE COALESCE(v.nombre, h.id, 'Desconocido') END "
+             "FROM message m LEFT JOIN nombres v ON v.id = "
+           + chatDelMensaje + " "
+             "LEFT JOIN handle h ON h.ROWID = m.handle_id"
+           + donde;
+}
 
 std::optional<QString> mensajes(const QString &desde, const QString &a)
 {
@@ -387,7 +452,12 @@ std::optional<QString> mensajes(const QString &desde, const QString &a)
     }
     // From iOS 16 on most texts are only in attributedBody.
     QString fallo;
-    const auto leidos = leerChats(base, consultaDeMensajes(base), SinTexto::Archivado,
+    const QByteArray consulta = hayTabla(base, "chat_message_join") && ChatsDeMensajes::registrar(base)
+                                    ? consultaDeMensajes(base, QByteArrayLiteral("chat_del_mensaje(m.ROWID)"))
+                                    : consultaDeMensajes(base);
+    if (!seguir())
+        return std::nullopt;
+    const auto leidos = leerChats(base, consulta, SinTexto::Archivado,
                                   CarpetaDatos::carpetaMensajes(a), &fallo);
     if (!leidos) {
         noPudeLeer(*ruta, fallo);

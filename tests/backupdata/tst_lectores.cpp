@@ -370,6 +370,9 @@ private Q_SLOTS:
                  "(9, 'm9', 'grupo sin nombre', 0, 726000000000000000, 1), "
                  "(10, 'm10', 'vale', 1, 726000060000000000, 0), "
                  "(11, 'm11', 'sin chat', 0, 726000000000000000, 1)",
+                 // A message two chats hold goes to the first of them,
+                 // whatever order the join table keeps.
+                 "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES (3, 1, 0), (4, 2, 0)",
                  "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES "
                  "(1, 1, 0), (1, 2, 0), (2, 3, 0), (2, 4, 0), (2, 5, 0), (3, 6, 0), (3, 7, 0), (3, 8, 0), (4, 9, 0), "
                  "(4, 10, 0)"})));
