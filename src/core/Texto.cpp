@@ -1,6 +1,8 @@
 #include "core/Texto.h"
 
 #include <QStringDecoder>
+#include <QtEndian>
+#include <QtAlgorithms>
 #include <QTextBoundaryFinder>
 
 #include <cstring>
@@ -22,13 +24,23 @@ bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)
     const unsigned char *const fin = p + n;
     while (p < fin) {
         if (faltan == 0) {
-            // Text is mostly ASCII: 32 bytes at a time while it is.
+            // Text is mostly ASCII: 32 bytes at a time while it is, then
+            // straight to the first byte that is not, so that a text with an
+            // accent every line is not walked a byte at a time up to each.
             while (fin - p >= 32) {
                 quint64 ocho[4];
                 std::memcpy(ocho, p, 32);
                 if ((ocho[0] | ocho[1] | ocho[2] | ocho[3]) & 0x8080808080808080ULL)
                     break;
                 p += 32;
+            }
+            while (fin - p >= 8) {
+                const quint64 altos = qFromLittleEndian<quint64>(p) & 0x8080808080808080ULL;
+                if (altos) {
+                    p += qCountTrailingZeroBits(altos) / 8;
+                    break;
+                }
+                p += 8;
             }
             if (p == fin)
                 break;
