@@ -47,6 +47,16 @@ bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)
             const unsigned char c = *p++;
             if (c < 0x80)
                 continue;
+            // A whole accented letter of two bytes, or a character of three
+            // outside the ranges below, at once: the common case of text.
+            if (c >= 0xC2 && c <= 0xDF && p < fin && (*p & 0xC0) == 0x80) {
+                ++p;
+                continue;
+            }
+            if (c >= 0xE1 && c <= 0xEF && c != 0xED && fin - p >= 2 && (p[0] & 0xC0) == 0x80 && (p[1] & 0xC0) == 0x80) {
+                p += 2;
+                continue;
+            }
             // The ranges of the second byte rule out overlong forms,
             // surrogates and code points past U+10FFFF, as the decoder does.
             minimo = 0x80;

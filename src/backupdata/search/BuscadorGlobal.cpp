@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -306,8 +307,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each file is opened by its name in the open folder: the path is not
     // walked again for each.
     const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
-    std::function<std::optional<ResultadoGlobal>(const Chat &)> uno =
-        [&](const Chat &chat) -> std::optional<ResultadoGlobal> {
+    auto uno = [&](const Chat &chat) -> std::optional<ResultadoGlobal> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
         thread_local Bufer bufer;
@@ -361,10 +361,15 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
         h.fichero = prefijo + chat.mostrado;
         return h;
     };
-    const QList<std::optional<ResultadoGlobal>> hallados = QtConcurrent::blockingMapped(&hilos(), chats, uno);
-    for (const auto &h : hallados) {
+    // Each hit is written in its file's place and moved into the list from
+    // there: no copies through a reduction.
+    std::vector<std::optional<ResultadoGlobal>> hallados(size_t(chats.size()));
+    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<ResultadoGlobal> &hallado) {
+        hallado = uno(chats.at(&hallado - hallados.data()));
+    });
+    for (auto &h : hallados) {
         if (h)
-            r.append(*h);
+            r.append(std::move(*h));
     }
 }
 
