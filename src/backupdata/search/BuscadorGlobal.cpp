@@ -22,14 +22,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <dirent.h>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -209,8 +210,8 @@ std::optional<QByteArrayView> leerEnBufer(int fd, const struct stat &info, Bufer
         const ssize_t n = ::read(fd, b.bytes.data() + leidos, size_t(capacidad - leidos));
         if (n < 0 && errno == EINTR)
             continue;
-        // Opened without blocking, which a regular file ignores but on the
-        // rare file system that answers so.
+        // Opened without blocking, which a regular file ignores; a file
+        // system that answers EAGAIN all the same gets a blocking read.
         if (n < 0 && errno == EAGAIN) {
             const int banderas = ::fcntl(fd, F_GETFL);
             if (banderas >= 0 && ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK) == 0)
