@@ -33,17 +33,26 @@ std::optional<QString> RutaSegura::ficheroDentroDe(const QString &ruta, const QS
     return real;
 }
 
-int RutaSegura::abrirRegular(const QString &ruta)
+int RutaSegura::abrirRegular(const QString &ruta, struct stat *info, bool bloqueante)
+{
+    return abrirRegularEn(AT_FDCWD, QFile::encodeName(ruta).constData(), info, bloqueante);
+}
+
+int RutaSegura::abrirRegularEn(int carpeta, const char *nombre, struct stat *info, bool bloqueante)
 {
     // Without O_NONBLOCK, opening a pipe waits for a writer that never comes.
-    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(carpeta, nombre, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct stat propia {};
+    if (!info)
+        info = &propia;
+    if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
         ::close(fd);
         return -1;
     }
+    if (!bloqueante)
+        return fd;
     const int banderas = ::fcntl(fd, F_GETFL);
     if (banderas >= 0)
         ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK);

@@ -1,6 +1,8 @@
 #include "core/Texto.h"
 
 #include <QStringDecoder>
+#include <QtEndian>
+#include <QtAlgorithms>
 #include <QTextBoundaryFinder>
 
 #include <cstring>
@@ -22,7 +24,9 @@ bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)
     const unsigned char *const fin = p + n;
     while (p < fin) {
         if (faltan == 0) {
-            // Text is mostly ASCII: 32 bytes at a time while it is.
+            // Text is mostly ASCII: 32 bytes at a time while it is, then
+            // straight to the first byte that is not, so that a text with an
+            // accent every line is not walked a byte at a time up to each.
             while (fin - p >= 32) {
                 quint64 ocho[4];
                 std::memcpy(ocho, p, 32);
@@ -30,11 +34,29 @@ bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)
                     break;
                 p += 32;
             }
+            while (fin - p >= 8) {
+                const quint64 altos = qFromLittleEndian<quint64>(p) & 0x8080808080808080ULL;
+                if (altos) {
+                    p += qCountTrailingZeroBits(altos) / 8;
+                    break;
+                }
+                p += 8;
+            }
             if (p == fin)
                 break;
             const unsigned char c = *p++;
             if (c < 0x80)
                 continue;
+            // A whole accented letter of two bytes, or a character of three
+            // outside the ranges below, at once: the common case of text.
+            if (c >= 0xC2 && c <= 0xDF && p < fin && (*p & 0xC0) == 0x80) {
+                ++p;
+                continue;
+            }
+            if (c >= 0xE1 && c <= 0xEF && c != 0xED && fin - p >= 2 && (p[0] & 0xC0) == 0x80 && (p[1] & 0xC0) == 0x80) {
+                p += 2;
+                continue;
+            }
             // The ranges of the second byte rule out overlong forms,
             // surrogates and code points past U+10FFFF, as the decoder does.
             minimo = 0x80;

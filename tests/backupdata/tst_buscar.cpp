@@ -26,6 +26,34 @@ void escribir(const QString &ruta, const QString &texto)
     f.write(texto.toUtf8());
 }
 
+// The chat hits of a folder found the plain way, each file listed as QDir
+// sorts it, read whole, decoded and searched as text: what the quick look at
+// the bytes must always agree with.
+QStringList comoLecturaEntera(const QString &carpeta, const QString &consulta)
+{
+    const Texto::Busqueda b(consulta);
+    QStringList hallados;
+    for (const QFileInfo &info : QDir(carpeta).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (info.suffix() != QLatin1String("txt"))
+            continue;
+        QFile f(info.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const auto texto = Texto::utf8Estricto(f.readAll());
+        if (!texto || !b.esta(*texto))
+            continue;
+        QString extracto;
+        for (const QString &l : texto->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (b.esta(l)) {
+                extracto = Texto::cortar(l, BuscadorGlobal::kLargoExtracto);
+                break;
+            }
+        }
+        hallados << info.completeBaseName() + QLatin1Char('|') + extracto + QLatin1Char('|') + info.filePath();
+    }
+    return hallados;
+}
+
 QString cuenta(const QList<ResultadoGlobal> &r)
 {
     QStringList partes;
@@ -61,6 +89,10 @@ private Q_SLOTS:
     void otrasFormasDeLasLetras();
     void indiceCambiadoSeVuelveALeer();
     void unaPersonaUnResultado();
+    void chatsComoLaLecturaEntera_data();
+    void chatsComoLaLecturaEntera();
+    void validadorComoElDecodificador_data();
+    void validadorComoElDecodificador();
 
 private:
     void escribirIndice(const QString &carpeta, const QJsonArray &fichas);
@@ -453,6 +485,111 @@ void TestBuscar::unaPersonaUnResultado()
     const auto correo = BuscadorGlobal::buscarEn(QStringLiteral("ana@"), misDatos, QString());
     QCOMPARE(correo.size(), 1);
     QCOMPARE(correo.first().extracto, QStringLiteral("Ana · Ruiz · ana@ruiz.es"));
+}
+
+// Chat files are searched as bytes, stopping at what they need: the hits,
+// their order and their lines are those of reading each file whole.
+void TestBuscar::chatsComoLaLecturaEntera_data()
+{
+    QTest::addColumn<QStringList>("nombres");
+    QTest::addColumn<QByteArrayList>("contenidos");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<int>("hallados");
+    // Lines that never hold the queries below, past the first megabyte.
+    QByteArray relleno;
+    for (int i = 0; relleno.size() < 1100 * 1024; ++i)
+        relleno += "[" + QByteArray::number(i) + "] Ana: nada por aquí, ni una palabra buscada\n";
+    const QByteArrayList acentos{"[1] Ana: Qu\xc3\xa9 tal el CAF\xc3\x89\n[2] YO: caf\xc3\xa9 solo\n",
+                                 "[1] Luis: cafe\xcc\x81 con la tilde aparte\n", "[1] Eva: Cafeter\xc3\xad" "a\n",
+                                 "[1] Teo: un cafe sin tilde\n"};
+    const QStringList cuatro{QStringLiteral("Ana"), QStringLiteral("Luis"), QStringLiteral("Eva"), QStringLiteral("Teo")};
+    QTest::newRow("con tilde") << cuatro << acentos << "café" << 2;
+    QTest::newRow("con tilde, en mayúsculas") << cuatro << acentos << "CAFÉ" << 2;
+    QTest::newRow("sin tilde") << cuatro << acentos << "cafe" << 2;
+    const QByteArrayList mezcla{"[1] Ana: un TEXTO\n", "[1] Luis: otro tExTo\n[2] YO: texto\n", "[1] Eva: sin nada\n",
+                                "[1] Teo: texto\xcc\x81 con tilde aparte\n"};
+    QTest::newRow("mayúsculas mezcladas") << cuatro << mezcla << "TeXto" << 2;
+    const QStringList dos{QStringLiteral("Ana"), QStringLiteral("Luis")};
+    QTest::newRow("solo pasado el primer mega")
+        << dos << QByteArrayList{relleno + "[x] Ana: una zarzamora al fin\n", relleno} << "zarzamora" << 1;
+    QTest::newRow("pasado el primer mega, en mayúsculas")
+        << dos << QByteArrayList{relleno + "[x] Ana: una ZarzaMora al fin\n", "[x] Luis: zarzamora\n"} << "ZARZAMORA"
+        << 2;
+    QTest::newRow("UTF-8 roto antes del hallazgo")
+        << dos << QByteArrayList{"[1] Ana: \xff\n[2] Ana: zarzamora\n", "[1] Luis: zarzamora\n"} << "zarzamora" << 1;
+    QTest::newRow("UTF-8 roto después del hallazgo")
+        << dos << QByteArrayList{"[1] Ana: zarzamora\n[2] Ana: \xc3(\n", "[1] Luis: zarzamora\n"} << "zarzamora" << 1;
+    QTest::newRow("UTF-8 roto pasado el primer mega, tras el hallazgo")
+        << dos << QByteArrayList{"[1] Ana: zarzamora\n" + relleno + "[2] Ana: \xed\xa0\x80\n", "[1] Luis: zarzamora\n"}
+        << "zarzamora" << 1;
+    QTest::newRow("un carácter a medias al final")
+        << dos << QByteArrayList{"[1] Ana: zarzamora\n[2] Ana: caf\xc3", "[1] Luis: zarzamora\n"} << "zarzamora" << 1;
+    QTest::newRow("marca de orden de bytes y CR LF")
+        << dos << QByteArrayList{"\xef\xbb\xbf[1] Ana: hola\r\n[2] YO: adi\xc3\xb3s\r\n", "\xef\xbb\xbf\r\n[1] Luis: \xc2\xbfhola?\r\n"}
+        << "hola" << 2;
+    QTest::newRow("nombres en su orden")
+        << QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("Ñu"), QStringLiteral("álvaro"),
+                       QStringLiteral("Zoe"), QStringLiteral("_x"), QStringLiteral("10"), QStringLiteral("9"),
+                       QStringLiteral(".oculto"), QStringLiteral("+34 600 000 000")}
+        << QByteArrayList(10, "[1] YO: hola\n") << "hola" << 10;
+}
+
+void TestBuscar::chatsComoLaLecturaEntera()
+{
+    QFETCH(QStringList, nombres);
+    QFETCH(QByteArrayList, contenidos);
+    QFETCH(QString, consulta);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QString mensajes = misDatos + QStringLiteral("/Mensajes");
+    QVERIFY(QDir().mkpath(mensajes + QStringLiteral("/carpeta.txt")));
+    for (qsizetype i = 0; i < nombres.size(); ++i) {
+        QFile f(mensajes + QLatin1Char('/') + nombres.at(i) + QStringLiteral(".txt"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(contenidos.at(i)), contenidos.at(i).size());
+    }
+    const QStringList esperados = comoLecturaEntera(mensajes, consulta);
+    QTEST(int(esperados.size()), "hallados");
+    QStringList hallados;
+    for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
+        hallados << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
+    QCOMPARE(hallados, esperados);
+}
+
+// The UTF-8 check jumps over runs of ASCII: a wrong or cut sequence is still
+// caught wherever it falls in a run, whole or fed in pieces.
+void TestBuscar::validadorComoElDecodificador_data()
+{
+    QTest::addColumn<QByteArray>("secuencia");
+    QTest::newRow("nada") << QByteArray();
+    QTest::newRow("dos bytes") << QByteArray("\xc3\xa9");
+    QTest::newRow("tres bytes") << QByteArray("\xe2\x82\xac");
+    QTest::newRow("cuatro bytes") << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("continuación suelta") << QByteArray("\x80");
+    QTest::newRow("inicio sin continuación") << QByteArray("\xc3");
+    QTest::newRow("tres a medias") << QByteArray("\xe2\x82");
+    QTest::newRow("forma larga") << QByteArray("\xc0\xaf");
+    QTest::newRow("mitad de un par") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("más allá de U+10FFFF") << QByteArray("\xf4\x90\x80\x80");
+    QTest::newRow("byte FF") << QByteArray("\xff");
+}
+
+void TestBuscar::validadorComoElDecodificador()
+{
+    QFETCH(QByteArray, secuencia);
+    for (int antes = 0; antes < 72; ++antes) {
+        for (const QByteArray &despues : {QByteArray(), QByteArray(45, 'z')}) {
+            const QByteArray texto = QByteArray(antes, 'a') + secuencia + despues;
+            const bool esperado = Texto::utf8Estricto(texto).has_value();
+            Texto::ValidadorUtf8 entero;
+            QCOMPARE(entero.anadir(texto.constData(), texto.size()) && entero.valido(), esperado);
+            Texto::ValidadorUtf8 aTrozos;
+            bool bien = true;
+            for (qsizetype i = 0; i < texto.size(); i += 7)
+                bien = aTrozos.anadir(texto.constData() + i, qMin<qsizetype>(7, texto.size() - i)) && bien;
+            QCOMPARE(bien && aTrozos.valido(), esperado);
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBuscar)

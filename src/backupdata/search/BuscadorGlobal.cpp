@@ -19,13 +19,18 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
@@ -190,20 +195,14 @@ struct Bufer
     QString texto;
 };
 
-// The bytes of a regular file, in the thread's room; none when it cannot be
-// read.
-std::optional<QByteArrayView> leerEnBufer(const QString &ruta, Bufer &b)
+// The bytes of the regular file open as `fd`, of which fstat told `info`,
+// in the thread's room; none when it cannot be read. Closes `fd`. With the
+// open and the fstat, four calls a file: one read, and close.
+std::optional<QByteArrayView> leerEnBufer(int fd, const struct stat &info, Bufer &b)
 {
-    const int fd = RutaSegura::abrirRegular(ruta);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
+    const qsizetype tamano = qsizetype(info.st_size);
     // One byte more than the size says tells a file that grew since.
-    qsizetype capacidad = qsizetype(info.st_size) + 1;
+    qsizetype capacidad = tamano + 1;
     qsizetype leidos = 0;
     for (;;) {
         if (b.bytes.size() < capacidad)
@@ -211,6 +210,13 @@ std::optional<QByteArrayView> leerEnBufer(const QString &ruta, Bufer &b)
         const ssize_t n = ::read(fd, b.bytes.data() + leidos, size_t(capacidad - leidos));
         if (n < 0 && errno == EINTR)
             continue;
+        // Opened without blocking, which a regular file ignores; a file
+        // system that answers EAGAIN all the same gets a blocking read.
+        if (n < 0 && errno == EAGAIN) {
+            const int banderas = ::fcntl(fd, F_GETFL);
+            if (banderas >= 0 && ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK) == 0)
+                continue;
+        }
         if (n < 0) {
             ::close(fd);
             return std::nullopt;
@@ -220,6 +226,8 @@ std::optional<QByteArrayView> leerEnBufer(const QString &ruta, Bufer &b)
         leidos += n;
         if (leidos == capacidad)
             capacidad *= 2;
+        else if (leidos == tamano)
+            break;   // short of what was asked, right at the end: no call more to hear it
     }
     ::close(fd);
     return QByteArrayView(b.bytes.constData(), leidos);
@@ -238,36 +246,69 @@ std::optional<QStringView> decodificar(QByteArrayView bytes, Bufer &b)
     return QStringView(inicio, fin - inicio);
 }
 
-// The chat files of a folder, each as shown and as opened: regular files, and
-// links only to a file that lies inside the folder (opened by its real path).
-// Pipes and devices are left out.
-using Chat = std::pair<QString, QString>;
-
-QList<Chat> chatsDe(const QString &carpeta)
+// A chat file: its name as on disk and as shown, and for a link the real
+// path of the file it leads to (opened in its place), empty for the file
+// itself.
+struct Chat
 {
-    QList<Chat> rutas;
-    const QDir dir(carpeta);
-    for (const QFileInfo &info : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (!info.fileName().endsWith(QLatin1String(".txt")))
+    QByteArray nombre;
+    QString mostrado;
+    QString real;
+};
+
+// The chat files of the folder open as `dir` (hidden ones too), by name with
+// letter case aside, as the hits of a folder have always come: regular
+// files, and links only to a file that lies inside the folder. Pipes and
+// devices are left out. The listing's own file types spare a stat per file.
+QList<Chat> chatsDe(DIR *dir, const QString &carpeta, const QString &prefijo)
+{
+    QList<Chat> chats;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray nombre(e->d_name);
+        if (!nombre.endsWith(".txt"))
             continue;
-        if (info.isSymLink()) {
-            if (const auto real = RutaSegura::ficheroDentroDe(info.filePath(), carpeta))
-                rutas.append({info.filePath(), *real});
-        } else if (info.isFile()) {
-            rutas.append({info.filePath(), info.filePath()});
+        const QString mostrado = QFile::decodeName(nombre);
+        unsigned char tipo = e->d_type;
+        if (tipo == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            tipo = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+        }
+        if (tipo == DT_REG) {
+            chats.append({nombre, mostrado, QString()});
+        } else if (tipo == DT_LNK) {
+            if (const auto real = RutaSegura::ficheroDentroDe(prefijo + mostrado, carpeta))
+                chats.append({nombre, mostrado, *real});
         }
     }
-    return rutas;
+    std::sort(chats.begin(), chats.end(), [](const Chat &a, const Chat &b) {
+        const int r = a.mostrado.compare(b.mostrado, Qt::CaseInsensitive);
+        return r != 0 ? r < 0 : a.nombre < b.nombre;
+    });
+    return chats;
 }
 
 void buscarChats(const QString &carpeta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
                  const Criba &criba, const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
 {
-    if (!QFileInfo(carpeta).isDir())
+    const int fdCarpeta = ::open(QFile::encodeName(carpeta).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fdCarpeta < 0)
         return;
-    const QList<Chat> chats = chatsDe(carpeta);
-    std::function<std::optional<ResultadoGlobal>(const Chat &)> uno =
-        [&](const Chat &chat) -> std::optional<ResultadoGlobal> {
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fdCarpeta), ::closedir);
+    if (!dir) {
+        ::close(fdCarpeta);
+        return;
+    }
+    // A hit's path as the folder's listing has always given it.
+    QString prefijo = QDir(carpeta).path();
+    if (!prefijo.endsWith(QLatin1Char('/')))
+        prefijo += QLatin1Char('/');
+    // Each file is opened by its name in the open folder: the path is not
+    // walked again for each.
+    const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
+    auto uno = [&](const Chat &chat) -> std::optional<ResultadoGlobal> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
         thread_local Bufer bufer;
@@ -276,7 +317,12 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
             if (bufer.bytes.size() > kRetenido)
                 bufer = Bufer{};
         });
-        const auto bytes = leerEnBufer(chat.second, bufer);
+        struct stat info {};
+        const int fd = chat.real.isEmpty() ? RutaSegura::abrirRegularEn(fdCarpeta, chat.nombre.constData(), &info, false)
+                                           : RutaSegura::abrirRegular(chat.real, &info, false);
+        if (fd < 0)
+            return std::nullopt;
+        const auto bytes = leerEnBufer(fd, info, bufer);
         // Most files do not hold the query: those are never decoded.
         if (!bytes || !criba.puedeEstar(*bytes))
             return std::nullopt;
@@ -311,15 +357,20 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
         ResultadoGlobal h;
         h.tipo = tipo;
         h.icono = icono;
-        h.titulo = CarpetaDatos::nombreDeChat(chat.first);
+        h.titulo = CarpetaDatos::nombreDeChat(chat.mostrado);
         h.extracto = extracto;
-        h.fichero = chat.first;
+        h.fichero = prefijo + chat.mostrado;
         return h;
     };
-    const QList<std::optional<ResultadoGlobal>> hallados = QtConcurrent::blockingMapped(&hilos(), chats, uno);
-    for (const auto &h : hallados) {
+    // Each hit is written in its file's place and moved into the list from
+    // there: no copies through a reduction.
+    std::vector<std::optional<ResultadoGlobal>> hallados(size_t(chats.size()));
+    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<ResultadoGlobal> &hallado) {
+        hallado = uno(chats.at(&hallado - hallados.data()));
+    });
+    for (auto &h : hallados) {
         if (h)
-            r.append(*h);
+            r.append(std::move(*h));
     }
 }
 
