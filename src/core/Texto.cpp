@@ -33,6 +33,9 @@ bool conAvx2()
 // their halves, and the third and fourth bytes of a long character against
 // the bytes two and three places back. The blocks start on a character; one
 // cut by the end of the last block is not judged, its rest lies beyond.
+// Every block goes through the whole check, ASCII or not: skipping ASCII
+// blocks costs more in mispredicted branches, in text with an accent every
+// few words, than the check it saves.
 __attribute__((target("avx2"))) bool bloquesUtf8(const unsigned char *p, qsizetype bloques)
 {
     // What can be wrong with a pair of bytes: the tables give, for the
@@ -78,10 +81,6 @@ __attribute__((target("avx2"))) bool bloquesUtf8(const unsigned char *p, qsizety
         const __m256i atras1 = _mm256_alignr_epi8(ahora, cruce, 15);
         const __m256i atras2 = _mm256_alignr_epi8(ahora, cruce, 14);
         const __m256i atras3 = _mm256_alignr_epi8(ahora, cruce, 13);
-        if (_mm256_movemask_epi8(_mm256_or_si256(ahora, atras3)) == 0) {
-            antes = ahora;
-            continue;
-        }
         const __m256i a = _mm256_shuffle_epi8(altoPrimero, _mm256_and_si256(_mm256_srli_epi16(atras1, 4), mitadBaja));
         const __m256i c = _mm256_shuffle_epi8(bajoPrimero, _mm256_and_si256(atras1, mitadBaja));
         const __m256i d = _mm256_shuffle_epi8(altoSegundo, _mm256_and_si256(_mm256_srli_epi16(ahora, 4), mitadBaja));

@@ -179,16 +179,21 @@ public:
         qsizetype i = 1;
 #ifdef __SSE2__
         // Sixteen places at a time: each byte against the mark, the one
-        // before it against a line feed.
+        // before it against a line feed. Each place adds its hits in a byte
+        // of its own, summed before a byte could overflow, so that no branch
+        // hangs on where the lines end.
         const __m128i salto = _mm_set1_epi8('\n');
         const __m128i buscada = _mm_set1_epi8(marca);
-        for (; i + 16 <= n; i += 16) {
-            const __m128i estos = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            const __m128i previos = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
-            for (unsigned m = unsigned(_mm_movemask_epi8(
-                     _mm_and_si128(_mm_cmpeq_epi8(estos, buscada), _mm_cmpeq_epi8(previos, salto))));
-                 m; m &= m - 1)
-                ++aqui;
+        const __m128i cero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            __m128i porLugar = cero;
+            for (int vueltas = 0; vueltas < 255 && i + 16 <= n; ++vueltas, i += 16) {
+                const __m128i estos = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                const __m128i previos = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
+                porLugar = _mm_sub_epi8(porLugar, _mm_and_si128(_mm_cmpeq_epi8(estos, buscada), _mm_cmpeq_epi8(previos, salto)));
+            }
+            const __m128i sumas = _mm_sad_epu8(porLugar, cero);
+            aqui += _mm_cvtsi128_si32(sumas) + _mm_extract_epi16(sumas, 4);
         }
 #endif
         const char buscado = marca;
