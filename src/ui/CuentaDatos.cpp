@@ -333,9 +333,12 @@ struct Companeros
 };
 
 // Chat files are many: they are read on a pool of their own, several at once.
+// Most of a chat's cost is the system's (opening, reading, closing), which
+// goes on scaling up to eight threads; and chats no longer in memory wait on
+// the disk, which answers several reads at once about as fast as one.
 QThreadPool &hilos()
 {
-    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount(), 4));
+    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount(), 8));
     return p;
 }
 
