@@ -105,90 +105,101 @@ bool continuacion(unsigned char c)
 
 } // namespace
 
+// Long pieces go 32 bytes at a time where the processor can, from the first
+// character that starts in the piece up to the start of the last one in the
+// blocks, where `p` is left for the byte-by-byte check to go on.
+bool Texto::ValidadorUtf8::porBloques(const unsigned char *&p, const unsigned char *fin)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (!conAvx2())
+        return true;
+    // The character begun in the last piece first: the blocks start on one.
+    for (; faltan > 0 && p < fin; --faltan, ++p) {
+        if (*p < minimo || *p > maximo) {
+            roto = true;
+            return false;
+        }
+        minimo = 0x80;
+        maximo = 0xBF;
+    }
+    const qsizetype bloques = (fin - p) / 32;
+    if (bloques == 0)
+        return true;
+    if (!bloquesUtf8(p, bloques)) {
+        roto = true;
+        return false;
+    }
+    // The last character of the blocks may go on after them: it is judged
+    // again, byte by byte, with what follows.
+    const unsigned char *const hasta = p + bloques * 32;
+    const unsigned char *q = hasta;
+    for (int k = 0; k < 3 && continuacion(q[-1]); ++k)
+        --q;
+    p = q[-1] >= 0xC0 ? q - 1 : hasta;
+#else
+    Q_UNUSED(p)
+    Q_UNUSED(fin)
+#endif
+    return true;
+}
+
 bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)
 {
     if (roto)
         return false;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const fin = p + n;
-#if defined(__x86_64__) || defined(__i386__)
-    if (n >= 64 && conAvx2()) {
-        // The character begun in the last piece first: the blocks start on one.
-        while (faltan > 0 && p < fin)
-            p = uno(p, fin);
-        if (roto)
-            return false;
-        const qsizetype bloques = (fin - p) / 32;
-        if (bloques > 0) {
-            if (!bloquesUtf8(p, bloques)) {
+    if (n >= 64 && !porBloques(p, fin))
+        return false;
+    while (p < fin) {
+        if (faltan == 0) {
+            // Text is mostly ASCII: 32 bytes at a time while it is.
+            while (fin - p >= 32) {
+                quint64 ocho[4];
+                std::memcpy(ocho, p, 32);
+                if ((ocho[0] | ocho[1] | ocho[2] | ocho[3]) & 0x8080808080808080ULL)
+                    break;
+                p += 32;
+            }
+            if (p == fin)
+                break;
+            const unsigned char c = *p++;
+            if (c < 0x80)
+                continue;
+            // The ranges of the second byte rule out overlong forms,
+            // surrogates and code points past U+10FFFF, as the decoder does.
+            minimo = 0x80;
+            maximo = 0xBF;
+            if (c >= 0xC2 && c <= 0xDF) {
+                faltan = 1;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                faltan = 2;
+                if (c == 0xE0)
+                    minimo = 0xA0;
+                else if (c == 0xED)
+                    maximo = 0x9F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                faltan = 3;
+                if (c == 0xF0)
+                    minimo = 0x90;
+                else if (c == 0xF4)
+                    maximo = 0x8F;
+            } else {
                 roto = true;
                 return false;
             }
-            // The last character of the blocks may go on after them: it is
-            // judged again below, byte by byte, with what follows.
-            const unsigned char *const hasta = p + bloques * 32;
-            const unsigned char *q = hasta;
-            for (int k = 0; k < 3 && continuacion(q[-1]); ++k)
-                --q;
-            p = q[-1] >= 0xC0 ? q - 1 : hasta;
+            continue;
         }
-    }
-#endif
-    while (p < fin && !roto)
-        p = uno(p, fin);
-    return !roto;
-}
-
-// Goes on from `p` while the text is right, at least one byte: a run of
-// ASCII, a lead byte or a continuation; `roto` says when it went wrong.
-const unsigned char *Texto::ValidadorUtf8::uno(const unsigned char *p, const unsigned char *fin)
-{
-    if (faltan == 0) {
-        // Text is mostly ASCII: 32 bytes at a time while it is.
-        while (fin - p >= 32) {
-            quint64 ocho[4];
-            std::memcpy(ocho, p, 32);
-            if ((ocho[0] | ocho[1] | ocho[2] | ocho[3]) & 0x8080808080808080ULL)
-                break;
-            p += 32;
-        }
-        if (p == fin)
-            return p;
         const unsigned char c = *p++;
-        if (c < 0x80)
-            return p;
-        // The ranges of the second byte rule out overlong forms,
-        // surrogates and code points past U+10FFFF, as the decoder does.
+        if (c < minimo || c > maximo) {
+            roto = true;
+            return false;
+        }
         minimo = 0x80;
         maximo = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            faltan = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            faltan = 2;
-            if (c == 0xE0)
-                minimo = 0xA0;
-            else if (c == 0xED)
-                maximo = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            faltan = 3;
-            if (c == 0xF0)
-                minimo = 0x90;
-            else if (c == 0xF4)
-                maximo = 0x8F;
-        } else {
-            roto = true;
-        }
-        return p;
+        --faltan;
     }
-    const unsigned char c = *p++;
-    if (c < minimo || c > maximo) {
-        roto = true;
-        return p;
-    }
-    minimo = 0x80;
-    maximo = 0xBF;
-    --faltan;
-    return p;
+    return true;
 }
 
 QString Texto::citarShell(const QString &texto)
