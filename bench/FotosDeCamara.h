@@ -5,6 +5,8 @@
 // do, and compress eight times smaller), and real HEIC files made from them
 // by libheif's own heif-enc, about 2.4 MB each as a phone's are.
 
+#include "Medidas.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,17 +66,6 @@ inline QImage foto(int k, QSize tamano = kTamano)
 inline QString cache()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/brezal-bench/heic-2");
-}
-
-// Drops the file from the page cache, as a photo read for the first time
-// since the computer started (or long ago) comes from the disk.
-inline void enfriar(const QString &ruta)
-{
-    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY);
-    if (fd < 0)
-        return;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
 }
 
 // `destino` as another name of `origen` (no disk used), or a copy.
@@ -142,7 +133,7 @@ inline QStringList heic(const QString &carpeta, int cuantas, bool conMiniatura, 
         // file of its own on the disk.
         if (!QFile::copy(origen, destino))
             return {};
-        enfriar(destino);
+        Medidas::enfriar(destino);
         r << destino;
     }
     return r;

@@ -13,7 +13,10 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace Medidas {
 
@@ -69,6 +72,19 @@ void fuera(F trabajo)
     vigia.setFuture(QtConcurrent::run(std::move(trabajo)));
     if (!vigia.isFinished())
         bucle.exec();
+}
+
+// Drops the file from the page cache, as a file read for the first time
+// since the computer started (or long ago) comes from the disk. What is still
+// to be written is written first: the cache keeps pages it has not written.
+inline void enfriar(const QString &ruta)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 // The least and the middle of a few rounds' figures.

@@ -149,7 +149,7 @@ int main(int argc, char **argv)
         QTemporaryDir carpeta;
         for (const QString &f : fotosHeic) {
             FotosDeCamara::enlazar(soloHeic.filePath(f), carpeta.filePath(f));
-            FotosDeCamara::enfriar(soloHeic.filePath(f));
+            Medidas::enfriar(soloHeic.filePath(f));
         }
         auto corrida = IndiceFotos::crear(carpeta.path());
         QEventLoop bucle;
@@ -166,7 +166,7 @@ int main(int argc, char **argv)
         corrida.reset();
 
         for (const QString &f : fotosHeic)
-            FotosDeCamara::enfriar(soloHeic.filePath(f));
+            Medidas::enfriar(soloHeic.filePath(f));
         QTemporaryDir salidas;
         int siguiente = 0, vivos = 0;
         QEventLoop otro;

@@ -47,7 +47,7 @@ Ronda ronda(const QStringList &fotos, int pixeles, const QList<Herramienta> &par
     r.cpuSuyas.fill(0, pares.size());
     for (const QString &f : fotos) {
         // Ours off the GUI thread, as the grids make theirs.
-        FotosDeCamara::enfriar(f);
+        Medidas::enfriar(f);
         Medidas::Vigia vigia;
         QElapsedTimer reloj;
         double antes = Medidas::cpuMs(RUSAGE_SELF);
@@ -60,7 +60,7 @@ Ronda ronda(const QStringList &fotos, int pixeles, const QList<Herramienta> &par
         r.cpuNuestra += Medidas::cpuMs(RUSAGE_SELF) - antes;
         mayorHueco = std::max(mayorHueco, vigia.mayorHueco());
         for (int p = 0; p < pares.size(); ++p) {
-            FotosDeCamara::enfriar(f);
+            Medidas::enfriar(f);
             antes = Medidas::cpuMs(RUSAGE_CHILDREN);
             reloj.restart();
             QProcess::execute(pares.at(p).programa, pares.at(p).argumentos(f, salida));
@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     for (int k = 0; k < 2; ++k)
         muchas << sinMini;
     for (const QString &f : std::as_const(sinMini))
-        FotosDeCamara::enfriar(f);
+        Medidas::enfriar(f);
     QThreadPool hilos;
     hilos.setMaxThreadCount(8);
     QElapsedTimer reloj;

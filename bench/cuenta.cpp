@@ -1,10 +1,19 @@
 // The count behind the statistics page against `du -sb` on the same tree,
-// warm, the two taking turns round after round: first a "Mis datos" as a
-// person has it (1,000,000 messages in 5,000 chats of real sizes, notes,
-// contacts and calendar, and the photos), where the count reads the chats
-// through; then 200,000 small files in 200 folders, where both only ask the
-// file system about each file. The last line gives the ratio (best and
-// median) on the real folder, the peak memory and the other ratio.
+// the two taking turns round after round: first a "Mis datos" as a person
+// has it (1,000,000 messages in 5,000 chats of real sizes, notes, contacts
+// and calendar, and the photos), where the count reads the chats through,
+// warm as right after the extraction or on any later visit to the page while
+// the computer keeps them in memory; then the same folder with the chat texts
+// out of the page cache, as on the first visit after a restart (du is
+// unaffected: it never reads a file, and the file system's own records stay
+// warm for both, as only the administrator can drop them); then 200,000 small
+// files in 200 folders, where both only ask the file system about each file.
+// The count runs off an event loop, as the page runs it. The last line gives
+// the ratio (best and median) on the warm real folder, the peak memory and
+// the event loop's longest stall, then the processor-time ratio, the cold
+// ratio and the small-files ratio.
+
+#include "Medidas.h"
 
 #include "ui/CuentaDatos.h"
 
@@ -20,14 +29,13 @@
 #include <cstdio>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kCarpetas = 200;
 constexpr int kPorCarpeta = 1000;
-constexpr int kVueltas = 5;
+constexpr int kVueltas = 7;
 
 const char *const kNombres[] = {".jpg", ".heic", ".mov", ".txt", ".png"};
 
@@ -143,42 +151,67 @@ bool sembrar(const QString &raiz)
     return true;
 }
 
-// Our count and du on the same tree, taking turns: the times of each round.
+// Our count and du on the same tree, taking turns: the times of each round,
+// the processor time of both, and the event loop's longest stall.
 struct Rondas
 {
-    QList<qint64> nuestro, du;
+    QList<double> nuestro, du;
+    double cpuNuestra = 0, cpuDu = 0;
+    qint64 hueco = 0;
     ResumenDatos r;
     QString duDice;
     bool bien = true;
 };
 
-Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz)
+// `enfriar`: the files whose pages leave the cache before each count.
+Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz, const QStringList &enfriar = {})
 {
     Rondas x;
     for (int v = 0; v < kVueltas && x.bien; ++v) {
+        for (const QString &f : enfriar)
+            Medidas::enfriar(f);
+        Medidas::Vigia vigia;
+        const double cpu = Medidas::cpuMs(RUSAGE_SELF);
         QElapsedTimer reloj;
         reloj.start();
-        x.r = CuentaDatos::contar(datos, fotos, raiz);
-        x.nuestro << reloj.nsecsElapsed();
+        Medidas::fuera([&] { x.r = CuentaDatos::contar(datos, fotos, raiz); });
+        x.nuestro << double(reloj.nsecsElapsed()) / 1e6;
+        x.cpuNuestra += Medidas::cpuMs(RUSAGE_SELF) - cpu;
+        x.hueco = std::max(x.hueco, vigia.mayorHueco());
+        const double cpuHijos = Medidas::cpuMs(RUSAGE_CHILDREN);
         QProcess p;
         reloj.restart();
         p.start(QStringLiteral("du"), {QStringLiteral("-sb"), raiz});
         x.bien = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-        x.du << reloj.nsecsElapsed();
+        x.du << double(reloj.nsecsElapsed()) / 1e6;
+        x.cpuDu += Medidas::cpuMs(RUSAGE_CHILDREN) - cpuHijos;
         x.duDice = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0);
     }
     return x;
 }
 
-qint64 mediana(QList<qint64> v)
+QStringList chatsDe(const QString &datos)
 {
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
+    QStringList r;
+    for (const char *sub : {"Mensajes", "WhatsApp/Chats"}) {
+        const QDir d(datos + QLatin1Char('/') + QLatin1String(sub));
+        for (const QString &n : d.entryList(QDir::Files))
+            r << d.filePath(n);
+    }
+    return r;
 }
 
-qint64 minimo(const QList<qint64> &v)
+QString veces(const QList<double> &nuestro, const QList<double> &suyo)
 {
-    return *std::min_element(v.begin(), v.end());
+    const Medidas::MinMediana a = Medidas::minMediana(nuestro);
+    const Medidas::MinMediana b = Medidas::minMediana(suyo);
+    return QString::number(a.minimo / b.minimo, 'f', 2) + QLatin1Char('/') + QString::number(a.mediana / b.mediana, 'f', 2);
+}
+
+QString ms(const QList<double> &v)
+{
+    const Medidas::MinMediana m = Medidas::minMediana(v);
+    return QString::number(m.minimo, 'f', 1) + QLatin1Char('/') + QString::number(m.mediana, 'f', 1) + QStringLiteral(" ms");
 }
 
 } // namespace
@@ -194,22 +227,26 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "No se pudo preparar el árbol de prueba\n");
         return 1;
     }
+    const QString misDatos = real.filePath(QStringLiteral("Mis datos"));
+    const QString susFotos = real.filePath(QStringLiteral("Fotos"));
     // Once before the rounds, so that both find the files warm.
-    CuentaDatos::contar(real.filePath(QStringLiteral("Mis datos")), real.filePath(QStringLiteral("Fotos")), real.path());
-    const Rondas a = rondas(real.filePath(QStringLiteral("Mis datos")), real.filePath(QStringLiteral("Fotos")), real.path());
+    CuentaDatos::contar(misDatos, susFotos, real.path());
+    const Rondas a = rondas(misDatos, susFotos, real.path());
+    const Rondas frio = rondas(misDatos, susFotos, real.path(), chatsDe(misDatos));
     const QString raiz = dir.path();
     const Rondas b = rondas(raiz + QStringLiteral("/Datos"), raiz + QStringLiteral("/Fotos"), raiz);
-    if (!a.bien || !b.bien) {
+    if (!a.bien || !frio.bien || !b.bien) {
         std::fprintf(stderr, "du no funcionó\n");
         return 1;
     }
     salida << "Mis datos real: chats " << a.r.chats << ", mensajes " << a.r.mensajes << ", notas " << a.r.notas
            << ", fotos " << a.r.fotos << ", vídeos " << a.r.videos << ", bytes " << a.r.bytesTotales << " (du -sb: "
            << a.duDice << ")\n";
-    salida << "  cuenta " << double(minimo(a.nuestro)) / 1e6 << "/" << double(mediana(a.nuestro)) / 1e6 << " ms, du -sb "
-           << double(minimo(a.du)) / 1e6 << "/" << double(mediana(a.du)) / 1e6 << " ms (mínimo/mediana de " << kVueltas
-           << " rondas alternas)\n";
-    if (a.r.chats != 5000 || a.r.mensajes != 1000000) {
+    salida << "  templado: cuenta " << ms(a.nuestro) << ", du -sb " << ms(a.du) << " (mínimo/mediana de " << kVueltas
+           << " rondas alternas); tiempo de procesador " << a.cpuNuestra / kVueltas << " ms frente a "
+           << a.cpuDu / kVueltas << " ms por ronda\n";
+    salida << "  chats fuera de la caché: cuenta " << ms(frio.nuestro) << ", du -sb " << ms(frio.du) << "\n";
+    if (a.r.chats != 5000 || a.r.mensajes != 1000000 || frio.r.chats != 5000 || frio.r.mensajes != 1000000) {
         std::fprintf(stderr, "La cuenta de la carpeta real no cuadra\n");
         return 1;
     }
@@ -220,15 +257,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "La cuenta de chats no cuadra\n");
         return 1;
     }
-    salida << "  cuenta " << double(minimo(b.nuestro)) / 1e6 << "/" << double(mediana(b.nuestro)) / 1e6 << " ms, du -sb "
-           << double(minimo(b.du)) / 1e6 << "/" << double(mediana(b.du)) / 1e6 << " ms\n";
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    salida << QString::number(double(minimo(a.nuestro)) / double(minimo(a.du)), 'f', 2) << "/"
-           << QString::number(double(mediana(a.nuestro)) / double(mediana(a.du)), 'f', 2)
-           << " veces el tiempo de du -sb en un Mis datos real (meta: 1.2 como mucho), " << uso.ru_maxrss / 1024
-           << " MB de memoria como mucho, sin hilo de ventana; " << QString::number(double(minimo(b.nuestro)) / double(minimo(b.du)), 'f', 2)
-           << "/" << QString::number(double(mediana(b.nuestro)) / double(mediana(b.du)), 'f', 2)
-           << " en 200000 ficheros pequeños\n";
+    salida << "  cuenta " << ms(b.nuestro) << ", du -sb " << ms(b.du) << "\n";
+    salida << veces(a.nuestro, a.du) << " veces el tiempo de du -sb en un Mis datos real (meta: 1.2 como mucho), "
+           << Medidas::picoMB() << " MB de memoria como mucho, " << std::max({a.hueco, frio.hueco, b.hueco})
+           << " ms de hueco mayor del hilo de ventana; procesador " << QString::number(a.cpuNuestra / a.cpuDu, 'f', 2)
+           << " veces el de du; " << veces(frio.nuestro, frio.du) << " con los chats fuera de la caché; "
+           << veces(b.nuestro, b.du) << " en 200000 ficheros pequeños\n";
     return 0;
 }

@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 std::optional<QString> Texto::utf8Estricto(const QByteArray &bytes)
 {
     QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -16,12 +20,139 @@ std::optional<QString> Texto::utf8Estricto(const QByteArray &bytes)
     return texto;
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+bool conAvx2()
+{
+    static const bool hay = __builtin_cpu_supports("avx2");
+    return hay;
+}
+
+// 32 bytes at a time, after Keiser and Lemire's lookup method: every byte is
+// judged with the one before it through three tables of 16 entries indexed by
+// their halves, and the third and fourth bytes of a long character against
+// the bytes two and three places back. The blocks start on a character; one
+// cut by the end of the last block is not judged, its rest lies beyond.
+// Every block goes through the whole check, ASCII or not: skipping ASCII
+// blocks costs more in mispredicted branches, in text with an accent every
+// few words, than the check it saves.
+__attribute__((target("avx2"))) bool bloquesUtf8(const unsigned char *p, qsizetype bloques)
+{
+    // What can be wrong with a pair of bytes: the tables give, for the
+    // first byte's high and low half and the second's high half, the faults
+    // each allows; a fault in all three is a fault of the pair.
+    constexpr char corto = 1 << 0;       // a lead or ASCII where a continuation must be
+    constexpr char largo = 1 << 1;       // a continuation after ASCII
+    constexpr char largo3 = 1 << 2;      // E0 80..9F: overlong
+    constexpr char grande = 1 << 3;      // past U+10FFFF
+    constexpr char mitad = 1 << 4;       // ED A0..BF: a surrogate
+    constexpr char largo2 = 1 << 5;      // C0, C1: overlong
+    constexpr char grande1000 = 1 << 6;  // F5.. 80..8F, and F0 80..8F overlong
+    constexpr char dos = char(1 << 7);   // two continuations running
+    constexpr char arrastre = corto | largo | dos;
+    const __m256i altoPrimero = _mm256_setr_epi8(
+        largo, largo, largo, largo, largo, largo, largo, largo, dos, dos, dos, dos, corto | largo2, corto,
+        corto | largo3 | mitad, corto | grande | grande1000, largo, largo, largo, largo, largo, largo, largo, largo,
+        dos, dos, dos, dos, corto | largo2, corto, corto | largo3 | mitad, corto | grande | grande1000);
+    const __m256i bajoPrimero = _mm256_setr_epi8(
+        arrastre | largo3 | largo2 | grande1000, arrastre | largo2, arrastre, arrastre, arrastre | grande,
+        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
+        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
+        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000 | mitad,
+        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | largo3 | largo2 | grande1000,
+        arrastre | largo2, arrastre, arrastre, arrastre | grande, arrastre | grande | grande1000,
+        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
+        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
+        arrastre | grande | grande1000, arrastre | grande | grande1000 | mitad, arrastre | grande | grande1000,
+        arrastre | grande | grande1000);
+    constexpr char c1000 = largo | largo2 | dos | largo3 | grande1000;
+    constexpr char c1001 = largo | largo2 | dos | largo3 | grande;
+    constexpr char c101 = largo | largo2 | dos | mitad | grande;
+    const __m256i altoSegundo = _mm256_setr_epi8(
+        corto, corto, corto, corto, corto, corto, corto, corto, c1000, c1001, c101, c101, corto, corto, corto, corto,
+        corto, corto, corto, corto, corto, corto, corto, corto, c1000, c1001, c101, c101, corto, corto, corto, corto);
+    const __m256i mitadBaja = _mm256_set1_epi8(0x0F);
+    __m256i error = _mm256_setzero_si256();
+    __m256i antes = _mm256_setzero_si256();   // ASCII before the first block: it starts a character
+    for (qsizetype b = 0; b < bloques; ++b, p += 32) {
+        const __m256i ahora = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        // The bytes one, two and three places back, across the previous block.
+        const __m256i cruce = _mm256_permute2x128_si256(antes, ahora, 0x21);
+        const __m256i atras1 = _mm256_alignr_epi8(ahora, cruce, 15);
+        const __m256i atras2 = _mm256_alignr_epi8(ahora, cruce, 14);
+        const __m256i atras3 = _mm256_alignr_epi8(ahora, cruce, 13);
+        const __m256i a = _mm256_shuffle_epi8(altoPrimero, _mm256_and_si256(_mm256_srli_epi16(atras1, 4), mitadBaja));
+        const __m256i c = _mm256_shuffle_epi8(bajoPrimero, _mm256_and_si256(atras1, mitadBaja));
+        const __m256i d = _mm256_shuffle_epi8(altoSegundo, _mm256_and_si256(_mm256_srli_epi16(ahora, 4), mitadBaja));
+        const __m256i casos = _mm256_and_si256(_mm256_and_si256(a, c), d);
+        // A continuation after a continuation is right only where a lead of
+        // three bytes lies two back or one of four lies three back.
+        const __m256i tercero = _mm256_subs_epu8(atras2, _mm256_set1_epi8(char(0xE0 - 0x80)));
+        const __m256i cuarto = _mm256_subs_epu8(atras3, _mm256_set1_epi8(char(0xF0 - 0x80)));
+        const __m256i debe = _mm256_and_si256(_mm256_or_si256(tercero, cuarto), _mm256_set1_epi8(char(0x80)));
+        error = _mm256_or_si256(error, _mm256_xor_si256(debe, casos));
+        antes = ahora;
+    }
+    return _mm256_testz_si256(error, error);
+}
+
+#endif
+
+bool continuacion(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+} // namespace
+
+// Long pieces go 32 bytes at a time where the processor can, from the first
+// character that starts in the piece up to the start of the last one in the
+// blocks, where `p` is left for the byte-by-byte check to go on.
+bool Texto::ValidadorUtf8::porBloques(const unsigned char *&p, const unsigned char *fin)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (!conAvx2())
+        return true;
+    // The character begun in the last piece first: the blocks start on one.
+    for (; faltan > 0 && p < fin; --faltan, ++p) {
+        if (*p < minimo || *p > maximo) {
+            roto = true;
+            return false;
+        }
+        minimo = 0x80;
+        maximo = 0xBF;
+    }
+    const qsizetype bloques = (fin - p) / 32;
+    if (bloques == 0)
+        return true;
+    if (!bloquesUtf8(p, bloques)) {
+        roto = true;
+        return false;
+    }
+    // The last character of the blocks may go on after them: it is judged
+    // again, byte by byte, with what follows.
+    const unsigned char *const hasta = p + bloques * 32;
+    const unsigned char *q = hasta;
+    for (int k = 0; k < 3 && continuacion(q[-1]); ++k)
+        --q;
+    p = q[-1] >= 0xC0 ? q - 1 : hasta;
+#else
+    Q_UNUSED(p)
+    Q_UNUSED(fin)
+#endif
+    return true;
+}
+
 bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)
 {
     if (roto)
         return false;
     const auto *p = reinterpret_cast<const unsigned char *>(bytes);
     const unsigned char *const fin = p + n;
+    if (n >= 64 && !porBloques(p, fin))
+        return false;
     while (p < fin) {
         if (faltan == 0) {
             // Text is mostly ASCII: 32 bytes at a time while it is, then

@@ -25,6 +25,8 @@ public:
     bool valido() const { return !roto && faltan == 0; }
 
 private:
+    bool porBloques(const unsigned char *&p, const unsigned char *fin);
+
     int faltan = 0;           // continuation bytes still to come
     unsigned char minimo = 0x80, maximo = 0xBF; // allowed range of the next one
     bool roto = false;

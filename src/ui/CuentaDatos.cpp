@@ -3,9 +3,7 @@
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -27,6 +25,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kFotos[] = {"heic", "jpg", "jpeg", "png", "gif"};
@@ -34,14 +36,6 @@ constexpr std::string_view kVideos[] = {"mov", "mp4", "m4v"};
 const QStringList kCarpetasDeChats{QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats"),
                                    QStringLiteral("WhatsApp Business/Chats")};
 constexpr std::string_view kMarcaDeNota = "── ";
-
-// What follows the last dot of a name, when that dot does not open the name:
-// ".txt" alone is a hidden file without extension, not a chat named "".
-QString extension(const QString &nombre)
-{
-    const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
-    return punto > 0 ? nombre.mid(punto + 1) : QString();
-}
 
 QString sinExtension(const QString &nombre)
 {
@@ -66,17 +60,15 @@ struct Linea
     }
 };
 
-// Goes over the lines of a file as the file decoded and split at each LF
-// would give them, each without its final CR, without building any text: the
-// file is read a piece at a time, each piece looked over for line feeds and
-// checked as UTF-8. An initial byte order mark is no part of the first line.
-// Calls `cadaLinea` for every line that is not empty; false, and what was
-// counted is to be dropped, when the file cannot be read, is no regular file
-// (a pipe left in place of one is never waited on) or is not UTF-8.
+// Reads a file a piece at a time, `ruta` taken from the folder `carpeta`
+// (AT_FDCWD for a path of its own), and gives each piece to `cadaPieza`,
+// which says whether to go on. False when the file cannot be read, is no
+// regular file (a pipe left in place of one is never waited on) or
+// `cadaPieza` gave up.
 template<typename F>
-bool porLineas(const QString &ruta, F &&cadaLinea)
+bool porPiezas(int carpeta, const char *ruta, F &&cadaPieza)
 {
-    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(carpeta, ruta, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     auto cerrar = qScopeGuard([fd] { ::close(fd); });
@@ -86,6 +78,36 @@ bool porLineas(const QString &ruta, F &&cadaLinea)
     // Each thread keeps its room: a count reads thousands of files.
     constexpr qsizetype kPieza = 128 * 1024;
     thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
+    qint64 leidos = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, pieza.get(), std::size_t(kPieza));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!cadaPieza(static_cast<const char *>(pieza.get()), qsizetype(n)))
+            return false;
+        leidos += n;
+        // Most files fit in one piece: a short read that reaches the size the
+        // file had when opened is its end, and saves asking again. A file
+        // system that reads less than it could still gets asked.
+        if (n < kPieza && leidos == qint64(info.st_size))
+            return true;
+    }
+}
+
+// Goes over the lines of a file as the file decoded and split at each LF
+// would give them, each without its final CR, without building any text: the
+// file is read a piece at a time, each piece looked over for line feeds and
+// checked as UTF-8. An initial byte order mark is no part of the first line.
+// Calls `cadaLinea` for every line that is not empty; false, and what was
+// counted is to be dropped, when the file cannot be read, is no regular file
+// or is not UTF-8.
+template<typename F>
+bool porLineas(const QString &ruta, F &&cadaLinea)
+{
     Texto::ValidadorUtf8 utf8;
     Linea linea;
     bool primera = true;
@@ -113,17 +135,9 @@ bool porLineas(const QString &ruta, F &&cadaLinea)
         linea.largo = 0;
         ultimo = 0;
     };
-    for (;;) {
-        const ssize_t n = ::read(fd, pieza.get(), std::size_t(kPieza));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+    const bool leido = porPiezas(AT_FDCWD, QFile::encodeName(ruta).constData(), [&](const char *p, qsizetype n) {
+        if (!utf8.anadir(p, n))
             return false;
-        if (n == 0)
-            break;
-        if (!utf8.anadir(pieza.get(), n))
-            return false;
-        const char *p = pieza.get();
         const char *const fin = p + n;
         while (const char *salto = static_cast<const char *>(std::memchr(p, '\n', std::size_t(fin - p)))) {
             anadir(p, salto - p);
@@ -131,12 +145,74 @@ bool porLineas(const QString &ruta, F &&cadaLinea)
             p = salto + 1;
         }
         anadir(p, fin - p);
-    }
-    if (!utf8.valido())
+        return true;
+    });
+    if (!leido || !utf8.valido())
         return false;
     acabarLinea();
     return true;
 }
+
+// The lines of a text, fed a piece at a time, that begin with `marca`, as
+// porLineas would count them: a line begins at the start, after each LF, and
+// after a byte order mark that opens the text. Empty lines and a final CR
+// change nothing here, since neither can begin with the mark.
+class InicioDeLineas
+{
+public:
+    explicit InicioDeLineas(char marca) : marca(marca) {}
+
+    void anadir(const char *p, qsizetype n)
+    {
+        // The first bytes one by one: the mark may follow a byte order mark.
+        for (; n > 0 && leidos < 4; ++p, --n, ++leidos) {
+            const bool inicio = leidos == 0 || anterior == '\n' || (leidos == 3 && conMarcaDeOrden);
+            cuenta += inicio && *p == marca;
+            if (leidos < 3)
+                conMarcaDeOrden = (leidos == 0 || conMarcaDeOrden) && *p == "\xEF\xBB\xBF"[leidos];
+            anterior = *p;
+        }
+        if (n <= 0)
+            return;
+        // Counted apart from the members, which the bytes could alias.
+        int aqui = anterior == '\n' && *p == marca;
+        qsizetype i = 1;
+#ifdef __SSE2__
+        // Sixteen places at a time: each byte against the mark, the one
+        // before it against a line feed. Each place adds its hits in a byte
+        // of its own, summed before a byte could overflow, so that no branch
+        // hangs on where the lines end.
+        const __m128i salto = _mm_set1_epi8('\n');
+        const __m128i buscada = _mm_set1_epi8(marca);
+        const __m128i cero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            __m128i porLugar = cero;
+            for (int vueltas = 0; vueltas < 255 && i + 16 <= n; ++vueltas, i += 16) {
+                const __m128i estos = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+                const __m128i previos = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i - 1));
+                porLugar = _mm_sub_epi8(porLugar, _mm_and_si128(_mm_cmpeq_epi8(estos, buscada), _mm_cmpeq_epi8(previos, salto)));
+            }
+            const __m128i sumas = _mm_sad_epu8(porLugar, cero);
+            aqui += _mm_cvtsi128_si32(sumas) + _mm_extract_epi16(sumas, 4);
+        }
+#endif
+        const char buscado = marca;
+        for (; i < n; ++i)
+            aqui += p[i - 1] == '\n' && p[i] == buscado;
+        cuenta += aqui;
+        anterior = p[n - 1];
+        leidos += n;
+    }
+
+    int lineas() const { return cuenta; }
+
+private:
+    const char marca;
+    qint64 leidos = 0;
+    char anterior = 0;
+    bool conMarcaDeOrden = false;
+    int cuenta = 0;
+};
 
 // What one walk of a tree adds up: the bytes of its regular files and, in
 // the photo folder when it lies inside, the photos and videos by name.
@@ -257,39 +333,80 @@ struct Companeros
 };
 
 // Chat files are many: they are read on a pool of their own, several at once.
+// Most of a chat's cost is the system's (opening, reading, closing), which
+// goes on scaling up to eight threads; and chats no longer in memory wait on
+// the disk, which answers several reads at once about as fast as one.
 QThreadPool &hilos()
 {
-    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount(), 4));
+    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount(), 8));
     return p;
 }
 
+// A chat file: the open folder it lies in, its name there as the system
+// has it, and that name as text.
+struct Chat
+{
+    int carpeta = -1;
+    QByteArray bytes;
+    QString nombre;
+};
+
+// Each chat folder is listed by the bytes of its names and stays open while
+// its files are read, each by its name within it: thousands of chats make the
+// walk along the whole path, and every name's trip through text, count.
 void contarChats(const QString &datos, int &chats, int &mensajes, Companeros &companeros)
 {
-    QStringList rutas;
+    QList<DIR *> abiertas;
+    auto cerrar = qScopeGuard([&abiertas] {
+        for (DIR *d : std::as_const(abiertas))
+            ::closedir(d);
+    });
+    QList<Chat> lista;
     for (const QString &sub : kCarpetasDeChats) {
-        const QDir carpeta(datos + QLatin1Char('/') + sub);
-        const QStringList nombres =
-            carpeta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString &nombre : nombres) {
-            if (extension(nombre) == QLatin1String("txt"))
-                rutas << carpeta.filePath(nombre);
+        DIR *d = ::opendir(QFile::encodeName(datos + QLatin1Char('/') + sub).constData());
+        if (!d)
+            continue;
+        abiertas << d;
+        const qsizetype desde = lista.size();
+        while (const dirent *e = ::readdir(d)) {
+            const std::string_view nombre(e->d_name);
+            // ".txt" alone is a hidden file without extension, not a chat named "".
+            const std::size_t punto = nombre.rfind('.');
+            if (punto == std::string_view::npos || punto == 0 || nombre.substr(punto + 1) != "txt")
+                continue;
+            const QByteArray bytes(nombre.data(), qsizetype(nombre.size()));
+            // A name that is not UTF-8 gives the partner no name and could
+            // not be opened by its text: it is no chat.
+            QString texto = QFile::decodeName(bytes);
+            if (QFile::encodeName(texto) != bytes)
+                continue;
+            lista.append({::dirfd(d), bytes, std::move(texto)});
         }
+        // Partners are met in the order of the names as text.
+        std::sort(lista.begin() + desde, lista.end(), [](const Chat &a, const Chat &b) { return a.nombre < b.nombre; });
     }
     // A message starts its line with "[": the lines that go on a message
     // with line breaks in it do not.
-    std::function<std::optional<int>(const QString &)> uno = [](const QString &ruta) -> std::optional<int> {
-        int enEste = 0;
-        if (!porLineas(ruta, [&enEste](const Linea &l) { enEste += l.empieza("["); }))
+    std::function<std::optional<int>(const Chat &)> uno = [](const Chat &chat) -> std::optional<int> {
+        Texto::ValidadorUtf8 utf8;
+        InicioDeLineas corchetes('[');
+        const bool leido = porPiezas(chat.carpeta, chat.bytes.constData(), [&](const char *p, qsizetype n) {
+            if (!utf8.anadir(p, n))
+                return false;
+            corchetes.anadir(p, n);
+            return true;
+        });
+        if (!leido || !utf8.valido())
             return std::nullopt;
-        return enEste;
+        return corchetes.lineas();
     };
-    const QList<std::optional<int>> cuentas = QtConcurrent::blockingMapped(&hilos(), rutas, uno);
-    for (qsizetype i = 0; i < rutas.size(); ++i) {
+    const QList<std::optional<int>> cuentas = QtConcurrent::blockingMapped(&hilos(), lista, uno);
+    for (qsizetype i = 0; i < lista.size(); ++i) {
         if (!cuentas.at(i))
             continue;
         mensajes += *cuentas.at(i);
         ++chats;
-        companeros.sumar(sinExtension(QFileInfo(rutas.at(i)).fileName()), *cuentas.at(i));
+        companeros.sumar(sinExtension(lista.at(i).nombre), *cuentas.at(i));
     }
 }
 

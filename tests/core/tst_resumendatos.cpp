@@ -223,6 +223,42 @@ private Q_SLOTS:
         QCOMPARE(r.notas, 2);
     }
 
+    void mensajesEnLosBordesDeLoQueSeLeeDeUnaVez()
+    {
+        // A file is read some kilobytes at a time: a message whose line feed
+        // ends one read and whose "[" begins the next is still a message, and
+        // a "[" that begins a read in the middle of a line is not.
+        QByteArray texto = "[0] primero\n";
+        int mensajes = 1;
+        for (const qsizetype borde : {4096, 8192, 65536, 131072, 196608, 262144, 393216}) {
+            const bool mensaje = borde != 8192 && borde != 196608 && borde != 393216;
+            texto += QByteArray(borde - texto.size() - (mensaje ? 1 : 0), 'y');
+            texto += mensaje ? "\n[1] ñ\n" : "[no]\n";
+            mensajes += mensaje;
+        }
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", texto}});
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 1);
+        QCOMPARE(r.mensajes, mensajes);
+    }
+
+    void enlacesEnLugarDeChats()
+    {
+        // A link to a chat is read as that chat; one to a pipe or to nothing
+        // is no chat, and the pipe is never waited on.
+        const QString mensajes = datos() + QStringLiteral("/Mensajes");
+        escribir(datos(), {{"guardado/Berta.txt", chat(4)}});
+        escribir(mensajes, {{"Ana.txt", chat(2)}});
+        QCOMPARE(::mkfifo(QFile::encodeName(datos() + QStringLiteral("/tubo")).constData(), 0600), 0);
+        for (const auto &[destino, nombre] : {std::pair{"../guardado/Berta.txt", "Berta.txt"}, {"../tubo", "Tubo.txt"},
+                                              {"../no-existe.txt", "Nadie.txt"}})
+            QCOMPARE(::symlink(destino, QFile::encodeName(mensajes + QLatin1Char('/') + QLatin1String(nombre)).constData()), 0);
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 2);
+        QCOMPARE(r.mensajes, 6);
+        QCOMPARE(nombres(r.top), (QStringList{"Berta 4", "Ana 2"}));
+    }
+
     void tuberiaEnLugarDeChat()
     {
         // Nothing is ever written to it: a count that opened it would wait for ever.
