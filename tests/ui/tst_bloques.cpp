@@ -23,6 +23,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -193,7 +194,9 @@ private Q_SLOTS:
 
     void temaOscuro()
     {
-        QCOMPARE(qApp->style()->name().toLower(), QStringLiteral("fusion"));
+        // Fusion, maybe behind a proxy that changes how it is loaded, not how it looks.
+        const auto *proxy = qobject_cast<QProxyStyle *>(qApp->style());
+        QCOMPARE((proxy ? proxy->baseStyle() : qApp->style())->name().toLower(), QStringLiteral("fusion"));
         const QPalette p = qApp->palette();
         QVERIFY(p.color(QPalette::Window).lightness() < 60);
         QVERIFY(p.color(QPalette::Base).lightness() < 60);
