@@ -52,6 +52,11 @@ struct Libheif
     bool cargada = false;
 };
 
+QString sinLibheif()
+{
+    return QStringLiteral("Falta libheif (paquete libheif1): sin ella no se pueden ver las fotos HEIC.");
+}
+
 const Libheif &libheif()
 {
     static const Libheif l = [] {
@@ -64,7 +69,7 @@ const Libheif &libheif()
         FUNCIONES_HEIF(F)
 #undef F
         if (!todas)
-            qWarning("Sin libheif (paquete libheif1) no se pueden ver las fotos HEIC: %s", qPrintable(error));
+            qWarning("%s %s", qPrintable(sinLibheif()), qPrintable(error));
         r.cargada = todas;
         return r;
     }();
@@ -259,6 +264,11 @@ bool esHeif(const QString &ruta)
         return false;
     const auto tipo = libheif().heif_check_filetype(reinterpret_cast<const uint8_t *>(cabeza.constData()), int(cabeza.size()));
     return tipo == heif_filetype_yes_supported || tipo == heif_filetype_maybe;
+}
+
+QString faltaParaHeif()
+{
+    return libheif().cargada ? QString() : sinLibheif();
 }
 
 int picoDecodificacionesCompletas()
