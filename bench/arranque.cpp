@@ -9,10 +9,12 @@
 //   its mapped window on an X server (Xvfb of its own when the session has no
 //   X display), which is when a person sees it; the time to the map is shown
 //   too, and Brezal's peak memory by then.
-// The last line is the ratio of the medians to the first frame.
+// Each figure is the least and the middle of the rounds; the last line is the
+// ratio of the medians to the first frame.
 
 #include "app/ZuranoApp.h"
 #include "ui/vistas/Tema.h"
+#include "Medidas.h"
 #include "vacia/AlPintar.h"
 
 #include <QApplication>
@@ -198,11 +200,10 @@ private:
     QProcess xvfb;
 };
 
-double mediana(QList<double> v)
+// "min/mediana" of the rounds, in milliseconds.
+QString minMed(const Medidas::MinMediana &m)
 {
-    std::sort(v.begin(), v.end());
-    const qsizetype n = v.size();
-    return n % 2 ? v.at(n / 2) : (v.at(n / 2 - 1) + v.at(n / 2)) / 2;
+    return QString::number(m.minimo, 'f', 1) + QLatin1Char('/') + QString::number(m.mediana, 'f', 1);
 }
 
 } // namespace
@@ -238,10 +239,11 @@ int main(int argc, char **argv)
         vacias << medirUna(vacia, {}, entorno);
         nuestras << medirUna(yo, comoBrezal, entorno);
     }
-    const double v = mediana(vacias), n = mediana(nuestras);
+    const auto v = Medidas::minMediana(vacias), n = Medidas::minMediana(nuestras);
     salida << "Primer pintado (" << entorno.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("la de la sesión"))
-           << "): ventana vacía " << v << " ms, Brezal " << n << " ms de mediana (" << kVueltas
-           << " de cada, alternadas): " << QString::number(n / v, 'f', 2) << "×\n";
+           << "), mín/mediana de " << kVueltas << " de cada, alternadas: ventana vacía " << minMed(v)
+           << " ms, Brezal " << minMed(n) << " ms: " << QString::number(n.minimo / v.minimo, 'f', 2) << "/"
+           << QString::number(n.mediana / v.mediana, 'f', 2) << "×\n";
     salida.flush();
 
     ServidorX servidor;
@@ -261,10 +263,13 @@ int main(int argc, char **argv)
         marcosN << b.marco;
         pico = std::max(pico, b.picoKb);
     }
-    const double mv = mediana(mapasV), mn = mediana(mapasN), fv = mediana(marcosV), fn = mediana(marcosN);
-    salida << "En X (" << servidor.nombre << "): al mapa ventana vacía " << mv << " ms, Brezal " << mn << " ms ("
-           << QString::number(mn / mv, 'f', 2) << "×); al primer marco " << fv << " ms y " << fn << " ms\n";
-    salida << QString::number(fn / fv, 'f', 2)
+    const auto mv = Medidas::minMediana(mapasV), mn = Medidas::minMediana(mapasN);
+    const auto fv = Medidas::minMediana(marcosV), fn = Medidas::minMediana(marcosN);
+    salida << "En X (" << servidor.nombre << "), mín/mediana: al mapa ventana vacía " << minMed(mv) << " ms, Brezal "
+           << minMed(mn) << " ms (" << QString::number(mn.minimo / mv.minimo, 'f', 2) << "/"
+           << QString::number(mn.mediana / mv.mediana, 'f', 2) << "×); al primer marco " << minMed(fv) << " ms y "
+           << minMed(fn) << " ms (mínimos " << QString::number(fn.minimo / fv.minimo, 'f', 2) << "×)\n";
+    salida << QString::number(fn.mediana / fv.mediana, 'f', 2)
            << " veces lo que tarda una ventana vacía en mostrar su primer marco en X; Brezal ocupa entonces "
            << pico / 1024 << " MB (pico)\n";
     return 0;

@@ -1,5 +1,7 @@
 #include "platform/AlmacenLibsecret.h"
 
+#include "platform/Modulos.h"
+
 #include <QLoggingCategory>
 
 #include <libsecret/secret.h>
@@ -7,6 +9,45 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcSecretos, "brezal.secretos")
+
+// libsecret and the GIO it brings (a dozen libraries) are loaded the first
+// time the keyring is used, not as the window starts.
+#define FUNCIONES_LIBSECRET(F) \
+    F(secret_password_clear_sync) \
+    F(secret_password_lookup_binary_sync) \
+    F(secret_password_store_binary_sync) \
+    F(secret_value_get) \
+    F(secret_value_new) \
+    F(secret_value_unref)
+
+struct Libsecret
+{
+#define F(nombre) decltype(&::nombre) nombre = nullptr;
+    FUNCIONES_LIBSECRET(F)
+#undef F
+    bool cargada = false;
+};
+
+const Libsecret &libsecret()
+{
+    static const Libsecret l = [] {
+        Libsecret r;
+        QString error;
+        bool todas = true;
+#define F(nombre) \
+    todas = todas && (r.nombre = reinterpret_cast<decltype(r.nombre)>( \
+                          Modulos::delSistema(QStringLiteral("secret-1"), 0, #nombre, &error)));
+        FUNCIONES_LIBSECRET(F)
+#undef F
+        if (!todas)
+            qCWarning(lcSecretos, "Sin libsecret (paquete libsecret-1-0) no hay llavero del escritorio: %s",
+                      qPrintable(error));
+        r.cargada = todas;
+        return r;
+    }();
+    return l;
+}
+#undef FUNCIONES_LIBSECRET
 
 // Items are found by service and account alone, whatever schema name another
 // program wrote them with.
@@ -39,17 +80,19 @@ AlmacenSecretos::Escritura AlmacenLibsecret::guardar(const QString &servicio, co
     const QByteArray s = servicio.toUtf8();
     const QByteArray c = cuenta.toUtf8();
     const QByteArray e = etiqueta.toUtf8();
+    if (!libsecret().cargada)
+        return {false, QStringLiteral("No encuentro libsecret (paquete libsecret-1-0): sin ella no hay llavero del escritorio.")};
     // The value is copied into the library's non-pageable memory.
-    SecretValue *secreto = secret_value_new(valor.constData(), valor.size(), "text/plain");
+    SecretValue *secreto = libsecret().secret_value_new(valor.constData(), valor.size(), "text/plain");
     GError *error = nullptr;
     // Storing replaces the item with the same attributes, so the earlier value
     // stays until the new one is in.
-    const gboolean hecho = secret_password_store_binary_sync(esquema(), SECRET_COLLECTION_DEFAULT, e.constData(),
+    const gboolean hecho = libsecret().secret_password_store_binary_sync(esquema(), SECRET_COLLECTION_DEFAULT, e.constData(),
                                                              secreto, nullptr, &error,
                                                              "service", s.constData(),
                                                              "account", c.constData(),
                                                              nullptr);
-    secret_value_unref(secreto);
+    libsecret().secret_value_unref(secreto);
     if (error) {
         Escritura fallida{false, QString::fromUtf8(error->message)};
         avisar("No se pudo guardar el secreto", cuenta, error);
@@ -62,23 +105,25 @@ AlmacenSecretos::Lectura AlmacenLibsecret::leer(const QString &servicio, const Q
 {
     const QByteArray s = servicio.toUtf8();
     const QByteArray c = cuenta.toUtf8();
+    if (!libsecret().cargada)
+        return {Estado::Fallo, {}};
     GError *error = nullptr;
-    SecretValue *secreto = secret_password_lookup_binary_sync(esquema(), nullptr, &error,
+    SecretValue *secreto = libsecret().secret_password_lookup_binary_sync(esquema(), nullptr, &error,
                                                               "service", s.constData(),
                                                               "account", c.constData(),
                                                               nullptr);
     if (error) {
         if (secreto)
-            secret_value_unref(secreto);
+            libsecret().secret_value_unref(secreto);
         avisar("No se pudo leer el secreto", cuenta, error);
         return {Estado::Fallo, {}};
     }
     if (!secreto)
         return {Estado::Ausente, {}};
     gsize largo = 0;
-    const gchar *datos = secret_value_get(secreto, &largo);
+    const gchar *datos = libsecret().secret_value_get(secreto, &largo);
     Lectura lectura{Estado::Hallado, QByteArray(datos, qsizetype(largo))};
-    secret_value_unref(secreto);
+    libsecret().secret_value_unref(secreto);
     return lectura;
 }
 
@@ -86,9 +131,11 @@ bool AlmacenLibsecret::borrar(const QString &servicio, const QString &cuenta)
 {
     const QByteArray s = servicio.toUtf8();
     const QByteArray c = cuenta.toUtf8();
+    if (!libsecret().cargada)
+        return false;
     GError *error = nullptr;
     // False without an error only means there was nothing to delete.
-    secret_password_clear_sync(esquema(), nullptr, &error,
+    libsecret().secret_password_clear_sync(esquema(), nullptr, &error,
                                "service", s.constData(),
                                "account", c.constData(),
                                nullptr);

@@ -3,6 +3,8 @@
 
 #include "platform/Escritorio.h"
 
+#include "platform/Modulos.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -27,10 +29,18 @@ public:
     {
         if (url.isLocalFile())
             return true;
-        GAppInfo *app = g_app_info_get_default_for_uri_scheme(url.scheme().toUtf8().constData());
+        // GIO is loaded here, the first time it is asked: the window starts
+        // without it. Without GIO it cannot tell, and xdg-open is left to try.
+        static const auto porDefecto = reinterpret_cast<decltype(&g_app_info_get_default_for_uri_scheme)>(
+            Modulos::delSistema(QStringLiteral("gio-2.0"), 0, "g_app_info_get_default_for_uri_scheme"));
+        static const auto soltar = reinterpret_cast<decltype(&g_object_unref)>(
+            Modulos::delSistema(QStringLiteral("gobject-2.0"), 0, "g_object_unref"));
+        if (!porDefecto || !soltar)
+            return true;
+        GAppInfo *app = porDefecto(url.scheme().toUtf8().constData());
         if (!app)
             return false;
-        g_object_unref(app);
+        soltar(app);
         return true;
     }
 

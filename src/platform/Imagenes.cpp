@@ -1,5 +1,7 @@
 #include "platform/Imagenes.h"
 
+#include "platform/Modulos.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -17,23 +19,83 @@
 
 namespace {
 
-struct BorrarContexto { void operator()(heif_context *c) const { heif_context_free(c); } };
-struct BorrarManejador { void operator()(heif_image_handle *h) const { heif_image_handle_release(h); } };
-struct BorrarImagen { void operator()(heif_image *i) const { heif_image_release(i); } };
+// libheif and its codecs are some twenty libraries that the window does not
+// need to start: they are loaded the first time a HEIC is read, and called
+// through these pointers (as fast as linked calls).
+#define FUNCIONES_HEIF(F) \
+    F(heif_check_filetype) \
+    F(heif_context_alloc) \
+    F(heif_context_free) \
+    F(heif_context_get_primary_image_handle) \
+    F(heif_context_read_from_file) \
+    F(heif_decode_image) \
+    F(heif_image_get_height) \
+    F(heif_image_get_plane_readonly) \
+    F(heif_image_get_width) \
+    F(heif_image_handle_get_height) \
+    F(heif_image_handle_get_list_of_metadata_block_IDs) \
+    F(heif_image_handle_get_list_of_thumbnail_IDs) \
+    F(heif_image_handle_get_metadata) \
+    F(heif_image_handle_get_metadata_size) \
+    F(heif_image_handle_get_number_of_thumbnails) \
+    F(heif_image_handle_get_thumbnail) \
+    F(heif_image_handle_get_width) \
+    F(heif_image_handle_has_alpha_channel) \
+    F(heif_image_handle_release) \
+    F(heif_image_release)
+
+struct Libheif
+{
+#define F(nombre) decltype(&::nombre) nombre = nullptr;
+    FUNCIONES_HEIF(F)
+#undef F
+    bool cargada = false;
+};
+
+QString sinLibheif()
+{
+    return QStringLiteral("Falta libheif (paquete libheif1): sin ella no se pueden ver las fotos HEIC.");
+}
+
+const Libheif &libheif()
+{
+    static const Libheif l = [] {
+        Libheif r;
+        QString error;
+        bool todas = true;
+#define F(nombre) \
+    todas = todas && (r.nombre = reinterpret_cast<decltype(r.nombre)>( \
+                          Modulos::delSistema(QStringLiteral("heif"), 1, #nombre, &error)));
+        FUNCIONES_HEIF(F)
+#undef F
+        if (!todas)
+            qWarning("%s %s", qPrintable(sinLibheif()), qPrintable(error));
+        r.cargada = todas;
+        return r;
+    }();
+    return l;
+}
+#undef FUNCIONES_HEIF
+
+struct BorrarContexto { void operator()(heif_context *c) const { libheif().heif_context_free(c); } };
+struct BorrarManejador { void operator()(heif_image_handle *h) const { libheif().heif_image_handle_release(h); } };
+struct BorrarImagen { void operator()(heif_image *i) const { libheif().heif_image_release(i); } };
 using Contexto = std::unique_ptr<heif_context, BorrarContexto>;
 using Manejador = std::unique_ptr<heif_image_handle, BorrarManejador>;
 using ImagenHeif = std::unique_ptr<heif_image, BorrarImagen>;
 
 Manejador abrirHeif(const QString &ruta, Contexto &ctx)
 {
-    ctx.reset(heif_context_alloc());
+    if (!libheif().cargada)
+        return {};
+    ctx.reset(libheif().heif_context_alloc());
     if (!ctx)
         return {};
     const QByteArray nombre = QFile::encodeName(ruta);
-    if (heif_context_read_from_file(ctx.get(), nombre.constData(), nullptr).code != heif_error_Ok)
+    if (libheif().heif_context_read_from_file(ctx.get(), nombre.constData(), nullptr).code != heif_error_Ok)
         return {};
     heif_image_handle *h = nullptr;
-    if (heif_context_get_primary_image_handle(ctx.get(), &h).code != heif_error_Ok)
+    if (libheif().heif_context_get_primary_image_handle(ctx.get(), &h).code != heif_error_Ok)
         return {};
     return Manejador(h);
 }
@@ -42,7 +104,7 @@ Manejador abrirHeif(const QString &ruta, Contexto &ctx)
 // keeps it alive until the last copy of that QImage goes.
 void soltarImagen(void *img)
 {
-    heif_image_release(static_cast<heif_image *>(img));
+    libheif().heif_image_release(static_cast<heif_image *>(img));
 }
 
 // The decoded picture shrunk so that its longer side is at most `lado` (0:
@@ -50,17 +112,17 @@ void soltarImagen(void *img)
 // neither copied nor converted to another pixel format first.
 QImage aQImage(heif_image_handle *h, int lado)
 {
-    const bool alfa = heif_image_handle_has_alpha_channel(h);
+    const bool alfa = libheif().heif_image_handle_has_alpha_channel(h);
     heif_image *crudo = nullptr;
     // The default options apply the file's rotation and mirroring.
-    if (heif_decode_image(h, &crudo, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
+    if (libheif().heif_decode_image(h, &crudo, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
         return {};
     int paso = 0;
-    const uint8_t *datos = heif_image_get_plane_readonly(crudo, heif_channel_interleaved, &paso);
-    const int ancho = heif_image_get_width(crudo, heif_channel_interleaved);
-    const int alto = heif_image_get_height(crudo, heif_channel_interleaved);
+    const uint8_t *datos = libheif().heif_image_get_plane_readonly(crudo, heif_channel_interleaved, &paso);
+    const int ancho = libheif().heif_image_get_width(crudo, heif_channel_interleaved);
+    const int alto = libheif().heif_image_get_height(crudo, heif_channel_interleaved);
     if (!datos || ancho <= 0 || alto <= 0) {
-        heif_image_release(crudo);
+        libheif().heif_image_release(crudo);
         return {};
     }
     // Without alpha the fourth byte is padding, a format Qt scales as it stands.
@@ -110,19 +172,19 @@ void subirPico(std::atomic<int> &pico, int ahora)
 // The smallest embedded thumbnail whose longer side reaches `bastante`.
 Manejador miniaturaGuardada(heif_image_handle *principal, int bastante)
 {
-    const int n = heif_image_handle_get_number_of_thumbnails(principal);
+    const int n = libheif().heif_image_handle_get_number_of_thumbnails(principal);
     if (n <= 0 || bastante <= 0)
         return {};
     std::vector<heif_item_id> ids(std::size_t(n), 0);
-    heif_image_handle_get_list_of_thumbnail_IDs(principal, ids.data(), n);
+    libheif().heif_image_handle_get_list_of_thumbnail_IDs(principal, ids.data(), n);
     Manejador mejor;
     int ladoMejor = 0;
     for (heif_item_id id : ids) {
         heif_image_handle *t = nullptr;
-        if (heif_image_handle_get_thumbnail(principal, id, &t).code != heif_error_Ok)
+        if (libheif().heif_image_handle_get_thumbnail(principal, id, &t).code != heif_error_Ok)
             continue;
         Manejador m(t);
-        const int l = qMax(heif_image_handle_get_width(t), heif_image_handle_get_height(t));
+        const int l = qMax(libheif().heif_image_handle_get_width(t), libheif().heif_image_handle_get_height(t));
         if (l >= bastante && (!mejor || l < ladoMejor)) {
             mejor = std::move(m);
             ladoMejor = l;
@@ -144,7 +206,7 @@ QImage decodificarHeif(const QString &ruta, int lado, int bastante)
     }
     // Memory, not processors, bounds how many photos decode at once: with one
     // analysis or thumbnail per core, 48 MP photos would hold gigabytes.
-    const qint64 pixeles = qint64(heif_image_handle_get_width(h.get())) * heif_image_handle_get_height(h.get());
+    const qint64 pixeles = qint64(libheif().heif_image_handle_get_width(h.get())) * libheif().heif_image_handle_get_height(h.get());
     const int megapixeles = int(std::clamp<qint64>((pixeles + 999999) / 1000000, 1, presupuesto.load()));
     megapixelesLibres().acquire(megapixeles);
     subirPico(completasPico, ++completasAhora);
@@ -162,12 +224,12 @@ QByteArray exifHeif(const QString &ruta, QSize *tamano)
     Manejador h = abrirHeif(ruta, ctx);
     if (!h)
         return {};
-    *tamano = QSize(heif_image_handle_get_width(h.get()), heif_image_handle_get_height(h.get()));
+    *tamano = QSize(libheif().heif_image_handle_get_width(h.get()), libheif().heif_image_handle_get_height(h.get()));
     heif_item_id id = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(h.get(), "Exif", &id, 1) < 1)
+    if (libheif().heif_image_handle_get_list_of_metadata_block_IDs(h.get(), "Exif", &id, 1) < 1)
         return {};
-    QByteArray bloque(int(heif_image_handle_get_metadata_size(h.get(), id)), 0);
-    if (heif_image_handle_get_metadata(h.get(), id, bloque.data()).code != heif_error_Ok || bloque.size() < 4)
+    QByteArray bloque(int(libheif().heif_image_handle_get_metadata_size(h.get(), id)), 0);
+    if (libheif().heif_image_handle_get_metadata(h.get(), id, bloque.data()).code != heif_error_Ok || bloque.size() < 4)
         return {};
     // The block starts with the offset of the TIFF header after those 4 bytes.
     const quint32 salto = qFromBigEndian<quint32>(bloque.constData());
@@ -198,8 +260,15 @@ bool esHeif(const QString &ruta)
     if (!f.open(QIODevice::ReadOnly))
         return false;
     const QByteArray cabeza = f.read(32);
-    const auto tipo = heif_check_filetype(reinterpret_cast<const uint8_t *>(cabeza.constData()), int(cabeza.size()));
+    if (!libheif().cargada)
+        return false;
+    const auto tipo = libheif().heif_check_filetype(reinterpret_cast<const uint8_t *>(cabeza.constData()), int(cabeza.size()));
     return tipo == heif_filetype_yes_supported || tipo == heif_filetype_maybe;
+}
+
+QString faltaParaHeif()
+{
+    return libheif().cargada ? QString() : sinLibheif();
 }
 
 int picoDecodificacionesCompletas()

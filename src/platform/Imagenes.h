@@ -43,4 +43,9 @@ bool exifNombraCamara(const QByteArray &exif);
 // By the file's first bytes, whatever its name says.
 bool esHeif(const QString &ruta);
 
+// Why no HEIC/HEIF picture can be read on this computer (libheif, loaded the
+// first time one is read, is missing or incomplete), to tell the person;
+// empty when they can be read.
+QString faltaParaHeif();
+
 }

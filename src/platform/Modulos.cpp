@@ -6,6 +6,7 @@
 #include <QLibrary>
 #include <QMutex>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -22,16 +23,17 @@ QString Modulos::carpeta()
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal/modulos"));
 }
 
-QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QString *error)
+namespace {
+
+QFunctionPointer resolver(const QString &clave, const std::function<QLibrary *()> &crear, const char *funcion,
+                          QString *error)
 {
     std::shared_ptr<QLibrary> modulo;
     {
         QMutexLocker l(&cerrojo);
-        std::shared_ptr<QLibrary> &m = cargados[nombre];
+        std::shared_ptr<QLibrary> &m = cargados[clave];
         if (!m) {
-            // By its full path only: no search path can put another file in
-            // its place.
-            m = std::make_shared<QLibrary>(carpeta() + QLatin1Char('/') + nombre + QStringLiteral(".so"));
+            m.reset(crear());
             m->load();
         }
         modulo = m;
@@ -39,7 +41,7 @@ QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QS
             if (error)
                 *error = modulo->errorString();
             // Tried again next time: a module installed meanwhile is found.
-            cargados.remove(nombre);
+            cargados.remove(clave);
             return nullptr;
         }
     }
@@ -47,4 +49,22 @@ QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QS
     if (!f && error)
         *error = modulo->errorString();
     return f;
+}
+
+}
+
+QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QString *error)
+{
+    // By its full path only: no search path can put another file in its place.
+    const QString ruta = carpeta() + QLatin1Char('/') + nombre + QStringLiteral(".so");
+    return resolver(ruta, [&ruta] { return new QLibrary(ruta); }, funcion, error);
+}
+
+QFunctionPointer Modulos::delSistema(const QString &biblioteca, int version, const char *funcion, QString *error)
+{
+    // By its file name with the major version: QLibrary given the version
+    // apart would fall back to the unversioned name, which a development
+    // package points at whatever version it has.
+    const QString archivo = QStringLiteral("lib%1.so.%2").arg(biblioteca).arg(version);
+    return resolver(archivo, [&archivo] { return new QLibrary(archivo); }, funcion, error);
 }

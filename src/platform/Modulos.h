@@ -18,4 +18,12 @@ QString carpeta();
 // loader's reason in `error`, when it cannot be loaded. Safe from any thread.
 QFunctionPointer funcion(const QString &nombre, const char *funcion, QString *error = nullptr);
 
+// The function `funcion` of the system's library `biblioteca` (as the loader
+// names it: "heif" with `version` 1 is libheif.so.1), loaded on the first
+// call, where the loader would have found it had the program been linked
+// with it, and kept for the rest of the run; null, with the loader's reason
+// in `error`, when it cannot be loaded. For libraries (and the ones they
+// pull in) that only a feature used later needs. Safe from any thread.
+QFunctionPointer delSistema(const QString &biblioteca, int version, const char *funcion, QString *error = nullptr);
+
 }

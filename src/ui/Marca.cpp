@@ -24,7 +24,10 @@ Logo &logoCompartido()
 
 std::optional<QImage> leerLogo()
 {
-    QImageReader lector(Entorno::recursos() + QStringLiteral("/logo.png"));
+    // Read as the PNG it is: left to guess, the reader loads every image
+    // plugin Qt has (and their libraries) to ask each one, at start.
+    QImageReader lector(Entorno::recursos() + QStringLiteral("/logo.png"), "png");
+    lector.setAutoDetectImageFormat(false);
     QImage imagen = lector.read();
     if (imagen.isNull())
         return std::nullopt;

@@ -1,5 +1,7 @@
 #include "updates/Desempaquetar.h"
 
+#include "platform/Modulos.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +90,62 @@ private:
     QHash<QString, QString> enlaces;
 };
 
+// libarchive (and the dozen libraries it brings) is loaded the first time an
+// update is unpacked, not as the window starts.
+#define FUNCIONES_LIBARCHIVE(F) \
+    F(archive_entry_filetype) \
+    F(archive_entry_hardlink) \
+    F(archive_entry_pathname) \
+    F(archive_entry_pathname_utf8) \
+    F(archive_entry_perm) \
+    F(archive_entry_set_hardlink) \
+    F(archive_entry_set_pathname) \
+    F(archive_entry_set_perm) \
+    F(archive_entry_size) \
+    F(archive_entry_size_is_set) \
+    F(archive_entry_symlink) \
+    F(archive_read_data_block) \
+    F(archive_read_free) \
+    F(archive_read_new) \
+    F(archive_read_next_header) \
+    F(archive_read_open_filename) \
+    F(archive_read_support_format_zip) \
+    F(archive_write_close) \
+    F(archive_write_data_block) \
+    F(archive_write_disk_new) \
+    F(archive_write_disk_set_options) \
+    F(archive_write_finish_entry) \
+    F(archive_write_free) \
+    F(archive_write_header)
+
+struct Libarchive
+{
+#define F(nombre) decltype(&::nombre) nombre = nullptr;
+    FUNCIONES_LIBARCHIVE(F)
+#undef F
+    bool cargada = false;
+};
+
+const Libarchive &libarchive()
+{
+    static const Libarchive l = [] {
+        Libarchive r;
+        QString error;
+        bool todas = true;
+#define F(nombre) \
+    todas = todas && (r.nombre = reinterpret_cast<decltype(r.nombre)>( \
+                          Modulos::delSistema(QStringLiteral("archive"), 13, #nombre, &error)));
+        FUNCIONES_LIBARCHIVE(F)
+#undef F
+        if (!todas)
+            qWarning("Sin libarchive (paquete libarchive13) no se pueden instalar actualizaciones: %s", qPrintable(error));
+        r.cargada = todas;
+        return r;
+    }();
+    return l;
+}
+#undef FUNCIONES_LIBARCHIVE
+
 QString texto(const char *c)
 {
     return c ? QString::fromUtf8(c) : QString();
@@ -97,9 +155,9 @@ QString texto(const char *c)
 // through the links unpacked before it.
 bool entradaSegura(archive_entry *entrada, Arbol &arbol)
 {
-    QString ruta = texto(archive_entry_pathname_utf8(entrada));
+    QString ruta = texto(libarchive().archive_entry_pathname_utf8(entrada));
     if (ruta.isEmpty())
-        ruta = texto(archive_entry_pathname(entrada));
+        ruta = texto(libarchive().archive_entry_pathname(entrada));
     if (ruta.isEmpty() || ruta.startsWith(QLatin1Char('/')))
         return false;
     const QStringList partes = ruta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -108,14 +166,14 @@ bool entradaSegura(archive_entry *entrada, Arbol &arbol)
     const auto propia = arbol.resolver(partes, false);
     if (!propia || propia->isEmpty())
         return false;
-    if (const char *duro = archive_entry_hardlink(entrada)) {
+    if (const char *duro = libarchive().archive_entry_hardlink(entrada)) {
         const QString destino = texto(duro);
         if (destino.startsWith(QLatin1Char('/')) || destino.split(QLatin1Char('/')).contains(QLatin1String(".."))
             || !arbol.dentro(destino.split(QLatin1Char('/'), Qt::SkipEmptyParts)))
             return false;
     }
-    if (archive_entry_filetype(entrada) == AE_IFLNK) {
-        const QString destino = texto(archive_entry_symlink(entrada));
+    if (libarchive().archive_entry_filetype(entrada) == AE_IFLNK) {
+        const QString destino = texto(libarchive().archive_entry_symlink(entrada));
         if (destino.isEmpty() || destino.startsWith(QLatin1Char('/')))
             return false;
         return arbol.anadirEnlace(propia->join(QLatin1Char('/')), destino);
@@ -141,15 +199,17 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
     const QString real = QFileInfo(destino).canonicalFilePath();
     if (real.isEmpty())
         return Resultado::fallo;
-    Lector lector(archive_read_new(), &archive_read_free);
-    archive_read_support_format_zip(lector.get());
-    Escritor disco(archive_write_disk_new(), &archive_write_free);
+    if (!libarchive().cargada)
+        return Resultado::fallo;
+    Lector lector(libarchive().archive_read_new(), libarchive().archive_read_free);
+    libarchive().archive_read_support_format_zip(lector.get());
+    Escritor disco(libarchive().archive_write_disk_new(), libarchive().archive_write_free);
     // Entries are written under `destino` by their absolute path, so the
     // absolute-path guard is ours (entradaSegura) rather than libarchive's.
-    archive_write_disk_set_options(disco.get(),
+    libarchive().archive_write_disk_set_options(disco.get(),
                                    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
-    if (archive_read_open_filename(lector.get(), QFile::encodeName(archivo).constData(), 64 * 1024) != ARCHIVE_OK)
+    if (libarchive().archive_read_open_filename(lector.get(), QFile::encodeName(archivo).constData(), 64 * 1024) != ARCHIVE_OK)
         return Resultado::fallo;
 
     const qint64 tope = limite(QFileInfo(archivo).size());
@@ -159,7 +219,7 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
     const QByteArray base = QFile::encodeName(real) + '/';
     for (;;) {
         archive_entry *entrada = nullptr;
-        const int r = archive_read_next_header(lector.get(), &entrada);
+        const int r = libarchive().archive_read_next_header(lector.get(), &entrada);
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
@@ -168,39 +228,39 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
             return Resultado::inseguro;
         // What the header says is checked before anything is written; what
         // the data really holds is counted as it is written.
-        if (archive_entry_size_is_set(entrada) && archive_entry_size(entrada) > tope - escrito)
+        if (libarchive().archive_entry_size_is_set(entrada) && libarchive().archive_entry_size(entrada) > tope - escrito)
             return Resultado::inseguro;
-        const QByteArray ruta = base + archive_entry_pathname(entrada);
-        archive_entry_set_pathname(entrada, ruta.constData());
-        if (const char *enlace = archive_entry_hardlink(entrada)) {
+        const QByteArray ruta = base + libarchive().archive_entry_pathname(entrada);
+        libarchive().archive_entry_set_pathname(entrada, ruta.constData());
+        if (const char *enlace = libarchive().archive_entry_hardlink(entrada)) {
             const QByteArray dentro = base + enlace;
-            archive_entry_set_hardlink(entrada, dentro.constData());
+            libarchive().archive_entry_set_hardlink(entrada, dentro.constData());
         }
         // Nothing set-id or writable by others comes out of a download.
-        archive_entry_set_perm(entrada, archive_entry_perm(entrada) & 0755);
-        if (archive_write_header(disco.get(), entrada) != ARCHIVE_OK)
+        libarchive().archive_entry_set_perm(entrada, libarchive().archive_entry_perm(entrada) & 0755);
+        if (libarchive().archive_write_header(disco.get(), entrada) != ARCHIVE_OK)
             return Resultado::fallo;
-        if (archive_entry_size(entrada) > 0) {
+        if (libarchive().archive_entry_size(entrada) > 0) {
             const void *bloque = nullptr;
             size_t tamano = 0;
             la_int64_t desde = 0;
             qint64 hasta = 0;
             int leido;
-            while ((leido = archive_read_data_block(lector.get(), &bloque, &tamano, &desde)) == ARCHIVE_OK) {
+            while ((leido = libarchive().archive_read_data_block(lector.get(), &bloque, &tamano, &desde)) == ARCHIVE_OK) {
                 hasta = std::max<qint64>(hasta, desde + qint64(tamano));
                 if (desde < 0 || hasta > tope - escrito)
                     return Resultado::inseguro;
-                if (archive_write_data_block(disco.get(), bloque, tamano, desde) != ARCHIVE_OK)
+                if (libarchive().archive_write_data_block(disco.get(), bloque, tamano, desde) != ARCHIVE_OK)
                     return Resultado::fallo;
             }
             if (leido != ARCHIVE_EOF)
                 return Resultado::fallo;
             escrito += hasta;
         }
-        if (archive_write_finish_entry(disco.get()) != ARCHIVE_OK)
+        if (libarchive().archive_write_finish_entry(disco.get()) != ARCHIVE_OK)
             return Resultado::fallo;
     }
-    if (archive_write_close(disco.get()) != ARCHIVE_OK)
+    if (libarchive().archive_write_close(disco.get()) != ARCHIVE_OK)
         return Resultado::fallo;
     return entradas > 0 ? Resultado::bien : Resultado::fallo;
 }

@@ -3,6 +3,7 @@
 #include "platform/Vision.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -64,6 +65,47 @@ private Q_SLOTS:
         // symbol of the program.
         QVERIFY(!Modulos::funcion(QStringLiteral("vision"), "_ZN11VisionLocal10hayModelosEv"));
         QVERIFY(Modulos::funcion(QStringLiteral("agenda"), "brezal_agenda"));
+    }
+
+    void bibliotecasDelSistema_data()
+    {
+        QTest::addColumn<QString>("biblioteca");
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QByteArray>("funcion");
+        QTest::addColumn<bool>("hallada");
+        QTest::newRow("libheif") << QStringLiteral("heif") << 1 << QByteArray("heif_decode_image") << true;
+        QTest::newRow("libsecret") << QStringLiteral("secret-1") << 0 << QByteArray("secret_value_new") << true;
+        QTest::newRow("libarchive") << QStringLiteral("archive") << 13 << QByteArray("archive_read_new") << true;
+        QTest::newRow("otra versión") << QStringLiteral("heif") << 999 << QByteArray("heif_decode_image") << false;
+        QTest::newRow("no existe") << QStringLiteral("brezal-no-existe") << 1 << QByteArray("algo") << false;
+        QTest::newRow("función que no tiene") << QStringLiteral("heif") << 1 << QByteArray("heif_no_existe") << false;
+    }
+
+    void bibliotecasDelSistema()
+    {
+        QFETCH(QString, biblioteca);
+        QFETCH(int, version);
+        QFETCH(QByteArray, funcion);
+        QFETCH(bool, hallada);
+        QString error;
+        QCOMPARE(bool(Modulos::delSistema(biblioteca, version, funcion.constData(), &error)), hallada);
+        QCOMPARE(error.isEmpty(), hallada);
+    }
+
+    // The program itself does not link the libraries that only a later
+    // feature needs: the loader lists what it would load, without running it.
+    void elProgramaNoLasEnlaza()
+    {
+        QProcess cargador;
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+        cargador.setProcessEnvironment(entorno);
+        cargador.start(QStringLiteral(BREZAL_PROGRAMA), QStringList());
+        QVERIFY(cargador.waitForFinished(kEsperaMaxima));
+        const QByteArray lista = cargador.readAllStandardOutput();
+        QVERIFY2(lista.contains("libQt6Widgets"), lista.constData());
+        for (const char *l : {"libheif", "libde265", "libx265", "libsecret-1", "libarchive"})
+            QVERIFY2(!lista.contains(l), l);
     }
 };
 

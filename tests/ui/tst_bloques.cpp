@@ -23,6 +23,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -191,9 +192,39 @@ private Q_SLOTS:
         QCOMPARE(color.rgba(), esperado);
     }
 
+    // The menu bar's overflow arrows are read when first drawn, and then
+    // look exactly as Fusion's own.
+    void flechasDeLaBarraDeMenus_data()
+    {
+        QTest::addColumn<QStyle::StandardPixmap>("cual");
+        QTest::newRow("horizontal") << QStyle::SP_ToolBarHorizontalExtensionButton;
+        QTest::newRow("vertical") << QStyle::SP_ToolBarVerticalExtensionButton;
+    }
+
+    void flechasDeLaBarraDeMenus()
+    {
+        QFETCH(QStyle::StandardPixmap, cual);
+        const auto *proxy = qobject_cast<QProxyStyle *>(qApp->style());
+        QVERIFY(proxy);
+        const QIcon nuestra = qApp->style()->standardIcon(cual);
+        const QIcon deFusion = proxy->baseStyle()->standardIcon(cual);
+        QVERIFY(!nuestra.isNull());
+        for (const int lado : {16, 32}) {
+            const QImage esperada = deFusion.pixmap(lado).toImage();
+            QVERIFY(!esperada.isNull());
+            QCOMPARE(nuestra.pixmap(lado).toImage(), esperada);
+            // On a screen of double density.
+            QCOMPARE(nuestra.pixmap(QSize(lado, lado), 2.0).toImage(), deFusion.pixmap(QSize(lado, lado), 2.0).toImage());
+            QCOMPARE(nuestra.actualSize(QSize(lado, lado)), deFusion.actualSize(QSize(lado, lado)));
+        }
+        QCOMPARE(nuestra.availableSizes(), deFusion.availableSizes());
+    }
+
     void temaOscuro()
     {
-        QCOMPARE(qApp->style()->name().toLower(), QStringLiteral("fusion"));
+        // Fusion, maybe behind a proxy that changes how it is loaded, not how it looks.
+        const auto *proxy = qobject_cast<QProxyStyle *>(qApp->style());
+        QCOMPARE((proxy ? proxy->baseStyle() : qApp->style())->name().toLower(), QStringLiteral("fusion"));
         const QPalette p = qApp->palette();
         QVERIFY(p.color(QPalette::Window).lightness() < 60);
         QVERIFY(p.color(QPalette::Base).lightness() < 60);

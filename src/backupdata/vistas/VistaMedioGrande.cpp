@@ -84,11 +84,18 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
         return;
     }
     esperando = true;
-    SegundoPlano::correr(this, [ruta] { return Imagenes::miniatura(ruta, ladoGrande); }, [this](const QImage &img) {
+    SegundoPlano::correr(this, [ruta] { return Imagenes::miniatura(ruta, ladoGrande); }, [this, ruta](const QImage &img) {
         esperando = false;
         imagen = img;
         if (imagen.isNull()) {
-            vista->setText(QStringLiteral("No se puede previsualizar"));
+            // A HEIC that this computer cannot read says why.
+            const QString sufijo = QFileInfo(ruta).suffix().toLower();
+            const QString falta = sufijo == QLatin1String("heic") || sufijo == QLatin1String("heif")
+                                      ? Imagenes::faltaParaHeif()
+                                      : QString();
+            vista->setWordWrap(!falta.isEmpty());
+            vista->setText(falta.isEmpty() ? QStringLiteral("No se puede previsualizar")
+                                           : QStringLiteral("No se puede previsualizar.\n") + falta);
         } else {
             vista->setAutoFillBackground(true);
             QPalette p = vista->palette();

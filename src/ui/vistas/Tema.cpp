@@ -8,9 +8,82 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIconEngine>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace {
+
+// A standard icon of the style, read from its file the first time it is
+// drawn or measured.
+class IconoAlUsarlo : public QIconEngine
+{
+public:
+    explicit IconoAlUsarlo(QStyle::StandardPixmap cual) : cual(cual) {}
+
+    void paint(QPainter *pintor, const QRect &caja, QIcon::Mode modo, QIcon::State estado) override
+    {
+        icono().paint(pintor, caja, Qt::AlignCenter, modo, estado);
+    }
+    QPixmap pixmap(const QSize &tamano, QIcon::Mode modo, QIcon::State estado) override
+    {
+        return icono().pixmap(tamano, modo, estado);
+    }
+    QPixmap scaledPixmap(const QSize &tamano, QIcon::Mode modo, QIcon::State estado, qreal escala) override
+    {
+        return icono().pixmap(tamano, escala, modo, estado);
+    }
+    QSize actualSize(const QSize &tamano, QIcon::Mode modo, QIcon::State estado) override
+    {
+        return icono().actualSize(tamano, modo, estado);
+    }
+    QList<QSize> availableSizes(QIcon::Mode modo, QIcon::State estado) override
+    {
+        return icono().availableSizes(modo, estado);
+    }
+    // Asked as the button is laid out: the style's own icons are always there.
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("IconoAlUsarlo"); }
+    QIconEngine *clone() const override { return new IconoAlUsarlo(cual); }
+
+private:
+    const QIcon &icono()
+    {
+        if (!leido) {
+            // The style of the moment, not one kept: the application's may
+            // have changed since.
+            QStyle *estilo = QApplication::style();
+            if (auto *proxy = qobject_cast<QProxyStyle *>(estilo))
+                estilo = proxy->baseStyle();
+            real = estilo->standardIcon(cual);
+            leido = true;
+        }
+        return real;
+    }
+
+    QStyle::StandardPixmap cual;
+    bool leido = false;
+    QIcon real;
+};
+
+// Fusion, save that the arrow a menu bar shows when its menus do not fit is
+// read when it is first drawn: every menu bar asks for it as it is built,
+// before the window's first frame, and the file it comes from makes Qt's image
+// reader load every image plugin and their libraries to ask each one what it
+// is. Most windows never show that arrow.
+class Estilo : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap cual, const QStyleOption *opcion, const QWidget *widget) const override
+    {
+        if (!opcion && (cual == SP_ToolBarHorizontalExtensionButton || cual == SP_ToolBarVerticalExtensionButton))
+            return QIcon(new IconoAlUsarlo(cual));
+        return QProxyStyle::standardIcon(cual, opcion, widget);
+    }
+};
 
 // Opaque mixes for the palette roles that Fusion paints large areas with; it
 // draws its own bevels from Button and Window, which want solid colours.
@@ -65,7 +138,7 @@ QPalette Tema::paleta()
 void Tema::aplicar(QApplication &aplicacion)
 {
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        aplicacion.setStyle(fusion);
+        aplicacion.setStyle(new Estilo(fusion));
     aplicacion.setPalette(paleta());
     // Controls that no page dresses with the font scale use the size of the
     // platform's standard control text.
