@@ -13,6 +13,7 @@
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/Alerta.h"
+#include "ui/vistas/Azulejos.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
 
@@ -161,6 +162,7 @@ VistaMedios::VistaMedios(const QString &c, const QString &titulo, std::function<
     });
     // A finished thumbnail repaints the tiles in view, not the whole model.
     connect(minis, &CacheMini::cambiado, vista->viewport(), qOverload<>(&QWidget::update));
+    connect(&delegado->azulejos(), &Azulejos::listo, vista->viewport(), qOverload<>(&QWidget::update));
     // The grid sits inset in its area, as the rows of the other sheets do.
     auto *marco = new QWidget(zonas);
     auto *enMarco = new QVBoxLayout(marco);
