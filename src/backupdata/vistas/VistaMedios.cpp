@@ -238,14 +238,25 @@ void VistaMedios::cargar()
     explorando = true;
     alCambiar();
     QPointer<VistaMedios> yo(this);
-    SegundoPlano::correr(this, [c = carpeta] { return ModeloMedios::explorar(c); },
-                         [yo](const std::optional<QList<MedioArchivo>> &hallados) {
+    struct Hallados
+    {
+        std::optional<QList<MedioArchivo>> medios;
+        ModeloMedios::Filas filas;
+    };
+    // The grid's rows are made with the walk, for the kind shown when it began.
+    const ModeloMedios::Filtro filtro = filas->filtro();
+    SegundoPlano::correr(this, [c = carpeta, filtro] {
+        Hallados h{ModeloMedios::explorar(c), {}};
+        if (h.medios)
+            h.filas = ModeloMedios::filasDe(*h.medios, filtro);
+        return h;
+    }, [yo, filtro](const Hallados &hallados) {
         if (!yo)
             return;
         yo->explorando = false;
         // A folder that cannot be listed leaves the list as it was: empty.
-        if (hallados)
-            yo->filas->ponerMedios(*hallados);
+        if (hallados.medios)
+            yo->filas->ponerMedios(*hallados.medios, hallados.filas, filtro);
         Q_EMIT yo->cambiado();
         Q_EMIT yo->cargado();
     });
