@@ -26,20 +26,24 @@ DelegadoCelda::DelegadoCelda(std::function<double()> l, QObject *padre)
 {
 }
 
-const QString &DelegadoCelda::pieDe(const QString &nombre, const QFont &letra, double l) const
+const QStaticText &DelegadoCelda::pieDe(const QString &nombre, const QFont &letra, double l) const
 {
-    // Cutting a name to the width measures it letter by letter: done once
-    // for each name, not at every paint of its tile.
+    // Cutting a name to the width measures it letter by letter, and laying
+    // it out shapes it again: done once for each name, not at every paint.
     if (l != anchoPies || letra != letraPies) {
         pies.clear();
         anchoPies = l;
         letraPies = letra;
+        altoPies = QFontMetricsF(letra).height();
     }
     auto it = pies.constFind(nombre);
     if (it == pies.cend()) {
         if (pies.size() >= kPiesGuardados)
             pies.clear();
-        it = pies.insert(nombre, QFontMetricsF(letra).elidedText(nombre, Qt::ElideMiddle, l));
+        QStaticText texto(QFontMetricsF(letra).elidedText(nombre, Qt::ElideMiddle, l));
+        texto.setTextFormat(Qt::PlainText);
+        texto.prepare(QTransform(), letra);
+        it = pies.insert(nombre, texto);
     }
     return *it;
 }
@@ -88,9 +92,12 @@ void DelegadoCelda::paint(QPainter *p, const QStyleOptionViewItem &opcion, const
         p->save();
         p->setFont(fuentePie());
         p->setPen(Colores::textoSecundario());
-        const QFontMetricsF medida(p->font());
-        const QRectF pie(x, cuadro.bottom() + 4, l, medida.height());
-        p->drawText(pie, Qt::AlignHCenter | Qt::AlignVCenter, pieDe(e->principal.nombre, p->font(), l));
+        const QStaticText &texto = pieDe(e->principal.nombre, p->font(), l);
+        const QRectF pie(x, cuadro.bottom() + 4, l, altoPies);
+        // Centred in its line as drawText would, from a layout made once.
+        p->drawStaticText(QPointF(pie.x() + (pie.width() - texto.size().width()) / 2,
+                                  pie.y() + (pie.height() - texto.size().height()) / 2),
+                          texto);
         p->restore();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QHash>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <functional>
@@ -25,14 +26,15 @@ public:
     Azulejos &azulejos() const { return *listos; }
 
 private:
-    // The name under a tile, cut to `l` in `letra`.
-    const QString &pieDe(const QString &nombre, const QFont &letra, double l) const;
+    // The name under a tile, cut to `l` in `letra`, laid out.
+    const QStaticText &pieDe(const QString &nombre, const QFont &letra, double l) const;
 
     static constexpr qsizetype kPiesGuardados = 4096;
 
     std::function<double()> lado;
     Azulejos *listos;
-    mutable QHash<QString, QString> pies;
+    mutable QHash<QString, QStaticText> pies;
     mutable double anchoPies = -1;
+    mutable double altoPies = 0;
     mutable QFont letraPies;
 };
