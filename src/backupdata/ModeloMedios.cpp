@@ -42,6 +42,36 @@ void ModeloMedios::ponerMedios(QList<MedioArchivo> medios)
     rehacer();
 }
 
+void ModeloMedios::ponerMedios(QList<MedioArchivo> medios, Filas filas, Filtro f)
+{
+    todos = std::move(medios);
+    // Rows made for another kind than the one shown now are made again.
+    if (f != cual) {
+        rehacer();
+        return;
+    }
+    beginResetModel();
+    vista = std::move(filas.vista);
+    filaDe = std::move(filas.filaDe);
+    endResetModel();
+    Q_EMIT cambiado();
+}
+
+ModeloMedios::Filas ModeloMedios::filasDe(const QList<MedioArchivo> &medios, Filtro f)
+{
+    Filas r;
+    for (const MedioArchivo &m : medios) {
+        const bool entra = f == Filtro::todo || (f == Filtro::fotos && m.esImagen) || (f == Filtro::videos && m.esVideo)
+                           || (f == Filtro::audios && m.esAudio);
+        if (!entra)
+            continue;
+        // Two files of one path cannot be; the first row answers for it.
+        r.filaDe.insert(m.id(), int(r.vista.size()));
+        r.vista.append(m);
+    }
+    return r;
+}
+
 void ModeloMedios::ponerFiltro(Filtro f)
 {
     if (f == cual)
@@ -52,18 +82,10 @@ void ModeloMedios::ponerFiltro(Filtro f)
 
 void ModeloMedios::rehacer()
 {
+    Filas f = filasDe(todos, cual);
     beginResetModel();
-    vista.clear();
-    filaDe.clear();
-    for (const MedioArchivo &m : std::as_const(todos)) {
-        const bool entra = cual == Filtro::todo || (cual == Filtro::fotos && m.esImagen)
-                           || (cual == Filtro::videos && m.esVideo) || (cual == Filtro::audios && m.esAudio);
-        if (!entra)
-            continue;
-        // Two files of one path cannot be; the first row answers for it.
-        filaDe.insert(m.id(), int(vista.size()));
-        vista.append(m);
-    }
+    vista = std::move(f.vista);
+    filaDe = std::move(f.filaDe);
     endResetModel();
     Q_EMIT cambiado();
 }

@@ -28,6 +28,17 @@ public:
     static std::optional<QList<MedioArchivo>> explorar(const QString &carpeta);
 
     void ponerMedios(QList<MedioArchivo> medios);
+    // The rows of `medios` for the kind `f`: made on any thread, so that a
+    // folder of tens of thousands of files reaches the grid without holding
+    // the GUI thread up.
+    struct Filas
+    {
+        QList<MedioArchivo> vista;
+        QHash<QString, int> filaDe;
+    };
+    static Filas filasDe(const QList<MedioArchivo> &medios, Filtro f);
+    // As `ponerMedios`, with the rows made beforehand for the kind `f`.
+    void ponerMedios(QList<MedioArchivo> medios, Filas filas, Filtro f);
     const QList<MedioArchivo> &medios() const { return todos; }
     const QList<MedioArchivo> &visibles() const { return vista; }
 

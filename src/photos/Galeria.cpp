@@ -186,12 +186,14 @@ std::optional<QString> Galeria::ficheroDe(const FotoDelCarrete &foto) const
 
 std::optional<QImage> Galeria::miniatura(const FotoDelCarrete &foto)
 {
-    const auto fichero = ficheroDe(foto);
-    if (!fichero)
-        return std::nullopt;
+    // Asked at every paint of a cell: memory first, before the file's name
+    // (two digests) is worked out. Only files with a safe name get there.
     const QString k = ElementoGaleria::clave(foto);
     if (const QImage *i = listas.object(k))
         return *i;
+    const auto fichero = ficheroDe(foto);
+    if (!fichero)
+        return std::nullopt;
     cargarEnSegundoPlano(k, *fichero);
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include "photoanalysis/CacheMini.h"
 #include "ui/Colores.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/Azulejos.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,16 +16,10 @@ constexpr qreal kRadio = 8;
 constexpr int kInsignia = 18;
 constexpr int kMargenInsignia = 5;
 
-void llenar(QPainter &p, const QRectF &caja, const QImage &img)
-{
-    const QSizeF t = QSizeF(img.size()).scaled(caja.size(), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF(caja.center().x() - t.width() / 2, caja.center().y() - t.height() / 2, t.width(), t.height()), img);
-}
-
 } // namespace
 
 DelegadoMedio::DelegadoMedio(CacheMini &c, std::function<int()> l, QObject *padre)
-    : QStyledItemDelegate(padre), cache(c), lado(std::move(l))
+    : QStyledItemDelegate(padre), cache(c), lado(std::move(l)), listos(new Azulejos(this))
 {
 }
 
@@ -52,9 +47,7 @@ void DelegadoMedio::paint(QPainter *pintor, const QStyleOptionViewItem &opcion, 
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF caja = cuadro(opcion.rect);
-    QPainterPath borde;
-    borde.addRoundedRect(caja, kRadio, kRadio);
-    p.fillPath(borde, Colores::conOpacidad(Colores::texto(), 0.07));
+    const Azulejos::Forma forma{caja, kRadio, Colores::conOpacidad(Colores::texto(), 0.07)};
 
     const QString ruta = indice.data(ModeloMedios::rolRuta).toString();
     std::optional<QImage> img;
@@ -69,31 +62,41 @@ void DelegadoMedio::paint(QPainter *pintor, const QStyleOptionViewItem &opcion, 
     } else if (indice.data(ModeloMedios::rolAudio).toBool()) {
         simbolo = QStringLiteral("waveform");
     }
-    if (img) {
-        p.setClipPath(borde);
-        llenar(p, caja, *img);
-        p.setClipping(false);
-    } else if (!simbolo.isEmpty()) {
+    if (img)
+        listos->pintar(p, ruta, *img, forma);
+    else
+        listos->pintarFondo(p, forma);
+    if (!img && !simbolo.isEmpty()) {
         const qreal s = caja.width() * 0.3;
-        Simbolos::pintar(p, QRectF(caja.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), simbolo,
-                         Colores::textoTerciario());
+        const QRectF donde(caja.center() - QPointF(s / 2, s / 2), QSizeF(s, s));
+        const QColor color = Colores::textoTerciario();
+        listos->pintarFijo(p, simbolo + QLatin1Char(' ') + QString::number(color.rgba64(), 16), donde.adjusted(-2, -2, 2, 2),
+                           [&](QPainter &q) { Simbolos::pintar(q, donde, simbolo, color); });
     }
 
     const bool marcado = indice.data(ModeloMedios::rolMarcado).toBool();
+    // The border and the badge are the same on every tile: painted from copies.
+    const QString acento = QString::number(Colores::acento().rgba64(), 16);
     if (marcado) {
-        QPainterPath dentro;
-        dentro.addRoundedRect(caja.adjusted(1.5, 1.5, -1.5, -1.5), kRadio - 1.5, kRadio - 1.5);
-        p.setPen(QPen(Colores::acento(), 3));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(dentro);
+        listos->pintarFijo(p, QStringLiteral("borde ") + acento, caja, [&](QPainter &q) {
+            QPainterPath dentro;
+            dentro.addRoundedRect(caja.adjusted(1.5, 1.5, -1.5, -1.5), kRadio - 1.5, kRadio - 1.5);
+            q.setPen(QPen(Colores::acento(), 3));
+            q.setBrush(Qt::NoBrush);
+            q.drawPath(dentro);
+        });
     }
     const QRectF zona(insignia(opcion.rect));
-    const QRectF disco(zona.center() - QPointF(8, 8), QSizeF(16, 16));
-    p.setPen(Qt::NoPen);
-    p.setBrush(marcado ? QColor(Qt::white) : QColor(0, 0, 0, 77));
-    p.drawEllipse(disco);
-    Simbolos::pintar(p, zona, marcado ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
-                     marcado ? Colores::acento() : QColor(Qt::white));
+    listos->pintarFijo(p, QStringLiteral("insignia %1 %2").arg(marcado).arg(acento), zona.adjusted(-2, -2, 2, 2),
+                       [&](QPainter &q) {
+                           const QRectF disco(zona.center() - QPointF(8, 8), QSizeF(16, 16));
+                           q.setPen(Qt::NoPen);
+                           q.setBrush(marcado ? QColor(Qt::white) : QColor(0, 0, 0, 77));
+                           q.drawEllipse(disco);
+                           Simbolos::pintar(q, zona,
+                                            marcado ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                            marcado ? Colores::acento() : QColor(Qt::white));
+                       });
     p.restore();
 }
 

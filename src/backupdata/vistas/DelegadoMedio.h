@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class Azulejos;
 class CacheMini;
 
 // One tile of the media browser: the picture filling its rounded square, or
@@ -24,6 +25,8 @@ public:
 
     // Where the badge of a tile drawn in `celda` lies.
     QRect insignia(const QRect &celda) const;
+    // The tiles ready to paint; their `listo` asks for the view to be drawn again.
+    Azulejos &azulejos() const { return *listos; }
 
 Q_SIGNALS:
     void marcar(const QModelIndex &indice);
@@ -34,4 +37,5 @@ private:
 
     CacheMini &cache;
     std::function<int()> lado;
+    Azulejos *listos;
 };

@@ -13,6 +13,7 @@
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/Alerta.h"
+#include "ui/vistas/Azulejos.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
 
@@ -161,6 +162,7 @@ VistaMedios::VistaMedios(const QString &c, const QString &titulo, std::function<
     });
     // A finished thumbnail repaints the tiles in view, not the whole model.
     connect(minis, &CacheMini::cambiado, vista->viewport(), qOverload<>(&QWidget::update));
+    connect(&delegado->azulejos(), &Azulejos::listo, vista->viewport(), qOverload<>(&QWidget::update));
     // The grid sits inset in its area, as the rows of the other sheets do.
     auto *marco = new QWidget(zonas);
     auto *enMarco = new QVBoxLayout(marco);
@@ -236,14 +238,25 @@ void VistaMedios::cargar()
     explorando = true;
     alCambiar();
     QPointer<VistaMedios> yo(this);
-    SegundoPlano::correr(this, [c = carpeta] { return ModeloMedios::explorar(c); },
-                         [yo](const std::optional<QList<MedioArchivo>> &hallados) {
+    struct Hallados
+    {
+        std::optional<QList<MedioArchivo>> medios;
+        ModeloMedios::Filas filas;
+    };
+    // The grid's rows are made with the walk, for the kind shown when it began.
+    const ModeloMedios::Filtro filtro = filas->filtro();
+    SegundoPlano::correr(this, [c = carpeta, filtro] {
+        Hallados h{ModeloMedios::explorar(c), {}};
+        if (h.medios)
+            h.filas = ModeloMedios::filasDe(*h.medios, filtro);
+        return h;
+    }, [yo, filtro](const Hallados &hallados) {
         if (!yo)
             return;
         yo->explorando = false;
         // A folder that cannot be listed leaves the list as it was: empty.
-        if (hallados)
-            yo->filas->ponerMedios(*hallados);
+        if (hallados.medios)
+            yo->filas->ponerMedios(*hallados.medios, hallados.filas, filtro);
         Q_EMIT yo->cambiado();
         Q_EMIT yo->cargado();
     });

@@ -2,6 +2,8 @@
 
 #include "photoanalysis/CacheMini.h"
 
+#include <QThreadPool>
+
 ModeloMiniaturas::ModeloMiniaturas(CacheMini &cache, QObject *padre) : QAbstractListModel(padre)
 {
     connect(&cache, &CacheMini::lista, this, [this](const QString &ruta) {
@@ -12,12 +14,29 @@ ModeloMiniaturas::ModeloMiniaturas(CacheMini &cache, QObject *padre) : QAbstract
 
 void ModeloMiniaturas::poner(const QList<Item> &items)
 {
+    poner(items, filasDe(items));
+}
+
+ModeloMiniaturas::Filas ModeloMiniaturas::filasDe(const QList<Item> &items)
+{
+    Filas f;
+    f.reserve(items.size());
+    for (int i = 0; i < items.size(); ++i)
+        f[items[i].ruta] << i;
+    return f;
+}
+
+void ModeloMiniaturas::poner(QList<Item> items, Filas nuevas)
+{
     beginResetModel();
-    lista = items;
-    filas.clear();
-    for (int i = 0; i < lista.size(); ++i)
-        filas[lista[i].ruta] << i;
+    std::swap(lista, items);
+    std::swap(filas, nuevas);
+    ++versionLista;
     endResetModel();
+    // The old rows are freed off the GUI thread: tens of thousands of small
+    // blocks, whose freeing would stall it as long as making them did.
+    if (items.size() > kLiberarFuera)
+        QThreadPool::globalInstance()->start([viejos = std::move(items), viejas = std::move(nuevas)] {});
 }
 
 int ModeloMiniaturas::rowCount(const QModelIndex &padre) const

@@ -301,6 +301,13 @@ QStringList VistaFotosInteligentes::chips() const
     return chipsPuestos;
 }
 
+bool VistaFotosInteligentes::mismasCeldas(const QList<ModeloMiniaturas::Item> &a, const QList<ModeloMiniaturas::Item> &b)
+{
+    return a.size() == b.size()
+           && std::equal(a.cbegin(), a.cend(), b.cbegin(),
+                         [](const auto &x, const auto &y) { return x.ruta == y.ruta && x.esDocumento == y.esDocumento; });
+}
+
 QStringList VistaFotosInteligentes::sugerencias(const QList<FichaFoto> &fichas)
 {
     QList<std::pair<QString, int>> cuentas;
@@ -378,11 +385,20 @@ void VistaFotosInteligentes::buscarAhora()
     enCurso = pedida;
     SegundoPlano::correr(
         this,
-        [fichas = idx->fichas(), q = pedida.texto] {
+        [fichas = idx->fichas(), q = pedida.texto, antes = modelo->items(), version = modelo->version()] {
             Hallazgo h;
+            h.version = version;
             h.fichas = IndiceFotos::filtrar(fichas, q);
             if (q.isEmpty())
                 h.sugeridas = sugerencias(fichas);
+            // The grid's rows are made here too: for a large index, making
+            // them on the GUI thread held it up for tens of milliseconds.
+            h.items.reserve(h.fichas.size());
+            for (const FichaFoto &f : std::as_const(h.fichas))
+                h.items.append({f.ruta, f.esDocumento, {}});
+            h.comoAntes = mismasCeldas(h.items, antes);
+            if (!h.comoAntes)
+                h.filas = ModeloMiniaturas::filasDe(h.items);
             return h;
         },
         [this](const Hallazgo &h) {
@@ -400,14 +416,14 @@ void VistaFotosInteligentes::ponerResultados(const Hallazgo &h)
     cuenta->setText(QString::number(encontradas.size()));
     ponerChips(h.sugeridas);
     filaChips->setHidden(h.sugeridas.isEmpty());
-    QList<ModeloMiniaturas::Item> items;
-    items.reserve(encontradas.size());
-    for (const FichaFoto &f : std::as_const(encontradas))
-        items.append({f.ruta, f.esDocumento, {}});
-    if (items.size() != modelo->items().size()
-        || !std::equal(items.cbegin(), items.cend(), modelo->items().cbegin(),
-                       [](const auto &a, const auto &b) { return a.ruta == b.ruta && a.esDocumento == b.esDocumento; }))
-        modelo->poner(items);
+    // What the search compared with is what the grid holds unless it has
+    // changed since; then the comparison and the rows are made here.
+    if (modelo->version() == h.version) {
+        if (!h.comoAntes)
+            modelo->poner(h.items, h.filas);
+    } else if (!mismasCeldas(h.items, modelo->items())) {
+        modelo->poner(h.items);
+    }
     ponerContenido();
     ++publicadas;
     Q_EMIT cambiado();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "photoanalysis/FichaFoto.h"
+#include "photoanalysis/vistas/ModeloMiniaturas.h"
 
 #include <QSharedPointer>
 #include <QStringList>
@@ -13,7 +14,6 @@ class CacheMini;
 class DelegadoMiniatura;
 class IndiceFotos;
 class Modelo;
-class ModeloMiniaturas;
 class PresentadorHojas;
 class QHBoxLayout;
 class QLabel;
@@ -57,6 +57,8 @@ public:
 
     // Up to ten labels, most frequent first; equal counts keep no set order.
     static QStringList sugerencias(const QList<FichaFoto> &fichas);
+    // The same paths and kinds, in the same order.
+    static bool mismasCeldas(const QList<ModeloMiniaturas::Item> &a, const QList<ModeloMiniaturas::Item> &b);
 
 Q_SIGNALS:
     void cambiado();
@@ -72,6 +74,12 @@ private:
     {
         QList<FichaFoto> fichas;
         QStringList sugeridas;
+        // The grid's items for `fichas`, whether they are the ones the grid
+        // held (at `version`) when the search began, and if not their rows.
+        QList<ModeloMiniaturas::Item> items;
+        int version = 0;
+        bool comoAntes = false;
+        ModeloMiniaturas::Filas filas;
     };
 
     void empezarCon(const QString &carpeta);

@@ -3,6 +3,7 @@
 #include "photos/ModeloRejilla.h"
 #include "photos/vistas/Celdas.h"
 #include "ui/Colores.h"
+#include "ui/vistas/Azulejos.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -20,8 +21,31 @@ QFont fuentePie()
 
 } // namespace
 
-DelegadoCelda::DelegadoCelda(std::function<double()> l, QObject *padre) : QStyledItemDelegate(padre), lado(std::move(l))
+DelegadoCelda::DelegadoCelda(std::function<double()> l, QObject *padre)
+    : QStyledItemDelegate(padre), lado(std::move(l)), listos(new Azulejos(this))
 {
+}
+
+const QStaticText &DelegadoCelda::pieDe(const QString &nombre, const QFont &letra, double l) const
+{
+    // Cutting a name to the width measures it letter by letter, and laying
+    // it out shapes it again: done once for each name, not at every paint.
+    if (l != anchoPies || letra != letraPies) {
+        pies.clear();
+        anchoPies = l;
+        letraPies = letra;
+        altoPies = QFontMetricsF(letra).height();
+    }
+    auto it = pies.constFind(nombre);
+    if (it == pies.cend()) {
+        if (pies.size() >= kPiesGuardados)
+            pies.clear();
+        QStaticText texto(QFontMetricsF(letra).elidedText(nombre, Qt::ElideMiddle, l));
+        texto.setTextFormat(Qt::PlainText);
+        texto.prepare(QTransform(), letra);
+        it = pies.insert(nombre, texto);
+    }
+    return *it;
 }
 
 double DelegadoCelda::alto(double l)
@@ -52,7 +76,7 @@ void DelegadoCelda::paint(QPainter *p, const QStyleOptionViewItem &opcion, const
     std::optional<QImage> img;
     if (imagen.canConvert<QImage>() && !imagen.value<QImage>().isNull())
         img = imagen.value<QImage>();
-    Celdas::pintarElemento(*p, cuadro, *e, img, indice.data(ModeloRejilla::MarcadaRol).toBool());
+    Celdas::pintarElemento(*p, cuadro, *e, img, indice.data(ModeloRejilla::MarcadaRol).toBool(), listos);
     // The tile the keyboard is on: a thin ring outside the square, apart
     // from the mark's border inside it.
     if ((opcion.state & QStyle::State_HasFocus) && (opcion.state & QStyle::State_Selected)) {
@@ -68,9 +92,12 @@ void DelegadoCelda::paint(QPainter *p, const QStyleOptionViewItem &opcion, const
         p->save();
         p->setFont(fuentePie());
         p->setPen(Colores::textoSecundario());
-        const QFontMetricsF medida(p->font());
-        const QRectF pie(x, cuadro.bottom() + 4, l, medida.height());
-        p->drawText(pie, Qt::AlignHCenter | Qt::AlignVCenter, medida.elidedText(e->principal.nombre, Qt::ElideMiddle, l));
+        const QStaticText &texto = pieDe(e->principal.nombre, p->font(), l);
+        const QRectF pie(x, cuadro.bottom() + 4, l, altoPies);
+        // Centred in its line as drawText would, from a layout made once.
+        p->drawStaticText(QPointF(pie.x() + (pie.width() - texto.size().width()) / 2,
+                                  pie.y() + (pie.height() - texto.size().height()) / 2),
+                          texto);
         p->restore();
     }
 }

@@ -1,6 +1,7 @@
 #include "photos/vistas/RejillaFotos.h"
 
 #include "photos/vistas/DelegadoCelda.h"
+#include "ui/vistas/Azulejos.h"
 
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -39,7 +40,9 @@ RejillaFotos::RejillaFotos(std::function<double()> l, QWidget *padre) : QListVie
     QPalette p = palette();
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
-    setItemDelegate(new DelegadoCelda(lado, this));
+    auto *delegado = new DelegadoCelda(lado, this);
+    setItemDelegate(delegado);
+    connect(&delegado->azulejos(), &Azulejos::listo, viewport(), qOverload<>(&QWidget::update));
 }
 
 void RejillaFotos::recolocar()
