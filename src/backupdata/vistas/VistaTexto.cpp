@@ -13,26 +13,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <utility>
 
 namespace {
 
-// Each turn of the event loop does at most this much of a long job (putting
-// the text in, marking a new query), so the window keeps answering. Short:
-// now and then one insertion alone takes 20 ms or more, when the document's
-// own tables grow (a text of 5 MB has some 160,000 lines).
+// Each turn of the event loop does at most this much of marking a new query
+// in a long text, so the window keeps answering.
 constexpr qint64 kTurnoMs = 6;
-// What the characters put into the document at once while loading cost, in
-// letters.
-constexpr qsizetype kTrozo = 8 * 1024;
 // A line that costs more than this many letters to lay out (an emoji costs
 // forty) is shown cut into lines of that cost: a single line of a megabyte
 // takes the text area most of a minute to lay out, and the document lays out
@@ -80,21 +78,25 @@ QString paraMostrar(const QString &texto)
 // Marks the query in each line as the text is drawn: a query typed in one
 // line never spans two. A new query is marked a slice of lines at a time,
 // from the first line in view, so a long text never holds up a key press.
+//
+// It belongs to its document (and is built with it, on whichever thread
+// builds that): attached to a full document, it would mark every line again
+// in one go.
 class Marcador : public QSyntaxHighlighter
 {
 public:
-    Marcador(QTextDocument *doc, QPlainTextEdit *area)
-        : QSyntaxHighlighter(doc), area(area)
+    explicit Marcador(QTextDocument *doc)
+        : QSyntaxHighlighter(doc)
     {
         turno.setSingleShot(true);
         turno.setInterval(0);
         QObject::connect(&turno, &QTimer::timeout, [this] { seguir(); });
     }
 
-    void ponerConsulta(const QString &c)
+    void ponerConsulta(const QString &c, const QPlainTextEdit &area)
     {
         consulta = Texto::Busqueda(c);
-        inicio = area->cursorForPosition(QPoint(0, 0)).block();
+        inicio = area.cursorForPosition(QPoint(0, 0)).block();
         if (!inicio.isValid())
             inicio = document()->begin();
         siguiente = inicio;
@@ -136,13 +138,65 @@ private:
             turno.start();
     }
 
-    QPlainTextEdit *area;
     Texto::Busqueda consulta{QString()};
     QTextBlock inicio;
     QTextBlock siguiente;
     int restantes = 0;
-    QTimer turno;
+    // A child, so that it follows the document to the GUI thread.
+    QTimer turno{this};
 };
+
+namespace {
+
+// The document of the text as shown, built off the GUI thread. One that never
+// reaches its view (the view closed first) is deleted on its own thread.
+struct DocumentoListo
+{
+    QTextDocument *documento = nullptr;
+    Marcador *marcador = nullptr;
+    QString contenido;
+
+    DocumentoListo() = default;
+    DocumentoListo(const DocumentoListo &) = delete;
+    DocumentoListo &operator=(const DocumentoListo &) = delete;
+    ~DocumentoListo()
+    {
+        if (!documento)
+            return;
+        if (documento->thread() == QThread::currentThread())
+            delete documento;
+        else
+            documento->deleteLater();
+    }
+};
+
+// The whole document is filled and its lines given their layouts here: put
+// into a shown document on the GUI thread, a text of megabytes (a text of
+// 5 MB has some 160,000 lines) held the window for tens of milliseconds at a
+// time whenever the document's own tables grew, and the view lays out every
+// line again on the document's arrival and on each resize, creating the
+// layouts it lacks.
+std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QString &mostrado, const QFont &letra,
+                                          qreal margen, QThread *destino)
+{
+    auto r = std::make_shared<DocumentoListo>();
+    r->contenido = contenido;
+    auto *doc = new QTextDocument;
+    // Read-only: an undo history would only keep a second copy of the text.
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(letra);
+    doc->setDocumentMargin(margen);
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    r->marcador = new Marcador(doc);
+    QTextCursor(doc).insertText(mostrado);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        b.layout();
+    doc->moveToThread(destino);
+    r->documento = doc;
+    return r;
+}
+
+}
 
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
     : QWidget(padre), fichero(f), area(new QPlainTextEdit)
@@ -167,12 +221,11 @@ VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<vo
     area->setFrameShape(QFrame::NoFrame);
     area->setFont(Letra::sistema(15));
     area->document()->setDocumentMargin(22);
-    // Read-only: an undo history would only keep a second copy of the text.
     area->document()->setUndoRedoEnabled(false);
     pila->addWidget(area, 1);
-    marcador = new Marcador(area->document(), area);
+    marcador = new Marcador(area->document());
 
-    connect(campo, &QLineEdit::textChanged, this, [this](const QString &t) { marcador->ponerConsulta(t); });
+    connect(campo, &QLineEdit::textChanged, this, [this](const QString &t) { marcador->ponerConsulta(t, *area); });
     connect(copiar, &QPushButton::clicked, this, &VistaTexto::copiarTodo);
     connect(guardarB, &QPushButton::clicked, this, &VistaTexto::guardar);
     cargar();
@@ -181,54 +234,37 @@ VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<vo
 void VistaTexto::cargar()
 {
     const QString ruta = fichero;
+    const QFont letra = area->document()->defaultFont();
+    const qreal margen = area->document()->documentMargin();
+    QThread *gui = thread();
     SegundoPlano::correr(
         this,
-        [ruta] {
+        [ruta, letra, margen, gui] {
             QFile f(ruta);
             const QString t = f.open(QIODevice::ReadOnly)
                                   ? Texto::utf8Estricto(f.readAll()).value_or(QStringLiteral("No se pudo leer."))
                                   : QStringLiteral("No se pudo leer.");
-            return std::pair<QString, QString>(t, paraMostrar(t));
+            return construir(t, paraMostrar(t), letra, margen, gui);
         },
-        [this](const std::pair<QString, QString> &leidos) {
-            contenido = leidos.first;
-            mostrado = leidos.second;
-            puesto = 0;
-            area->clear();
-            ponerTrozos();
+        [this](const std::shared_ptr<DocumentoListo> &listo) {
+            QTextDocument *doc = std::exchange(listo->documento, nullptr);
+            contenido = listo->contenido;
+            doc->setParent(area);
+            // The area deletes its empty first document, and its marker with it.
+            marcador = listo->marcador;
+            // A text taller than the area brings the scroll bar: its arrival
+            // narrows the area and lays out every line again. It comes now,
+            // while the area is empty, not after the text.
+            const bool alto = qint64(doc->blockCount()) * area->fontMetrics().lineSpacing() > area->viewport()->height();
+            if (alto)
+                area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+            area->setDocument(doc);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            leido = true;
+            if (!campo->text().isEmpty())
+                marcador->ponerConsulta(campo->text(), *area);
+            Q_EMIT cambiado();
         });
-}
-
-void VistaTexto::ponerTrozos()
-{
-    // Put in a slice at a time: a text of megabytes would hold the window
-    // for most of a second in one go.
-    QElapsedTimer reloj;
-    reloj.start();
-    QTextCursor final(area->document());
-    while (puesto < mostrado.size() && reloj.elapsed() < kTurnoMs) {
-        // A slice of emoji costs as much as one of letters.
-        qsizetype hasta = Texto::hastaCoste(QStringView(mostrado).first(qMin(mostrado.size(), puesto + kTrozo)), puesto, kTrozo);
-        // Whole lines, so that no line is laid out twice.
-        const qsizetype salto = mostrado.lastIndexOf(QLatin1Char('\n'), hasta - 1);
-        if (hasta < mostrado.size() && salto >= puesto)
-            hasta = salto + 1;
-        final.movePosition(QTextCursor::End);
-        // One change for the whole slice: line by line, the area and the
-        // marker would each react to every line.
-        final.beginEditBlock();
-        final.insertText(mostrado.mid(puesto, hasta - puesto));
-        final.endEditBlock();
-        puesto = hasta;
-    }
-    if (puesto < mostrado.size()) {
-        QTimer::singleShot(0, this, &VistaTexto::ponerTrozos);
-        return;
-    }
-    leido = true;
-    if (!campo->text().isEmpty())
-        marcador->ponerConsulta(campo->text());
-    Q_EMIT cambiado();
 }
 
 bool VistaTexto::marcando() const

@@ -12,8 +12,8 @@ class Marcador;
 
 // The sheet's content in which the person reads one text file of "Mis
 // datos", marks a word in it, copies all of it or saves a copy of the file.
-// The file is read off the GUI thread and put in a slice at a time; until
-// then the area fills. Very long lines are shown cut into lines; what is
+// The file is read and its document built off the GUI thread; until then
+// the area is empty. Very long lines are shown cut into lines; what is
 // copied or saved is the file as it is.
 class VistaTexto : public QWidget
 {
@@ -37,12 +37,9 @@ Q_SIGNALS:
 
 private:
     void cargar();
-    void ponerTrozos();
 
     QString fichero;
     QString contenido;
-    QString mostrado;
-    qsizetype puesto = 0;
     bool leido = false;
     QLineEdit *campo;
     QPlainTextEdit *area;
