@@ -14,7 +14,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QGlyphRun>
+#include <QHash>
+#include <QImage>
+#include <QtMath>
 #include <QPushButton>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -23,6 +31,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -130,7 +139,10 @@ private:
         while (restantes > 0 && reloj.elapsed() < kTurnoMs) {
             if (!siguiente.isValid())
                 siguiente = document()->begin();
-            rehighlightBlock(siguiente);
+            // A line without a mark that gets none is left alone: marking it
+            // again would only lay it out again (dear for lines of emoji).
+            if (!siguiente.layout()->formats().isEmpty() || !consulta.tramos(siguiente.text()).isEmpty())
+                rehighlightBlock(siguiente);
             siguiente = siguiente.next();
             --restantes;
         }
@@ -198,8 +210,178 @@ std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QStrin
 
 }
 
+// The text area. Qt draws a colour emoji by unpacking its picture again each
+// time (some 20 µs each: a screenful of them cost tens of milliseconds on
+// every paint, and marking a query repaints it many times); here a line with
+// such emoji and nothing else to draw (no selection, mark or cursor) is drawn
+// from each glyph's picture kept once, at the whole pixel Qt puts it on, and
+// the rest of its glyphs as Qt draws them. Everything else is drawn by Qt.
+class AreaTexto : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+protected:
+    void paintEvent(QPaintEvent *evento) override
+    {
+        // As QPlainTextEdit paints a read-only text without placeholder or
+        // block backgrounds, line by line.
+        QPainter painter(viewport());
+        QPointF desplazamiento(contentOffset());
+        QRect zona = evento->rect();
+        const QRect visible = viewport()->rect();
+        const qreal anchoMaximo = document()->documentLayout()->documentSize().width();
+        painter.setBrushOrigin(desplazamiento);
+        const int maxX = int(desplazamiento.x() + qMax(qreal(visible.width()), anchoMaximo) - document()->documentMargin())
+                         + cursorWidth();
+        zona.setRight(qMin(zona.right(), maxX));
+        painter.setClipRect(zona);
+        const QAbstractTextDocumentLayout::PaintContext contexto = getPaintContext();
+        painter.setPen(contexto.palette.text().color());
+        const bool conCursor = textInteractionFlags() & Qt::TextSelectableByKeyboard;
+        QTextBlock bloque = firstVisibleBlock();
+        while (bloque.isValid()) {
+            const QRectF r = blockBoundingRect(bloque).translated(desplazamiento);
+            QTextLayout *disposicion = bloque.layout();
+            if (!bloque.isVisible()) {
+                desplazamiento.ry() += r.height();
+                bloque = bloque.next();
+                continue;
+            }
+            if (r.bottom() >= zona.top() && r.top() <= zona.bottom()) {
+                const int inicio = bloque.position();
+                const int largo = bloque.length();
+                QList<QTextLayout::FormatRange> selecciones;
+                for (const QAbstractTextDocumentLayout::Selection &sel : contexto.selections) {
+                    const int desde = sel.cursor.selectionStart() - inicio;
+                    const int hasta = sel.cursor.selectionEnd() - inicio;
+                    if (desde < largo && hasta > 0 && hasta > desde) {
+                        QTextLayout::FormatRange o;
+                        o.start = desde;
+                        o.length = hasta - desde;
+                        o.format = sel.format;
+                        selecciones.append(o);
+                    } else if (!sel.cursor.hasSelection() && sel.format.hasProperty(QTextFormat::FullWidthSelection)
+                               && bloque.contains(sel.cursor.position())) {
+                        QTextLayout::FormatRange o;
+                        QTextLine l = disposicion->lineForTextPosition(sel.cursor.position() - inicio);
+                        o.start = l.textStart();
+                        o.length = l.textLength();
+                        if (o.start + o.length == largo - 1)
+                            ++o.length;
+                        o.format = sel.format;
+                        selecciones.append(o);
+                    }
+                }
+                const bool cursorAqui = conCursor && contexto.cursorPosition >= inicio
+                                        && contexto.cursorPosition < inicio + largo;
+                if (!selecciones.isEmpty() || cursorAqui || !disposicion->formats().isEmpty()
+                    || !dibujarConCopias(painter, *disposicion, desplazamiento))
+                    disposicion->draw(&painter, desplazamiento, selecciones, zona);
+                if (cursorAqui)
+                    disposicion->drawCursor(&painter, desplazamiento, contexto.cursorPosition - inicio, cursorWidth());
+            }
+            desplazamiento.ry() += r.height();
+            if (desplazamiento.y() > visible.height())
+                break;
+            bloque = bloque.next();
+        }
+        if (backgroundVisible() && !bloque.isValid() && desplazamiento.y() <= zona.bottom()
+            && (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))
+            painter.fillRect(QRect(QPoint(zona.left(), int(desplazamiento.y())), zona.bottomRight()), palette().window());
+    }
+
+private:
+    struct Copia
+    {
+        QImage imagen;
+        QPoint origen;  // where, in the picture, the glyph's whole-pixel position falls
+    };
+
+    // Draws the line's glyphs, the colour ones from their kept pictures;
+    // false when it has none (Qt draws it as always).
+    bool dibujarConCopias(QPainter &painter, const QTextLayout &disposicion, const QPointF &desplazamiento)
+    {
+        // Line by line: a block's layout holds no text of its own, so asking
+        // it for all its glyphs gives none.
+        QList<QGlyphRun> tramos;
+        for (int i = 0; i < disposicion.lineCount(); ++i)
+            tramos += disposicion.lineAt(i).glyphRuns();
+        if (std::none_of(tramos.cbegin(), tramos.cend(), [this](const QGlyphRun &t) { return enColor(t.rawFont()); }))
+            return false;
+        const QPointF origen = desplazamiento + disposicion.position();
+        for (const QGlyphRun &tramo : tramos) {
+            if (!enColor(tramo.rawFont())) {
+                painter.drawGlyphRun(origen, tramo);
+                continue;
+            }
+            const QList<quint32> glifos = tramo.glyphIndexes();
+            const QList<QPointF> sitios = tramo.positions();
+            for (qsizetype i = 0; i < glifos.size(); ++i) {
+                const Copia &c = copia(tramo.rawFont(), glifos.at(i));
+                const QPointF en = origen + sitios.at(i);
+                // Qt puts a colour glyph on the whole pixel at or left of its
+                // place, and on the nearest row.
+                painter.drawImage(QPoint(qFloor(en.x()), qRound(en.y())) - c.origen, c.imagen);
+            }
+        }
+        return true;
+    }
+
+    static QString claveDe(const QRawFont &letra)
+    {
+        return letra.familyName() + QLatin1Char('/') + letra.styleName() + QLatin1Char('/')
+               + QString::number(letra.pixelSize()) + QLatin1Char('/') + QString::number(letra.weight());
+    }
+
+    bool enColor(const QRawFont &letra)
+    {
+        const QString clave = claveDe(letra);
+        auto it = color.constFind(clave);
+        if (it != color.constEnd())
+            return *it;
+        // A glyph the font has: its picture says whether the font is drawn
+        // from colour pictures.
+        const QList<quint32> muestra = letra.glyphIndexesForString(QStringLiteral("0"));
+        const quint32 glifo = muestra.value(0) ? muestra.value(0) : 1;
+        const bool r = letra.alphaMapForGlyph(glifo, QRawFont::PixelAntialiasing).format()
+                       == QImage::Format_ARGB32_Premultiplied;
+        color.insert(clave, r);
+        return r;
+    }
+
+    const Copia &copia(const QRawFont &letra, quint32 glifo)
+    {
+        const QString clave = claveDe(letra) + QLatin1Char('#') + QString::number(glifo);
+        auto it = copias.constFind(clave);
+        if (it != copias.constEnd())
+            return *it;
+        // Drawn by Qt once, on a clear picture with room around it.
+        const QRectF caja = letra.boundingRect(glifo);
+        const int margen = 4;
+        const QPoint origen(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
+        Copia c;
+        c.origen = origen;
+        c.imagen = QImage(qCeil(caja.right()) + origen.x() + margen, qCeil(caja.bottom()) + origen.y() + margen,
+                          QImage::Format_ARGB32_Premultiplied);
+        c.imagen.fill(Qt::transparent);
+        QGlyphRun uno;
+        uno.setRawFont(letra);
+        uno.setGlyphIndexes({glifo});
+        uno.setPositions({QPointF(0, 0)});
+        QPainter p(&c.imagen);
+        p.drawGlyphRun(QPointF(origen), uno);
+        p.end();
+        return *copias.insert(clave, c);
+    }
+
+    QHash<QString, bool> color;
+    // A text holds a few hundred different emoji at most.
+    QHash<QString, Copia> copias;
+};
+
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
-    : QWidget(padre), fichero(f), area(new QPlainTextEdit)
+    : QWidget(padre), fichero(f), area(new AreaTexto)
 {
     setMinimumSize(680, 560);
     auto *pila = new QVBoxLayout(this);
