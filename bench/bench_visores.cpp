@@ -167,7 +167,12 @@ int main(int argc, char **argv)
         bool abierto = false;
         peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, abrir").arg(nombre)), [&] {
             v.show();
-            return abierto = esperar([&] { return v.cargado(); });
+            abierto = esperar([&] { return v.cargado(); });
+            // The text painted and whatever the view does after it.
+            QElapsedTimer despues;
+            despues.start();
+            esperar([&] { return despues.elapsed() > 500; });
+            return abierto;
         }));
         if (!abierto)
             continue;

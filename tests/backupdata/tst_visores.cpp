@@ -30,6 +30,7 @@
 #include <QFontDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -51,6 +52,19 @@ QByteArray leer(const QString &ruta)
 {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no se pudo leer)");
+}
+
+// Qt's own text area set as the viewer's area, with its text.
+void comoElArea(QPlainTextEdit &qt, const QPlainTextEdit &area)
+{
+    qt.setReadOnly(true);
+    qt.setTextInteractionFlags(area.textInteractionFlags());
+    qt.setFrameShape(area.frameShape());
+    qt.setFont(area.font());
+    qt.document()->setDocumentMargin(area.document()->documentMargin());
+    qt.setPlainText(area.toPlainText());
+    qt.resize(area.size());
+    qt.show();
 }
 
 void pintar(QWidget &w, const QString &nombre)
@@ -82,6 +96,8 @@ private Q_SLOTS:
     void textoIlegibleYCopiar();
     void textoSeVeComoLoDibujaQt_data();
     void textoSeVeComoLoDibujaQt();
+    void textoLargoTerminaComoEnQt_data();
+    void textoLargoTerminaComoEnQt();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -241,14 +257,7 @@ void TestVisores::textoSeVeComoLoDibujaQt()
     auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
     QVERIFY(area);
     QPlainTextEdit qt;
-    qt.setReadOnly(true);
-    qt.setTextInteractionFlags(area->textInteractionFlags());
-    qt.setFrameShape(area->frameShape());
-    qt.setFont(area->font());
-    qt.document()->setDocumentMargin(area->document()->documentMargin());
-    qt.setPlainText(area->toPlainText());
-    qt.resize(area->size());
-    qt.show();
+    comoElArea(qt, *area);
     if (seleccion) {
         area->selectAll();
         qt.selectAll();
@@ -269,6 +278,61 @@ void TestVisores::textoSeVeComoLoDibujaQt()
     QCOMPARE(distintos, 0);
     // Without colour the case would not reach the area's own drawing.
     QCOMPARE(colores, enColor);
+}
+
+void TestVisores::textoLargoTerminaComoEnQt_data()
+{
+    QTest::addColumn<QString>("contenido");
+    QString notas;
+    for (int i = 0; i < 3000; ++i)
+        notas += QStringLiteral("── Nota %1\nla lista de la compra\n\n").arg(i);
+    QString emoji;
+    for (int i = 0; i < 400 * 50; ++i) {
+        const char32_t c = 0x1F600 + char32_t(i % 80);
+        emoji += QString::fromUcs4(&c, 1);
+        if (i % 50 == 49)
+            emoji += QLatin1Char('\n');
+    }
+    QTest::newRow("notas") << notas;
+    QTest::newRow("líneas de emoji") << emoji;
+}
+
+// The end of a long text is laid out bit by bit after it arrives; then the
+// scroll bar reaches exactly as far as in Qt's own text area, no further, and
+// the end looks the same.
+void TestVisores::textoLargoTerminaComoEnQt()
+{
+    QFETCH(QString, contenido);
+    const QString ruta = dir.filePath(QStringLiteral("Largo.txt"));
+    escribir(ruta, contenido.toUtf8());
+    VistaTexto v(ruta, QStringLiteral("Largo"), {});
+    v.resize(700, 560);
+    v.show();
+    QTRY_VERIFY(v.cargado());
+    auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    QVERIFY(area);
+    QTRY_VERIFY(!area->centerOnScroll());
+    // Painted a turn at a time: the lines in view are all in when two paints
+    // agree.
+    auto pintada = [](QPlainTextEdit &a) {
+        QImage antes;
+        return esperar([&] {
+            QCoreApplication::processEvents();
+            const QImage ahora = a.viewport()->grab().toImage();
+            const bool igual = ahora == antes;
+            antes = ahora;
+            return igual;
+        });
+    };
+    QVERIFY(pintada(*area));
+    QPlainTextEdit qt;
+    comoElArea(qt, *area);
+    QCoreApplication::processEvents();
+    QCOMPARE(area->verticalScrollBar()->maximum(), qt.verticalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
+    QVERIFY(pintada(*area));
+    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
 }
 
 void TestVisores::tabla_data()

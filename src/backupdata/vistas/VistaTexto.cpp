@@ -40,6 +40,10 @@ namespace {
 // Each turn of the event loop does at most this much of marking a new query
 // in a long text, so the window keeps answering.
 constexpr qint64 kTurnoMs = 6;
+// A paint lays out and draws lines for at most this long; the rest of the
+// lines in view follow in the next turns. Only lines of emoji ever take that
+// long (Qt unpacks each colour emoji's picture to measure it).
+constexpr qint64 kPintarMs = 16;
 // A line that costs more than this many letters to lay out (an emoji costs
 // forty) is shown cut into lines of that cost: a single line of a megabyte
 // takes the text area most of a minute to lay out, and the document lays out
@@ -221,6 +225,19 @@ class AreaTexto : public QPlainTextEdit
 public:
     using QPlainTextEdit::QPlainTextEdit;
 
+    // The area lays out the last screenful of lines at once to size its
+    // scroll bar, as dear as the first screenful when they hold emoji. Between
+    // these two calls (around putting a document in) it does not; the second
+    // lays those lines out a turn at a time, then lets it size the bar.
+    void aplazarElFinal() { setCenterOnScroll(true); }
+    void medirElFinal()
+    {
+        finalPorMedir = document()->lastBlock();
+        // As the area counts it: down to the first line that does not fit.
+        altoPorMedir = viewport()->rect().height() - document()->documentMargin() - 1;
+        QTimer::singleShot(0, this, [this] { seguirMidiendo(); });
+    }
+
 protected:
     void paintEvent(QPaintEvent *evento) override
     {
@@ -239,8 +256,16 @@ protected:
         const QAbstractTextDocumentLayout::PaintContext contexto = getPaintContext();
         painter.setPen(contexto.palette.text().color());
         const bool conCursor = textInteractionFlags() & Qt::TextSelectableByKeyboard;
+        QElapsedTimer reloj;
+        reloj.start();
         QTextBlock bloque = firstVisibleBlock();
         while (bloque.isValid()) {
+            if (reloj.elapsed() >= kPintarMs && bloque.layout()->lineCount() == 0) {
+                // The lines below, not yet laid out, are drawn in the next
+                // turns; each paint lays out at least one, so they all come.
+                QTimer::singleShot(0, this, [this] { viewport()->update(); });
+                return;
+            }
             const QRectF r = blockBoundingRect(bloque).translated(desplazamiento);
             QTextLayout *disposicion = bloque.layout();
             if (!bloque.isVisible()) {
@@ -292,6 +317,24 @@ protected:
     }
 
 private:
+    void seguirMidiendo()
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (finalPorMedir.isValid() && altoPorMedir >= 0 && reloj.elapsed() < kTurnoMs) {
+            altoPorMedir -= document()->documentLayout()->blockBoundingRect(finalPorMedir).height();
+            finalPorMedir = finalPorMedir.previous();
+        }
+        if (finalPorMedir.isValid() && altoPorMedir >= 0) {
+            QTimer::singleShot(0, this, [this] { seguirMidiendo(); });
+            return;
+        }
+        setCenterOnScroll(false);
+    }
+
+    QTextBlock finalPorMedir;
+    qreal altoPorMedir = 0;
+
     struct Copia
     {
         QImage imagen;
@@ -438,10 +481,14 @@ void VistaTexto::cargar()
             // narrows the area and lays out every line again. It comes now,
             // while the area is empty, not after the text.
             const bool alto = qint64(doc->blockCount()) * area->fontMetrics().lineSpacing() > area->viewport()->height();
-            if (alto)
+            if (alto) {
                 area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                area->aplazarElFinal();
+            }
             area->setDocument(doc);
             area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            if (alto)
+                area->medirElFinal();
             leido = true;
             if (!campo->text().isEmpty())
                 marcador->ponerConsulta(campo->text(), *area);

@@ -7,7 +7,7 @@
 #include <functional>
 
 class QLineEdit;
-class QPlainTextEdit;
+class AreaTexto;
 class Marcador;
 
 // The sheet's content in which the person reads one text file of "Mis
@@ -42,6 +42,6 @@ private:
     QString contenido;
     bool leido = false;
     QLineEdit *campo;
-    QPlainTextEdit *area;
+    AreaTexto *area;
     Marcador *marcador;
 };
