@@ -333,6 +333,19 @@ void TestVisores::textoLargoTerminaComoEnQt()
     qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
     QVERIFY(pintada(*area));
     QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
+
+    // Wider, the end laid out again the same way.
+    v.resize(860, 560);
+    QTRY_VERIFY(area->width() > qt.width());
+    qt.resize(area->size());
+    QTRY_VERIFY(!area->centerOnScroll());
+    QVERIFY(pintada(*area));
+    QCoreApplication::processEvents();
+    QCOMPARE(area->verticalScrollBar()->maximum(), qt.verticalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
+    QVERIFY(pintada(*area));
+    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
 }
 
 void TestVisores::tabla_data()

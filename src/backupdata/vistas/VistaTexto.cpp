@@ -9,26 +9,27 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextDocumentLayout>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
-#include <QRawFont>
-#include <QScrollBar>
-#include <QGlyphRun>
-#include <QHash>
-#include <QImage>
-#include <QtMath>
 #include <QPushButton>
+#include <QRawFont>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -239,6 +240,18 @@ public:
     }
 
 protected:
+    // A new width lays every line out again, and the end too: as when the
+    // text arrives, the end is laid out a turn at a time.
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        const bool alto = verticalScrollBar()->maximum() > verticalScrollBar()->minimum() && !centerOnScroll();
+        if (alto)
+            aplazarElFinal();
+        QPlainTextEdit::resizeEvent(evento);
+        if (alto)
+            medirElFinal();
+    }
+
     void paintEvent(QPaintEvent *evento) override
     {
         // As QPlainTextEdit paints a read-only text without placeholder or
