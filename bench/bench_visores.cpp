@@ -2,7 +2,7 @@
 // that is one line of a megabyte, one of a megabyte of emoji, 5 MB of notes, a
 // table of 100,000 rows, one of 100,000 rows three lines tall, a chat with one
 // message of a megabyte and chats with a message of 6,000 and of 20,000 emoji. Each is opened, then searched key by key (the chat is repainted
-// and scrolled, the tall table scrolled). Goal: the window never stalls
+// and scrolled, the tall table scrolled, the texts widened and narrowed). Goal: the window never stalls
 // more than 50 ms. The last line starts with the longest stall in ms.
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
@@ -167,12 +167,27 @@ int main(int argc, char **argv)
         bool abierto = false;
         peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, abrir").arg(nombre)), [&] {
             v.show();
-            return abierto = esperar([&] { return v.cargado(); });
+            abierto = esperar([&] { return v.cargado(); });
+            // The text painted and whatever the view does after it.
+            QElapsedTimer despues;
+            despues.start();
+            esperar([&] { return despues.elapsed() > 500; });
+            return abierto;
         }));
         if (!abierto)
             continue;
         peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, 4 teclas").arg(nombre)), [&] {
             return teclear([&](const QString &q) { v.ponerBusqueda(q); }, [&] { return !v.marcando(); });
+        }));
+        // The person widens the window, then narrows it back.
+        peor = std::max(peor, caso(qPrintable(QStringLiteral("texto %1, ensanchar y volver").arg(nombre)), [&] {
+            for (const int ancho : {1100, 900}) {
+                v.resize(ancho, 700);
+                QElapsedTimer despues;
+                despues.start();
+                esperar([&] { return despues.elapsed() > 300; });
+            }
+            return true;
         }));
     }
     peor = std::max(peor, caso("tabla de 100000 filas, abrir y 4 teclas", [&] {

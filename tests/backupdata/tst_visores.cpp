@@ -26,8 +26,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QFontDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -49,6 +52,19 @@ QByteArray leer(const QString &ruta)
 {
     QFile f(ruta);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(no se pudo leer)");
+}
+
+// Qt's own text area set as the viewer's area, with its text.
+void comoElArea(QPlainTextEdit &qt, const QPlainTextEdit &area)
+{
+    qt.setReadOnly(true);
+    qt.setTextInteractionFlags(area.textInteractionFlags());
+    qt.setFrameShape(area.frameShape());
+    qt.setFont(area.font());
+    qt.document()->setDocumentMargin(area.document()->documentMargin());
+    qt.setPlainText(area.toPlainText());
+    qt.resize(area.size());
+    qt.show();
 }
 
 void pintar(QWidget &w, const QString &nombre)
@@ -78,6 +94,10 @@ private Q_SLOTS:
     void textoMarcas_data();
     void textoMarcas();
     void textoIlegibleYCopiar();
+    void textoSeVeComoLoDibujaQt_data();
+    void textoSeVeComoLoDibujaQt();
+    void textoLargoTerminaComoEnQt_data();
+    void textoLargoTerminaComoEnQt();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -195,6 +215,137 @@ void TestVisores::textoIlegibleYCopiar()
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(leer(notas)));
     t->findChild<QPushButton *>(QStringLiteral("cerrar"))->click();
     QVERIFY(cerrado);
+}
+
+void TestVisores::textoSeVeComoLoDibujaQt_data()
+{
+    QTest::addColumn<QString>("contenido");
+    QTest::addColumn<bool>("seleccion");
+    QTest::addColumn<bool>("enColor");
+    auto emoji = [](std::initializer_list<char32_t> cs, int veces) {
+        QString t;
+        for (int i = 0; i < veces; ++i)
+            for (char32_t c : cs)
+                t += QString::fromUcs4(&c, 1);
+        return t;
+    };
+    // Emoji the desktop's text letter lacks, drawn from colour pictures.
+    const QString color = emoji({0x1F64F, 0x1F389, 0x1F525, 0x1F44D, 0x1F680}, 1);
+    QTest::newRow("solo letras") << QStringLiteral("TUS NOTAS\n\nla lista de la compra, zarzamora y pan") << false << false;
+    QTest::newRow("emoji entre letras") << QStringLiteral("hola ") + color + QStringLiteral(" adiós\nsin nada\n") + color
+                                        << false << true;
+    QTest::newRow("una línea de emoji que se parte") << emoji({0x1F64F, 0x1F389, 0x1F525, 0x1F600, 0x1F44D}, 60)
+                                                     << false << true;
+    QTest::newRow("emoji seleccionados") << QStringLiteral("a") + color + QStringLiteral("\nb") + color << true << true;
+}
+
+// The area draws lines of colour emoji itself: what it shows is what Qt's own
+// text area shows, pixel for pixel.
+void TestVisores::textoSeVeComoLoDibujaQt()
+{
+    QFETCH(QString, contenido);
+    QFETCH(bool, seleccion);
+    QFETCH(bool, enColor);
+    if (enColor && !QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QString ruta = dir.filePath(QStringLiteral("Emoji.txt"));
+    escribir(ruta, contenido.toUtf8());
+    VistaTexto v(ruta, QStringLiteral("Emoji"), {});
+    v.resize(700, 560);
+    v.show();
+    QTRY_VERIFY(v.cargado());
+    auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    QVERIFY(area);
+    QPlainTextEdit qt;
+    comoElArea(qt, *area);
+    if (seleccion) {
+        area->selectAll();
+        qt.selectAll();
+    }
+    QCoreApplication::processEvents();
+    const QImage nuestra = area->viewport()->grab().toImage();
+    const QImage deQt = qt.viewport()->grab().toImage();
+    QCOMPARE(nuestra.size(), deQt.size());
+    int distintos = 0;
+    bool colores = false;
+    for (int y = 0; y < nuestra.height(); ++y) {
+        for (int x = 0; x < nuestra.width(); ++x) {
+            const QRgb a = nuestra.pixel(x, y);
+            distintos += a != deQt.pixel(x, y);
+            colores = colores || qAbs(qRed(a) - qGreen(a)) > 60 || qAbs(qGreen(a) - qBlue(a)) > 60;
+        }
+    }
+    QCOMPARE(distintos, 0);
+    // Without colour the case would not reach the area's own drawing.
+    QCOMPARE(colores, enColor);
+}
+
+void TestVisores::textoLargoTerminaComoEnQt_data()
+{
+    QTest::addColumn<QString>("contenido");
+    QString notas;
+    for (int i = 0; i < 3000; ++i)
+        notas += QStringLiteral("── Nota %1\nla lista de la compra\n\n").arg(i);
+    QString emoji;
+    for (int i = 0; i < 400 * 50; ++i) {
+        const char32_t c = 0x1F600 + char32_t(i % 80);
+        emoji += QString::fromUcs4(&c, 1);
+        if (i % 50 == 49)
+            emoji += QLatin1Char('\n');
+    }
+    QTest::newRow("notas") << notas;
+    QTest::newRow("líneas de emoji") << emoji;
+}
+
+// The end of a long text is laid out bit by bit after it arrives; then the
+// scroll bar reaches exactly as far as in Qt's own text area, no further, and
+// the end looks the same.
+void TestVisores::textoLargoTerminaComoEnQt()
+{
+    QFETCH(QString, contenido);
+    const QString ruta = dir.filePath(QStringLiteral("Largo.txt"));
+    escribir(ruta, contenido.toUtf8());
+    VistaTexto v(ruta, QStringLiteral("Largo"), {});
+    v.resize(700, 560);
+    v.show();
+    QTRY_VERIFY(v.cargado());
+    auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    QVERIFY(area);
+    QTRY_VERIFY(!area->centerOnScroll());
+    // Painted a turn at a time: the lines in view are all in when two paints
+    // agree.
+    auto pintada = [](QPlainTextEdit &a) {
+        QImage antes;
+        return esperar([&] {
+            QCoreApplication::processEvents();
+            const QImage ahora = a.viewport()->grab().toImage();
+            const bool igual = ahora == antes;
+            antes = ahora;
+            return igual;
+        });
+    };
+    QVERIFY(pintada(*area));
+    QPlainTextEdit qt;
+    comoElArea(qt, *area);
+    QCoreApplication::processEvents();
+    QCOMPARE(area->verticalScrollBar()->maximum(), qt.verticalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
+    QVERIFY(pintada(*area));
+    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
+
+    // Wider, the end laid out again the same way.
+    v.resize(860, 560);
+    QTRY_VERIFY(area->width() > qt.width());
+    qt.resize(area->size());
+    QTRY_VERIFY(!area->centerOnScroll());
+    QVERIFY(pintada(*area));
+    QCoreApplication::processEvents();
+    QCOMPARE(area->verticalScrollBar()->maximum(), qt.verticalScrollBar()->maximum());
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+    qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
+    QVERIFY(pintada(*area));
+    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
 }
 
 void TestVisores::tabla_data()

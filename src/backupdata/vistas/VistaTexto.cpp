@@ -9,30 +9,42 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRawFont>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
+#include <QtMath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
 
-// Each turn of the event loop does at most this much of a long job (putting
-// the text in, marking a new query), so the window keeps answering. Short:
-// now and then one insertion alone takes 20 ms or more, when the document's
-// own tables grow (a text of 5 MB has some 160,000 lines).
+// Each turn of the event loop does at most this much of marking a new query
+// in a long text, so the window keeps answering.
 constexpr qint64 kTurnoMs = 6;
-// What the characters put into the document at once while loading cost, in
-// letters.
-constexpr qsizetype kTrozo = 8 * 1024;
+// A paint lays out and draws lines for at most this long; the rest of the
+// lines in view follow in the next turns. Only lines of emoji ever take that
+// long (Qt unpacks each colour emoji's picture to measure it).
+constexpr qint64 kPintarMs = 16;
 // A line that costs more than this many letters to lay out (an emoji costs
 // forty) is shown cut into lines of that cost: a single line of a megabyte
 // takes the text area most of a minute to lay out, and the document lays out
@@ -80,21 +92,25 @@ QString paraMostrar(const QString &texto)
 // Marks the query in each line as the text is drawn: a query typed in one
 // line never spans two. A new query is marked a slice of lines at a time,
 // from the first line in view, so a long text never holds up a key press.
+//
+// It belongs to its document (and is built with it, on whichever thread
+// builds that): attached to a full document, it would mark every line again
+// in one go.
 class Marcador : public QSyntaxHighlighter
 {
 public:
-    Marcador(QTextDocument *doc, QPlainTextEdit *area)
-        : QSyntaxHighlighter(doc), area(area)
+    explicit Marcador(QTextDocument *doc)
+        : QSyntaxHighlighter(doc)
     {
         turno.setSingleShot(true);
         turno.setInterval(0);
         QObject::connect(&turno, &QTimer::timeout, [this] { seguir(); });
     }
 
-    void ponerConsulta(const QString &c)
+    void ponerConsulta(const QString &c, const QPlainTextEdit &area)
     {
         consulta = Texto::Busqueda(c);
-        inicio = area->cursorForPosition(QPoint(0, 0)).block();
+        inicio = area.cursorForPosition(QPoint(0, 0)).block();
         if (!inicio.isValid())
             inicio = document()->begin();
         siguiente = inicio;
@@ -128,7 +144,10 @@ private:
         while (restantes > 0 && reloj.elapsed() < kTurnoMs) {
             if (!siguiente.isValid())
                 siguiente = document()->begin();
-            rehighlightBlock(siguiente);
+            // A line without a mark that gets none is left alone: marking it
+            // again would only lay it out again (dear for lines of emoji).
+            if (!siguiente.layout()->formats().isEmpty() || !consulta.tramos(siguiente.text()).isEmpty())
+                rehighlightBlock(siguiente);
             siguiente = siguiente.next();
             --restantes;
         }
@@ -136,16 +155,289 @@ private:
             turno.start();
     }
 
-    QPlainTextEdit *area;
     Texto::Busqueda consulta{QString()};
     QTextBlock inicio;
     QTextBlock siguiente;
     int restantes = 0;
-    QTimer turno;
+    // A child, so that it follows the document to the GUI thread.
+    QTimer turno{this};
+};
+
+namespace {
+
+// The document of the text as shown, built off the GUI thread. One that never
+// reaches its view (the view closed first) is deleted on its own thread.
+struct DocumentoListo
+{
+    QTextDocument *documento = nullptr;
+    Marcador *marcador = nullptr;
+    QString contenido;
+
+    DocumentoListo() = default;
+    DocumentoListo(const DocumentoListo &) = delete;
+    DocumentoListo &operator=(const DocumentoListo &) = delete;
+    ~DocumentoListo()
+    {
+        if (!documento)
+            return;
+        if (documento->thread() == QThread::currentThread())
+            delete documento;
+        else
+            documento->deleteLater();
+    }
+};
+
+// The whole document is filled and its lines given their layouts here: put
+// into a shown document on the GUI thread, a text of megabytes (a text of
+// 5 MB has some 160,000 lines) held the window for tens of milliseconds at a
+// time whenever the document's own tables grew, and the view lays out every
+// line again on the document's arrival and on each resize, creating the
+// layouts it lacks.
+std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QString &mostrado, const QFont &letra,
+                                          qreal margen, QThread *destino)
+{
+    auto r = std::make_shared<DocumentoListo>();
+    r->contenido = contenido;
+    auto *doc = new QTextDocument;
+    // Read-only: an undo history would only keep a second copy of the text.
+    doc->setUndoRedoEnabled(false);
+    doc->setDefaultFont(letra);
+    doc->setDocumentMargin(margen);
+    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    r->marcador = new Marcador(doc);
+    QTextCursor(doc).insertText(mostrado);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        b.layout();
+    doc->moveToThread(destino);
+    r->documento = doc;
+    return r;
+}
+
+}
+
+// The text area. Qt draws a colour emoji by unpacking its picture again each
+// time (some 20 µs each: a screenful of them cost tens of milliseconds on
+// every paint, and marking a query repaints it many times); here a line with
+// such emoji and nothing else to draw (no selection, mark or cursor) is drawn
+// from each glyph's picture kept once, at the whole pixel Qt puts it on, and
+// the rest of its glyphs as Qt draws them. Everything else is drawn by Qt.
+class AreaTexto : public QPlainTextEdit
+{
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+    // The area lays out the last screenful of lines at once to size its
+    // scroll bar, as dear as the first screenful when they hold emoji. Between
+    // these two calls (around putting a document in) it does not; the second
+    // lays those lines out a turn at a time, then lets it size the bar.
+    void aplazarElFinal() { setCenterOnScroll(true); }
+    void medirElFinal()
+    {
+        finalPorMedir = document()->lastBlock();
+        // As the area counts it: down to the first line that does not fit.
+        altoPorMedir = viewport()->rect().height() - document()->documentMargin() - 1;
+        QTimer::singleShot(0, this, [this] { seguirMidiendo(); });
+    }
+
+protected:
+    // A new width lays every line out again, and the end too: as when the
+    // text arrives, the end is laid out a turn at a time.
+    void resizeEvent(QResizeEvent *evento) override
+    {
+        const bool alto = verticalScrollBar()->maximum() > verticalScrollBar()->minimum() && !centerOnScroll();
+        if (alto)
+            aplazarElFinal();
+        QPlainTextEdit::resizeEvent(evento);
+        if (alto)
+            medirElFinal();
+    }
+
+    void paintEvent(QPaintEvent *evento) override
+    {
+        // As QPlainTextEdit paints a read-only text without placeholder or
+        // block backgrounds, line by line.
+        QPainter painter(viewport());
+        QPointF desplazamiento(contentOffset());
+        QRect zona = evento->rect();
+        const QRect visible = viewport()->rect();
+        const qreal anchoMaximo = document()->documentLayout()->documentSize().width();
+        painter.setBrushOrigin(desplazamiento);
+        const int maxX = int(desplazamiento.x() + qMax(qreal(visible.width()), anchoMaximo) - document()->documentMargin())
+                         + cursorWidth();
+        zona.setRight(qMin(zona.right(), maxX));
+        painter.setClipRect(zona);
+        const QAbstractTextDocumentLayout::PaintContext contexto = getPaintContext();
+        painter.setPen(contexto.palette.text().color());
+        const bool conCursor = textInteractionFlags() & Qt::TextSelectableByKeyboard;
+        QElapsedTimer reloj;
+        reloj.start();
+        QTextBlock bloque = firstVisibleBlock();
+        while (bloque.isValid()) {
+            if (reloj.elapsed() >= kPintarMs && bloque.layout()->lineCount() == 0) {
+                // The lines below, not yet laid out, are drawn in the next
+                // turns; each paint lays out at least one, so they all come.
+                QTimer::singleShot(0, this, [this] { viewport()->update(); });
+                return;
+            }
+            const QRectF r = blockBoundingRect(bloque).translated(desplazamiento);
+            QTextLayout *disposicion = bloque.layout();
+            if (!bloque.isVisible()) {
+                desplazamiento.ry() += r.height();
+                bloque = bloque.next();
+                continue;
+            }
+            if (r.bottom() >= zona.top() && r.top() <= zona.bottom()) {
+                const int inicio = bloque.position();
+                const int largo = bloque.length();
+                QList<QTextLayout::FormatRange> selecciones;
+                for (const QAbstractTextDocumentLayout::Selection &sel : contexto.selections) {
+                    const int desde = sel.cursor.selectionStart() - inicio;
+                    const int hasta = sel.cursor.selectionEnd() - inicio;
+                    if (desde < largo && hasta > 0 && hasta > desde) {
+                        QTextLayout::FormatRange o;
+                        o.start = desde;
+                        o.length = hasta - desde;
+                        o.format = sel.format;
+                        selecciones.append(o);
+                    } else if (!sel.cursor.hasSelection() && sel.format.hasProperty(QTextFormat::FullWidthSelection)
+                               && bloque.contains(sel.cursor.position())) {
+                        QTextLayout::FormatRange o;
+                        QTextLine l = disposicion->lineForTextPosition(sel.cursor.position() - inicio);
+                        o.start = l.textStart();
+                        o.length = l.textLength();
+                        if (o.start + o.length == largo - 1)
+                            ++o.length;
+                        o.format = sel.format;
+                        selecciones.append(o);
+                    }
+                }
+                const bool cursorAqui = conCursor && contexto.cursorPosition >= inicio
+                                        && contexto.cursorPosition < inicio + largo;
+                if (!selecciones.isEmpty() || cursorAqui || !disposicion->formats().isEmpty()
+                    || !dibujarConCopias(painter, *disposicion, desplazamiento))
+                    disposicion->draw(&painter, desplazamiento, selecciones, zona);
+                if (cursorAqui)
+                    disposicion->drawCursor(&painter, desplazamiento, contexto.cursorPosition - inicio, cursorWidth());
+            }
+            desplazamiento.ry() += r.height();
+            if (desplazamiento.y() > visible.height())
+                break;
+            bloque = bloque.next();
+        }
+        if (backgroundVisible() && !bloque.isValid() && desplazamiento.y() <= zona.bottom()
+            && (centerOnScroll() || verticalScrollBar()->maximum() == verticalScrollBar()->minimum()))
+            painter.fillRect(QRect(QPoint(zona.left(), int(desplazamiento.y())), zona.bottomRight()), palette().window());
+    }
+
+private:
+    void seguirMidiendo()
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        while (finalPorMedir.isValid() && altoPorMedir >= 0 && reloj.elapsed() < kTurnoMs) {
+            altoPorMedir -= document()->documentLayout()->blockBoundingRect(finalPorMedir).height();
+            finalPorMedir = finalPorMedir.previous();
+        }
+        if (finalPorMedir.isValid() && altoPorMedir >= 0) {
+            QTimer::singleShot(0, this, [this] { seguirMidiendo(); });
+            return;
+        }
+        setCenterOnScroll(false);
+    }
+
+    QTextBlock finalPorMedir;
+    qreal altoPorMedir = 0;
+
+    struct Copia
+    {
+        QImage imagen;
+        QPoint origen;  // where, in the picture, the glyph's whole-pixel position falls
+    };
+
+    // Draws the line's glyphs, the colour ones from their kept pictures;
+    // false when it has none (Qt draws it as always).
+    bool dibujarConCopias(QPainter &painter, const QTextLayout &disposicion, const QPointF &desplazamiento)
+    {
+        // Line by line: a block's layout holds no text of its own, so asking
+        // it for all its glyphs gives none.
+        QList<QGlyphRun> tramos;
+        for (int i = 0; i < disposicion.lineCount(); ++i)
+            tramos += disposicion.lineAt(i).glyphRuns();
+        if (std::none_of(tramos.cbegin(), tramos.cend(), [this](const QGlyphRun &t) { return enColor(t.rawFont()); }))
+            return false;
+        const QPointF origen = desplazamiento + disposicion.position();
+        for (const QGlyphRun &tramo : tramos) {
+            if (!enColor(tramo.rawFont())) {
+                painter.drawGlyphRun(origen, tramo);
+                continue;
+            }
+            const QList<quint32> glifos = tramo.glyphIndexes();
+            const QList<QPointF> sitios = tramo.positions();
+            for (qsizetype i = 0; i < glifos.size(); ++i) {
+                const Copia &c = copia(tramo.rawFont(), glifos.at(i));
+                const QPointF en = origen + sitios.at(i);
+                // Qt puts a colour glyph on the whole pixel at or left of its
+                // place, and on the nearest row.
+                painter.drawImage(QPoint(qFloor(en.x()), qRound(en.y())) - c.origen, c.imagen);
+            }
+        }
+        return true;
+    }
+
+    static QString claveDe(const QRawFont &letra)
+    {
+        return letra.familyName() + QLatin1Char('/') + letra.styleName() + QLatin1Char('/')
+               + QString::number(letra.pixelSize()) + QLatin1Char('/') + QString::number(letra.weight());
+    }
+
+    bool enColor(const QRawFont &letra)
+    {
+        const QString clave = claveDe(letra);
+        auto it = color.constFind(clave);
+        if (it != color.constEnd())
+            return *it;
+        // A glyph the font has: its picture says whether the font is drawn
+        // from colour pictures.
+        const QList<quint32> muestra = letra.glyphIndexesForString(QStringLiteral("0"));
+        const quint32 glifo = muestra.value(0) ? muestra.value(0) : 1;
+        const bool r = letra.alphaMapForGlyph(glifo, QRawFont::PixelAntialiasing).format()
+                       == QImage::Format_ARGB32_Premultiplied;
+        color.insert(clave, r);
+        return r;
+    }
+
+    const Copia &copia(const QRawFont &letra, quint32 glifo)
+    {
+        const QString clave = claveDe(letra) + QLatin1Char('#') + QString::number(glifo);
+        auto it = copias.constFind(clave);
+        if (it != copias.constEnd())
+            return *it;
+        // Drawn by Qt once, on a clear picture with room around it.
+        const QRectF caja = letra.boundingRect(glifo);
+        const int margen = 4;
+        const QPoint origen(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
+        Copia c;
+        c.origen = origen;
+        c.imagen = QImage(qCeil(caja.right()) + origen.x() + margen, qCeil(caja.bottom()) + origen.y() + margen,
+                          QImage::Format_ARGB32_Premultiplied);
+        c.imagen.fill(Qt::transparent);
+        QGlyphRun uno;
+        uno.setRawFont(letra);
+        uno.setGlyphIndexes({glifo});
+        uno.setPositions({QPointF(0, 0)});
+        QPainter p(&c.imagen);
+        p.drawGlyphRun(QPointF(origen), uno);
+        p.end();
+        return *copias.insert(clave, c);
+    }
+
+    QHash<QString, bool> color;
+    // A text holds a few hundred different emoji at most.
+    QHash<QString, Copia> copias;
 };
 
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
-    : QWidget(padre), fichero(f), area(new QPlainTextEdit)
+    : QWidget(padre), fichero(f), area(new AreaTexto)
 {
     setMinimumSize(680, 560);
     auto *pila = new QVBoxLayout(this);
@@ -167,12 +459,11 @@ VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<vo
     area->setFrameShape(QFrame::NoFrame);
     area->setFont(Letra::sistema(15));
     area->document()->setDocumentMargin(22);
-    // Read-only: an undo history would only keep a second copy of the text.
     area->document()->setUndoRedoEnabled(false);
     pila->addWidget(area, 1);
-    marcador = new Marcador(area->document(), area);
+    marcador = new Marcador(area->document());
 
-    connect(campo, &QLineEdit::textChanged, this, [this](const QString &t) { marcador->ponerConsulta(t); });
+    connect(campo, &QLineEdit::textChanged, this, [this](const QString &t) { marcador->ponerConsulta(t, *area); });
     connect(copiar, &QPushButton::clicked, this, &VistaTexto::copiarTodo);
     connect(guardarB, &QPushButton::clicked, this, &VistaTexto::guardar);
     cargar();
@@ -181,54 +472,41 @@ VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<vo
 void VistaTexto::cargar()
 {
     const QString ruta = fichero;
+    const QFont letra = area->document()->defaultFont();
+    const qreal margen = area->document()->documentMargin();
+    QThread *gui = thread();
     SegundoPlano::correr(
         this,
-        [ruta] {
+        [ruta, letra, margen, gui] {
             QFile f(ruta);
             const QString t = f.open(QIODevice::ReadOnly)
                                   ? Texto::utf8Estricto(f.readAll()).value_or(QStringLiteral("No se pudo leer."))
                                   : QStringLiteral("No se pudo leer.");
-            return std::pair<QString, QString>(t, paraMostrar(t));
+            return construir(t, paraMostrar(t), letra, margen, gui);
         },
-        [this](const std::pair<QString, QString> &leidos) {
-            contenido = leidos.first;
-            mostrado = leidos.second;
-            puesto = 0;
-            area->clear();
-            ponerTrozos();
+        [this](const std::shared_ptr<DocumentoListo> &listo) {
+            QTextDocument *doc = std::exchange(listo->documento, nullptr);
+            contenido = listo->contenido;
+            doc->setParent(area);
+            // The area deletes its empty first document, and its marker with it.
+            marcador = listo->marcador;
+            // A text taller than the area brings the scroll bar: its arrival
+            // narrows the area and lays out every line again. It comes now,
+            // while the area is empty, not after the text.
+            const bool alto = qint64(doc->blockCount()) * area->fontMetrics().lineSpacing() > area->viewport()->height();
+            if (alto) {
+                area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                area->aplazarElFinal();
+            }
+            area->setDocument(doc);
+            area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            if (alto)
+                area->medirElFinal();
+            leido = true;
+            if (!campo->text().isEmpty())
+                marcador->ponerConsulta(campo->text(), *area);
+            Q_EMIT cambiado();
         });
-}
-
-void VistaTexto::ponerTrozos()
-{
-    // Put in a slice at a time: a text of megabytes would hold the window
-    // for most of a second in one go.
-    QElapsedTimer reloj;
-    reloj.start();
-    QTextCursor final(area->document());
-    while (puesto < mostrado.size() && reloj.elapsed() < kTurnoMs) {
-        // A slice of emoji costs as much as one of letters.
-        qsizetype hasta = Texto::hastaCoste(QStringView(mostrado).first(qMin(mostrado.size(), puesto + kTrozo)), puesto, kTrozo);
-        // Whole lines, so that no line is laid out twice.
-        const qsizetype salto = mostrado.lastIndexOf(QLatin1Char('\n'), hasta - 1);
-        if (hasta < mostrado.size() && salto >= puesto)
-            hasta = salto + 1;
-        final.movePosition(QTextCursor::End);
-        // One change for the whole slice: line by line, the area and the
-        // marker would each react to every line.
-        final.beginEditBlock();
-        final.insertText(mostrado.mid(puesto, hasta - puesto));
-        final.endEditBlock();
-        puesto = hasta;
-    }
-    if (puesto < mostrado.size()) {
-        QTimer::singleShot(0, this, &VistaTexto::ponerTrozos);
-        return;
-    }
-    leido = true;
-    if (!campo->text().isEmpty())
-        marcador->ponerConsulta(campo->text());
-    Q_EMIT cambiado();
 }
 
 bool VistaTexto::marcando() const

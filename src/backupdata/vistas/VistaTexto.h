@@ -7,13 +7,13 @@
 #include <functional>
 
 class QLineEdit;
-class QPlainTextEdit;
+class AreaTexto;
 class Marcador;
 
 // The sheet's content in which the person reads one text file of "Mis
 // datos", marks a word in it, copies all of it or saves a copy of the file.
-// The file is read off the GUI thread and put in a slice at a time; until
-// then the area fills. Very long lines are shown cut into lines; what is
+// The file is read and its document built off the GUI thread; until then
+// the area is empty. Very long lines are shown cut into lines; what is
 // copied or saved is the file as it is.
 class VistaTexto : public QWidget
 {
@@ -37,14 +37,11 @@ Q_SIGNALS:
 
 private:
     void cargar();
-    void ponerTrozos();
 
     QString fichero;
     QString contenido;
-    QString mostrado;
-    qsizetype puesto = 0;
     bool leido = false;
     QLineEdit *campo;
-    QPlainTextEdit *area;
+    AreaTexto *area;
     Marcador *marcador;
 };
