@@ -13,6 +13,7 @@
 #include "core/Modelo.h"
 #include "photoanalysis/FichaFoto.h"
 #include "tasks/Diario.h"
+#include "ui/Colores.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
+
+#include <limits>
 
 #include <sys/stat.h>
 
@@ -109,6 +112,8 @@ private Q_SLOTS:
     void lectorLargoAbreEnSeguida();
     void pdfDeUnoEnUnoYCancelable();
     void burbujaNoPintaFueraDeSuFila();
+    void burbujaCaraSeVeIgual_data();
+    void burbujaCaraSeVeIgual();
     void paginaBuscaYAbre();
     void paginaNoBuscaConUnaLetraNiAbreFotosDeFuera();
 
@@ -627,6 +632,80 @@ void TestVisores::burbujaNoPintaFueraDeSuFila()
         }
     }
     QCOMPARE(fuera, 0);
+}
+
+// A bubble of hundreds of emoji is drawn once, off the window's thread, into
+// a kept picture: it shows what drawing it in place shows, at either density, for the
+// person's messages and the other party's, and again after the view
+// narrows (the kept picture belongs to the old width).
+void TestVisores::burbujaCaraSeVeIgual_data()
+{
+    QTest::addColumn<qreal>("escala");
+    QTest::addColumn<bool>("mio");
+    QTest::newRow("1x, suyo") << 1.0 << false;
+    QTest::newRow("1x, mío") << 1.0 << true;
+    QTest::newRow("2x, suyo") << 2.0 << false;
+}
+
+void TestVisores::burbujaCaraSeVeIgual()
+{
+    QFETCH(qreal, escala);
+    QFETCH(bool, mio);
+    QListView vista;
+    vista.resize(600, 400);
+    ModeloMensajes modelo;
+    vista.setModel(&modelo);
+    Mensaje m;
+    m.quien = QStringLiteral("Ana");
+    m.mio = mio;
+    m.cuando = QStringLiteral("05/03/2024 18:42");
+    for (int i = 0; i < 300; ++i)
+        m.texto += QString::fromUcs4(U"\U0001F600") + (i % 7 ? QString() : QStringLiteral(" palabra ")) + QChar(0x0301);
+    modelo.poner({m});
+    auto pintar = [&](DelegadoBurbuja &d) {
+        QStyleOptionViewItem opcion;
+        opcion.rect = QRect(0, 40, vista.viewport()->width(), d.sizeHint(opcion, modelo.index(0)).height());
+        QImage lienzo(QSize(vista.viewport()->width(), opcion.rect.bottom() + 40) * escala,
+                      QImage::Format_ARGB32_Premultiplied);
+        lienzo.setDevicePixelRatio(escala);
+        lienzo.fill(Colores::fondoVentana());  // as the view stands on the window
+        QPainter p(&lienzo);
+        d.paint(&p, opcion, modelo.index(0));
+        return lienzo;
+    };
+    // The largest difference of any channel of any pixel.
+    auto diferencia = [](const QImage &a, const QImage &b) {
+        if (a.size() != b.size())
+            return 256;
+        int peor = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb u = a.pixel(x, y);
+                const QRgb w = b.pixel(x, y);
+                peor = std::max({peor, qAbs(qRed(u) - qRed(w)), qAbs(qGreen(u) - qGreen(w)),
+                                 qAbs(qBlue(u) - qBlue(w)), qAbs(qAlpha(u) - qAlpha(w))});
+            }
+        }
+        return peor;
+    };
+    DelegadoBurbuja enSuSitio(&vista);
+    enSuSitio.ponerCaro(std::numeric_limits<qsizetype>::max());
+    DelegadoBurbuja guardada(&vista);
+    vista.show();
+    int antes = 0;
+    for (int ancho : {600, 420}) {
+        vista.resize(ancho, 400);
+        QVERIFY(vista.viewport()->width() != antes);
+        antes = vista.viewport()->width();
+        const QImage esperada = pintar(enSuSitio);
+        // The picture is drawn off the window's thread: until it comes the
+        // bubble stands without its text.
+        QVERIFY(diferencia(pintar(guardada), esperada) > 1);
+        // White text laid on a clear picture and then on the blue bubble
+        // rounds some edge pixels one level apart: nothing more may differ.
+        QVERIFY(esperar([&] { return diferencia(pintar(guardada), esperada) <= 1; }));
+        QVERIFY(diferencia(pintar(guardada), esperada) <= 1);  // from the kept picture
+    }
 }
 
 void TestVisores::lectorLargoAbreEnSeguida()

@@ -1,6 +1,7 @@
 #include "backupdata/vistas/ModeloMensajes.h"
 
 #include "core/Color.h"
+#include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
@@ -97,6 +98,7 @@ QSize DelegadoBurbuja::medirTexto(const QModelIndex &indice) const
     const int ancho = anchoMaximo();
     if (ancho != anchoMedido) {
         medidas.clear();
+        olvidarPinturas();
         anchoMedido = ancho;
     }
     const auto it = medidas.constFind(indice.row());
@@ -145,9 +147,8 @@ void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, con
     p->fillPath(forma, relleno);
     if (opcion.state & QStyle::State_Selected)
         p->fillPath(forma, Colores::conOpacidad(Colores::acento(), 0.35));
-    p->setFont(Letra::normal());
-    p->setPen(mio ? QColor(Qt::white) : Colores::texto());
-    p->drawText(b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY), kFlags, mostrado(indice));
+    pintarTexto(p, opcion.rect, b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY), indice,
+                mio ? QColor(Qt::white) : Colores::texto());
     p->setFont(fuenteHora());
     p->setPen(Colores::textoTerciario());
     // The time is often wider than a short bubble: it may run past it
@@ -159,4 +160,69 @@ void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, con
     p->drawText(horaMia, (mio ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine,
                 indice.data(ModeloMensajes::rolCuando).toString());
     p->restore();
+}
+
+void DelegadoBurbuja::pintarTexto(QPainter *p, const QRect &fila, const QRect &zona, const QModelIndex &indice,
+                                  const QColor &tinta) const
+{
+    const QString texto = mostrado(indice);
+    // Letters come from Qt's glyph cache and cost little to draw again; only
+    // a text of many emoji is worth its picture.
+    qsizetype emoji = 0;
+    for (qsizetype i = 0; i < texto.size() && emoji < caro; ++i) {
+        char32_t c = texto.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(texto.at(i).unicode(), texto.at(++i).unicode());
+        if (Texto::coste(c) == Texto::kCosteEmoji)
+            ++emoji;
+    }
+    if (emoji < caro) {
+        p->setFont(Letra::normal());
+        p->setPen(tinta);
+        p->drawText(zona, kFlags, texto);
+        return;
+    }
+    Pintado buscado;
+    buscado.fila = fila.size();
+    buscado.zona = zona.topLeft() - fila.topLeft();
+    buscado.tinta = tinta.rgba();
+    buscado.escala = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const int n = indice.row();
+    if (const Pintado *hecho = pintados.object(n); hecho && hecho->mismo(buscado)) {
+        p->drawImage(fila.topLeft(), hecho->imagen);
+        return;
+    }
+    // Drawn off the window's thread, as dear as one paint in place; the
+    // bubble stands empty until it comes. A picture of a width or colours
+    // already gone is dropped.
+    if (pintando.contains(n))
+        return;
+    pintando.insert(n);
+    const quint64 vuelta = olvidos;
+    const QRect donde(buscado.zona, zona.size());
+    const QPainter::RenderHints trazos = p->renderHints();
+    SegundoPlano::correr(
+        const_cast<DelegadoBurbuja *>(this),
+        [buscado, texto, donde, trazos, letra = Letra::normal()]() mutable {
+            buscado.imagen = QImage(buscado.fila * buscado.escala, QImage::Format_ARGB32_Premultiplied);
+            buscado.imagen.setDevicePixelRatio(buscado.escala);
+            // The whole row, so that marks reaching above or below the text
+            // show as they do when drawn in place.
+            buscado.imagen.fill(Qt::transparent);
+            QPainter q(&buscado.imagen);
+            q.setRenderHints(trazos);
+            q.setFont(letra);
+            q.setPen(QColor::fromRgba(buscado.tinta));
+            q.drawText(donde, kFlags, texto);
+            q.end();
+            return buscado;
+        },
+        [this, n, vuelta](Pintado hecho) {
+            if (vuelta != olvidos)
+                return;
+            pintando.remove(n);
+            const qsizetype kb = qMax<qsizetype>(1, hecho.imagen.sizeInBytes() / 1024);
+            pintados.insert(n, new Pintado(std::move(hecho)), kb);
+            vista->viewport()->update();
+        });
 }

@@ -3,7 +3,10 @@
 #include "backupdata/chats/Conversacion.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 #include <QHash>
+#include <QImage>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 class QListView;
@@ -42,13 +45,50 @@ public:
 
     // Where the bubble of a row goes inside the row's rectangle.
     QRect burbuja(const QRect &fila, const QModelIndex &indice) const;
-    void olvidar() { medidas.clear(); }
+    void olvidar()
+    {
+        medidas.clear();
+        olvidarPinturas();
+    }
+    // From how many emoji a bubble's text is drawn once into a picture kept
+    // for the next paints.
+    void ponerCaro(qsizetype emoji) { caro = emoji; }
 
 private:
     int anchoMaximo() const;
     QSize medirTexto(const QModelIndex &indice) const;
+    void pintarTexto(QPainter *p, const QRect &fila, const QRect &zona, const QModelIndex &indice,
+                     const QColor &tinta) const;
+
+    // A dear text drawn once: Qt unpacks each colour emoji's picture to lay
+    // the text out and again to draw it, so a bubble of thousands of them
+    // held every paint for tens of milliseconds.
+    struct Pintado
+    {
+        QImage imagen;  // the row's size, clear but for the text
+        QSize fila;
+        QPoint zona;    // the text's place in the row
+        QRgb tinta = 0;
+        qreal escala = 1;
+
+        bool mismo(const Pintado &otro) const
+        {
+            return fila == otro.fila && zona == otro.zona && tinta == otro.tinta && escala == otro.escala;
+        }
+    };
+    void olvidarPinturas() const
+    {
+        pintados.clear();
+        pintando.clear();
+        ++olvidos;
+    }
 
     QListView *vista;
     mutable QHash<int, QSize> medidas; // text size by row, for `anchoMedido`
     mutable int anchoMedido = -1;
+    qsizetype caro = 100;
+    // By row; some 32 MB at most.
+    mutable QCache<int, Pintado> pintados{32 * 1024};
+    mutable QSet<int> pintando;   // rows whose picture is being drawn
+    mutable quint64 olvidos = 0;  // pictures on the way from before are dropped
 };
