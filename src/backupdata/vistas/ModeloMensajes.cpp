@@ -171,8 +171,10 @@ void DelegadoBurbuja::pintarTexto(QPainter *p, const QRect &fila, const QRect &z
     qsizetype emoji = 0;
     for (qsizetype i = 0; i < texto.size() && emoji < caro; ++i) {
         char32_t c = texto.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(texto.at(i).unicode(), texto.at(++i).unicode());
+        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(texto.at(i).unicode(), texto.at(i + 1).unicode());
+            ++i;
+        }
         if (Texto::coste(c) == Texto::kCosteEmoji)
             ++emoji;
     }
