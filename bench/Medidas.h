@@ -3,12 +3,15 @@
 // What every benchmark reports beside its ratio: the process's peak memory,
 // processor time, and the longest stall of the GUI thread's event loop.
 
+#include "platform/Entorno.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QList>
+#include <QSettings>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -19,6 +22,19 @@
 #include <unistd.h>
 
 namespace Medidas {
+
+// Everything the application reads or writes (home, resources, the tools it
+// finds, temporary folders, settings) inside the folder `r`, so that a run
+// measures the same on any machine and touches nothing of the person's.
+inline void aislar(const QString &r)
+{
+    Entorno::ponerHome(r);
+    Entorno::ponerRecursos(r + QStringLiteral("/recursos"));
+    Entorno::ponerRutasBusqueda({r + QStringLiteral("/bin")});
+    Entorno::ponerTemporalPrivado(r + QStringLiteral("/privado"));
+    Entorno::ponerTemporalEnDisco(r + QStringLiteral("/trabajo"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, r + QStringLiteral("/ajustes"));
+}
 
 // The peak resident memory of the process, in megabytes.
 inline qint64 picoMB()

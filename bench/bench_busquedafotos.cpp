@@ -12,7 +12,6 @@
 #include "photoanalysis/FichaFoto.h"
 #include "photoanalysis/IndiceFotos.h"
 #include "photoanalysis/vistas/VistaFotosInteligentes.h"
-#include "platform/Entorno.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/Tema.h"
 
@@ -24,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -70,11 +68,7 @@ int main(int argc, char **argv)
     Tema::aplicar(app);
     QTemporaryDir raiz;
     const QString r = raiz.path();
-    Entorno::ponerHome(r);
-    Entorno::ponerRecursos(r + QStringLiteral("/recursos"));
-    Entorno::ponerTemporalPrivado(r + QStringLiteral("/privado"));
-    Entorno::ponerTemporalEnDisco(r + QStringLiteral("/trabajo"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, r + QStringLiteral("/ajustes"));
+    Medidas::aislar(r);
 
     Modelo m;
     const QString fotos = QFileInfo(m.carpetaFotos()).absoluteFilePath();

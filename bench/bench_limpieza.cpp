@@ -4,9 +4,10 @@
 // 50 ms. The engine is a small script that prints the inventory, so what is
 // measured is the page. Run with QT_QPA_PLATFORM=offscreen.
 
+#include "Medidas.h"
+
 #include "core/Modelo.h"
 #include "photos/vistas/PanelLimpieza.h"
-#include "platform/Entorno.h"
 #include "ui/Cerradura.h"
 #include "ui/vistas/Tema.h"
 
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -58,12 +58,7 @@ int main(int argc, char **argv)
     Tema::aplicar(app);
     QTemporaryDir raiz;
     const QString r = raiz.path();
-    Entorno::ponerHome(r);
-    Entorno::ponerRecursos(r + QStringLiteral("/recursos"));
-    Entorno::ponerRutasBusqueda({r + QStringLiteral("/bin")});
-    Entorno::ponerTemporalPrivado(r + QStringLiteral("/privado"));
-    Entorno::ponerTemporalEnDisco(r + QStringLiteral("/trabajo"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, r + QStringLiteral("/ajustes"));
+    Medidas::aislar(r);
     QTextStream salida(stdout);
 
     Modelo m;

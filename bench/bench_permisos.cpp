@@ -14,7 +14,6 @@
 #include "insight/ListaPermisos.h"
 #include "insight/Permisos.h"
 #include "insight/vistas/VistaPermisos.h"
-#include "platform/Entorno.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
 
@@ -26,7 +25,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -171,12 +169,7 @@ int main(int argc, char **argv)
     Tema::aplicar(app);
     QTemporaryDir raiz;
     const QString r = raiz.path();
-    Entorno::ponerHome(r);
-    Entorno::ponerRecursos(r + QStringLiteral("/recursos"));
-    Entorno::ponerRutasBusqueda({r + QStringLiteral("/bin")});
-    Entorno::ponerTemporalPrivado(r + QStringLiteral("/privado"));
-    Entorno::ponerTemporalEnDisco(r + QStringLiteral("/trabajo"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, r + QStringLiteral("/ajustes"));
+    Medidas::aislar(r);
     QTextStream salida(stdout);
 
     Modelo m;
