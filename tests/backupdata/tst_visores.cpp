@@ -642,15 +642,19 @@ void TestVisores::burbujaCaraSeVeIgual_data()
 {
     QTest::addColumn<qreal>("escala");
     QTest::addColumn<bool>("mio");
-    QTest::newRow("1x, suyo") << 1.0 << false;
-    QTest::newRow("1x, mío") << 1.0 << true;
-    QTest::newRow("2x, suyo") << 2.0 << false;
+    QTest::addColumn<qsizetype>("topeKB");
+    QTest::newRow("1x, suyo") << 1.0 << false << qsizetype(32 * 1024);
+    QTest::newRow("1x, mío") << 1.0 << true << qsizetype(32 * 1024);
+    QTest::newRow("2x, suyo") << 2.0 << false << qsizetype(32 * 1024);
+    // A picture the cache cannot hold: the bubble is then drawn in place.
+    QTest::newRow("mayor que la caché") << 1.0 << false << qsizetype(1);
 }
 
 void TestVisores::burbujaCaraSeVeIgual()
 {
     QFETCH(qreal, escala);
     QFETCH(bool, mio);
+    QFETCH(qsizetype, topeKB);
     QListView vista;
     vista.resize(600, 400);
     ModeloMensajes modelo;
@@ -691,6 +695,7 @@ void TestVisores::burbujaCaraSeVeIgual()
     DelegadoBurbuja enSuSitio(&vista);
     enSuSitio.ponerCaro(std::numeric_limits<qsizetype>::max());
     DelegadoBurbuja guardada(&vista);
+    guardada.ponerTopeKB(topeKB);
     vista.show();
     int antes = 0;
     for (int ancho : {600, 420}) {

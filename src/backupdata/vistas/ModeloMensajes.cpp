@@ -178,7 +178,7 @@ void DelegadoBurbuja::pintarTexto(QPainter *p, const QRect &fila, const QRect &z
         if (Texto::coste(c) == Texto::kCosteEmoji)
             ++emoji;
     }
-    if (emoji < caro) {
+    if (emoji < caro || demasiadoGrandes.contains(indice.row())) {
         p->setFont(Letra::normal());
         p->setPen(tinta);
         p->drawText(zona, kFlags, texto);
@@ -224,7 +224,10 @@ void DelegadoBurbuja::pintarTexto(QPainter *p, const QRect &fila, const QRect &z
                 return;
             pintando.remove(n);
             const qsizetype kb = qMax<qsizetype>(1, hecho.imagen.sizeInBytes() / 1024);
-            pintados.insert(n, new Pintado(std::move(hecho)), kb);
+            // A picture larger than the whole cache is not kept: that bubble
+            // is drawn in place from now on, not asked for again and again.
+            if (!pintados.insert(n, new Pintado(std::move(hecho)), kb))
+                demasiadoGrandes.insert(n);
             vista->viewport()->update();
         });
 }

@@ -53,6 +53,8 @@ public:
     // From how many emoji a bubble's text is drawn once into a picture kept
     // for the next paints.
     void ponerCaro(qsizetype emoji) { caro = emoji; }
+    // How many kilobytes of pictures are kept at most.
+    void ponerTopeKB(qsizetype kb) { pintados.setMaxCost(kb); }
 
 private:
     int anchoMaximo() const;
@@ -80,6 +82,7 @@ private:
     {
         pintados.clear();
         pintando.clear();
+        demasiadoGrandes.clear();
         ++olvidos;
     }
 
@@ -90,5 +93,6 @@ private:
     // By row; some 32 MB at most.
     mutable QCache<int, Pintado> pintados{32 * 1024};
     mutable QSet<int> pintando;   // rows whose picture is being drawn
+    mutable QSet<int> demasiadoGrandes;  // rows whose picture the cache cannot hold
     mutable quint64 olvidos = 0;  // pictures on the way from before are dropped
 };
