@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,11 @@ std::optional<QString> llamadas(const QString &desde, const QString &a);
 std::optional<QString> notas(const QString &desde, const QString &a);
 std::optional<QString> calendario(const QString &desde, const QString &a);
 std::optional<QString> recordatorios(const QString &desde, const QString &a);
+// The reminders of the stores iOS 13 and later keep apart from the calendar,
+// every store's rows in the reminders file's order: title, done ("1" or "0"),
+// due date as stored, notes. None when the backup has no such store or none
+// could be read.
+std::optional<QList<QStringList>> recordatoriosDeIOS13(const QString &desde);
 std::optional<QString> safari(const QString &desde, const QString &a);
 std::optional<QString> salud(const QString &desde, const QString &a);
 

@@ -79,6 +79,22 @@ QString esRecordatorio(const BaseDeDatos &base)
         .arg(columna("entity_type"), columna("due_date"), columna("start_date"));
 }
 
+// One reminder: whether it is done, its title and due date on one line, and
+// its notes, when it has any, on the lines below it, set in.
+QString lineaDeRecordatorio(const Fila &f)
+{
+    const QString fecha = Extraccion::fechaApplePublica(f.value(2));
+    QString linea = (f.value(1) == QLatin1String("1") ? QStringLiteral("[hecho]") : QStringLiteral("[    ]"))
+                    + QLatin1Char(' ') + f.value(0) + (fecha.isEmpty() ? QString() : QStringLiteral("   ") + fecha)
+                    + QLatin1Char('\n');
+    const QString notas = f.value(3).trimmed();
+    if (!notas.isEmpty()) {
+        for (const QString &renglon : notas.split(QLatin1Char('\n')))
+            linea += QStringLiteral("    ") + renglon + QLatin1Char('\n');
+    }
+    return linea;
+}
+
 QString en(const QString &a, const QString &nombre)
 {
     return a + QLatin1Char('/') + nombre;
@@ -185,26 +201,38 @@ std::optional<QString> calendario(const QString &desde, const QString &a)
 
 std::optional<QString> recordatorios(const QString &desde, const QString &a)
 {
+    // Since iOS 13 the Reminders app keeps its own stores; what Calendar.sqlitedb
+    // still holds of reminders there is what iOS left behind when it moved
+    // them, so the calendar is read only for a backup with no store that
+    // could be read.
+    if (const auto filas = recordatoriosDeIOS13(desde)) {
+        if (filas->isEmpty())
+            return std::nullopt;
+        QString texto = QStringLiteral("TUS RECORDATORIOS\n\n");
+        for (const Fila &f : *filas)
+            texto += lineaDeRecordatorio(f);
+        QString porque;
+        if (!Extraccion::escribirBytes(texto.toUtf8(), en(a, CarpetaDatos::kRecordatorios), &porque)) {
+            Extraccion::avisar(QStringLiteral("No pude guardar ") + CarpetaDatos::kRecordatorios + QStringLiteral(": ")
+                               + porque);
+            return std::nullopt;
+        }
+        return QStringLiteral("Recordatorios: %1 (Recordatorios.txt)").arg(filas->size());
+    }
     const auto filas = volcar(
         desde, QStringLiteral("Calendar.sqlitedb"), kCalendarioDeIOS,
         // A reminder is done when it has a completion date. Those with a due
         // date come first, the latest first; those without one after them.
         [](const BaseDeDatos &base) {
             const QString vence = QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "due_date"));
-            return QStringLiteral("SELECT IFNULL(summary,''), %1 IS NOT NULL, %2 FROM CalendarItem "
+            return QStringLiteral("SELECT IFNULL(summary,''), %1 IS NOT NULL, %2, IFNULL(%4,'') FROM CalendarItem "
                                   "WHERE (%3) AND (summary IS NOT NULL OR %2 IS NOT NULL) "
                                   "ORDER BY %2 IS NULL, %2 DESC, summary")
                 .arg(QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "completion_date")),
-                     vence, esRecordatorio(base));
+                     vence, esRecordatorio(base),
+                     QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "description")));
         },
-        QStringLiteral("TUS RECORDATORIOS\n\n"),
-        [](const Fila &f) {
-            const QString fecha = fechaApplePublica(f.value(2));
-            return (f.value(1) == QLatin1String("1") ? QStringLiteral("[hecho]") : QStringLiteral("[    ]"))
-                   + QLatin1Char(' ') + f.value(0) + (fecha.isEmpty() ? QString() : QStringLiteral("   ") + fecha)
-                   + QLatin1Char('\n');
-        },
-        en(a, CarpetaDatos::kRecordatorios));
+        QStringLiteral("TUS RECORDATORIOS\n\n"), lineaDeRecordatorio, en(a, CarpetaDatos::kRecordatorios));
     if (!filas)
         return std::nullopt;
     return QStringLiteral("Recordatorios: %1 (Recordatorios.txt)").arg(*filas);

@@ -887,6 +887,76 @@ private Q_SLOTS:
                             "[    ] Llamar al banco\n"));
     }
 
+    // Since iOS 13 reminders live in the Reminders app's own stores, one per
+    // account: every store is read (what is marked for deletion is not), with
+    // its notes, and the calendar's old rows are left out once they exist.
+    void recordatoriosDeIOS13()
+    {
+        const QString carpeta = QStringLiteral("AppDomainGroup-group.com.apple.reminders/Container_v1/Stores/");
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(carpeta + QStringLiteral("Data-2F0C5E1A-7B3D-4C2E-9A51-0D6B8E4F3A21.sqlite")),
+            con(CopiaDePrueba::kRecordatorios,
+                {"INSERT INTO ZREMCDBASELIST (Z_PK, Z_ENT, ZMARKEDFORDELETION, ZNAME) VALUES (1, 21, 0, 'Casa')",
+                 "INSERT INTO ZREMCDREMINDER (Z_PK, Z_ENT, ZCOMPLETED, ZMARKEDFORDELETION, ZLIST, ZCOMPLETIONDATE, ZDUEDATE, ZNOTES, ZTITLE) "
+                 "VALUES (1, 33, 0, 0, 1, NULL, 741600000, 'Cuenta 1234' || char(10) || 'antes del 5', 'Pagar la luz'), "
+                 "(2, 33, 1, 0, 1, 726000100, NULL, NULL, 'Comprar pan'), "
+                 "(3, 33, 0, 1, 1, NULL, 741700000, NULL, 'Borrado'), "
+                 "(4, 33, 0, 0, 1, NULL, NULL, '', 'Llamar a Ana')"})));
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(carpeta + QStringLiteral("Data-local.sqlite")),
+            con(CopiaDePrueba::kRecordatorios,
+                {"INSERT INTO ZREMCDREMINDER (Z_PK, Z_ENT, ZCOMPLETED, ZMARKEDFORDELETION, ZDUEDATE, ZTITLE) "
+                 "VALUES (1, 33, 0, 0, 750000000, 'ITV')"})));
+        // A store of another app group with the same name is not the Reminders app's.
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("AppDomainGroup-group.com.example.otra/Container_v1/Stores/Data-local.sqlite")),
+            con(CopiaDePrueba::kRecordatorios,
+                {"INSERT INTO ZREMCDREMINDER (Z_PK, ZTITLE) VALUES (1, 'Ajeno')"})));
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")),
+            con(CopiaDePrueba::kCalendario,
+                {"INSERT INTO CalendarItem (ROWID, summary, entity_type, due_date) VALUES (1, 'Viejo', 3, 700000000)"})));
+        QCOMPARE(Extraccion::recordatorios(copia(), datos()),
+                 Opcional(QStringLiteral("Recordatorios: 4 (Recordatorios.txt)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))),
+                 QByteArray("TUS RECORDATORIOS\n\n"
+                            "[    ] ITV   07/10/2024 15:20\n"
+                            "[    ] Pagar la luz   02/07/2024 10:00\n"
+                            "    Cuenta 1234\n"
+                            "    antes del 5\n"
+                            "[hecho] Comprar pan\n"
+                            "[    ] Llamar a Ana\n"));
+    }
+
+    // A store that cannot be read is said, and the others still count; with
+    // none readable the calendar of an older backup is what is left.
+    void recordatoriosConUnAlmacenRoto()
+    {
+        const QString carpeta = QStringLiteral("AppDomainGroup-group.com.apple.reminders/Container_v1/Stores/");
+        QVERIFY(CopiaDePrueba::fichero(enCopia(carpeta + QStringLiteral("Data-A.sqlite")), QByteArray(4096, 'x')));
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")),
+            con(CopiaDePrueba::kCalendario,
+                {"INSERT INTO CalendarItem (ROWID, summary, entity_type, due_date) VALUES (1, 'De antes', 3, 741600000)"})));
+        Extraccion::Vigia vigia;
+        {
+            const Extraccion::ConVigia con(vigia);
+            QCOMPARE(Extraccion::recordatorios(copia(), datos()),
+                     Opcional(QStringLiteral("Recordatorios: 1 (Recordatorios.txt)")));
+        }
+        QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))),
+                 QByteArray("TUS RECORDATORIOS\n\n[    ] De antes   02/07/2024 10:00\n"));
+        QVERIFY2(vigia.avisos.join(QLatin1Char('\n')).contains(QLatin1String("Data-A.sqlite")), qPrintable(vigia.avisos.join(QLatin1Char('\n'))));
+
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(carpeta + QStringLiteral("Data-B.sqlite")),
+            con(CopiaDePrueba::kRecordatorios,
+                {"INSERT INTO ZREMCDREMINDER (Z_PK, ZCOMPLETED, ZMARKEDFORDELETION, ZTITLE) VALUES (1, 1, 0, 'Nuevo')"})));
+        QCOMPARE(Extraccion::recordatorios(copia(), datos()),
+                 Opcional(QStringLiteral("Recordatorios: 1 (Recordatorios.txt)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))), QByteArray("TUS RECORDATORIOS\n\n[hecho] Nuevo\n"));
+    }
+
     // The cells of the extraction's own CSV files are kept from running as
     // formulas; a phone number or a date stays as it is.
     void csvSinFormulas()

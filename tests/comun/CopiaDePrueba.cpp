@@ -110,6 +110,21 @@ const QStringList kNotas = {
 
 // Calendar.sqlitedb as iOS 12 and earlier keep events and reminders in it:
 // a reminder has a due date and, once done, a completion date.
+// The Reminders app's Core Data store, with the columns iOS 14 and later
+// have (fewer than the real ones, in their real names).
+const QStringList kRecordatorios = {
+    QStringLiteral("CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER)"),
+    QStringLiteral("CREATE TABLE ZREMCDBASELIST (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZISGROUP INTEGER, "
+                   "ZMARKEDFORDELETION INTEGER, ZACCOUNT INTEGER, ZPARENTLIST INTEGER, ZCKIDENTIFIER VARCHAR, ZNAME VARCHAR)"),
+    QStringLiteral("CREATE TABLE ZREMCDREMINDER (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZALLDAY INTEGER, "
+                   "ZCOMPLETED INTEGER, ZFLAGGED INTEGER, ZMARKEDFORDELETION INTEGER, ZPRIORITY INTEGER, ZACCOUNT INTEGER, "
+                   "ZLIST INTEGER, ZPARENTREMINDER INTEGER, ZCOMPLETIONDATE TIMESTAMP, ZCREATIONDATE TIMESTAMP, "
+                   "ZDUEDATE TIMESTAMP, ZDISPLAYDATEDATE TIMESTAMP, ZLASTMODIFIEDDATE TIMESTAMP, ZCKIDENTIFIER VARCHAR, "
+                   "ZDACALENDARITEMUNIQUEIDENTIFIER VARCHAR, ZNOTES VARCHAR, ZTITLE VARCHAR, ZTIMEZONE VARCHAR, "
+                   "ZIDENTIFIER BLOB)"),
+    QStringLiteral("INSERT INTO Z_PRIMARYKEY VALUES (21, 'REMCDBaseList', 0, 2), (33, 'REMCDReminder', 0, 9)"),
+};
+
 const QStringList kCalendario = {
     QStringLiteral("CREATE TABLE CalendarItem (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, summary TEXT, "
                    "location_id INTEGER, description TEXT, start_date REAL, start_tz TEXT, end_date REAL, "

@@ -18,6 +18,7 @@ extern const QStringList kFotosAgenda;   // AddressBookImages.sqlitedb
 extern const QStringList kLlamadas;      // CallHistory.storedata
 extern const QStringList kNotas;         // NoteStore.sqlite
 extern const QStringList kCalendario;    // Calendar.sqlitedb
+extern const QStringList kRecordatorios;  // Data-<id>.sqlite of the Reminders app (iOS 14 and later)
 extern const QStringList kHistorial;     // History.db
 extern const QStringList kMarcadores;    // Bookmarks.db
 extern const QStringList kSalud;         // healthdb_secure.sqlite
