@@ -90,6 +90,7 @@ private Q_SLOTS:
     void intro();
     void analizarCarasRehaceLasSinHuella();
     void sinModelosLoDiceConElMandato();
+    void carasNingunaEncontrada();
     void deslizadorRegrupaConTeclado();
 
 private:
@@ -662,6 +663,42 @@ void TestPaginasFotos::sinModelosLoDiceConElMandato()
     QVERIFY(aviso->isVisibleTo(&p));
     QVERIFY(aviso->text().contains(QStringLiteral("«scripts/setup»")));
     QCOMPARE(aviso->text(), VistaCaras::textoSinModelos);
+}
+
+// After photos were looked at and none had a face, the page says so, with how
+// many were looked at, instead of offering an analysis as if none had been made.
+void TestPaginasFotos::carasNingunaEncontrada()
+{
+    VistaCaras vacia(*m, *cerradura);
+    QVERIFY(esperarIndice(vacia));
+    QCOMPARE(vacia.findChild<QLabel *>("tituloVacio")->text(), QStringLiteral("Todavía no he analizado las caras"));
+
+    // Two photos, plain colour: the analysis finds no face in either.
+    foto("a.png");
+    foto("b.png");
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    auto *titulo = p.findChild<QLabel *>("tituloVacio");
+    QCOMPARE(titulo->text(), QStringLiteral("Todavía no he analizado las caras"));
+    p.findChild<QPushButton *>("analizarAhora")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!p.indice()->indexando() && p.indice()->fichas().size() == 2, 10000);
+    QCOMPARE(p.contenido(), VistaCaras::Contenido::sinHuellas);
+    QCOMPARE(titulo->text(), QStringLiteral("No he encontrado ninguna cara en las 2 fotos que he mirado"));
+    QCOMPARE(p.findChild<QLabel *>("explica")->text(), VistaCaras::textoSiHayNuevas);
+    QVERIFY(textosVisibles(&p).contains(titulo->text()));
+    for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
+        p.resize(tamano);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        for (QLabel *l : p.findChildren<QLabel *>()) {
+            if (l->isVisible() && l->wordWrap() && !l->text().isEmpty())
+                QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
+        }
+        QVERIFY(p.grab().toImage().save(banco->raiz() + QStringLiteral("/personas-sin-caras-%1.png").arg(tamano.width())));
+    }
+    QCOMPARE(VistaCaras::textoNingunaCara(1), QStringLiteral("No he encontrado ninguna cara en la foto que he mirado"));
+    QCOMPARE(VistaCaras::textoNingunaCara(1234),
+             QStringLiteral("No he encontrado ninguna cara en las 1.234 fotos que he mirado"));
 }
 
 void TestPaginasFotos::deslizadorRegrupaConTeclado()

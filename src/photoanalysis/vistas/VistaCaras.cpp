@@ -1,5 +1,6 @@
 #include "photoanalysis/vistas/VistaCaras.h"
 
+#include "core/Formato.h"
 #include "core/Modelo.h"
 #include "core/SegundoPlano.h"
 #include "photoanalysis/CacheMini.h"
@@ -65,11 +66,13 @@ VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     auto *icono = new QLabel;
     icono->setPixmap(Simbolos::imagen(QStringLiteral("person.2.circle"), Colores::acento(), 44));
     v->addWidget(icono, 0, Qt::AlignHCenter);
-    v->addWidget(Rotulo::texto(QStringLiteral("Todavía no he analizado las caras"), Letra::normal(), Colores::texto()), 0,
-                 Qt::AlignHCenter);
-    auto *explica = Rotulo::texto(QStringLiteral("Analizo las fotos aquí, en tu ordenador, sin subir nada a internet. "
-                                         "La primera vez tarda un rato; luego es al instante."),
-                          Letra::pequena(), Colores::textoSecundario());
+    tituloVacio = Rotulo::texto(textoSinAnalizar, Letra::normal(), Colores::texto());
+    tituloVacio->setObjectName(QStringLiteral("tituloVacio"));
+    tituloVacio->setWordWrap(true);
+    tituloVacio->setAlignment(Qt::AlignHCenter);
+    v->addWidget(tituloVacio);
+    explica = Rotulo::texto(textoExplica, Letra::pequena(), Colores::textoSecundario());
+    explica->setObjectName(QStringLiteral("explica"));
     // Centred as text across the whole column: a wrapping label placed
     // centred at its own width is given one line's height and cut.
     explica->setWordWrap(true);
@@ -272,6 +275,12 @@ void VistaCaras::recalcular()
         });
 }
 
+QString VistaCaras::textoNingunaCara(qsizetype fotos)
+{
+    return fotos == 1 ? QStringLiteral("No he encontrado ninguna cara en la foto que he mirado")
+                      : QStringLiteral("No he encontrado ninguna cara en las %1 fotos que he mirado").arg(Formato::miles(fotos));
+}
+
 QString VistaCaras::textoTarjeta(qsizetype fotos)
 {
     return QStringLiteral("%1 foto%2").arg(fotos).arg(fotos == 1 ? QString() : QStringLiteral("s"));
@@ -298,6 +307,12 @@ void VistaCaras::repasar()
     resumen->setText(QStringLiteral("%1 personas · %2 fotos con cara").arg(gruposVistos.size()).arg(conHuella()));
     const int sinHuella = conCaraSinHuella();
     const bool modelos = Vision::actual()->hayModelos();
+    // Photos already looked at in which no face was found are a result, not
+    // an analysis still to do.
+    const qsizetype miradas = idx ? idx->fichas().size() : 0;
+    const bool ningunaCara = miradas > 0 && sinHuella == 0;
+    tituloVacio->setText(ningunaCara ? textoNingunaCara(miradas) : textoSinAnalizar);
+    explica->setText(ningunaCara ? textoSiHayNuevas : textoExplica);
     sinModelos->setVisible(!modelos);
     analizarMas->setVisible(sinHuella > 0 && modelos);
     analizarMas->setText(QStringLiteral("Analizar %1 más").arg(sinHuella));

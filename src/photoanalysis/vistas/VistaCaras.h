@@ -49,6 +49,14 @@ public:
     int regrupaciones() const { return pedidas; }
 
     static QString textoTarjeta(qsizetype fotos);
+    // The empty page's title: before any photo was looked at, and once the
+    // photos looked at showed no face.
+    static inline const QString textoSinAnalizar = QStringLiteral("Todavía no he analizado las caras");
+    static QString textoNingunaCara(qsizetype fotos);
+    static inline const QString textoExplica = QStringLiteral(
+        "Analizo las fotos aquí, en tu ordenador, sin subir nada a internet. La primera vez tarda un rato; luego es al instante.");
+    static inline const QString textoSiHayNuevas = QStringLiteral(
+        "Si pones más fotos en la carpeta, «Analizar caras ahora» mira las nuevas.");
     // Shown while the face-print model files are missing.
     static inline const QString textoSinModelos = QStringLiteral(
         "Faltan los modelos de caras de este ordenador, así que no puedo comparar caras. "
@@ -77,6 +85,8 @@ private:
     QStackedWidget *pila;
     QLabel *analizando;
     QLabel *sinModelos;
+    QLabel *tituloVacio;
+    QLabel *explica;
     QTimer *esperaUmbral;
     QLabel *resumen;
     QSlider *deslizador;
