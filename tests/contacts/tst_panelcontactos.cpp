@@ -777,9 +777,12 @@ private Q_SLOTS:
             vista->findChild<QLineEdit *>(QStringLiteral("nombre"))->setText(nombre);
             vista->findChild<QPushButton *>(QStringLiteral("guardar"))->click();
         };
+        // Before any edit the card says nothing of the desktop.
+        QVERIFY(!p->findChild<QLabel *>(QStringLiteral("enAgenda")));
         guardar(QStringLiteral("Ana"));
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
-        QCOMPARE(avisos.last(), QStringLiteral("Contacto creado en la agenda del ordenador."));
+        QCOMPARE(avisos.last(), QStringLiteral("No estaba en la agenda del ordenador: lo he creado allí. La copia de "
+                                               "seguridad no cambia: la lista de aquí lo sigue mostrando como estaba."));
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("López")).size(), 1);
 
         guardar(QStringLiteral("Ana"));
@@ -792,8 +795,16 @@ private Q_SLOTS:
             if (b->text() == QStringLiteral("Cambiar"))
                 b->click();
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 3, kEspera);
-        QCOMPARE(avisos.last(), QStringLiteral("Contacto actualizado en la agenda del ordenador."));
+        QCOMPARE(avisos.last(), QStringLiteral("Contacto actualizado en la agenda del ordenador. La copia de "
+                                               "seguridad no cambia: la lista de aquí lo sigue mostrando como estaba."));
         QCOMPARE(AgendaDelMac::buscar(QStringLiteral("López")).first().nombre, QStringLiteral("Anita"));
+        // The list still shows the backup; the card says how the desktop's
+        // copy is called now.
+        QCOMPARE(p->elegido()->nombre, QStringLiteral("Ana"));
+        QLabel *dondeEsta = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dondeEsta = p->findChild<QLabel *>(QStringLiteral("enAgenda"))), kEspera);
+        QCOMPARE(dondeEsta->text(), FichaContacto::textoEnAgenda(QStringLiteral("Anita López")));
+        QVERIFY(dondeEsta->text().contains(QStringLiteral("«Anita López»")));
         vaciarAgenda();
     }
 

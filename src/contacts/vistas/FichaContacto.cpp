@@ -239,13 +239,19 @@ QString FichaContacto::textoSinPrograma(const QString &orden)
                           "correo.");
 }
 
+QString FichaContacto::textoEnAgenda(const QString &nombre)
+{
+    return QStringLiteral("En la agenda del ordenador está como «%1». Esta ficha es la de la copia de seguridad, "
+                          "que no cambia.").arg(nombre);
+}
+
 QString FichaContacto::textoAgenda()
 {
     return QStringLiteral("Editar y borrar se hacen en la agenda de este ordenador; la copia de seguridad se queda "
                           "como está.");
 }
 
-void FichaContacto::mostrar(const std::optional<Contacto> &contacto, const QImage *foto)
+void FichaContacto::mostrar(const std::optional<Contacto> &contacto, const QImage *foto, const QString &enAgenda)
 {
     actual = contacto;
     if (!contacto) {
@@ -253,11 +259,11 @@ void FichaContacto::mostrar(const std::optional<Contacto> &contacto, const QImag
         return;
     }
     delete desplazable->takeWidget();
-    desplazable->setWidget(construir(*contacto, foto));
+    desplazable->setWidget(construir(*contacto, foto, enAgenda));
     pila->setCurrentIndex(1);
 }
 
-QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
+QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto, const QString &enAgenda)
 {
     auto *hoja = new QWidget;
     auto *col = new QVBoxLayout(hoja);
@@ -278,6 +284,13 @@ QWidget *FichaContacto::construir(const Contacto &c, const QImage *foto)
         empresa->setObjectName(QStringLiteral("empresa"));
         empresa->setAlignment(Qt::AlignHCenter);
         col->addWidget(empresa);
+    }
+    if (!enAgenda.isEmpty()) {
+        auto *dondeEsta = Rotulo::texto(textoEnAgenda(enAgenda), Letra::pequena(), Colores::textoSecundario());
+        dondeEsta->setObjectName(QStringLiteral("enAgenda"));
+        dondeEsta->setWordWrap(true);
+        dondeEsta->setAlignment(Qt::AlignHCenter);
+        col->addWidget(dondeEsta);
     }
 
     if (!c.telefonos.isEmpty()) {

@@ -33,7 +33,9 @@ public:
     explicit FichaContacto(Ordenes ordenes, QWidget *padre = nullptr);
 
     // Redraws for this contact (none: the placeholder) and its photo (null: none).
-    void mostrar(const std::optional<Contacto> &contacto, const QImage *foto);
+    // `enAgenda`, when given, is how the desktop card of this contact is
+    // called after an edit made here.
+    void mostrar(const std::optional<Contacto> &contacto, const QImage *foto, const QString &enAgenda = {});
     const std::optional<Contacto> &contacto() const { return actual; }
 
     // While the desktop address book is being asked: `texto` under the
@@ -42,13 +44,14 @@ public:
     void ponerEspera(const QString &texto);
     const QString &espera() const { return esperando; }
 
+    static QString textoEnAgenda(const QString &nombre);
     static QString textoAgenda();
     // What the alert says when no program of this computer serves the
     // command `orden` ("Llamar", "Mensaje", "WhatsApp" or "Escribir").
     static QString textoSinPrograma(const QString &orden);
 
 private:
-    QWidget *construir(const Contacto &c, const QImage *foto);
+    QWidget *construir(const Contacto &c, const QImage *foto, const QString &enAgenda);
 
     void repasarEspera();
 

@@ -282,14 +282,19 @@ void PanelContactos::elegir(const std::optional<Contacto> &c)
         return;
     eleccion = c;
     repasarLista();
+    mostrarFicha();
+    Q_EMIT cambiado();
+}
+
+void PanelContactos::mostrarFicha()
+{
     const QImage *foto = nullptr;
-    if (c) {
-        const auto it = almacen->fotos().constFind(c->id);
+    if (eleccion) {
+        const auto it = almacen->fotos().constFind(eleccion->id);
         if (it != almacen->fotos().cend())
             foto = &*it;
     }
-    ficha->mostrar(eleccion, foto);
-    Q_EMIT cambiado();
+    ficha->mostrar(eleccion, foto, eleccion ? enAgenda.value(eleccion->id) : QString());
 }
 
 void PanelContactos::repasar()
@@ -369,14 +374,24 @@ QDialog *PanelContactos::hoja(const std::optional<Contacto> &original)
         // An edit may have written a new card or nothing at all: the notice
         // says what was done.
         const auto hecho = *vista ? (*vista)->hecho() : VistaNuevoContacto::Hecho::cambiada;
+        const QString comoQueda = *vista ? (*vista)->comoQueda() : QString();
         if (!yo)
             return;
+        const std::optional<Contacto> editado = yo->editando;
         if (edita)
             yo->ponerEditando(std::nullopt);
         else
             yo->ponerCreando(false);
-        if (guardado)
-            yo->avisa(VistaNuevoContacto::textoHecho(hecho));
+        if (guardado) {
+            // The list shows the backup, which an edit does not change: the
+            // card says where the person's change went.
+            if (edita && editado && !comoQueda.isEmpty()) {
+                yo->enAgenda.insert(editado->id, comoQueda);
+                if (yo->eleccion && yo->eleccion->id == editado->id)
+                    yo->mostrarFicha();
+            }
+            yo->avisa(VistaNuevoContacto::textoHecho(hecho, edita));
+        }
     });
     caja->addWidget(*vista);
     return dialogo;

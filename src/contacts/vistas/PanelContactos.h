@@ -3,6 +3,7 @@
 #include "backupdata/contacts/Contacto.h"
 #include "platform/AgendaDelMac.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -71,6 +72,7 @@ private:
     void avisa(const QString &texto);
     void borrarDeVerdad(const Contacto &c, const ContactoAgenda &sobre);
     QDialog *hoja(const std::optional<Contacto> &original);
+    void mostrarFicha();
 
     Modelo &m;
     std::function<void(const QString &)> avisar;
@@ -79,6 +81,9 @@ private:
     std::optional<Contacto> eleccion;
     bool creando = false;
     std::optional<Contacto> editando;
+    // How each backup contact edited in this page's life is called in the
+    // desktop address book now.
+    QHash<qint64, QString> enAgenda;
     bool mirado = false;
     int enCurso = 0;
     bool sincronizando = false;

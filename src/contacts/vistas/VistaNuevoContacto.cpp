@@ -226,17 +226,28 @@ void VistaNuevoContacto::alEncontrar(bool permiso, const QList<ContactoAgenda> &
     Q_EMIT cambiado();
 }
 
-QString VistaNuevoContacto::textoHecho(Hecho h)
+QString VistaNuevoContacto::textoHecho(Hecho h, bool edicion)
 {
+    const QString igual = QStringLiteral(" La copia de seguridad no cambia: la lista de aquí lo sigue mostrando como estaba.");
     switch (h) {
     case Hecho::creada:
-        return QStringLiteral("Contacto creado en la agenda del ordenador.");
+        return edicion ? QStringLiteral("No estaba en la agenda del ordenador: lo he creado allí.") + igual
+                       : QStringLiteral("Contacto creado en la agenda del ordenador.");
     case Hecho::cambiada:
-        return QStringLiteral("Contacto actualizado en la agenda del ordenador.");
+        return QStringLiteral("Contacto actualizado en la agenda del ordenador.") + (edicion ? igual : QString());
     case Hecho::nada:
         break;
     }
     return QStringLiteral("La agenda del ordenador ya tenía este contacto así: no he cambiado nada.");
+}
+
+QString VistaNuevoContacto::comoQueda() const
+{
+    Contacto c;
+    c.nombre = nombre->text();
+    c.apellidos = apellidos->text();
+    c.empresa = empresa->text();
+    return c.comoSeLlama();
 }
 
 QStringList VistaNuevoContacto::cambios() const

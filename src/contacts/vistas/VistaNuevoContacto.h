@@ -36,7 +36,12 @@ public:
     // to the card found, or nothing, when the form held what the card had.
     enum class Hecho { nada, creada, cambiada };
     Hecho hecho() const { return loHecho; }
-    static QString textoHecho(Hecho h);
+    // The notice after a save; an edit's also says that the backup, and so
+    // the page's list, stays as it was.
+    static QString textoHecho(Hecho h, bool edicion = false);
+    // How the desktop card is called once saved: the form's name, family
+    // name or company, as the list would call it.
+    QString comoQueda() const;
     // The confirmation that shows the desktop contact about to be changed.
     QMessageBox *confirmacion() const { return preguntando; }
 
