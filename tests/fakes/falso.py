@@ -112,8 +112,11 @@ def mvt_envolver(texto, ancho=MVT_ANCHO):
 
 
 def mvt_registro(nivel, origen, mensaje):
-    """One log record as mvt's handler prints it: the level in a column of 14."""
-    return "".join(l + "\n" for l in mvt_envolver(f"{nivel:<14} [{origen}] {mensaje}"))
+    """One log record as mvt's handler prints it: the level in a column of 14.
+    Each line of a message of several (a traceback after a logged exception)
+    is wrapped apart."""
+    texto = f"{nivel:<14} [{origen}] {mensaje}"
+    return "".join(l + "\n" for parte in texto.split("\n") for l in mvt_envolver(parte))
 
 
 def mvt_panel(titulo, lineas):
