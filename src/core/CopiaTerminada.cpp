@@ -186,14 +186,18 @@ std::optional<QDateTime> CopiaTerminada::deEstado(const QByteArray &plist)
     return l.fecha;
 }
 
-std::optional<QDateTime> CopiaTerminada::fecha(const QString &carpetaDeLaCopia)
+std::optional<QDateTime> CopiaTerminada::segunEstado(const QString &carpetaDeLaCopia)
 {
     QFile estado(carpetaDeLaCopia + QStringLiteral("/Status.plist"));
-    if (estado.exists()) {
-        if (!estado.open(QIODevice::ReadOnly) || estado.size() > kTopeEstado)
-            return std::nullopt;
-        return deEstado(estado.readAll());
-    }
+    if (!estado.open(QIODevice::ReadOnly) || estado.size() > kTopeEstado)
+        return std::nullopt;
+    return deEstado(estado.readAll());
+}
+
+std::optional<QDateTime> CopiaTerminada::fecha(const QString &carpetaDeLaCopia)
+{
+    if (QFileInfo::exists(carpetaDeLaCopia + QStringLiteral("/Status.plist")))
+        return segunEstado(carpetaDeLaCopia);
     const QFileInfo manifiesto(carpetaDeLaCopia + QStringLiteral("/Manifest.db"));
     if (manifiesto.isFile() && manifiesto.lastModified().isValid())
         return manifiesto.lastModified();

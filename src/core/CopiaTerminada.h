@@ -15,6 +15,11 @@ namespace CopiaTerminada {
 
 std::optional<QDateTime> fecha(const QString &carpetaDeLaCopia);
 
+// What the folder's Status.plist alone says: the date when the iPhone marked
+// the snapshot "finished", none otherwise (no Status.plist included). How a
+// run of the backup tool is judged: its exit status is no proof.
+std::optional<QDateTime> segunEstado(const QString &carpetaDeLaCopia);
+
 // What a Status.plist says, in either of the two plist formats (XML or
 // binary): the date when SnapshotState is "finished", none otherwise.
 std::optional<QDateTime> deEstado(const QByteArray &plist);

@@ -104,6 +104,12 @@ fi
 apunta "Empiezo la copia automática"
 "$IDEVICEBACKUP2" -u "$UDID" backup "$DESTINO" </dev/null >>"$REG" 2>&1
 estado=$?
+# La herramienta sale con 0 tras «Backup Failed (Error Code 0).» cuando el
+# iPhone contestó pero no terminó la copia: solo vale el Status.plist que dice
+# "finished".
+if [ "$estado" -eq 0 ] && { [ ! -e "$DESTINO/$UDID/Status.plist" ] || ! [[ $(terminada) =~ ^[0-9]+$ ]]; }; then
+    estado=1
+fi
 
 if [ "$estado" -eq 0 ]; then
     apunta "Copia terminada bien"

@@ -55,10 +55,20 @@ std::optional<QList<Hallazgo>> leerAlertas(const QString &fichero)
             return std::nullopt;
         const QJsonObject o = v.toObject();
         Hallazgo h;
-        h.gravedad = o.value(QStringLiteral("level")).toString();
-        if (!gravedades().contains(h.gravedad))
-            return std::nullopt;
-        h.modulo = o.value(QStringLiteral("module")).toString();
+        // Before mvt graded its alerts, a module's file held the records that
+        // matched an indicator, without level or module: each is a finding
+        // all the same, of no stated severity, from the module that wrote the file.
+        const QJsonValue nivel = o.value(QStringLiteral("level"));
+        if (!nivel.isUndefined()) {
+            h.gravedad = nivel.toString();
+            if (!gravedades().contains(h.gravedad))
+                return std::nullopt;
+        }
+        const QString nombre = QFileInfo(fichero).fileName();
+        const QLatin1String sufijo("_detected.json");
+        h.modulo = o.contains(QStringLiteral("module")) ? o.value(QStringLiteral("module")).toString()
+                   : nombre.endsWith(sufijo)            ? nombre.chopped(sufijo.size())
+                                                        : QString();
         h.mensaje = o.value(QStringLiteral("message")).toString();
         const QJsonObject indicador = o.value(QStringLiteral("matched_indicator")).toObject();
         h.indicador = indicador.value(QStringLiteral("value")).toString();
@@ -121,6 +131,8 @@ QString gravedadEnPalabras(const QString &gravedad)
         return QStringLiteral("media");
     if (gravedad == QLatin1String("LOW"))
         return QStringLiteral("baja");
+    if (gravedad.isEmpty())
+        return QStringLiteral("sin indicar");
     return QStringLiteral("informativa");
 }
 

@@ -43,7 +43,7 @@ private:
 // One finding of mvt's result files.
 struct Hallazgo
 {
-    QString gravedad;     // "CRITICAL", "HIGH", "MEDIUM", "LOW" or "INFORMATIONAL"
+    QString gravedad;     // "CRITICAL", "HIGH", "MEDIUM", "LOW", "INFORMATIONAL"; empty: mvt gave none
     QString modulo;       // the module's slug, such as "sms"
     QString mensaje;
     QString indicador;    // the indicator matched; empty when the alert holds none

@@ -1,11 +1,14 @@
 #include "tasks/Tarea.h"
 
+#include "core/CopiaTerminada.h"
 #include "core/Herramientas.h"
 #include "core/Llavero.h"
 #include "platform/Entorno.h"
 
 #include <QPointer>
 #include <QRegularExpression>
+
+#include <memory>
 
 // Full backups, the encryption switch and the restore, all three run by
 // idevicebackup2. The tool as Debian ships it (1.3.0) does not read
@@ -233,10 +236,15 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
     apunta(QStringLiteral("El iPhone tiene que estar desbloqueado para empezar."));
     apunta(QStringLiteral("Una vez arranca, puedes apagar la pantalla: sigue solo."));
 
-    auto alLinea = [this](const QString &linea) {
+    // The tool ends with 0 after "Backup Failed (Error Code 0)." when the
+    // iPhone answered well but never finished its snapshot.
+    auto dijoQueFallo = std::make_shared<bool>(false);
+    auto alLinea = [this, dijoQueFallo](const QString &linea) {
         const QString l = sinBarraDeEnvio(linea);
         if (l.isEmpty())
             return;
+        if (l.startsWith(QLatin1String("Backup Failed")) || l == QLatin1String("Backup Aborted."))
+            *dijoQueFallo = true;
         if (const auto p = porcentajeGlobal(l)) {
             ponerHechos(*p);
             ponerDeTotal(100);
@@ -249,8 +257,10 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
         if (pideDesbloqueo(l))
             ponerDetalle(QStringLiteral("Desbloquea el iPhone para continuar"));
     };
-    auto alFinal = [this](int estado) {
-        if (estado == 0) {
+    // Made only when the iPhone has marked the snapshot finished, which the
+    // tool itself reads to choose between its last two lines.
+    auto alFinal = [this, dijoQueFallo, carpeta = destino + QLatin1Char('/') + udid](int estado) {
+        if (estado == 0 && !*dijoQueFallo && CopiaTerminada::segunEstado(carpeta)) {
             apunta(QStringLiteral("Copia de seguridad terminada."));
             ponerDetalle(QStringLiteral("Copia completa guardada"));
             cerrar(true);

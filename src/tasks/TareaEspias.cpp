@@ -1,5 +1,6 @@
 #include "tasks/Tarea.h"
 
+#include "backupdata/Extraccion.h"
 #include "core/Formato.h"
 #include "core/Herramientas.h"
 #include "core/Llavero.h"
@@ -31,6 +32,17 @@ const QString kNoComprobado = QStringLiteral("No he podido comprobarlo");
 // unless told not to; the lists come only when the person asks for them.
 const QStringList kSinConsultas = {QStringLiteral("--disable-update-check"),
                                    QStringLiteral("--disable-indicator-update-check")};
+
+// An mvt older than the update flags stops at them with click's usage
+// error, before doing anything: said as what it is, not as a cut analysis.
+bool esMvtAntiguo(const QString &linea)
+{
+    return linea.startsWith(QLatin1String("Error: No such option: --disable-update-check"))
+           || linea.startsWith(QLatin1String("Error: No such option: --disable-indicator-update-check"));
+}
+const QString kMvtAntiguo = QStringLiteral("mvt es demasiado antiguo");
+const QString kActualizaMvt = QStringLiteral("La versión de mvt instalada es demasiado antigua y no entiende lo que le "
+                                             "pido. Actualízala con «pipx upgrade mvt» y vuelve a intentarlo.");
 
 // A UDID names the backup's folder; anything else would lead out of it.
 bool udidSeguro(const QString &udid)
@@ -84,9 +96,10 @@ QString resumenHallazgos(const QList<LectorMvt::Hallazgo> &marcados)
         {QStringLiteral("HIGH"), {QStringLiteral("alto"), QStringLiteral("altos")}},
         {QStringLiteral("MEDIUM"), {QStringLiteral("medio"), QStringLiteral("medios")}},
         {QStringLiteral("LOW"), {QStringLiteral("bajo"), QStringLiteral("bajos")}},
+        {QString(), {QStringLiteral("sin gravedad indicada"), QStringLiteral("sin gravedad indicada")}},
     };
     QStringList partes;
-    for (const QString &g : LectorMvt::gravedades()) {
+    for (const QString &g : LectorMvt::gravedades() + QStringList{QString()}) {
         const auto n = std::count_if(marcados.begin(), marcados.end(),
                                      [&g](const LectorMvt::Hallazgo &h) { return h.gravedad == g; });
         if (n > 0 && nombres.contains(g))
@@ -119,6 +132,7 @@ struct Tarea::BusquedaEspias
 
     // What check-backup told.
     LectorMvt::Juntador juntador;
+    bool mvtAntiguo = false;
     std::optional<qint64> indicadores;
     qint64 leidos = 0;   // the backup's files mvt listed
     QStringList fatales;
@@ -175,8 +189,28 @@ std::optional<quint64> Tarea::buscarEspias(const QString &udid, const QString &c
     guardarHastaElFinal(busqueda);
     std::weak_ptr<BusquedaEspias> debil = busqueda;
     Llavero::leerLuego(this, udid, [this, corrida = *corrida, debil](std::optional<QString> guardada) {
-        if (const auto b = debil.lock(); b && esActual(corrida))
-            buscarEspiasCon(corrida, b, guardada.value_or(QString()));
+        const auto b = debil.lock();
+        if (!b || !esActual(corrida))
+            return;
+        const QString clave = guardada.value_or(QString());
+        if (clave.isEmpty()) {
+            buscarEspiasCon(corrida, b, clave);
+            return;
+        }
+        // Decrypting writes a copy of the whole backup to disk: the room is
+        // measured first (off this thread: it takes as long as the backup is
+        // large), or a full disk would be found by filling it.
+        SegundoPlano::correr(
+            this, [copia = b->copia] { return Extraccion::faltaSitioParaAbrir(copia); },
+            [this, corrida, debil, clave](const std::optional<QString> &falta) {
+                const auto b = debil.lock();
+                if (!b || !esActual(corrida))
+                    return;
+                if (falta)
+                    noComprobado(QStringLiteral("no hay sitio en el disco para descifrar la copia"), *falta);
+                else
+                    buscarEspiasCon(corrida, b, clave);
+            });
     });
     return corrida;
 }
@@ -221,6 +255,7 @@ void Tarea::buscarEspiasCon(Corrida corrida, std::shared_ptr<BusquedaEspias> b, 
         bool claveMala = false;
         bool sinCifrar = false;
         bool sinSitio = false;
+        bool mvtAntiguo = false;
     };
     auto d = std::make_shared<Descifrado>();
     auto alRegistro = [this, d](const LectorMvt::Registro &r) {
@@ -231,7 +266,11 @@ void Tarea::buscarEspiasCon(Corrida corrida, std::shared_ptr<BusquedaEspias> b, 
                              + Formato::cuenta(d->archivos, QStringLiteral("archivo"), QStringLiteral("archivos")));
             return;
         }
-        if (r.texto.contains(QLatin1String("Password is probably wrong")))
+        // The backup library's own words when the password does not open the
+        // backup's keys, which mvt logs before its "Did you provide the correct
+        // password?"; with an older library mvt says "Password is probably wrong".
+        if (r.texto.contains(QLatin1String("Password is probably wrong"))
+            || (r.nivel == QLatin1String("ERROR") && r.texto.startsWith(QLatin1String("Failed decrypting backup."))))
             d->claveMala = true;
         else if (r.texto == QLatin1String("The backup does not seem encrypted!"))
             d->sinCifrar = true;
@@ -246,6 +285,8 @@ void Tarea::buscarEspiasCon(Corrida corrida, std::shared_ptr<BusquedaEspias> b, 
         // An uncaught error ends as Python's own traceback, past any record.
         if (l.contains(QLatin1String("No space left on device")))
             d->sinSitio = true;
+        if (esMvtAntiguo(l))
+            d->mvtAntiguo = true;
         if (const auto r = d->juntador.linea(l))
             alRegistro(*r);
     };
@@ -261,7 +302,9 @@ void Tarea::buscarEspiasCon(Corrida corrida, std::shared_ptr<BusquedaEspias> b, 
             revisarConMvt(corrida, b, b->copia);
             return;
         }
-        if (d->claveMala)
+        if (d->mvtAntiguo)
+            noComprobado(kMvtAntiguo, kActualizaMvt);
+        else if (d->claveMala)
             noComprobado(QStringLiteral("la contraseña guardada no abre la copia"),
                          QStringLiteral("La contraseña que tengo guardada para las copias de este iPhone no abre "
                                         "esta copia: puede que se hiciera con otra. Haz una copia nueva desde aquí y "
@@ -324,9 +367,12 @@ void Tarea::revisarConMvt(Corrida corrida, std::shared_ptr<BusquedaEspias> b, co
             ponerDetalle(m.captured(0));
     };
     auto alLinea = [debil, alRegistro](const QString &l) {
-        if (const auto v = debil.lock())
+        if (const auto v = debil.lock()) {
+            if (esMvtAntiguo(l))
+                v->mvtAntiguo = true;
             if (const auto r = v->juntador.linea(l))
                 alRegistro(*r);
+        }
     };
     auto alFinal = [this, corrida, b, alRegistro](int estado) {
         if (const auto r = b->juntador.fin())
@@ -370,7 +416,10 @@ void Tarea::cerrarBusqueda(const BusquedaEspias &b, int estado)
     const bool cifrada = std::any_of(fatales.begin(), fatales.end(), [](const QString &f) {
         return f.startsWith(QLatin1String("The backup appears to be encrypted"));
     });
-    if (cifrada) {
+    if (b.mvtAntiguo) {
+        motivo = kMvtAntiguo;
+        explicacion = kActualizaMvt;
+    } else if (cifrada) {
         motivo = QStringLiteral("la copia está cifrada y no tengo su contraseña");
         explicacion = QStringLiteral("La copia está cifrada y no tengo guardada su contraseña, así que no puedo mirar "
                                      "dentro. Haz una copia de seguridad desde aquí y escribe su contraseña cuando te la "
@@ -405,8 +454,9 @@ void Tarea::cerrarBusqueda(const BusquedaEspias &b, int estado)
         apunta(QStringLiteral("Ni un rastro de los programas espía conocidos."));
         ponerDetalle(QStringLiteral("Limpio"));
     } else {
+        // A finding of an mvt that wrote no severity is taken as a grave one.
         const bool grave = std::any_of(marcados.begin(), marcados.end(), [](const LectorMvt::Hallazgo &h) {
-            return h.gravedad == QLatin1String("CRITICAL") || h.gravedad == QLatin1String("HIGH");
+            return h.gravedad == QLatin1String("CRITICAL") || h.gravedad == QLatin1String("HIGH") || h.gravedad.isEmpty();
         });
         for (const auto &h : marcados)
             apunta(QStringLiteral("\u26A0\uFE0F Gravedad %1 en %2: %3")
@@ -443,6 +493,7 @@ bool Tarea::actualizarListasEspias()
         LectorMvt::Juntador juntador;
         qint64 traidas = 0;
         qint64 fallos = 0;
+        bool mvtAntiguo = false;
     };
     auto d = std::make_shared<Descarga>();
     auto alRegistro = [this, d](const LectorMvt::Registro &r) {
@@ -455,6 +506,8 @@ bool Tarea::actualizarListasEspias()
         }
     };
     auto alLinea = [d, alRegistro](const QString &l) {
+        if (esMvtAntiguo(l))
+            d->mvtAntiguo = true;
         if (const auto r = d->juntador.linea(l))
             alRegistro(*r);
     };
@@ -462,6 +515,12 @@ bool Tarea::actualizarListasEspias()
     auto alFinal = [this, d, alRegistro](int estado) {
         if (const auto r = d->juntador.fin())
             alRegistro(*r);
+        if (d->mvtAntiguo) {
+            apunta(kActualizaMvt);
+            ponerDetalle(QStringLiteral("No se pudieron traer las listas: ") + kMvtAntiguo);
+            cerrar(false);
+            return;
+        }
         if (estado != 0 || d->traidas == 0) {
             apunta(QStringLiteral("No he podido traer las listas de programas espía. Comprueba la conexión a internet "
                                   "y vuelve a intentarlo."));

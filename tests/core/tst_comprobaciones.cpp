@@ -102,7 +102,7 @@ private Q_SLOTS:
         almacen = std::make_shared<AlmacenEnMemoria>();
         Llavero::ponerAlmacen(almacen);
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"), kHerramienta, kMotor});
-        banco->escenario(kHerramienta, QJsonArray{caso({linea(QStringLiteral("Backup Successful."))})});
+        banco->escenario(kHerramienta, QJsonArray{caso({QJsonObject{{"instantanea", "finished"}}, linea(QStringLiteral("Backup Successful."))})});
         banco->escenario(kMotor, QJsonArray{caso({red(QStringLiteral("Movistar"))}, 0, {QStringLiteral("red")}),
                                             caso({dormir(30)}, 0, {QStringLiteral("colgar")})});
     }

@@ -114,7 +114,7 @@ private Q_SLOTS:
         Llavero::ponerAlmacen(almacen);
         Modelo::ponerIntervaloDelVigia(100);
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"), kHerramienta});
-        banco->escenario(kHerramienta, QJsonArray{caso({leer(2), linea(QStringLiteral("Backup Successful."))})});
+        banco->escenario(kHerramienta, QJsonArray{caso({leer(2), QJsonObject{{"instantanea", "finished"}}, linea(QStringLiteral("Backup Successful."))})});
     }
 
     void cleanup()
@@ -215,7 +215,7 @@ private Q_SLOTS:
         // A backup is given nothing on its standard input: the fake one
         // takes a moment and succeeds.
         if (resultado == QLatin1String("copia"))
-            banco->escenario(kHerramienta, QJsonArray{caso({dormir(3), linea(QStringLiteral("Backup Successful."))})});
+            banco->escenario(kHerramienta, QJsonArray{caso({dormir(3), QJsonObject{{"instantanea", "finished"}}, linea(QStringLiteral("Backup Successful."))})});
         t.apunta(QStringLiteral("antes"));
         t.ponerOculta(true);
         const QString tituloAntes = t.titulo();
@@ -381,7 +381,7 @@ private Q_SLOTS:
              yaActivadaAlActivar ? QJsonArray{linea(QStringLiteral("ERROR: Backup encryption is already enabled. Aborting."))}
                                  : QJsonArray{leer(2), linea(QStringLiteral("Backup encryption has been enabled successfully."))}},
             {QStringLiteral("estado"), yaActivadaAlActivar ? 255 : 0}};
-        banco->escenario(kHerramienta, QJsonArray{cambio, activar, caso({dormir(0.5), linea(QStringLiteral("Backup Successful."))})});
+        banco->escenario(kHerramienta, QJsonArray{cambio, activar, caso({dormir(0.5), QJsonObject{{"instantanea", "finished"}}, linea(QStringLiteral("Backup Successful."))})});
         auto m = modeloCon({i});
         Tarea &t = m->tarea();
 
@@ -467,7 +467,12 @@ private Q_SLOTS:
         auto bot = botEnMarcha();
         QSettings().setValue(QStringLiteral("avisarTelegram"), avisar);
         almacen->poner(kServicio, kA, kClave.toUtf8());
-        banco->escenario(kHerramienta, QJsonArray{caso({dormir(0.3)}, estado)});
+        // As the tool ends: a whole backup leaves the iPhone's finished Status.plist.
+        banco->escenario(kHerramienta,
+                         QJsonArray{caso(estado == 0 ? QJsonArray{dormir(0.3), QJsonObject{{"instantanea", "finished"}},
+                                                                  linea(QStringLiteral("Backup Successful."))}
+                                                     : QJsonArray{dormir(0.3)},
+                                         estado)});
         auto m = modeloCon({ana()});
         m->pedirCopia();
         QTRY_VERIFY_WITH_TIMEOUT(m->tarea().enMarcha(), 10000);

@@ -7,8 +7,10 @@ systemd-inhibit, notify-send, secret-tool, passwd, motor; python3/python running
 motor.py acts as the engine too. What it does comes from the scenario folder named by
 BREZAL_FALSOS_ESCENARIO; every start is recorded there. See README.md.
 """
+import datetime
 import json
 import os
+import plistlib
 import re
 import shutil
 import signal
@@ -110,8 +112,11 @@ def mvt_envolver(texto, ancho=MVT_ANCHO):
 
 
 def mvt_registro(nivel, origen, mensaje):
-    """One log record as mvt's handler prints it: the level in a column of 14."""
-    return "".join(l + "\n" for l in mvt_envolver(f"{nivel:<14} [{origen}] {mensaje}"))
+    """One log record as mvt's handler prints it: the level in a column of 14.
+    Each line of a message of several (a traceback after a logged exception)
+    is wrapped apart."""
+    texto = f"{nivel:<14} [{origen}] {mensaje}"
+    return "".join(l + "\n" for parte in texto.split("\n") for l in mvt_envolver(parte))
 
 
 def mvt_panel(titulo, lineas):
@@ -215,6 +220,18 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
                 registrar(carpeta, {"herramienta": nombre, "pid": pid, "entrada": leidas[-1]})
             if leidas != esperadas:
                 return jugar(paso.get("si_no", {}), carpeta, nombre, pid, temporal, args)
+        elif "instantanea" in paso:
+            # What the iPhone leaves in its backup folder (DIR/UDID) as a
+            # backup goes: Status.plist with its SnapshotState, "finished"
+            # only once the backup is whole. Other commands write nothing.
+            if "backup" in args and "-u" in args:
+                carpeta_copia = os.path.join(args[-1], args[args.index("-u") + 1])
+                os.makedirs(carpeta_copia, exist_ok=True)
+                ahora = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+                with open(os.path.join(carpeta_copia, "Status.plist"), "wb") as f:
+                    plistlib.dump({"BackupState": "new", "Date": ahora, "IsFullBackup": False,
+                                   "SnapshotState": paso["instantanea"],
+                                   "UUID": "9B0F1D4E-27A3-4C55-9A1E-3D2B8F6C1A70", "Version": "3.3"}, f)
         elif "copiar" in paso:
             # Writes where the engine would: a file or a folder's tree, to the
             # path "a" or to the path given as argument "a_argumento".

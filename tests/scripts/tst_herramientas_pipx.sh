@@ -10,14 +10,18 @@ unset SUDO_USER
 mkdir -p "$trabajo/bin"
 cat >"$trabajo/bin/pipx" <<'FALSO'
 #!/usr/bin/env bash
-# Keeps its installed packages in $PIPX_FALSO/instalados; "install" fails while
-# $PIPX_FALSO/sin-red exists, as with no route to the index.
+# Keeps its installed packages in $PIPX_FALSO/instalados, listed as pipx
+# does ("mvt 2.6.1"); "install" and "upgrade" fail while $PIPX_FALSO/sin-red
+# exists, as with no route to the index.
 echo "$*" >>"$PIPX_FALSO/llamadas"
 case "$1" in
   list) [ "$2" = --short ] && cat "$PIPX_FALSO/instalados" 2>/dev/null; exit 0 ;;
   install)
     if [ -e "$PIPX_FALSO/sin-red" ]; then echo "ERROR: Could not find a version" >&2; exit 1; fi
     echo "$2 1.0.0" >>"$PIPX_FALSO/instalados"; exit 0 ;;
+  upgrade)
+    if [ -e "$PIPX_FALSO/sin-red" ]; then echo "ERROR: Could not find a version" >&2; exit 1; fi
+    sed -i "s/^$2 .*/$2 2026.7.29/" "$PIPX_FALSO/instalados"; exit 0 ;;
 esac
 exit 2
 FALSO
@@ -69,16 +73,37 @@ correr() {  # case folder; runs the step with the stand-in first on PATH, in a h
 
 # Both present: nothing is installed again and nothing is said.
 mkdir -p "$trabajo/ya"
-printf 'pymobiledevice3 4.14.0\nmvt 2.5.4\n' >"$trabajo/ya/instalados"
+printf 'pymobiledevice3 4.14.0\nmvt 2.7.0\n' >"$trabajo/ya/instalados"
 correr ya
 comprobar "ya instaladas: sale bien" '[ $estado -eq 0 ]'
 comprobar "ya instaladas: no reinstala" '! grep -q "^install" "$trabajo/ya/llamadas"'
 comprobar "ya instaladas: no dice nada" '[ -z "$salida" ]'
+comprobar "ya instaladas: mvt 2.7.0 no se actualiza" '! grep -q "^upgrade" "$trabajo/ya/llamadas"'
+
+# An mvt older than 2.7.0 stops at the options the application gives it: it
+# is upgraded, once.
+mkdir -p "$trabajo/vieja"
+printf 'pymobiledevice3 4.14.0\nmvt 2.6.1\n' >"$trabajo/vieja/instalados"
+correr vieja
+comprobar "mvt vieja: sale bien" '[ $estado -eq 0 ]'
+comprobar "mvt vieja: se actualiza" '[ "$(grep -c "^upgrade mvt$" "$trabajo/vieja/llamadas")" -eq 1 ] && grep -q "^mvt 2026.7.29$" "$trabajo/vieja/instalados"'
+comprobar "mvt vieja: no se reinstala" '! grep -q "^install" "$trabajo/vieja/llamadas"'
+comprobar "mvt vieja: sin aviso de fallo" '! grep -q "No se ha podido" <<<"$salida"'
+correr vieja
+comprobar "mvt vieja: al día, no se vuelve a actualizar" '[ "$(grep -c "^upgrade" "$trabajo/vieja/llamadas")" -eq 1 ]'
+
+# Offline: the set-up goes on and one line says what to run later.
+mkdir -p "$trabajo/viejasinred"
+printf 'pymobiledevice3 4.14.0\nmvt 2.6.1\n' >"$trabajo/viejasinred/instalados"
+touch "$trabajo/viejasinred/sin-red"
+correr viejasinred
+comprobar "mvt vieja sin red: no falla el set-up" '[ $estado -eq 0 ]'
+comprobar "mvt vieja sin red: una línea con la orden" '[ "$(grep -c "No se ha podido actualizar mvt 2.6.1" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: pipx upgrade mvt$" <<<"$salida"'
 
 # One present, index reachable: only the missing one is installed, and a second
 # run installs nothing.
 mkdir -p "$trabajo/una"
-printf 'mvt 2.5.4\n' >"$trabajo/una/instalados"
+printf 'mvt 2026.7.29\n' >"$trabajo/una/instalados"
 correr una
 comprobar "instala la que falta" '[ "$(grep -c "^install" "$trabajo/una/llamadas")" -eq 1 ] && grep -q "^install pymobiledevice3$" "$trabajo/una/llamadas"'
 comprobar "instalada ahora: sin aviso de fallo" '! grep -q "No se ha podido" <<<"$salida"'
@@ -95,7 +120,7 @@ comprobar "sin índice: una línea con las órdenes exactas" '[ "$(grep -c "No s
 
 # mvt installed and no lists yet: they are brought once, without mvt's own update checks.
 mkdir -p "$trabajo/listas/casa"
-printf 'pymobiledevice3 4.14.0\nmvt 2.5.4\n' >"$trabajo/listas/instalados"
+printf 'pymobiledevice3 4.14.0\nmvt 2.7.0\n' >"$trabajo/listas/instalados"
 mvt_falso "$trabajo/listas/casa"
 correr listas
 comprobar "listas: trae las listas" '[ "$(cat "$trabajo/listas/mvt")" = "--disable-update-check --disable-indicator-update-check download-iocs" ]'
@@ -106,7 +131,7 @@ comprobar "listas: ya están, no vuelve a traerlas" '[ "$(wc -l <"$trabajo/lista
 
 # Offline: mvt ends with 0 having brought nothing; one line says what to run later.
 mkdir -p "$trabajo/listassinred/casa"
-printf 'pymobiledevice3 4.14.0\nmvt 2.5.4\n' >"$trabajo/listassinred/instalados"
+printf 'pymobiledevice3 4.14.0\nmvt 2.7.0\n' >"$trabajo/listassinred/instalados"
 touch "$trabajo/listassinred/sin-red"
 mvt_falso "$trabajo/listassinred/casa"
 correr listassinred

@@ -96,12 +96,18 @@ void claveGuardada(Banco &banco, const QString &clave)
 const QString kTerminada = QStringLiteral("finished");
 
 // The backup tool reads the one line it may be given, then ends as told.
-void herramientaDeCopia(Banco &banco, int estado)
+// `terminada`: whether the iPhone finished its snapshot; when it did not, the
+// tool says so and still ends with 0.
+void herramientaDeCopia(Banco &banco, int estado, bool terminada = true)
 {
     // A locked iPhone stops the tool at its first question to the iPhone.
-    const QJsonArray pasos = estado == 0
-        ? QJsonArray{leer(1), linea(QStringLiteral("Starting backup...")), linea(QStringLiteral("Backup Successful."))}
-        : QJsonArray{leer(1), linea(QStringLiteral("ERROR: Could not connect to lockdownd, error code -17"))};
+    const QJsonArray pasos = estado != 0
+        ? QJsonArray{leer(1), linea(QStringLiteral("ERROR: Could not connect to lockdownd, error code -17"))}
+        : terminada ? QJsonArray{leer(1), linea(QStringLiteral("Starting backup...")), QJsonObject{{"instantanea", kTerminada}},
+                                 linea(QStringLiteral("Backup Successful."))}
+                    : QJsonArray{leer(1), linea(QStringLiteral("Starting backup...")),
+                                 linea(QStringLiteral("Received 12 files from device.")),
+                                 linea(QStringLiteral("Backup Failed (Error Code 0)."))};
     banco.escenario(QStringLiteral("idevicebackup2"),
                     QJsonArray{caso({colgar()}, 0, {QStringLiteral("--colgado")}), caso(pasos, estado)});
 }
@@ -585,6 +591,30 @@ private Q_SLOTS:
                     QVERIFY(!argv(o).join(QLatin1Char(' ')).contains(clave));
         }
         QVERIFY(!QFile::exists(banco.raiz() + QStringLiteral("/cwd/pwned")));
+    }
+
+    // A backup the tool called failed ends with 0 when the iPhone answered
+    // but never finished its snapshot: not a backup done.
+    void guionNoDaPorHechaUnaCopiaSinTerminar()
+    {
+        Banco banco;
+        preparar(banco);
+        QCOMPARE(Automatico::activar(kUdid, destino(banco)), std::optional<QString>());
+        iphone(banco, true);
+        claveGuardada(banco, QString());
+        herramientaDeCopia(banco, 0, false);
+        banco.olvidarLlamadas();
+
+        const Corrida corrida = correrGuion(banco.raiz() + QStringLiteral("/cwd"));
+        QVERIFY2(corrida.salida.isEmpty(), qPrintable(corrida.salida));
+        QVERIFY(corrida.estado != 0);
+        QCOMPARE(banco.llamadas(QStringLiteral("idevicebackup2")).size(), 1);
+        const QStringList registro = lineasDelRegistro();
+        QVERIFY(registro.contains(QStringLiteral("Backup Failed (Error Code 0).")));
+        QCOMPARE(registro.last().mid(18), QStringLiteral("La copia falló (el iPhone pudo quedarse bloqueado)"));
+        const auto avisos = banco.llamadas(QStringLiteral("notify-send"));
+        QCOMPARE(avisos.size(), 1);
+        QCOMPARE(argv(avisos[0]).last(), kMal);
     }
 
     void otraCopiaEnMarcha()

@@ -25,6 +25,9 @@ QJsonObject crudo(const QString &t) { return {{QStringLiteral("crudo"), t}}; }
 QJsonObject error(const QString &t) { return {{QStringLiteral("error"), t}}; }
 QJsonObject leer(int n) { return {{QStringLiteral("leer"), n}}; }
 QJsonObject dormir(double s) { return {{QStringLiteral("dormir"), s}}; }
+// What the iPhone leaves in the backup folder as the backup goes.
+QJsonObject instantanea(const QString &estado) { return {{QStringLiteral("instantanea"), estado}}; }
+const QJsonObject kTerminada = instantanea(QStringLiteral("finished"));
 
 // idevicebackup2's bar: a carriage return, fifty cells and the figure three wide.
 QString barra(int p)
@@ -262,7 +265,7 @@ private Q_SLOTS:
         // the backup gets none: the iPhone encrypts what it sends.
         almacen->poner(kServicio, kUdid, kClave.toUtf8());
         qputenv("BACKUP_PASSWORD", "heredada");
-        banco->escenario(kHerramienta, QJsonArray{caso({leer(1), linea(QStringLiteral("Backup Successful."))})});
+        banco->escenario(kHerramienta, QJsonArray{caso({leer(1), kTerminada, linea(QStringLiteral("Backup Successful."))})});
         Tarea t;
         t.ponerOculta(true);
         const auto corrida = t.copiaDeSeguridad(kUdid, destino());
@@ -397,7 +400,7 @@ private Q_SLOTS:
         QTest::newRow("lineas que se tiran")
             << QJsonArray{linea(QStringLiteral("Receiving files")), linea(QStringLiteral("Sending 'Manifest.db' (12.0 KB)")),
                           linea(QStringLiteral("ya Sending algo")), linea(QStringLiteral("receiving files")),
-                          linea(QStringLiteral("sending en minusculas"))}
+                          linea(QStringLiteral("sending en minusculas")), kTerminada}
             << 0 << QStringList{QStringLiteral("receiving files"), QStringLiteral("sending en minusculas"), QStringLiteral("Copia de seguridad terminada.")}
             << QStringLiteral("Copia completa guardada") << true;
         QTest::newRow("bloqueado")
@@ -409,7 +412,7 @@ private Q_SLOTS:
             << QJsonArray{linea(QStringLiteral("Receiving files")),
                           crudo(barraDeEnvio(50, QStringLiteral("500.0 KB"), QStringLiteral("1.0 MB"))),
                           crudo(barraDeEnvio(100, QStringLiteral("1.0 MB"), QStringLiteral("1.0 MB"))),
-                          crudo(barraGlobal(100)), linea(QStringLiteral("Received 3 files from device.")),
+                          crudo(barraGlobal(100)), kTerminada, linea(QStringLiteral("Received 3 files from device.")),
                           linea(QStringLiteral("Backup Successful."))}
             << 0
             << QStringList{QStringLiteral("Received 3 files from device."), QStringLiteral("Backup Successful."),
@@ -427,6 +430,31 @@ private Q_SLOTS:
                            QStringLiteral("ERROR: Could not receive from mobilebackup2 (-1)"),
                            QStringLiteral("Received 1 files from device."), QStringLiteral("Backup Aborted."),
                            Tarea::explicar({QStringLiteral("Could not receive from mobilebackup2")})}
+            << QStringLiteral("No se pudo completar") << false;
+        // The tool ends with 0 when the iPhone answered well but did not
+        // finish: what it says, and the iPhone's Status.plist, decide.
+        QTest::newRow("sin terminar, con 0")
+            << QJsonArray{linea(QStringLiteral("Backup will be encrypted.")), linea(QStringLiteral("Receiving files")),
+                          crudo(barraGlobal(60)), instantanea(QStringLiteral("uploading")),
+                          linea(QStringLiteral("Received 12 files from device.")),
+                          linea(QStringLiteral("Backup Failed (Error Code 0)."))}
+            << 0
+            << QStringList{QStringLiteral("Backup will be encrypted."), QStringLiteral("Received 12 files from device."),
+                           QStringLiteral("Backup Failed (Error Code 0)."), Tarea::explicar({})}
+            << QStringLiteral("No se pudo completar") << false;
+        QTest::newRow("sin Status.plist, con 0")
+            << QJsonArray{linea(QStringLiteral("Received 0 files from device.")),
+                          linea(QStringLiteral("Backup Failed (Error Code 0)."))}
+            << 0
+            << QStringList{QStringLiteral("Received 0 files from device."), QStringLiteral("Backup Failed (Error Code 0)."),
+                           Tarea::explicar({})}
+            << QStringLiteral("No se pudo completar") << false;
+        QTest::newRow("abortada, con 0")
+            << QJsonArray{linea(QStringLiteral("Receiving files")), linea(QStringLiteral("Received 3 files from device.")),
+                          linea(QStringLiteral("Backup Aborted."))}
+            << 0
+            << QStringList{QStringLiteral("Received 3 files from device."), QStringLiteral("Backup Aborted."),
+                           Tarea::explicar({})}
             << QStringLiteral("No se pudo completar") << false;
         QTest::newRow("iPhone desenchufado")
             << QJsonArray{linea(QStringLiteral("No device found with udid ") + kUdid + QLatin1Char('.'))} << 255

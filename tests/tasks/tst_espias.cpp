@@ -1,5 +1,6 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "CopiaDePrueba.h"
 
 #include "core/Llavero.h"
 #include "platform/Entorno.h"
@@ -80,6 +81,37 @@ QJsonObject alertaJson(const QString &nivel, const QString &modulo, const QStrin
                                                              {QStringLiteral("stix2_file_name"), QStringLiteral("pegasus.stix2")}};
     return o;
 }
+
+// What decrypt-backup prints for a wrong password with the backup library mvt
+// pins: the library's exception, logged by mvt with its traceback, then mvt's
+// own guess; status 1.
+const QString kSitio = QStringLiteral("/home/ana/.local/pipx/venvs/mvt/lib/python3.11/site-packages/");
+const QString kNoAbre = QStringLiteral("Failed decrypting backup. Try to start over with a clear text decrypting password on "
+                                       "parameter \"cleartextpassword\".");
+const QString kTrazaClaveMala =
+    kNoAbre + QStringLiteral("\nTraceback (most recent call last):\n  File \"") + kSitio
+    + QStringLiteral("mvt/ios/decrypt.py\", line 171, in decrypt_with_password\n    self._backup = iOSbackup(\n"
+                     "                   ^^^^^^^^^^\n  File \"")
+    + kSitio + QStringLiteral("iOSbackup/__init__.py\", line 190, in __init__\n    self.unlockKeys()\n  File \"") + kSitio
+    + QStringLiteral("iOSbackup/__init__.py\", line 1179, in unlockKeys\n    raise Exception('") + kNoAbre
+    + QStringLiteral("')\nException: ") + kNoAbre;
+// Another failure of the same step: a Manifest.plist without its key.
+const QString kTrazaSinClave =
+    QStringLiteral("'ManifestKey'\nTraceback (most recent call last):\n  File \"") + kSitio
+    + QStringLiteral("mvt/ios/decrypt.py\", line 171, in decrypt_with_password\n    self._backup = iOSbackup(\n"
+                     "                   ^^^^^^^^^^\n  File \"")
+    + kSitio + QStringLiteral("iOSbackup/__init__.py\", line 193, in __init__\n    self.getManifestDB()\n  File \"") + kSitio
+    + QStringLiteral("iOSbackup/__init__.py\", line 1068, in getManifestDB\n    manifest_class = struct.unpack('<l', "
+                     "self.manifest['ManifestKey'][:4])[0]\n                                         "
+                     "~~~~~~~~~~~~~^^^^^^^^^^^^^^^\nKeyError: 'ManifestKey'");
+const QString kAdivinaMvt = QStringLiteral("Failed to decrypt backup. Did you provide the correct password? Did you point to "
+                                           "the right backup path?");
+
+// An mvt older than the update flags: click's usage error, on standard error, status 2.
+const QString kUsoAntiguo = QStringLiteral("Usage: mvt-ios [OPTIONS] COMMAND [ARGS]...\nTry 'mvt-ios --help' for help.\n\n"
+                                           "Error: No such option: --disable-update-check\n");
+const QString kActualizaMvt = QStringLiteral("La versión de mvt instalada es demasiado antigua y no entiende lo que le pido. "
+                                             "Actualízala con «pipx upgrade mvt» y vuelve a intentarlo.");
 
 using Ficheros = QMap<QString, QByteArray>;
 
@@ -416,6 +448,41 @@ private Q_SLOTS:
                                           + QStringLiteral("»")));
     }
 
+    // mvt 2.7.0 graded nothing: a module's file holds the records that matched
+    // an indicator, without level or module, and it says so in a warning.
+    void hallazgoSinGravedad()
+    {
+        const QJsonObject sms{{QStringLiteral("ROWID"), 412},
+                              {QStringLiteral("guid"), QStringLiteral("3F1E2D4C-5B6A-4789-8C0D-1E2F3A4B5C6D")},
+                              {QStringLiteral("text"), QStringLiteral("Tu paquete está retenido: https://bit.ly/3xYzAbC")},
+                              {QStringLiteral("service"), QStringLiteral("SMS")},
+                              {QStringLiteral("isodate"), QStringLiteral("2026-11-02 08:14:55.000000")},
+                              {QStringLiteral("isodate_read"), QJsonValue::Null},
+                              {QStringLiteral("direction"), QStringLiteral("received")},
+                              {QStringLiteral("phone_number"), QStringLiteral("+34600111222")},
+                              {QStringLiteral("links"), QJsonArray{QStringLiteral("https://bit.ly/3xYzAbC")}},
+                              {QStringLiteral("matched_indicator"),
+                               QJsonObject{{QStringLiteral("value"), QStringLiteral("bit.ly")},
+                                           {QStringLiteral("type"), QStringLiteral("domains")},
+                                           {QStringLiteral("name"), kColeccion},
+                                           {QStringLiteral("stix2_file_name"), QStringLiteral("pegasus.stix2")}}}};
+        QJsonObject caso = revision({indicadores(1234), manifiestoLeido(), registro(QStringLiteral("WARNING"), kComando, kUrl)},
+                                    {{QStringLiteral("info.json"), kInfo}, {QStringLiteral("sms_detected.json"), json({sms})}});
+        QJsonArray pasos = caso.value(QStringLiteral("pasos")).toArray();
+        pasos[0] = QJsonObject{{QStringLiteral("mvt_logo"), QStringLiteral("2.7.0")}};
+        caso[QStringLiteral("pasos")] = pasos;
+        Tarea t;
+        analizar(t, {caso});
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
+        QCOMPARE(t.detalle(), QStringLiteral("1 hallazgo (1 sin gravedad indicada): «bit.ly» en sms"));
+        QVERIFY(t.registro().contains(kAviso + QStringLiteral("Gravedad sin indicar en sms: indicador «bit.ly» de «") + kColeccion
+                                      + QStringLiteral("»")));
+        QCOMPARE(t.registro().last(),
+                 QStringLiteral("mvt ha encontrado rastros que coinciden con programas espía conocidos. Solo una persona "
+                                "experta puede confirmar si es un ataque: enséñale la carpeta del análisis."));
+        QVERIFY(!t.registro().contains(kNiRastro));
+    }
+
     void cadaBusquedaEnSuCarpeta()
     {
         // An earlier scan's findings must not be read as this one's.
@@ -453,6 +520,9 @@ private Q_SLOTS:
         QTest::newRow("descifra y revisa") << "bien" << true << true << false << QStringLiteral("Limpio");
         QTest::newRow("contraseña mala") << "clave mala" << true << false << false
                                          << kNoComprobado + QStringLiteral("la contraseña guardada no abre la copia");
+        // mvt's guess alone, after another failure, says nothing of the password.
+        QTest::newRow("otro fallo al descifrar") << "otro fallo" << true << false << false
+                                                 << kNoComprobado + QStringLiteral("no se pudo descifrar la copia");
         QTest::newRow("copia sin cifrar") << "sin cifrar" << true << false << true << QStringLiteral("Limpio");
         QTest::newRow("revisión que falla") << "bien" << false << true << false
                                             << kNoComprobado + QStringLiteral("el análisis se cortó antes de acabar");
@@ -472,7 +542,12 @@ private Q_SLOTS:
         if (descifrado == QLatin1String("bien"))
             primero = this->descifrado({}, 0, true);
         else if (descifrado == QLatin1String("clave mala"))
-            primero = this->descifrado({registro(QStringLiteral("FATAL"), d, QStringLiteral("Failed to decrypt backup. Password is probably wrong."))},
+            primero = this->descifrado({registro(QStringLiteral("ERROR"), d, kTrazaClaveMala),
+                                        registro(QStringLiteral("FATAL"), d, kAdivinaMvt)},
+                                       1, false);
+        else if (descifrado == QLatin1String("otro fallo"))
+            primero = this->descifrado({registro(QStringLiteral("ERROR"), d, kTrazaSinClave),
+                                        registro(QStringLiteral("FATAL"), d, kAdivinaMvt)},
                                        1, false);
         else if (descifrado == QLatin1String("sin cifrar"))
             primero = this->descifrado({registro(QStringLiteral("FATAL"), d, QStringLiteral("The backup does not seem encrypted!"))}, 1, false);
@@ -508,6 +583,57 @@ private Q_SLOTS:
         }
         for (const QString &l : t.registro())
             QVERIFY2(!l.contains(clave), qPrintable(l));
+        QTRY_COMPARE(descifradasQueQuedan(), QStringList{});
+    }
+
+    // Decrypting copies the whole backup: a backup larger than the room left
+    // is not decrypted at all, and the log says how much is needed.
+    void sinSitioNoDescifra()
+    {
+        almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        QVERIFY(CopiaDePrueba::mayorQueElSitioLibre(copia() + QStringLiteral("/00/grande")));
+        Tarea t;
+        analizar(t, {descifrado({}, 0, true), revisionLimpia()});
+        QCOMPARE(banco->llamadas(kMvt).size(), 0);
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
+        QCOMPARE(t.detalle(), kNoComprobado + QStringLiteral("no hay sitio en el disco para descifrar la copia"));
+        QCOMPARE(t.registro().size(), 1);
+        QVERIFY2(t.registro().first().startsWith(QStringLiteral("No hay sitio en el disco para abrir la copia: hacen falta ")),
+                 qPrintable(t.registro().first()));
+        QVERIFY(t.registro().first().endsWith(QStringLiteral(". Haz sitio y vuelve a empezar.")));
+        QCOMPARE(descifradasQueQuedan(), QStringList{});
+    }
+
+    // An mvt older than the update flags stops at them, in any of its runs:
+    // said as what it is, with the command that mends it.
+    void mvtDemasiadoAntiguo_data()
+    {
+        QTest::addColumn<QString>("corrida");   // revisar, descifrar, listas
+        QTest::addColumn<QString>("detalle");
+        QTest::newRow("revisión") << "revisar" << kNoComprobado + QStringLiteral("mvt es demasiado antiguo");
+        QTest::newRow("descifrado") << "descifrar" << kNoComprobado + QStringLiteral("mvt es demasiado antiguo");
+        QTest::newRow("listas") << "listas" << QStringLiteral("No se pudieron traer las listas: mvt es demasiado antiguo");
+    }
+
+    void mvtDemasiadoAntiguo()
+    {
+        QFETCH(QString, corrida);
+        QFETCH(QString, detalle);
+        banco->escenario(kMvt, QJsonArray{QJsonObject{
+                                   {QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("error"), kUsoAntiguo}}}},
+                                   {QStringLiteral("estado"), 2}}});
+        if (corrida == QLatin1String("descifrar"))
+            almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        Tarea t;
+        if (corrida == QLatin1String("listas"))
+            QVERIFY(t.actualizarListasEspias());
+        else
+            QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
+        QTRY_VERIFY(!t.enMarcha());
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
+        QCOMPARE(t.detalle(), detalle);
+        QVERIFY2(t.registro().contains(kActualizaMvt), qPrintable(t.registro().join(QLatin1Char('\n'))));
+        QCOMPARE(banco->llamadas(kMvt).size(), 1);
         QTRY_COMPARE(descifradasQueQuedan(), QStringList{});
     }
 

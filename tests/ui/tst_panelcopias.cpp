@@ -377,7 +377,7 @@ private Q_SLOTS:
     void aceptarCifraYCopiaSinDejarLaClaveEnArgv()
     {
         banco->escenario(kHerramienta, QJsonArray{caso({QJsonObject{{"leer", 2}}}, {QStringLiteral("encryption")}),
-                                                  caso({QJsonObject{{"linea", "Backup Successful."}}})});
+                                                  caso({QJsonObject{{"instantanea", "finished"}}, QJsonObject{{"linea", "Backup Successful."}}})});
         modeloCon({iphone(kA, QStringLiteral("Ana"))});
         auto p = panel();
         QTRY_COMPARE(tile(*p, QStringLiteral("Hacer la copia ahora"))->pie(), PanelCopias::pieSinClave());
