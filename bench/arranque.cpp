@@ -13,6 +13,7 @@
 // ratio of the medians to the first frame.
 
 #include "app/ZuranoApp.h"
+#include "platform/MotorDeMedios.h"
 #include "ui/vistas/Tema.h"
 #include "Medidas.h"
 #include "vacia/AlPintar.h"
@@ -40,6 +41,7 @@ constexpr int kVueltas = 10;
 int brezal(int argc, char **argv)
 {
     // As main does, word for word.
+    MotorDeMedios::elegir();
     QApplication aplicacion(argc, argv);
     aplicacion.installEventFilter(new AlPintar);
     ZuranoApp::prepararAplicacion();

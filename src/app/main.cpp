@@ -1,10 +1,13 @@
 #include "app/ZuranoApp.h"
+#include "platform/MotorDeMedios.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before anything of Qt Multimedia exists.
+    MotorDeMedios::elegir();
     QApplication aplicacion(argc, argv);
     ZuranoApp::prepararAplicacion();
     Tema::aplicar(aplicacion);

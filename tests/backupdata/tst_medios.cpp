@@ -2,12 +2,16 @@
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
 #include "ImagenesDePrueba.h"
+#include "MediosDePrueba.h"
+#include "SonidoDePrueba.h"
 
 #include "backupdata/ModeloMedios.h"
 #include "backupdata/vistas/DelegadoMedio.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
 #include "backupdata/vistas/VistaMedios.h"
+#include "insight/FuenteQtMultimedia.h"
 #include "photoanalysis/CacheMini.h"
+#include "platform/MotorDeMedios.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -23,9 +27,14 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +63,9 @@ class PruebaMedios : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<SonidoDePrueba> sonido;
+    // An iPhone video and a voice memo, made once for every case.
+    QTemporaryDir hechos;
     std::unique_ptr<Banco> banco;
     std::shared_ptr<ElegidorFalso> elegidor;
     std::shared_ptr<EscritorioFalso> escritorio;
@@ -65,8 +77,22 @@ class PruebaMedios : public QObject
         banco->escribirFichero(carpeta + "/a/foto.jpg", jpeg(Qt::red));
         banco->escribirFichero(carpeta + "/b/foto.jpg", jpeg(Qt::green));
         banco->escribirFichero(carpeta + "/c.png", jpeg(Qt::blue));
-        banco->escribirFichero(carpeta + "/v.mov", "no es un vídeo");
-        banco->escribirFichero(carpeta + "/nota.m4a", "no es audio");
+        QVERIFY(QFile::copy(hechos.filePath("v.mov"), carpeta + "/v.mov"));
+        QVERIFY(QFile::copy(hechos.filePath("nota.m4a"), carpeta + "/nota.m4a"));
+    }
+
+    // Where the pictures of the preview go for a person to look at.
+    QString capturas() const { return qEnvironmentVariable("BREZAL_CAPTURAS", banco->raiz()); }
+
+    // The preview of `medio` shown at the size of its sheet and at two window sizes.
+    void retratar(VistaMedioGrande &v, const QString &nombre)
+    {
+        for (const QSize tamano : {QSize(820, 620), QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tamano);
+            QApplication::processEvents();
+            const QString ruta = QStringLiteral("%1/%2-%3x%4.png").arg(capturas(), nombre).arg(tamano.width()).arg(tamano.height());
+            QVERIFY2(v.grab().save(ruta), qPrintable(ruta));
+        }
     }
 
     std::unique_ptr<VistaMedios> abrir()
@@ -80,7 +106,50 @@ class PruebaMedios : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { Tema::aplicar(*qApp); }
+    void initTestCase()
+    {
+        // As the program does, before anything of Qt Multimedia exists; and
+        // a sound device of the test's own, so that sound plays anywhere.
+        MotorDeMedios::elegir();
+        sonido = std::make_unique<SonidoDePrueba>();
+        QVERIFY2(sonido->error().isEmpty(), qPrintable(sonido->error()));
+        Tema::aplicar(*qApp);
+        QVERIFY(hechos.isValid());
+        for (const auto &[forma, nombre] : {std::pair{FormaDeMedio::hevcMov, "v.mov"}, std::pair{FormaDeMedio::aacM4a, "nota.m4a"}}) {
+            const QString hecho = hacerMedio(forma, hechos.filePath(nombre));
+            QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        }
+    }
+
+    void cleanupTestCase() { sonido.reset(); }
+
+    // The program's back-end decodes what an iPhone records; one the person
+    // named stays theirs.
+    void motorDeMedios_data()
+    {
+        QTest::addColumn<QByteArray>("antes");
+        QTest::addColumn<bool>("puesto");
+        QTest::addColumn<QByteArray>("despues");
+        QTest::newRow("sin elegir") << QByteArray() << false << QByteArray("ffmpeg");
+        QTest::newRow("vacío") << QByteArray() << true << QByteArray("ffmpeg");
+        QTest::newRow("el de la persona") << QByteArray("gstreamer") << true << QByteArray("gstreamer");
+    }
+
+    void motorDeMedios()
+    {
+        QFETCH(QByteArray, antes);
+        QFETCH(bool, puesto);
+        QFETCH(QByteArray, despues);
+        const QByteArray elegido = qgetenv("QT_MEDIA_BACKEND");
+        if (puesto)
+            qputenv("QT_MEDIA_BACKEND", antes);
+        else
+            qunsetenv("QT_MEDIA_BACKEND");
+        MotorDeMedios::elegir();
+        const QByteArray queda = qgetenv("QT_MEDIA_BACKEND");
+        qputenv("QT_MEDIA_BACKEND", elegido);
+        QCOMPARE(queda, despues);
+    }
 
     void init()
     {
@@ -297,14 +366,14 @@ private Q_SLOTS:
         const QString rota = carpeta + "/rota.jpg";
         QTRY_VERIFY(v->cache().bytes() > 0 && v->cache().fallida(rota));
         QVERIFY(!v->cache().fallida(heic));
-        QVERIFY(v->grab().save(QDir::tempPath() + "/medios.png"));
+        QVERIFY(v->grab().save(capturas() + "/medios.png"));
 
         VistaMedioGrande grande(*MedioArchivo::porNombre(heic), [] {});
         QTRY_VERIFY(!grande.cargando());
         QVERIFY(grande.sePuedeVer());
         grande.resize(820, 620);
         grande.show();
-        QVERIFY(grande.grab().save(QDir::tempPath() + "/medio-grande.png"));
+        QVERIFY(grande.grab().save(capturas() + "/medio-grande.png"));
 
         VistaMedioGrande mala(*MedioArchivo::porNombre(rota), [] {});
         QTRY_VERIFY(!mala.cargando());
@@ -312,21 +381,132 @@ private Q_SLOTS:
         QCOMPARE(mala.findChild<QLabel *>("medio")->text(), QStringLiteral("No se puede previsualizar"));
     }
 
-    // Audio and video get a player that waits for the person.
-    void reproductor()
+    // What an iPhone records, and the movies the screen page records, play to
+    // their end in the preview once the person presses play: the time reaches
+    // the end and a video's pictures reach the screen.
+    void reproduceHastaElFinal_data()
+    {
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("vídeo HEVC") << int(FormaDeMedio::hevcMov) << "IMG_0001.MOV";
+        QTest::newRow("vídeo H.264") << int(FormaDeMedio::h264Mp4) << "IMG_0002.mp4";
+        QTest::newRow("nota de voz AAC") << int(FormaDeMedio::aacM4a) << "Nota de voz 1.m4a";
+        QTest::newRow("grabación de la pantalla") << int(FormaDeMedio::h264Mp4) << "Grabación 2026-03-07 09.05.02.mp4";
+    }
+
+    void reproduceHastaElFinal()
+    {
+        QFETCH(int, forma);
+        QFETCH(QString, nombre);
+        if (nombre.startsWith(QStringLiteral("Grabación"))) {
+            // What the screen page's recorder writes with this back-end.
+            const QMediaFormat formato = FuenteQtMultimedia::formatoDeGrabacion();
+            QCOMPARE(formato.fileFormat(), QMediaFormat::MPEG4);
+            QCOMPARE(formato.videoCodec(), QMediaFormat::VideoCodec::H264);
+        }
+        const QString ruta = carpeta + "/" + nombre;
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString hecho = hacerMedio(FormaDeMedio(forma), ruta, 1.5);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        const auto medio = MedioArchivo::porNombre(ruta);
+        QVERIFY(medio && !medio->esImagen);
+
+        VistaMedioGrande v(*medio, [] {});
+        v.resize(820, 620);
+        v.show();
+        QMediaPlayer *jugador = v.reproductor();
+        QVERIFY(jugador);
+        int cuadros = 0;
+        auto *pantalla = v.findChild<QVideoWidget *>("video");
+        QCOMPARE(pantalla != nullptr, medio->esVideo);
+        if (pantalla)
+            connect(pantalla->videoSink(), &QVideoSink::videoFrameChanged, this, [&cuadros](const QVideoFrame &f) {
+                cuadros += f.isValid();
+            });
+        QTRY_VERIFY(jugador->duration() > 0);
+        QTest::qWait(200);
+        QCOMPARE(jugador->playbackState(), QMediaPlayer::StoppedState);
+        QCOMPARE(jugador->position(), 0);
+
+        v.findChild<QToolButton *>("play")->click();
+        QTRY_COMPARE(jugador->mediaStatus(), QMediaPlayer::EndOfMedia);
+        QCOMPARE(jugador->error(), QMediaPlayer::NoError);
+        QVERIFY(v.problemaDeReproduccion().isEmpty());
+        QVERIFY2(jugador->duration() >= 1400 && jugador->position() >= jugador->duration() - 100,
+                 qPrintable(QStringLiteral("%1 de %2 ms").arg(jugador->position()).arg(jugador->duration())));
+        QCOMPARE(v.findChild<QSlider *>("posicion")->value(), int(jugador->position()));
+        // 45 pictures at 30 a second.
+        if (pantalla)
+            QVERIFY2(cuadros >= 40, qPrintable(QString::number(cuadros)));
+        if (medio->esVideo && nombre.endsWith(QStringLiteral(".MOV")))
+            retratar(v, QStringLiteral("medio-video"));
+    }
+
+    // A file that cannot be played says so, in Spanish and why, in place of
+    // the picture, with the controls off; what the name holds stays text.
+    void noSeReproduce_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QByteArray>("contenido");   // empty: a movie of a codec nobody decodes; "fifo": a named pipe
+        QTest::addColumn<bool>("existe");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("vídeo dañado") << "<b>v<i>.mov" << QByteArray("no es un vídeo") << true
+                                      << "No se puede reproducir este vídeo: el archivo está dañado o no es un vídeo.";
+        QTest::newRow("audio dañado") << "nota.m4a" << QByteArray(4096, 'x') << true
+                                      << "No se puede reproducir este audio: el archivo está dañado o no es un audio.";
+        QTest::newRow("sin descodificador") << "IMG_0003.mp4" << QByteArray() << true
+                                            << "No se puede reproducir este vídeo: en este ordenador no hay "
+                                               "descodificador para su formato.";
+        QTest::newRow("ya no está") << "IMG_0004.MOV" << QByteArray() << false
+                                    << "No se puede reproducir este vídeo: el archivo ya no está.";
+        QTest::newRow("tubería") << "tubería.mov" << QByteArray("fifo") << true
+                                 << "No se puede reproducir este vídeo: el archivo está dañado o no es un vídeo.";
+    }
+
+    void noSeReproduce()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QByteArray, contenido);
+        QFETCH(bool, existe);
+        QFETCH(QString, texto);
+        const QString ruta = carpeta + "/" + nombre;
+        QVERIFY(QDir().mkpath(carpeta));
+        if (contenido == "fifo") {
+            // Nobody ever writes into it: opening it to read would wait for ever.
+            QVERIFY(mkfifo(QFile::encodeName(ruta).constData(), 0600) == 0);
+        } else if (!contenido.isEmpty()) {
+            banco->escribirFichero(ruta, contenido);
+        } else if (existe) {
+            const QString hecho = hacerMedio(FormaDeMedio::codecRaro, ruta);
+            QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        }
+        QCOMPARE(QFileInfo::exists(ruta), existe);
+        VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
+        v.resize(820, 620);
+        v.show();
+        QVERIFY(v.reproductor());
+        v.findChild<QToolButton *>("play")->click();
+        QTRY_COMPARE(v.problemaDeReproduccion(), texto);
+        auto *aviso = v.findChild<QLabel *>("noSeReproduce");
+        QVERIFY(aviso->isVisible());
+        QCOMPARE(aviso->textFormat(), Qt::PlainText);
+        QCOMPARE(aviso->text(), texto);
+        QVERIFY(!v.findChild<QToolButton *>("play")->isEnabled());
+        QVERIFY(!v.findChild<QSlider *>("posicion")->isEnabled());
+        if (auto *pantalla = v.findChild<QVideoWidget *>("video"))
+            QVERIFY(!pantalla->isVisible());
+        if (existe && contenido.isEmpty())
+            retratar(v, QStringLiteral("medio-no-se-reproduce"));
+    }
+
+    // Something that is no image, video or audio gets no player.
+    void sinReproductor()
     {
         mezcla();
-        VistaMedioGrande audio(*MedioArchivo::porNombre(carpeta + "/nota.m4a"), [] {});
-        audio.resize(820, 620);
-        audio.show();
-        QVERIFY(audio.reproductor());
-        QTest::qWait(300);
-        QCOMPARE(audio.reproductor()->playbackState(), QMediaPlayer::StoppedState);
-        QVERIFY(audio.grab().save(QDir::tempPath() + "/medio-audio.png"));
-
         MedioArchivo nada{QUrl::fromLocalFile(carpeta + "/c.png"), false, false, false, 0};
         VistaMedioGrande sinTipo(nada, [] {});
         QVERIFY(!sinTipo.reproductor());
+        QVERIFY(sinTipo.problemaDeReproduccion().isEmpty());
         QCOMPARE(sinTipo.findChild<QLabel *>("medio")->text(), QStringLiteral("No se puede previsualizar"));
     }
 

@@ -1,5 +1,7 @@
 #include "backupdata/vistas/VistaMedioGrande.h"
 
+#include "backupdata/vistas/ReproductorMedio.h"
+
 #include "core/SegundoPlano.h"
 #include "platform/Escritorio.h"
 #include "platform/Imagenes.h"
@@ -9,17 +11,13 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/LineaRecortada.h"
 
-#include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaPlayer>
 #include <QPointer>
-#include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
@@ -35,12 +33,6 @@ QToolButton *botonSimbolo(const QString &nombre, const QString &ayuda, const QCo
     b->setToolTip(ayuda);
     b->setAccessibleName(ayuda);
     return b;
-}
-
-QString reloj(qint64 ms)
-{
-    const qint64 s = ms / 1000;
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -68,7 +60,8 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
 
     const QString ruta = medio.ruta.toLocalFile();
     if (!medio.esImagen && (medio.esVideo || medio.esAudio) && !ruta.isEmpty()) {
-        pila->addWidget(reproduccion(), 1);
+        jugador = new ReproductorMedio(medio.ruta, medio.esVideo, this);
+        pila->addWidget(jugador, 1);
         return;
     }
 
@@ -134,79 +127,12 @@ QWidget *VistaMedioGrande::cabecera(std::function<void()> alCerrar)
     cerrar->setObjectName(QStringLiteral("cerrar"));
     connect(cerrar, &QToolButton::clicked, this, [this, alCerrar = std::move(alCerrar)] {
         if (jugador)
-            jugador->stop();
+            jugador->parar();
         if (alCerrar)
             alCerrar();
     });
     for (QToolButton *b : {carpeta, copia, cerrar})
         fila->addWidget(b);
-    return w;
-}
-
-QWidget *VistaMedioGrande::reproduccion()
-{
-    auto *w = new QWidget(this);
-    w->setAutoFillBackground(true);
-    QPalette negro = w->palette();
-    negro.setColor(QPalette::Window, Qt::black);
-    w->setPalette(negro);
-    auto *columna = new QVBoxLayout(w);
-    columna->setContentsMargins(0, 0, 0, 0);
-    columna->setSpacing(0);
-
-    jugador = new QMediaPlayer(this);
-    jugador->setObjectName(QStringLiteral("reproductor"));
-    jugador->setAudioOutput(new QAudioOutput(jugador));
-    if (medio.esVideo) {
-        auto *pantalla = new QVideoWidget(w);
-        pantalla->setObjectName(QStringLiteral("video"));
-        jugador->setVideoOutput(pantalla);
-        columna->addWidget(pantalla, 1);
-    } else {
-        // Audio has no picture: its symbol stands in the player's place.
-        auto *onda = new QLabel(w);
-        onda->setAlignment(Qt::AlignCenter);
-        onda->setPixmap(Simbolos::imagen(QStringLiteral("waveform"), Colores::textoTerciario(), 96));
-        columna->addWidget(onda, 1);
-    }
-
-    auto *controles = new QWidget(w);
-    auto *fila = new QHBoxLayout(controles);
-    fila->setContentsMargins(18, 8, 18, 10);
-    play = botonSimbolo(QStringLiteral("play.fill"), QStringLiteral("Reproducir"), Qt::white, 22, controles);
-    play->setObjectName(QStringLiteral("play"));
-    posicion = new QSlider(Qt::Horizontal, controles);
-    posicion->setObjectName(QStringLiteral("posicion"));
-    tiempo = new QLabel(reloj(0), controles);
-    tiempo->setFont(Letra::pequena());
-    QPalette claro = tiempo->palette();
-    claro.setColor(QPalette::WindowText, Qt::white);
-    tiempo->setPalette(claro);
-    fila->addWidget(play);
-    fila->addWidget(posicion, 1);
-    fila->addWidget(tiempo);
-    columna->addWidget(controles);
-
-    connect(play, &QToolButton::clicked, this, [this] {
-        if (jugador->playbackState() == QMediaPlayer::PlayingState)
-            jugador->pause();
-        else
-            jugador->play();
-    });
-    connect(jugador, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState e) {
-        const bool sonando = e == QMediaPlayer::PlayingState;
-        play->setIcon(Simbolos::icono(sonando ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));
-        play->setToolTip(sonando ? QStringLiteral("Pausa") : QStringLiteral("Reproducir"));
-    });
-    connect(jugador, &QMediaPlayer::durationChanged, this, [this](qint64 d) { posicion->setRange(0, int(d)); });
-    connect(jugador, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
-        if (!posicion->isSliderDown())
-            posicion->setValue(int(p));
-        tiempo->setText(reloj(p) + QStringLiteral(" / ") + reloj(jugador->duration()));
-    });
-    connect(posicion, &QSlider::sliderMoved, jugador, [this](int p) { jugador->setPosition(p); });
-    // The source is only set: playing waits for the person.
-    jugador->setSource(medio.ruta);
     return w;
 }
 
@@ -258,4 +184,14 @@ void VistaMedioGrande::ajustar()
         imagen.scaled(vista->size() * escala, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     p.setDevicePixelRatio(escala);
     vista->setPixmap(p);
+}
+
+QMediaPlayer *VistaMedioGrande::reproductor() const
+{
+    return jugador ? jugador->jugador() : nullptr;
+}
+
+QString VistaMedioGrande::problemaDeReproduccion() const
+{
+    return jugador ? jugador->problema() : QString();
 }

@@ -9,15 +9,14 @@
 
 class QLabel;
 class QMediaPlayer;
-class QSlider;
-class QToolButton;
+class ReproductorMedio;
 
 // The large view of one media file, for a sheet. A heading with the file's
 // name and buttons to show it in its folder, save a copy elsewhere and close;
 // below, the picture fitted to the space on black (decoded off the GUI
 // thread, HEIC too), a player for video and audio that waits for the person
-// to press play, or "No se puede previsualizar". It keeps nothing else of
-// its caller.
+// to press play and says why when it cannot, or "No se puede previsualizar".
+// It keeps nothing else of its caller.
 class VistaMedioGrande : public QWidget
 {
     Q_OBJECT
@@ -28,7 +27,10 @@ public:
     bool cargando() const { return esperando; }
     bool sePuedeVer() const { return !imagen.isNull(); }
     // The player of a video or audio file; none for anything else.
-    QMediaPlayer *reproductor() const { return jugador; }
+    QMediaPlayer *reproductor() const;
+    // Why the video or audio cannot be played (or plays without sound); empty
+    // when nothing is wrong or nothing is to be played.
+    QString problemaDeReproduccion() const;
     // The last copy's failure, shown under the heading until the next one.
     QString fallo() const;
 
@@ -43,7 +45,6 @@ protected:
 
 private:
     QWidget *cabecera(std::function<void()> alCerrar);
-    QWidget *reproduccion();
     void ajustar();
 
     MedioArchivo medio;
@@ -51,8 +52,5 @@ private:
     bool esperando = false;
     QLabel *vista = nullptr;
     QLabel *aviso = nullptr;
-    QMediaPlayer *jugador = nullptr;
-    QToolButton *play = nullptr;
-    QSlider *posicion = nullptr;
-    QLabel *tiempo = nullptr;
+    ReproductorMedio *jugador = nullptr;
 };

@@ -1,0 +1,186 @@
+#include "backupdata/vistas/ReproductorMedio.h"
+
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+
+#include <QAudioDevice>
+#include <QAudioOutput>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVideoWidget>
+
+namespace {
+
+QString reloj(qint64 ms)
+{
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, QWidget *padre)
+    : QWidget(padre), ruta(r), esVideo(video)
+{
+    setAutoFillBackground(true);
+    QPalette negro = palette();
+    negro.setColor(QPalette::Window, Qt::black);
+    setPalette(negro);
+    auto *columna = new QVBoxLayout(this);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->setSpacing(0);
+
+    reproductor = new QMediaPlayer(this);
+    reproductor->setObjectName(QStringLiteral("reproductor"));
+    if (esVideo) {
+        auto *pantalla = new QVideoWidget(this);
+        pantalla->setObjectName(QStringLiteral("video"));
+        reproductor->setVideoOutput(pantalla);
+        imagen = pantalla;
+    } else {
+        // Audio has no picture: its symbol stands in the player's place.
+        auto *onda = new QLabel(this);
+        onda->setAlignment(Qt::AlignCenter);
+        onda->setPixmap(Simbolos::imagen(QStringLiteral("waveform"), Colores::textoTerciario(), 96));
+        imagen = onda;
+    }
+    columna->addWidget(imagen, 1);
+
+    aviso = new QLabel(this);
+    aviso->setObjectName(QStringLiteral("noSeReproduce"));
+    aviso->setTextFormat(Qt::PlainText);
+    aviso->setWordWrap(true);
+    aviso->setAlignment(Qt::AlignCenter);
+    aviso->setFont(Letra::normal());
+    aviso->setContentsMargins(36, 8, 36, 8);
+    QPalette pa = aviso->palette();
+    pa.setColor(QPalette::WindowText, Colores::naranja());
+    aviso->setPalette(pa);
+    aviso->hide();
+    columna->addWidget(aviso);
+
+    auto *controles = new QWidget(this);
+    auto *fila = new QHBoxLayout(controles);
+    fila->setContentsMargins(18, 8, 18, 10);
+    play = new QToolButton(controles);
+    play->setObjectName(QStringLiteral("play"));
+    play->setAutoRaise(true);
+    play->setIconSize(QSize(22, 22));
+    play->setIcon(Simbolos::icono(QStringLiteral("play.fill"), Qt::white));
+    play->setToolTip(QStringLiteral("Reproducir"));
+    play->setAccessibleName(QStringLiteral("Reproducir"));
+    posicion = new QSlider(Qt::Horizontal, controles);
+    posicion->setObjectName(QStringLiteral("posicion"));
+    tiempo = new QLabel(reloj(0), controles);
+    tiempo->setFont(Letra::pequena());
+    QPalette claro = tiempo->palette();
+    claro.setColor(QPalette::WindowText, Qt::white);
+    tiempo->setPalette(claro);
+    fila->addWidget(play);
+    fila->addWidget(posicion, 1);
+    fila->addWidget(tiempo);
+    columna->addWidget(controles);
+
+    connect(play, &QToolButton::clicked, this, [this] {
+        if (reproductor->playbackState() == QMediaPlayer::PlayingState)
+            reproductor->pause();
+        else
+            reproductor->play();
+    });
+    connect(reproductor, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState e) {
+        const bool sonando = e == QMediaPlayer::PlayingState;
+        play->setIcon(Simbolos::icono(sonando ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));
+        play->setToolTip(sonando ? QStringLiteral("Pausa") : QStringLiteral("Reproducir"));
+        play->setAccessibleName(play->toolTip());
+    });
+    connect(reproductor, &QMediaPlayer::durationChanged, this, [this](qint64 d) { posicion->setRange(0, int(d)); });
+    connect(reproductor, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+        if (!posicion->isSliderDown())
+            posicion->setValue(int(p));
+        tiempo->setText(reloj(p) + QStringLiteral(" / ") + reloj(reproductor->duration()));
+    });
+    connect(posicion, &QSlider::sliderMoved, reproductor, [this](int p) { reproductor->setPosition(p); });
+    // Connected before the source is set: a back-end may refuse the file at once.
+    connect(reproductor, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e) {
+        if (e != QMediaPlayer::NoError)
+            fallo(porQueNo(e));
+    });
+    connect(reproductor, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+        if (s == QMediaPlayer::InvalidMedia && !roto)
+            fallo(porQueNo(QMediaPlayer::ResourceError));
+    });
+
+    // Qt's FFmpeg player of this Qt writes sound to a device that is not
+    // there when the computer has none, and crashes; a voice memo without a
+    // device never moves. A video then plays without sound.
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        reproductor->setAudioOutput(new QAudioOutput(reproductor));
+    } else if (!esVideo) {
+        fallo(QStringLiteral("No se puede reproducir este audio: este ordenador no tiene salida de sonido."));
+        return;
+    } else {
+        aviso->setText(QStringLiteral("Sin sonido: este ordenador no tiene salida de sonido."));
+        aviso->show();
+    }
+    // Given as an open file, not as its address: this Qt's FFmpeg player
+    // cannot open a path with letters outside ASCII ("Grabación …"). Only a
+    // plain file is opened: a pipe would hold the window until someone writes.
+    const QFileInfo archivo(ruta.toLocalFile());
+    if (!archivo.exists() || !archivo.isFile()) {
+        fallo(porQueNo(QMediaPlayer::ResourceError));
+        return;
+    }
+    auto *fichero = new QFile(archivo.filePath(), this);
+    if (!fichero->open(QIODevice::ReadOnly)) {
+        fallo(porQueNo(QMediaPlayer::AccessDeniedError));
+        return;
+    }
+    reproductor->setSourceDevice(fichero, ruta);
+}
+
+QString ReproductorMedio::problema() const
+{
+    return aviso->isHidden() ? QString() : aviso->text();
+}
+
+void ReproductorMedio::parar()
+{
+    reproductor->stop();
+}
+
+QString ReproductorMedio::porQueNo(int error) const
+{
+    const QString que = esVideo ? QStringLiteral("No se puede reproducir este vídeo: ")
+                                : QStringLiteral("No se puede reproducir este audio: ");
+    const QFileInfo archivo(ruta.toLocalFile());
+    if (!archivo.exists())
+        return que + QStringLiteral("el archivo ya no está.");
+    if (error == QMediaPlayer::AccessDeniedError || !archivo.isReadable())
+        return que + QStringLiteral("no hay permiso para leer el archivo.");
+    if (error == QMediaPlayer::FormatError)
+        return que + QStringLiteral("en este ordenador no hay descodificador para su formato.");
+    if (error == QMediaPlayer::ResourceError)
+        return que + (esVideo ? QStringLiteral("el archivo está dañado o no es un vídeo.")
+                              : QStringLiteral("el archivo está dañado o no es un audio."));
+    return que + QStringLiteral("el reproductor ha fallado.");
+}
+
+void ReproductorMedio::fallo(const QString &porque)
+{
+    roto = true;
+    aviso->setText(porque);
+    aviso->show();
+    imagen->hide();
+    // The reason takes the picture's place, in the middle of the black.
+    static_cast<QVBoxLayout *>(layout())->setStretchFactor(aviso, 1);
+    play->setEnabled(false);
+    posicion->setEnabled(false);
+}

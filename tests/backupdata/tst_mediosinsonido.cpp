@@ -1,0 +1,80 @@
+#include "Banco.h"
+#include "MediosDePrueba.h"
+
+#include "backupdata/MedioArchivo.h"
+#include "backupdata/vistas/VistaMedioGrande.h"
+#include "platform/MotorDeMedios.h"
+#include "ui/vistas/Tema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMediaPlayer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+// The preview on a computer with no sound device at all: a process of its
+// own, because Qt asks for the sound server once per process.
+class PruebaMediosSinSonido : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    QString carpeta;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        banco = std::make_unique<Banco>();
+        carpeta = banco->raiz() + "/medios";
+        QVERIFY(QDir().mkpath(carpeta));
+        // A sound server that is not there: no device, whatever this machine has.
+        qputenv("PULSE_SERVER", QStringLiteral("unix:%1/no-hay-sonido").arg(banco->raiz()).toUtf8());
+        MotorDeMedios::elegir();
+        Tema::aplicar(*qApp);
+        QVERIFY(QMediaDevices::audioOutputs().isEmpty());
+    }
+
+    void cleanupTestCase() { banco.reset(); }
+
+    // A video plays to its end without sound and says why it is silent.
+    void videoSinSonido()
+    {
+        const QString ruta = carpeta + "/IMG_0001.MOV";
+        const QString hecho = hacerMedio(FormaDeMedio::hevcMov, ruta);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
+        v.resize(820, 620);
+        v.show();
+        QMediaPlayer *jugador = v.reproductor();
+        QVERIFY(jugador);
+        QCOMPARE(v.problemaDeReproduccion(), QStringLiteral("Sin sonido: este ordenador no tiene salida de sonido."));
+        QTRY_VERIFY(jugador->duration() > 0);
+        v.findChild<QToolButton *>("play")->click();
+        QTRY_COMPARE(jugador->mediaStatus(), QMediaPlayer::EndOfMedia);
+        QVERIFY(jugador->position() >= jugador->duration() - 100);
+    }
+
+    // A voice memo cannot be heard: the preview says so and offers no play.
+    void audioSinSonido()
+    {
+        const QString ruta = carpeta + "/Nota.m4a";
+        const QString hecho = hacerMedio(FormaDeMedio::aacM4a, ruta);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
+        v.resize(820, 620);
+        v.show();
+        QVERIFY(v.reproductor());
+        QCOMPARE(v.problemaDeReproduccion(),
+                 QStringLiteral("No se puede reproducir este audio: este ordenador no tiene salida de sonido."));
+        QVERIFY(!v.findChild<QToolButton *>("play")->isEnabled());
+        QVERIFY(v.findChild<QLabel *>("noSeReproduce")->isVisible());
+    }
+};
+
+QTEST_MAIN(PruebaMediosSinSonido)
+#include "tst_mediosinsonido.moc"

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Short movies and sounds a test makes for itself with Debian's ffmpeg, in the
+// forms an iPhone records: a test source picture and a tone.
+enum class FormaDeMedio {
+    hevcMov,     // HEVC in QuickTime, tagged as the iPhone's camera tags it, with AAC sound
+    h264Mp4,     // H.264 in MPEG-4 with AAC sound
+    aacM4a,      // AAC sound alone, as a voice memo
+    codecRaro,   // a real MPEG-4 whose video track names a codec no decoder knows
+};
+
+// Writes `segundos` of `forma` at `ruta`; the empty text when done, else why not.
+QString hacerMedio(FormaDeMedio forma, const QString &ruta, double segundos = 1.0);

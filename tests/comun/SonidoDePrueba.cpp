@@ -1,0 +1,57 @@
+#include "SonidoDePrueba.h"
+
+#include "Esperas.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+SonidoDePrueba::SonidoDePrueba()
+{
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (programa.isEmpty()) {
+        fallo = QStringLiteral("falta pulseaudio (scripts/setup lo instala)");
+        return;
+    }
+    const QString enchufe = carpeta.filePath(QStringLiteral("nativo"));
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    // Its own home and runtime folder: no cookie, configuration or socket of
+    // the person's is read or written.
+    entorno.insert(QStringLiteral("HOME"), carpeta.path());
+    entorno.insert(QStringLiteral("XDG_RUNTIME_DIR"), carpeta.path());
+    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), carpeta.filePath(QStringLiteral("config")));
+    entorno.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    servidor.setProcessEnvironment(entorno);
+    // Its log goes to a file: a pipe nobody reads would fill and stop it.
+    const QString registro = carpeta.filePath(QStringLiteral("registro"));
+    servidor.setProcessChannelMode(QProcess::MergedChannels);
+    servidor.setStandardOutputFile(registro);
+    servidor.start(programa, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--system=no"),
+                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                              QStringLiteral("--disable-shm=yes"), QStringLiteral("--log-target=stderr"),
+                              QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + enchufe,
+                              QStringLiteral("--load=module-null-sink")});
+    if (!servidor.waitForStarted()) {
+        fallo = QStringLiteral("pulseaudio no arranca: ") + servidor.errorString();
+        return;
+    }
+    if (!esperar([&] { return QFileInfo::exists(enchufe) || servidor.state() == QProcess::NotRunning; })
+        || servidor.state() == QProcess::NotRunning) {
+        QFile f(registro);
+        f.open(QIODevice::ReadOnly);
+        fallo = QStringLiteral("pulseaudio no abrió su enchufe: ") + QString::fromUtf8(f.readAll());
+        return;
+    }
+    qputenv("PULSE_SERVER", ("unix:" + enchufe).toUtf8());
+}
+
+SonidoDePrueba::~SonidoDePrueba()
+{
+    qunsetenv("PULSE_SERVER");
+    if (servidor.state() == QProcess::NotRunning)
+        return;
+    servidor.terminate();
+    if (!servidor.waitForFinished(kEsperaMaxima))
+        servidor.kill();
+    servidor.waitForFinished();
+}

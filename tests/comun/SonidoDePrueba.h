@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A sound server of the test's own: PulseAudio with one sink that plays into
+// nothing, in a folder of the test, so that a player has a device to write to
+// on a machine without sound and never reaches the person's speakers.
+// Make it before anything of Qt Multimedia exists (Qt asks for the server
+// once); it points PULSE_SERVER at itself and stops with the object.
+class SonidoDePrueba
+{
+public:
+    SonidoDePrueba();
+    ~SonidoDePrueba();
+
+    // Empty once the server answers; else why it does not.
+    QString error() const { return fallo; }
+
+private:
+    QTemporaryDir carpeta;
+    QProcess servidor;
+    QString fallo;
+};
