@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
 
 namespace {
 
