@@ -2,12 +2,20 @@
 
 #include "core/Herramientas.h"
 #include "core/Texto.h"
+#include "platform/GrupoDeProcesos.h"
 #include "platform/Procesos.h"
+#include "platform/TrabajoEnDisco.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
+
+#include <sys/stat.h>
+
+#include <csignal>
 
 namespace {
 
@@ -20,15 +28,50 @@ QString decodificar(const QByteArray &bytes)
     return Texto::utf8Estricto(bytes).value_or(QString());
 }
 
-void acabar(QProcess &p)
+void acabar(QProcess &p, GrupoDeProcesos &grupo)
 {
     if (p.state() == QProcess::NotRunning)
         return;
-    p.terminate();
+    if (!grupo.senal(SIGTERM))
+        p.terminate();
     if (!p.waitForFinished(kGraciaMs)) {
+        grupo.senal(SIGKILL);
         p.kill();
         p.waitForFinished(kGraciaMs);
     }
+}
+
+// What the desktop's environment would change in a tool's output: colour
+// forced on, a terminal's size, an interactive console. Read by rich (mvt),
+// click, coloredlogs (pymobiledevice3), Python's own tracebacks and systemd's
+// tools; the readers expect the plain output these tools give on a pipe.
+const char *const kFormaDelEscritorio[] = {
+    "FORCE_COLOR", "CLICOLOR_FORCE", "CLICOLOR", "PY_COLORS", "PYTHON_COLORS", "COLORTERM", "SYSTEMD_COLORS",
+    "TTY_COMPATIBLE", "TTY_INTERACTIVE", "COLUMNS", "LINES", "JUPYTER_COLUMNS", "JUPYTER_LINES",
+};
+
+// The environment every tool starts with: `base` with its output's form
+// fixed, and its own temporary files sent into the work folder held for the
+// children of this thread, if any, so that they go with it.
+QProcessEnvironment paraLaHerramienta(QProcessEnvironment base)
+{
+    for (const char *variable : kFormaDelEscritorio)
+        base.remove(QString::fromLatin1(variable));
+    base.insert(QStringLiteral("NO_COLOR"), QStringLiteral("1"));
+    base.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+    // Python writes on a pipe in the locale's encoding; the readers take UTF-8.
+    base.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
+
+    const QString carpeta = CarpetaDeTrabajo::carpetaParaHijos();
+    if (!carpeta.isEmpty()) {
+        const QString temporal = carpeta + QStringLiteral("/.tmp");
+        ::mkdir(QFile::encodeName(temporal).constData(), 0700);
+        if (QFileInfo(temporal).isDir() && !QFileInfo(temporal).isSymLink()) {
+            for (const char *variable : {"TMPDIR", "TEMP", "TMP"})
+                base.insert(QString::fromLatin1(variable), temporal);
+        }
+    }
+    return base;
 }
 
 } // namespace
@@ -54,12 +97,12 @@ ResultadoProceso Ejecutor::correr(const QString &ruta, const QStringList &args, 
 {
     ResultadoProceso r;
     QProcess p;
-    Procesos::atar(p);
-    if (entorno)
-        p.setProcessEnvironment(*entorno);
+    p.setProcessEnvironment(paraLaHerramienta(entorno.value_or(QProcessEnvironment::systemEnvironment())));
+    GrupoDeProcesos *grupo = Procesos::atar(p);
     if (!entrada)
         p.setStandardInputFile(QProcess::nullDevice());
     p.start(ruta, args, QIODevice::ReadWrite);
+    grupo->arrancado();
     if (!p.waitForStarted(kGraciaMs * 5))
         return r;
     r.arranco = true;
@@ -87,7 +130,9 @@ ResultadoProceso Ejecutor::correr(const QString &ruta, const QStringList &args, 
         error += p.readAllStandardError();
     }
     if (r.agotado || r.parado)
-        acabar(p);
+        acabar(p, *grupo);
+    // Whatever it started and left behind ends with it.
+    grupo->acabar();
     salida += p.readAllStandardOutput();
     error += p.readAllStandardError();
     r.estado = p.exitCode();
@@ -119,8 +164,8 @@ void Ejecutor::lanzar(const QString &ruta, const QStringList &args, Linea linea,
     }
 
     auto *p = new QProcess(this);
-    Procesos::atar(*p);
-    p->setProcessEnvironment(entorno);
+    p->setProcessEnvironment(paraLaHerramienta(entorno));
+    GrupoDeProcesos *grupo = Procesos::atar(*p);
     p->setProcessChannelMode(QProcess::MergedChannels);
     if (!entrada && !abierta)
         p->setStandardInputFile(QProcess::nullDevice());
@@ -134,6 +179,8 @@ void Ejecutor::lanzar(const QString &ruta, const QStringList &args, Linea linea,
         if (p == proceso)
             leer();
     });
+    // Whatever it started and left behind ends with it, heard or not.
+    connect(p, &QProcess::finished, grupo, &GrupoDeProcesos::acabar);
     connect(p, &QProcess::finished, this, [this, p](int codigo, QProcess::ExitStatus) {
         if (p != proceso)
             return;
@@ -158,6 +205,7 @@ void Ejecutor::lanzar(const QString &ruta, const QStringList &args, Linea linea,
     });
 
     p->start(ruta, args, QIODevice::ReadWrite);
+    grupo->arrancado();
     if (entrada && p->state() != QProcess::NotRunning) {
         p->write(*entrada);
         p->closeWriteChannel();
@@ -199,11 +247,15 @@ void Ejecutor::cancelar()
 {
     if (!proceso || proceso->state() == QProcess::NotRunning)
         return;
-    proceso->terminate();
+    QPointer<GrupoDeProcesos> grupo = proceso->findChild<GrupoDeProcesos *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!grupo || !grupo->senal(SIGTERM))
+        proceso->terminate();
     // idevicebackup2 catches SIGTERM and only sets a flag, which its password
     // prompt never reads: at the end of its input it spins there for ever.
     QPointer<QProcess> p = proceso.data();
-    auto matar = [p] {
+    auto matar = [p, grupo] {
+        if (grupo)
+            grupo->acabar();
         if (p && p->state() != QProcess::NotRunning)
             p->kill();
     };

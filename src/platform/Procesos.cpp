@@ -1,6 +1,7 @@
 #include "platform/Procesos.h"
 
 #include "platform/Entorno.h"
+#include "platform/GrupoDeProcesos.h"
 #include "platform/TrabajoEnDisco.h"
 
 #include <QCoreApplication>
@@ -46,8 +47,9 @@ bool Procesos::alguno(const std::function<bool(const QByteArray &orden)> &prueba
     return false;
 }
 
-void Procesos::atar(QProcess &hijo)
+GrupoDeProcesos *Procesos::atar(QProcess &hijo)
 {
+    auto *grupo = new GrupoDeProcesos(hijo);
     const pid_t padre = ::getpid();
     // Taken now: between fork and exec only async-signal-safe calls may run,
     // and nothing may allocate.
@@ -57,6 +59,9 @@ void Procesos::atar(QProcess &hijo)
     for (qsizetype i = 0; i < heredables.size() && i < qsizetype(cerrojos.size()); ++i)
         cerrojos[size_t(i)] = heredables.at(i);
     hijo.setChildProcessModifier([padre, cerrojos] {
+        // Its own session: its group can be ended whole, and a terminal's
+        // signals meant for us never reach it.
+        ::setsid();
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         // We ended before the line above took hold: nobody is left to send it.
         if (::getppid() != padre)
@@ -66,4 +71,5 @@ void Procesos::atar(QProcess &hijo)
                 ::fcntl(fd, F_SETFD, 0);
         }
     });
+    return grupo;
 }

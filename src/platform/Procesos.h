@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class GrupoDeProcesos;
 class QProcess;
 
 // What runs on the machine, read from the kernel's process list rather than
@@ -24,7 +25,10 @@ bool alguno(const std::function<bool(const QByteArray &orden)> &prueba);
 // kill -9 included) and hold the work folders held for the children of this
 // thread (CarpetaDeTrabajo::ParaSusHijos). The kernel sends the death signal
 // when the thread that started the child ends: start it from the GUI thread,
-// or from a worker that waits for it.
-void atar(QProcess &hijo);
+// or from a worker that waits for it. The child leads a session of its own:
+// the group given back (a child of `hijo`) ends what it starts as well. Call
+// it once the child's environment is set, and tell the group when the child
+// has started.
+GrupoDeProcesos *atar(QProcess &hijo);
 
 }

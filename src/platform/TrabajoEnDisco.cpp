@@ -1,6 +1,7 @@
 #include "platform/TrabajoEnDisco.h"
 
 #include "platform/Entorno.h"
+#include "platform/GrupoDeProcesos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,12 @@ int tomar(const QByteArray &ruta)
 }
 
 // The folders whose locks the children started on each thread take along.
-thread_local QList<int> heredables;
+struct Heredada
+{
+    int descriptor;
+    QString ruta;
+};
+thread_local QList<Heredada> heredables;
 
 bool enElHiloPrincipal()
 {
@@ -96,20 +102,35 @@ void CarpetaDeTrabajo::soltar()
 
 CarpetaDeTrabajo::ParaSusHijos::ParaSusHijos(const CarpetaDeTrabajo &carpeta)
     : descriptor(carpeta.borrada ? -1 : carpeta.descriptor)
+    , ruta(carpeta.camino)
 {
     if (descriptor >= 0)
-        heredables.append(descriptor);
+        heredables.append({descriptor, ruta});
 }
 
 CarpetaDeTrabajo::ParaSusHijos::~ParaSusHijos()
 {
-    if (descriptor >= 0)
-        heredables.removeOne(descriptor);
+    if (descriptor < 0)
+        return;
+    for (qsizetype i = heredables.size() - 1; i >= 0; --i) {
+        if (heredables.at(i).descriptor == descriptor) {
+            heredables.removeAt(i);
+            break;
+        }
+    }
 }
 
 QList<int> CarpetaDeTrabajo::cerrojosParaHijos()
 {
-    return heredables;
+    QList<int> r;
+    for (const Heredada &h : std::as_const(heredables))
+        r << h.descriptor;
+    return r;
+}
+
+QString CarpetaDeTrabajo::carpetaParaHijos()
+{
+    return heredables.isEmpty() ? QString() : heredables.constLast().ruta;
 }
 
 int CarpetaDeTrabajo::limpiarRestos()
@@ -127,6 +148,9 @@ int CarpetaDeTrabajo::limpiarRestos()
                 ++quitados;
             continue;
         }
+        // What a killed run left running there would hold the folder, or
+        // write into it again once it is gone.
+        GrupoDeProcesos::acabarRestos(ruta);
         const int fd = tomar(QFile::encodeName(ruta));
         if (fd < 0)
             continue;

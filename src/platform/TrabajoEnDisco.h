@@ -54,13 +54,19 @@ public:
 
     private:
         int descriptor;
+        QString ruta;
     };
     // The locks that a child started now on this thread is to hold.
     static QList<int> cerrojosParaHijos();
+    // The folder the child started now on this thread works in (the one held
+    // last), where its own temporary files go; empty when none is held.
+    static QString carpetaParaHijos();
 
     // Removes every entry directly under temporalEnDisco() that no live
-    // holder holds, without following links. Gives how many went. Takes as
-    // long as the leftovers are large: never on the GUI thread.
+    // holder holds, without following links, after ending whatever a run
+    // of an application that is gone left running there (GrupoDeProcesos).
+    // Gives how many went. Takes as long as the leftovers are large: never on
+    // the GUI thread.
     static int limpiarRestos();
 
     // Bytes free to this user where temporalEnDisco() lives; none when the

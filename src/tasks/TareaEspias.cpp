@@ -318,6 +318,9 @@ void Tarea::buscarEspiasCon(Corrida corrida, std::shared_ptr<BusquedaEspias> b, 
                          estado == -1 ? QString()
                                       : QStringLiteral("mvt no pudo descifrar la copia (código %1).").arg(estado));
     };
+    // mvt decrypts in worker processes of its own: they hold the folder, and
+    // its temporary files (a decrypted file catalogue) go inside it.
+    const CarpetaDeTrabajo::ParaSusHijos paraMvt(*b->trabajo);
     e.lanzar(b->mvt, kSinConsultas + QStringList{QStringLiteral("decrypt-backup"), QStringLiteral("-d"), descifrada, b->copia},
              lineasDe(corrida, std::move(alLinea)),
              [b, alFinal = finalDe(corrida, std::move(alFinal))](int estado) { alFinal(estado); });
@@ -329,6 +332,14 @@ void Tarea::revisarConMvt(Corrida corrida, std::shared_ptr<BusquedaEspias> b, co
     // reach it either.
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.remove(kClaveMvt);
+    if (!b->trabajo) {
+        b->trabajo = std::make_shared<CarpetaDeTrabajo>(QStringLiteral("espias"));
+        if (!b->trabajo->valida()) {
+            noComprobado(QStringLiteral("no hay dónde revisar la copia"),
+                         QStringLiteral("No puedo preparar la carpeta temporal para revisar la copia."));
+            return;
+        }
+    }
     Ejecutor &e = ejecutorMotor();
     e.entornoExtra = entorno;
     ponerDetalle(QStringLiteral("Analizando la copia con los indicadores conocidos…"));
@@ -393,6 +404,9 @@ void Tarea::revisarConMvt(Corrida corrida, std::shared_ptr<BusquedaEspias> b, co
                 b->trabajo.reset();
             });
     };
+    // check-backup copies the databases it reads into its temporary folder:
+    // that goes inside a held work folder too, with the decrypted copy if any.
+    const CarpetaDeTrabajo::ParaSusHijos paraMvt(*b->trabajo);
     e.lanzar(b->mvt, kSinConsultas + QStringList{QStringLiteral("check-backup"), QStringLiteral("--output"), b->salida, objetivo},
              lineasDe(corrida, std::move(alLinea)),
              [b, alFinal = finalDe(corrida, std::move(alFinal))](int estado) { alFinal(estado); });

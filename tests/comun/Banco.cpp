@@ -198,14 +198,20 @@ QList<QJsonObject> Banco::llamadas(const QString &herramienta) const
     const QList<QByteArray> lineas = f.readAll().split('\n');
     for (const QByteArray &l : lineas) {
         const QJsonObject o = QJsonDocument::fromJson(l).object();
-        if (o.value(QStringLiteral("herramienta")).toString() != herramienta)
+        // A worker the tool started is no start by the application: nietos().
+        if (o.value(QStringLiteral("herramienta")).toString() != herramienta || o.contains(QStringLiteral("nieto")))
             continue;
-        if (o.contains(QStringLiteral("entrada"))) {
+        // What a start did later joins its record, as a list.
+        const QString juntar = o.contains(QStringLiteral("entrada"))            ? QStringLiteral("entrada")
+                               : o.contains(QStringLiteral("temporal_dejado")) ? QStringLiteral("temporal_dejado")
+                                                                               : QString();
+        if (!juntar.isEmpty()) {
+            const QString clave = juntar == QLatin1String("entrada") ? juntar : QStringLiteral("temporales_dejados");
             for (auto &previa : lista) {
                 if (previa.value(QStringLiteral("pid")) == o.value(QStringLiteral("pid"))) {
-                    QJsonArray entrada = previa.value(QStringLiteral("entrada")).toArray();
-                    entrada.append(o.value(QStringLiteral("entrada")));
-                    previa.insert(QStringLiteral("entrada"), entrada);
+                    QJsonArray valores = previa.value(clave).toArray();
+                    valores.append(o.value(juntar));
+                    previa.insert(clave, valores);
                 }
             }
             continue;
@@ -213,6 +219,30 @@ QList<QJsonObject> Banco::llamadas(const QString &herramienta) const
         lista.append(o);
     }
     return lista;
+}
+
+QList<qint64> Banco::nietos(const QString &herramienta) const
+{
+    QList<qint64> pids;
+    QFile f(escenarios() + QStringLiteral("/llamadas.jsonl"));
+    if (!f.open(QIODevice::ReadOnly))
+        return pids;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(l).object();
+        if (o.value(QStringLiteral("herramienta")).toString() == herramienta && o.contains(QStringLiteral("nieto")))
+            pids << o.value(QStringLiteral("nieto")).toInteger();
+    }
+    return pids;
+}
+
+bool Banco::vivo(qint64 pid)
+{
+    QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !estado.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray linea = estado.readAll();
+    const qsizetype fin = linea.lastIndexOf(')');
+    return fin >= 0 && linea.mid(fin + 2, 1) != "Z";
 }
 
 QList<QJsonObject> Banco::llamadasA(const QString &herramienta, const QString &primerArgumento) const

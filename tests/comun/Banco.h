@@ -73,6 +73,10 @@ public:
     // The model starts readings of its own after each search; a test that
     // counts what one operation ran counts these.
     QList<QJsonObject> llamadasA(const QString &herramienta, const QString &primerArgumento) const;
+    // The pids of the workers the tool's starts started ("nieto" steps).
+    QList<qint64> nietos(const QString &herramienta) const;
+    // Whether the process runs: a zombie does not, and holds nothing open.
+    static bool vivo(qint64 pid);
     void olvidarLlamadas();
 
     void ponerHora(const QDateTime &cuando);

@@ -3,10 +3,14 @@
 #include "core/Ejecutor.h"
 #include "core/Herramientas.h"
 #include "platform/Entorno.h"
+#include "platform/TrabajoEnDisco.h"
 
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <csignal>
 
 class PruebaEjecutor : public QObject
 {
@@ -260,6 +264,157 @@ private Q_SLOTS:
         banco.instalarFalsos({QStringLiteral("mvt-ios")});
         QFile::setPermissions(banco.recursos() + QStringLiteral("/motor/mvt-ios"), QFile::ReadOwner | QFile::ExeOwner);
         QCOMPARE(*Herramientas::localizar(QStringLiteral("mvt-ios")), banco.recursos() + QStringLiteral("/motor/mvt-ios"));
+    }
+
+    // Whatever the desktop's environment says about colour and terminal size
+    // reaches no tool, by either way of running one: the readers expect the
+    // plain output a tool gives on a pipe.
+    void formaDeLaSalida_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("delEscritorio");
+        QTest::addColumn<QString>("queLlega");   // empty: none
+        QTest::newRow("color forzado") << "FORCE_COLOR" << "1" << "";
+        QTest::newRow("color forzado a la antigua") << "CLICOLOR_FORCE" << "1" << "";
+        QTest::newRow("consola compatible") << "TTY_COMPATIBLE" << "1" << "";
+        QTest::newRow("ancho de la terminal") << "COLUMNS" << "200" << "";
+        QTest::newRow("alto de la terminal") << "LINES" << "50" << "";
+        QTest::newRow("terminal de colores") << "TERM" << "xterm-256color" << "dumb";
+        QTest::newRow("sin color pedido") << "NO_COLOR" << "" << "1";
+    }
+
+    void formaDeLaSalida()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, delEscritorio);
+        QFETCH(QString, queLlega);
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("mvt-ios")});
+        const QString tool = banco.bin() + QStringLiteral("/mvt-ios");
+        const QByteArray nombre = variable.toLatin1();
+        const QByteArray antes = qgetenv(nombre.constData());
+        const bool habia = qEnvironmentVariableIsSet(nombre.constData());
+        qputenv(nombre.constData(), delEscritorio.toUtf8());
+
+        QVERIFY(Ejecutor::correr(tool, {QStringLiteral("corre")}, 20).bien());
+        QProcessEnvironment propio = QProcessEnvironment::systemEnvironment();
+        propio.insert(variable, delEscritorio);
+        QVERIFY(Ejecutor::correr(tool, {QStringLiteral("corre con entorno")}, 20, std::nullopt, propio).bien());
+        Ejecutor e;
+        QCOMPARE(lanzarYEsperar(e, tool, {QStringLiteral("lanza")}).estado, 0);
+        e.entornoExtra = propio;
+        QCOMPARE(lanzarYEsperar(e, tool, {QStringLiteral("lanza con entorno")}).estado, 0);
+
+        if (habia)
+            qputenv(nombre.constData(), antes);
+        else
+            qunsetenv(nombre.constData());
+        const auto llamadas = banco.llamadas(QStringLiteral("mvt-ios"));
+        QCOMPARE(llamadas.size(), 4);
+        for (const QJsonObject &l : llamadas) {
+            const QJsonValue v = l.value(QStringLiteral("entorno")).toObject().value(variable);
+            if (queLlega.isEmpty())
+                QVERIFY2(v.isNull(), qPrintable(textos(l.value(QStringLiteral("argv")).toArray()).join(' ') + ": " + v.toString()));
+            else
+                QCOMPARE(v.toString(), queLlega);
+        }
+    }
+
+    // A tool started for a run that works in a held folder keeps its own
+    // temporary files inside it, so that they go with the folder; any other
+    // keeps the desktop's.
+    void temporalesEnLaCarpeta()
+    {
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("mvt-ios")});
+        const QString tool = banco.bin() + QStringLiteral("/mvt-ios");
+        const QString delEscritorio = banco.raiz() + QStringLiteral("/tmp-del-escritorio");
+        QVERIFY(QDir().mkpath(delEscritorio));
+        const QByteArray antes = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(delEscritorio));
+        {
+            CarpetaDeTrabajo carpeta(QStringLiteral("prueba"));
+            QVERIFY(carpeta.valida());
+            {
+                const CarpetaDeTrabajo::ParaSusHijos paraElHijo(carpeta);
+                QVERIFY(Ejecutor::correr(tool, {QStringLiteral("corre")}, 20).bien());
+                Ejecutor e;
+                QCOMPARE(lanzarYEsperar(e, tool, {QStringLiteral("lanza")}).estado, 0);
+            }
+            Ejecutor e;
+            QCOMPARE(lanzarYEsperar(e, tool, {QStringLiteral("fuera")}).estado, 0);
+
+            const auto llamadas = banco.llamadas(QStringLiteral("mvt-ios"));
+            QCOMPARE(llamadas.size(), 3);
+            const QString dentro = carpeta.ruta() + QStringLiteral("/.tmp");
+            for (int i = 0; i < 3; ++i) {
+                const QJsonObject entorno = llamadas[i].value(QStringLiteral("entorno")).toObject();
+                const QString esperada = i < 2 ? dentro : delEscritorio;
+                QCOMPARE(llamadas[i].value(QStringLiteral("temporal")).toString(), esperada);
+                for (const char *v : {"TMPDIR", "TEMP", "TMP"})
+                    QCOMPARE(entorno.value(QLatin1String(v)).toString(), i < 2 ? dentro : (qstrcmp(v, "TMPDIR") ? QString() : delEscritorio));
+            }
+            QCOMPARE(QFileInfo(dentro).permissions() & 0x0077, QFileDevice::Permissions());
+        }
+        qputenv("TMPDIR", antes);
+        if (antes.isEmpty())
+            qunsetenv("TMPDIR");
+    }
+
+    // A tool's own workers end with its run, however the run ends: their
+    // whole process group goes, not only the child that was started.
+    void grupoEntero_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::addColumn<bool>("cerrarDescriptores");
+        QTest::newRow("acaba bien") << "acaba" << true;
+        QTest::newRow("acaba bien, descriptores heredados") << "acaba" << false;
+        QTest::newRow("cancelada") << "cancela" << true;
+        QTest::newRow("el ejecutor desaparece") << "destruye" << false;
+        QTest::newRow("síncrona que acaba") << "correr" << true;
+        QTest::newRow("síncrona con el tiempo agotado") << "agotar" << false;
+    }
+
+    void grupoEntero()
+    {
+        QFETCH(QString, como);
+        QFETCH(bool, cerrarDescriptores);
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("motor")});
+        const QJsonObject nieto{{QStringLiteral("nieto"), QJsonObject{{QStringLiteral("pasos"), QJsonArray{QJsonObject{{QStringLiteral("colgar"), true}}}}}},
+                                {QStringLiteral("cerrar_descriptores"), cerrarDescriptores}};
+        const QJsonObject empiezo{{QStringLiteral("linea"), QStringLiteral("empiezo")}};
+        const bool cuelga = como == QLatin1String("cancela") || como == QLatin1String("destruye") || como == QLatin1String("agotar");
+        QJsonArray pasos{nieto, empiezo};
+        if (cuelga)
+            pasos.append(QJsonObject{{QStringLiteral("colgar"), true}});
+        banco.escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{QStringLiteral("pasos"), pasos}}});
+        const QString motor = banco.recursos() + QStringLiteral("/motor/motor");
+        // A worker left alive by a failure would sleep on for ever.
+        const auto alFinal = qScopeGuard([&banco] {
+            for (const qint64 pid : banco.nietos(QStringLiteral("motor")))
+                ::kill(pid_t(pid), SIGKILL);
+        });
+
+        if (como == QLatin1String("correr") || como == QLatin1String("agotar")) {
+            const ResultadoProceso r = Ejecutor::correr(motor, {}, como == QLatin1String("agotar") ? 3 : 20);
+            QCOMPARE(r.agotado, como == QLatin1String("agotar"));
+        } else {
+            auto e = std::make_unique<Ejecutor>();
+            Corrida c;
+            e->lanzar(motor, {}, [&](const QString &l) { c.lineas << l; }, [&](int s) { c.estado = s; ++c.finales; });
+            QTRY_COMPARE(c.lineas, QStringList{QStringLiteral("empiezo")});
+            QTRY_COMPARE(banco.nietos(QStringLiteral("motor")).size(), 1);
+            if (como == QLatin1String("cancela"))
+                e->cancelar();
+            if (como == QLatin1String("destruye"))
+                e.reset();
+            else
+                QTRY_COMPARE(c.finales, 1);
+        }
+        const QList<qint64> nietos = banco.nietos(QStringLiteral("motor"));
+        QCOMPARE(nietos.size(), 1);
+        QTRY_VERIFY2(!Banco::vivo(nietos.first()), qPrintable(como));
     }
 
     void rutasReales()

@@ -14,12 +14,19 @@ import plistlib
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
 import uuid
 
 SECRETOS = ("PASSWORD", "CLAVE", "TOKEN", "SECRET")
+# The variables recorded with their values: what the tool is told, and what
+# shapes its output.
+ENTORNO = ("CONFIRMADO", "PYTHONUNBUFFERED", "PATH", "FORCE_COLOR", "NO_COLOR", "CLICOLOR_FORCE", "COLUMNS",
+           "LINES", "TERM", "TTY_COMPATIBLE", "TMPDIR", "TEMP", "TMP")
+# Set in the environment of a worker the tool starts: the steps it plays.
+NIETO = "BREZAL_FALSOS_NIETO"
 
 
 def nombre_y_argumentos():
@@ -159,19 +166,21 @@ def main():
         sys.stderr.write("falso: BREZAL_FALSOS_ESCENARIO sin poner\n")
         return 97
     pid = os.getpid()
-    entorno = {
-        "CONFIRMADO": os.environ.get("CONFIRMADO"),
-        "PYTHONUNBUFFERED": os.environ.get("PYTHONUNBUFFERED"),
-        "PATH": os.environ.get("PATH"),
-    }
+    temporal = os.environ.get("BREZAL_FALSOS_TMP") or tempfile.gettempdir()
+    nieto = os.environ.pop(NIETO, None)
+    if nieto is not None:
+        # A worker the tool started: plays its own steps, records only itself.
+        papel = json.loads(nieto)
+        return jugar(papel["caso"], carpeta, papel["nombre"], pid, temporal, args)
+    entorno = {v: os.environ.get(v) for v in ENTORNO}
     secretos = sorted(k for k in os.environ if any(s in k.upper() for s in SECRETOS))
     vacios = [k for k in secretos if os.environ[k] == ""]
     registrar(carpeta, {"herramienta": nombre, "pid": pid, "argv": args, "entorno": entorno,
-                        "secretos": secretos, "secretos_vacios": vacios, "listas": listas_de(args), "cwd": os.getcwd()})
+                        "temporal": tempfile.gettempdir(), "secretos": secretos, "secretos_vacios": vacios,
+                        "listas": listas_de(args), "cwd": os.getcwd()})
 
     casos = escenario(carpeta, nombre).get("casos", [])
     caso = next((c for c in casos if casa(c, args)), {})
-    temporal = os.environ.get("BREZAL_FALSOS_TMP") or tempfile.gettempdir()
     return jugar(caso, carpeta, nombre, pid, temporal, args)
 
 
@@ -240,6 +249,23 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
                 shutil.copytree(paso["copiar"], destino, symlinks=True, dirs_exist_ok=True)
             else:
                 shutil.copyfile(paso["copiar"], destino)
+        elif "temporal" in paso:
+            # A library's temporary copy left behind, as NamedTemporaryFile
+            # with delete=False leaves it: in the folder TMPDIR names.
+            with tempfile.NamedTemporaryFile(suffix=paso["temporal"], delete=False) as f:
+                f.write(b"SQLite format 3\0")
+            registrar(carpeta, {"herramienta": nombre, "pid": pid, "temporal_dejado": f.name})
+        elif "nieto" in paso:
+            # A worker process of the tool's own (a Python subprocess), which
+            # plays its steps on its own while the tool goes on; with
+            # "cerrar_descriptores" false it keeps every descriptor the tool
+            # inherited.
+            env = dict(os.environ)
+            env[NIETO] = json.dumps({"nombre": nombre, "caso": paso["nieto"]})
+            trabajador = subprocess.Popen([sys.executable, os.path.realpath(__file__)] + args, env=env,
+                                          close_fds=paso.get("cerrar_descriptores", True), stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            registrar(carpeta, {"herramienta": nombre, "pid": pid, "nieto": trabajador.pid})
         elif "senal" in paso:
             os.kill(os.getpid(), int(paso["senal"]))
         elif "dormir" in paso:

@@ -38,6 +38,8 @@ const char *const kRaiz = "BREZAL_MATADA_RAIZ";
 QString copias(const QString &raiz) { return raiz + QStringLiteral("/home/Brezal/Ana/Copias de seguridad"); }
 QString misDatos(const QString &raiz) { return raiz + QStringLiteral("/home/Brezal/Ana/Mis datos"); }
 QString marcaLeyendo(const QString &raiz) { return raiz + QStringLiteral("/leyendo"); }
+// The system's temporary folder the application was started with.
+QString temporalDelSistema(const QString &raiz) { return raiz + QStringLiteral("/tmp-del-sistema"); }
 
 // A reader that takes its private copy of a database, says it is reading,
 // and never ends.
@@ -57,7 +59,12 @@ int hacerDeAplicacion(const QByteArray &papel, int argc, char *argv[])
     Banco banco(raiz);
     Llavero::ponerAlmacen(std::make_shared<AlmacenEnMemoria>());
     Tarea tarea;
-    if (papel == "contactos") {
+    if (papel == "espias") {
+        auto almacen = std::make_shared<AlmacenEnMemoria>();
+        almacen->poner(QStringLiteral("es.brezal.copia"), kUdid, QByteArrayLiteral("Secreta-99"));
+        Llavero::ponerAlmacen(almacen);
+        tarea.buscarEspias(kUdid, copias(raiz), raiz + QStringLiteral("/home/Brezal/Ana/Análisis de seguridad"));
+    } else if (papel == "contactos") {
         QThreadPool::globalInstance()->start([raiz] {
             Contactos::leer(misDatos(raiz), kUdid, copias(raiz) + QLatin1Char('/') + kUdid);
         });
@@ -67,17 +74,6 @@ int hacerDeAplicacion(const QByteArray &papel, int argc, char *argv[])
         tarea.sacarMisDatos(kUdid, copias(raiz), misDatos(raiz));
     }
     return app.exec();
-}
-
-// Whether the process runs: a zombie does not, and holds nothing open.
-bool vivo(qint64 pid)
-{
-    QFile estado(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!estado.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray linea = estado.readAll();
-    const qsizetype fin = linea.lastIndexOf(')');
-    return fin >= 0 && linea.mid(fin + 2, 1) != "Z";
 }
 
 } // namespace
@@ -111,11 +107,17 @@ class PruebaAppMatada : public QObject
     }
 
 private Q_SLOTS:
+    // Everything left in the system's temporary folder the application had.
+    QStringList enElTemporal() const
+    {
+        return QDir(temporalDelSistema(banco->raiz())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
     void init()
     {
         banco = std::make_unique<Banco>();
         Diario::reiniciarParaPruebas();
-        banco->instalarFalsos({QStringLiteral("motor")});
+        banco->instalarFalsos({QStringLiteral("motor"), QStringLiteral("mvt-ios")});
         banco->instalarPythonPipx();
         motores.clear();
     }
@@ -125,24 +127,51 @@ private Q_SLOTS:
         // An engine that outlived its application would go on writing.
         for (const qint64 pid : motores)
             ::kill(pid_t(pid), SIGKILL);
+        for (const QString &herramienta : {QStringLiteral("motor"), QStringLiteral("mvt-ios")})
+            for (const qint64 pid : banco->nietos(herramienta))
+                ::kill(pid_t(pid), SIGKILL);
         banco.reset();
     }
 
     void matada_data()
     {
-        QTest::addColumn<QString>("papel");     // extraer, leyendo, contactos
-        QTest::addColumn<QJsonArray>("pasos");  // the engine's, after it started
+        QTest::addColumn<QString>("papel");     // extraer, leyendo, contactos, espias
+        QTest::addColumn<QJsonArray>("pasos");  // the engine's (or mvt's), after it started
         QTest::addColumn<QString>("momento");   // when the application is killed: motor, escrito, leyendo
 
         const QJsonObject desempaquetar{{QStringLiteral("copiar"), QStringLiteral("{desempaquetada}")},
                                         {QStringLiteral("a_argumento"), 3}};
         const QJsonObject dormir{{QStringLiteral("dormir"), 2}};
         const QJsonObject colgar{{QStringLiteral("colgar"), true}};
+        // A library's temporary copy of the catalogue, left where TMPDIR says.
+        const QJsonObject temporal{{QStringLiteral("temporal"), QStringLiteral("--Manifest.db")}};
+        // A worker of the engine's own that writes the unpacked tree again
+        // every second for a while, keeping (or not) the descriptors the
+        // engine inherited.
+        auto trabajador = [&colgar](const QJsonObject &escribir, bool cerrar) {
+            QJsonArray pasos;
+            for (int i = 0; i < 20; ++i)
+                pasos << QJsonObject{{QStringLiteral("dormir"), 1}} << escribir;
+            pasos << colgar;
+            return QJsonObject{{QStringLiteral("nieto"), QJsonObject{{QStringLiteral("pasos"), pasos}}},
+                               {QStringLiteral("cerrar_descriptores"), cerrar}};
+        };
+        const QJsonObject descifrar{{QStringLiteral("copiar"), QStringLiteral("{desempaquetada}")},
+                                    {QStringLiteral("a_argumento"), 4}};
         QTest::newRow("extracción, el motor empezando") << "extraer" << QJsonArray{dormir, desempaquetar, colgar} << "motor";
         QTest::newRow("extracción, el motor ya escribió") << "extraer" << QJsonArray{desempaquetar, colgar} << "escrito";
         QTest::newRow("extracción, leyendo") << "leyendo" << QJsonArray{desempaquetar} << "leyendo";
         QTest::newRow("contactos, el motor empezando") << "contactos" << QJsonArray{dormir, desempaquetar, colgar} << "motor";
         QTest::newRow("contactos, el motor ya escribió") << "contactos" << QJsonArray{desempaquetar, colgar} << "escrito";
+        for (const bool cerrar : {true, false}) {
+            const QString como = cerrar ? QStringLiteral("que cierra los descriptores") : QStringLiteral("que los hereda");
+            QTest::addRow("extracción, con un trabajador %s", qPrintable(como))
+                << "extraer" << QJsonArray{temporal, trabajador(desempaquetar, cerrar), desempaquetar, colgar} << "escrito";
+            QTest::addRow("contactos, con un trabajador %s", qPrintable(como))
+                << "contactos" << QJsonArray{temporal, trabajador(desempaquetar, cerrar), desempaquetar, colgar} << "escrito";
+            QTest::addRow("descifrado de la búsqueda, con un trabajador %s", qPrintable(como))
+                << "espias" << QJsonArray{temporal, trabajador(descifrar, cerrar), descifrar, colgar} << "escrito";
+        }
     }
 
     void matada()
@@ -162,20 +191,25 @@ private Q_SLOTS:
                 o.insert(QStringLiteral("copiar"), desempaquetada());
             p = o;
         }
-        banco->escenario(QStringLiteral("motor"),
-                         QJsonArray{QJsonObject{{QStringLiteral("prefijo"), QJsonArray{QStringLiteral("extraer")}},
+        const bool espias = papel == QLatin1String("espias");
+        const QString herramienta = espias ? QStringLiteral("mvt-ios") : QStringLiteral("motor");
+        const QString orden = espias ? QStringLiteral("--disable-update-check") : QStringLiteral("extraer");
+        banco->escenario(herramienta,
+                         QJsonArray{QJsonObject{{QStringLiteral("prefijo"), QJsonArray{orden}},
                                                 {QStringLiteral("pasos"), pasos}}});
 
         QProcess app;
         QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
         entorno.insert(QString::fromLatin1(kPapel), papel);
         entorno.insert(QString::fromLatin1(kRaiz), banco->raiz());
+        QVERIFY(QDir().mkpath(temporalDelSistema(banco->raiz())));
+        entorno.insert(QStringLiteral("TMPDIR"), temporalDelSistema(banco->raiz()));
         app.setProcessEnvironment(entorno);
         app.setProcessChannelMode(QProcess::ForwardedChannels);
         app.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(app.waitForStarted());
 
-        auto extraer = [this] { return banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")); };
+        auto extraer = [&] { return banco->llamadasA(herramienta, orden); };
         QTRY_VERIFY(!extraer().isEmpty());
         for (const QJsonObject &llamada : extraer())
             motores << llamada.value(QStringLiteral("pid")).toInteger();
@@ -190,16 +224,89 @@ private Q_SLOTS:
 
         // The engine ends with the application.
         for (const qint64 pid : std::as_const(motores))
-            QTRY_VERIFY2(!vivo(pid), qPrintable(QStringLiteral("el motor %1 sigue vivo").arg(pid)));
+            QTRY_VERIFY2(!Banco::vivo(pid), qPrintable(QStringLiteral("el motor %1 sigue vivo").arg(pid)));
 
-        // The next start's cleaning leaves nothing unpacked behind...
+        // The next start's cleaning leaves nothing unpacked behind, and no
+        // process of the killed run alive...
         CarpetaDeTrabajo::limpiarRestos();
         QCOMPARE(enElDisco(), QStringList());
+        for (const qint64 pid : banco->nietos(herramienta))
+            QTRY_VERIFY2(!Banco::vivo(pid), qPrintable(QStringLiteral("el trabajador %1 sigue vivo").arg(pid)));
+        // ...nor any temporary file of its tools where the system keeps them.
+        QCOMPARE(enElTemporal(), QStringList());
         // ...and nothing of the killed run writes there afterwards: longer
         // than the engine slept before it unpacked.
         QTest::qWait(3000);
         QCOMPARE(enElDisco(), QStringList());
+        QCOMPARE(enElTemporal(), QStringList());
         QVERIFY(!QFileInfo::exists(misDatos(banco->raiz()) + QStringLiteral("/HomeDomain")));
+    }
+
+    // The cleaning ends only what a run of an application that is gone left
+    // running: never the runs of one that lives, never a stranger that now
+    // has a pid the record names.
+    void restosAjenos_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("muere");
+        QTest::newRow("de una aplicación muerta") << "muerta" << true;
+        QTest::newRow("de una aplicación viva") << "viva" << false;
+        QTest::newRow("pid reutilizado por un extraño") << "ajeno" << false;
+    }
+
+    void restosAjenos()
+    {
+        QFETCH(QString, caso);
+        QFETCH(bool, muere);
+        const QByteArray marca = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
+        auto dormir = [&marca](QProcess &p, bool marcado) {
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            if (marcado)
+                e.insert(QStringLiteral("BREZAL_CORRIDA"), QString::fromLatin1(marca));
+            p.setProcessEnvironment(e);
+            p.start(QStringLiteral("sleep"), {QStringLiteral("300")});
+            return p.waitForStarted();
+        };
+        QProcess proceso;   // the run's leftover, or the stranger
+        QVERIFY(dormir(proceso, caso != QLatin1String("ajeno")));
+        QProcess otraApp;
+        QVERIFY(dormir(otraApp, false));
+        QProcess acabada;
+        acabada.start(QStringLiteral("true"), {});
+        QVERIFY(acabada.waitForFinished());
+
+        auto inicio = [](qint64 pid) {
+            QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!f.open(QIODevice::ReadOnly))
+                return QByteArray();
+            const QByteArray l = f.readAll();
+            return l.mid(l.lastIndexOf(')') + 2).split(' ').value(19);
+        };
+        QFile arranque(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        QVERIFY(arranque.open(QIODevice::ReadOnly));
+        const QByteArray sistema = arranque.readAll().trimmed();
+        const qint64 app = caso == QLatin1String("viva") ? otraApp.processId() : acabada.processId();
+        const QByteArray inicioApp = caso == QLatin1String("viva") ? inicio(app) : QByteArrayLiteral("1");
+        // The stranger took the pid the record names for the run's leader:
+        // it started later than the leader did.
+        const QByteArray inicioLider = caso == QLatin1String("ajeno") ? QByteArrayLiteral("1") : inicio(proceso.processId());
+        const QString carpeta = Entorno::temporalEnDisco() + QStringLiteral("/extraccion-AbC123");
+        banco->escribirFichero(carpeta + QStringLiteral("/.procesos"),
+                               "marca " + marca + ' ' + QByteArray::number(app) + ' ' + inicioApp + ' ' + sistema + "\n"
+                                   "grupo " + marca + ' ' + QByteArray::number(proceso.processId()) + ' ' + inicioLider + "\n");
+        banco->escribirFichero(carpeta + QStringLiteral("/zurano-extraccion/sms.db"), "SQLite format 3");
+
+        CarpetaDeTrabajo::limpiarRestos();
+        if (muere)
+            QVERIFY(proceso.waitForFinished());
+        else
+            QVERIFY(!proceso.waitForFinished(500));
+        QCOMPARE(proceso.state() == QProcess::NotRunning, muere);
+        QCOMPARE(otraApp.state(), QProcess::Running);
+        proceso.kill();
+        otraApp.kill();
+        proceso.waitForFinished();
+        otraApp.waitForFinished();
     }
 };
 

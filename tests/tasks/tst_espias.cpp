@@ -664,6 +664,65 @@ private Q_SLOTS:
         QCOMPARE(banco->llamadas(kMvt).size(), 1);
     }
 
+    // mvt's backup library leaves a decrypted copy of the file catalogue in
+    // its temporary folder, and check-backup copies the databases it reads
+    // there: that folder lies inside the scan's work folder, and goes with it
+    // however the scan ends.
+    void temporalesDeMvt_data()
+    {
+        QTest::addColumn<bool>("conClave");
+        QTest::addColumn<QString>("final");   // bien, falla, cancela
+        QTest::newRow("descifra y revisa") << true << "bien";
+        QTest::newRow("el descifrado falla") << true << "falla";
+        QTest::newRow("cancelada mientras descifra") << true << "cancela";
+        QTest::newRow("sin contraseña") << false << "bien";
+        QTest::newRow("sin contraseña, la revisión falla") << false << "falla";
+    }
+
+    void temporalesDeMvt()
+    {
+        QFETCH(bool, conClave);
+        QFETCH(QString, final);
+        const QJsonObject temporal{{QStringLiteral("temporal"), QStringLiteral("--Manifest.db")}};
+        const QJsonObject colgar{{QStringLiteral("colgar"), true}};
+        QJsonArray casos;
+        if (conClave) {
+            almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+            casos << descifrado(final == QLatin1String("cancela") ? QJsonArray{temporal, colgar} : QJsonArray{temporal},
+                                final == QLatin1String("falla") ? 1 : 0, final != QLatin1String("falla"));
+        }
+        casos << revision({temporal, indicadores(1234), manifiestoLeido(), resumen({0, 0, 0, 0, 0})},
+                          {{QStringLiteral("info.json"), kInfo}}, final == QLatin1String("falla") ? 1 : 0);
+        const QString delSistema = banco->raiz() + QStringLiteral("/tmp-del-sistema");
+        QVERIFY(QDir().mkpath(delSistema));
+        const QByteArray antes = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(delSistema));
+
+        banco->escenario(kMvt, casos);
+        Tarea t;
+        QVERIFY(t.buscarEspias(kUdid, copias(), destino()));
+        if (final == QLatin1String("cancela")) {
+            QTRY_VERIFY(!banco->llamadas(kMvt).isEmpty()
+                        && banco->llamadas(kMvt).first().contains(QStringLiteral("temporales_dejados")));
+            t.cancelar();
+        }
+        QTRY_VERIFY(!t.enMarcha());
+        qputenv("TMPDIR", antes);
+        if (antes.isEmpty())
+            qunsetenv("TMPDIR");
+
+        QStringList dejados;
+        for (const QJsonObject &l : banco->llamadas(kMvt))
+            dejados << textos(l.value(QStringLiteral("temporales_dejados")).toArray());
+        QCOMPARE(dejados.size(), final == QLatin1String("bien") ? (conClave ? 2 : 1) : 1);
+        for (const QString &d : std::as_const(dejados))
+            QVERIFY2(d.startsWith(Entorno::temporalEnDisco() + QLatin1Char('/')), qPrintable(d));
+        QCOMPARE(QDir(delSistema).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QTRY_COMPARE(descifradasQueQuedan(), QStringList{});
+        for (const QString &d : std::as_const(dejados))
+            QVERIFY2(!QFileInfo::exists(d), qPrintable(d));
+    }
+
     void sinClaveRevisaLaCopiaTalCual()
     {
         qputenv("MVT_IOS_BACKUP_PASSWORD", "heredada");
