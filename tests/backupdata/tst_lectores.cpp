@@ -265,14 +265,16 @@ private Q_SLOTS:
 
     // An archived attributed string as iOS 16 and later keep a message's
     // text: the class chain, then "+" and the length-prefixed UTF-8.
+    // `largo`, when given, is the length the archive claims instead of the
+    // text's own.
     static QByteArray archivo(const QByteArray &texto, const QByteArray &clases = QByteArrayLiteral(
-                                  "\x84\x84\x84\x08NSString\x01\x94\x84\x01"))
+                                  "\x84\x84\x84\x08NSString\x01\x94\x84\x01"), qsizetype largo = -1)
     {
         QByteArray a = QByteArrayLiteral("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x12NSAttributedString"
                                          "\x00\x84\x84\x08NSObject\x00\x85\x92");
         a += clases;
         a += '+';
-        const qsizetype n = texto.size();
+        const qsizetype n = largo >= 0 ? largo : texto.size();
         if (n < 0x80) {
             a += char(n);
         } else if (n <= 0xffff) {
@@ -305,6 +307,17 @@ private Q_SLOTS:
             << archivo("editado", QByteArrayLiteral("\x84\x84\x84\x0fNSMutableString\x01\x84\x84\x08NSString\x01\x95\x84\x01"))
             << QByteArray("editado");
         QTest::newRow("cortado: lo que llega") << archivo("hola").left(archivo("hola").indexOf("hola") + 2) << QByteArray("ho");
+        // A length past the string: the text ends where the archive's
+        // markers start, whether the claimed length runs past the blob or
+        // only into the rest of the archive.
+        const QByteArray clases = QByteArrayLiteral("\x84\x84\x84\x08NSString\x01\x94\x84\x01");
+        QTest::newRow("largo m\u00e1s all\u00e1 del blob") << archivo("This is parsing", clases, 0x7f) << QByteArray("This is parsing");
+        QTest::newRow("largo de dos bytes m\u00e1s all\u00e1 del blob")
+            << archivo("ma\xc3\xb1" "ana \xf0\x9f\x98\x80", clases, 300) << QByteArray("ma\xc3\xb1" "ana \xf0\x9f\x98\x80");
+        QTest::newRow("largo que entra en el resto del archivo")
+            << archivo("This is parsing", clases, 24) << QByteArray("This is parsing");
+        QTest::newRow("l\u00edneas y tabuladores son texto")
+            << archivo("a\tb\r\nc", clases, 60) << QByteArray("a\tb\r\nc");
         QTest::newRow("sin NSString") << QByteArray("streamtyped basura +\x05hola") << QByteArray();
         QTest::newRow("vacío") << QByteArray() << QByteArray();
         QTest::newRow("marca de largo desconocida") << QByteArray("NSString\x01\x94\x84\x01+\x83hola") << QByteArray();
