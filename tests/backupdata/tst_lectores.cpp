@@ -4,6 +4,9 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "backupdata/search/BuscadorGlobal.h"
+#include "backupdata/viewers/TablaCsv.h"
+#include "ui/CuentaDatos.h"
 
 #include <QDir>
 #include <QFile>
@@ -774,12 +777,12 @@ private Q_SLOTS:
                     "INSERT INTO ABMultiValue VALUES (3, 1, 4, 1, 'ana@example.com')"})
             << nada << "Contactos.csv"
             << QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\n"
-                          ";;Taller Sur;\n"
-                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;+34600\n"
-                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;+34611\n"
-                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;ana@example.com\n"
+                          ";;\"Taller\nSur\";\n"
+                          "Ana;Garc\xc3\xad" "a;\"Bar;Pepe\";+34600\n"
+                          "Ana;Garc\xc3\xad" "a;\"Bar;Pepe\";+34611\n"
+                          "Ana;Garc\xc3\xad" "a;\"Bar;Pepe\";ana@example.com\n"
                           "Ana;Garc\xc3\xad" "a;;\n"
-                          "Ana;P\xc3\xa9rez,Ana;;\n")
+                          "Ana;\"P\xc3\xa9rez;Ana\";;\n")
             << "Contactos: 3 personas (Contactos.csv)";
         QTest::newRow("contactos solo en el wal")
             << "contactos" << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos
@@ -796,7 +799,7 @@ private Q_SLOTS:
             << QByteArray("N\xc3\xbamero;Fecha;Sentido;Duraci\xc3\xb3n (segundos)\n"
                           ";02/07/2024 10:00;Entrante;0\n"
                           "+34600;03/01/2024 19:40;Saliente;12\n"
-                          "a,b c;;Entrante;0\n")
+                          "\"a;b\nc\";;Entrante;0\n")
             << "Llamadas: 3 registradas (Llamadas.csv)";
         QTest::newRow("notas")
             << "notas" << "NoteStore.sqlite"
@@ -817,7 +820,7 @@ private Q_SLOTS:
                     "INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (3, NULL, 726000000, NULL, 726000000, NULL)"})
             << nada << "Calendario.csv"
             << QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n"
-                          "Cena, viernes;02/07/2024 10:00;02/07/2024 11:00;\n"
+                          "\"Cena;\nviernes\";02/07/2024 10:00;02/07/2024 11:00;\n"
                           "Dentista;03/01/2024 19:40;;\n")
             << "Calendario: 2 citas (Calendario.csv)";
         QTest::newRow("recordatorios")
@@ -855,8 +858,8 @@ private Q_SLOTS:
                     "INSERT INTO history_visits VALUES (2, 1, 741600000, NULL)"})
             << nada << "Safari - historial.csv"
             << QByteArray("Fecha;T\xc3\xadtulo;Direcci\xc3\xb3n\n"
-                          "02/07/2024 10:00;;https://a.example/?q=1,2\n"
-                          "03/01/2024 19:40;Uno, dos;https://a.example/?q=1,2\n")
+                          "02/07/2024 10:00;;\"https://a.example/?q=1;2\"\n"
+                          "03/01/2024 19:40;\"Uno;\ndos\";\"https://a.example/?q=1;2\"\n")
             << "Safari: historial (2 visitas)";
         QTest::newRow("salud")
             << "salud" << "healthdb_secure.sqlite"
@@ -914,7 +917,7 @@ private Q_SLOTS:
         QVERIFY(Extraccion::contactos(copia(), datos()));
         QCOMPARE(leer(enDatos(QStringLiteral("Contactos.csv"))),
                  QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\n"
-                            "'=HYPERLINK(\"http://x\");'@Gil;'-Taller;+34 600 111 222\n"
+                            "\"'=HYPERLINK(\"\"http://x\"\")\";'@Gil;'-Taller;+34 600 111 222\n"
                             "Ana;Zeta;;'+cmd|x\n"));
         QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata")),
                                      con(CopiaDePrueba::kLlamadas,
@@ -932,6 +935,43 @@ private Q_SLOTS:
         QVERIFY(Extraccion::calendario(copia(), datos()));
         QCOMPARE(leer(enDatos(QStringLiteral("Calendario.csv"))),
                  QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n'=1+1;03/01/2024 19:40;03/01/2024 20:40;\n"));
+    }
+
+    // A value holding ";", quotes or line breaks comes back whole wherever the
+    // extraction's CSV files are read: the table viewer, the counts and the
+    // search.
+    void csvSeLeeComoSeEscribio()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")),
+            con(CopiaDePrueba::kContactos,
+                {"INSERT INTO ABPerson VALUES (1, '\"Pepe\" P\u00e9rez', 'L\u00f3pez; Garc\u00eda', NULL)",
+                 "INSERT INTO ABPerson VALUES (2, 'Ana', 'Gil', 'Taller' || char(10) || 'Sur')",
+                 "INSERT INTO ABPerson VALUES (3, 'Eva', 'Sanz', '\"')",
+                 "INSERT INTO ABMultiValue VALUES (1, 1, 3, 1, '+34 600 111 222')",
+                 "INSERT INTO ABMultiValue VALUES (2, 2, 4, 1, 'ana@example.com')",
+                 "INSERT INTO ABMultiValue VALUES (3, 3, 4, 1, ';')"})));
+        QVERIFY(Extraccion::contactos(copia(), datos()));
+        const QString fichero = enDatos(CarpetaDatos::kContactos);
+
+        const TablaCsv tabla = TablaCsv::leer(QString::fromUtf8(leer(fichero)));
+        QCOMPARE(tabla.cabecera, (QStringList{"Nombre", "Apellidos", "Empresa", "Tel\u00e9fono o correo"}));
+        const QList<QStringList> esperadas = {
+            {"Ana", "Gil", "Taller\nSur", "ana@example.com"},
+            {"\"Pepe\" P\u00e9rez", "L\u00f3pez; Garc\u00eda", "", "+34 600 111 222"},
+            {"Eva", "Sanz", "\"", ";"},
+        };
+        QCOMPARE(tabla.filas, esperadas);
+        QCOMPARE(CuentaDatos::filas(datos(), CarpetaDatos::kContactos), 3);
+
+        const QList<ResultadoGlobal> hallados = BuscadorGlobal::buscarEn(QStringLiteral("l\u00f3pez; garc\u00eda"), datos(), QString());
+        QCOMPARE(hallados.size(), 1);
+        QCOMPARE(hallados.first().titulo, QStringLiteral("\"Pepe\" P\u00e9rez"));
+        QCOMPARE(hallados.first().extracto,
+                 QStringLiteral("\"Pepe\" P\u00e9rez \u00b7 L\u00f3pez; Garc\u00eda \u00b7 +34 600 111 222"));
+        const QList<ResultadoGlobal> taller = BuscadorGlobal::buscarEn(QStringLiteral("Taller"), datos(), QString());
+        QCOMPARE(taller.size(), 1);
+        QCOMPARE(taller.first().extracto, QStringLiteral("Ana \u00b7 Gil \u00b7 Taller\nSur \u00b7 ana@example.com"));
     }
 
     void otros()
