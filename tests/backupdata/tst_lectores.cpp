@@ -88,12 +88,17 @@ class PruebaLectores : public QObject
     QString datos() const { return banco->raiz() + QStringLiteral("/Mis datos"); }
     QString enCopia(const QString &r) const { return copia() + QLatin1Char('/') + r; }
     QString enDatos(const QString &r) const { return datos() + QLatin1Char('/') + r; }
+    // Every file written below the folder, hidden ones too, save the list of
+    // chat files a reading keeps beside them (tst_relevo looks at that).
     QStringList todoEn(const QString &carpeta) const
     {
         QStringList r;
         QDirIterator it(carpeta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            r << QDir(carpeta).relativeFilePath(it.next());
+        while (it.hasNext()) {
+            const QString ruta = it.next();
+            if (it.fileName() != QLatin1String(".brezal-escritos"))
+                r << QDir(carpeta).relativeFilePath(ruta);
+        }
         r.sort();
         return r;
     }
@@ -1062,15 +1067,21 @@ private Q_SLOTS:
         QCOMPARE(porNombre().value(lector)(copia(), datos()), Opcional());
     }
 
-    void chatQueNoSePuedeEscribirNoCuenta()
+    // Something of the person's under a chat's name (here a folder) stays as
+    // it is; the chat is written beside it under the next free name.
+    void chatConElNombreDeAlgoAjeno()
     {
         QVERIFY(CopiaDePrueba::crear(
             enCopia(QStringLiteral("sms.db")),
             con(CopiaDePrueba::kMensajes, {"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana', 'SMS'), (2, 'luis', 'SMS')",
                                            "INSERT INTO message (text, handle_id, date) VALUES ('a', 1, 1), ('b', 2, 1), ('c', 2, 2)"})));
-        QVERIFY(QDir().mkpath(enDatos(QStringLiteral("Mensajes/luis.txt"))));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/luis.txt/mío")), "mío"));
         QCOMPARE(Extraccion::mensajes(copia(), datos()),
-                 Opcional(QStringLiteral("Mensajes: 1 en 1 conversaciones (carpeta Mensajes)")));
+                 Opcional(QStringLiteral("Mensajes: 3 en 2 conversaciones (carpeta Mensajes)")));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("Mensajes"))), (QStringList{"ana.txt", "luis (2).txt", "luis.txt/mío"}));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/luis.txt/mío"))), QByteArray("mío"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/luis (2).txt"))),
+                 QByteArray("[01/01/2001 01:00] luis: b\n[01/01/2001 01:00] luis: c"));
     }
 
     // --- Voice memos and voicemail ------------------------------------------
