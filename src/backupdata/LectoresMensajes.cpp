@@ -241,18 +241,20 @@ private:
     std::vector<std::pair<qint64, qint64>> pares;
 };
 
-} // namespace
-
-namespace Extraccion {
-
 // The conversations of the Messages database. Each message belongs to its
 // chat (a message sent from the iPhone often names no handle at all): a 1:1
 // chat is named after the other party's handle, as the handle alone named it
 // before; a group after its own name, else its participants. A message no
 // chat holds goes by its handle, or to "Desconocido".
-QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDelMensaje)
+QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDelMensaje = QByteArrayLiteral(
+                                  "(SELECT MIN(j.chat_id) FROM chat_message_join j WHERE j.message_id = m.ROWID)"))
 {
-    const QByteArray cuerpo = "IFNULL(m.text,''), " + columnaOpcional(base, "message", "m", "attributedBody");
+    using Extraccion::columnaOpcional;
+    using Extraccion::hayTabla;
+    // The archived string is read only where there is no plain text: the
+    // rows are sorted whole, and most rows of a recent iPhone carry both.
+    const QByteArray cuerpo = "IFNULL(m.text,''), CASE WHEN m.text IS NULL OR m.text = '' THEN "
+                              + columnaOpcional(base, "message", "m", "attributedBody") + " END";
     const QByteArray donde = " WHERE (m.text IS NOT NULL AND m.text <> '') OR " + columnaOpcional(base, "message", "m", "attributedBody")
                              + " IS NOT NULL ORDER BY 1, m.date";
     if (!hayTabla(base, "chat") || !hayTabla(base, "chat_message_join")) {
@@ -291,6 +293,10 @@ QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDel
              "LEFT JOIN handle h ON h.ROWID = m.handle_id"
            + donde;
 }
+
+} // namespace
+
+namespace Extraccion {
 
 std::optional<QString> mensajes(const QString &desde, const QString &a)
 {
