@@ -1,13 +1,19 @@
-// How fast an extraction turns a backup into "Mis datos": every reader on a
-// backup that holds every database, with a Messages database of 1,000,000
-// messages in 5,000 conversations, a tenth of them groups (one message in
-// ten kept, as from iOS 16 on, only as an archived attributed string). The messages reader is then timed
-// against the sqlite3 command-line tool writing the rows of the reader's own
-// query to CSV, by the clock and by processor time.
+// How fast an extraction turns a backup into "Mis datos". First every reader
+// once, on a backup that holds every database. Then the messages reader
+// alone against what a person would run to get the same rows out: a plain
+// `sqlite3 -readonly` CSV export of the tables it reads (message, chat,
+// chat_message_join, chat_handle_join, handle), in interleaved rounds, by the
+// clock and by processor time. The Messages database is shaped as a
+// person's: 1,000,000 messages in 2,989 chats of very different sizes (the
+// largest some 69,000 messages, the smallest about 110), a tenth of them
+// groups, everyday Spanish text with accents and emoji, one message in ten
+// kept only as an archived attributed string, one in a thousand in no chat.
 
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 #include "platform/Entorno.h"
+
+#include "Medidas.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +33,7 @@
 namespace {
 
 constexpr int kMensajes = 1000000;
-constexpr int kChats = 5000;
+constexpr int kVueltas = 5;
 
 bool crear(const QString &ruta, const QString &sql)
 {
@@ -51,70 +57,46 @@ QString serie(int n)
     return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(n);
 }
 
+// The Messages database, as an iPhone keeps it (its tables, columns and
+// indexes): the chat of message i drawn so that a few chats hold most
+// messages, its text made of one to three everyday sentences.
+const char *const kMensajesSql =
+    "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT, service TEXT NOT NULL, uncanonicalized_id TEXT, person_centric_id TEXT, UNIQUE (id, service)); "
+    "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT, replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, country TEXT, attributedBody BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, service TEXT, account TEXT, account_guid TEXT, error INTEGER DEFAULT 0, date INTEGER, date_read INTEGER, date_delivered INTEGER, is_delivered INTEGER DEFAULT 0, is_finished INTEGER DEFAULT 0, is_emote INTEGER DEFAULT 0, is_from_me INTEGER DEFAULT 0, is_empty INTEGER DEFAULT 0, is_read INTEGER DEFAULT 0, cache_has_attachments INTEGER DEFAULT 0, item_type INTEGER DEFAULT 0, group_title TEXT, associated_message_guid TEXT, associated_message_type INTEGER DEFAULT 0, thread_originator_guid TEXT); "
+    "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, style INTEGER, state INTEGER, account_id TEXT, properties BLOB, chat_identifier TEXT, service_name TEXT, room_name TEXT, account_login TEXT, is_archived INTEGER DEFAULT 0, last_addressed_handle TEXT, display_name TEXT, group_id TEXT); "
+    "CREATE TABLE chat_handle_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, handle_id INTEGER REFERENCES handle (ROWID) ON DELETE CASCADE, UNIQUE(chat_id, handle_id)); "
+    "CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, message_date INTEGER DEFAULT 0, PRIMARY KEY (chat_id, message_id)); "
+    "CREATE TEMP TABLE frases (n INTEGER PRIMARY KEY, t TEXT); "
+    "INSERT INTO frases (t) VALUES ('¿Quedamos mañana a las ocho?'), ('Vale, nos vemos allí 😊'), ('Ya estoy en casa'), ('¿Qué tal el día? 🙂'), ('Mañana no puedo, lo siento'), ('He comprado el pan y la leche'), ('Llámame cuando puedas 📞'), ('¡Feliz cumpleaños! 🎉🎂'), ('Está lloviendo muchísimo ☔'), ('Te echo de menos ❤️'), ('El tren llega con retraso 🚆'), ('Acuérdate de la reunión del jueves'), ('Perfecto 👍'), ('Jajaja 😂😂'), ('Buenos días ☀️'), ('Buenas noches, descansa 🌙'), ('Ya he salido del trabajo'), ('Voy de camino, llego en diez minutos'), ('¿Has visto el partido? ⚽'), ('Gracias por todo 🙏'), ('La cena está lista 🍝'), ('No encuentro las llaves 🔑'), ('Mira esta foto 📷'), ('Estoy en el médico, luego te cuento'), ('¿Cuánto costó al final?'), ('Me parece genial, adelante'), ('Hace un frío tremendo ❄️'), ('Recoge a los niños a las cinco, por favor'), ('Te mando la dirección ahora'), ('Qué pasada de concierto 🎶'), ('Ánimo con el examen 💪'), ('He reservado mesa para cuatro'), ('El fin de semana vamos a la playa 🏖️'), ('Ayer fue un día larguísimo'), ('Pásame el número de Begoña'), ('Sí'), ('No'), ('Ok'), ('Un abrazo muy fuerte 🤗'), ('Avísame cuando llegues'); "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2989) "
+    "INSERT INTO handle (ROWID, id, service) SELECT i, CASE WHEN i % 7 = 0 THEN 'persona' || i || '@correo.es' ELSE '+346' || printf('%08d', i * 7919 % 100000000) END, CASE WHEN i % 3 = 0 THEN 'SMS' ELSE 'iMessage' END FROM n; "
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2989) "
+    "INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name, display_name) SELECT i, 'iMessage;-;' || i, CASE WHEN i % 10 = 0 THEN 43 ELSE 45 END, CASE WHEN i % 10 = 0 THEN 'chat' || (100000000 + i) ELSE (SELECT id FROM handle WHERE ROWID = i) END, 'iMessage', CASE WHEN i % 20 = 0 THEN 'Familia ' || i || ' 👨‍👩‍👧' WHEN i % 10 = 0 THEN '' END FROM n; "
+    "INSERT INTO chat_handle_join SELECT ROWID, ROWID FROM chat; "
+    "INSERT OR IGNORE INTO chat_handle_join SELECT ROWID, 1 + (ROWID * 31) % 2989 FROM chat WHERE ROWID % 10 = 0; "
+    "INSERT OR IGNORE INTO chat_handle_join SELECT ROWID, 1 + (ROWID * 57) % 2989 FROM chat WHERE ROWID % 10 = 0; "
+    "INSERT OR IGNORE INTO chat_handle_join SELECT ROWID, 1 + (ROWID * 97) % 2989 FROM chat WHERE ROWID % 20 = 0; "
+    "CREATE TEMP TABLE reparto AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
+    "SELECT i, 1 + CAST(2989 * ((i * 2654435761) % 4294967296) / 4294967296.0 * ((i * 2654435761) % 4294967296) / 4294967296.0 * ((i * 2654435761) % 4294967296) / 4294967296.0 AS INTEGER) AS chat FROM n; "
+    "INSERT INTO message (ROWID, guid, text, handle_id, attributedBody, service, account, date, date_read, date_delivered, is_delivered, is_finished, is_from_me, is_read) "
+    "SELECT i, printf('%08X-%04X-%04X-%04X-%012X', i * 2654435761 % 4294967296, i % 65536, (i * 7) % 65536, (i * 13) % 65536, i * 40503), "
+    " CASE WHEN i % 10 = 0 THEN NULL WHEN i % 5 = 1 THEN a.t || ' ' || b.t WHEN i % 5 = 2 THEN a.t || ' ' || b.t || ' ' || c.t ELSE a.t END, "
+    " CASE WHEN i % 2 = 1 AND i % 8 = 1 THEN 0 WHEN r.chat % 10 = 0 THEN CASE i % 3 WHEN 0 THEN r.chat WHEN 1 THEN 1 + (r.chat * 31) % 2989 ELSE 1 + (r.chat * 57) % 2989 END ELSE r.chat END, "
+    " CASE WHEN i % 10 = 0 THEN x'040b73747265616d747970656481e803840140848484124e5341747472696275746564537472696e67008484084e534f626a656374008592848484084e53537472696e67019484012b' || CAST(char(length(CAST(a.t || ' (' || i || ')' AS BLOB))) AS BLOB) || CAST(a.t || ' (' || i || ')' AS BLOB) || x'8684026949010192848484084e5344696374696f6e6172790094840169018692' END, "
+    " CASE WHEN i % 3 = 0 THEN 'SMS' ELSE 'iMessage' END, 'E:ana@correo.es', "
+    " 600000000000000000 + i * 60000000000, 600000000000000000 + i * 60000000000 + 5000000000, 600000000000000000 + i * 60000000000 + 1000000000, 1, 1, i % 2, 1 "
+    "FROM reparto r JOIN frases a ON a.n = 1 + i % 40 JOIN frases b ON b.n = 1 + (i * 7) % 40 JOIN frases c ON c.n = 1 + (i * 13) % 40; "
+    "INSERT INTO chat_message_join SELECT chat, i, 600000000000000000 + i * 60000000000 FROM reparto WHERE i % 1000 <> 0; "
+    "CREATE INDEX chat_handle_join_idx_handle_id ON chat_handle_join(handle_id); "
+    "CREATE INDEX chat_message_join_idx_message_id_only ON chat_message_join(message_id); "
+    "CREATE INDEX chat_message_join_idx_message_date_id_chat_id ON chat_message_join(chat_id, message_date, message_id); "
+    "CREATE INDEX message_idx_handle ON message(handle_id, date); "
+    "CREATE INDEX message_idx_date ON message(date); "
+    "CREATE INDEX message_idx_is_read ON message(is_read, is_from_me, item_type); ";
+
 bool crearCopia(const QString &c)
 {
-    bool bien = crear(
-        c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
-        QStringLiteral(
-            "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT, "
-            "service TEXT NOT NULL, uncanonicalized_id TEXT, person_centric_id TEXT, UNIQUE (id, service));"
-            "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE, text TEXT, "
-            "handle_id INTEGER DEFAULT 0, attributedBody BLOB, date INTEGER, is_from_me INTEGER DEFAULT 0, "
-            "cache_has_attachments INTEGER DEFAULT 0);"
-            "%2 INSERT INTO handle (ROWID, id, service) SELECT i, '+346' || printf('%08d', i), 'SMS' FROM n;"
-            "%3 INSERT INTO message (guid, text, handle_id, attributedBody, date, is_from_me) "
-            "SELECT 'g' || i, CASE WHEN i % 10 = 0 THEN NULL ELSE t END, 1 + (i * 7919) % %1, "
-            "CASE WHEN i % 10 = 0 THEN x'00' END, "
-            "700000000000000000 + i * 60000000000, i % 2 "
-            "FROM (SELECT i, 'Mensaje de prueba número ' || i || ', con algo de texto como los de verdad' AS t FROM n)")
-            .arg(kChats)
-            .arg(serie(kChats), serie(kMensajes)));
-    if (!bien)
-        return false;
-    // The chats as an iPhone keeps them, with its indexes: one in ten a group
-    // (three or four people, half of them named), the rest 1:1 with the
-    // handle; half of what the person sent names no handle; one message in a
-    // thousand in no chat at all.
-    bien = crear(c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
-                 QStringLiteral(
-                     "CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, "
-                     "style INTEGER, state INTEGER, account_id TEXT, properties BLOB, chat_identifier TEXT, "
-                     "service_name TEXT, room_name TEXT, account_login TEXT, is_archived INTEGER DEFAULT 0, "
-                     "last_addressed_handle TEXT, display_name TEXT, group_id TEXT);"
-                     "CREATE TABLE chat_handle_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
-                     "handle_id INTEGER REFERENCES handle (ROWID) ON DELETE CASCADE, UNIQUE(chat_id, handle_id));"
-                     "CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, "
-                     "message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, message_date INTEGER DEFAULT 0, "
-                     "PRIMARY KEY (chat_id, message_id));"
-                     "CREATE INDEX chat_handle_join_idx_handle_id ON chat_handle_join(handle_id);"
-                     "CREATE INDEX chat_message_join_idx_message_id_only ON chat_message_join(message_id);"
-                     "CREATE INDEX chat_message_join_idx_message_date_id_chat_id ON chat_message_join(chat_id, "
-                     "message_date, message_id);"
-                     "CREATE INDEX message_idx_handle ON message(handle_id, date);"
-                     "%1 INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name, display_name) "
-                     "SELECT i, 'SMS;-;' || i, CASE WHEN i % 10 = 0 THEN 43 ELSE 45 END, "
-                     "CASE WHEN i % 10 = 0 THEN 'chat' || (100000000 + i) ELSE '+346' || printf('%08d', i) END, "
-                     "'SMS', CASE WHEN i % 20 = 0 THEN 'Grupo ' || i END FROM n;"
-                     "%1 INSERT INTO chat_handle_join SELECT i, i FROM n;"
-                     "%1 INSERT OR IGNORE INTO chat_handle_join SELECT i, 1 + (i * 31) % %2 FROM n WHERE i % 10 = 0;"
-                     "%1 INSERT OR IGNORE INTO chat_handle_join SELECT i, 1 + (i * 57) % %2 FROM n WHERE i % 20 = 0;"
-                     "INSERT INTO chat_message_join SELECT handle_id, ROWID, date FROM message WHERE ROWID % 1000 <> 0;"
-                     "UPDATE message SET handle_id = 0 WHERE is_from_me = 1 AND ROWID % 4 = 1")
-                     .arg(serie(kChats))
-                     .arg(kChats));
-    if (!bien)
-        return false;
-    // SQLite builds the blob from its parts: header, length byte, text, tail.
-    bien = bien && crear(c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
-                         QStringLiteral("UPDATE message SET attributedBody = "
-                                        "x'040b73747265616d747970656481e803840140848484124e5341747472696275746564537472"
-                                        "696e67008484084e534f626a656374008592848484084e53537472696e67019484012b'"
-                                        " WHERE attributedBody IS NOT NULL"));
-    bien = bien && crear(c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
-                         QStringLiteral("UPDATE message SET attributedBody = attributedBody || "
-                                        "CAST(char(length(CAST(t AS BLOB))) || t AS BLOB) || x'8684026949010192' FROM "
-                                        "(SELECT ROWID AS r, 'Mensaje de prueba número ' || ROWID || ', archivado' AS t "
-                                        "FROM message WHERE attributedBody IS NOT NULL) WHERE ROWID = r"));
+    bool bien = crear(c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"), QString::fromUtf8(kMensajesSql));
     bien = bien && crear(
         c + QStringLiteral("/AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"),
         QStringLiteral("CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, ZCONTACTJID VARCHAR, ZPARTNERNAME VARCHAR);"
@@ -196,6 +178,18 @@ double procesador()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+// The system's load over the last minute.
+double carga()
+{
+    double uno = 0;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &uno) != 1)
+            uno = 0;
+        std::fclose(f);
+    }
+    return uno;
+}
+
 double procesadorHijos()
 {
     rusage r{};
@@ -211,8 +205,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     if (!dir.isValid())
         return 1;
-    Entorno::ponerTemporalPrivado(dir.filePath(QStringLiteral("privado")));
-    Entorno::ponerTemporalEnDisco(dir.filePath(QStringLiteral("trabajo")));
+    Medidas::aislar(dir.path());
     const QString desde = dir.filePath(QStringLiteral("copia"));
     const QString a = dir.filePath(QStringLiteral("Mis datos"));
     if (!crearCopia(desde))
@@ -244,47 +237,57 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The messages reader alone, against the sqlite3 tool on the same rows.
-    QDir(a + QStringLiteral("/Mensajes")).removeRecursively();
-    reloj.restart();
-    cpu = procesador();
-    const auto resumen = Extraccion::mensajes(desde, a);
-    const double segundos = double(reloj.nsecsElapsed()) / 1e9;
-    const double segundosCpu = procesador() - cpu;
-    if (!resumen) {
-        std::fprintf(stderr, "El lector de mensajes no devolvió nada\n");
-        return 1;
-    }
-    std::printf("%s: %.2f s, %.2f s de procesador (%lld mensajes/s)\n", qPrintable(*resumen), segundos, segundosCpu,
-                static_cast<long long>(double(kMensajes) / segundos));
-
+    // The messages reader alone, against a plain export of the same tables,
+    // in turns, each reading written over the last as a new extraction is.
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (sqlite3.isEmpty()) {
-        std::printf("%lld mensajes/s (sin la herramienta sqlite3 no hay comparación)\n",
-                    static_cast<long long>(double(kMensajes) / segundos));
-        return 0;
-    }
-    QProcess peer;
-    peer.setStandardOutputFile(dir.filePath(QStringLiteral("sqlite3.csv")));
-    const double cpuHijos = procesadorHijos();
-    reloj.restart();
-    const QString sms = desde + QStringLiteral("/HomeDomain/Library/SMS/sms.db");
-    const QByteArray consulta = Extraccion::consultaDeMensajes(Extraccion::abrirPublico(sms));
-    peer.start(sqlite3, {QStringLiteral("-readonly"), QStringLiteral("-csv"), sms, QString::fromUtf8(consulta)});
-    if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
-        std::fprintf(stderr, "sqlite3 falló: %s\n", peer.readAllStandardError().constData());
+        std::fprintf(stderr, "Sin la herramienta sqlite3 no hay comparación\n");
         return 1;
     }
-    const double peerSegundos = double(reloj.nsecsElapsed()) / 1e9;
-    const double peerCpu = procesadorHijos() - cpuHijos;
-    std::printf("sqlite3 -csv, las mismas filas: %.2f s, %.2f s de procesador (%lld bytes)\n", peerSegundos, peerCpu,
-                static_cast<long long>(QFileInfo(dir.filePath(QStringLiteral("sqlite3.csv"))).size()));
-    rusage uso{};
-    getrusage(RUSAGE_SELF, &uso);
-    std::printf("%.2f veces el tiempo de sqlite3 (reloj; %.2f por tiempo de procesador), %lld mensajes/s; la página "
-                "de conversaciones, %.2f veces el lector de mensajes (meta: 1.5 como mucho); %ld MB de memoria como "
-                "mucho en todo el proceso; sin hilo de ventana\n",
-                segundos / peerSegundos, segundosCpu / peerCpu, static_cast<long long>(double(kMensajes) / segundos),
-                pagina / segundos, uso.ru_maxrss / 1024);
+    const QString sms = desde + QStringLiteral("/HomeDomain/Library/SMS/sms.db");
+    const QString exportacion = dir.filePath(QStringLiteral("sqlite3.csv"));
+    const double cargaAntes = carga();
+    QList<double> reloj1, cpu1;
+    qint64 bytesPeer = 0;
+    for (int vuelta = 0; vuelta < kVueltas; ++vuelta) {
+        reloj.restart();
+        cpu = procesador();
+        const auto resumen = Extraccion::mensajes(desde, a);
+        const double segundos = double(reloj.nsecsElapsed()) / 1e9;
+        const double segundosCpu = procesador() - cpu;
+        if (!resumen) {
+            std::fprintf(stderr, "El lector de mensajes no devolvió nada\n");
+            return 1;
+        }
+
+        QProcess peer;
+        peer.setStandardOutputFile(exportacion);
+        const double cpuHijos = procesadorHijos();
+        reloj.restart();
+        peer.start(sqlite3, {QStringLiteral("-readonly"), QStringLiteral("-csv"), sms,
+                             QStringLiteral("SELECT * FROM message; SELECT * FROM chat; SELECT * FROM chat_message_join; "
+                                            "SELECT * FROM chat_handle_join; SELECT * FROM handle;")});
+        if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
+            std::fprintf(stderr, "sqlite3 falló: %s\n", peer.readAllStandardError().constData());
+            return 1;
+        }
+        const double peerSegundos = double(reloj.nsecsElapsed()) / 1e9;
+        const double peerCpu = procesadorHijos() - cpuHijos;
+        bytesPeer = QFileInfo(exportacion).size();
+        std::printf("vuelta %d: %s: %.2f s (%.2f s de procesador); exportación llana: %.2f s (%.2f s)\n", vuelta + 1,
+                    qPrintable(*resumen), segundos, segundosCpu, peerSegundos, peerCpu);
+        reloj1 << segundos / peerSegundos;
+        cpu1 << segundosCpu / peerCpu;
+    }
+    const double cargaDespues = carga();
+    const Medidas::MinMediana porReloj = Medidas::minMediana(reloj1);
+    const Medidas::MinMediana porCpu = Medidas::minMediana(cpu1);
+    std::printf("La exportación llana escribe %lld bytes; la página de conversaciones tardó %.2f s\n",
+                static_cast<long long>(bytesPeer), pagina);
+    std::printf("%.2f veces una exportación llana con sqlite3 -readonly -csv de las mismas tablas (mínimo por reloj; "
+                "mediana %.2f; por procesador %.2f/%.2f), %d vueltas, carga %.1f antes y %.1f después, %lld MB de "
+                "memoria como mucho en todo el proceso\n",
+                porReloj.minimo, porReloj.mediana, porCpu.minimo, porCpu.mediana, kVueltas, cargaAntes, cargaDespues,
+                static_cast<long long>(Medidas::picoMB()));
     return 0;
 }

@@ -101,23 +101,13 @@ LineaLeida leerLinea(QStringView linea)
     return leida;
 }
 
-QString campo(const QString &valor)
-{
-    QString limpio = valor;
-    limpio.replace(QLatin1Char(';'), QLatin1Char(','));
-    limpio.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    limpio.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    limpio.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return limpio;
-}
-
 QString lineaCsv(const QStringList &campos)
 {
     QString linea;
     for (qsizetype i = 0; i < campos.size(); ++i) {
         if (i > 0)
             linea += QLatin1Char(';');
-        linea += Texto::celdaSinFormula(campos.at(i));
+        linea += Texto::campoCSV(campos.at(i));
     }
     return linea + QLatin1Char('\n');
 }

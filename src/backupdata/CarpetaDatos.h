@@ -8,8 +8,9 @@
 // The "Mis datos" folder that an extraction leaves: the names of its files
 // and folders, and the line formats that its writers produce and its readers
 // read back. Every text file is UTF-8 without a byte-order mark, with lines
-// ended by a line feed alone; CSV files have one header line, ";" between
-// fields and nothing quoted.
+// ended by a line feed alone; CSV files have one header line and ";" between
+// fields, a field quoted (its quotes doubled) when it holds ";", a quote or a
+// line break, so that every value reads back as it was.
 namespace CarpetaDatos {
 
 inline const QString kMensajes = QStringLiteral("Mensajes");
@@ -70,11 +71,8 @@ struct LineaLeida
 };
 LineaLeida leerLinea(QStringView linea);
 
-// A CSV field that may hold ";" and line breaks: ";" becomes "," and each line
-// break (LF, CR or CRLF) one blank, so that a record is always one line.
-QString campo(const QString &valor);
-// One CSV line: the fields, each kept from running as a formula
-// (Texto::celdaSinFormula), joined by ";" and a line feed.
+// One CSV record: the fields as Texto::campoCSV writes them (kept from
+// running as formulas, quoted where needed), joined by ";", and a line feed.
 QString lineaCsv(const QStringList &campos);
 
 // A note's block after its "── ": a line of it, past the first, that would

@@ -689,23 +689,35 @@ QByteArray textoArchivado(const QByteArray &archivo)
     } else {
         return {};
     }
-    // A blob cut short (a message saved half-way, a damaged page) still
-    // holds the text up to where it ends: that much is read, with a
-    // character cut in the middle left out.
-    if (largo > quint64(fin - i)) {
-        qsizetype hasta = fin;
-        qsizetype inicio = hasta;
-        while (inicio > i && (p[inicio - 1] & 0xc0) == 0x80)
-            --inicio;
-        if (inicio > i) {
-            const unsigned char c = p[inicio - 1];
-            const qsizetype necesita = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-            if (hasta - (inicio - 1) < necesita)
-                hasta = inicio - 1;
+    // The string ends where its length says, or earlier at the first byte
+    // that is not text: a length that runs past the string (a damaged or
+    // half-saved blob) would otherwise show the rest of the archive, its
+    // markers and class names, as words. A character cut in the middle is
+    // left out.
+    const qsizetype hasta = largo > quint64(fin - i) ? fin : i + qsizetype(largo);
+    qsizetype j = i;
+    while (j < hasta) {
+        const unsigned char c = p[j];
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                break;
+            ++j;
+            continue;
         }
-        return archivo.mid(i, hasta - i);
+        const int siguen = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : -1;
+        if (siguen < 0 || hasta - j <= siguen)
+            break;
+        bool entero = true;
+        for (int k = 1; k <= siguen && entero; ++k)
+            entero = (p[j + k] & 0xc0) == 0x80;
+        // Overlong forms, surrogates and what lies past U+10FFFF.
+        const unsigned char d = p[j + 1];
+        if (!entero || (c == 0xe0 && d < 0xa0) || (c == 0xed && d > 0x9f) || (c == 0xf0 && d < 0x90)
+            || (c == 0xf4 && d > 0x8f))
+            break;
+        j += siguen + 1;
     }
-    return archivo.mid(i, qsizetype(largo));
+    return archivo.mid(i, j - i);
 }
 
 }

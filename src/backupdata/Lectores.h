@@ -19,12 +19,6 @@ using Lector = std::optional<QString> (*)(const QString &desde, const QString &a
 
 // Messages and WhatsApp chats, one text file per chat key.
 std::optional<QString> mensajes(const QString &desde, const QString &a);
-// The query of the messages reader on that Messages database, each message's
-// chat found by the given SQL expression (by default a search of the join
-// table; the reader puts a faster lookup of its own in its place).
-QByteArray consultaDeMensajes(const BaseDeDatos &base,
-                              const QByteArray &chatDelMensaje = QByteArrayLiteral(
-                                  "(SELECT MIN(j.chat_id) FROM chat_message_join j WHERE j.message_id = m.ROWID)"));
 // Chats, and a copy of WhatsApp's media; one or two lines in one text.
 std::optional<QString> whatsapp(const QString &desde, const QString &a);
 

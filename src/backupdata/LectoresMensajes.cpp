@@ -1,4 +1,5 @@
 #include "backupdata/CarpetaDatos.h"
+#include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 #include "core/RutaSegura.h"
@@ -33,146 +34,6 @@ const QString kGrupoWhatsApp = QStringLiteral("AppDomainGroup-group.net.whatsapp
 const QString kGrupoBusiness = QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared");
 const QString kChatStorage = QStringLiteral("ChatStorage.sqlite");
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF).
-bool utf8Valido(const unsigned char *p, qsizetype n)
-{
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int siguen = 0;
-        unsigned minimo = 0;
-        unsigned valor = 0;
-        if (c >= 0xc2 && c <= 0xdf) {
-            siguen = 1, minimo = 0x80, valor = c & 0x1f;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            siguen = 2, minimo = 0x800, valor = c & 0x0f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            siguen = 3, minimo = 0x10000, valor = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i <= siguen)
-            return false;
-        for (int k = 1; k <= siguen; ++k) {
-            const unsigned char s = p[i + k];
-            if ((s & 0xc0) != 0x80)
-                return false;
-            valor = (valor << 6) | (s & 0x3f);
-        }
-        if (valor < minimo || valor > 0x10ffff || (valor >= 0xd800 && valor <= 0xdfff))
-            return false;
-        i += siguen + 1;
-    }
-    return true;
-}
-
-// Appends a stored text as the person will read it: bytes that are not UTF-8
-// become U+FFFD, as everywhere else, and NUL bytes, which no text file or
-// page should carry, are left out.
-void anadirTexto(QByteArray &a, const char *bytes, qsizetype n)
-{
-    if (n <= 0)
-        return;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
-    if (utf8Valido(p, n)) {
-        if (!std::memchr(bytes, 0, size_t(n))) {
-            a.append(bytes, n);
-            return;
-        }
-        for (qsizetype i = 0; i < n; ++i) {
-            if (bytes[i] != 0)
-                a.append(bytes[i]);
-        }
-        return;
-    }
-    QString texto = QString::fromUtf8(bytes, n);
-    texto.remove(QChar(u'\0'));
-    a.append(texto.toUtf8());
-}
-
-// The chat files of one reading: names made unique within the folder, and
-// what was written.
-class Escritor
-{
-public:
-    explicit Escritor(QString carpeta)
-        : carpeta(std::move(carpeta))
-    {
-    }
-
-    void escribir(const QByteArray &claveEnBytes, const QByteArray &texto, qint64 mensajes)
-    {
-        if (mensajes == 0 || !Extraccion::seguir())
-            return;
-        const QString clave = QString::fromUtf8(claveEnBytes);
-        const QString fichero = libre(CarpetaDatos::ficheroDeChat(clave));
-        QString porque;
-        if (Extraccion::escribirBytes(texto, carpeta + QLatin1Char('/') + fichero, &porque)) {
-            escritos += mensajes;
-            ++chats;
-        } else {
-            Extraccion::avisar(QStringLiteral("No pude guardar la conversación «") + clave + QStringLiteral("»: ")
-                               + porque);
-        }
-    }
-
-    qint64 escritos = 0;
-    qint64 chats = 0;
-
-private:
-    // Two chats whose names become the same file ("a/b" and "a-b") keep both:
-    // the second one's name gets " (2)", and so on.
-    QString libre(const QString &nombre)
-    {
-        QString elegido = nombre;
-        for (int n = 2; usados.contains(elegido); ++n)
-            elegido = CarpetaDatos::ficheroDeChat(CarpetaDatos::nombreDeChat(nombre), n);
-        usados.insert(elegido);
-        return elegido;
-    }
-
-    QString carpeta;
-    QSet<QString> usados;
-};
-
-// The placeholder iOS puts in a message's text where an attachment went.
-constexpr char kMarcaAdjunto[] = "\xef\xbf\xbc";
-constexpr qsizetype kLargoMarca = 3;
-
-// Appends a message's text with each attachment placeholder read as
-// "(adjunto)", set apart from the words around it by a blank.
-void anadirCuerpo(QByteArray &a, const char *bytes, qsizetype n)
-{
-    const char *fin = bytes + n;
-    const char *marca = n >= kLargoMarca ? static_cast<const char *>(memmem(bytes, size_t(n), kMarcaAdjunto, kLargoMarca))
-                                         : nullptr;
-    if (!marca) {
-        anadirTexto(a, bytes, n);
-        return;
-    }
-    QByteArray texto;
-    const char *p = bytes;
-    auto blanco = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
-    while (marca) {
-        texto.append(p, marca - p);
-        if (!texto.isEmpty() && !blanco(texto.back()))
-            texto += ' ';
-        texto += "(adjunto)";
-        p = marca + kLargoMarca;
-        if (p < fin && !blanco(*p))
-            texto += ' ';
-        marca = fin - p >= kLargoMarca ? static_cast<const char *>(memmem(p, size_t(fin - p), kMarcaAdjunto, kLargoMarca))
-                                       : nullptr;
-    }
-    texto.append(p, fin - p);
-    anadirTexto(a, texto.constData(), texto.size());
-}
-
 // What the fifth column of a chat query means when the text is empty.
 enum class SinTexto
 {
@@ -187,7 +48,12 @@ enum class SinTexto
 std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, const QByteArray &consulta,
                                                    SinTexto sinTexto, const QString &carpeta, QString *fallo)
 {
-    Escritor escritor(carpeta);
+    ChatsEnFicheros::Escritor escritor(carpeta);
+    QString porque;
+    if (!escritor.listo(&porque)) {
+        Extraccion::avisar(QStringLiteral("No pude guardar las conversaciones: ") + porque);
+        return std::pair<qint64, qint64>{0, 0};
+    }
     sqlite3_stmt *s = nullptr;
     if (sqlite3_prepare_v2(base.nativa(), consulta.constData(), int(consulta.size()), &s, nullptr) != SQLITE_OK) {
         *fallo = Extraccion::porQueNoSeLee(base);
@@ -202,7 +68,6 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
     QByteArray texto;
     qint64 mensajes = 0;
     bool primera = true;
-    char fecha[16];
     int paso = SQLITE_ROW;
     while ((paso = sqlite3_step(s)) == SQLITE_ROW) {
         const auto *c = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
@@ -246,35 +111,20 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
         if (mensajes > 0)
             texto += '\n';
         texto += '[';
-        bool conFecha = false;
-        switch (sqlite3_column_type(s, 1)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            conFecha = Extraccion::fechaAppleEn(sqlite3_column_double(s, 1), fecha);
-            if (conFecha)
-                texto.append(fecha, 16);
-            break;
-        case SQLITE_NULL:
-            break;
-        default:
-            texto += Extraccion::fechaApplePublica(
-                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
-                                           sqlite3_column_bytes(s, 1)))
-                         .toLatin1();
-        }
+        ChatsEnFicheros::anadirFecha(texto, s, 1);
         texto += "] ";
         const auto *yo = reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
         if (yo && sqlite3_column_bytes(s, 2) == 1 && yo[0] == '1')
             texto += "YO";
         else   // an empty sender, as a NULL one, says nothing
-            anadirTexto(texto, reinterpret_cast<const char *>(sqlite3_column_text(s, 6)), sqlite3_column_bytes(s, 6));
+            ChatsEnFicheros::anadirTexto(texto, reinterpret_cast<const char *>(sqlite3_column_text(s, 6)), sqlite3_column_bytes(s, 6));
         texto += ": ";
         if (conAdjunto)
             texto += kAdjunto;
         else if (sinTexto == SinTexto::Archivado)
-            anadirCuerpo(texto, cuerpo, nCuerpo);
+            ChatsEnFicheros::anadirCuerpo(texto, cuerpo, nCuerpo);
         else
-            anadirTexto(texto, cuerpo, nCuerpo);
+            ChatsEnFicheros::anadirTexto(texto, cuerpo, nCuerpo);
         ++mensajes;
     }
     sqlite3_finalize(s);
@@ -285,6 +135,8 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
         *fallo = Extraccion::porQueNoSeLee(base);
         return std::nullopt;
     }
+    if (!escritor.terminar())
+        return std::pair<qint64, qint64>{0, 0};
     return std::pair{escritor.escritos, escritor.chats};
 }
 
@@ -389,18 +241,20 @@ private:
     std::vector<std::pair<qint64, qint64>> pares;
 };
 
-} // namespace
-
-namespace Extraccion {
-
 // The conversations of the Messages database. Each message belongs to its
 // chat (a message sent from the iPhone often names no handle at all): a 1:1
 // chat is named after the other party's handle, as the handle alone named it
 // before; a group after its own name, else its participants. A message no
 // chat holds goes by its handle, or to "Desconocido".
-QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDelMensaje)
+QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDelMensaje = QByteArrayLiteral(
+                                  "(SELECT MIN(j.chat_id) FROM chat_message_join j WHERE j.message_id = m.ROWID)"))
 {
-    const QByteArray cuerpo = "IFNULL(m.text,''), " + columnaOpcional(base, "message", "m", "attributedBody");
+    using Extraccion::columnaOpcional;
+    using Extraccion::hayTabla;
+    // The archived string is read only where there is no plain text: the
+    // rows are sorted whole, and most rows of a recent iPhone carry both.
+    const QByteArray cuerpo = "IFNULL(m.text,''), CASE WHEN m.text IS NULL OR m.text = '' THEN "
+                              + columnaOpcional(base, "message", "m", "attributedBody") + " END";
     const QByteArray donde = " WHERE (m.text IS NOT NULL AND m.text <> '') OR " + columnaOpcional(base, "message", "m", "attributedBody")
                              + " IS NOT NULL ORDER BY 1, m.date";
     if (!hayTabla(base, "chat") || !hayTabla(base, "chat_message_join")) {
@@ -440,6 +294,10 @@ QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDel
            + donde;
 }
 
+} // namespace
+
+namespace Extraccion {
+
 std::optional<QString> mensajes(const QString &desde, const QString &a)
 {
     const auto ruta = buscarBase(QStringLiteral("sms.db"), desde, kSmsDeIOS);
@@ -457,8 +315,7 @@ std::optional<QString> mensajes(const QString &desde, const QString &a)
                                     : consultaDeMensajes(base);
     if (!seguir())
         return std::nullopt;
-    const auto leidos = leerChats(base, consulta, SinTexto::Archivado,
-                                  CarpetaDatos::carpetaMensajes(a), &fallo);
+    const auto leidos = leerChats(base, consulta, SinTexto::Archivado, CarpetaDatos::carpetaMensajes(a), &fallo);
     if (!leidos) {
         noPudeLeer(*ruta, fallo);
         return std::nullopt;

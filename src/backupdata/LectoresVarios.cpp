@@ -131,8 +131,7 @@ std::optional<QString> contactos(const QString &desde, const QString &a)
                        "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First")),
         QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"),
         [](const Fila &f) {
-            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), CarpetaDatos::campo(f.value(1)),
-                                           CarpetaDatos::campo(f.value(2)), CarpetaDatos::campo(f.value(3))});
+            return CarpetaDatos::lineaCsv({f.value(0), f.value(1), f.value(2), f.value(3)});
         },
         en(a, CarpetaDatos::kContactos),
         [&personas](const Fila &f) { personas.insert(f.value(0) + QLatin1Char(' ') + f.value(1)); });
@@ -148,7 +147,7 @@ std::optional<QString> llamadas(const QString &desde, const QString &a)
         fija(QStringLiteral("SELECT IFNULL(ZADDRESS,''), ZDATE, ZORIGINATED, ZDURATION FROM ZCALLRECORD ORDER BY ZDATE DESC")),
         QStringLiteral("Número;Fecha;Sentido;Duración (segundos)\n"),
         [](const Fila &f) {
-            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), fechaApplePublica(f.value(1)),
+            return CarpetaDatos::lineaCsv({f.value(0), fechaApplePublica(f.value(1)),
                                            f.value(2) == QLatin1String("1") ? QStringLiteral("Saliente")
                                                                             : QStringLiteral("Entrante"),
                                            QString::number(segundosEnteros(f.value(3)))});
@@ -190,8 +189,8 @@ std::optional<QString> calendario(const QString &desde, const QString &a)
         },
         QStringLiteral("Título;Empieza;Termina;Dónde\n"),
         [](const Fila &f) {
-            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), fechaApplePublica(f.value(1)),
-                                           fechaApplePublica(f.value(2)), CarpetaDatos::campo(f.value(3))});
+            return CarpetaDatos::lineaCsv({f.value(0), fechaApplePublica(f.value(1)),
+                                           fechaApplePublica(f.value(2)), f.value(3)});
         },
         en(a, CarpetaDatos::kCalendario));
     if (!filas)
@@ -249,8 +248,7 @@ std::optional<QString> safari(const QString &desde, const QString &a)
                        "ON i.id = v.history_item ORDER BY v.visit_time DESC LIMIT 5000")),
         QStringLiteral("Fecha;Título;Dirección\n"),
         [](const Fila &f) {
-            return CarpetaDatos::lineaCsv(
-                {fechaApplePublica(f.value(2)), CarpetaDatos::campo(f.value(1)), CarpetaDatos::campo(f.value(0))});
+            return CarpetaDatos::lineaCsv({fechaApplePublica(f.value(2)), f.value(1), f.value(0)});
         },
         en(a, CarpetaDatos::kHistorial));
     if (visitas)
@@ -291,7 +289,7 @@ std::optional<QString> salud(const QString &desde, const QString &a)
                        "ORDER BY COUNT(*) DESC")),
         QStringLiteral("Qué;Cuántas mediciones;Desde;Hasta\n"),
         [](const Fila &f) {
-            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(nombreDeMedicion(f.value(0))), f.value(1),
+            return CarpetaDatos::lineaCsv({nombreDeMedicion(f.value(0)), f.value(1),
                                            fechaApplePublica(f.value(2)), fechaApplePublica(f.value(3))});
         },
         en(a, CarpetaDatos::kSalud));

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -54,6 +55,13 @@ QString celdaSinFormula(const QString &valor);
 // line break; as it is otherwise. `exacto` leaves out celdaSinFormula, for
 // the one file whose values must come back byte for byte.
 QString campoCSV(const QString &valor, bool exacto = false);
+// The records of a CSV text, each a list of its fields, as campoCSV wrote
+// them: a quoted field gives back what it held (separators, line breaks and
+// doubled quotes included). A field that only starts with a quote, as files
+// written before fields were quoted hold (`"Pepe" Pérez`), is taken as it
+// stands up to the next separator. A CR before a line feed is dropped; empty
+// lines are no record.
+QList<QStringList> registrosCSV(QStringView texto, QChar separador = QLatin1Char(';'));
 
 // The first `n` characters as a person counts them: a cut never splits an
 // accent from its letter, an emoji or a flag.

@@ -422,10 +422,22 @@ int contarNotas(const QString &datos)
 
 int CuentaDatos::filas(const QString &datos, const QString &nombre)
 {
-    int lineas = 0;
-    if (!porLineas(datos + QLatin1Char('/') + nombre, [&lineas](const Linea &) { ++lineas; }))
+    // A record may run over several lines (a quoted field with a line break
+    // in it): the records are counted as the table viewer reads them.
+    QByteArray bytes;
+    Texto::ValidadorUtf8 utf8;
+    const bool leido = porPiezas(AT_FDCWD, QFile::encodeName(datos + QLatin1Char('/') + nombre).constData(),
+                                 [&](const char *p, qsizetype n) {
+                                     bytes.append(p, n);
+                                     return utf8.anadir(p, n);
+                                 });
+    if (!leido || !utf8.valido())
         return 0;
-    return std::max(0, lineas - 1);
+    const QString decodificado = QString::fromUtf8(bytes);
+    QStringView texto(decodificado);
+    if (texto.startsWith(QChar(0xfeff)))
+        texto = texto.sliced(1);
+    return std::max<qsizetype>(0, Texto::registrosCSV(texto).size() - 1);
 }
 
 ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, const QString &base)

@@ -14,7 +14,7 @@ namespace CuentaDatos {
 
 ResumenDatos contar(const QString &datos, const QString &fotos, const QString &base);
 
-// Data lines of the table `nombre` in the data folder: its non-empty lines
+// Records of the table `nombre` in the data folder (Texto::registrosCSV)
 // less the header; 0 when it cannot be read as UTF-8.
 int filas(const QString &datos, const QString &nombre);
 

@@ -384,6 +384,50 @@ private Q_SLOTS:
         QCOMPARE(Texto::campoCSV(celda, true), celda.contains(QLatin1Char('\r')) ? QLatin1Char('"') + celda + QLatin1Char('"') : celda);
     }
 
+    // What the extraction's CSV files hold, read back field by field: quoted
+    // fields whole, and the unquoted lines of files written before fields
+    // were quoted as they always read.
+    void registrosCSV_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("separador");
+        QTest::addColumn<QList<QStringList>>("registros");
+        using R = QList<QStringList>;
+        QTest::newRow("llano") << "a;b\nc;d\n" << ";" << R{{"a", "b"}, {"c", "d"}};
+        QTest::newRow("separador citado") << "\"L\u00f3pez; Garc\u00eda\";x\n" << ";" << R{{"L\u00f3pez; Garc\u00eda", "x"}};
+        QTest::newRow("comillas dobladas") << "\"\"\"Pepe\"\" P\u00e9rez\";x" << ";" << R{{"\"Pepe\" P\u00e9rez", "x"}};
+        QTest::newRow("salto citado") << "\"a\nb\";c\nd;e\n" << ";" << R{{"a\nb", "c"}, {"d", "e"}};
+        QTest::newRow("CR LF fuera y dentro") << "\"a\r\nb\";c\r\nd\r\n" << ";" << R{{"a\r\nb", "c"}, {"d"}};
+        QTest::newRow("l\u00edneas vac\u00edas") << "\n\na;b\n\r\n\nc\n\n" << ";" << R{{"a", "b"}, {"c"}};
+        QTest::newRow("vac\u00edos al final") << "a;;\n;\n" << ";" << R{{"a", "", ""}, {"", ""}};
+        QTest::newRow("citado vac\u00edo") << "\"\";x" << ";" << R{{"", "x"}};
+        QTest::newRow("antiguo: comillas solo al principio")
+            << "\"Pepe\" P\u00e9rez;L\u00f3pez, Garc\u00eda;;600\n" << ";" << R{{"\"Pepe\" P\u00e9rez", "L\u00f3pez, Garc\u00eda", "", "600"}};
+        QTest::newRow("comilla sin cerrar") << "\"abc;d\ne\n" << ";" << R{{"\"abc", "d"}, {"e"}};
+        QTest::newRow("comilla en medio") << "a\"b;c\n" << ";" << R{{"a\"b", "c"}};
+        QTest::newRow("CR suelto es texto") << "a\rb;c" << ";" << R{{"a\rb", "c"}};
+        QTest::newRow("comas") << "\"a,b\",c;d\n" << "," << R{{"a,b", "c;d"}};
+    }
+
+    void registrosCSV()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, separador);
+        QFETCH(QList<QStringList>, registros);
+        QCOMPARE(Texto::registrosCSV(texto, separador.front()), registros);
+    }
+
+    // Whatever a field holds, campoCSV's writing reads back as it was.
+    void csvIdaYVuelta()
+    {
+        const QStringList valores = {"", "a", ";", "\"", "\"\"", "a;b", "\"Pepe\" P\u00e9rez", "L\u00f3pez; Garc\u00eda",
+                                     "\n", "\r\n", "a\nb;\"c\"", "\"abierta", "cerrada\"", " \"con blancos\" ", "\u00f1\U0001F600"};
+        for (const QString &v : valores) {
+            const QString linea = Texto::campoCSV(v, true) + QLatin1Char(';') + Texto::campoCSV(v, true) + QLatin1Char('\n');
+            QCOMPARE(Texto::registrosCSV(linea), (QList<QStringList>{{v, v}}));
+        }
+    }
+
     void escrituraFallida()
     {
         // A folder stands where the file should go, and a file where a folder

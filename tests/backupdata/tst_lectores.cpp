@@ -4,6 +4,9 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "backupdata/search/BuscadorGlobal.h"
+#include "backupdata/viewers/TablaCsv.h"
+#include "ui/CuentaDatos.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,12 +88,17 @@ class PruebaLectores : public QObject
     QString datos() const { return banco->raiz() + QStringLiteral("/Mis datos"); }
     QString enCopia(const QString &r) const { return copia() + QLatin1Char('/') + r; }
     QString enDatos(const QString &r) const { return datos() + QLatin1Char('/') + r; }
+    // Every file written below the folder, hidden ones too, save the list of
+    // chat files a reading keeps beside them (tst_relevo looks at that).
     QStringList todoEn(const QString &carpeta) const
     {
         QStringList r;
         QDirIterator it(carpeta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            r << QDir(carpeta).relativeFilePath(it.next());
+        while (it.hasNext()) {
+            const QString ruta = it.next();
+            if (it.fileName() != QLatin1String(".brezal-escritos"))
+                r << QDir(carpeta).relativeFilePath(ruta);
+        }
         r.sort();
         return r;
     }
@@ -265,14 +273,16 @@ private Q_SLOTS:
 
     // An archived attributed string as iOS 16 and later keep a message's
     // text: the class chain, then "+" and the length-prefixed UTF-8.
+    // `largo`, when given, is the length the archive claims instead of the
+    // text's own.
     static QByteArray archivo(const QByteArray &texto, const QByteArray &clases = QByteArrayLiteral(
-                                  "\x84\x84\x84\x08NSString\x01\x94\x84\x01"))
+                                  "\x84\x84\x84\x08NSString\x01\x94\x84\x01"), qsizetype largo = -1)
     {
         QByteArray a = QByteArrayLiteral("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x12NSAttributedString"
                                          "\x00\x84\x84\x08NSObject\x00\x85\x92");
         a += clases;
         a += '+';
-        const qsizetype n = texto.size();
+        const qsizetype n = largo >= 0 ? largo : texto.size();
         if (n < 0x80) {
             a += char(n);
         } else if (n <= 0xffff) {
@@ -305,6 +315,17 @@ private Q_SLOTS:
             << archivo("editado", QByteArrayLiteral("\x84\x84\x84\x0fNSMutableString\x01\x84\x84\x08NSString\x01\x95\x84\x01"))
             << QByteArray("editado");
         QTest::newRow("cortado: lo que llega") << archivo("hola").left(archivo("hola").indexOf("hola") + 2) << QByteArray("ho");
+        // A length past the string: the text ends where the archive's
+        // markers start, whether the claimed length runs past the blob or
+        // only into the rest of the archive.
+        const QByteArray clases = QByteArrayLiteral("\x84\x84\x84\x08NSString\x01\x94\x84\x01");
+        QTest::newRow("largo m\u00e1s all\u00e1 del blob") << archivo("This is parsing", clases, 0x7f) << QByteArray("This is parsing");
+        QTest::newRow("largo de dos bytes m\u00e1s all\u00e1 del blob")
+            << archivo("ma\xc3\xb1" "ana \xf0\x9f\x98\x80", clases, 300) << QByteArray("ma\xc3\xb1" "ana \xf0\x9f\x98\x80");
+        QTest::newRow("largo que entra en el resto del archivo")
+            << archivo("This is parsing", clases, 24) << QByteArray("This is parsing");
+        QTest::newRow("l\u00edneas y tabuladores son texto")
+            << archivo("a\tb\r\nc", clases, 60) << QByteArray("a\tb\r\nc");
         QTest::newRow("sin NSString") << QByteArray("streamtyped basura +\x05hola") << QByteArray();
         QTest::newRow("vacío") << QByteArray() << QByteArray();
         QTest::newRow("marca de largo desconocida") << QByteArray("NSString\x01\x94\x84\x01+\x83hola") << QByteArray();
@@ -761,12 +782,12 @@ private Q_SLOTS:
                     "INSERT INTO ABMultiValue VALUES (3, 1, 4, 1, 'ana@example.com')"})
             << nada << "Contactos.csv"
             << QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\n"
-                          ";;Taller Sur;\n"
-                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;+34600\n"
-                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;+34611\n"
-                          "Ana;Garc\xc3\xad" "a;Bar,Pepe;ana@example.com\n"
+                          ";;\"Taller\nSur\";\n"
+                          "Ana;Garc\xc3\xad" "a;\"Bar;Pepe\";+34600\n"
+                          "Ana;Garc\xc3\xad" "a;\"Bar;Pepe\";+34611\n"
+                          "Ana;Garc\xc3\xad" "a;\"Bar;Pepe\";ana@example.com\n"
                           "Ana;Garc\xc3\xad" "a;;\n"
-                          "Ana;P\xc3\xa9rez,Ana;;\n")
+                          "Ana;\"P\xc3\xa9rez;Ana\";;\n")
             << "Contactos: 3 personas (Contactos.csv)";
         QTest::newRow("contactos solo en el wal")
             << "contactos" << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos
@@ -783,7 +804,7 @@ private Q_SLOTS:
             << QByteArray("N\xc3\xbamero;Fecha;Sentido;Duraci\xc3\xb3n (segundos)\n"
                           ";02/07/2024 10:00;Entrante;0\n"
                           "+34600;03/01/2024 19:40;Saliente;12\n"
-                          "a,b c;;Entrante;0\n")
+                          "\"a;b\nc\";;Entrante;0\n")
             << "Llamadas: 3 registradas (Llamadas.csv)";
         QTest::newRow("notas")
             << "notas" << "NoteStore.sqlite"
@@ -804,7 +825,7 @@ private Q_SLOTS:
                     "INSERT INTO CalendarItem (ROWID, summary, start_date, end_date, due_date, completion_date) VALUES (3, NULL, 726000000, NULL, 726000000, NULL)"})
             << nada << "Calendario.csv"
             << QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n"
-                          "Cena, viernes;02/07/2024 10:00;02/07/2024 11:00;\n"
+                          "\"Cena;\nviernes\";02/07/2024 10:00;02/07/2024 11:00;\n"
                           "Dentista;03/01/2024 19:40;;\n")
             << "Calendario: 2 citas (Calendario.csv)";
         QTest::newRow("recordatorios")
@@ -842,8 +863,8 @@ private Q_SLOTS:
                     "INSERT INTO history_visits VALUES (2, 1, 741600000, NULL)"})
             << nada << "Safari - historial.csv"
             << QByteArray("Fecha;T\xc3\xadtulo;Direcci\xc3\xb3n\n"
-                          "02/07/2024 10:00;;https://a.example/?q=1,2\n"
-                          "03/01/2024 19:40;Uno, dos;https://a.example/?q=1,2\n")
+                          "02/07/2024 10:00;;\"https://a.example/?q=1;2\"\n"
+                          "03/01/2024 19:40;\"Uno;\ndos\";\"https://a.example/?q=1;2\"\n")
             << "Safari: historial (2 visitas)";
         QTest::newRow("salud")
             << "salud" << "healthdb_secure.sqlite"
@@ -971,7 +992,7 @@ private Q_SLOTS:
         QVERIFY(Extraccion::contactos(copia(), datos()));
         QCOMPARE(leer(enDatos(QStringLiteral("Contactos.csv"))),
                  QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\n"
-                            "'=HYPERLINK(\"http://x\");'@Gil;'-Taller;+34 600 111 222\n"
+                            "\"'=HYPERLINK(\"\"http://x\"\")\";'@Gil;'-Taller;+34 600 111 222\n"
                             "Ana;Zeta;;'+cmd|x\n"));
         QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/CallHistoryDB/CallHistory.storedata")),
                                      con(CopiaDePrueba::kLlamadas,
@@ -989,6 +1010,43 @@ private Q_SLOTS:
         QVERIFY(Extraccion::calendario(copia(), datos()));
         QCOMPARE(leer(enDatos(QStringLiteral("Calendario.csv"))),
                  QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n'=1+1;03/01/2024 19:40;03/01/2024 20:40;\n"));
+    }
+
+    // A value holding ";", quotes or line breaks comes back whole wherever the
+    // extraction's CSV files are read: the table viewer, the counts and the
+    // search.
+    void csvSeLeeComoSeEscribio()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")),
+            con(CopiaDePrueba::kContactos,
+                {"INSERT INTO ABPerson VALUES (1, '\"Pepe\" P\u00e9rez', 'L\u00f3pez; Garc\u00eda', NULL)",
+                 "INSERT INTO ABPerson VALUES (2, 'Ana', 'Gil', 'Taller' || char(10) || 'Sur')",
+                 "INSERT INTO ABPerson VALUES (3, 'Eva', 'Sanz', '\"')",
+                 "INSERT INTO ABMultiValue VALUES (1, 1, 3, 1, '+34 600 111 222')",
+                 "INSERT INTO ABMultiValue VALUES (2, 2, 4, 1, 'ana@example.com')",
+                 "INSERT INTO ABMultiValue VALUES (3, 3, 4, 1, ';')"})));
+        QVERIFY(Extraccion::contactos(copia(), datos()));
+        const QString fichero = enDatos(CarpetaDatos::kContactos);
+
+        const TablaCsv tabla = TablaCsv::leer(QString::fromUtf8(leer(fichero)));
+        QCOMPARE(tabla.cabecera, (QStringList{"Nombre", "Apellidos", "Empresa", "Tel\u00e9fono o correo"}));
+        const QList<QStringList> esperadas = {
+            {"Ana", "Gil", "Taller\nSur", "ana@example.com"},
+            {"\"Pepe\" P\u00e9rez", "L\u00f3pez; Garc\u00eda", "", "+34 600 111 222"},
+            {"Eva", "Sanz", "\"", ";"},
+        };
+        QCOMPARE(tabla.filas, esperadas);
+        QCOMPARE(CuentaDatos::filas(datos(), CarpetaDatos::kContactos), 3);
+
+        const QList<ResultadoGlobal> hallados = BuscadorGlobal::buscarEn(QStringLiteral("l\u00f3pez; garc\u00eda"), datos(), QString());
+        QCOMPARE(hallados.size(), 1);
+        QCOMPARE(hallados.first().titulo, QStringLiteral("\"Pepe\" P\u00e9rez"));
+        QCOMPARE(hallados.first().extracto,
+                 QStringLiteral("\"Pepe\" P\u00e9rez \u00b7 L\u00f3pez; Garc\u00eda \u00b7 +34 600 111 222"));
+        const QList<ResultadoGlobal> taller = BuscadorGlobal::buscarEn(QStringLiteral("Taller"), datos(), QString());
+        QCOMPARE(taller.size(), 1);
+        QCOMPARE(taller.first().extracto, QStringLiteral("Ana \u00b7 Gil \u00b7 Taller\nSur \u00b7 ana@example.com"));
     }
 
     void otros()
@@ -1079,15 +1137,21 @@ private Q_SLOTS:
         QCOMPARE(porNombre().value(lector)(copia(), datos()), Opcional());
     }
 
-    void chatQueNoSePuedeEscribirNoCuenta()
+    // Something of the person's under a chat's name (here a folder) stays as
+    // it is; the chat is written beside it under the next free name.
+    void chatConElNombreDeAlgoAjeno()
     {
         QVERIFY(CopiaDePrueba::crear(
             enCopia(QStringLiteral("sms.db")),
             con(CopiaDePrueba::kMensajes, {"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana', 'SMS'), (2, 'luis', 'SMS')",
                                            "INSERT INTO message (text, handle_id, date) VALUES ('a', 1, 1), ('b', 2, 1), ('c', 2, 2)"})));
-        QVERIFY(QDir().mkpath(enDatos(QStringLiteral("Mensajes/luis.txt"))));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("Mensajes/luis.txt/mío")), "mío"));
         QCOMPARE(Extraccion::mensajes(copia(), datos()),
-                 Opcional(QStringLiteral("Mensajes: 1 en 1 conversaciones (carpeta Mensajes)")));
+                 Opcional(QStringLiteral("Mensajes: 3 en 2 conversaciones (carpeta Mensajes)")));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("Mensajes"))), (QStringList{"ana.txt", "luis (2).txt", "luis.txt/mío"}));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/luis.txt/mío"))), QByteArray("mío"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/luis (2).txt"))),
+                 QByteArray("[01/01/2001 01:00] luis: b\n[01/01/2001 01:00] luis: c"));
     }
 
     // --- Voice memos and voicemail ------------------------------------------

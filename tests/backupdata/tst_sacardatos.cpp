@@ -403,22 +403,30 @@ private Q_SLOTS:
             QVERIFY2(c.registro.contains(linea), qPrintable(c.registro.join(QLatin1Char('\n'))));
     }
 
-    // A second extraction keeps the chats the backup no longer holds, and the
-    // page still shows them.
-    void segundaExtraccionConservaChats()
+    // A second extraction leaves the chats of this backup alone: a chat file an
+    // earlier extraction wrote that this one does not write again goes, and
+    // neither its folder nor the page shows it; what the person keeps there
+    // stays.
+    void segundaExtraccionDejaSoloSusChats()
     {
         prepararCopia();
         QVERIFY(CopiaDePrueba::fichero(destino() + QStringLiteral("/Mensajes/Luis.txt"), "[01/01/2020 10:00] Luis: viejo"));
+        QVERIFY(CopiaDePrueba::fichero(destino() + QStringLiteral("/Mensajes/mis apuntes.md"), "apuntes"));
         Tarea t;
         const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
             t.sacarMisDatos(kUdid, copias(), destino());
             return true;
         });
         QCOMPARE(c.bien, std::optional<bool>(true));
-        QVERIFY(c.registro.contains(QStringLiteral("Conversaciones: 3 chats en una página (Mis conversaciones.html)")));
+        QVERIFY2(c.registro.contains(QStringLiteral("Conversaciones: 2 chats en una página (Mis conversaciones.html)")),
+                 qPrintable(c.registro.join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(destino() + QStringLiteral("/Mensajes/Luis.txt")));
+        QFile apuntes(destino() + QStringLiteral("/Mensajes/mis apuntes.md"));
+        QVERIFY(apuntes.open(QIODevice::ReadOnly));
+        QCOMPARE(apuntes.readAll(), QByteArray("apuntes"));
         QFile pagina(destino() + QStringLiteral("/Mis conversaciones.html"));
         QVERIFY(pagina.open(QIODevice::ReadOnly));
-        QVERIFY(pagina.readAll().contains("<summary>Luis</summary>"));
+        QVERIFY(!pagina.readAll().contains("<summary>Luis</summary>"));
     }
 
     // What a killed run left (its unpacked backup, a reader's database copy)

@@ -402,16 +402,21 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
     if (!texto)
         return;
     int n = 0;
-    bool cabecera = true;
     QString claveAnterior;
     QStringList partesAnteriores;
-    for (QStringView l : QStringView(*texto).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (std::exchange(cabecera, false) || !b.esta(l))
+    QList<QStringList> registros = Texto::registrosCSV(*texto);
+    if (!registros.isEmpty())
+        registros.removeFirst();
+    for (const QStringList &todos : std::as_const(registros)) {
+        // The record as one line, as the file held it before fields were
+        // quoted: what the search looks in.
+        const QString l = todos.join(QLatin1Char(';'));
+        if (!b.esta(l))
             continue;
         // An empty field (a contact without company) leaves no gap between dots.
-        const QStringList campos = l.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList campos = todos;
+        campos.removeAll(QString());
         if (clave > 0) {
-            const QStringList todos = l.toString().split(QLatin1Char(';'));
             const QString esta = todos.mid(0, clave).join(QLatin1Char(';'));
             if (n > 0 && esta == claveAnterior && todos.size() > clave) {
                 for (const QString &resto : todos.mid(clave))
@@ -426,7 +431,7 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
         ResultadoGlobal h;
         h.tipo = tipo;
         h.icono = icono;
-        h.titulo = campos.isEmpty() ? Texto::cortar(l.toString(), 40) : campos.first();
+        h.titulo = campos.isEmpty() ? Texto::cortar(l, 40) : campos.first();
         h.extracto = Texto::cortar(campos.join(QStringLiteral(" · ")), BuscadorGlobal::kLargoExtracto);
         h.fichero = ruta;
         r.append(h);

@@ -5,9 +5,10 @@
 #include <QStringList>
 
 // A CSV file of "Mis datos" as the table viewer shows it: the header line's
-// fields and the fields of every non-empty line after it, split at ";" when
-// the header holds one and at "," otherwise. Quotes mean nothing and fields
-// are not trimmed; each row keeps its own number of fields.
+// fields and the fields of every record after it (Texto::registrosCSV:
+// quoted fields read back whole), separated by ";" when the header line holds
+// one and by "," otherwise. Fields are not trimmed; each row keeps its own
+// number of fields.
 struct TablaCsv
 {
     QStringList cabecera;

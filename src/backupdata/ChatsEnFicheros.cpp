@@ -1,0 +1,178 @@
+#include "backupdata/ChatsEnFicheros.h"
+
+#include "backupdata/CarpetaDatos.h"
+#include "backupdata/Extraccion.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string.h>
+
+namespace {
+
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool utf8Valido(const unsigned char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int siguen = 0;
+        unsigned minimo = 0;
+        unsigned valor = 0;
+        if (c >= 0xc2 && c <= 0xdf) {
+            siguen = 1, minimo = 0x80, valor = c & 0x1f;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            siguen = 2, minimo = 0x800, valor = c & 0x0f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            siguen = 3, minimo = 0x10000, valor = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i <= siguen)
+            return false;
+        for (int k = 1; k <= siguen; ++k) {
+            const unsigned char s = p[i + k];
+            if ((s & 0xc0) != 0x80)
+                return false;
+            valor = (valor << 6) | (s & 0x3f);
+        }
+        if (valor < minimo || valor > 0x10ffff || (valor >= 0xd800 && valor <= 0xdfff))
+            return false;
+        i += siguen + 1;
+    }
+    return true;
+}
+
+// The placeholder iOS puts in a message's text where an attachment went.
+constexpr char kMarcaAdjunto[] = "\xef\xbf\xbc";
+constexpr qsizetype kLargoMarca = 3;
+
+} // namespace
+
+namespace ChatsEnFicheros {
+
+void anadirTexto(QByteArray &a, const char *bytes, qsizetype n)
+{
+    if (n <= 0)
+        return;
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes);
+    if (utf8Valido(p, n)) {
+        if (!std::memchr(bytes, 0, size_t(n))) {
+            a.append(bytes, n);
+            return;
+        }
+        for (qsizetype i = 0; i < n; ++i) {
+            if (bytes[i] != 0)
+                a.append(bytes[i]);
+        }
+        return;
+    }
+    QString texto = QString::fromUtf8(bytes, n);
+    texto.remove(QChar(u'\0'));
+    a.append(texto.toUtf8());
+}
+
+
+void anadirCuerpo(QByteArray &a, const char *bytes, qsizetype n)
+{
+    const char *fin = bytes + n;
+    const char *marca = n >= kLargoMarca ? static_cast<const char *>(memmem(bytes, size_t(n), kMarcaAdjunto, kLargoMarca))
+                                         : nullptr;
+    if (!marca) {
+        anadirTexto(a, bytes, n);
+        return;
+    }
+    QByteArray texto;
+    const char *p = bytes;
+    auto blanco = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+    while (marca) {
+        texto.append(p, marca - p);
+        if (!texto.isEmpty() && !blanco(texto.back()))
+            texto += ' ';
+        texto += "(adjunto)";
+        p = marca + kLargoMarca;
+        if (p < fin && !blanco(*p))
+            texto += ' ';
+        marca = fin - p >= kLargoMarca ? static_cast<const char *>(memmem(p, size_t(fin - p), kMarcaAdjunto, kLargoMarca))
+                                       : nullptr;
+    }
+    texto.append(p, fin - p);
+    anadirTexto(a, texto.constData(), texto.size());
+}
+
+void anadirFecha(QByteArray &a, sqlite3_stmt *s, int columna)
+{
+    char fecha[16];
+    switch (sqlite3_column_type(s, columna)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        if (Extraccion::fechaAppleEn(sqlite3_column_double(s, columna), fecha))
+            a.append(fecha, 16);
+        break;
+    case SQLITE_NULL:
+        break;
+    default:
+        a += Extraccion::fechaApplePublica(
+                 QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, columna)),
+                                   sqlite3_column_bytes(s, columna)))
+                 .toLatin1();
+    }
+}
+
+Escritor::Escritor(const QString &carpeta)
+    : relevo(carpeta)
+{
+}
+
+bool Escritor::listo(QString *porque) const
+{
+    *porque = relevo.porque();
+    return relevo.valida();
+}
+
+void Escritor::escribir(const QByteArray &claveEnBytes, const QByteArray &texto, qint64 mensajes)
+{
+    if (mensajes == 0 || !Extraccion::seguir())
+        return;
+    const QString clave = QString::fromUtf8(claveEnBytes);
+    const QString fichero = libre(CarpetaDatos::ficheroDeChat(clave));
+    const QString carpeta = relevo.carpeta();
+    QString porque = relevo.porque();
+    if (!carpeta.isEmpty() && Extraccion::escribirBytes(texto, carpeta + QLatin1Char('/') + fichero, &porque)) {
+        relevo.escrito(fichero);
+        escritos += mensajes;
+        ++chats;
+    } else {
+        ++fallidos;
+        Extraccion::avisar(QStringLiteral("No pude guardar la conversación «") + clave + QStringLiteral("»: ") + porque);
+    }
+}
+
+bool Escritor::terminar()
+{
+    if (chats == 0 || fallidos > 0 || !Extraccion::seguir())
+        return false;
+    QString porque;
+    if (relevo.relevar(&porque))
+        return true;
+    Extraccion::avisar(QStringLiteral("No pude guardar las conversaciones: ") + porque);
+    return false;
+}
+
+// Two chats whose names become the same file ("a/b" and "a-b") keep both:
+// the second one's name gets " (2)", and so on.
+QString Escritor::libre(const QString &nombre)
+{
+    QString elegido = nombre;
+    for (int n = 2; usados.contains(elegido) || relevo.ajenos().contains(elegido); ++n)
+        elegido = CarpetaDatos::ficheroDeChat(CarpetaDatos::nombreDeChat(nombre), n);
+    usados.insert(elegido);
+    return elegido;
+}
+
+}
