@@ -620,6 +620,10 @@ void TestBuscar::enBytesComoElTexto_data()
     QTest::newRow("consulta de tilde y letra") << QByteArray("x\xc3\xa9" "e \xc3\x89" "E") << "ée" << true;
     QTest::newRow("emoji en la consulta") << QByteArray("voy \xf0\x9f\x8f\xa0" "a casa") << "🏠a" << true;
     QTest::newRow("signo Kelvin") << QByteArray("[1] Ana: \xe2\x84\xaa" "ilo\n[2] YO: kilo\n") << "kilo" << false;
+    // A mark of four bytes whose first byte also starts emoji.
+    QTest::newRow("marca de cuatro bytes") << QByteArray("[1] Ana: \xf0\x9f\x98\x80 mi casa\xf0\x9d\x85\xa5\n") << "casa"
+                                           << false;
+    QTest::newRow("letra de cuatro bytes") << QByteArray("[1] Ana: \xf0\x9d\x90\x80 casa\n") << "casa" << true;
     QTest::newRow("ese larga") << QByteArray("[1] Ana: ca\xc5\xbf" "a\n") << "casa" << false;
     QTest::newRow("ese larga después del hallazgo") << QByteArray("[1] Ana: casa\n[2] YO: ca\xc5\xbf" "a\n") << "casa" << true;
     QTest::newRow("i con punto") << QByteArray("\xc4\xb0" "stanbul istanbul") << "istanbul" << true;
@@ -656,7 +660,7 @@ void TestBuscar::enBytesComoElTextoAlAzar()
         "\u0301", "\u0303", "\u0334", "\u0316", " ", "\n", "\r", "😀", "👍🏽", "\u200d", "\ufe0f", "ß", "ss",
         "\u1e9e", "i", "I", "\u0130", "\u0131", "e", "E", "\u0345", "\u03b9", "\u0399", "\u1100", "\u1161",
         "\u11a8", "\uac00", "\u212b", "Å", "å", "\u037e", ";", "\uff21", "\u2126", "\u03c9", "o", "ó", "Ó", "n",
-        "\u0327", "ç", "\u1e9b", "\u2160", "\ufeff", "\U0001D400", "mañana", "qué", "hola", "de la"};
+        "\u0327", "ç", "\u1e9b", "\u2160", "\ufeff", "\U0001D400", "\U0001D165", "¿", "¡", "mañana", "qué", "hola", "de la"};
     const QStringList consultas{"casa", "CASA", "ca", "sa", "aa", "kilo", "k", "ss", "ß", "ñ", "Ñaña", "mañana",
                                 "año", "café", "CAFÉ", "á", "áa", "aá", "i", "ı", "İ", "ω", "ι", "a;b", "s\u0301",
                                 "a\u0334", "é s", "😀a", "a😀", "\u0345x", "ç", "c\u0327", "Å", "e\u0301", "ſa",

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <QtAlgorithms>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -31,6 +32,11 @@ struct Raros
 {
     std::vector<quint64> porCaracter = std::vector<quint64>(kHastaTabla / 64);
     std::array<quint64, 64> limpiosPorInicio{};
+
+    // Whether every character that starts with the byte (or the two bytes)
+    // is one the bytes speak for: the accented Latin letters and the emoji
+    // that most Spanish text holds, passed sixteen bytes at a time.
+    bool limpiosC2 = false, limpiosC3 = false, limpiosF09F = false;
 
     bool raro(char32_t cp) const { return cp >= 0x80 && cp < kHastaTabla && (porCaracter[cp / 64] >> (cp % 64)) & 1; }
     // By the lead byte (0xC0 on) and the low bits of the next.
@@ -86,6 +92,10 @@ const Raros &raros()
                     t.limpiosPorInicio[lider & 0x3F] |= quint64(1) << segundo;
             }
         }
+        constexpr quint64 todos = ~quint64(0);
+        t.limpiosC2 = t.limpiosPorInicio[0xC2 & 0x3F] == todos;
+        t.limpiosC3 = t.limpiosPorInicio[0xC3 & 0x3F] == todos;
+        t.limpiosF09F = t.limpio(0xF0, 0x9F);
         return t;
     }();
     return tabla;
@@ -243,13 +253,25 @@ BusquedaEnBytes::Respuesta BusquedaEnBytes::buscar(QByteArrayView bytes) const
     const __m128i vPrimera = _mm_set1_epi8(char(primera));
     const __m128i vUltima = _mm_set1_epi8(char(ultima));
     const __m128i continuacion = _mm_set1_epi8(char(0xBF));
+    // A byte no lead byte ever is stands for a kind of lead that is not
+    // passed over whole.
+    const __m128i c2 = _mm_set1_epi8(char(t.limpiosC2 ? 0xC2 : 0));
+    const __m128i c3 = _mm_set1_epi8(char(t.limpiosC3 ? 0xC3 : 0));
+    const __m128i f0 = _mm_set1_epi8(char(t.limpiosF09F ? 0xF0 : 0));
+    const __m128i x9f = _mm_set1_epi8(char(0x9F));
     // Sixteen starts at a time: the first and last letters of the run
-    // compared at once (Muła's way), the rest only where both agree.
-    while (i + n - 1 + 16 <= total) {
+    // compared at once (Muła's way), the rest only where both agree. The
+    // byte after each is looked at too.
+    while (i + std::max<qsizetype>(n - 1, 1) + 16 <= total) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         if (unsigned altos = unsigned(_mm_movemask_epi8(v))) {
             // Lead bytes: above every continuation byte, taken as signed.
             unsigned lideres = altos & unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, continuacion)));
+            const __m128i siguiente = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 1));
+            const __m128i limpios = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(v, c2), _mm_cmpeq_epi8(v, c3)),
+                _mm_and_si128(_mm_cmpeq_epi8(v, f0), _mm_cmpeq_epi8(siguiente, x9f)));
+            lideres &= ~unsigned(_mm_movemask_epi8(limpios));
             for (; lideres; lideres &= lideres - 1) {
                 if (mirar(i + qCountTrailingZeroBits(lideres)))
                     return {};
