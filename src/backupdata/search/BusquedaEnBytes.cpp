@@ -150,9 +150,9 @@ BusquedaEnBytes::BusquedaEnBytes(const QString &consulta)
         if (QChar::isHighSurrogate(cp) && i + 1 < c.size() && c.at(i + 1).isLowSurrogate()) {
             cp = QChar::surrogateToUcs4(c.at(i), c.at(i + 1));
             ++i;
-        }
-        else if (QChar::isSurrogate(cp))
+        } else if (QChar::isSurrogate(cp)) {
             return;   // half a pair: Qt's comparison has its own ways with it
+        }
         plegados.append(QChar::toCaseFolded(cp));
     }
     // The longest run of ASCII: the fewer places it stands, the fewer checks.
@@ -260,7 +260,7 @@ BusquedaEnBytes::Respuesta BusquedaEnBytes::buscar(QByteArrayView bytes) const
     const __m128i f0 = _mm_set1_epi8(char(t.limpiosF09F ? 0xF0 : 0));
     const __m128i x9f = _mm_set1_epi8(char(0x9F));
     // Sixteen starts at a time: the first and last letters of the run
-    // compared at once (Muła's way), the rest only where both agree. The
+    // compared at once, the rest only where both agree. The
     // byte after each is looked at too.
     while (i + std::max<qsizetype>(n - 1, 1) + 16 <= total) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
