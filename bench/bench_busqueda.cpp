@@ -1,12 +1,16 @@
-// One search over a "Mis datos" folder of real size: 1,000,000 messages in
-// 5,000 chat files, plus notes, contacts and an index of 50,000 analysed
-// photos; once over accent-rich chats, once over chats as the messages
-// reader writes them, each for a rare word and for a word in every message.
-// Goals: the grouped hits in under 300 ms, no more than 1.5 times the
-// processor time of `grep -rilF` over the same files (the two take turns,
-// round after round), and a first search after the page opens no slower
-// than grep. The last line gives the ratios (best/median), the first search,
-// the peak memory and the window's part (none: the search runs off it).
+// The global search as a person meets it, against `grep -rilF` over the same
+// files: a "Mis datos" folder of some 3,000 chats of everyday Spanish (sizes
+// from a few lines to thousands, accents and emoji all through, the common
+// word also in capitals, plural and near misses such as "casó"), notes,
+// contacts and an index of 50,000 analysed photos.
+// The first search is measured in a process of its own, as the page opens:
+// the photo index starts being read, the person types the word and Return
+// at 80 ms a key, and the search runs, the index perhaps still being read;
+// its processor time from the page's opening on (all threads) against grep's
+// own first run. Later searches run in one process, taking turns with grep.
+// Goal: no more than 1.5 times grep's processor time for a rare and a
+// common word, the first search included; the last line gives the worst
+// ratio (median), then each (best/median).
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "photoanalysis/FichaFoto.h"
@@ -20,18 +24,47 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/time.h>
 
 namespace {
 
-const char *const kPalabras[] = {"hola", "qué", "tal", "vienes", "mañana", "cena", "casa", "trabajo", "vale",
-                                 "perfecto", "luego", "te", "llamo", "ahora", "café", "tarde", "niños", "coche"};
+constexpr int kRondas = 7;
+constexpr int kPorTecla = 80;   // ms between two keys of someone who types fast
+
+// Everyday words of a chat, many with accents; "casa" and its near misses
+// are put in apart.
+const char *const kPalabras[] = {
+    "hola", "qué", "tal", "vienes", "mañana", "cena", "trabajo", "vale", "perfecto", "luego", "te", "llamo",
+    "ahora", "café", "tarde", "niños", "coche", "sí", "no", "está", "estás", "también", "después", "aquí", "allí",
+    "más", "días", "año", "jajaja", "bueno", "pues", "nada", "tío", "mamá", "papá", "mira", "oye", "vamos", "¿dónde",
+    "estás?", "¡qué", "bien!", "genial", "gracias", "de", "la", "el", "que", "en", "y", "a", "los", "se", "por", "un",
+    "para", "con", "una", "su", "al", "lo", "como", "pero", "sus", "le", "ya", "o", "este", "porque", "esta", "entre",
+    "cuando", "muy", "sin", "sobre", "ser", "tiene", "todo", "hay", "dónde", "cómo", "cuándo", "sábado", "miércoles",
+    "teléfono", "compré", "pasó", "llegué", "fútbol", "película", "canción", "reunión", "autobús", "médico", "árbol",
+    "cumpleaños", "España", "Málaga", "José", "María", "Ramón", "Begoña", "pequeño", "señora", "baño", "montaña",
+    "OK", "VALE", "Hola", "Qué", "Sí", "Jaja", "Buenas", "Ánimo", "Ñam", "cascada", "cascos", "casó", "casero",
+    "Cas", "cas", "carta", "cosa", "caso", "masa", "pasa", "taza"};
+const char *const kCasa[] = {"casa", "casa", "casa", "Casa", "CASA", "casas", "casita", "casa,", "casa?", "casa."};
+const char *const kEmoji[] = {"😀", "😂", "🤣", "😍", "😘", "😊", "👍", "👍🏽", "🙏", "🙏🏻", "❤️", "💪", "🎉", "😭",
+                              "😅", "🤔", "👌", "🔥", "✨", "🥰", "😎", "🙈", "😴", "🍕", "🍺", "⚽", "🚗", "🏠",
+                              "👨‍👩‍👧", "🤷‍♀️", "🏳️‍🌈", "🇪🇸", "☀️", "🌧️", "🎂", "💯", "😇", "🤗", "😬", "😱"};
+// What the photo analysis names in a picture.
+const char *const kEtiquetas[] = {"Persona", "Playa", "Comida", "Perro", "Gato", "Coche", "Árbol", "Montaña", "Cielo",
+                                  "Edificio", "Flor", "Documento", "Texto", "Niño", "Mar", "Ciudad", "Interior", "Noche"};
+const char *const kNombres[] = {"Ana", "Luis", "Mamá", "Begoña", "José María", "Íñigo", "Lucía", "Raúl", "Sofía", "Andrés"};
+
+struct Azar
+{
+    quint32 semilla;
+    quint32 operator()() { return (semilla = semilla * 1103515245u + 12345u) >> 8; }
+    double unidad() { return double((*this)() & 0xFFFFFF) / double(0x1000000); }
+};
 
 void escribir(const QString &ruta, const QByteArray &bytes)
 {
@@ -39,6 +72,83 @@ void escribir(const QString &ruta, const QByteArray &bytes)
     QFile f(ruta);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+// One chat of `mensajes` lines with `nombre`, as the reader writes it.
+QByteArray chat(Azar &azar, const QByteArray &nombre, int mensajes, bool rara)
+{
+    QByteArray t;
+    t.reserve(mensajes * 80);
+    for (int i = 0; i < mensajes; ++i) {
+        const int dia = 1 + i / 40 % 28, hora = 8 + i / 3 % 15, minuto = i * 7 % 60;
+        t += '[' + QByteArray::number(dia).rightJustified(2, '0') + "/03/2024 " + QByteArray::number(hora) + ':'
+             + QByteArray::number(minuto).rightJustified(2, '0') + "] " + (azar() % 2 ? QByteArray("YO") : nombre)
+             + ": ";
+        // Short and long messages, as people write them.
+        const int palabras = azar() % 4 == 0 ? 1 + int(azar() % 3) : 3 + int(azar() % (azar() % 6 == 0 ? 40 : 12));
+        for (int w = 0; w < palabras; ++w) {
+            if (w)
+                t += ' ';
+            const quint32 r = azar() % 1000;
+            if (r < 12)
+                t += kCasa[azar() % std::size(kCasa)];
+            else if (r < 70)
+                t += kEmoji[azar() % std::size(kEmoji)];
+            else
+                t += kPalabras[azar() % std::size(kPalabras)];
+        }
+        if (rara && i == mensajes / 2)
+            t += " y una zarzamora";
+        t += '\n';
+    }
+    return t;
+}
+
+// Chats of skewed sizes (most are short, a few run to thousands of lines),
+// notes, contacts and the photo index.
+void sembrar(const QString &datos, const QString &indice)
+{
+    Azar azar{2024};
+    for (int c = 0; c < 3000; ++c) {
+        const double u = azar.unidad();
+        const int mensajes = 15 + int(2500 * u * u * u * u);
+        const QByteArray nombre = kNombres[c % std::size(kNombres)];
+        const QString carpeta = c % 4 ? QStringLiteral("Mensajes") : QStringLiteral("WhatsApp/Chats");
+        const QString titulo = c % 4 ? QStringLiteral("+34 6%1").arg(10000000 + c * 7919) : QString::fromUtf8(nombre) + QString::number(c);
+        escribir(datos + QLatin1Char('/') + carpeta + QLatin1Char('/') + titulo + QStringLiteral(".txt"),
+                 chat(azar, nombre, mensajes, c % 50 == 7));
+    }
+    QByteArray notas = "TUS NOTAS\n\n";
+    for (int i = 0; i < 2000; ++i)
+        notas += "── Nota " + QByteArray::number(i) + "  (01/01/2024 10:00)\nla lista de la compra: pan, leche, café\n\n";
+    escribir(datos + QStringLiteral("/Notas.txt"), notas);
+    QByteArray contactos = "Nombre;Apellidos;Empresa;Teléfono o correo\n";
+    for (int i = 0; i < 5000; ++i)
+        contactos += QByteArray(kNombres[i % std::size(kNombres)]) + ";Apellido;Empresa;600" + QByteArray::number(i) + "\n";
+    escribir(datos + QStringLiteral("/Contactos.csv"), contactos);
+
+    // As the analysis writes it: 50,000 records, recognised text and faces.
+    const QString fotos = QFileInfo(indice).absolutePath();
+    QJsonArray fichas;
+    for (int i = 0; i < 50000; ++i) {
+        FichaFoto f;
+        f.ruta = fotos + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+        f.etiquetas = {QString::fromUtf8(kEtiquetas[azar() % std::size(kEtiquetas)]),
+                       QString::fromUtf8(kEtiquetas[azar() % std::size(kEtiquetas)])};
+        if (i % 3 == 0)
+            f.texto = QStringLiteral("TICKET SUPERMERCADO %1 pan leche huevos total 12,40 EUR gracias por su visita").arg(i);
+        else if (i % 50 == 1)
+            f.texto = QStringLiteral("RESTAURANTE CASA PACO menú del día 2 x 14,50 € IVA incluido");
+        if (i % 2 == 0)
+            f.caraHuella = QString(172, QLatin1Char('A' + i % 26));
+        f.caras = i % 2;
+        if (i % 5000 == 0) {
+            f.texto += QStringLiteral(" mermelada de zarzamora");
+            escribir(f.ruta, "jpg");
+        }
+        fichas.append(f.json());
+    }
+    escribir(indice, QJsonDocument(fichas).toJson(QJsonDocument::Compact));
 }
 
 qint64 microsegundos(const timeval &t)
@@ -54,12 +164,6 @@ qint64 procesador(int quien)
     return microsegundos(uso.ru_utime) + microsegundos(uso.ru_stime);
 }
 
-struct Medida
-{
-    QList<qint64> cpus, cpusGrep, relojes, relojesGrep;
-    qsizetype hallados = 0;
-};
-
 qint64 mediana(QList<qint64> v)
 {
     std::sort(v.begin(), v.end());
@@ -71,67 +175,99 @@ qint64 minimo(const QList<qint64> &v)
     return v.isEmpty() ? qint64(0) : *std::min_element(v.begin(), v.end());
 }
 
-// Ours and grep's, taking turns, so that both see the same machine.
-Medida medir(const QString &consulta, const QString &datos, const QString &indice, const QString &grep)
-{
-    constexpr int kVeces = 7;
-    Medida m;
-    QElapsedTimer reloj;
-    for (int i = 0; i < kVeces; ++i) {
-        qint64 antes = procesador(RUSAGE_SELF);
-        reloj.restart();
-        m.hallados = BuscadorGlobal::buscarEn(consulta, datos, indice).size();
-        m.relojes << reloj.nsecsElapsed() / 1000;
-        m.cpus << procesador(RUSAGE_SELF) - antes;
-        if (grep.isEmpty())
-            continue;
-        antes = procesador(RUSAGE_CHILDREN);
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        reloj.restart();
-        p.start(grep, indice.isEmpty() ? QStringList{QStringLiteral("-rilF"), consulta, datos}
-                                       : QStringList{QStringLiteral("-rilF"), consulta, datos, indice});
-        p.waitForFinished(-1);
-        m.relojesGrep << reloj.nsecsElapsed() / 1000;
-        m.cpusGrep << procesador(RUSAGE_CHILDREN) - antes;
-    }
-    return m;
-}
-
 double razon(qint64 a, qint64 b)
 {
     return double(a) / double(qMax<qint64>(1, b));
 }
 
-void escribirMedida(const char *nombre, const Medida &m)
+struct Medida
 {
-    std::printf("%s: %lld resultados, %lld ms por búsqueda (meta: menos de 300), grep -rilF %lld ms; procesador "
-                "%.1f ms contra %.1f ms: %.2f/%.2f × grep (mínimo/mediana)\n",
-                nombre, static_cast<long long>(m.hallados), static_cast<long long>(mediana(m.relojes) / 1000),
-                static_cast<long long>(mediana(m.relojesGrep) / 1000), double(mediana(m.cpus)) / 1000.0,
-                double(mediana(m.cpusGrep)) / 1000.0, razon(minimo(m.cpus), minimo(m.cpusGrep)),
-                razon(mediana(m.cpus), mediana(m.cpusGrep)));
+    QList<qint64> cpus, cpusGrep, relojes, relojesGrep;
+    qsizetype hallados = 0;
+    double rMin() const { return razon(minimo(cpus), minimo(cpusGrep)); }
+    double rMed() const { return razon(mediana(cpus), mediana(cpusGrep)); }
+};
+
+QStringList argumentosGrep(const QString &consulta, const QString &datos, const QString &indice)
+{
+    QStringList a{QStringLiteral("-rilF"), consulta, datos};
+    if (!indice.isEmpty())
+        a << indice;
+    return a;
 }
 
-// Chats as the messages reader writes them: one file per number, each line
-// "[date] number: text" with the texts of an everyday chat.
-void sembrarComoElLector(const QString &datos)
+// grep's run over the same files, its processor time and clock added to `m`.
+void medirGrep(Medida &m, const QString &grep, const QStringList &argumentos)
 {
-    quint32 semilla = 99;
-    auto azar = [&semilla] { return (semilla = semilla * 1103515245u + 12345u) >> 8; };
-    for (int c = 0; c < 5000; ++c) {
-        const QString numero = QStringLiteral("+346%1").arg(10000000 + c * 7919);
-        QString texto;
-        for (int i = 0; i < 200; ++i) {
-            const QString fecha = QStringLiteral("%1/03/2024 1%2:%3").arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(i % 10).arg(10 + i % 50);
-            QString mensaje = QStringLiteral("Mensaje de prueba número %1, con algo de texto como los de verdad").arg(c * 200 + i);
-            if (c % 50 == 7 && i == 100)
-                mensaje += QStringLiteral(" y una zarzamora");
-            texto += CarpetaDatos::lineaDeChat(fecha, azar() % 2 ? QStringLiteral("YO") : numero, mensaje);
-            texto += QLatin1Char('\n');
-        }
-        escribir(datos + QStringLiteral("/Mensajes/%1.txt").arg(numero), texto.toUtf8());
+    const qint64 antes = procesador(RUSAGE_CHILDREN);
+    QElapsedTimer reloj;
+    reloj.start();
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(grep, argumentos);
+    p.waitForFinished(-1);
+    m.relojesGrep << reloj.nsecsElapsed() / 1000;
+    m.cpusGrep << procesador(RUSAGE_CHILDREN) - antes;
+}
+
+// Later searches in this process, taking turns with grep.
+Medida medir(const QString &consulta, const QString &datos, const QString &indice, const QString &grep)
+{
+    Medida m;
+    QElapsedTimer reloj;
+    for (int i = 0; i < kRondas; ++i) {
+        const qint64 antes = procesador(RUSAGE_SELF);
+        reloj.restart();
+        m.hallados = BuscadorGlobal::buscarEn(consulta, datos, indice).size();
+        m.relojes << reloj.nsecsElapsed() / 1000;
+        m.cpus << procesador(RUSAGE_SELF) - antes;
+        medirGrep(m, grep, argumentosGrep(consulta, datos, indice));
     }
+    return m;
+}
+
+// The first search, each round in a new process of this program, taking
+// turns with grep's.
+Medida medirPrimera(const QString &consulta, const QString &datos, const QString &indice, const QString &grep)
+{
+    Medida m;
+    for (int i = 0; i < kRondas; ++i) {
+        QProcess p;
+        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--primera"), consulta, datos, indice});
+        p.waitForFinished(-1);
+        const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
+        if (campos.size() != 3)
+            continue;
+        m.cpus << campos.at(0).toLongLong();
+        m.relojes << campos.at(1).toLongLong();
+        m.hallados = campos.at(2).toLongLong();
+        medirGrep(m, grep, argumentosGrep(consulta, datos, indice));
+    }
+    return m;
+}
+
+// In the process of its own: the page opens, the word is typed, Return.
+int primera(const QString &consulta, const QString &datos, const QString &indice)
+{
+    const qint64 cpu = procesador(RUSAGE_SELF);
+    BuscadorGlobal::leerIndiceAntes(indice);
+    QThread::msleep(kPorTecla * (consulta.size() + 1));
+    QElapsedTimer reloj;
+    reloj.start();
+    const auto r = BuscadorGlobal::buscarEn(consulta, datos, indice);
+    std::printf("%lld %lld %lld\n", static_cast<long long>(procesador(RUSAGE_SELF) - cpu),
+                static_cast<long long>(reloj.nsecsElapsed() / 1000), static_cast<long long>(r.size()));
+    return 0;
+}
+
+void escribirMedida(const char *nombre, const Medida &m)
+{
+    std::printf("%s: %lld resultados, %lld ms por búsqueda, grep -rilF %lld ms; procesador %.1f ms contra %.1f ms: "
+                "%.2f/%.2f × grep (mínimo/mediana)\n",
+                nombre, static_cast<long long>(m.hallados), static_cast<long long>(mediana(m.relojes) / 1000),
+                static_cast<long long>(mediana(m.relojesGrep) / 1000), double(mediana(m.cpus)) / 1000.0,
+                double(mediana(m.cpusGrep)) / 1000.0, m.rMin(), m.rMed());
+    std::fflush(stdout);
 }
 
 }
@@ -139,127 +275,73 @@ void sembrarComoElLector(const QString &datos)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString datos = dir.filePath(QStringLiteral("Mis datos"));
-    constexpr int kChats = 5000;
-    constexpr int kPorChat = 200;
-    quint32 semilla = 12345;
-    auto azar = [&semilla] { return (semilla = semilla * 1103515245u + 12345u) >> 8; };
-    for (int c = 0; c < kChats; ++c) {
-        QByteArray texto;
-        texto.reserve(kPorChat * 70);
-        const QByteArray nombre = "Contacto " + QByteArray::number(c);
-        for (int i = 0; i < kPorChat; ++i) {
-            texto += "[05/03/2024 18:" + QByteArray::number(10 + i % 50) + "] " + (i % 2 ? nombre : "YO") + ": ";
-            const int n = 3 + int(azar() % 9);
-            for (int w = 0; w < n; ++w) {
-                texto += kPalabras[azar() % (sizeof kPalabras / sizeof *kPalabras)];
-                texto += ' ';
-            }
-            // A rare word, in about one chat in fifty.
-            if (c % 50 == 7 && i == 100)
-                texto += "Zarzamora";
-            texto += '\n';
-        }
-        const QString carpeta = c % 3 ? QStringLiteral("Mensajes") : QStringLiteral("WhatsApp/Chats");
-        escribir(datos + QLatin1Char('/') + carpeta + QStringLiteral("/chat %1.txt").arg(c), texto);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String("--primera"))
+        return primera(args.at(2), args.at(3), args.at(4));
+    // The same folder left in place, to look at one search under a profiler.
+    if (args.size() == 3 && args.at(1) == QLatin1String("--sembrar")) {
+        sembrar(args.at(2) + QStringLiteral("/Mis datos"), args.at(2) + QStringLiteral("/Fotos/.indice-fotos.json"));
+        return 0;
     }
-    QByteArray notas = "TUS NOTAS\n\n";
-    for (int i = 0; i < 2000; ++i)
-        notas += "── Nota " + QByteArray::number(i) + "  (01/01/2024 10:00)\nla lista de la compra y zarzamora\n\n";
-    escribir(datos + QStringLiteral("/Notas.txt"), notas);
-    QByteArray contactos = "Nombre;Apellidos;Empresa;Teléfono o correo\n";
-    for (int i = 0; i < 5000; ++i)
-        contactos += "Nombre " + QByteArray::number(i) + ";Apellido;Empresa;600" + QByteArray::number(i) + "\n";
-    escribir(datos + QStringLiteral("/Contactos.csv"), contactos);
-    const QString propios = dir.filePath(QStringLiteral("Mis datos del lector"));
-    sembrarComoElLector(propios);
-    escribir(propios + QStringLiteral("/Notas.txt"), notas);
-    escribir(propios + QStringLiteral("/Contactos.csv"), contactos);
 
-    // The photo index as the analysis writes it: 50,000 records, a few of
-    // them with the word, with recognised text and face prints.
-    const QString fotos = dir.filePath(QStringLiteral("Fotos"));
-    QDir().mkpath(fotos);
-    QJsonArray fichas;
-    for (int i = 0; i < 50000; ++i) {
-        FichaFoto f;
-        f.ruta = fotos + QStringLiteral("/IMG_%1.jpg").arg(i, 5, 10, QLatin1Char('0'));
-        f.etiquetas = {QStringLiteral("Persona"), QString::fromUtf8(kPalabras[azar() % 18])};
-        if (i % 3 == 0)
-            f.texto = QStringLiteral("TICKET SUPERMERCADO %1 pan leche huevos total 12,40 EUR gracias por su visita").arg(i);
-        if (i % 2 == 0)
-            f.caraHuella = QString(172, QLatin1Char('A' + i % 26));
-        f.caras = i % 2;
-        if (i % 5000 == 0) {
-            f.texto += QStringLiteral(" zarzamora");
-            escribir(f.ruta, "jpg");
-        }
-        fichas.append(f.json());
-    }
-    const QString indice = fotos + QStringLiteral("/.indice-fotos.json");
-    escribir(indice, QJsonDocument(fichas).toJson(QJsonDocument::Compact));
     const QString grep = QStandardPaths::findExecutable(QStringLiteral("grep"));
-
-    // The first search after the page opens: the page has started reading the
-    // photo index, and the person takes a second to type a word (nine letters
-    // and Return take longer). Against grep's first look at the same files.
-    QElapsedTimer reloj;
-    reloj.start();
-    BuscadorGlobal::leerIndiceAntes(indice);
-    QThread::msleep(1000);
-    reloj.restart();
-    qint64 cpu = procesador(RUSAGE_SELF);
-    auto r = BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), propios, indice);
-    const qint64 primera = reloj.elapsed();
-    const qint64 primeraCpu = procesador(RUSAGE_SELF) - cpu;
-    qint64 grepPrimera = 1;
-    if (!grep.isEmpty()) {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        reloj.restart();
-        p.start(grep, {QStringLiteral("-rilF"), QStringLiteral("zarzamora"), propios, indice});
-        p.waitForFinished(-1);
-        grepPrimera = qMax<qint64>(1, reloj.elapsed());
-    }
-    std::printf("primera búsqueda tras abrir la página: %lld ms (%lld ms de procesador), %lld resultados; grep -rilF, "
-                "también la primera vez: %lld ms\n",
-                static_cast<long long>(primera), static_cast<long long>(primeraCpu / 1000),
-                static_cast<long long>(r.size()), static_cast<long long>(grepPrimera));
     if (grep.isEmpty()) {
         std::printf("0.0 × grep en tiempo de procesador: no hay grep con que comparar\n");
         return 0;
     }
-    const Medida rara = medir(QStringLiteral("zarzamora"), datos, indice, grep);
-    escribirMedida("texto con acentos, palabra rara «zarzamora»", rara);
-    const Medida comun = medir(QStringLiteral("casa"), datos, indice, grep);
-    escribirMedida("texto con acentos, palabra de todos los chats «casa»", comun);
-    // The index is one line of megabytes, on which grep spends most of its
-    // time while our search keeps it read: the reader's output is measured
-    // without it, so that only the chats, notes and contacts are compared.
-    const Medida propiaRara = medir(QStringLiteral("una zarzamora"), propios, QString(), grep);
-    escribirMedida("salida del lector sin índice de fotos, frase rara «una zarzamora»", propiaRara);
-    const Medida propiaComun = medir(QStringLiteral("texto"), propios, QString(), grep);
-    escribirMedida("salida del lector sin índice de fotos, palabra de cada mensaje «texto»", propiaComun);
-    // Last: it takes the place of the index that the rounds above found read.
-    // What reading the index alone takes: the same index as a new file.
-    const QString copia = fotos + QStringLiteral("/.indice-copia.json");
-    QFile::copy(indice, copia);
-    reloj.restart();
-    BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), dir.filePath(QStringLiteral("nada")), copia);
-    std::printf("índice de fotos: %lld bytes, 50000 fichas, leído en %lld ms\n",
-                static_cast<long long>(QFileInfo(indice).size()), static_cast<long long>(reloj.elapsed()));
+    QTemporaryDir dir;
+    const QString datos = dir.filePath(QStringLiteral("Mis datos"));
+    const QString indice = dir.filePath(QStringLiteral("Fotos/.indice-fotos.json"));
+    sembrar(datos, indice);
+    qint64 bytes = 0, chats = 0;
+    for (const QString &sub : {QStringLiteral("/Mensajes"), QStringLiteral("/WhatsApp/Chats")}) {
+        for (const QFileInfo &f : QDir(datos + sub).entryInfoList(QDir::Files)) {
+            bytes += f.size();
+            ++chats;
+        }
+    }
+    std::printf("%lld chats, %lld MB; índice de fotos %lld MB\n", static_cast<long long>(chats),
+                static_cast<long long>(bytes >> 20), static_cast<long long>(QFileInfo(indice).size() >> 20));
+
+    struct Fila
+    {
+        const char *nombre;
+        Medida m;
+    };
+    QList<Fila> filas;
+    auto anotar = [&filas](const char *nombre, const Medida &m) {
+        escribirMedida(nombre, m);
+        filas.append({nombre, m});
+    };
+    anotar("primera búsqueda, palabra común «casa», con índice de fotos",
+           medirPrimera(QStringLiteral("casa"), datos, indice, grep));
+    anotar("primera búsqueda, palabra rara «zarzamora», con índice de fotos",
+           medirPrimera(QStringLiteral("zarzamora"), datos, indice, grep));
+    anotar("primera búsqueda, palabra común «casa», sin índice de fotos",
+           medirPrimera(QStringLiteral("casa"), datos, QString(), grep));
+    anotar("primera búsqueda, palabra rara «zarzamora», sin índice de fotos",
+           medirPrimera(QStringLiteral("zarzamora"), datos, QString(), grep));
+    anotar("más tarde, palabra común «casa»", medir(QStringLiteral("casa"), datos, QString(), grep));
+    anotar("más tarde, palabra rara «zarzamora»", medir(QStringLiteral("zarzamora"), datos, QString(), grep));
+    anotar("más tarde, palabra común con tilde «mañana»", medir(QStringLiteral("mañana"), datos, QString(), grep));
+    anotar("más tarde, palabra común «casa», con índice de fotos", medir(QStringLiteral("casa"), datos, indice, grep));
+
+    double peor = 0;
+    QStringList todas;
+    for (const Fila &f : filas) {
+        peor = std::max(peor, f.m.rMed());
+        todas << QStringLiteral("%1/%2").arg(f.m.rMin(), 0, 'f', 2).arg(f.m.rMed(), 0, 'f', 2);
+    }
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("%.2f/%.2f y %.2f/%.2f × grep -rilF en tiempo de procesador en la salida del lector (frase rara y "
-                "palabra común; meta: 1.5 como mucho), %.2f/%.2f y %.2f/%.2f con acentos e índice; primera búsqueda %.2f × grep; "
-                "%ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo de la ventana\n",
-                razon(minimo(propiaRara.cpus), minimo(propiaRara.cpusGrep)),
-                razon(mediana(propiaRara.cpus), mediana(propiaRara.cpusGrep)),
-                razon(minimo(propiaComun.cpus), minimo(propiaComun.cpusGrep)),
-                razon(mediana(propiaComun.cpus), mediana(propiaComun.cpusGrep)), razon(minimo(rara.cpus), minimo(rara.cpusGrep)),
-                razon(mediana(rara.cpus), mediana(rara.cpusGrep)), razon(minimo(comun.cpus), minimo(comun.cpusGrep)),
-                razon(mediana(comun.cpus), mediana(comun.cpusGrep)), double(primera) / double(grepPrimera),
+    std::printf("%.2f × grep -rilF en tiempo de procesador, la peor mediana (meta: 1.5 como mucho); por fila "
+                "(mínimo/mediana): %s; carga %s; %ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo de "
+                "la ventana\n",
+                peor, qPrintable(todas.join(QStringLiteral(", "))),
+                [] {
+                    QFile f(QStringLiteral("/proc/loadavg"));
+                    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').first() : QByteArray("?");
+                }().constData(),
                 uso.ru_maxrss / 1024);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "backupdata/search/BuscadorGlobal.h"
+#include "backupdata/search/BusquedaEnBytes.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
 
@@ -54,6 +55,40 @@ QStringList comoLecturaEntera(const QString &carpeta, const QString &consulta)
     return hallados;
 }
 
+// What the bytes' answer must agree with: the text decoded and searched, and
+// the first line that holds the query. Empty when it is not there.
+std::optional<QString> primeraLineaConLaConsulta(const QString &texto, const QString &consulta)
+{
+    const Texto::Busqueda b(consulta);
+    if (!b.esta(texto))
+        return std::nullopt;
+    for (const QString &l : texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (b.esta(l))
+            return l;
+    }
+    return QString();
+}
+
+// Where the bytes' answer differs from the decoded text's, what differs;
+// empty when they agree or the bytes left it undecided.
+QString desacuerdo(const QByteArray &bytes, const QString &consulta)
+{
+    const auto r = BusquedaEnBytes(consulta).buscar(bytes);
+    if (r.veredicto == BusquedaEnBytes::Veredicto::Indeciso)
+        return {};
+    const auto esperada = primeraLineaConLaConsulta(QString::fromUtf8(bytes), consulta);
+    if (r.veredicto == BusquedaEnBytes::Veredicto::No)
+        return esperada ? QStringLiteral("no hallado, pero está en «%1»").arg(*esperada) : QString();
+    const qsizetype desde = bytes.first(r.donde).lastIndexOf('\n') + 1;
+    qsizetype hasta = bytes.indexOf('\n', r.donde);
+    if (hasta < 0)
+        hasta = bytes.size();
+    const QString linea = QString::fromUtf8(bytes.sliced(desde, hasta - desde));
+    if (!esperada)
+        return QStringLiteral("hallado en «%1», pero no está").arg(linea);
+    return linea == *esperada ? QString() : QStringLiteral("hallado en «%1», pero la primera es «%2»").arg(linea, *esperada);
+}
+
 QString cuenta(const QList<ResultadoGlobal> &r)
 {
     QStringList partes;
@@ -91,6 +126,9 @@ private Q_SLOTS:
     void unaPersonaUnResultado();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
+    void enBytesComoElTexto_data();
+    void enBytesComoElTexto();
+    void enBytesComoElTextoAlAzar();
     void validadorComoElDecodificador_data();
     void validadorComoElDecodificador();
 
@@ -554,6 +592,100 @@ void TestBuscar::chatsComoLaLecturaEntera()
     for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
         hallados << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
     QCOMPARE(hallados, esperados);
+}
+
+// The look at the bytes answers as the decoded text does, or leaves it to the
+// text; on everyday text (composed, accents, emoji) it must answer itself.
+void TestBuscar::enBytesComoElTexto_data()
+{
+    QTest::addColumn<QByteArray>("texto");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<bool>("decide");
+    const QByteArray largo = QByteArray(40, 'x') + "\xc3\xa1" + QByteArray(40, 'y');
+    QTest::newRow("mayúsculas") << QByteArray("[1] Ana: En CASA\n") << "casa" << true;
+    QTest::newRow("plural y casi") << QByteArray("[1] Ana: casó en cascada\n[2] YO: las casas\n") << "casa" << true;
+    QTest::newRow("casi, nada más") << QByteArray("[1] Ana: casó en cascada, cas\n") << "casa" << true;
+    QTest::newRow("tilde en la última letra") << QByteArray("[1] Ana: en cas\xc3\xa1\n[2] YO: casa\n") << "casa" << true;
+    QTest::newRow("tilde aparte tras la última") << QByteArray("[1] Ana: cafe\xcc\x81\n[2] YO: cafe\n") << "cafe" << false;
+    QTest::newRow("marca que no se une") << QByteArray("[1] Ana: casa\xcc\xb4\n") << "casa" << false;
+    QTest::newRow("emoji pegado") << QByteArray("[1] Ana: \xf0\x9f\x8f\xa0" "casa\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd\n")
+                                  << "casa" << true;
+    QTest::newRow("unión de emoji") << QByteArray("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9 casa\xef\xb8\x8f")
+                                    << "casa" << true;
+    QTest::newRow("consulta con tilde") << QByteArray("[1] Ana: MA\xc3\x91" "ANA\n[2] YO: ma\xc3\xb1" "ana\n") << "mañana" << true;
+    QTest::newRow("consulta con tilde, sin ella en el texto") << QByteArray("[1] Ana: manana\n") << "mañana" << true;
+    QTest::newRow("consulta con tilde, letra distinta") << QByteArray("[1] Ana: ma\xc3\xb3" "ana\n") << "mañana" << true;
+    QTest::newRow("tilde al principio de la consulta") << QByteArray("x \xc3\x81rbol y \xc3\xa1rbol\n") << "árbol" << true;
+    QTest::newRow("tilde al principio, en la primera letra del texto") << QByteArray("\xc3\x81rbol") << "árbol" << true;
+    QTest::newRow("consulta de tilde y letra") << QByteArray("x\xc3\xa9" "e \xc3\x89" "E") << "ée" << true;
+    QTest::newRow("emoji en la consulta") << QByteArray("voy \xf0\x9f\x8f\xa0" "a casa") << "🏠a" << true;
+    QTest::newRow("signo Kelvin") << QByteArray("[1] Ana: \xe2\x84\xaa" "ilo\n[2] YO: kilo\n") << "kilo" << false;
+    // A mark of four bytes whose first byte also starts emoji.
+    QTest::newRow("marca de cuatro bytes") << QByteArray("[1] Ana: \xf0\x9f\x98\x80 mi casa\xf0\x9d\x85\xa5\n") << "casa"
+                                           << false;
+    QTest::newRow("letra de cuatro bytes") << QByteArray("[1] Ana: \xf0\x9d\x90\x80 casa\n") << "casa" << true;
+    QTest::newRow("ese larga") << QByteArray("[1] Ana: ca\xc5\xbf" "a\n") << "casa" << false;
+    QTest::newRow("ese larga después del hallazgo") << QByteArray("[1] Ana: casa\n[2] YO: ca\xc5\xbf" "a\n") << "casa" << true;
+    QTest::newRow("i con punto") << QByteArray("\xc4\xb0" "stanbul istanbul") << "istanbul" << true;
+    QTest::newRow("sigma final") << QByteArray("\xce\xbf\xcf\x82 x") << "Σ x" << true;
+    QTest::newRow("ese zeta") << QByteArray("stra\xc3\x9f" "e STRASSE") << "straße" << true;
+    QTest::newRow("hangul separado") << QByteArray("\xe1\x84\x80\xe1\x85\xa1 x") << "가 x" << false;
+    QTest::newRow("línea vacía y CR") << QByteArray("\n\n\r\ncasa\r\n") << "casa" << true;
+    QTest::newRow("al final sin salto") << QByteArray("hola casa") << "casa" << true;
+    QTest::newRow("media palabra al final") << QByteArray("hola cas") << "casa" << true;
+    QTest::newRow("consulta más larga que el texto") << QByteArray("ca") << "casa" << true;
+    QTest::newRow("pasados dieciséis bytes") << largo + " CaSa " + largo << "casa" << true;
+    QTest::newRow("tilde en cada bloque") << largo + largo + "MA\xc3\x91" "ana" << "mañana" << true;
+    QTest::newRow("signos") << QByteArray("¿a;b? a;B") << "a;b" << true;
+    QTest::newRow("arroba no es acento grave") << QByteArray("`x\n@x") << "@x" << true;
+    QTest::newRow("con salto de línea") << QByteArray("ca\nsa") << "a\ns" << false;
+    QTest::newRow("solo emoji") << QByteArray("\xf0\x9f\x98\x80\xf0\x9f\x98\x80") << "😀😀" << false;
+}
+
+void TestBuscar::enBytesComoElTexto()
+{
+    QFETCH(QByteArray, texto);
+    QFETCH(QString, consulta);
+    QFETCH(bool, decide);
+    QCOMPARE(desacuerdo(texto, consulta), QString());
+    QCOMPARE(BusquedaEnBytes(consulta).buscar(texto).veredicto != BusquedaEnBytes::Veredicto::Indeciso, decide);
+}
+
+// Texts put together at random from the pieces that trip a look at bytes:
+// the answer, when there is one, is always the decoded text's.
+void TestBuscar::enBytesComoElTextoAlAzar()
+{
+    const QStringList piezas{
+        "a", "A", "c", "C", "s", "S", "casa", "CASA", "Casa", "á", "Á", "é", "ñ", "Ñ", "\u017f", "\u212a", "k",
+        "\u0301", "\u0303", "\u0334", "\u0316", " ", "\n", "\r", "😀", "👍🏽", "\u200d", "\ufe0f", "ß", "ss",
+        "\u1e9e", "i", "I", "\u0130", "\u0131", "e", "E", "\u0345", "\u03b9", "\u0399", "\u1100", "\u1161",
+        "\u11a8", "\uac00", "\u212b", "Å", "å", "\u037e", ";", "\uff21", "\u2126", "\u03c9", "o", "ó", "Ó", "n",
+        "\u0327", "ç", "\u1e9b", "\u2160", "\ufeff", "\U0001D400", "\U0001D165", "¿", "¡", "mañana", "qué", "hola", "de la"};
+    const QStringList consultas{"casa", "CASA", "ca", "sa", "aa", "kilo", "k", "ss", "ß", "ñ", "Ñaña", "mañana",
+                                "año", "café", "CAFÉ", "á", "áa", "aá", "i", "ı", "İ", "ω", "ι", "a;b", "s\u0301",
+                                "a\u0334", "é s", "😀a", "a😀", "\u0345x", "ç", "c\u0327", "Å", "e\u0301", "ſa",
+                                "qué", "hola"};
+    quint32 semilla = 7;
+    auto azar = [&semilla] { return (semilla = semilla * 1103515245u + 12345u) >> 8; };
+    int decididos = 0;
+    for (int i = 0; i < 40000; ++i) {
+        QString texto;
+        for (int k = int(azar() % 24); k > 0; --k)
+            texto += piezas.at(azar() % piezas.size());
+        const QString &consulta = consultas.at(azar() % consultas.size());
+        const QByteArray bytes = texto.toUtf8();
+        const QString diferencia = desacuerdo(bytes, consulta);
+        if (!diferencia.isEmpty())
+            QFAIL(qPrintable(QStringLiteral("«%1» en «%2»: %3").arg(consulta, texto, diferencia)));
+        decididos += BusquedaEnBytes(consulta).buscar(bytes).veredicto != BusquedaEnBytes::Veredicto::Indeciso;
+    }
+    // Most of these texts hold an odd character: still, many are decided.
+    QVERIFY(decididos > 4000);
+    // Past the table of odd characters there is none.
+    for (char32_t cp = 0x30000; cp <= 0x10FFFF; ++cp) {
+        QVERIFY(QChar::combiningClass(cp) == 0 && QChar::toCaseFolded(cp) == cp
+                && QChar::decompositionTag(cp) != QChar::Canonical);
+    }
 }
 
 // The UTF-8 check jumps over runs of ASCII: a wrong or cut sequence is still

@@ -1,6 +1,8 @@
 #include "backupdata/search/BuscadorGlobal.h"
 
 #include "backupdata/CarpetaDatos.h"
+#include "backupdata/search/BusquedaEnBytes.h"
+#include "core/JsonPorPartes.h"
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
@@ -9,8 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QWaitCondition>
@@ -35,13 +35,21 @@
 namespace {
 
 // Reads a small file of the folder (notes, a table): only a regular file that
-// lies inside it, and without waiting on a pipe left in its place.
-std::optional<QString> leerUtf8(const QString &ruta)
+// lies inside it, and without waiting on a pipe left in its place. None also
+// when its bytes show that the query is nowhere in it: its lines need not be
+// decoded and searched one by one.
+std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnBytes &enBytes)
 {
     QFile f;
     if (!RutaSegura::abrirDentroDe(f, ruta, QFileInfo(ruta).absolutePath()))
         return std::nullopt;
-    return Texto::utf8Estricto(f.readAll());
+    const QByteArray bytes = f.readAll();
+    QByteArrayView texto = bytes;
+    if (texto.startsWith("\xEF\xBB\xBF"))
+        texto = texto.sliced(3);
+    if (enBytes.buscar(texto).veredicto == BusquedaEnBytes::Veredicto::No)
+        return std::nullopt;
+    return Texto::utf8Estricto(bytes);
 }
 
 // Chat files are many and are read whole: they are searched on a pool of
@@ -54,136 +62,6 @@ QThreadPool &hilos()
     static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount() / 2, 4));
     return p;
 }
-
-// For each ASCII character, the UTF-8 form of every other character that a
-// search may take for it: those whose case folds to it and those that the
-// composed form turns into it (the Kelvin sign is a "k"). Worked out from
-// Qt's own tables, once.
-const std::array<QList<QByteArray>, 128> &otrasFormas()
-{
-    static const std::array<QList<QByteArray>, 128> tabla = [] {
-        std::array<QList<QByteArray>, 128> t;
-        auto anadir = [&t](char32_t ascii, char32_t cp) {
-            const QByteArray forma = QString::fromUcs4(&cp, 1).toUtf8();
-            QList<QByteArray> &l = t[QChar::toCaseFolded(ascii)];
-            if (!l.contains(forma))
-                l.append(forma);
-        };
-        for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF)
-                continue;
-            const char32_t plegado = QChar::toCaseFolded(cp);
-            if (plegado < 0x80)
-                anadir(plegado, cp);
-            if (QChar::decompositionTag(cp) != QChar::Canonical)
-                continue;
-            const QString compuesto = QString::fromUcs4(&cp, 1).normalized(QString::NormalizationForm_C);
-            for (const QChar c : compuesto) {
-                if (c.toCaseFolded().unicode() < 0x80)
-                    anadir(c.toCaseFolded().unicode(), cp);
-            }
-        }
-        return t;
-    }();
-    return tabla;
-}
-
-// A quick look at a file's bytes, before they are decoded, that tells most
-// files without the query from those that may hold it. Only for a query in
-// ASCII: letter case is compared byte by byte, and a file holding any other
-// form of one of its characters is left to the full search.
-class Criba
-{
-public:
-    explicit Criba(const QString &consulta)
-    {
-        const QString c = consulta.normalized(QString::NormalizationForm_C);
-        activa = !c.isEmpty();
-        for (const QChar ch : c) {
-            if (ch.unicode() >= 0x80) {
-                activa = false;
-                return;
-            }
-            const char bajo = char(QChar::toCaseFolded(ch.unicode()));
-            minusculas += bajo;
-            for (const QByteArray &f : otrasFormas()[uchar(bajo)]) {
-                if (!otras.contains(f))
-                    otras.append(f);
-            }
-        }
-    }
-
-    bool puedeEstar(QByteArrayView bytes) const
-    {
-        if (!activa)
-            return true;
-        for (const QByteArray &f : otras) {
-            if (::memmem(bytes.data(), size_t(bytes.size()), f.constData(), size_t(f.size())))
-                return true;
-        }
-        return primeraSinMayusculas(bytes) != nullptr;
-    }
-
-    // Where the query first stands in the bytes, letter case aside, when that
-    // alone decides the search: the bytes hold no other form of its
-    // characters, and what follows it is no accent that would join its last
-    // letter (no composition ever joins an ASCII character to the one before
-    // it). -1 when the full search has to tell.
-    qsizetype primeraSegura(QByteArrayView bytes) const
-    {
-        if (!activa || minusculas.contains('\n'))
-            return -1;
-        for (const QByteArray &f : otras) {
-            if (::memmem(bytes.data(), size_t(bytes.size()), f.constData(), size_t(f.size())))
-                return -1;
-        }
-        const char *p = primeraSinMayusculas(bytes);
-        if (!p)
-            return -1;
-        const char *tras = p + minusculas.size();
-        if (tras < bytes.data() + bytes.size() && uchar(*tras) >= 0x80)
-            return -1;
-        return p - bytes.data();
-    }
-
-private:
-    static char bajar(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-    const char *primeraSinMayusculas(QByteArrayView bytes) const
-    {
-        const qsizetype n = minusculas.size();
-        if (bytes.size() < n)
-            return nullptr;
-        const char a = minusculas.at(0);
-        const char A = a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a;
-        const char *const inicio = bytes.data();
-        const char *const tope = inicio + (bytes.size() - n) + 1;   // last start + 1
-        auto buscar = [tope](const char *desde, char c) -> const char * {
-            return desde < tope ? static_cast<const char *>(std::memchr(desde, c, size_t(tope - desde))) : nullptr;
-        };
-        // The next start with each case of the first letter, each looked for
-        // again only once passed: one walk over the bytes.
-        const char *proximaMin = buscar(inicio, a);
-        const char *proximaMay = A != a ? buscar(inicio, A) : nullptr;
-        while (proximaMin || proximaMay) {
-            const char *p = !proximaMay || (proximaMin && proximaMin < proximaMay) ? proximaMin : proximaMay;
-            qsizetype i = 1;
-            while (i < n && bajar(p[i]) == minusculas.at(i))
-                ++i;
-            if (i == n)
-                return p;
-            if (p == proximaMin)
-                proximaMin = buscar(p + 1, a);
-            else
-                proximaMay = buscar(p + 1, A);
-        }
-        return nullptr;
-    }
-
-    bool activa = false;
-    QByteArray minusculas;
-    QList<QByteArray> otras;
-};
 
 // The room each search thread reads and decodes chat files into: it grows to
 // the largest file seen and is reused, so a search allocates nothing per file.
@@ -290,7 +168,7 @@ QList<Chat> chatsDe(DIR *dir, const QString &carpeta, const QString &prefijo)
 }
 
 void buscarChats(const QString &carpeta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 const Criba &criba, const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
+                 const BusquedaEnBytes &enBytes, const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
 {
     const int fdCarpeta = ::open(QFile::encodeName(carpeta).constData(),
                                  O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -322,29 +200,31 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
                                            : RutaSegura::abrirRegular(chat.real, &info, false);
         if (fd < 0)
             return std::nullopt;
-        const auto bytes = leerEnBufer(fd, info, bufer);
-        // Most files do not hold the query: those are never decoded.
-        if (!bytes || !criba.puedeEstar(*bytes))
+        const auto leidos = leerEnBufer(fd, info, bufer);
+        if (!leidos)
+            return std::nullopt;
+        // Decoded, the file would lose a byte order mark at its start.
+        QByteArrayView bytes = *leidos;
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes = bytes.sliced(3);
+        // Most files tell from their bytes alone: those are never decoded.
+        const BusquedaEnBytes::Respuesta visto = enBytes.buscar(bytes);
+        if (visto.veredicto == BusquedaEnBytes::Veredicto::No)
             return std::nullopt;
         QString extracto;
-        const qsizetype donde = criba.primeraSegura(*bytes);
-        if (donde >= 0) {
-            // A hit without decoding the file: it need only be UTF-8, and the
-            // line of that first match is the first line that holds the query.
+        if (visto.veredicto == BusquedaEnBytes::Veredicto::Si) {
+            // It need only be UTF-8 as a whole, and the line of that first
+            // match is the first line that holds the query.
             Texto::ValidadorUtf8 utf8;
-            if (!utf8.anadir(bytes->data(), bytes->size()) || !utf8.valido())
+            if (!utf8.anadir(leidos->data(), leidos->size()) || !utf8.valido())
                 return std::nullopt;
-            const qsizetype desde = bytes->first(donde).lastIndexOf('\n') + 1;
-            qsizetype hasta = bytes->indexOf('\n', donde);
+            const qsizetype desde = bytes.first(visto.donde).lastIndexOf('\n') + 1;
+            qsizetype hasta = bytes.indexOf('\n', visto.donde);
             if (hasta < 0)
-                hasta = bytes->size();
-            QByteArrayView linea = bytes->sliced(desde, hasta - desde);
-            // Decoded, the file would lose a byte order mark at its start.
-            if (desde == 0 && linea.startsWith("\xEF\xBB\xBF"))
-                linea = linea.sliced(3);
-            extracto = Texto::cortar(QString::fromUtf8(linea), BuscadorGlobal::kLargoExtracto);
+                hasta = bytes.size();
+            extracto = Texto::cortar(QString::fromUtf8(bytes.sliced(desde, hasta - desde)), BuscadorGlobal::kLargoExtracto);
         } else {
-            const auto texto = decodificar(*bytes, bufer);
+            const auto texto = decodificar(*leidos, bufer);
             if (!texto || !b.esta(*texto))
                 return std::nullopt;
             for (QStringView l : texto->tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -374,10 +254,11 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     }
 }
 
-void buscarNotas(const QString &datos, const Texto::Busqueda &b, QList<ResultadoGlobal> &r)
+void buscarNotas(const QString &datos, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
+                 QList<ResultadoGlobal> &r)
 {
     const QString ruta = datos + QLatin1Char('/') + CarpetaDatos::kNotas;
-    const auto texto = leerUtf8(ruta);
+    const auto texto = leerSiPuedeEstar(ruta, enBytes);
     if (!texto)
         return;
     int n = 0;
@@ -396,9 +277,9 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, QList<Resultado
 // each other with the same ones (a contact's phone, then its e-mail) are one
 // hit, which gathers the rest of each. 0 keeps every row on its own.
 void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 QList<ResultadoGlobal> &r, int clave = 0)
+                 const BusquedaEnBytes &enBytes, QList<ResultadoGlobal> &r, int clave = 0)
 {
-    const auto texto = leerUtf8(ruta);
+    const auto texto = leerSiPuedeEstar(ruta, enBytes);
     if (!texto)
         return;
     int n = 0;
@@ -492,23 +373,21 @@ std::shared_ptr<const QList<FichaFoto>> fichasDe(const QString &indice)
         }
         enCurso = esta;
     }
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
     auto fichas = std::make_shared<QList<FichaFoto>>();
     // One damaged record and the index is not trusted at all.
-    if (doc.isArray()) {
-        const QJsonArray registros = doc.array();
-        fichas->reserve(registros.size());
-        for (const QJsonValue &v : registros) {
-            auto ficha = FichaFoto::desdeJson(v);
-            if (!ficha) {
-                fichas->clear();
-                break;
-            }
-            // Face prints are not searched: they only take room here.
-            ficha->caraHuella.reset();
-            fichas->append(std::move(*ficha));
+    bool sano = true;
+    const bool lista = JsonPorPartes::elementos(f.readAll(), [&](const QJsonValue &v) {
+        auto ficha = sano ? FichaFoto::desdeJson(v) : std::nullopt;
+        if (!ficha) {
+            sano = false;
+            return;
         }
-    }
+        // Face prints are not searched: they only take room here.
+        ficha->caraHuella.reset();
+        fichas->append(std::move(*ficha));
+    });
+    if (!lista || !sano)
+        fichas->clear();
     QMutexLocker l(&cerrojo);
     ultimo = {indice, info.st_dev, info.st_ino, qint64(info.st_size), cambiado, fichas};
     if (enCurso == esta)
@@ -563,22 +442,22 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     const Texto::Busqueda b(consulta);
     if (b.vacia())
         return r;
-    const Criba criba(consulta);
+    const BusquedaEnBytes enBytes(consulta);
     buscarChats(CarpetaDatos::carpetaMensajes(datos), QStringLiteral("Mensaje"),
-                QStringLiteral("bubble.left.and.bubble.right.fill"), b, criba, parar, r);
+                QStringLiteral("bubble.left.and.bubble.right.fill"), b, enBytes, parar, r);
     buscarChats(CarpetaDatos::carpetaChatsWhatsApp(datos), QStringLiteral("WhatsApp"), QStringLiteral("message.fill"),
-                b, criba, parar, r);
+                b, enBytes, parar, r);
     buscarChats(CarpetaDatos::carpetaChatsWhatsAppBusiness(datos), QStringLiteral("WhatsApp"),
-                QStringLiteral("message.fill"), b, criba, parar, r);
+                QStringLiteral("message.fill"), b, enBytes, parar, r);
     if (parar && parar->load())
         return r;
-    buscarNotas(datos, b, r);
+    buscarNotas(datos, b, enBytes, r);
     // One row per phone and e-mail of a person: name, family name and
     // company make them one contact.
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kContactos, QStringLiteral("Contacto"),
-                QStringLiteral("person.crop.circle.fill"), b, r, 3);
+                QStringLiteral("person.crop.circle.fill"), b, enBytes, r, 3);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
-                QStringLiteral("calendar"), b, r);
+                QStringLiteral("calendar"), b, enBytes, r);
     buscarFotos(indiceFotos, b, r);
     return r;
 }

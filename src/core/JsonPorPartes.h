@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QJsonValue>
+
+#include <functional>
+
+namespace JsonPorPartes {
+
+// Goes over the elements of a JSON array of objects, the whole text of which
+// is `bytes`, parsing each on its own: a file of tens of thousands of records
+// parsed whole builds all of them at once, and the first time a process does
+// that, most of its time goes in being given fresh memory. `cadaUno` gets
+// every element in order. The answer is QJsonDocument::fromJson's: false when
+// the bytes are not one JSON array (what `cadaUno` was given is then to be
+// dropped), and the same elements.
+bool elementos(QByteArrayView bytes, const std::function<void(const QJsonValue &)> &cadaUno);
+
+}
