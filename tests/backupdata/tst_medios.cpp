@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
@@ -297,14 +298,14 @@ private Q_SLOTS:
         const QString rota = carpeta + "/rota.jpg";
         QTRY_VERIFY(v->cache().bytes() > 0 && v->cache().fallida(rota));
         QVERIFY(!v->cache().fallida(heic));
-        QVERIFY(v->grab().save(QDir::tempPath() + "/medios.png"));
+        QVERIFY(v->grab().save(Capturas::ruta(QStringLiteral("medios.png"))));
 
         VistaMedioGrande grande(*MedioArchivo::porNombre(heic), [] {});
         QTRY_VERIFY(!grande.cargando());
         QVERIFY(grande.sePuedeVer());
         grande.resize(820, 620);
         grande.show();
-        QVERIFY(grande.grab().save(QDir::tempPath() + "/medio-grande.png"));
+        QVERIFY(grande.grab().save(Capturas::ruta(QStringLiteral("medio-grande.png"))));
 
         VistaMedioGrande mala(*MedioArchivo::porNombre(rota), [] {});
         QTRY_VERIFY(!mala.cargando());
@@ -322,7 +323,7 @@ private Q_SLOTS:
         QVERIFY(audio.reproductor());
         QTest::qWait(300);
         QCOMPARE(audio.reproductor()->playbackState(), QMediaPlayer::StoppedState);
-        QVERIFY(audio.grab().save(QDir::tempPath() + "/medio-audio.png"));
+        QVERIFY(audio.grab().save(Capturas::ruta(QStringLiteral("medio-audio.png"))));
 
         MedioArchivo nada{QUrl::fromLocalFile(carpeta + "/c.png"), false, false, false, 0};
         VistaMedioGrande sinTipo(nada, [] {});

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
@@ -74,7 +75,7 @@ void pintar(QWidget &w, const QString &nombre)
 {
     w.show();
     QCoreApplication::processEvents();
-    w.grab().save(QDir::tempPath() + QStringLiteral("/brezal-") + nombre + QStringLiteral(".png"));
+    w.grab().save(Capturas::ruta(QStringLiteral("brezal-") + nombre + QStringLiteral(".png")));
 }
 
 template<typename T>
@@ -434,7 +435,7 @@ void TestVisores::celdasDeVariasLineas()
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tam);
             QCoreApplication::processEvents();
-            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/tabla-tres-lineas-%1.png").arg(tam.width())));
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("tabla-tres-lineas-%1.png").arg(tam.width()))));
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
 #include "VisionGuionada.h"
@@ -495,7 +496,7 @@ void TestPaginasFotos::pintarPaginas()
         marco.grab();
         QTest::qWait(600);
         const QImage img = marco.grab().toImage();
-        QVERIFY(img.save(QStringLiteral("/tmp/brezal-%1-%2.png").arg(nombre).arg(tamano.width())));
+        QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-%1-%2.png").arg(nombre).arg(tamano.width()))));
         QVERIFY(pagina->isVisible());
     }
 }
@@ -516,7 +517,7 @@ void TestPaginasFotos::pintarPersonasSinHuellas()
                 continue;
             QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
         }
-        QVERIFY(p.grab().toImage().save(QStringLiteral("/tmp/brezal-personas-sin-huellas-%1.png").arg(tamano.width())));
+        QVERIFY(p.grab().toImage().save(Capturas::ruta(QStringLiteral("brezal-personas-sin-huellas-%1.png").arg(tamano.width()))));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
 #include "ServidorPrueba.h"
@@ -386,9 +387,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("herramientas");
         QTest::addColumn<bool>("conIPhone");
         QTest::addColumn<QString>("fichero");
-        QTest::newRow("faltan herramientas") << false << false << QStringLiteral("/tmp/ventana-faltan-herramientas.png");
-        QTest::newRow("sin iPhone") << true << false << QStringLiteral("/tmp/ventana-sin-iphone.png");
-        QTest::newRow("con iPhone") << true << true << QStringLiteral("/tmp/ventana-con-iphone.png");
+        QTest::newRow("faltan herramientas") << false << false << Capturas::ruta(QStringLiteral("ventana-faltan-herramientas.png"));
+        QTest::newRow("sin iPhone") << true << false << Capturas::ruta(QStringLiteral("ventana-sin-iphone.png"));
+        QTest::newRow("con iPhone") << true << true << Capturas::ruta(QStringLiteral("ventana-con-iphone.png"));
     }
 
     // The window at its smallest in each state, for a person to look at.
@@ -483,7 +484,7 @@ private Q_SLOTS:
             leidos << b->text();
         QVERIFY2(leidos.contains(QStringLiteral("Usar esta carpeta")), qPrintable(leidos.join(u'|')));
         QVERIFY2(leidos.contains(QStringLiteral("Cancelar")), qPrintable(leidos.join(u'|')));
-        d->grab().save(carpeta ? QStringLiteral("/tmp/elegidor-carpeta.png") : QStringLiteral("/tmp/elegidor-ficheros.png"));
+        d->grab().save(carpeta ? Capturas::ruta(QStringLiteral("elegidor-carpeta.png")) : Capturas::ruta(QStringLiteral("elegidor-ficheros.png")));
         d->reject();
         QTRY_VERIFY(respondida);
     }
@@ -551,7 +552,7 @@ private Q_SLOTS:
                          .hasMatch(),
                      qPrintable(fotos.siblingAtColumn(3).data().toString()));
         }
-        d->grab().save(QStringLiteral("/tmp/elegidor-guardar.png"));
+        d->grab().save(Capturas::ruta(QStringLiteral("elegidor-guardar.png")));
         d->reject();
         QTRY_VERIFY(respondida);
     }

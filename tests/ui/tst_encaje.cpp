@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
@@ -351,7 +352,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(ventana->size(), tamano);
 
-        const QString fichero = QStringLiteral("/tmp/encaje-%1-%2-%3.png")
+        const QString fichero = Capturas::ruta(QStringLiteral("encaje-%1-%2-%3.png"))
                                     .arg(tamano.width())
                                     .arg(QString::fromLatin1(nombreMundo(mundo)), seccion.titulo().replace(u' ', u'-'));
         QVERIFY(ventana->grab().save(fichero));
@@ -489,7 +490,7 @@ private Q_SLOTS:
         }
         QTest::qWait(50);
         QCoreApplication::processEvents();
-        abierta->grab().save(QStringLiteral("/tmp/encaje-hoja-%1-%2.png").arg(tamano.width()).arg(hoja));
+        abierta->grab().save(Capturas::ruta(QStringLiteral("encaje-hoja-%1-%2.png").arg(tamano.width()).arg(hoja)));
         QStringList cortes = cortados(abierta.data());
         // The battery's figures are ordinary ones: none has to give way.
         for (LineaRecortada *l : abierta->findChildren<LineaRecortada *>())
@@ -550,7 +551,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(hoja.data()));
         QTest::qWait(50);
         QCoreApplication::processEvents();
-        hoja->grab().save(QStringLiteral("/tmp/encaje-selector-%1.png").arg(tamano.width()));
+        hoja->grab().save(Capturas::ruta(QStringLiteral("encaje-selector-%1.png").arg(tamano.width())));
         const QString encaje = encajaEnLaVentana(*hoja, ventana->size(), true);
         QStringList fuera;
         masAnchos(hoja, hoja, hoja->width(), fuera);
@@ -608,7 +609,7 @@ private Q_SLOTS:
             QVERIFY2(FilaMenu::anchoFila(s.titulo(), atajo) <= util, qPrintable(s.titulo() + QLatin1Char(' ') + atajo));
         }
         QCOMPARE(conAtajo, 9);
-        barra.grab().save(QStringLiteral("/tmp/encaje-barra.png"));
+        barra.grab().save(Capturas::ruta(QStringLiteral("encaje-barra.png")));
     }
 
     void contrasteDeLaBarra_data()

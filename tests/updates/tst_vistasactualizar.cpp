@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "ServidorPrueba.h"
 
@@ -48,7 +49,7 @@ void guardar(QWidget &w, const QString &nombre)
 {
     w.resize(700, qMax(500, w.sizeHint().height()));
     QTest::qWait(30);
-    const QString ruta = QDir::tempPath() + QStringLiteral("/actualizar-") + nombre + QStringLiteral(".png");
+    const QString ruta = Capturas::ruta(QStringLiteral("actualizar-") + nombre + QStringLiteral(".png"));
     QVERIFY(w.grab().save(ruta));
     qInfo("imagen: %s", qPrintable(ruta));
 }
