@@ -77,13 +77,15 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     // "Salir" does.
     Actualizador::compartido().ponerPermisoParaSalir([this](auto responder) {
         const QString titulo = m.tarea().titulo();
-        preguntarAntesDeSalir([responder, titulo](bool salir) {
-            if (salir)
-                responder(std::nullopt);
-            else
-                responder(QStringLiteral("No he instalado la actualización: «") + titulo
-                          + QStringLiteral("» sigue en marcha. Vuelve a instalarla cuando termine."));
-        });
+        preguntarAntesDeSalir(
+            [responder, titulo](bool salir) {
+                if (salir)
+                    responder(std::nullopt);
+                else
+                    responder(QStringLiteral("No he instalado la actualización: «") + titulo
+                              + QStringLiteral("» sigue en marcha. Vuelve a instalarla cuando termine."));
+            },
+            true);
     });
 
     // What runs killed with an earlier session left on disk (a whole
@@ -182,7 +184,7 @@ void ZuranoApp::pedirSalir()
     });
 }
 
-void ZuranoApp::preguntarAntesDeSalir(std::function<void(bool salir)> responder)
+void ZuranoApp::preguntarAntesDeSalir(std::function<void(bool salir)> responder, bool paraActualizar)
 {
     if (!m.tarea().enMarcha()) {
         responder(true);
@@ -191,16 +193,19 @@ void ZuranoApp::preguntarAntesDeSalir(std::function<void(bool salir)> responder)
     // One question answers everyone who asked while it is open.
     alResponder.push_back(std::move(responder));
     if (pregunta) {
+        preguntaParaActualizar = preguntaParaActualizar || paraActualizar;
+        redactarPregunta();
         pregunta->raise();
         return;
     }
-    pregunta = Alerta::crear(principal.get(), QStringLiteral("«") + m.tarea().titulo()
-                                                   + QStringLiteral("» sigue en marcha. Si sales ahora, se para a "
-                                                                    "medias."));
+    preguntaParaActualizar = paraActualizar;
+    pregunta = Alerta::crear(principal.get(), QString());
     pregunta->setAttribute(Qt::WA_DeleteOnClose);
     // Staying is the default: a stray Enter must not stop the work.
     pregunta->buttons().constFirst()->setText(QStringLiteral("Seguir aquí"));
     QPushButton *salir = pregunta->addButton(QStringLiteral("Salir"), QMessageBox::DestructiveRole);
+    botonSalir = salir;
+    redactarPregunta();
     // However it goes (a button, Escape, the lock closing it), it answers once.
     connect(pregunta, &QMessageBox::finished, this, [this, caja = pregunta.data(), salir] {
         const bool si = caja->clickedButton() == salir;
@@ -211,6 +216,18 @@ void ZuranoApp::preguntarAntesDeSalir(std::function<void(bool salir)> responder)
             r(si);
     });
     pregunta->open();
+}
+
+void ZuranoApp::redactarPregunta()
+{
+    const QString enMarcha = QStringLiteral("«") + m.tarea().titulo()
+                             + QStringLiteral("» sigue en marcha. Si sales ahora, se para a medias.");
+    // Quitting is what installs it: the question says that the update waits.
+    pregunta->setText(preguntaParaActualizar
+                          ? QStringLiteral("La actualización está lista y espera a que la app se cierre. ") + enMarcha
+                          : enMarcha);
+    if (botonSalir)
+        botonSalir->setText(preguntaParaActualizar ? QStringLiteral("Salir e instalar") : QStringLiteral("Salir"));
 }
 
 QMessageBox *ZuranoApp::preguntaDeSalir() const

@@ -15,6 +15,7 @@ class Preferencia;
 class QMainWindow;
 class QMenu;
 class QMessageBox;
+class QPushButton;
 class VistaPrincipal;
 
 // The application object: takes hold of the one model, opens the main window
@@ -53,8 +54,9 @@ public:
     void pedirSalir();
     // The same question for anything else that quits (installing an update):
     // `responder` gets whether to quit, at once while no task runs. Quitting
-    // there cancels the task first.
-    void preguntarAntesDeSalir(std::function<void(bool salir)> responder);
+    // there cancels the task first. `paraActualizar`: the update waits on the
+    // answer, and the question says so.
+    void preguntarAntesDeSalir(std::function<void(bool salir)> responder, bool paraActualizar = false);
     // The question while it is open.
     QMessageBox *preguntaDeSalir() const;
 
@@ -65,6 +67,8 @@ private:
     void crearMenuPrincipal();
     void seguirIconoEnLaBarra();
     void seguirCerradura();
+    // The question's words, for whoever waits on it now.
+    void redactarPregunta();
 
     Modelo &m;
     std::unique_ptr<QMainWindow> principal;
@@ -74,5 +78,7 @@ private:
     std::unique_ptr<QMenu> menuDeLaBarra;
     ConstruirMenu construirMenu = &ZuranoApp::menuBasico;
     QPointer<QMessageBox> pregunta;
+    QPointer<QPushButton> botonSalir;
+    bool preguntaParaActualizar = false;
     std::vector<std::function<void(bool)>> alResponder;
 };

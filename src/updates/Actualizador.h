@@ -60,7 +60,11 @@ public:
     const Estado &estado() const { return campos.estado; }
     bool descargando() const { return campos.descargando; }
     double progreso() const { return campos.progreso; }
+    // "Descargando", "Verificando", then kEsperando while whoever may
+    // refuse the quit is asked, then kInstalando; empty after a failure.
     QString fase() const { return campos.fase; }
+    static inline const QString kEsperando = QStringLiteral("Esperando");
+    static inline const QString kInstalando = QStringLiteral("Instalando");
     std::optional<QString> avisoDescarga() const { return campos.avisoDescarga; }
     bool hayActualizacion() const { return campos.estado.caso == Estado::disponible; }
 

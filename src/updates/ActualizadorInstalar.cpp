@@ -333,21 +333,28 @@ void Actualizador::verificarYDesempaquetar()
                 fallo(r == Desempaquetar::Resultado::fallo ? kNoInstala : kNoValido);
                 return;
             }
-            campos.fase = QStringLiteral("Instalando");
-            campos.progreso = 1;
-            Q_EMIT cambiado();
             pedirPermisoEInstalar(nueva, trabajo);
         });
 }
 
 void Actualizador::pedirPermisoEInstalar(const QString &nuevaApp, const std::shared_ptr<CarpetaDeTrabajo> &trabajo)
 {
-    if (!permisoParaSalir) {
+    campos.progreso = 1;
+    auto instalar = [this, nuevaApp, trabajo] {
+        campos.fase = kInstalando;
+        Q_EMIT cambiado();
         reemplazarYReiniciar(nuevaApp, trabajo);
+    };
+    if (!permisoParaSalir) {
+        instalar();
         return;
     }
+    // Ready, but nothing is installed while the question may be open: an
+    // answer given at once goes straight on to "Instalando".
+    campos.fase = kEsperando;
+    Q_EMIT cambiado();
     QPointer<Actualizador> yo(this);
-    permisoParaSalir([yo, nuevaApp, trabajo](std::optional<QString> porQueNo) {
+    permisoParaSalir([yo, instalar, trabajo](std::optional<QString> porQueNo) {
         if (!yo)
             return;
         if (porQueNo) {
@@ -355,7 +362,7 @@ void Actualizador::pedirPermisoEInstalar(const QString &nuevaApp, const std::sha
             yo->fallo(*porQueNo);
             return;
         }
-        yo->reemplazarYReiniciar(nuevaApp, trabajo);
+        instalar();
     });
 }
 

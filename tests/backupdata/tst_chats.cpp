@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Lectores.h"
 #include "backupdata/chats/Conversacion.h"
@@ -326,7 +327,7 @@ void TestChats::pdfPaginasYTextoCompleto()
     QVERIFY(todo.contains(QStringLiteral("finaldelacarta")));
     const QImage primera = doc.render(0, QSize(595 * 2, 842 * 2));
     QVERIFY(!primera.isNull());
-    primera.save(QDir::tempPath() + QStringLiteral("/brezal-chat-pdf-1.png"));
+    primera.save(Capturas::ruta(QStringLiteral("brezal-chat-pdf-1.png")));
 }
 
 void TestChats::pdfVacioTieneUnaPagina()

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
@@ -627,7 +628,7 @@ private Q_SLOTS:
         QApplication::setActiveWindow(p.get());
         vista->setFocus();
         QTest::keyClick(vista, Qt::Key_Right);
-        const QString carpeta = qEnvironmentVariable("BREZAL_CAPTURAS", QDir::tempPath());
+        const QString carpeta = Capturas::carpeta();
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             p->resize(tam);
             QCoreApplication::processEvents();
@@ -784,7 +785,7 @@ private Q_SLOTS:
         auto p = paginaConClaves();
         p->resize(660, 640);
         p->show();
-        const QString carpeta = qEnvironmentVariable("BREZAL_CAPTURAS", QDir::tempPath());
+        const QString carpeta = Capturas::carpeta();
         QVERIFY(p->grab().save(carpeta + QStringLiteral("/contrasenas-ocultas.png")));
         p->alternar(1);
         p->alternar(2);

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
@@ -82,7 +83,6 @@ class PruebaMedios : public QObject
     }
 
     // Where the pictures of the preview go for a person to look at.
-    QString capturas() const { return qEnvironmentVariable("BREZAL_CAPTURAS", banco->raiz()); }
 
     // The preview of `medio` shown at the size of its sheet and at two window sizes.
     void retratar(VistaMedioGrande &v, const QString &nombre)
@@ -90,7 +90,7 @@ class PruebaMedios : public QObject
         for (const QSize tamano : {QSize(820, 620), QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tamano);
             QApplication::processEvents();
-            const QString ruta = QStringLiteral("%1/%2-%3x%4.png").arg(capturas(), nombre).arg(tamano.width()).arg(tamano.height());
+            const QString ruta = Capturas::ruta(QStringLiteral("%1-%2x%3.png").arg(nombre).arg(tamano.width()).arg(tamano.height()));
             QVERIFY2(v.grab().save(ruta), qPrintable(ruta));
         }
     }
@@ -366,14 +366,14 @@ private Q_SLOTS:
         const QString rota = carpeta + "/rota.jpg";
         QTRY_VERIFY(v->cache().bytes() > 0 && v->cache().fallida(rota));
         QVERIFY(!v->cache().fallida(heic));
-        QVERIFY(v->grab().save(capturas() + "/medios.png"));
+        QVERIFY(v->grab().save(Capturas::ruta(QStringLiteral("medios.png"))));
 
         VistaMedioGrande grande(*MedioArchivo::porNombre(heic), [] {});
         QTRY_VERIFY(!grande.cargando());
         QVERIFY(grande.sePuedeVer());
         grande.resize(820, 620);
         grande.show();
-        QVERIFY(grande.grab().save(capturas() + "/medio-grande.png"));
+        QVERIFY(grande.grab().save(Capturas::ruta(QStringLiteral("medio-grande.png"))));
 
         VistaMedioGrande mala(*MedioArchivo::porNombre(rota), [] {});
         QTRY_VERIFY(!mala.cargando());

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
@@ -74,7 +75,7 @@ void pintar(QWidget &w, const QString &nombre)
 {
     w.show();
     QCoreApplication::processEvents();
-    w.grab().save(QDir::tempPath() + QStringLiteral("/brezal-") + nombre + QStringLiteral(".png"));
+    w.grab().save(Capturas::ruta(QStringLiteral("brezal-") + nombre + QStringLiteral(".png")));
 }
 
 template<typename T>
@@ -110,6 +111,7 @@ private Q_SLOTS:
     void lectorCargaElPrimeroYFiltra();
     void lectorCopiaGuardaYExporta();
     void lectorLargoAbreEnSeguida();
+    void mensajeLargoSeLeeEntero();
     void pdfDeUnoEnUnoYCancelable();
     void burbujaNoPintaFueraDeSuFila();
     void burbujaCaraSeVeIgual_data();
@@ -434,7 +436,7 @@ void TestVisores::celdasDeVariasLineas()
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tam);
             QCoreApplication::processEvents();
-            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/tabla-tres-lineas-%1.png").arg(tam.width())));
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("tabla-tres-lineas-%1.png").arg(tam.width()))));
         }
     }
 }
@@ -736,6 +738,66 @@ void TestVisores::lectorLargoAbreEnSeguida()
     const QRect suya = delegado->burbuja(fila, v.burbujas()->model()->index(1, 0));
     QVERIFY(mia.right() > fila.width() * 3 / 4);
     QVERIFY(suya.left() < fila.width() / 4);
+}
+
+// A message too long for its bubble shows its start ending in "[…]" and a
+// link under it; the link, or Enter on the bubble, opens the whole message in
+// the text viewer. A message shown whole has no link and opens nothing.
+void TestVisores::mensajeLargoSeLeeEntero()
+{
+    QString largo;
+    for (int i = 0; i < 6000; ++i)
+        largo += QString::fromUcs4(U"\U0001F600");
+    largo += QStringLiteral(" y aquí acaba");
+    const QString c = dir.filePath(QStringLiteral("Largos"));
+    escribir(c + QStringLiteral("/Ana.txt"),
+             QByteArray("[05/03/2024 18:42] Ana: ") + largo.toUtf8() + "\n[05/03/2024 18:43] Ana: corto\n");
+    VistaConversaciones v(c, QStringLiteral("WhatsApp"), {});
+    v.resize(1000, 720);
+    v.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&v));
+    QTRY_VERIFY(v.elegido() && v.elegido()->cargada);
+    QListView *lista = v.burbujas();
+    auto *delegado = qobject_cast<DelegadoBurbuja *>(lista->itemDelegate());
+    QVERIFY(delegado);
+    const QModelIndex cortado = lista->model()->index(0, 0);
+    const QModelIndex entero = lista->model()->index(1, 0);
+    QCOMPARE(cortado.data().toString(), largo);
+    QVERIFY(DelegadoBurbuja::cortado(cortado));
+    QVERIFY(!DelegadoBurbuja::cortado(entero));
+    QTRY_VERIFY(lista->visualRect(entero).isValid());
+    QVERIFY(delegado->enlace(lista->visualRect(entero), entero).isNull());
+    const QRect fila = lista->visualRect(cortado);
+    const QRect enlace = delegado->enlace(fila, cortado);
+    QVERIFY(!enlace.isNull());
+    QVERIFY(delegado->burbuja(fila, cortado).contains(enlace));
+    QVERIFY(lista->viewport()->rect().contains(enlace));
+    for (const QSize tam : {QSize(900, 660), QSize(1360, 960)}) {
+        v.resize(tam);
+        QTest::qWait(100);
+        pintar(v, QStringLiteral("mensaje-largo-%1").arg(tam.width()));
+    }
+    v.resize(1000, 720);
+    QTRY_COMPARE(lista->visualRect(cortado), fila);
+
+    auto abierto = [&v]() -> VistaTexto * { return v.findChild<VistaTexto *>(); };
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, enlace.center());
+    QTRY_VERIFY(abierto() && abierto()->cargado());
+    QCOMPARE(abierto()->texto(), largo);
+    // A message is no file of its own: nothing to save.
+    QVERIFY(abierto()->findChild<QPushButton *>(QStringLiteral("guardar"))->isHidden());
+    pintar(*abierto()->window(), QStringLiteral("mensaje-largo-entero"));
+    abierto()->window()->close();
+    QTRY_VERIFY(!abierto());
+
+    lista->setCurrentIndex(entero);
+    QTest::keyClick(lista, Qt::Key_Return);
+    QTest::qWait(50);
+    QVERIFY(!abierto());
+    lista->setCurrentIndex(cortado);
+    QTest::keyClick(lista, Qt::Key_Return);
+    QTRY_VERIFY(abierto() && abierto()->cargado());
+    QCOMPARE(abierto()->texto(), largo);
 }
 
 void TestVisores::paginaBuscaYAbre()

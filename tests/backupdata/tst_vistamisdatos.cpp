@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
@@ -131,7 +132,7 @@ class PruebaVistaMisDatos : public QObject
         w.resize(880, 660);
         w.show();
         QCoreApplication::processEvents();
-        QVERIFY(w.grab().save(QDir::tempPath() + "/" + nombre));
+        QVERIFY(w.grab().save(Capturas::ruta(nombre)));
     }
 
 private Q_SLOTS:
@@ -455,7 +456,7 @@ private Q_SLOTS:
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tam);
             QCoreApplication::processEvents();
-            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/misdatos-teclado-%1.png").arg(tam.width())));
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("misdatos-teclado-%1.png").arg(tam.width()))));
         }
         QTest::keyClick(notas, Qt::Key_Return);
         QDialog *visor = nullptr;
@@ -510,7 +511,7 @@ private Q_SLOTS:
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tam);
             QCoreApplication::processEvents();
-            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/misdatos-copiando-%1.png").arg(tam.width())));
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("misdatos-copiando-%1.png").arg(tam.width()))));
         }
 
         seguir.release();

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "CopiaDePrueba.h"
 #include "ElegidorFalso.h"
@@ -234,7 +235,7 @@ private Q_SLOTS:
         }();
         QVERIFY(textos.contains(QStringLiteral("Tus contactos salen de la copia de seguridad")));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("leer"))->isVisible());
-        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-sin-copia.png")));
+        QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-sin-copia.png"))));
     }
 
     void leeDeMisDatosSinMotor()
@@ -387,8 +388,7 @@ private Q_SLOTS:
             p->resize(tam);
             QVERIFY(QTest::qWaitForWindowExposed(p.get()));
             QTest::qWait(100);
-            QVERIFY(p->grab().save(QDir::tempPath()
-                                   + QStringLiteral("/brezal-contactos-sin-sitio-%1.png").arg(tam.width())));
+            QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-sin-sitio-%1.png").arg(tam.width()))));
         }
     }
 
@@ -457,7 +457,7 @@ private Q_SLOTS:
         ficha->findChild<QToolButton *>(QStringLiteral("mini-paperplane.fill"))->click();
         QCOMPARE(escritorio->pedidos, (QStringList{"abrir tel:+34612345678", "abrir sms:911112233",
                                                    "abrir mailto:ana@correo.es"}));
-        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos.png")));
+        QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos.png"))));
 
         // A contact without numbers has no quick actions.
         p->elegir(p->datos().lista().at(2));
@@ -537,7 +537,7 @@ private Q_SLOTS:
         for (const QString &t : {QStringLiteral("Editar"), QStringLiteral("Borrar"), QStringLiteral("Al ordenador"),
                                  QStringLiteral("Exportar")})
             QVERIFY2(orden(*p, t)->width() >= orden(*p, t)->sizeHint().width(), qPrintable(t));
-        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-%1.png").arg(pagina.width())));
+        QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-%1.png").arg(pagina.width()))));
     }
 
     void iniciales_data()
@@ -622,7 +622,7 @@ private Q_SLOTS:
         }
         // The two letters cover far more than a few edge pixels.
         QVERIFY2(distintos > 40, qPrintable(QString::number(distintos)));
-        QVERIFY(imagen.save(QDir::tempPath() + QStringLiteral("/brezal-contactos-lista-elegida.png")));
+        QVERIFY(imagen.save(Capturas::ruta(QStringLiteral("brezal-contactos-lista-elegida.png"))));
     }
 
     // --- Export -------------------------------------------------------------
@@ -824,7 +824,7 @@ private Q_SLOTS:
         for (const QString &t : {QStringLiteral("Borrar"), QStringLiteral("Editar"), QStringLiteral("Al ordenador")})
             QVERIFY2(!orden(*p, t)->isEnabled(), qPrintable(t));
         QVERIFY(orden(*p, QStringLiteral("Exportar"))->isEnabled());
-        QVERIFY(p->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-borrando.png")));
+        QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-borrando.png"))));
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
         AgendaDelMac::ponerServicio(QString());
         QVERIFY(ficha->espera().isEmpty());
@@ -879,7 +879,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(p->hojaEditar(), kEspera);
         auto *nombre = p->hojaEditar()->findChild<QLineEdit *>(QStringLiteral("nombre"));
         QCOMPARE(nombre->text(), QStringLiteral("Ana"));
-        QVERIFY(p->hojaEditar()->grab().save(QDir::tempPath() + QStringLiteral("/brezal-contactos-editar.png")));
+        QVERIFY(p->hojaEditar()->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-editar.png"))));
         p->hojaEditar()->findChild<QPushButton *>(QStringLiteral("cancelar"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!p->hojaEditar(), kEspera);
         // Closing without saving says nothing.

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "contacts/CambiosAgenda.h"
 #include "contacts/vistas/VistaNuevoContacto.h"
 #include "platform/AgendaDelMac.h"
@@ -263,7 +264,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
         AgendaDelMac::ponerServicio(QString());
         hoja->adjustSize();
-        QVERIFY(hoja->grab().save(QDir::tempPath() + QStringLiteral("/brezal-hoja-contacto.png")));
+        QVERIFY(hoja->grab().save(Capturas::ruta(QStringLiteral("brezal-hoja-contacto.png"))));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "CorridaDePrueba.h"
@@ -415,11 +416,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("png");
         DatosBateria gastada = lectura(2300, 3000, 820, 15);
         gastada.minutosRestantes = 90;
-        QTest::newRow("gastada, trece puntos") << gastada << 13 << true << 8 << 12 << "/tmp/vista-bateria.png";
+        QTest::newRow("gastada, trece puntos") << gastada << 13 << true << 8 << 12 << Capturas::ruta(QStringLiteral("vista-bateria.png"));
         DatosBateria sana = lectura(2950, 3100, 120, 88);
         sana.cargando = true;
-        QTest::newRow("sana, un punto") << sana << 1 << false << 7 << 0 << "/tmp/vista-bateria-sana.png";
-        QTest::newRow("sin datos") << DatosBateria() << 0 << false << 7 << 0 << "/tmp/vista-bateria-vacia.png";
+        QTest::newRow("sana, un punto") << sana << 1 << false << 7 << 0 << Capturas::ruta(QStringLiteral("vista-bateria-sana.png"));
+        QTest::newRow("sin datos") << DatosBateria() << 0 << false << 7 << 0 << Capturas::ruta(QStringLiteral("vista-bateria-vacia.png"));
     }
 
     void hoja()
@@ -481,7 +482,7 @@ private Q_SLOTS:
             const auto *dia = v.findChild<LineaRecortada *>(QStringLiteral("fecha"));
             QVERIFY(dia->recortada());
             QVERIFY(dia->visible().endsWith(QChar(0x2026)));
-            QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-bateria-absurda-%1.png").arg(tamano.width())));
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("vista-bateria-absurda-%1.png").arg(tamano.width()))));
         }
     }
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
@@ -469,11 +470,11 @@ private Q_SLOTS:
         QVERIFY(mensaje->isVisible());
         QCOMPARE(mensaje->text(), CapturaPantalla::kNoLaVeo);
         QTest::qWait(20);
-        p.grab().save(QDir::temp().filePath("brezal-pantalla-sin-iphone.png"));
+        p.grab().save(Capturas::ruta(QStringLiteral("brezal-pantalla-sin-iphone.png")));
         for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
             p.resize(t);
             QTRY_COMPARE(p.size(), t);
-            p.grab().save(QDir::temp().filePath(QStringLiteral("brezal-pantalla-sin-iphone-%1.png").arg(t.width())));
+            p.grab().save(Capturas::ruta(QStringLiteral("brezal-pantalla-sin-iphone-%1.png").arg(t.width())));
         }
         p.resize(940, 620);
 
@@ -499,7 +500,7 @@ private Q_SLOTS:
         QVERIFY(p.findChild<QWidget *>("grabando")->isVisible());
         QVERIFY(p.findChild<QWidget *>("grabando")->width() > 40);
         QVERIFY(!p.findChild<QPushButton *>("grabar")->isVisible());
-        p.grab().save(QDir::temp().filePath("brezal-pantalla.png"));
+        p.grab().save(Capturas::ruta(QStringLiteral("brezal-pantalla.png")));
 
         // A failed recording is said in the page's alert.
         g->errorAlTerminar = QStringLiteral("Disco lleno");

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
@@ -413,7 +414,7 @@ private Q_SLOTS:
         v.pedirDesinstalar();
         e->desinstalar(*m, *cerradura);
         QTRY_COMPARE_WITH_TIMEOUT(progreso->text(), QStringLiteral("Desinstalando 2 de 3…"), 10000);
-        QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas-desinstalando.png")));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("vista-dormidas-desinstalando.png"))));
         QTRY_VERIFY_WITH_TIMEOUT(e->mensaje().has_value(), 15000);
         QCOMPARE(*e->mensaje(), QStringLiteral("Desinstaladas 3 apps del iPhone."));
         QVERIFY(progreso->isHidden());
@@ -521,11 +522,11 @@ private Q_SLOTS:
         QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, fila.center());
         QCOMPARE(e->marcadas(), QSet<QString>{QStringLiteral("es.revista")});
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("marcadas"))->text(), QStringLiteral("1 marcada · 50 MB"));
-        QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas.png")));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("vista-dormidas.png"))));
         for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(t);
             QTRY_COMPARE(v.size(), t);
-            QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-dormidas-%1.png").arg(t.width())));
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("vista-dormidas-%1.png").arg(t.width()))));
         }
 
         // Without sizes and with a record for every app: two cards.
@@ -535,7 +536,7 @@ private Q_SLOTS:
         sin.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sin, kEsperaMaxima));
         QCOMPARE(sin.findChild<QLabel *>(QStringLiteral("vacio"))->text(), QStringLiteral("Ninguna app lleva meses sin abrirse"));
-        QVERIFY(sin.grab().save(QStringLiteral("/tmp/vista-dormidas-vacia.png")));
+        QVERIFY(sin.grab().save(Capturas::ruta(QStringLiteral("vista-dormidas-vacia.png"))));
     }
 };
 

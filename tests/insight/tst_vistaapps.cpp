@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
@@ -467,14 +468,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
         QTRY_VERIFY(!v.lista().index(0).data(ListaApps::RolIcono).value<QImage>().isNull());
         QTest::qWait(100);
-        QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-apps.png")));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("vista-apps.png"))));
         m->ponerApps({});
         m->ponerMotivoApps(QStringLiteral("El iPhone no contestó (respuesta vacía). ¿Sigue conectado y desbloqueado?"));
         QApplication::processEvents();
         auto *motivo = v.findChild<QLabel *>(QStringLiteral("motivo"));
         // The whole reason shows, on as many lines as it needs.
         QTRY_VERIFY(motivo->height() >= motivo->heightForWidth(motivo->width()));
-        QVERIFY(v.grab().save(QStringLiteral("/tmp/vista-apps-fallo.png")));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("vista-apps-fallo.png"))));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
@@ -405,7 +406,7 @@ private Q_SLOTS:
         VistaInforme v(completo(), *m, {});
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
-        QVERIFY(v.grab().save(QStringLiteral("/tmp/informe-hoja.png")));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("informe-hoja.png"))));
     }
 
     // A report the model built for an iPhone of the fake tools.
@@ -425,7 +426,7 @@ private Q_SLOTS:
         VistaInforme v(*hecho, *m, {});
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
-        QVERIFY(v.grab().save(QStringLiteral("/tmp/informe-chequeo.png")));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("informe-chequeo.png"))));
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 15000);
     }
 };

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
@@ -471,12 +472,12 @@ private Q_SLOTS:
         // The icon that is a file arrives; the pipe's card keeps its placeholder.
         QTRY_VERIFY(!v.tarjetas().index(1).data(ListaPermisos::RolIcono).value<QImage>().isNull());
         QVERIFY(v.tarjetas().index(0).data(ListaPermisos::RolIcono).value<QImage>().isNull());
-        QVERIFY(v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-600-arriba.png"))));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("brezal-permisos-600-arriba.png"))));
         QListView *lista = v.listaDeTarjetas();
         const QModelIndex ultima = v.tarjetas().index(599);
         lista->scrollTo(ultima);
         QTRY_VERIFY(lista->viewport()->rect().intersects(lista->visualRect(ultima)));
-        QVERIFY(v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-600.png"))));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("brezal-permisos-600.png"))));
         QFile::remove(tuberia);
         QFile::remove(carpeta + QStringLiteral("/es.app1.png"));
     }
@@ -577,11 +578,11 @@ private Q_SLOTS:
         QTest::qWait(50);
         const QImage imagen = v.grab().toImage();
         QCOMPARE(imagen.size(), QSize(VistaPermisos::ancho, VistaPermisos::alto) * v.devicePixelRatio());
-        imagen.save(QDir::temp().filePath(QStringLiteral("brezal-permisos.png")));
+        imagen.save(Capturas::ruta(QStringLiteral("brezal-permisos.png")));
         for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(t);
             QTRY_COMPARE(v.width(), t.width());
-            v.grab().save(QDir::temp().filePath(QStringLiteral("brezal-permisos-%1.png").arg(t.width())));
+            v.grab().save(Capturas::ruta(QStringLiteral("brezal-permisos-%1.png").arg(t.width())));
         }
     }
 };

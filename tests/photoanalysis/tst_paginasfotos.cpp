@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
 #include "VisionGuionada.h"
@@ -496,7 +497,7 @@ void TestPaginasFotos::pintarPaginas()
         marco.grab();
         QTest::qWait(600);
         const QImage img = marco.grab().toImage();
-        QVERIFY(img.save(QStringLiteral("/tmp/brezal-%1-%2.png").arg(nombre).arg(tamano.width())));
+        QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-%1-%2.png").arg(nombre).arg(tamano.width()))));
         QVERIFY(pagina->isVisible());
     }
 }
@@ -517,7 +518,7 @@ void TestPaginasFotos::pintarPersonasSinHuellas()
                 continue;
             QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
         }
-        QVERIFY(p.grab().toImage().save(QStringLiteral("/tmp/brezal-personas-sin-huellas-%1.png").arg(tamano.width())));
+        QVERIFY(p.grab().toImage().save(Capturas::ruta(QStringLiteral("brezal-personas-sin-huellas-%1.png").arg(tamano.width()))));
     }
 }
 
@@ -694,7 +695,7 @@ void TestPaginasFotos::carasNingunaEncontrada()
             if (l->isVisible() && l->wordWrap() && !l->text().isEmpty())
                 QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
         }
-        QVERIFY(p.grab().toImage().save(banco->raiz() + QStringLiteral("/personas-sin-caras-%1.png").arg(tamano.width())));
+        QVERIFY(p.grab().toImage().save(Capturas::ruta(QStringLiteral("personas-sin-caras-%1.png").arg(tamano.width()))));
     }
     QCOMPARE(VistaCaras::textoNingunaCara(1), QStringLiteral("No he encontrado ninguna cara en la foto que he mirado"));
     QCOMPARE(VistaCaras::textoNingunaCara(1234),

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
@@ -241,11 +242,11 @@ private Q_SLOTS:
         QCOMPARE(borrar->text(), "Borrar lo marcado (" + Formato::tamano(2'440'000'000) + ")");
         QVERIFY(borrar->isEnabled());
         QApplication::processEvents();
-        QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza.png")));
+        QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-limpieza.png"))));
         for (const QSize &lado : {QSize(940, 700), QSize(1400, 1000)}) {
             p->resize(lado);
             QApplication::processEvents();
-            QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza-%1.png").arg(lado.width())));
+            QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-limpieza-%1.png").arg(lado.width()))));
         }
         p->resize(720, 900);
         QApplication::processEvents();
@@ -427,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(corridasDe(QStringLiteral("recuperar-carrete")).size(), 0);
         QCOMPARE(m->tarea().titulo(), titulo);
         QCOMPARE(avisos.size(), 1);
-        QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza-sin-iphone.png")));
+        QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-limpieza-sin-iphone.png"))));
     }
 
     void recuperarConLaCopiaDeOtroSinIPhone()
@@ -559,7 +560,7 @@ private Q_SLOTS:
         QTRY_VERIFY(pregunta(*p));
         QCOMPARE(pregunta(*p)->text(), QStringLiteral("¿Borrar TODAS las fotos del iPhone «Ana», sin dejar rastro?"));
         QVERIFY(pregunta(*p)->informativeText().contains(QStringLiteral("Tienes copia de seguridad en el ordenador (de hace 3 días)")));
-        QVERIFY(p->grab().save(QStringLiteral("/tmp/brezal-limpieza-borrar-todo.png")));
+        QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-limpieza-borrar-todo.png"))));
         botonConTexto(pregunta(*p), QStringLiteral("Borrarlo todo"))->click();
         QTRY_COMPARE(motivos, QStringList{QStringLiteral("borrar TODAS las fotos de tu iPhone")});
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, 15000);

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
 #include "EsperaDelModelo.h"
@@ -551,7 +552,7 @@ private Q_SLOTS:
         QVERIFY(v.findChild<QWidget *>(QStringLiteral("fallo"))->isVisible());
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("falloTexto"))->text(), *v.falloListado());
         QApplication::processEvents();
-        QVERIFY(v.grab().save(QStringLiteral("/tmp/brezal-selector-fallo.png")));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("brezal-selector-fallo.png"))));
 
         motor();
         boton(&v, QStringLiteral("otraVez"))->click();
@@ -649,7 +650,7 @@ private Q_SLOTS:
         for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tam);
             QCoreApplication::processEvents();
-            QVERIFY(v.grab().save(QDir::tempPath() + QStringLiteral("/brezal-carrete-sin-iphone-%1.png").arg(tam.width())));
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("brezal-carrete-sin-iphone-%1.png").arg(tam.width()))));
         }
 
         IPhoneFalso ana;
@@ -733,11 +734,11 @@ private Q_SLOTS:
         v->seleccion().alternar(QStringLiteral("100APPLE/IMG_0002"));
         v->seleccion().alternar(QStringLiteral("100APPLE/IMG_0004"));
         QApplication::processEvents();
-        QVERIFY(p.hojaElegir()->grab().save(QStringLiteral("/tmp/brezal-selector.png")));
+        QVERIFY(p.hojaElegir()->grab().save(Capturas::ruta(QStringLiteral("brezal-selector.png"))));
         for (const QSize &lado : {QSize(940, 700), QSize(1400, 1000)}) {
             v->resize(lado);
             QApplication::processEvents();
-            QVERIFY(v->grab().save(QStringLiteral("/tmp/brezal-selector-%1.png").arg(lado.width())));
+            QVERIFY(v->grab().save(Capturas::ruta(QStringLiteral("brezal-selector-%1.png").arg(lado.width()))));
         }
 
         // The large view: the item's thumbnail, its kind, size and files.
@@ -751,7 +752,7 @@ private Q_SLOTS:
         QCOMPARE(grande->findChild<QLabel *>(QStringLiteral("estado"))->text(),
                  QStringLiteral("NO está copiada en el ordenador"));
         QApplication::processEvents();
-        QVERIFY(grandeHoja->grab().save(QStringLiteral("/tmp/brezal-foto-grande.png")));
+        QVERIFY(grandeHoja->grab().save(Capturas::ruta(QStringLiteral("brezal-foto-grande.png"))));
         botonConTexto(grande, QStringLiteral("Cerrar"))->click();
         QTRY_VERIFY(!v->mirando());
         QCOMPARE(v->seleccion().marcados().size(), 2);

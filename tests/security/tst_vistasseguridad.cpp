@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
@@ -143,7 +144,7 @@ class PruebaVistasSeguridad : public QObject
         QApplication::processEvents();
         marco->resize(marco->width(), std::max(marco->height(), marco->sizeHint().height()));
         QApplication::processEvents();
-        const QString ruta = QStringLiteral("/tmp/") + nombre;
+        const QString ruta = Capturas::ruta(nombre);
         QVERIFY2(marco->grab().save(ruta), qPrintable(ruta));
     }
 
@@ -444,7 +445,7 @@ private Q_SLOTS:
         for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
             marco->resize(tamano);
             QApplication::processEvents();
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/seguridad-herramientas-%1.png").arg(tamano.width())));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("seguridad-herramientas-%1.png").arg(tamano.width()))));
             QVERIFY(!b->recortado());
         }
         QVERIFY(banco->llamadas(QStringLiteral("mvt-ios")).isEmpty());
@@ -672,7 +673,7 @@ private Q_SLOTS:
             hoja.resize(820, alto);
             hoja.show();
             QApplication::processEvents();
-            const QString ruta = QStringLiteral("/tmp/") + nombre;
+            const QString ruta = Capturas::ruta(nombre);
             QVERIFY2(hoja.grab().save(ruta), qPrintable(ruta));
         };
         QCOMPARE(hoja.sizeHint(), QSize(820, 680));

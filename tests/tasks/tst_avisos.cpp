@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
 
@@ -417,7 +418,7 @@ private Q_SLOTS:
         }
         fila->addStretch();
         campanas.show();
-        QVERIFY(campanas.grab().save(QStringLiteral("/tmp/avisos-campanas.png")));
+        QVERIFY(campanas.grab().save(Capturas::ruta(QStringLiteral("avisos-campanas.png"))));
 
         diario().borrarTodo();
         banco->ponerHora(QDateTime(QDate(2026, 12, 12), QTime(18, 40)));
@@ -444,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(marco);
         boton->ponerAbierto(true);
         QApplication::processEvents();
-        QVERIFY(boton->panel()->grab().save(QStringLiteral("/tmp/avisos-globo.png")));
+        QVERIFY(boton->panel()->grab().save(Capturas::ruta(QStringLiteral("avisos-globo.png"))));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EsperaDelModelo.h"
@@ -107,7 +108,7 @@ void guardarImagen(QWidget &w, const QString &nombre, int ancho = 0)
         w.adjustSize();
     }
     QTest::qWait(50);
-    const QString ruta = QDir::tempPath() + QLatin1Char('/') + nombre;
+    const QString ruta = Capturas::ruta(nombre);
     QVERIFY(w.grab().save(ruta));
     qInfo("imagen: %s", qPrintable(ruta));
 }
@@ -576,7 +577,7 @@ private Q_SLOTS:
             if (l->isVisible() && l->wordWrap())
                 QVERIFY2(l->height() >= l->heightForWidth(l->width()), qPrintable(l->text()));
         }
-        QVERIFY(hoja->grab().save(QDir::tempPath() + QStringLiteral("/telegram-rechazado.png")));
+        QVERIFY(hoja->grab().save(Capturas::ruta(QStringLiteral("telegram-rechazado.png"))));
 
         QTest::keyClick(chat, Qt::Key_3);
         QVERIFY(!pista->isVisible());

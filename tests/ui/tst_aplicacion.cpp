@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
 #include "ServidorPrueba.h"
@@ -56,10 +57,11 @@ QList<QAction *> accionesDe(const QList<QAction *> &acciones)
 }
 
 // The question's button that quits, beside the default "Seguir aquí".
+// The button that quits (and stops the task), whatever it is called.
 QAbstractButton *botonSalir(const QMessageBox *pregunta)
 {
     for (QAbstractButton *b : pregunta->buttons())
-        if (b->text() == QStringLiteral("Salir"))
+        if (pregunta->buttonRole(b) == QMessageBox::DestructiveRole)
             return b;
     return nullptr;
 }
@@ -287,8 +289,13 @@ private Q_SLOTS:
 
         a.instalar(oferta);
         QTRY_VERIFY(app.preguntaDeSalir());
+        // The question says that the update waits on it, and the page does
+        // not say it installs while it is open.
         QCOMPARE(app.preguntaDeSalir()->text(),
-                 QStringLiteral("«Sacando tus datos de la copia» sigue en marcha. Si sales ahora, se para a medias."));
+                 QStringLiteral("La actualización está lista y espera a que la app se cierre. «Sacando tus datos de la "
+                                "copia» sigue en marcha. Si sales ahora, se para a medias."));
+        QCOMPARE(botonSalir(app.preguntaDeSalir())->text(), QStringLiteral("Salir e instalar"));
+        QCOMPARE(a.fase(), QStringLiteral("Esperando"));
         QCOMPARE(lanzados, 0);
         app.preguntaDeSalir()->defaultButton()->click();
         QTRY_VERIFY(!app.preguntaDeSalir());
@@ -308,6 +315,32 @@ private Q_SLOTS:
         QVERIFY(!t.enMarcha());
         QCOMPARE(lanzados, 1);
         QCOMPARE(salidas, 1);
+    }
+
+    // An update that asks while the question to quit is already open joins
+    // it: the one question now says that the update waits on it, and its
+    // answer reaches both.
+    void laActualizacionSeSumaALaPregunta()
+    {
+        ZuranoApp app(*modelo, {});
+        QVERIFY(lanzarTareaQueNoAcaba());
+        QList<bool> respuestas;
+        app.preguntarAntesDeSalir([&](bool salir) { respuestas << salir; });
+        QTRY_VERIFY(app.preguntaDeSalir());
+        QMessageBox *pregunta = app.preguntaDeSalir();
+        QCOMPARE(pregunta->text(),
+                 QStringLiteral("«Sacando tus datos de la copia» sigue en marcha. Si sales ahora, se para a medias."));
+        QCOMPARE(botonSalir(pregunta)->text(), QStringLiteral("Salir"));
+        app.preguntarAntesDeSalir([&](bool salir) { respuestas << salir; }, true);
+        QCOMPARE(app.preguntaDeSalir(), pregunta);
+        QVERIFY(pregunta->text().startsWith(QStringLiteral("La actualización está lista y espera a que la app se cierre.")));
+        QCOMPARE(botonSalir(pregunta)->text(), QStringLiteral("Salir e instalar"));
+        pregunta->defaultButton()->click();
+        QTRY_VERIFY(!app.preguntaDeSalir());
+        QCOMPARE(respuestas, (QList<bool>{false, false}));
+        QVERIFY(modelo->tarea().enMarcha());
+        modelo->tarea().cancelar();
+        QTRY_VERIFY(!modelo->tarea().enMarcha());
     }
 
     void sinAjusteNoHayIcono()
@@ -386,9 +419,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("herramientas");
         QTest::addColumn<bool>("conIPhone");
         QTest::addColumn<QString>("fichero");
-        QTest::newRow("faltan herramientas") << false << false << QStringLiteral("/tmp/ventana-faltan-herramientas.png");
-        QTest::newRow("sin iPhone") << true << false << QStringLiteral("/tmp/ventana-sin-iphone.png");
-        QTest::newRow("con iPhone") << true << true << QStringLiteral("/tmp/ventana-con-iphone.png");
+        QTest::newRow("faltan herramientas") << false << false << Capturas::ruta(QStringLiteral("ventana-faltan-herramientas.png"));
+        QTest::newRow("sin iPhone") << true << false << Capturas::ruta(QStringLiteral("ventana-sin-iphone.png"));
+        QTest::newRow("con iPhone") << true << true << Capturas::ruta(QStringLiteral("ventana-con-iphone.png"));
     }
 
     // The window at its smallest in each state, for a person to look at.
@@ -483,7 +516,7 @@ private Q_SLOTS:
             leidos << b->text();
         QVERIFY2(leidos.contains(QStringLiteral("Usar esta carpeta")), qPrintable(leidos.join(u'|')));
         QVERIFY2(leidos.contains(QStringLiteral("Cancelar")), qPrintable(leidos.join(u'|')));
-        d->grab().save(carpeta ? QStringLiteral("/tmp/elegidor-carpeta.png") : QStringLiteral("/tmp/elegidor-ficheros.png"));
+        d->grab().save(carpeta ? Capturas::ruta(QStringLiteral("elegidor-carpeta.png")) : Capturas::ruta(QStringLiteral("elegidor-ficheros.png")));
         d->reject();
         QTRY_VERIFY(respondida);
     }
@@ -551,7 +584,7 @@ private Q_SLOTS:
                          .hasMatch(),
                      qPrintable(fotos.siblingAtColumn(3).data().toString()));
         }
-        d->grab().save(QStringLiteral("/tmp/elegidor-guardar.png"));
+        d->grab().save(Capturas::ruta(QStringLiteral("elegidor-guardar.png")));
         d->reject();
         QTRY_VERIFY(respondida);
     }

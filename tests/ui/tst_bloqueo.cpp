@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
 
@@ -83,7 +84,7 @@ void escribir(QWidget *campo, const QString &texto)
 
 void guardar(QWidget &w, const QString &nombre)
 {
-    const QString ruta = QStringLiteral("/tmp/") + nombre;
+    const QString ruta = Capturas::ruta(nombre);
     QVERIFY2(w.grab().save(ruta), qPrintable(ruta));
 }
 

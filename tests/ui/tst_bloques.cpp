@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 
 #include "platform/Entorno.h"
@@ -975,7 +976,7 @@ private Q_SLOTS:
         QApplication::sendEvent(rejilla->findChildren<BotonGrande *>().at(2), &entra);
         QApplication::processEvents();
         const QImage p = pagina.grab().toImage();
-        QVERIFY(p.save(QStringLiteral("/tmp/bloques-pagina.png")));
+        QVERIFY(p.save(Capturas::ruta(QStringLiteral("bloques-pagina.png"))));
 
         QWidget cierre;
         QPalette negro = cierre.palette();
@@ -989,7 +990,7 @@ private Q_SLOTS:
         centro->addWidget(new MarcaBrezal(32, 24), 0, Qt::AlignHCenter);
         cierre.resize(360, 300);
         cierre.show();
-        QVERIFY(cierre.grab().toImage().save(QStringLiteral("/tmp/bloques-logo.png")));
+        QVERIFY(cierre.grab().toImage().save(Capturas::ruta(QStringLiteral("bloques-logo.png"))));
 
         ponerLogo(QByteArray());
         QWidget sinLogo;
@@ -1002,7 +1003,7 @@ private Q_SLOTS:
         otra->addWidget(new MarcaBrezal, 0, Qt::AlignHCenter);
         sinLogo.resize(360, 300);
         sinLogo.show();
-        QVERIFY(sinLogo.grab().toImage().save(QStringLiteral("/tmp/bloques-sin-logo.png")));
+        QVERIFY(sinLogo.grab().toImage().save(Capturas::ruta(QStringLiteral("bloques-sin-logo.png"))));
 
         QWidget tabla;
         tabla.setAutoFillBackground(true);
@@ -1015,7 +1016,7 @@ private Q_SLOTS:
             rejillaSimbolos->addWidget(l, i / 16, i % 16);
         }
         tabla.show();
-        QVERIFY(tabla.grab().toImage().save(QStringLiteral("/tmp/bloques-simbolos.png")));
+        QVERIFY(tabla.grab().toImage().save(Capturas::ruta(QStringLiteral("bloques-simbolos.png"))));
     }
 };
 

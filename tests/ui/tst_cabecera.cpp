@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "EsperaDelModelo.h"
 
@@ -591,13 +592,13 @@ private Q_SLOTS:
         {
             Cabecera &c = *new Cabecera(*m, Diario::compartido());
             auto marco = enVentana(&c);
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/cabecera-un-iphone.png")));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("cabecera-un-iphone.png"))));
         }
         {
             Cabecera &c = *new Cabecera(*m, Diario::compartido());
             c.ponerSeccion(Seccion::fotos);
             auto marco = enVentana(&c);
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/cabecera-una-linea.png")));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("cabecera-una-linea.png"))));
         }
         {
             auto vacio = modeloCon({});
@@ -605,7 +606,7 @@ private Q_SLOTS:
             Cabecera &c = *new Cabecera(*vacio, Diario::compartido());
             c.ponerSeccion(Seccion::copias);
             auto marco = enVentana(&c);
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/cabecera-sin-iphone.png")));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("cabecera-sin-iphone.png"))));
         }
 
         IPhoneFalso berta = iphone(kB, QStringLiteral("iPhone de Berta"));
@@ -625,7 +626,7 @@ private Q_SLOTS:
         Diario::compartido().empezar(QStringLiteral("Copia de seguridad completa"));
         Cabecera &c = *new Cabecera(*otro, Diario::compartido());
         auto marco = enVentana(&c);
-        QVERIFY(marco->grab().save(QStringLiteral("/tmp/cabecera-bateria-baja.png")));
+        QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("cabecera-bateria-baja.png"))));
     }
 };
 

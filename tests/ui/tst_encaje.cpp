@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
@@ -10,6 +11,8 @@
 #include "insight/EstadoDormidas.h"
 #include "insight/vistas/FilaBarra.h"
 #include "insight/vistas/VistaAppsDormidas.h"
+#include "photos/FotoDelCarrete.h"
+#include "photos/SeleccionFotos.h"
 #include "photos/vistas/VistaSeleccionFotos.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
@@ -20,6 +23,8 @@
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Cabecera.h"
 #include "ui/vistas/LineaRecortada.h"
+#include "ui/vistas/PanelTarea.h"
+#include "ui/vistas/PieConBotones.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
 #include "updates/vistas/VistaAyudaLegal.h"
@@ -31,6 +36,7 @@
 #include "ventana/VistaSinIPhone.h"
 #include "ventana/paginas/PanelFotos.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QDeadlineTimer>
 #include <QApplication>
@@ -92,7 +98,8 @@ void masAnchos(QWidget *raiz, QWidget *w, int ancho, QStringList &fuera)
 QString describir(QWidget *w)
 {
     const auto *l = qobject_cast<QLabel *>(w);
-    const QString texto = l ? l->text() : w->accessibleName();
+    const auto *b = qobject_cast<QAbstractButton *>(w);
+    const QString texto = l ? l->text() : b ? b->text() : w->accessibleName();
     return QStringLiteral("%1 «%2» %3×%4: %5")
         .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
         .arg(w->width())
@@ -128,6 +135,11 @@ QStringList cortados(QWidget *raiz)
         } else if (auto *f = qobject_cast<FilaBarra *>(w)) {
             if (f->recortado())
                 fuera << describir(f);
+        } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+            // A layout short of room squeezes a button below its least size:
+            // its text loses letters at both ends.
+            if (!b->text().isEmpty() && b->width() + 1 < b->minimumSizeHint().width())
+                fuera << describir(b);
         }
     }
     return fuera;
@@ -351,7 +363,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(ventana->size(), tamano);
 
-        const QString fichero = QStringLiteral("/tmp/encaje-%1-%2-%3.png")
+        const QString fichero = Capturas::ruta(QStringLiteral("encaje-%1-%2-%3.png"))
                                     .arg(tamano.width())
                                     .arg(QString::fromLatin1(nombreMundo(mundo)), seccion.titulo().replace(u' ', u'-'));
         QVERIFY(ventana->grab().save(fichero));
@@ -489,7 +501,7 @@ private Q_SLOTS:
         }
         QTest::qWait(50);
         QCoreApplication::processEvents();
-        abierta->grab().save(QStringLiteral("/tmp/encaje-hoja-%1-%2.png").arg(tamano.width()).arg(hoja));
+        abierta->grab().save(Capturas::ruta(QStringLiteral("encaje-hoja-%1-%2.png").arg(tamano.width()).arg(hoja)));
         QStringList cortes = cortados(abierta.data());
         // The battery's figures are ordinary ones: none has to give way.
         for (LineaRecortada *l : abierta->findChildren<LineaRecortada *>())
@@ -529,15 +541,21 @@ private Q_SLOTS:
     void selectorDeFotos_data()
     {
         QTest::addColumn<QSize>("tamano");
-        for (const Tamano &t : tamanos())
-            QTest::newRow(t.nombre) << t.medida;
+        QTest::addColumn<bool>("marcas");
+        for (const Tamano &t : tamanos()) {
+            QTest::addRow("%s, nada marcado", t.nombre) << t.medida << false;
+            // The footer at its fullest: the totals, the orange warning and
+            // both buttons on.
+            QTest::addRow("%s, marcadas sin copiar", t.nombre) << t.medida << true;
+        }
     }
 
     // The camera-roll picker is a sheet like the others: inside the window,
-    // taking its room, its footer's buttons in view.
+    // taking its room, its footer's texts and buttons whole and in view.
     void selectorDeFotos()
     {
         QFETCH(QSize, tamano);
+        QFETCH(bool, marcas);
         prepararMundo(conIPhone);
         ventana->resize(tamano);
         ventana->ponerSeccion(Seccion::fotos);
@@ -548,9 +566,42 @@ private Q_SLOTS:
         QTRY_VERIFY(fotos->hojaElegir());
         QPointer<QDialog> hoja = fotos->hojaElegir();
         QVERIFY(QTest::qWaitForWindowExposed(hoja.data()));
+        auto *selector = hoja->findChild<VistaSeleccionFotos *>();
+        QVERIFY(selector);
+        if (marcas) {
+            QTRY_VERIFY(!selector->seleccion().cargando());
+            QList<FotoDelCarrete> carrete;
+            for (int i = 0; i < 14; ++i) {
+                FotoDelCarrete f;
+                f.nombre = QStringLiteral("IMG_%1.HEIC").arg(1000 + i);
+                f.carpeta = QStringLiteral("100APPLE");
+                f.ruta = QStringLiteral("/DCIM/100APPLE/") + f.nombre;
+                f.bytes = 95'000'000;
+                f.copiado = i % 3 == 0;
+                carrete << f;
+            }
+            selector->seleccion().ponerElementos(ElementoGaleria::agrupar(carrete));
+            selector->seleccion().marcarTodas();
+            QVERIFY(selector->seleccion().sinCopiarMarcados() > 1);
+        }
         QTest::qWait(50);
         QCoreApplication::processEvents();
-        hoja->grab().save(QStringLiteral("/tmp/encaje-selector-%1.png").arg(tamano.width()));
+        hoja->grab().save(Capturas::ruta(QStringLiteral("encaje-selector-%1%2.png")
+                                             .arg(tamano.width())
+                                             .arg(marcas ? QStringLiteral("-marcas") : QString())));
+        auto *aviso = hoja->findChild<QLabel *>(QStringLiteral("sinCopiar"));
+        QVERIFY(aviso);
+        QCOMPARE(aviso->isVisible(), marcas);
+        for (const char *nombre : {"copiar", "borrar"}) {
+            auto *boton = hoja->findChild<QAbstractButton *>(QString::fromLatin1(nombre));
+            QVERIFY(boton && boton->isVisible());
+            QCOMPARE(boton->isEnabled(), marcas);
+        }
+        // Where a row has room, the footer keeps to one.
+        auto *pie = hoja->findChild<PieConBotones *>();
+        QVERIFY(pie);
+        if (tamano.width() >= 1400)
+            QVERIFY(!pie->enDosLineas());
         const QString encaje = encajaEnLaVentana(*hoja, ventana->size(), true);
         QStringList fuera;
         masAnchos(hoja, hoja, hoja->width(), fuera);
@@ -560,6 +611,105 @@ private Q_SLOTS:
         QVERIFY2(encaje.isEmpty(), qPrintable(encaje));
         QVERIFY2(fuera.isEmpty(), qPrintable(fuera.join(QLatin1Char('\n'))));
         QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QLatin1Char('\n'))));
+    }
+
+    void titulosDeTareas_data()
+    {
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QSize>("tamano");
+        // Every title a run of the task is started under.
+        static const QStringList titulos{
+            QStringLiteral("Abriendo tus contraseñas"),
+            QStringLiteral("Activando el cifrado de las copias"),
+            QStringLiteral("Actualizando las listas de programas espía"),
+            QStringLiteral("Apagando el iPhone"),
+            QStringLiteral("Apartando los vídeos de las fotos en vivo"),
+            QStringLiteral("Apuntando la salud de la batería"),
+            QStringLiteral("Borrando TODAS las fotos del iPhone"),
+            QStringLiteral("Borrando datos del ordenador"),
+            QStringLiteral("Borrando del ordenador"),
+            QStringLiteral("Borrando lo que has marcado"),
+            QStringLiteral("Buscando fotos en ráfaga"),
+            QStringLiteral("Buscando fotos en vivo"),
+            QStringLiteral("Buscando fotos que a lo mejor no valen"),
+            QStringLiteral("Buscando fotos repetidas"),
+            QStringLiteral("Buscando programas espía"),
+            QStringLiteral("Calculando qué se puede borrar"),
+            QStringLiteral("Comprobando el iPhone"),
+            QStringLiteral("Comprobando la contraseña de las copias"),
+            QStringLiteral("Convirtiendo a JPG"),
+            QStringLiteral("Copia de seguridad"),
+            QStringLiteral("Copia de seguridad completa"),
+            QStringLiteral("Copiando fotos y vídeos"),
+            QStringLiteral("Copiando lo que has marcado"),
+            QStringLiteral("Devolviendo la copia al iPhone"),
+            QStringLiteral("Dibujando el mapa de tus fotos"),
+            QStringLiteral("Encogiendo los vídeos"),
+            QStringLiteral("Leyendo el carrete"),
+            QStringLiteral("Liberando espacio en el iPhone"),
+            QStringLiteral("Mandando archivos al iPhone"),
+            QStringLiteral("Mirando el carrete del iPhone"),
+            QStringLiteral("Mirando la batería"),
+            QStringLiteral("Mirando la red"),
+            QStringLiteral("Mirando qué apps no abres"),
+            QStringLiteral("Mirando qué pide cada app"),
+            QStringLiteral("Ordenando tus fotos"),
+            QStringLiteral("Preparando el informe del iPhone"),
+            QStringLiteral("Probando el localizador"),
+            QStringLiteral("Quitando el perfil"),
+            QStringLiteral("Quitando la localización"),
+            QStringLiteral("Recuperando las fotos de la copia"),
+            QStringLiteral("Recuperar las fotos"),
+            QStringLiteral("Reiniciando el iPhone"),
+            QStringLiteral("Revisando la seguridad"),
+            QStringLiteral("Revisando la seguridad del iPhone"),
+            QStringLiteral("Sacando tus datos de la copia"),
+            QStringLiteral("Separando los vídeos"),
+            QStringLiteral("Trabajando"),
+            QStringLiteral("Trayendo informes de fallos"),
+            QStringLiteral("Trayendo los iconos de tus apps"),
+            QStringLiteral("Trayendo tu fondo de pantalla"),
+            QStringLiteral("Vaciando el carrete del iPhone"),
+        };
+        for (const Tamano &t : tamanos()) {
+            for (const QString &titulo : titulos)
+                QTest::addRow("%s, %s", t.nombre, qPrintable(titulo)) << titulo << t.medida;
+        }
+    }
+
+    // Every task title stays whole in the task panel beside the widest end
+    // it can have ("No se completó" and the close button): on one line, or
+    // on two in a narrow column.
+    void titulosDeTareas()
+    {
+        QFETCH(QString, titulo);
+        QFETCH(QSize, tamano);
+        prepararMundo(conIPhone);
+        ventana->resize(tamano);
+        ventana->ponerSeccion(Seccion::resumen);
+        Tarea &t = modelo->tarea();
+        t.ponerTitulo(titulo);
+        t.ponerTerminadaBien(false);
+        t.ponerOculta(false);
+        QTRY_VERIFY(ventana->panelTarea() && ventana->panelTarea()->isVisible());
+        PanelTarea *panel = ventana->panelTarea();
+        auto *rotulo = panel->findChild<QLabel *>(QStringLiteral("titulo"));
+        QVERIFY(rotulo);
+        QTRY_COMPARE(rotulo->text(), titulo);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        if (titulo.size() > 40)
+            panel->grab().save(Capturas::ruta(QStringLiteral("encaje-tarea-%1.png").arg(tamano.width())));
+        QStringList cortes = cortados(panel);
+        for (QDeadlineTimer plazo(kEsperaMaxima); !cortes.isEmpty() && !plazo.hasExpired();) {
+            QTest::qWait(20);
+            cortes = cortados(panel);
+        }
+        QStringList fuera;
+        masAnchos(panel, panel, panel->width(), fuera);
+        t.cerrarAviso();
+        QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QLatin1Char('\n'))));
+        QVERIFY2(fuera.isEmpty(), qPrintable(fuera.join(QLatin1Char('\n'))));
     }
 
     // A name too long for the header line is cut with "…", whole in the model.
@@ -608,7 +758,7 @@ private Q_SLOTS:
             QVERIFY2(FilaMenu::anchoFila(s.titulo(), atajo) <= util, qPrintable(s.titulo() + QLatin1Char(' ') + atajo));
         }
         QCOMPARE(conAtajo, 9);
-        barra.grab().save(QStringLiteral("/tmp/encaje-barra.png"));
+        barra.grab().save(Capturas::ruta(QStringLiteral("encaje-barra.png")));
     }
 
     void contrasteDeLaBarra_data()

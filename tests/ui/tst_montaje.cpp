@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
 
@@ -96,7 +97,7 @@ QJsonArray escenarioMotor(bool copia)
 
 void guardar(const QImage &imagen, const QString &nombre)
 {
-    const QString ruta = QStringLiteral("/tmp/") + nombre;
+    const QString ruta = Capturas::ruta(nombre);
     QVERIFY2(imagen.save(ruta), qPrintable(ruta));
 }
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 
@@ -205,7 +206,7 @@ private:
         QApplication::processEvents();
         marco->resize(marco->width(), marco->sizeHint().height());
         QApplication::processEvents();
-        const QString ruta = QStringLiteral("/tmp/") + nombre;
+        const QString ruta = Capturas::ruta(nombre);
         QVERIFY2(marco->grab().save(ruta), qPrintable(ruta));
     }
 
@@ -795,13 +796,13 @@ private Q_SLOTS:
 
         baldosa(marco.get(), QStringLiteral("Apagar el iPhone"))->click();
         QTRY_VERIFY(dialogoAbierto());
-        QVERIFY(dialogoAbierto()->grab().save(QStringLiteral("/tmp/dialogo-apagar.png")));
+        QVERIFY(dialogoAbierto()->grab().save(Capturas::ruta(QStringLiteral("dialogo-apagar.png"))));
         boton(dialogoAbierto(), QStringLiteral("Dejarlo"))->click();
 
         resumen();
         m->prepararLiberacion(nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(dialogoAbierto(), 10000);
-        QVERIFY(dialogoAbierto()->grab().save(QStringLiteral("/tmp/dialogo-liberar.png")));
+        QVERIFY(dialogoAbierto()->grab().save(Capturas::ruta(QStringLiteral("dialogo-liberar.png"))));
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
     }
 };

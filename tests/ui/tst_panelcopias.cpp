@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
@@ -72,7 +73,7 @@ public:
 
 void guardar(QWidget &w, const QString &nombre)
 {
-    const QString ruta = QStringLiteral("/tmp/") + nombre;
+    const QString ruta = Capturas::ruta(nombre);
     QVERIFY2(w.grab().save(ruta), qPrintable(ruta));
 }
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
@@ -689,7 +690,7 @@ private Q_SLOTS:
             QApplication::processEvents();
             marco.resize(860, marco.sizeHint().height());
             QApplication::processEvents();
-            const QString ruta = i == 0 ? QStringLiteral("/tmp/pagina-fotos.png") : QStringLiteral("/tmp/pagina-apps.png");
+            const QString ruta = i == 0 ? Capturas::ruta(QStringLiteral("pagina-fotos.png")) : Capturas::ruta(QStringLiteral("pagina-apps.png"));
             QVERIFY(marco.grab().save(ruta));
         }
     }

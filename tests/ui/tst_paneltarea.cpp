@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
 
@@ -434,7 +435,7 @@ private Q_SLOTS:
         {
             PanelTarea &panel = *new PanelTarea(*tarea, *m);
             auto marco = enVentana(&panel);
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/panel-en-marcha.png")));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("panel-en-marcha.png"))));
         }
         {
             tarea->ponerDeTotal(0);
@@ -442,7 +443,7 @@ private Q_SLOTS:
                                                "un poco, déjalo conectado y desbloqueado"));
             PanelTarea &panel = *new PanelTarea(*tarea, *m);
             auto marco = enVentana(&panel);
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/panel-sin-total.png")));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("panel-sin-total.png"))));
         }
         tarea->ponerDeTotal(2880);
         tarea->ponerHechos(2880);
@@ -455,17 +456,17 @@ private Q_SLOTS:
         {
             PanelTarea &panel = *new PanelTarea(*tarea, *m);
             auto marco = enVentana(&panel);
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/panel-terminada.png")));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("panel-terminada.png"))));
             QTest::mouseClick(hijo<QPushButton>(&panel, "detalles"), Qt::LeftButton);
             ajustar(marco.get());
-            QVERIFY(marco->grab().save(QStringLiteral("/tmp/panel-terminada-detalles.png")));
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("panel-terminada-detalles.png"))));
         }
         tarea->ponerTerminadaBien(false);
         tarea->ponerDetalle(QStringLiteral("El iPhone se desconectó a mitad de la copia."));
         tarea->ponerHechos(1500);
         PanelTarea &panel = *new PanelTarea(*tarea, *m);
         auto marco = enVentana(&panel);
-        QVERIFY(marco->grab().save(QStringLiteral("/tmp/panel-fallida.png")));
+        QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("panel-fallida.png"))));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Capturas.h"
 #include "Banco.h"
 
 #include "core/Modelo.h"
@@ -130,7 +131,7 @@ private Q_SLOTS:
 
         marco->resize(760, marco->sizeHint().height());
         QApplication::processEvents();
-        QVERIFY(marco->grab().save(QStringLiteral("/tmp/pagina-numeros.png")));
+        QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("pagina-numeros.png"))));
     }
 
     void soloVideosEsNadaCopiado()
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(v->findChild<QWidget *>(QStringLiteral("vacio"))->isVisible());
         QVERIFY(!v->findChild<QWidget *>(QStringLiteral("cifras"))->isVisible());
         QApplication::processEvents();
-        QVERIFY(marco->grab().save(QStringLiteral("/tmp/pagina-numeros-vacia.png")));
+        QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("pagina-numeros-vacia.png"))));
     }
 
     void sinChatsNoHayRanking()

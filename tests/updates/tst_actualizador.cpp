@@ -500,16 +500,24 @@ private Q_SLOTS:
         v.a.ponerPermisoParaSalir([&](auto responder) { pendiente = responder; });
         v.a.instalar(ofrecer(zip, sha(zip)));
         QTRY_VERIFY(pendiente);
-        // Nothing is started, nor quit, while the answer is awaited.
-        QCOMPARE(v.a.fase(), QStringLiteral("Instalando"));
+        // Nothing is started, nor quit, while the answer is awaited, and
+        // nothing says it installs.
+        QCOMPARE(v.a.fase(), QStringLiteral("Esperando"));
+        QCOMPARE(v.a.progreso(), 1.0);
         QVERIFY(v.lanzados.isEmpty());
         QCOMPARE(v.salidas, 0);
+        QStringList fases;
+        QObject::connect(&v.a, &Actualizador::cambiado, &v.a, [&] { fases << v.a.fase(); });
         pendiente(deja ? std::nullopt : std::optional<QString>(motivo));
         if (deja) {
+            // "Instalando" from the answer on, before the script starts.
+            QCOMPARE(fases.value(0), QStringLiteral("Instalando"));
+            QCOMPARE(v.a.fase(), QStringLiteral("Instalando"));
             QCOMPARE(v.lanzados.size(), 1);
             QCOMPARE(v.salidas, 1);
             return;
         }
+        QVERIFY(!fases.contains(QStringLiteral("Instalando")));
         QVERIFY(v.lanzados.isEmpty());
         QCOMPARE(v.salidas, 0);
         QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(motivo));

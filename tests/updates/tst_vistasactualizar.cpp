@@ -1,5 +1,7 @@
+#include "Capturas.h"
 #include "Banco.h"
 #include "ServidorPrueba.h"
+#include "ZipDePrueba.h"
 
 #include "platform/Entorno.h"
 #include "ui/Colores.h"
@@ -12,6 +14,7 @@
 #include "updates/vistas/VistaAyudaLegal.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -48,7 +51,7 @@ void guardar(QWidget &w, const QString &nombre)
 {
     w.resize(700, qMax(500, w.sizeHint().height()));
     QTest::qWait(30);
-    const QString ruta = QDir::tempPath() + QStringLiteral("/actualizar-") + nombre + QStringLiteral(".png");
+    const QString ruta = Capturas::ruta(QStringLiteral("actualizar-") + nombre + QStringLiteral(".png"));
     QVERIFY(w.grab().save(ruta));
     qInfo("imagen: %s", qPrintable(ruta));
 }
@@ -108,6 +111,10 @@ private Q_SLOTS:
         QTest::newRow("entera") << "Descargando" << 1.0 << "Descargando… 100%";
         QTest::newRow("verificando") << "Verificando" << 0.5 << "Verificando… 50%";
         QTest::newRow("instalando") << "Instalando" << 0.5 << "Instalando… la app se reiniciará sola en un momento.";
+        // Ready, while the question whether to quit is still open: not installing yet.
+        QTest::newRow("esperando") << "Esperando" << 1.0
+                                   << "Lista para instalar. Espera a que respondas a la pregunta: para instalarla la "
+                                      "app se cierra, y hay algo en marcha.";
     }
 
     void textoProgreso()
@@ -196,6 +203,45 @@ private Q_SLOTS:
         QVERIFY(textosDe(v).contains(QStringLiteral(
             "La descarga no coincide con la versión oficial (archivo dañado o manipulado). No la he instalado.")));
         guardar(v, QStringLiteral("fallo"));
+    }
+
+    // While whoever may refuse the quit is asked, the page says that the
+    // update waits on the answer; "Instalando" comes with the answer.
+    void esperaLaRespuestaAntesDeInstalar()
+    {
+        const QByteArray zip = ZipDePrueba::hacer(ZipDePrueba::copiaBuena());
+        servidor->responder(QStringLiteral("/brezal.zip"), {200, zip, "application/zip"});
+        const Actualizador::Manifiesto oferta{
+            QStringLiteral("99.0"), servidor->url(QStringLiteral("/brezal.zip")), {},
+            QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()), {}, {}};
+        Actualizador a;
+        int lanzados = 0;
+        int salidas = 0;
+        a.ponerLanzador([&](const QString &, const QStringList &, int) { return ++lanzados > 0; });
+        a.ponerAlSalir([&] { ++salidas; });
+        std::function<void(std::optional<QString>)> pendiente;
+        a.ponerPermisoParaSalir([&](auto responder) { pendiente = responder; });
+        ofrecer(QStringLiteral("99.0"), {});
+        VistaActualizar v(a);
+        v.show();
+        QTRY_COMPARE(a.estado().caso, Actualizador::Estado::disponible);
+        a.instalar(oferta);
+        QTRY_VERIFY(pendiente);
+        const QString espera = VistaActualizar::textoProgreso(Actualizador::kEsperando, 1);
+        QVERIFY(textosDe(v).contains(espera));
+        for (const QString &t : textosDe(v))
+            QVERIFY2(!t.startsWith(QStringLiteral("Instalando")), qPrintable(t));
+        for (const QSize tam : {QSize(700, 520), QSize(1160, 900)}) {
+            v.resize(tam);
+            QTest::qWait(30);
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("actualizar-esperando-%1.png").arg(tam.width()))));
+        }
+        QCOMPARE(lanzados, 0);
+        pendiente(std::nullopt);
+        QCOMPARE(lanzados, 1);
+        QCOMPARE(salidas, 1);
+        QTRY_VERIFY(textosDe(v).contains(QStringLiteral("Instalando… la app se reiniciará sola en un momento.")));
+        QVERIFY(!textosDe(v).contains(espera));
     }
 
     void enUnPrefijoCompartidoNoSeOfreceInstalar()

@@ -7,6 +7,7 @@
 #include "ui/Letra.h"
 
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -31,15 +32,21 @@ QFont fuenteHora()
 // A bubble shows at most what this many letters cost to lay out and draw
 // (an emoji costs forty): wrapping a message of a megabyte, or of thousands of
 // emoji, on every paint would hold the window. The whole message is still
-// what is copied.
+// what is copied, and what the link under a cut bubble opens.
 constexpr qsizetype kMostrados = 20000;
+
+// Where the text of a message is cut for its bubble; its size when it is not.
+qsizetype corte(const QString &texto)
+{
+    if (texto.size() <= kMostrados / Texto::kCosteEmoji)
+        return texto.size();
+    return Texto::hastaCoste(texto, 0, kMostrados);
+}
 
 QString mostrado(const QModelIndex &indice)
 {
     const QString texto = indice.data(Qt::DisplayRole).toString();
-    if (texto.size() <= kMostrados / Texto::kCosteEmoji)
-        return texto;
-    qsizetype fin = Texto::hastaCoste(texto, 0, kMostrados);
+    qsizetype fin = corte(texto);
     if (fin == texto.size())
         return texto;
     // Never between an accent and its letter, nor inside an emoji or a flag:
@@ -88,6 +95,44 @@ DelegadoBurbuja::DelegadoBurbuja(QListView *v)
 {
 }
 
+const QString DelegadoBurbuja::kVerEntero = QStringLiteral("Ver el mensaje entero");
+
+bool DelegadoBurbuja::cortado(const QModelIndex &indice)
+{
+    const QString texto = indice.data(Qt::DisplayRole).toString();
+    return corte(texto) < texto.size();
+}
+
+QRect DelegadoBurbuja::enlace(const QRect &fila, const QModelIndex &indice) const
+{
+    if (!cortado(indice))
+        return {};
+    const QRect b = burbuja(fila, indice);
+    const QFontMetrics fm(fuenteEnlace());
+    return QRect(b.left() + kDentroX, b.bottom() - kDentroY - fm.height() + 1, fm.horizontalAdvance(kVerEntero),
+                 fm.height());
+}
+
+bool DelegadoBurbuja::editorEvent(QEvent *evento, QAbstractItemModel *modelo, const QStyleOptionViewItem &opcion,
+                                  const QModelIndex &indice)
+{
+    if (evento->type() == QEvent::MouseButtonRelease) {
+        const auto *raton = static_cast<QMouseEvent *>(evento);
+        if (raton->button() == Qt::LeftButton && enlace(opcion.rect, indice).contains(raton->position().toPoint())) {
+            Q_EMIT verEntero(indice);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(evento, modelo, opcion, indice);
+}
+
+QFont DelegadoBurbuja::fuenteEnlace()
+{
+    QFont f = Letra::normal();
+    f.setUnderline(true);
+    return f;
+}
+
 int DelegadoBurbuja::anchoMaximo() const
 {
     return qMax(120, vista->viewport()->width() - 2 * kMargen - kHueco);
@@ -109,6 +154,12 @@ QSize DelegadoBurbuja::medirTexto(const QModelIndex &indice) const
     QSize s = fm.boundingRect(QRect(0, 0, ancho - 2 * kDentroX, 1 << 24), kFlags, texto).size();
     s.setWidth(qBound(8, s.width(), ancho - 2 * kDentroX));
     s.setHeight(qMax(s.height(), fm.height()));
+    if (cortado(indice)) {
+        // The link to the whole message, on a line of its own under the cut text.
+        const QFontMetrics enlace(fuenteEnlace());
+        s.setWidth(qMax(s.width(), qMin(enlace.horizontalAdvance(kVerEntero), ancho - 2 * kDentroX)));
+        s.rheight() += enlace.height();
+    }
     medidas.insert(indice.row(), s);
     return s;
 }
@@ -147,8 +198,14 @@ void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, con
     p->fillPath(forma, relleno);
     if (opcion.state & QStyle::State_Selected)
         p->fillPath(forma, Colores::conOpacidad(Colores::acento(), 0.35));
-    pintarTexto(p, opcion.rect, b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY), indice,
-                mio ? QColor(Qt::white) : Colores::texto());
+    QRect zona = b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY);
+    if (const QRect aEntero = enlace(opcion.rect, indice); !aEntero.isNull()) {
+        zona.setBottom(aEntero.top() - 1);
+        p->setFont(fuenteEnlace());
+        p->setPen(mio ? QColor(Qt::white) : Colores::acento());
+        p->drawText(aEntero, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kVerEntero);
+    }
+    pintarTexto(p, opcion.rect, zona, indice, mio ? QColor(Qt::white) : Colores::texto());
     p->setFont(fuenteHora());
     p->setPen(Colores::textoTerciario());
     // The time is often wider than a short bubble: it may run past it

@@ -45,6 +45,12 @@ public:
 
     // Where the bubble of a row goes inside the row's rectangle.
     QRect burbuja(const QRect &fila, const QModelIndex &indice) const;
+    // Whether the bubble shows only the start of its message.
+    static bool cortado(const QModelIndex &indice);
+    // Where the link to the whole message lies in a row; none when the
+    // bubble shows all of it.
+    QRect enlace(const QRect &fila, const QModelIndex &indice) const;
+    static const QString kVerEntero;
     void olvidar()
     {
         medidas.clear();
@@ -56,7 +62,16 @@ public:
     // How many kilobytes of pictures are kept at most.
     void ponerTopeKB(qsizetype kb) { pintados.setMaxCost(kb); }
 
+Q_SIGNALS:
+    // The link under a cut bubble was clicked.
+    void verEntero(const QModelIndex &indice);
+
+protected:
+    bool editorEvent(QEvent *evento, QAbstractItemModel *modelo, const QStyleOptionViewItem &opcion,
+                     const QModelIndex &indice) override;
+
 private:
+    static QFont fuenteEnlace();
     int anchoMaximo() const;
     QSize medirTexto(const QModelIndex &indice) const;
     void pintarTexto(QPainter *p, const QRect &fila, const QRect &zona, const QModelIndex &indice,

@@ -72,6 +72,14 @@ QDialog *abrirTexto(QWidget *padre, const QString &fichero, std::function<void()
         std::move(alCerrar));
 }
 
+QDialog *abrirTextoDado(QWidget *padre, const QString &texto, const QString &titulo, std::function<void()> alCerrar)
+{
+    return comoHoja(
+        padre, titulo, QSize(760, 680),
+        [&](std::function<void()> cerrar) { return VistaTexto::deTexto(texto, titulo, std::move(cerrar)); },
+        std::move(alCerrar));
+}
+
 QDialog *abrirTabla(QWidget *padre, const QString &fichero, std::function<void()> alCerrar)
 {
     const QString titulo = tituloDe(fichero);

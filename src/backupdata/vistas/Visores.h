@@ -21,6 +21,9 @@ QDialog *abrirConversaciones(QWidget *padre, const QString &carpeta, const QStri
 // The text viewer on one text file, titled with the file's name without its
 // extension.
 QDialog *abrirTexto(QWidget *padre, const QString &fichero, std::function<void()> alCerrar = {});
+// The text viewer on a text that is no file of its own (one message of a
+// chat), titled `titulo`.
+QDialog *abrirTextoDado(QWidget *padre, const QString &texto, const QString &titulo, std::function<void()> alCerrar = {});
 // The table viewer on one CSV file (";" or "," between fields), titled with
 // the file's name without its extension.
 QDialog *abrirTabla(QWidget *padre, const QString &fichero, std::function<void()> alCerrar = {});

@@ -4,6 +4,7 @@
 #include "backupdata/viewers/GuardarCopia.h"
 #include "backupdata/vistas/ModeloMensajes.h"
 #include "backupdata/vistas/PiezasVisor.h"
+#include "backupdata/vistas/Visores.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "platform/Escritorio.h"
@@ -190,6 +191,14 @@ QWidget *VistaConversaciones::construirChat()
         QGuiApplication::clipboard()->setText(textos.join(QLatin1Char('\n')));
     });
 
+    // A bubble cut for length opens whole in the text viewer: from its link,
+    // or with Enter or a double click on it.
+    connect(delegado, &DelegadoBurbuja::verEntero, this, &VistaConversaciones::verMensaje);
+    connect(vistaMensajes, &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
+        if (DelegadoBurbuja::cortado(i))
+            verMensaje(i);
+    });
+
     connect(copiar, &QPushButton::clicked, this, &VistaConversaciones::copiarChat);
     connect(guardar, &QPushButton::clicked, this, &VistaConversaciones::guardarChat);
     connect(pdf, &QPushButton::clicked, this, [this] {
@@ -209,6 +218,14 @@ QWidget *VistaConversaciones::construirChat()
         botonPDF->setText(QStringLiteral("Cancelar PDF (%1 %)").arg(por));
     });
     return panel;
+}
+
+void VistaConversaciones::verMensaje(const QModelIndex &indice)
+{
+    if (!indice.isValid() || !elegida)
+        return;
+    const QString titulo = elegida->nombre + QStringLiteral(" · ") + indice.data(ModeloMensajes::rolCuando).toString();
+    Visores::abrirTextoDado(this, indice.data(Qt::DisplayRole).toString(), titulo);
 }
 
 QWidget *VistaConversaciones::construirVacio()

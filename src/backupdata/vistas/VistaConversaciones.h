@@ -12,6 +12,7 @@
 class DelegadoBurbuja;
 class ModeloMensajes;
 class QLabel;
+class QModelIndex;
 class QLineEdit;
 class QListView;
 class QListWidget;
@@ -55,6 +56,8 @@ public:
     bool haciendoPDF() const { return avancePDF != nullptr; }
 
     QListView *burbujas() const { return vistaMensajes; }
+    // Opens the whole message of a row in the text viewer, over this sheet.
+    void verMensaje(const QModelIndex &indice);
 
 Q_SIGNALS:
     void cambiado();

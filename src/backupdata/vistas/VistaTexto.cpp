@@ -437,7 +437,19 @@ private:
 };
 
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
-    : QWidget(padre), fichero(f), area(new AreaTexto)
+    : VistaTexto(f, std::nullopt, titulo, std::move(alCerrar), padre)
+{
+}
+
+VistaTexto *VistaTexto::deTexto(const QString &texto, const QString &titulo, std::function<void()> alCerrar,
+                                QWidget *padre)
+{
+    return new VistaTexto(QString(), texto, titulo, std::move(alCerrar), padre);
+}
+
+VistaTexto::VistaTexto(const QString &f, std::optional<QString> t, const QString &titulo,
+                       std::function<void()> alCerrar, QWidget *padre)
+    : QWidget(padre), fichero(f), dado(std::move(t)), area(new AreaTexto)
 {
     setMinimumSize(680, 560);
     auto *pila = new QVBoxLayout(this);
@@ -449,6 +461,9 @@ VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<vo
     copiar->setObjectName(QStringLiteral("copiar"));
     guardarB->setObjectName(QStringLiteral("guardar"));
     pila->addLayout(PiezasVisor::cabecera(PiezasVisor::titulo(titulo), {copiar, guardarB}, std::move(alCerrar)));
+    // A text given, not read from a file, has no file to save a copy of.
+    if (dado)
+        guardarB->hide();
 
     pila->addLayout(PiezasVisor::filaBusqueda(QStringLiteral("Buscar en el texto"), campo, 22, 0, 10));
     pila->addWidget(PiezasVisor::divisor());
@@ -477,7 +492,9 @@ void VistaTexto::cargar()
     QThread *gui = thread();
     SegundoPlano::correr(
         this,
-        [ruta, letra, margen, gui] {
+        [ruta, dado = dado, letra, margen, gui] {
+            if (dado)
+                return construir(*dado, paraMostrar(*dado), letra, margen, gui);
             QFile f(ruta);
             const QString t = f.open(QIODevice::ReadOnly)
                                   ? Texto::utf8Estricto(f.readAll()).value_or(QStringLiteral("No se pudo leer."))
@@ -536,5 +553,7 @@ void VistaTexto::copiarTodo()
 
 void VistaTexto::guardar()
 {
+    if (dado)
+        return;
     PiezasVisor::guardarCopia(this, fichero);
 }

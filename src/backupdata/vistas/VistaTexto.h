@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class AreaTexto;
@@ -20,6 +21,10 @@ class VistaTexto : public QWidget
     Q_OBJECT
 public:
     VistaTexto(const QString &fichero, const QString &titulo, std::function<void()> alCerrar, QWidget *padre = nullptr);
+    // The viewer on a text it is given instead of a file (a message too long
+    // for its bubble): the same reading, search and copy; no file to save.
+    static VistaTexto *deTexto(const QString &texto, const QString &titulo, std::function<void()> alCerrar,
+                               QWidget *padre = nullptr);
 
     const QString &texto() const { return contenido; }
     bool cargado() const { return leido; }
@@ -36,9 +41,12 @@ Q_SIGNALS:
     void cambiado();
 
 private:
+    VistaTexto(const QString &fichero, std::optional<QString> dado, const QString &titulo,
+               std::function<void()> alCerrar, QWidget *padre);
     void cargar();
 
     QString fichero;
+    std::optional<QString> dado;
     QString contenido;
     bool leido = false;
     QLineEdit *campo;

@@ -14,6 +14,7 @@
 #include "ui/vistas/Alerta.h"
 #include "ui/vistas/Confirmacion.h"
 #include "ui/vistas/IndicadorEspera.h"
+#include "ui/vistas/PieConBotones.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
 #include "ui/vistas/Tema.h"
@@ -258,32 +259,29 @@ QWidget *VistaSeleccionFotos::construirContenido()
 
 QWidget *VistaSeleccionFotos::construirPie()
 {
-    auto *pie = new QWidget;
-    auto *fila = new QHBoxLayout(pie);
-    fila->setContentsMargins(22, 14, 22, 14);
-    fila->setSpacing(12);
-    auto *columna = new QVBoxLayout;
-    columna->setSpacing(1);
+    // The marks' totals, the warning and two long buttons do not fit one row
+    // of the smallest sheet: the buttons then go under the texts.
+    auto *pie = new PieConBotones(QMargins(22, 14, 22, 14), 12);
+    pie->setObjectName(QStringLiteral("pieFotos"));
     pieTexto = Rotulo::texto(QString(), Letra::normal(), Colores::texto());
     pieTexto->setObjectName(QStringLiteral("pie"));
-    columna->addWidget(pieTexto);
+    pie->anadirTexto(pieTexto);
     pieSinCopiar = Rotulo::texto(QString(), Letra::pequena(), Colores::naranja());
     pieSinCopiar->setObjectName(QStringLiteral("sinCopiar"));
-    columna->addWidget(pieSinCopiar);
+    pie->anadirTexto(pieSinCopiar);
     // The marks are the iPhone's paths: with no iPhone nothing can be done
     // with them, and the buttons say so by being off.
     pieSinIPhone = Rotulo::texto(Modelo::kConectaElIPhone, Letra::pequena(), Colores::naranja());
     pieSinIPhone->setObjectName(QStringLiteral("sinIPhone"));
     pieSinIPhone->setWordWrap(true);
-    columna->addWidget(pieSinIPhone);
-    fila->addLayout(columna, 1);
+    pie->anadirTexto(pieSinIPhone);
 
     copiar = new QPushButton(QStringLiteral("Copiar las marcadas al ordenador"));
     copiar->setObjectName(QStringLiteral("copiar"));
     copiar->setFont(Letra::normal());
     copiar->setAutoDefault(false);
     connect(copiar, &QPushButton::clicked, this, &VistaSeleccionFotos::copiarMarcadas);
-    fila->addWidget(copiar);
+    pie->anadirBoton(copiar);
 
     borrar = new QPushButton(QStringLiteral("Borrar las marcadas del iPhone"));
     borrar->setObjectName(QStringLiteral("borrar"));
@@ -291,7 +289,7 @@ QWidget *VistaSeleccionFotos::construirPie()
     borrar->setAutoDefault(false);
     Tema::pintarPeligroso(borrar);
     connect(borrar, &QPushButton::clicked, this, [this] { ponerConfirmandoBorrar(true); });
-    fila->addWidget(borrar);
+    pie->anadirBoton(borrar);
     return pie;
 }
 

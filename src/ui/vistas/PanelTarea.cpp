@@ -87,8 +87,10 @@ PanelTarea::PanelTarea(Tarea &tarea, Modelo &m, QWidget *padre)
     auto *cabeza = new QHBoxLayout;
     cabeza->setSpacing(12);
     titulo->setObjectName(QStringLiteral("titulo"));
-    cabeza->addWidget(titulo, 0, Qt::AlignVCenter);
-    cabeza->addStretch();
+    // A long title beside "No se completó" does not fit the narrowest
+    // column: it goes on to a second line.
+    titulo->setWordWrap(true);
+    cabeza->addWidget(titulo, 1, Qt::AlignVCenter);
     cancelar->setObjectName(QStringLiteral("cancelar"));
     cancelar->setFont(Letra::normal());
     cabeza->addWidget(cancelar, 0, Qt::AlignVCenter);

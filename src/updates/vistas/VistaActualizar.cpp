@@ -90,8 +90,11 @@ VistaActualizar::VistaActualizar(Actualizador &a, QWidget *padre) : QWidget(padr
 
 QString VistaActualizar::textoProgreso(const QString &fase, double progreso)
 {
-    if (fase == QLatin1String("Instalando"))
+    if (fase == Actualizador::kInstalando)
         return QStringLiteral("Instalando… la app se reiniciará sola en un momento.");
+    if (fase == Actualizador::kEsperando)
+        return QStringLiteral("Lista para instalar. Espera a que respondas a la pregunta: para instalarla la app "
+                              "se cierra, y hay algo en marcha.");
     // Cut, never rounded: 0.999 is still 99 %.
     const auto por100 = static_cast<long long>(std::trunc(progreso * 100));
     return fase + QStringLiteral("… ") + QString::number(por100) + QLatin1Char('%');
@@ -109,10 +112,10 @@ void VistaActualizar::repasar()
     const auto &e = a.estado();
     const auto nueva = std::tuple{int(e.caso), e.manifiesto.version + QLatin1Char('\n') + e.manifiesto.notas, e.mensaje,
                                   a.descargando(), a.avisoDescarga().has_value(), a.avisoDescarga().value_or(QString()),
-                                  a.fase() == QLatin1String("Instalando")};
+                                  a.fase() == Actualizador::kInstalando};
     if (estadoActual && nueva == forma) {
         if (barra) {
-            const bool instalando = a.fase() == QLatin1String("Instalando");
+            const bool instalando = a.fase() == Actualizador::kInstalando;
             textoBarra->setText(textoProgreso(a.fase(), a.progreso()));
             barra->setValue(instalando ? barra->maximum() : int(a.progreso() * barra->maximum()));
         }
@@ -215,7 +218,7 @@ QWidget *VistaActualizar::bloqueProgreso()
     auto *columna = new QVBoxLayout(w);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(8);
-    const bool instalando = a.fase() == QLatin1String("Instalando");
+    const bool instalando = a.fase() == Actualizador::kInstalando;
     textoBarra = Rotulo::parrafo(textoProgreso(a.fase(), a.progreso()), Letra::normal());
     barra = new QProgressBar;
     barra->setRange(0, 1000);
