@@ -2,6 +2,7 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 
+#include "core/Formato.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -40,7 +41,8 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
     }
     if (copiadas == 0)
         return std::nullopt;
-    return QStringLiteral("Grabadora: %1 grabaciones (carpeta Grabadora)").arg(copiadas);
+    return Formato::concuerda(copiadas, "Grabadora: %n grabación (carpeta Grabadora)",
+                              "Grabadora: %n grabaciones (carpeta Grabadora)");
 }
 
 std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
@@ -76,8 +78,13 @@ std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
         if (!seguir())
             return std::nullopt;
         const QString audio = f.value(0) + QStringLiteral(".amr");
+        // The duration as the database holds it; a whole number agrees with its word.
+        bool entero = false;
+        const qint64 segundos = f.value(3).toLongLong(&entero);
         texto += f.value(1) + QStringLiteral("  —  ") + fechaApplePublica(f.value(2)) + QStringLiteral("  (")
-                 + f.value(3) + QStringLiteral(" segundos)  →  ") + audio + QLatin1Char('\n');
+                 + (entero ? Formato::concuerda(segundos, "%n segundo", "%n segundos")
+                           : f.value(3) + QStringLiteral(" segundos"))
+                 + QStringLiteral(")  →  ") + audio + QLatin1Char('\n');
         // Only a name met in the walk is copied: one path component, never a way out.
         const auto hallado = audios.constFind(audio);
         if (hallado != audios.constEnd() && copiarEncima(*hallado, carpeta + QLatin1Char('/') + audio))
@@ -85,7 +92,8 @@ std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
     }
     if (!escribirPublico(texto, carpeta + QLatin1Char('/') + CarpetaDatos::kQuienLlamo))
         return std::nullopt;
-    return QStringLiteral("Buzón de voz: %1 mensajes, %2 audios guardados").arg(filas.size()).arg(guardados);
+    return Formato::concuerda(filas.size(), "Buzón de voz: %n mensaje, ", "Buzón de voz: %n mensajes, ")
+           + Formato::concuerda(guardados, "%n audio guardado", "%n audios guardados");
 }
 
 }

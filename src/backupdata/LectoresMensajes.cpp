@@ -5,6 +5,7 @@
 #include "core/RutaSegura.h"
 #include "tasks/Tarea.h"
 
+#include "core/Formato.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -164,7 +165,8 @@ std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombr
     }
     if (leidos->second == 0)
         return std::nullopt;
-    return QStringLiteral("%1: %2 mensajes en %3 chats").arg(nombre).arg(leidos->first).arg(leidos->second);
+    return nombre + QStringLiteral(": ") + Formato::concuerda(leidos->first, "%n mensaje en ", "%n mensajes en ")
+           + Formato::concuerda(leidos->second, "%n chat", "%n chats");
 }
 
 // A copy of an app's media folder; the summary part, or none.
@@ -175,7 +177,8 @@ std::optional<QString> mediosDeWhatsApp(const QString &medios, const QString &no
     const qint64 cuantos = Tarea::contarFicheros(copia);
     if (cuantos == 0 || !Extraccion::seguir())
         return std::nullopt;
-    return QStringLiteral("%1: %2 fotos, audios y vídeos").arg(nombre).arg(cuantos);
+    return nombre + QStringLiteral(": ")
+           + Formato::concuerda(cuantos, "%n foto, audio o vídeo", "%n fotos, audios y vídeos");
 }
 
 // Each message's chat (the lowest when several hold it), read whole from
@@ -322,7 +325,9 @@ std::optional<QString> mensajes(const QString &desde, const QString &a)
     }
     if (leidos->second == 0)
         return std::nullopt;
-    return QStringLiteral("Mensajes: %1 en %2 conversaciones (carpeta Mensajes)").arg(leidos->first).arg(leidos->second);
+    return QStringLiteral("Mensajes: ") + QString::number(leidos->first)
+           + Formato::concuerda(leidos->second, " en %n conversación (carpeta Mensajes)",
+                                " en %n conversaciones (carpeta Mensajes)");
 }
 
 std::optional<QString> whatsapp(const QString &desde, const QString &a)

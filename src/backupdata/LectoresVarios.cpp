@@ -2,6 +2,7 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 
+#include "core/Formato.h"
 #include <QFileInfo>
 #include <QSet>
 
@@ -137,7 +138,8 @@ std::optional<QString> contactos(const QString &desde, const QString &a)
         [&personas](const Fila &f) { personas.insert(f.value(0) + QLatin1Char(' ') + f.value(1)); });
     if (!filas)
         return std::nullopt;
-    return QStringLiteral("Contactos: %1 personas (Contactos.csv)").arg(personas.size());
+    return Formato::concuerda(personas.size(), "Contactos: %n persona (Contactos.csv)",
+                              "Contactos: %n personas (Contactos.csv)");
 }
 
 std::optional<QString> llamadas(const QString &desde, const QString &a)
@@ -155,7 +157,8 @@ std::optional<QString> llamadas(const QString &desde, const QString &a)
         en(a, CarpetaDatos::kLlamadas));
     if (!filas)
         return std::nullopt;
-    return QStringLiteral("Llamadas: %1 registradas (Llamadas.csv)").arg(*filas);
+    return Formato::concuerda(*filas, "Llamadas: %n registrada (Llamadas.csv)",
+                              "Llamadas: %n registradas (Llamadas.csv)");
 }
 
 std::optional<QString> notas(const QString &desde, const QString &a)
@@ -195,7 +198,7 @@ std::optional<QString> calendario(const QString &desde, const QString &a)
         en(a, CarpetaDatos::kCalendario));
     if (!filas)
         return std::nullopt;
-    return QStringLiteral("Calendario: %1 citas (Calendario.csv)").arg(*filas);
+    return Formato::concuerda(*filas, "Calendario: %n cita (Calendario.csv)", "Calendario: %n citas (Calendario.csv)");
 }
 
 std::optional<QString> recordatorios(const QString &desde, const QString &a)
@@ -252,7 +255,7 @@ std::optional<QString> safari(const QString &desde, const QString &a)
         },
         en(a, CarpetaDatos::kHistorial));
     if (visitas)
-        partes << QStringLiteral("historial (%1 visitas)").arg(*visitas);
+        partes << Formato::concuerda(*visitas, "historial (%n visita)", "historial (%n visitas)");
     const auto marcadores = volcar(
         desde, QStringLiteral("Bookmarks.db"), {QStringLiteral("HomeDomain/Library/Safari/Bookmarks.db")},
         fija(QStringLiteral("SELECT IFNULL(title,''), IFNULL(url,'') FROM bookmarks WHERE url IS NOT NULL AND url <> '' "
@@ -261,7 +264,7 @@ std::optional<QString> safari(const QString &desde, const QString &a)
         [](const Fila &f) { return f.value(0) + QStringLiteral("\n    ") + f.value(1) + QStringLiteral("\n\n"); },
         en(a, CarpetaDatos::kMarcadores));
     if (marcadores)
-        partes << QStringLiteral("%1 marcadores").arg(*marcadores);
+        partes << Formato::concuerda(*marcadores, "%n marcador", "%n marcadores");
     if (partes.isEmpty())
         return std::nullopt;
     return QStringLiteral("Safari: ") + partes.join(QStringLiteral(" y "));
@@ -295,7 +298,8 @@ std::optional<QString> salud(const QString &desde, const QString &a)
         en(a, CarpetaDatos::kSalud));
     if (!filas)
         return std::nullopt;
-    return QStringLiteral("Salud: %1 tipos de medición (Salud.csv)").arg(*filas);
+    return Formato::concuerda(*filas, "Salud: %n tipo de medición (Salud.csv)",
+                              "Salud: %n tipos de medición (Salud.csv)");
 }
 
 }

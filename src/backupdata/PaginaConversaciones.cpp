@@ -4,6 +4,7 @@
 #include "core/RutaSegura.h"
 #include "core/Texto.h"
 
+#include "core/Formato.h"
 #include <QDir>
 #include <QFile>
 
@@ -140,7 +141,8 @@ std::optional<QString> chatsEnPagina(const QString &datos)
     escritor.escribir(QStringView(pagina));
     if (!escritor.terminar())
         return std::nullopt;
-    return QStringLiteral("Conversaciones: %1 chats en una página (Mis conversaciones.html)").arg(chats);
+    return Formato::concuerda(chats, "Conversaciones: %n chat en una página (Mis conversaciones.html)",
+                              "Conversaciones: %n chats en una página (Mis conversaciones.html)");
 }
 
 }

@@ -59,7 +59,7 @@ bool Tarea::borrarDatosDelMac(const QStringList &rutas, const QString &carpeta, 
             return;
         const qint64 borradas = aviso.entero(QStringLiteral("borradas")).value_or(0);
         const qint64 liberado = aviso.entero(QStringLiteral("liberado")).value_or(0);
-        yo->ponerDetalle(QString::number(borradas) + QStringLiteral(" borrados · ") + Formato::tamano(liberado)
+        yo->ponerDetalle(Formato::concuerda(borradas, "%n borrado · ", "%n borrados · ") + Formato::tamano(liberado)
                          + QStringLiteral(" recuperados"));
         if (resumen)
             resumen(QStringLiteral("Borrados del ordenador. Has recuperado ") + Formato::tamano(liberado)

@@ -140,11 +140,11 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
         if (aviso.tipo == QLatin1String("total")) {
             const qint64 n = aviso.entero(QStringLiteral("n")).value_or(0);
             ponerDeTotal(n);
-            apunta(QString::number(n) + QStringLiteral(" archivos que sacar de la copia."));
+            apunta(Formato::concuerda(n, "%n archivo que sacar de la copia.", "%n archivos que sacar de la copia."));
         } else if (aviso.tipo == QLatin1String("progreso")) {
             ponerHechos(aviso.entero(QStringLiteral("hechos")).value_or(0));
-            ponerDetalle(QString::number(aviso.entero(QStringLiteral("copiados")).value_or(0))
-                         + QStringLiteral(" archivos sacados"));
+            ponerDetalle(Formato::concuerda(aviso.entero(QStringLiteral("copiados")).value_or(0), "%n archivo sacado",
+                                            "%n archivos sacados"));
         } else if (aviso.tipo == QLatin1String("error")) {
             apunta(aviso.texto(QStringLiteral("motivo")).value_or(QString()));
         }

@@ -2,18 +2,24 @@
 
 #include "platform/Entorno.h"
 
+#include <algorithm>
+
 namespace {
 
 // Spanish groups thousands with a point only from five digits on: "1234",
 // "12.345".
-QString entero(quint64 n)
+QString agrupar(QString cifras)
 {
-    QString cifras = QString::number(n);
     if (cifras.size() < 5)
         return cifras;
     for (qsizetype i = cifras.size() - 3; i > 0; i -= 3)
         cifras.insert(i, QLatin1Char('.'));
     return cifras;
+}
+
+QString entero(quint64 n)
+{
+    return agrupar(QString::number(n));
 }
 
 // n units of 1/escala written with a decimal comma and no trailing zeros.
@@ -102,21 +108,48 @@ QString Formato::miles(qint64 n)
 
 QString Formato::cuenta(qint64 n, const QString &singular, const QString &plural)
 {
-    return miles(n) + QLatin1Char(' ') + (n == 1 ? singular : plural);
+    return miles(n) + QLatin1Char(' ') + concuerda(n, singular, plural);
+}
+
+QString Formato::concuerda(qint64 n, const QString &uno, const QString &varios)
+{
+    QString texto = n == 1 ? uno : varios;
+    return texto.replace(QStringLiteral("%n"), QString::number(n));
+}
+
+QString Formato::concuerda(qint64 n, const char *uno, const char *varios)
+{
+    return concuerda(n, QString::fromUtf8(uno), QString::fromUtf8(varios));
 }
 
 QString Formato::seBorraran(qint64 archivos)
 {
-    // The count as plain digits, as the rest of the question writes them.
-    return archivos == 1 ? QStringLiteral("Se borrará 1 archivo")
-                         : QStringLiteral("Se borrarán ") + QString::number(archivos) + QStringLiteral(" archivos");
+    return concuerda(archivos, QStringLiteral("Se borrará %n archivo"), QStringLiteral("Se borrarán %n archivos"));
+}
+
+QString Formato::conDecimales(double x, int decimales)
+{
+    // asprintf writes the C locale's digits and point whatever the user's
+    // language; only the marks are then made Spanish.
+    QString texto = QString::asprintf("%.*f", qBound(0, decimales, 17), x);
+    bool negativo = texto.startsWith(QLatin1Char('-'));
+    if (negativo)
+        texto.remove(0, 1);
+    // A small negative that rounds to nothing is nothing, not "-0,0".
+    if (std::all_of(texto.cbegin(), texto.cend(),
+                    [](QChar c) { return c == QLatin1Char('0') || c == QLatin1Char('.'); }))
+        negativo = false;
+    const qsizetype punto = texto.indexOf(QLatin1Char('.'));
+    QString resultado = agrupar(punto < 0 ? texto : texto.left(punto));
+    if (punto >= 0)
+        resultado += QLatin1Char(',') + texto.mid(punto + 1);
+    return negativo ? QLatin1Char('-') + resultado : resultado;
 }
 
 QString Formato::copiado(qint64 bytes)
 {
-    // asprintf writes the C locale's point whatever the user's language.
     const double gigas = double(bytes) / 1073741824.0;
     if (gigas >= 1)
-        return QString::asprintf("%.1f GB", gigas);
-    return QString::asprintf("%.0f MB", double(bytes) / 1048576.0);
+        return conDecimales(gigas, 1) + QStringLiteral(" GB");
+    return conDecimales(double(bytes) / 1048576.0, 0) + QStringLiteral(" MB");
 }

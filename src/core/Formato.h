@@ -31,12 +31,25 @@ QString miles(qint64 n);
 // A count and what it counts, in the singular for one and the plural for any
 // other number: "1 carpeta", "0 carpetas", "1.234 carpetas".
 QString cuenta(qint64 n, const QString &singular, const QString &plural);
+// The form of a text that agrees with a count: `uno` when n is exactly one,
+// `varios` for any other number (none included), with every "%n" in it
+// replaced by n in plain decimal digits:
+// concuerda(1, "Queda %n foto", "Quedan %n fotos") is "Queda 1 foto".
+QString concuerda(qint64 n, const QString &uno, const QString &varios);
+// The same with the two forms written in UTF-8.
+QString concuerda(qint64 n, const char *uno, const char *varios);
 // The start of a deletion's question: "Se borrará 1 archivo", "Se borrarán 30 archivos".
 QString seBorraran(qint64 archivos);
 
+// A measure with a fixed count of decimals, written the Spanish way as
+// sizes are: a decimal comma, and a point between groups of three digits
+// from five whole digits on ("31,5", "3,87", "12.345,6"). Rounded to the nearest
+// (Qt's own formatting); never "-0,0".
+QString conDecimales(double x, int decimales);
+
 // The statistics page's total of what is copied: binary gigabytes with one
-// decimal from 2^30 bytes on ("1.5 GB"), else whole binary megabytes
-// ("512 MB"); the decimal mark is always ".".
+// decimal from 2^30 bytes on ("1,5 GB"), else whole binary megabytes
+// ("512 MB").
 QString copiado(qint64 bytes);
 
 }

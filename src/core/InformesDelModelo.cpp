@@ -49,9 +49,9 @@ std::optional<Informe::BloqueBarras> bloqueDeMeses(const QJsonObject &porMes)
     for (auto it = meses.crbegin(); it != meses.crend(); ++it) {
         const qint64 n = it->second;
         barras.append(Informe::Barra(InformesDelModelo::mesBonito(it->first, true), double(n) / double(mayor),
-                                     cifra(n) + QStringLiteral(" foto") + (n == 1 ? QString() : QStringLiteral("s"))));
+                                     Formato::concuerda(n, "%n foto", "%n fotos")));
     }
-    return Informe::BloqueBarras(QStringLiteral("Los últimos ") + cifra(k) + QStringLiteral(" meses con fotos"),
+    return Informe::BloqueBarras(Formato::concuerda(k, "El último mes con fotos", "Los últimos %n meses con fotos"),
                                  QStringLiteral("Cuántas hiciste cada mes"), barras, false);
 }
 
@@ -162,8 +162,8 @@ Informe InformesDelModelo::reparto(const Dispositivo &d, qint64 bytesFotos, qint
         {barra(QStringLiteral("Fotos y vídeos"), bytesFotos, 0), barra(QStringLiteral("Apps, mensajes y sistema"), resto, 1),
          barra(QStringLiteral("Libre"), libre, 2)},
         true)};
-    informe.nota = QStringLiteral("Las fotos son ") + cifra(ficherosFotos)
-                   + QStringLiteral(" archivos. Si las copias al ordenador y luego usas «Liberar espacio», recuperas esos ")
+    informe.nota = Formato::concuerda(ficherosFotos, "Las fotos son %n archivo.", "Las fotos son %n archivos.")
+                   + QStringLiteral(" Si las copias al ordenador y luego usas «Liberar espacio», recuperas esos ")
                    + Formato::tamano(bytesFotos) + QStringLiteral(" en el iPhone.");
     return informe;
 }
@@ -202,7 +202,7 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
     if (c.salud) {
         textoBateria = cifra(*c.salud) + QLatin1Char('%');
         if (c.ciclos)
-            textoBateria += QStringLiteral(" · ") + cifra(*c.ciclos) + QStringLiteral(" ciclos");
+            textoBateria += QStringLiteral(" · ") + Formato::concuerda(*c.ciclos, "%n ciclo", "%n ciclos");
     }
     informe.bloques = {Informe::BloqueBarras(
         QStringLiteral("Lo que hay que vigilar"), QStringLiteral("Barra llena es que está bien"),
@@ -232,7 +232,7 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
 QString InformesDelModelo::listaApps(const QString &nombre, const QString &fecha, const QList<AppIPhone> &apps)
 {
     QString texto = QStringLiteral("MIS APPS — ") + nombre + QStringLiteral(" — ") + fecha + QLatin1Char('\n');
-    texto += cifra(apps.size()) + QStringLiteral(" apps instaladas\n\n");
+    texto += Formato::concuerda(apps.size(), "%n app instalada\n\n", "%n apps instaladas\n\n");
     for (const AppIPhone &app : apps) {
         texto += app.nombre + QStringLiteral("  (") + app.version + QLatin1Char(')');
         if (app.bytes)

@@ -1,5 +1,6 @@
 #include "insight/AppDormida.h"
 
+#include "core/Formato.h"
 #include "core/LecturaJson.h"
 
 #include <QJsonObject>
@@ -15,12 +16,15 @@ QString AppDormida::cuantoHace() const
         return QStringLiteral("sin datos");
     const qint64 d = *dias;
     if (d >= 365) {
-        // asprintf ignores the locale, so the decimal separator stays a point.
-        return QString::asprintf("%.1f años", double(d) / 365.0).remove(QStringLiteral(".0"));
+        // One decimal, without a ",0" that says nothing: "1 año", "1,1 años".
+        QString anos = Formato::conDecimales(double(d) / 365.0, 1);
+        if (anos.endsWith(QStringLiteral(",0")))
+            anos.chop(2);
+        return anos + (anos == QLatin1String("1") ? QStringLiteral(" año") : QStringLiteral(" años"));
     }
     if (d >= 30)
-        return QString::number(d / 30) + QStringLiteral(" meses");
-    return QString::number(d) + QStringLiteral(" días");
+        return Formato::concuerda(d / 30, QStringLiteral("%n mes"), QStringLiteral("%n meses"));
+    return Formato::concuerda(d, QStringLiteral("%n día"), QStringLiteral("%n días"));
 }
 
 QList<AppDormida> AppDormida::listaDesde(const QJsonValue &lista)

@@ -213,6 +213,16 @@ QString EstadoDormidas::tituloConfirmacion() const
     return QStringLiteral("¿Desinstalar ") + cuentaApps(c.marcadas.size()) + QStringLiteral(" del iPhone?");
 }
 
+QString EstadoDormidas::botonDesinstalar() const
+{
+    return Formato::concuerda(c.marcadas.size(), "Desinstalarla", "Desinstalarlas");
+}
+
+QString EstadoDormidas::botonDejar() const
+{
+    return Formato::concuerda(c.marcadas.size(), "Dejarla", "Dejarlas");
+}
+
 QString EstadoDormidas::mensajeConfirmacion() const
 {
     QString t = c.marcadas.size() == 1

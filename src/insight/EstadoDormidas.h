@@ -64,6 +64,9 @@ public:
     QString textoVacio() const;
     QString tituloConfirmacion() const;
     QString mensajeConfirmacion() const;
+    // The question's two buttons, in the number of the apps marked.
+    QString botonDesinstalar() const;
+    QString botonDejar() const;
     // What the alert says after a run.
     static QString resumen(int desinstaladas, const QStringList &fallidas);
     // What it says when a run stopped because the selection moved to another

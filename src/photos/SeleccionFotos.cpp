@@ -262,9 +262,9 @@ QString SeleccionFotos::resumen(bool preparando, qint64 preparadas, qint64 porPr
     if (campos.cargando)
         return QStringLiteral("Leyendo el carrete…");
     const auto &[fotos, videos, vivas, papelera] = cuentas;
-    QString t = cifra(fotos) + QStringLiteral(" fotos");
+    QString t = Formato::concuerda(fotos, QStringLiteral("%n foto"), QStringLiteral("%n fotos"));
     if (videos != 0)
-        t += QStringLiteral(", ") + cifra(videos) + QStringLiteral(" vídeos");
+        t += QStringLiteral(", ") + Formato::concuerda(videos, QStringLiteral("%n vídeo"), QStringLiteral("%n vídeos"));
     if (vivas != 0)
         t += QStringLiteral(" (") + cifra(vivas) + QStringLiteral(" en vivo)");
     if (papelera != 0)
@@ -289,7 +289,10 @@ QString SeleccionFotos::textoSinCopiar() const
     const qint64 n = sinCopiarMarcados();
     if (n <= 0)
         return {};
-    return cifra(n) + QStringLiteral(" de ellas no están copiadas en el ordenador");
+    if (marcas.size() == 1)
+        return QStringLiteral("No está copiada en el ordenador");
+    return Formato::concuerda(n, QStringLiteral("%n de ellas no está copiada en el ordenador"),
+                              QStringLiteral("%n de ellas no están copiadas en el ordenador"));
 }
 
 QString SeleccionFotos::mensajeBorrar() const
@@ -299,9 +302,15 @@ QString SeleccionFotos::mensajeBorrar() const
                 + Formato::cuenta(rutasMarcadas().size(), QStringLiteral("archivo"), QStringLiteral("archivos"))
                 + QStringLiteral(", ") + Formato::tamano(pesoMarcado()) + QStringLiteral(").\n\n");
     const qint64 sinCopiar = sinCopiarMarcados();
-    if (sinCopiar > 0)
-        t += QStringLiteral("⚠️ ") + cifra(sinCopiar)
-             + QStringLiteral(" de ellas NO están copiadas en el ordenador: esas se pierden.\n\n");
+    if (sinCopiar > 0 && marcas.size() == 1)
+        t += QStringLiteral("⚠️ NO está copiada en el ordenador: se pierde.\n\n");
+    else if (sinCopiar > 0)
+        t += QStringLiteral("⚠️ ")
+             + Formato::concuerda(
+                 sinCopiar, QStringLiteral("%n de ellas NO está copiada en el ordenador: esa se pierde.\n\n"),
+                 QStringLiteral("%n de ellas NO están copiadas en el ordenador: esas se pierden.\n\n"));
+    else if (marcas.size() == 1)
+        t += QStringLiteral("Ya está copiada en el ordenador.\n\n");
     else
         t += QStringLiteral("Todas están ya copiadas en el ordenador.\n\n");
     t += QStringLiteral("Para que desaparezcan de la pantalla del iPhone se tira también la lista de la app Fotos, así que "
@@ -311,5 +320,6 @@ QString SeleccionFotos::mensajeBorrar() const
 
 QString SeleccionFotos::motivoBorrar() const
 {
-    return QStringLiteral("borrar ") + cifra(marcas.size()) + QStringLiteral(" fotos de tu iPhone");
+    return Formato::concuerda(marcas.size(), QStringLiteral("borrar %n foto de tu iPhone"),
+                              QStringLiteral("borrar %n fotos de tu iPhone"));
 }

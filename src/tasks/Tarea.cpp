@@ -1,5 +1,6 @@
 #include "tasks/Tarea.h"
 
+#include "core/Formato.h"
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
@@ -274,11 +275,11 @@ QString Tarea::enPalabras(double segundos)
     // Bounded so that the conversion to a whole number stays defined.
     const qint64 m = qint64(std::round(std::min(segundos / 60.0, 1e15)));
     if (m <= 59)
-        return QStringLiteral("unos %1 minuto%2").arg(m).arg(m == 1 ? QString() : QStringLiteral("s"));
+        return Formato::concuerda(m, "un minuto", "unos %n minutos");
     const qint64 h = m / 60;
     if (m % 60 != 0)
         return QStringLiteral("%1 h %2 min").arg(h).arg(m % 60);
-    return QStringLiteral("unas %1 hora%2").arg(h).arg(h >= 2 ? QStringLiteral("s") : QString());
+    return Formato::concuerda(h, "una hora", "unas %n horas");
 }
 
 qint64 Tarea::contarFicheros(const QString &carpeta)

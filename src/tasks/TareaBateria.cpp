@@ -1,5 +1,6 @@
 #include "tasks/Tarea.h"
 
+#include "core/Formato.h"
 #include "tasks/LecturaAviso.h"
 
 #include "core/SegundoPlano.h"
@@ -11,7 +12,7 @@ bool Tarea::mirarBateria(const QString &udid, const QString &fichero, AlBateria 
             return;
         const DatosBateria datos = DatosBateria::desdeAviso(a);
         ponerDetalle(LecturaAviso::cifra(datos.salud()) + QStringLiteral("% de salud · ")
-                     + LecturaAviso::cifra(datos.ciclos) + QStringLiteral(" ciclos"));
+                     + Formato::concuerda(datos.ciclos, "%n ciclo", "%n ciclos"));
         // The history is the engine's file and may be anything: it is read
         // off the GUI thread, and the reading is handed over when it is in.
         SegundoPlano::correr(

@@ -8,7 +8,6 @@
 
 #include <limits>
 
-using LecturaAviso::cifra;
 using LecturaAviso::entero;
 using LecturaAviso::texto;
 
@@ -48,21 +47,23 @@ bool Tarea::ordenarFotos(const QString &carpeta)
     auto alAvisar = [this](const Motor::Aviso &a) {
         if (es(a, "total")) {
             ponerDeTotal(entero(a, "n"));
-            apunta(cifra(deTotal()) + QStringLiteral(" archivos por revisar."));
+            apunta(Formato::concuerda(deTotal(), "%n archivo por revisar.", "%n archivos por revisar."));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" fotos ordenadas · ") + cifra(entero(a, "saltados"))
-                         + QStringLiteral(" retoques apartados"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n foto ordenada · ", "%n fotos ordenadas · ")
+                         + Formato::concuerda(entero(a, "saltados"), "%n retoque apartado", "%n retoques apartados"));
         } else if (es(a, "fin")) {
             const qint64 ordenadas = entero(a, "ordenadas");
             const qint64 retoques = entero(a, "retoques");
             const qint64 sinFecha = entero(a, "sin_fecha");
-            ponerDetalle(cifra(ordenadas) + QStringLiteral(" fotos por año y mes · ") + cifra(retoques)
-                         + QStringLiteral(" retoques aparte"));
-            apunta(QStringLiteral("Listo. ") + cifra(ordenadas) + QStringLiteral(" ordenadas, ") + cifra(retoques)
-                   + QStringLiteral(" retoques a la carpeta «Retoques»."));
+            ponerDetalle(Formato::concuerda(ordenadas, "%n foto por año y mes · ", "%n fotos por año y mes · ")
+                         + Formato::concuerda(retoques, "%n retoque aparte", "%n retoques aparte"));
+            apunta(QStringLiteral("Listo. ") + Formato::concuerda(ordenadas, "%n ordenada, ", "%n ordenadas, ")
+                   + Formato::concuerda(retoques, "%n retoque a la carpeta «Retoques».",
+                                        "%n retoques a la carpeta «Retoques»."));
             if (sinFecha >= 1)
-                apunta(cifra(sinFecha) + QStringLiteral(" sin fecha dentro: se han quedado donde estaban."));
+                apunta(Formato::concuerda(sinFecha, "%n sin fecha dentro: se ha quedado donde estaba.",
+                                          "%n sin fecha dentro: se han quedado donde estaban."));
         } else if (es(a, "error")) {
             apunta(QStringLiteral("Error: ") + texto(a, "motivo"));
         }
@@ -79,8 +80,8 @@ bool Tarea::buscarRepetidas(const QString &carpeta, AlContar resultado)
         const qint64 repetidas = entero(a, "repetidos");
         const qint64 bytes = entero(a, "bytes");
         ponerDetalle(repetidas == 0 ? QStringLiteral("No hay ninguna repetida")
-                                    : cifra(repetidas) + QStringLiteral(" repetidas, ocupando ") + Formato::tamano(bytes)
-                                          + QStringLiteral(" de más"));
+                                    : Formato::concuerda(repetidas, "%n repetida, ocupando ", "%n repetidas, ocupando ")
+                                          + Formato::tamano(bytes) + QStringLiteral(" de más"));
         if (resultado)
             resultado(repetidas, bytes);
     };
@@ -93,12 +94,13 @@ bool Tarea::convertirAJPG(const QString &carpeta)
     auto alAvisar = [this](const Motor::Aviso &a) {
         if (es(a, "total")) {
             ponerDeTotal(entero(a, "n"));
-            apunta(cifra(deTotal()) + QStringLiteral(" fotos en formato HEIC."));
+            apunta(Formato::concuerda(deTotal(), "%n foto en formato HEIC.", "%n fotos en formato HEIC."));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" convertidas"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n convertida", "%n convertidas"));
         } else if (es(a, "fin")) {
-            ponerDetalle(cifra(entero(a, "convertidas")) + QStringLiteral(" fotos convertidas a JPG"));
+            ponerDetalle(
+                Formato::concuerda(entero(a, "convertidas"), "%n foto convertida a JPG", "%n fotos convertidas a JPG"));
             apunta(QStringLiteral("Los originales siguen donde estaban: los JPG van a su propia carpeta."));
         }
     };
@@ -113,9 +115,10 @@ bool Tarea::quitarLocalizacion(const QString &carpeta)
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" copias limpias"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n copia limpia", "%n copias limpias"));
         } else if (es(a, "fin")) {
-            ponerDetalle(cifra(entero(a, "limpiadas")) + QStringLiteral(" fotos sin localización"));
+            ponerDetalle(
+                Formato::concuerda(entero(a, "limpiadas"), "%n foto sin localización", "%n fotos sin localización"));
             apunta(QStringLiteral("Estas copias ya no dicen dónde se hicieron. Los originales no se han tocado."));
         }
     };
@@ -129,13 +132,13 @@ bool Tarea::hacerMapa(const QString &carpeta, const QString &salida)
     auto alAvisar = [this, salida](const Motor::Aviso &a) {
         if (es(a, "total")) {
             ponerDeTotal(entero(a, "n"));
-            apunta(QStringLiteral("Mirando dentro de ") + cifra(deTotal()) + QStringLiteral(" fotos…"));
+            apunta(Formato::concuerda(deTotal(), "Mirando dentro de %n foto…", "Mirando dentro de %n fotos…"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" sitios encontrados"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n sitio encontrado", "%n sitios encontrados"));
         } else if (es(a, "fin")) {
             const qint64 puntos = entero(a, "puntos");
-            ponerDetalle(cifra(puntos) + QStringLiteral(" sitios en el mapa"));
+            ponerDetalle(Formato::concuerda(puntos, "%n sitio en el mapa", "%n sitios en el mapa"));
             if (puntos < 1)
                 apunta(QStringLiteral("Ninguna de tus fotos lleva dónde se hizo."));
             else
@@ -155,9 +158,9 @@ bool Tarea::separarVideos(const QString &carpeta)
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" vídeos movidos"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n vídeo movido", "%n vídeos movidos"));
         } else if (es(a, "fin")) {
-            ponerDetalle(cifra(entero(a, "videos")) + QStringLiteral(" vídeos en su carpeta"));
+            ponerDetalle(Formato::concuerda(entero(a, "videos"), "%n vídeo en su carpeta", "%n vídeos en su carpeta"));
         }
     };
     return lanzarOperacion({QStringLiteral("separar"), kX, carpeta}, QStringLiteral("Separando los vídeos"), false,
@@ -169,16 +172,18 @@ bool Tarea::encogerVideos(const QString &carpeta, AlResumir resumen)
     auto alAvisar = [this, resumen = std::move(resumen)](const Motor::Aviso &a) {
         if (es(a, "total")) {
             ponerDeTotal(entero(a, "n"));
-            apunta(cifra(deTotal()) + QStringLiteral(" vídeos. Esto tarda: cada uno se vuelve a codificar."));
+            apunta(Formato::concuerda(deTotal(), "%n vídeo. Esto tarda: se vuelve a codificar.",
+                                      "%n vídeos. Esto tarda: cada uno se vuelve a codificar."));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" encogidos · ") + texto(a, "fichero"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n encogido · ", "%n encogidos · ")
+                         + texto(a, "fichero"));
         } else if (es(a, "fin")) {
             const qint64 antes = entero(a, "antes");
             const qint64 despues = entero(a, "despues");
             const qint64 ahorro = diferencia(antes, despues);
-            ponerDetalle(cifra(entero(a, "encogidos")) + QStringLiteral(" vídeos · ") + Formato::tamano(ahorro)
-                         + QStringLiteral(" menos"));
+            ponerDetalle(Formato::concuerda(entero(a, "encogidos"), "%n vídeo · ", "%n vídeos · ")
+                         + Formato::tamano(ahorro) + QStringLiteral(" menos"));
             if (!resumen)
                 return;
             if (antes <= 0)
@@ -201,7 +206,7 @@ bool Tarea::buscarFotosMalas(const QString &carpeta, const QString &salida, AlRe
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" señaladas"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n señalada", "%n señaladas"));
         } else if (es(a, "borrosas")) {
             const qint64 n = entero(a, "encontradas");
             if (n == 0) {
@@ -209,12 +214,15 @@ bool Tarea::buscarFotosMalas(const QString &carpeta, const QString &salida, AlRe
                 if (resumen)
                     resumen(QStringLiteral("No he visto ninguna foto sospechosa de estar movida o vacía."));
             } else {
-                ponerDetalle(cifra(n) + QStringLiteral(" señaladas"));
+                ponerDetalle(Formato::concuerda(n, "%n señalada", "%n señaladas"));
                 if (resumen)
-                    resumen(QStringLiteral("He señalado ") + cifra(n)
-                            + QStringLiteral(" fotos con muy poco detalle: suelen ser movidas, muy oscuras o pantallazos."
-                                             "\n\nNo he borrado nada. La lista está en el archivo que acabo de guardar, "
-                                             "para que las mires tú."));
+                    resumen(
+                        Formato::concuerda(
+                            n,
+                            "He señalado %n foto con muy poco detalle: suele ser movida, muy oscura o un pantallazo.",
+                            "He señalado %n fotos con muy poco detalle: suelen ser movidas, muy oscuras o pantallazos.")
+                        + QStringLiteral("\n\nNo he borrado nada. La lista está en el archivo que acabo de guardar, "
+                                         "para que las mires tú."));
             }
         }
     };
@@ -231,7 +239,9 @@ bool Tarea::mirarLivePhotos(const QString &carpeta, AlContar resultado)
         const qint64 parejas = entero(a, "parejas");
         const qint64 bytes = entero(a, "bytes");
         ponerDetalle(parejas == 0 ? QStringLiteral("No hay fotos en vivo")
-                                  : cifra(parejas) + QStringLiteral(" fotos en vivo · sus vídeos ocupan ") + Formato::tamano(bytes));
+                                  : Formato::concuerda(parejas, "%n foto en vivo · su vídeo ocupa ",
+                                                       "%n fotos en vivo · sus vídeos ocupan ")
+                                        + Formato::tamano(bytes));
         if (resultado)
             resultado(parejas, bytes);
     };
@@ -246,13 +256,15 @@ bool Tarea::apartarLivePhotos(const QString &carpeta, AlResumir resumen)
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" vídeos apartados"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n vídeo apartado", "%n vídeos apartados"));
         } else if (es(a, "fin")) {
             const qint64 apartados = entero(a, "apartados");
             const qint64 bytes = entero(a, "bytes");
-            ponerDetalle(cifra(apartados) + QStringLiteral(" vídeos apartados · ") + Formato::tamano(bytes));
+            ponerDetalle(Formato::concuerda(apartados, "%n vídeo apartado · ", "%n vídeos apartados · ")
+                         + Formato::tamano(bytes));
             if (resumen)
-                resumen(QStringLiteral("He apartado ") + cifra(apartados) + QStringLiteral(" vídeos de fotos en vivo, ")
+                resumen(Formato::concuerda(apartados, "He apartado %n vídeo de fotos en vivo, ",
+                                           "He apartado %n vídeos de fotos en vivo, ")
                         + Formato::tamano(bytes)
                         + QStringLiteral(" en total.\n\nLas fotos siguen donde estaban. Los vídeos están ahora en la "
                                          "carpeta «Live Photos (vídeos)»: míralos y, si no los quieres, bórralos tú y "
@@ -271,7 +283,7 @@ bool Tarea::buscarRafagas(const QString &carpeta, const QString &salida, AlResum
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" ráfagas encontradas"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n ráfaga encontrada", "%n ráfagas encontradas"));
         } else if (es(a, "rafagas")) {
             const qint64 grupos = entero(a, "grupos");
             if (grupos == 0) {
@@ -279,13 +291,15 @@ bool Tarea::buscarRafagas(const QString &carpeta, const QString &salida, AlResum
                 if (resumen)
                     resumen(QStringLiteral("No he encontrado fotos hechas en ráfaga."));
             } else {
-                ponerDetalle(cifra(grupos) + QStringLiteral(" ráfagas"));
+                ponerDetalle(Formato::concuerda(grupos, "%n ráfaga", "%n ráfagas"));
                 if (resumen)
-                    resumen(QStringLiteral("He encontrado ") + cifra(grupos) + QStringLiteral(" ráfagas con ")
-                            + cifra(entero(a, "sobran")) + QStringLiteral(" fotos de más (") + Formato::tamano(entero(a, "bytes"))
-                            + QStringLiteral(").\n\nEn cada grupo he marcado con (*) la que más detalle tiene, que suele "
-                                             "ser la mejor. No he borrado nada: la lista está en el archivo que acabo de "
-                                             "guardar."));
+                    resumen(
+                        Formato::concuerda(grupos, "He encontrado %n ráfaga con ", "He encontrado %n ráfagas con ")
+                        + Formato::concuerda(entero(a, "sobran"), "%n foto de más (", "%n fotos de más (")
+                        + Formato::tamano(entero(a, "bytes"))
+                        + QStringLiteral(").\n\nEn cada grupo he marcado con (*) la que más detalle tiene, que suele "
+                                         "ser la mejor. No he borrado nada: la lista está en el archivo que acabo de "
+                                         "guardar."));
             }
         } else if (es(a, "error")) {
             apunta(texto(a, "motivo"));

@@ -1,5 +1,6 @@
 #include "tasks/Tarea.h"
 
+#include "core/Formato.h"
 #include "core/ListaParaMotor.h"
 #include "tasks/LecturaAviso.h"
 
@@ -32,7 +33,8 @@ bool Tarea::listarCarrete(const QString &udid, const QString &carpetaLocal, AlLi
         const auto fotos = FotoDelCarrete::desdeLista(a.datos.value(QStringLiteral("lista")));
         if (!fotos)
             return;
-        ponerDetalle(cifra(fotos->size()) + QStringLiteral(" archivos en el carrete"));
+        ponerDetalle(Formato::concuerda(fotos->size(), QStringLiteral("%n archivo en el carrete"),
+                                        QStringLiteral("%n archivos en el carrete")));
         if (resultado)
             resultado(*fotos);
     };
@@ -47,11 +49,15 @@ bool Tarea::copiarElegidas(const QString &udid, const QStringList &rutas, const 
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" copiadas · ") + texto(a, "fichero"));
+            const qint64 copiadas = entero(a, "copiados");
+            ponerDetalle(Formato::concuerda(copiadas, QStringLiteral("%n copiada · "), QStringLiteral("%n copiadas · "))
+                         + texto(a, "fichero"));
         } else if (es(a, "fin")) {
-            const QString n = cifra(entero(a, "copiados"));
-            ponerDetalle(n + QStringLiteral(" archivos copiados"));
-            frase = QStringLiteral("Copiados ") + n + QStringLiteral(" archivos al ordenador.");
+            const qint64 n = entero(a, "copiados");
+            ponerDetalle(
+                Formato::concuerda(n, QStringLiteral("%n archivo copiado"), QStringLiteral("%n archivos copiados")));
+            frase = Formato::concuerda(n, QStringLiteral("Copiado %n archivo al ordenador."),
+                                       QStringLiteral("Copiados %n archivos al ordenador."));
         }
     };
     return lanzarConLista(QStringLiteral("copiar-elegidas"), udid, rutas, {destino},
@@ -66,25 +72,35 @@ bool Tarea::borrarElegidasDeVerdad(const QString &udid, const QStringList &rutas
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" borrados · ") + texto(a, "fichero"));
+            const qint64 borrados = entero(a, "copiados");
+            ponerDetalle(Formato::concuerda(borrados, QStringLiteral("%n borrado · "), QStringLiteral("%n borrados · "))
+                         + texto(a, "fichero"));
         } else if (es(a, "error")) {
             apunta(texto(a, "motivo"));
         } else if (es(a, "fin")) {
             const qint64 borrados = entero(a, "borrados");
             const qint64 siguen = entero(a, "siguen_ahi");
-            const QString quedan = cifra(entero(a, "quedan_en_carrete"));
+            const qint64 quedan = entero(a, "quedan_en_carrete");
             const bool listaBorrada = cierto(a, "lista_borrada");
-            apunta(QStringLiteral("Borrados ") + cifra(borrados) + QStringLiteral(" archivos. Quedan ") + quedan
-                   + QStringLiteral(" fotos en el carrete."));
+            apunta(Formato::concuerda(borrados, QStringLiteral("Borrado %n archivo."),
+                                      QStringLiteral("Borrados %n archivos."))
+                   + QLatin1Char(' ')
+                   + Formato::concuerda(quedan, QStringLiteral("Queda %n foto en el carrete."),
+                                        QStringLiteral("Quedan %n fotos en el carrete.")));
             if (siguen == 0 && listaBorrada) {
-                ponerDetalle(QStringLiteral("Borrado · quedan ") + quedan + QStringLiteral(" fotos"));
+                ponerDetalle(Formato::concuerda(quedan, QStringLiteral("Borrado · queda %n foto"),
+                                                QStringLiteral("Borrado · quedan %n fotos")));
                 frase = QStringLiteral("Listo. He borrado lo que marcaste y he tirado la lista de la app Fotos.\n\n"
-                                       "👉 REINICIA EL IPHONE. Al arrancar, la app Fotos se reconstruye con las ")
-                        + quedan + QStringLiteral(" fotos que quedan; lo borrado no vuelve.");
+                                       "👉 REINICIA EL IPHONE. Al arrancar, la app Fotos se reconstruye con ")
+                        + (quedan == 1 ? QStringLiteral("la ") : QStringLiteral("las "))
+                        + Formato::concuerda(quedan, QStringLiteral("%n foto que queda; lo borrado no vuelve."),
+                                             QStringLiteral("%n fotos que quedan; lo borrado no vuelve."));
             } else {
                 ponerDetalle(QStringLiteral("Borrado incompleto"));
-                QString t = QStringLiteral("He borrado ") + cifra(borrados) + QStringLiteral(" archivos, pero ") + cifra(siguen)
-                            + QStringLiteral(" siguen ahí");
+                QString t
+                    = Formato::concuerda(borrados, QStringLiteral("He borrado %n archivo, pero "),
+                                         QStringLiteral("He borrado %n archivos, pero "))
+                      + Formato::concuerda(siguen, QStringLiteral("%n sigue ahí"), QStringLiteral("%n siguen ahí"));
                 if (!listaBorrada)
                     t += QStringLiteral(" y no pude tirar la lista de la app Fotos");
                 t += QStringLiteral(".\n\nDesbloquea el iPhone, cierra la app Fotos y prueba otra vez.");
@@ -103,22 +119,39 @@ bool Tarea::borrarElegidas(const QString &udid, const QStringList &rutas, AlResu
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(QStringLiteral("Borradas ") + cifra(entero(a, "copiados")) + QStringLiteral(" de ") + cifra(deTotal()));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), QStringLiteral("Borrada %n de "),
+                                            QStringLiteral("Borradas %n de "))
+                         + cifra(deTotal()));
         } else if (es(a, "error")) {
             apunta(texto(a, "motivo"));
         } else if (es(a, "fin")) {
-            const QString borrados = cifra(entero(a, "borrados"));
+            const qint64 borrados = entero(a, "borrados");
             const qint64 siguen = entero(a, "siguen_ahi");
             if (siguen < 1) {
-                ponerDetalle(borrados + QStringLiteral(" archivos borrados del iPhone"));
-                frase = QStringLiteral("Borrados ") + borrados
-                        + QStringLiteral(" archivos del carrete. Comprobado: ya no están.\n\nLa app Fotos del iPhone puede "
-                                         "seguir enseñándolas un rato: son entradas viejas de su lista. Para que "
-                                         "desaparezcan del todo hay que borrarlas desde la propia app Fotos del teléfono.");
+                ponerDetalle(Formato::concuerda(borrados, QStringLiteral("%n archivo borrado del iPhone"),
+                                                QStringLiteral("%n archivos borrados del iPhone")));
+                frase = Formato::concuerda(
+                    borrados,
+                    QStringLiteral(
+                        "Borrado %n archivo del carrete. Comprobado: ya no está.\n\nLa app Fotos del iPhone puede "
+                        "seguir enseñándola un rato: es una entrada vieja de su lista. Para que "
+                        "desaparezca del todo hay que borrarla desde la propia app Fotos del teléfono."),
+                    QStringLiteral(
+                        "Borrados %n archivos del carrete. Comprobado: ya no están.\n\nLa app Fotos del iPhone puede "
+                        "seguir enseñándolas un rato: son entradas viejas de su lista. Para que "
+                        "desaparezcan del todo hay que borrarlas desde la propia app Fotos del teléfono."));
             } else {
-                ponerDetalle(borrados + QStringLiteral(" borradas, pero ") + cifra(siguen) + QStringLiteral(" siguen ahí"));
-                frase = QStringLiteral("He borrado ") + borrados + QStringLiteral(", pero ") + cifra(siguen)
-                        + QStringLiteral(" siguen en el iPhone. Puede que estén en uso: desbloquéalo y prueba otra vez.");
+                ponerDetalle(
+                    Formato::concuerda(borrados, QStringLiteral("%n borrada, pero "),
+                                       QStringLiteral("%n borradas, pero "))
+                    + Formato::concuerda(siguen, QStringLiteral("%n sigue ahí"), QStringLiteral("%n siguen ahí")));
+                frase = QStringLiteral("He borrado ") + cifra(borrados) + QStringLiteral(", pero ")
+                        + Formato::concuerda(
+                            siguen,
+                            QStringLiteral(
+                                "%n sigue en el iPhone. Puede que esté en uso: desbloquéalo y prueba otra vez."),
+                            QStringLiteral(
+                                "%n siguen en el iPhone. Puede que estén en uso: desbloquéalo y prueba otra vez."));
             }
         }
     };

@@ -1,5 +1,6 @@
 #include "tasks/Tarea.h"
 
+#include "core/Formato.h"
 #include "core/Modelo.h"
 #include "platform/Escritorio.h"
 #include "tasks/LecturaAviso.h"
@@ -31,7 +32,7 @@ bool Tarea::traerInformesDeFallos(const QString &udid, const QString &destino)
     auto alAvisar = [this](const Motor::Aviso &a) {
         if (es(a, "crashes")) {
             const auto n = a.entero(QStringLiteral("informes"));
-            ponerDetalle(n && *n != 0 ? cifra(*n) + QStringLiteral(" informes guardados")
+            ponerDetalle(n && *n != 0 ? Formato::concuerda(*n, "%n informe guardado", "%n informes guardados")
                                       : QStringLiteral("Ningún fallo registrado"));
         } else if (es(a, "error")) {
             apunta(texto(a, "motivo"));
@@ -48,9 +49,9 @@ bool Tarea::traerIconos(const QString &udid, const QString &destino)
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" iconos"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n icono", "%n iconos"));
         } else if (es(a, "fin")) {
-            ponerDetalle(cifra(entero(a, "iconos")) + QStringLiteral(" iconos guardados"));
+            ponerDetalle(Formato::concuerda(entero(a, "iconos"), "%n icono guardado", "%n iconos guardados"));
         }
     };
     return lanzarOperacion({QStringLiteral("iconos"), udid, destino}, QStringLiteral("Trayendo los iconos de tus apps"),
@@ -95,7 +96,8 @@ bool Tarea::enviarAlIPhone(const QString &udid, const QStringList &ficheros)
             ponerHechos(entero(a, "hechos"));
             ponerDetalle(texto(a, "fichero"));
         } else if (es(a, "fin")) {
-            ponerDetalle(cifra(entero(a, "enviados")) + QStringLiteral(" archivos en el carrete del iPhone"));
+            ponerDetalle(Formato::concuerda(entero(a, "enviados"), "%n archivo en el carrete del iPhone",
+                                            "%n archivos en el carrete del iPhone"));
         }
     };
     return lanzarOperacion(QStringList{QStringLiteral("enviar"), udid} + ficheros, QStringLiteral("Mandando archivos al iPhone"),
@@ -109,8 +111,8 @@ bool Tarea::revisarPermisos(const QString &udid, const QString &salida,
         if (!es(a, "permisos"))
             return;
         const InformePermisos informe = InformePermisos::desdeAviso(a, salida);
-        ponerDetalle(cifra(informe.apps.size()) + QStringLiteral(" apps · ") + cifra(informe.rastreadoras)
-                     + QStringLiteral(" quieren rastrearte"));
+        ponerDetalle(Formato::concuerda(informe.apps.size(), "%n app · ", "%n apps · ")
+                     + Formato::concuerda(informe.rastreadoras, "%n quiere rastrearte", "%n quieren rastrearte"));
         apunta(QStringLiteral("Informe guardado en ") + QFileInfo(salida).fileName());
         if (resumen)
             resumen(informe);
@@ -128,9 +130,11 @@ bool Tarea::apuntarBateria(const QString &udid, const QString &fichero, AlResumi
             const qint64 ciclos = entero(a, "ciclos");
             const auto desde = a.texto(QStringLiteral("desde"));
             const auto inicial = a.entero(QStringLiteral("salud_inicial"));
-            ponerDetalle(cifra(salud) + QStringLiteral("% de salud, ") + cifra(ciclos) + QStringLiteral(" ciclos"));
-            QString frase = QStringLiteral("Tu batería está al ") + cifra(salud) + QStringLiteral("% de cuando era nueva, con ")
-                            + cifra(ciclos) + QStringLiteral(" ciclos de carga.");
+            ponerDetalle(cifra(salud) + QStringLiteral("% de salud, ")
+                         + Formato::concuerda(ciclos, "%n ciclo", "%n ciclos"));
+            QString frase = QStringLiteral("Tu batería está al ") + cifra(salud)
+                            + QStringLiteral("% de cuando era nueva, con ")
+                            + Formato::concuerda(ciclos, "%n ciclo de carga.", "%n ciclos de carga.");
             if (mediciones && *mediciones >= 2 && desde && inicial) {
                 // Both come from the engine: a drop past the 64-bit range is no drop to speak of.
                 qint64 bajada = 0;
@@ -139,8 +143,8 @@ bool Tarea::apuntarBateria(const QString &udid, const QString &fichero, AlResumi
                 if (bajada < 1)
                     frase += QStringLiteral("\n\nDesde el ") + *desde + QStringLiteral(" no ha bajado.");
                 else
-                    frase += QStringLiteral("\n\nDesde el ") + *desde + QStringLiteral(" ha bajado ") + cifra(bajada)
-                             + QStringLiteral(" puntos.");
+                    frase += QStringLiteral("\n\nDesde el ") + *desde
+                             + Formato::concuerda(bajada, " ha bajado %n punto.", " ha bajado %n puntos.");
             } else {
                 frase += QStringLiteral("\n\nEsta es la primera medición. Repítelo de vez en cuando y podrás ver cómo evoluciona.");
             }
@@ -162,7 +166,8 @@ bool Tarea::buscarAppsDormidas(const QString &udid, const QString &carpetaCopias
         if (!es(a, "apps_sin_usar"))
             return;
         const QList<AppDormida> apps = AppDormida::listaDesde(a.datos.value(QStringLiteral("lista")));
-        ponerDetalle(cifra(entero(a, "dormidas")) + QStringLiteral(" dormidas de ") + cifra(entero(a, "total")));
+        ponerDetalle(Formato::concuerda(entero(a, "dormidas"), "%n dormida de ", "%n dormidas de ")
+                     + cifra(entero(a, "total")));
         if (resultado)
             resultado(apps, LecturaAviso::cierto(a, "con_tamanos"), entero(a, "sin_dato"));
     };

@@ -24,14 +24,14 @@ bool Tarea::copiarFotosRapido(const QString &udid, const QString &destino)
     auto alAvisar = [this, copiados, yaEstaban](const Motor::Aviso &a) {
         if (a.tipo == QLatin1String("total")) {
             ponerDeTotal(entero(a, "n"));
-            apunta(QStringLiteral("El carrete tiene ") + cifra(deTotal()) + QStringLiteral(" archivos."));
+            apunta(Formato::concuerda(deTotal(), "El carrete tiene %n archivo.", "El carrete tiene %n archivos."));
             ponerDetalle(QStringLiteral("Comparando con lo que ya está en el ordenador…"));
         } else if (a.tipo == QLatin1String("progreso")) {
             ponerHechos(entero(a, "hechos"));
             *copiados = a.entero(QStringLiteral("copiados")).value_or(*copiados);
             *yaEstaban = a.entero(QStringLiteral("saltados")).value_or(*yaEstaban);
-            ponerDetalle(cifra(*copiados) + QStringLiteral(" nuevos · ") + cifra(*yaEstaban)
-                         + QStringLiteral(" ya estaban · ") + texto(a, "fichero"));
+            ponerDetalle(Formato::concuerda(*copiados, "%n nuevo · ", "%n nuevos · ")
+                         + Formato::concuerda(*yaEstaban, "%n ya estaba · ", "%n ya estaban · ") + texto(a, "fichero"));
         } else if (a.tipo == QLatin1String("fallo")) {
             apunta(QStringLiteral("No pude con ") + texto(a, "fichero", QStringLiteral("?")) + QStringLiteral(": ")
                    + texto(a, "motivo"));
@@ -39,9 +39,11 @@ bool Tarea::copiarFotosRapido(const QString &udid, const QString &destino)
             const qint64 c = entero(a, "copiados");
             const qint64 s = entero(a, "saltados");
             const qint64 f = entero(a, "fallos");
-            ponerDetalle(cifra(c) + QStringLiteral(" archivos nuevos copiados, ") + cifra(s) + QStringLiteral(" ya los tenías"));
-            apunta(QStringLiteral("Terminado: ") + cifra(c) + QStringLiteral(" nuevos, ") + cifra(s)
-                   + QStringLiteral(" repetidos, ") + cifra(f) + QStringLiteral(" con problemas."));
+            ponerDetalle(Formato::concuerda(c, "%n archivo nuevo copiado, ", "%n archivos nuevos copiados, ")
+                         + Formato::concuerda(s, "%n ya lo tenías", "%n ya los tenías"));
+            apunta(QStringLiteral("Terminado: ") + Formato::concuerda(c, "%n nuevo, ", "%n nuevos, ")
+                   + Formato::concuerda(s, "%n repetido, ", "%n repetidos, ") + cifra(f)
+                   + QStringLiteral(" con problemas."));
         } else if (a.tipo == QLatin1String("error")) {
             apunta(QStringLiteral("Error: ") + texto(a, "motivo"));
         }
@@ -55,7 +57,8 @@ bool Tarea::planDeLiberacion(const QString &udid, const QString &carpetaFotos, A
     auto alAvisar = [this, resultado = std::move(resultado)](const Motor::Aviso &a) {
         if (a.tipo == QLatin1String("plan")) {
             const qint64 borrables = entero(a, "a_borrar");
-            ponerDetalle(cifra(borrables) + QStringLiteral(" archivos se pueden borrar sin riesgo"));
+            ponerDetalle(Formato::concuerda(borrables, "%n archivo se puede borrar sin riesgo",
+                                            "%n archivos se pueden borrar sin riesgo"));
             if (resultado)
                 resultado(borrables, entero(a, "se_quedan"), entero(a, "bytes"));
         } else if (a.tipo == QLatin1String("error")) {
@@ -71,21 +74,24 @@ bool Tarea::liberarEspacio(const QString &udid, const QString &carpetaFotos)
     auto alAvisar = [this](const Motor::Aviso &a) {
         if (a.tipo == QLatin1String("plan")) {
             ponerDeTotal(entero(a, "a_borrar"));
-            apunta(QStringLiteral("Voy a borrar ") + cifra(deTotal())
-                   + QStringLiteral(" archivos que ya están a salvo en el ordenador."));
+            apunta(Formato::concuerda(deTotal(), "Voy a borrar %n archivo que ya está a salvo en el ordenador.",
+                                      "Voy a borrar %n archivos que ya están a salvo en el ordenador."));
             const auto quedan = a.entero(QStringLiteral("se_quedan"));
             if (quedan && *quedan >= 1)
-                apunta(QStringLiteral("Dejo ") + cifra(*quedan) + QStringLiteral(" archivos en el iPhone porque NO están copiados."));
+                apunta(Formato::concuerda(*quedan, "Dejo %n archivo en el iPhone porque NO está copiado.",
+                                          "Dejo %n archivos en el iPhone porque NO están copiados."));
         } else if (a.tipo == QLatin1String("progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(QStringLiteral("Borrados ") + cifra(hechos()) + QStringLiteral(" de ") + cifra(deTotal()));
+            ponerDetalle(Formato::concuerda(hechos(), "Borrado %n de ", "Borrados %n de ") + cifra(deTotal()));
         } else if (a.tipo == QLatin1String("fin")) {
             const qint64 borrados = entero(a, "borrados");
             const qint64 liberados = entero(a, "liberados");
             const qint64 quedan = entero(a, "quedan_en_carrete");
-            ponerDetalle(cifra(borrados) + QStringLiteral(" borrados · ") + Formato::tamano(liberados) + QStringLiteral(" libres"));
+            ponerDetalle(Formato::concuerda(borrados, "%n borrado · ", "%n borrados · ") + Formato::tamano(liberados)
+                         + QStringLiteral(" libres"));
             apunta(QStringLiteral("Espacio recuperado: ") + Formato::tamano(liberados) + QStringLiteral("."));
-            apunta(QStringLiteral("Quedan ") + cifra(quedan) + QStringLiteral(" fotos en el carrete (las que no estaban copiadas)."));
+            apunta(Formato::concuerda(quedan, "Queda %n foto en el carrete (la que no estaba copiada).",
+                                      "Quedan %n fotos en el carrete (las que no estaban copiadas)."));
             if (LecturaAviso::cierto(a, "lista_borrada"))
                 apunta(QStringLiteral("REINICIA EL IPHONE: la app Fotos se reconstruirá con lo que queda."));
             else

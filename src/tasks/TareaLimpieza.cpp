@@ -24,6 +24,14 @@ bool es(const Motor::Aviso &a, const char *tipo)
 // and what it said so far is read.
 constexpr double kSegundosInventario = 180;
 
+// What a whole deletion left behind ("quedan 2 fotos y 1 miniatura"); the
+// verb agrees with the nearer count.
+QString quedanFotosYMiniaturas(qint64 fotos, qint64 minis, const QString &dondeFotos = {})
+{
+    return Formato::concuerda(fotos, QStringLiteral("queda %n foto"), QStringLiteral("quedan %n fotos")) + dondeFotos
+           + QStringLiteral(" y ") + Formato::concuerda(minis, "%n miniatura", "%n miniaturas");
+}
+
 } // namespace
 
 const QString Tarea::kSinCopiaQueRecuperar = QStringLiteral("No hay ninguna copia de seguridad de la que sacarlas.");
@@ -64,10 +72,12 @@ bool Tarea::borrarDelMac(const QString &carpetaBase, const QList<ParteGuardada> 
             ponerDeTotal(total);
             ponerDetalle(QStringLiteral("Borrando ") + texto(a, "fichero"));
         } else if (es(a, "fin")) {
-            const QString borradas = cifra(entero(a, "borradas"));
+            const qint64 borradas = entero(a, "borradas");
             const QString liberado = Formato::tamano(entero(a, "liberado"));
-            ponerDetalle(borradas + QStringLiteral(" carpetas borradas · ") + liberado + QStringLiteral(" recuperados"));
-            frase = QStringLiteral("Se han borrado ") + borradas + QStringLiteral(" carpetas del ordenador y has recuperado ")
+            ponerDetalle(Formato::concuerda(borradas, "%n carpeta borrada · ", "%n carpetas borradas · ") + liberado
+                         + QStringLiteral(" recuperados"));
+            frase = Formato::concuerda(borradas, "Se ha borrado %n carpeta del ordenador y has recuperado ",
+                                       "Se han borrado %n carpetas del ordenador y has recuperado ")
                     + liberado + QStringLiteral(".");
         } else if (es(a, "fallo")) {
             apunta(QStringLiteral("No pude con ") + texto(a, "fichero") + QStringLiteral(": ") + texto(a, "motivo"));
@@ -111,10 +121,10 @@ bool Tarea::recuperarCarrete(const QString &udid, const QString &carpetaCopias, 
     auto alAvisar = [this](const Motor::Aviso &a, std::optional<QString> &frase) {
         if (es(a, "total")) {
             ponerDeTotal(entero(a, "n"));
-            apunta(QStringLiteral("La copia trae ") + cifra(deTotal()) + QStringLiteral(" fotos y vídeos."));
+            apunta(Formato::concuerda(deTotal(), "La copia trae %n foto o vídeo.", "La copia trae %n fotos y vídeos."));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(cifra(entero(a, "copiados")) + QStringLiteral(" recuperadas"));
+            ponerDetalle(Formato::concuerda(entero(a, "copiados"), "%n recuperada", "%n recuperadas"));
         } else if (es(a, "fin")) {
             const qint64 recuperadas = entero(a, "recuperadas");
             const qint64 saltadas = entero(a, "saltadas");
@@ -124,11 +134,12 @@ bool Tarea::recuperarCarrete(const QString &udid, const QString &carpetaCopias, 
                 return;
             }
             const QString bytes = Formato::tamano(entero(a, "bytes"));
-            ponerDetalle(cifra(recuperadas) + QStringLiteral(" fotos recuperadas · ") + bytes);
-            QString t = QStringLiteral("He sacado ") + cifra(recuperadas) + QStringLiteral(" fotos y vídeos de la copia (")
+            ponerDetalle(Formato::concuerda(recuperadas, "%n foto recuperada · ", "%n fotos recuperadas · ") + bytes);
+            QString t = Formato::concuerda(recuperadas, "He sacado %n foto o vídeo de la copia (",
+                                           "He sacado %n fotos y vídeos de la copia (")
                         + bytes + QStringLiteral(")");
             if (saltadas > 0)
-                t += QStringLiteral(", y ") + cifra(saltadas) + QStringLiteral(" ya estaban");
+                t += QStringLiteral(", y ") + Formato::concuerda(saltadas, "%n ya estaba", "%n ya estaban");
             t += QStringLiteral(".\n\nEstán en «Fotos recuperadas», con las mismas carpetas que tenían en el iPhone.");
             frase = t;
         } else if (es(a, "error")) {
@@ -150,27 +161,29 @@ bool Tarea::borrarBibliotecaDeFotos(const QString &udid, AlResumen resumen)
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
             ponerDetalle(QStringLiteral("Borrando ") + texto(a, "fichero") + QStringLiteral("… ")
-                         + cifra(entero(a, "copiados")) + QStringLiteral(" archivos"));
+                         + Formato::concuerda(entero(a, "copiados"), "%n archivo", "%n archivos"));
         } else if (es(a, "fin")) {
-            const QString borrados = cifra(entero(a, "borrados"));
+            const qint64 borrados = entero(a, "borrados");
             const qint64 fotos = entero(a, "quedan_fotos");
             const qint64 minis = entero(a, "quedan_miniaturas");
             const bool lista = cierto(a, "lista_borrada");
-            apunta(QStringLiteral("Borrados ") + borrados + QStringLiteral(" archivos en total."));
-            apunta(QStringLiteral("Comprobación: quedan ") + cifra(fotos) + QStringLiteral(" fotos en el carrete y ")
-                   + cifra(minis) + QStringLiteral(" miniaturas."));
+            apunta(Formato::concuerda(borrados, "Borrado %n archivo en total.", "Borrados %n archivos en total."));
+            apunta(QStringLiteral("Comprobación: ")
+                   + quedanFotosYMiniaturas(fotos, minis, QStringLiteral(" en el carrete")) + QStringLiteral("."));
             apunta(lista ? QStringLiteral("La lista de la app Fotos está borrada.")
                          : QStringLiteral("No pude borrar la lista de la app Fotos."));
             if (fotos == 0 && minis == 0 && lista) {
-                ponerDetalle(QStringLiteral("Todo borrado · ") + borrados + QStringLiteral(" archivos"));
-                frase = QStringLiteral("Listo: ") + borrados
-                        + QStringLiteral(" archivos borrados. No queda ni una foto, ni una miniatura, ni la lista.\n\n"
+                ponerDetalle(QStringLiteral("Todo borrado · ")
+                             + Formato::concuerda(borrados, "%n archivo", "%n archivos"));
+                frase = QStringLiteral("Listo: ")
+                        + Formato::concuerda(borrados, "%n archivo borrado.", "%n archivos borrados.")
+                        + QStringLiteral(" No queda ni una foto, ni una miniatura, ni la lista.\n\n"
                                          "👉 REINICIA EL IPHONE AHORA. Al arrancar, la app Fotos se reconstruye vacía.");
                 return;
             }
             ponerDetalle(QStringLiteral("Borrado incompleto"));
-            QString t = QStringLiteral("He borrado ") + borrados + QStringLiteral(" archivos, pero quedan ") + cifra(fotos)
-                        + QStringLiteral(" fotos y ") + cifra(minis) + QStringLiteral(" miniaturas");
+            QString t = Formato::concuerda(borrados, "He borrado %n archivo", "He borrado %n archivos")
+                        + QStringLiteral(", pero ") + quedanFotosYMiniaturas(fotos, minis);
             if (!lista)
                 t += QStringLiteral(", y la lista de la app Fotos sigue ahí");
             t += QStringLiteral(".\n\nSuele ser porque el iPhone está usando esos archivos. Desbloquéalo, cierra la app "
@@ -190,7 +203,7 @@ bool Tarea::planBorrarTodasLasFotos(const QString &udid, std::function<void(qint
         if (!es(a, "plan"))
             return;
         const qint64 archivos = entero(a, "a_borrar");
-        ponerDetalle(cifra(archivos) + QStringLiteral(" archivos en el carrete"));
+        ponerDetalle(Formato::concuerda(archivos, "%n archivo en el carrete", "%n archivos en el carrete"));
         if (resultado)
             resultado(archivos, entero(a, "bytes"));
     };
@@ -205,13 +218,15 @@ bool Tarea::borrarTodasLasFotos(const QString &udid)
             ponerDeTotal(entero(a, "n"));
         } else if (es(a, "progreso")) {
             ponerHechos(entero(a, "hechos"));
-            ponerDetalle(QStringLiteral("Borradas ") + cifra(hechos()) + QStringLiteral(" de ") + cifra(deTotal()));
+            ponerDetalle(Formato::concuerda(hechos(), "Borrada %n de ", "Borradas %n de ") + cifra(deTotal()));
         } else if (es(a, "fin")) {
-            const QString borrados = cifra(entero(a, "borrados"));
+            const qint64 borrados = entero(a, "borrados");
             const QString libres = Formato::tamano(entero(a, "liberados"));
-            ponerDetalle(borrados + QStringLiteral(" archivos borrados · ") + libres + QStringLiteral(" libres"));
-            apunta(QStringLiteral("Borrados ") + borrados + QStringLiteral(" archivos. Espacio recuperado: ") + libres
-                   + QStringLiteral("."));
+            ponerDetalle(Formato::concuerda(borrados, "%n archivo borrado · ", "%n archivos borrados · ") + libres
+                         + QStringLiteral(" libres"));
+            apunta(Formato::concuerda(borrados, "Borrado %n archivo. Espacio recuperado: ",
+                                      "Borrados %n archivos. Espacio recuperado: ")
+                   + libres + QStringLiteral("."));
             apunta(QString());
             apunta(QStringLiteral("OJO: la app Fotos del iPhone va a SEGUIR enseñándolas un rato."));
             apunta(QStringLiteral("Son entradas viejas de su lista, sin la foto detrás: al abrirlas saldrán en blanco o "

@@ -1,5 +1,6 @@
 #include "tasks/Tarea.h"
 
+#include "core/Formato.h"
 #include "tasks/LecturaAviso.h"
 
 #include <QPointer>
@@ -17,12 +18,14 @@ bool Tarea::revisarSeguridad(const QString &udid, std::function<void(const Revis
         const RevisionSeguridad revision = RevisionSeguridad::desdeAviso(a);
         if (revision.avisos.isEmpty()) {
             apunta(QStringLiteral("No he visto nada raro."));
-            ponerDetalle(cifra(revision.perfiles.size()) + QStringLiteral(" perfil(es), ninguno sospechoso"));
+            ponerDetalle(Formato::concuerda(revision.perfiles.size(), "%n perfil, que no es sospechoso",
+                                            "%n perfiles, ninguno sospechoso"));
         } else {
-            apunta(QStringLiteral("Hay ") + cifra(revision.avisos.size()) + QStringLiteral(" cosa(s) que conviene mirar."));
+            apunta(Formato::concuerda(revision.avisos.size(), "Hay %n cosa que conviene mirar.",
+                                      "Hay %n cosas que conviene mirar."));
             for (const QString &aviso : revision.avisos)
                 apunta(QStringLiteral("• ") + aviso);
-            ponerDetalle(cifra(revision.avisos.size()) + QStringLiteral(" aviso(s)"));
+            ponerDetalle(Formato::concuerda(revision.avisos.size(), "%n aviso", "%n avisos"));
         }
         if (resultado)
             resultado(revision);

@@ -86,8 +86,10 @@ void VistaFaltanHerramientas::ponerFalta(const QStringList &falta)
     nombres = falta;
     texto->setText(explicacion(falta));
     const QStringList lineas = instalar(falta);
-    consejo->setText(lineas.size() > 1 ? QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:")
-                                       : QStringLiteral("Para instalarla, escribe esto en un terminal y vuelve a abrir la app:"));
+    // The pronoun stands for the pieces named above, however many commands they take.
+    consejo->setText(falta.size() > 1
+                         ? QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:")
+                         : QStringLiteral("Para instalarla, escribe esto en un terminal y vuelve a abrir la app:"));
     ordenes->setText(lineas.join(QLatin1Char('\n')));
     consejo->setVisible(!lineas.isEmpty());
     ordenes->setVisible(!lineas.isEmpty());

@@ -342,7 +342,7 @@ private Q_SLOTS:
                           C::aviso({{"tipo", "fin"}}), C::aviso({{"tipo", "fallo"}}),
                           C::aviso({{"tipo", "contrasenas"}, {"lista", QJsonArray{registro("B", "wifi", "", "2")}}})}
             << 0 << QStringList{"listas: internet/A/u/1/globe/Web", "listas: wifi/B//2/wifi/Red wifi"}
-            << "1 contraseñas" << true;
+            << "1 contraseña" << true;
         QTest::newRow("error sin motivo") << QJsonArray{C::aviso({{"tipo", "error"}, {"motivo", 3}})} << 1
                                           << QStringList{"fallo: no se pudo"} << "No se pudo" << false;
         QTest::newRow("error con motivo")
@@ -354,7 +354,7 @@ private Q_SLOTS:
                                                << "Conectando con el iPhone…" << false;
         QTest::newRow("los datos en un fichero")
             << QJsonArray{C::conFichero("contrasenas", {{"lista", QJsonArray{registro("C", "app", "", "3")}}})} << 0
-            << QStringList{"listas: app/C//3/app.badge/App"} << "1 contraseñas" << true;
+            << QStringList{"listas: app/C//3/app.badge/App"} << "1 contraseña" << true;
     }
 
     void avisos()
@@ -707,7 +707,7 @@ private Q_SLOTS:
                           "App;Mail;ana@correo.es;123\nApp;Auriculares;;\nRed wifi;Oficina;;o\n"
             << "Guardadas 5 contraseñas. El archivo solo lo puedes abrir tú.";
         QTest::newRow("solo las webs") << "internet" << cabecera + "Web;banco.es;ana;\"a;b\"\"c\"\n"
-                                       << "Guardadas 1 contraseñas. El archivo solo lo puedes abrir tú.";
+                                       << "Guardada 1 contraseña. El archivo solo lo puedes abrir tú.";
     }
 
     // Written with mode 0600 whatever the umask, and the file shown.

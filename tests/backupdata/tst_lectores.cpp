@@ -135,13 +135,13 @@ private Q_SLOTS:
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('hola', 1, 726000000, 1)"}
             << QStringList{"+34 600-111.txt"}
             << QByteArray("[03/01/2024 19:40] YO: hola\n[03/01/2024 19:41] +34 600/111: qu\xc3\xa9 tal")
-            << "Mensajes: 2 en 1 conversaciones (carpeta Mensajes)";
+            << "Mensajes: 2 en 1 conversación (carpeta Mensajes)";
         QTest::newRow("sin handle, en nanosegundos")
             << QStringList{"INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('a', 0, 726000000000000000, 0)",
                            "INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('b', 9, 726000060000000000, 1)"}
             << QStringList{"Desconocido.txt"}
             << QByteArray("[03/01/2024 19:40] Desconocido: a\n[03/01/2024 19:41] YO: b")
-            << "Mensajes: 2 en 1 conversaciones (carpeta Mensajes)";
+            << "Mensajes: 2 en 1 conversación (carpeta Mensajes)";
         QTest::newRow("un adjunto sin texto no cuenta; fecha 0; varias líneas")
             << QStringList{"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana@example.com', 'iMessage')",
                            "INSERT INTO handle (ROWID, id, service) VALUES (2, '+34611', 'SMS')",
@@ -205,27 +205,31 @@ private Q_SLOTS:
                            "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 'a' || char(10) || 'b', NULL)",
                            "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (2, 1, 1, 726000060, NULL, 5)"}
             << "Ana.txt" << QByteArray("[03/01/2024 19:40] Ana: a\nb\n[03/01/2024 19:41] YO: (foto, audio o adjunto)")
-            << "WhatsApp: 2 mensajes en 1 chats";
+            << "WhatsApp: 2 mensajes en 1 chat";
         QTest::newRow("dos chats con el mismo nombre son uno")
             << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, 'Familia', 'g1@g.us')",
                            "INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (2, 'Familia', 'g2@g.us')",
                            "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 2, 0, 726000060, 'dos', NULL)",
                            "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (2, 1, 0, 726000000, 'uno', NULL)"}
             << "Familia.txt" << QByteArray("[03/01/2024 19:40] Familia: uno\n[03/01/2024 19:41] Familia: dos")
-            << "WhatsApp: 2 mensajes en 1 chats";
+            << "WhatsApp: 2 mensajes en 1 chat";
         QTest::newRow("sin nombre: el identificador; con barra")
-            << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, NULL, '34611@s.whatsapp.net')",
-                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 'hola', NULL)"}
+            << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, NULL, "
+                           "'34611@s.whatsapp.net')",
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) "
+                           "VALUES (1, 1, 0, 726000000, 'hola', NULL)"}
             << "34611@s.whatsapp.net.txt" << QByteArray("[03/01/2024 19:40] 34611@s.whatsapp.net: hola")
-            << "WhatsApp: 1 mensajes en 1 chats";
+            << "WhatsApp: 1 mensaje en 1 chat";
         QTest::newRow("ni nombre ni identificador")
             << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, NULL, NULL)",
-                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 1, 726000000, 'hola', NULL)"}
-            << ".txt" << QByteArray("[03/01/2024 19:40] YO: hola") << "WhatsApp: 1 mensajes en 1 chats";
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) "
+                           "VALUES (1, 1, 1, 726000000, 'hola', NULL)"}
+            << ".txt" << QByteArray("[03/01/2024 19:40] YO: hola") << "WhatsApp: 1 mensaje en 1 chat";
         QTest::newRow("A/B")
             << QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME, ZCONTACTJID) VALUES (1, 'A/B', NULL)",
-                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) VALUES (1, 1, 0, 726000000, 'x', NULL)"}
-            << "A-B.txt" << QByteArray("[03/01/2024 19:40] A/B: x") << "WhatsApp: 1 mensajes en 1 chats";
+                           "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT, ZMEDIAITEM) "
+                           "VALUES (1, 1, 0, 726000000, 'x', NULL)"}
+            << "A-B.txt" << QByteArray("[03/01/2024 19:40] A/B: x") << "WhatsApp: 1 mensaje en 1 chat";
     }
 
     void whatsapp()
@@ -267,7 +271,7 @@ private Q_SLOTS:
         // A link in the media folder is not followed out of the backup.
         QVERIFY(CopiaDePrueba::fichero(banco->raiz() + QStringLiteral("/secreto.txt")));
         QVERIFY(QFile::link(banco->raiz() + QStringLiteral("/secreto.txt"), enCopia(QStringLiteral("WhatsApp/Media/b.jpg"))));
-        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(QStringLiteral("WhatsApp: 1 fotos, audios y vídeos")));
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(QStringLiteral("WhatsApp: 1 foto, audio o vídeo")));
         QCOMPARE(todoEn(enDatos(QStringLiteral("WhatsApp"))), QStringList{"Fotos y audios/a.opus"});
     }
 
@@ -356,7 +360,7 @@ private Q_SLOTS:
                     .replaceInStrings(QStringLiteral("?1"), QStringLiteral("x'") + QString::fromLatin1(
                         archivo("s\xc3\xb3lo aqu\xc3\xad").toHex()) + QLatin1Char('\''))));
         QCOMPARE(Extraccion::mensajes(copia(), datos()),
-                 Opcional(QStringLiteral("Mensajes: 3 en 1 conversaciones (carpeta Mensajes)")));
+                 Opcional(QStringLiteral("Mensajes: 3 en 1 conversación (carpeta Mensajes)")));
         QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600.txt"))),
                  QByteArray("[03/01/2024 19:40] +34600: con texto\n[03/01/2024 19:41] YO: s\xc3\xb3lo aqu\xc3\xad\n"
                             "[03/01/2024 19:43] +34600: connul"));
@@ -438,16 +442,18 @@ private Q_SLOTS:
                            "INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'SMS')",
                            "INSERT INTO message (guid, text, handle_id, date, is_from_me) VALUES ('a', 'hola', 1, 726000000, 1)"}
             << "Mensajes/+34600.txt" << QByteArray("[03/01/2024 19:40] YO: hola")
-            << "Mensajes: 1 en 1 conversaciones (carpeta Mensajes)";
+            << "Mensajes: 1 en 1 conversación (carpeta Mensajes)";
         QStringList sinMedios = CopiaDePrueba::kWhatsApp;
         sinMedios.replaceInStrings(QStringLiteral("ZMEDIAITEM INTEGER, "), QString());
         QTest::newRow("WhatsApp sin ZMEDIAITEM")
-            << "whatsapp" << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
-            << sinMedios + QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME) VALUES (1, 'Ana')",
-                                       "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT) "
-                                       "VALUES (1, 1, 0, 726000000, 'hola')"}
+            << "whatsapp"
+            << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
+            << sinMedios
+                   + QStringList{"INSERT INTO ZWACHATSESSION (Z_PK, ZPARTNERNAME) VALUES (1, 'Ana')",
+                                 "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZTEXT) "
+                                 "VALUES (1, 1, 0, 726000000, 'hola')"}
             << "WhatsApp/Chats/Ana.txt" << QByteArray("[03/01/2024 19:40] Ana: hola")
-            << "WhatsApp: 1 mensajes en 1 chats";
+            << "WhatsApp: 1 mensaje en 1 chat";
         QTest::newRow("calendario sin entity_type ni due_date")
             << "calendario" << "HomeDomain/Library/Calendar/Calendar.sqlitedb"
             << QStringList{"CREATE TABLE CalendarItem (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, summary TEXT, "
@@ -455,7 +461,7 @@ private Q_SLOTS:
                            "INSERT INTO CalendarItem VALUES (1, 'Dentista', 726000000, 726003600)"}
             << "Calendario.csv"
             << QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\nDentista;03/01/2024 19:40;03/01/2024 20:40;\n")
-            << "Calendario: 1 citas (Calendario.csv)";
+            << "Calendario: 1 cita (Calendario.csv)";
     }
 
     void columnasQueFaltan()
@@ -530,7 +536,7 @@ private Q_SLOTS:
                  "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me, attributedBody) VALUES "
                  "(1, 'g1', NULL, 1, 726000000, 0, x'" + QString::fromLatin1(cortado.toHex()) + "')"})));
         QCOMPARE(Extraccion::mensajes(copia(), datos()),
-                 Opcional(QStringLiteral("Mensajes: 1 en 1 conversaciones (carpeta Mensajes)")));
+                 Opcional(QStringLiteral("Mensajes: 1 en 1 conversación (carpeta Mensajes)")));
         QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600.txt"))), QByteArray("[03/01/2024 19:40] +34600: hasta ma"));
     }
 
@@ -542,9 +548,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("ficheros");
         QTest::addColumn<QString>("resumen");
         QTest::newRow("las dos") << true << QStringList{"WhatsApp Business/Chats/Cliente.txt", "WhatsApp/Chats/Ana.txt"}
-                                 << "WhatsApp: 1 mensajes en 1 chats\nWhatsApp Business: 1 mensajes en 1 chats";
+                                 << "WhatsApp: 1 mensaje en 1 chat\nWhatsApp Business: 1 mensaje en 1 chat";
         QTest::newRow("solo Business") << false << QStringList{"WhatsApp Business/Chats/Cliente.txt"}
-                                       << "WhatsApp Business: 1 mensajes en 1 chats";
+                                       << "WhatsApp Business: 1 mensaje en 1 chat";
     }
 
     void whatsappYBusiness()
@@ -592,7 +598,7 @@ private Q_SLOTS:
                  "VALUES (3, 1, 1, 726000120, 1, NULL, 7)",
                  "INSERT INTO ZWAMESSAGE (Z_PK, ZCHATSESSION, ZISFROMME, ZMESSAGEDATE, ZMESSAGETYPE, ZGROUPEVENTTYPE, "
                  "ZTEXT, ZMEDIAITEM) VALUES (4, 1, 0, 726000180, 10, 1, '', NULL)"})));
-        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(QStringLiteral("WhatsApp: 2 mensajes en 1 chats")));
+        QCOMPARE(Extraccion::whatsapp(copia(), datos()), Opcional(QStringLiteral("WhatsApp: 2 mensajes en 1 chat")));
         QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Chats/Familia.txt"))),
                  QByteArray("[03/01/2024 19:41] Familia: hola\n[03/01/2024 19:42] YO: (foto, audio o adjunto)"));
     }
@@ -642,9 +648,11 @@ private Q_SLOTS:
         QTest::newRow("notas") << "notas" << "AppDomainGroup-group.com.apple.notes/NoteStore.sqlite"
                                << "AppDomainGroup-group.com.apple.notes/Accounts/LocalAccount/NoteStore.sqlite"
                                << "Notas.txt" << "Notas: 1 (Notas.txt)";
-        QTest::newRow("whatsapp") << "whatsapp" << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
+        QTest::newRow("whatsapp") << "whatsapp"
+                                  << "AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"
                                   << "AppDomain-net.whatsapp.WhatsApp/Library/ChatStorage.sqlite"
-                                  << "WhatsApp/Chats/Ana.txt" << "WhatsApp: 1 mensajes en 1 chats";
+                                  << "WhatsApp/Chats/Ana.txt"
+                                  << "WhatsApp: 1 mensaje en 1 chat";
     }
 
     void dosBasesConElMismoNombre()
@@ -705,7 +713,7 @@ private Q_SLOTS:
         {
             const Extraccion::ConVigia con(vigia);
             QCOMPARE(Extraccion::llamadas(copia(), datos()),
-                     Opcional(QStringLiteral("Llamadas: 1 registradas (Llamadas.csv)")));
+                     Opcional(QStringLiteral("Llamadas: 1 registrada (Llamadas.csv)")));
         }
         QCOMPARE(vigia.basesSinCambios, 1);
         QCOMPARE(vigia.avisos.size(), 1);
@@ -790,10 +798,12 @@ private Q_SLOTS:
                           "Ana;\"P\xc3\xa9rez;Ana\";;\n")
             << "Contactos: 3 personas (Contactos.csv)";
         QTest::newRow("contactos solo en el wal")
-            << "contactos" << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos
+            << "contactos"
+            << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos
             << QStringList{"INSERT INTO ABPerson VALUES (1, 'Eva', 'Sanz', NULL)"} << "Contactos.csv"
-            << QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\nEva;Sanz;;\n")
-            << "Contactos: 1 personas (Contactos.csv)";
+            << QByteArray("Nombre;Apellidos;Empresa;Tel\xc3\xa9"
+                          "fono o correo\nEva;Sanz;;\n")
+            << "Contactos: 1 persona (Contactos.csv)";
         QTest::newRow("llamadas")
             << "llamadas" << "CallHistory.storedata"
             << con(CopiaDePrueba::kLlamadas,
@@ -896,7 +906,7 @@ private Q_SLOTS:
                  "(2, 'Llamar al banco', NULL, NULL, 3, NULL, NULL), "
                  "(3, 'Pagar luz', NULL, NULL, 3, 741600000, NULL), "
                  "(4, 'Comprar pan', 726000000, NULL, 3, NULL, 726000100)"})));
-        QCOMPARE(Extraccion::calendario(copia(), datos()), Opcional(QStringLiteral("Calendario: 1 citas (Calendario.csv)")));
+        QCOMPARE(Extraccion::calendario(copia(), datos()), Opcional(QStringLiteral("Calendario: 1 cita (Calendario.csv)")));
         QCOMPARE(leer(enDatos(QStringLiteral("Calendario.csv"))),
                  QByteArray("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\nDentista;03/01/2024 19:40;03/01/2024 20:40;\n"));
         QCOMPARE(Extraccion::recordatorios(copia(), datos()),

@@ -256,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(mm.marcados().isEmpty());
 
         mm.alternar(carpeta + "/c.png");
-        QCOMPARE(marcas->text(), QStringLiteral("1 marcados"));
+        QCOMPARE(marcas->text(), QStringLiteral("1 marcado"));
         v->ponerFiltro(ModeloMedios::Filtro::audios);
         QCOMPARE(mm.visibles().size(), 1);
         QCOMPARE(mm.marcadosEnOrden(), QStringList{carpeta + "/c.png"});
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QTRY_VERIFY(v->mensaje().has_value());
         QVERIFY(!v->copiando());
         QCOMPARE(pie->text(), QStringLiteral("4 marcados"));
-        QCOMPARE(*v->mensaje(), QStringLiteral("Guardados 3 archivos. No se pudieron copiar 1."));
+        QCOMPARE(*v->mensaje(), QStringLiteral("Guardados 3 archivos. No se pudo copiar 1."));
         QCOMPARE(QDir(destino).entryList(QDir::Files, QDir::Name),
                  (QStringList{"c (2).png", "c.png", "foto (2).jpg", "foto.jpg"}));
         QFile viejo(destino + "/c.png");

@@ -132,9 +132,9 @@ private Q_SLOTS:
         const QJsonArray nada;
         const QJsonObject sacar{{QStringLiteral("copiar"), QStringLiteral("{desempaquetada}")},
                                 {QStringLiteral("a_argumento"), 3}};
-        const QStringList resumenes = {"Mensajes: 1 en 1 conversaciones (carpeta Mensajes)",
-                                       "WhatsApp: 1 mensajes en 1 chats",
-                                       "Conversaciones: 2 chats en una página (Mis conversaciones.html)"};
+        const QStringList resumenes
+            = {"Mensajes: 1 en 1 conversación (carpeta Mensajes)", "WhatsApp: 1 mensaje en 1 chat",
+               "Conversaciones: 2 chats en una página (Mis conversaciones.html)"};
 
         QTest::newRow("sin copia") << "ninguna" << true << nada << 0 << false << "Primero hay que hacer la copia"
                                    << QStringList{kSinCopia} << false << false;
@@ -365,16 +365,16 @@ private Q_SLOTS:
         QTest::newRow("con llamadas")
             << "HomeDomain/Library/CallHistoryDB/CallHistory.storedata"
             << (CopiaDePrueba::kLlamadas + QStringList{"INSERT INTO ZCALLRECORD VALUES (1, '+34600', 726000000, 1, 12)"})
-            << "Llamadas: 1 registradas (Llamadas.csv)" << false;
+            << "Llamadas: 1 registrada (Llamadas.csv)" << false;
         QTest::newRow("con historial de Safari")
             << "HomeDomain/Library/Safari/History.db"
             << (CopiaDePrueba::kHistorial + QStringList{"INSERT INTO history_items VALUES (1, 'https://a.example')",
                                                         "INSERT INTO history_visits VALUES (1, 1, 726000000, 'A')"})
-            << "Safari: historial (1 visitas)" << false;
+            << "Safari: historial (1 visita)" << false;
         QTest::newRow("solo marcadores de Safari")
             << "HomeDomain/Library/Safari/Bookmarks.db"
             << (CopiaDePrueba::kMarcadores + QStringList{"INSERT INTO bookmarks VALUES (1, 'A', 'https://a.example')"})
-            << "Safari: 1 marcadores" << true;
+            << "Safari: 1 marcador" << true;
     }
 
     void llaveroCallado()

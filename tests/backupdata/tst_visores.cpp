@@ -393,7 +393,9 @@ void TestVisores::tabla()
     QTEST(v.filas(), "filas");
     QTEST(v.visibles(), "visibles");
     QTEST(v.tabla()->columnWidth(0), "ancho");
-    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("total"))->text(), QString::number(v.filas()) + QStringLiteral(" filas"));
+    // One row is one: "1 fila".
+    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("total"))->text(),
+             v.filas() == 1 ? QStringLiteral("1 fila") : QString::number(v.filas()) + QStringLiteral(" filas"));
     QCOMPARE(v.findChild<QLabel *>(QStringLiteral("cuenta"))->text(), QString::number(v.visibles()));
 }
 
@@ -494,7 +496,7 @@ void TestVisores::lectorCargaElPrimeroYFiltra()
     QVERIFY(v.elegido());
     QCOMPARE(v.elegido()->nombre, QStringLiteral("ANA PÉREZ"));
     QTRY_VERIFY(v.elegido()->cargada);
-    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("numero"))->text(), QStringLiteral("1 mensajes"));
+    QCOMPARE(v.findChild<QLabel *>(QStringLiteral("numero"))->text(), QStringLiteral("1 mensaje"));
 
     v.elegir(v.chats().at(1).fichero);
     QCOMPARE(v.elegido()->nombre, QStringLiteral("Ana"));

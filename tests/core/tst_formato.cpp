@@ -151,6 +151,66 @@ private Q_SLOTS:
         QCOMPARE(Formato::cuenta(n, QStringLiteral("carpeta"), QStringLiteral("carpetas")), texto);
     }
 
+    void concuerda_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("una") << qint64(1) << QStringLiteral("Queda 1 foto en el carrete.");
+        QTest::newRow("ninguna es plural") << qint64(0) << QStringLiteral("Quedan 0 fotos en el carrete.");
+        QTest::newRow("dos") << qint64(2) << QStringLiteral("Quedan 2 fotos en el carrete.");
+        QTest::newRow("once no es una") << qint64(11) << QStringLiteral("Quedan 11 fotos en el carrete.");
+        QTest::newRow("veintiuna tampoco") << qint64(21) << QStringLiteral("Quedan 21 fotos en el carrete.");
+        QTest::newRow("menos una") << qint64(-1) << QStringLiteral("Quedan -1 fotos en el carrete.");
+        QTest::newRow("cifras sin puntos") << qint64(12000) << QStringLiteral("Quedan 12000 fotos en el carrete.");
+    }
+
+    // The form agrees with the count, and the count goes where "%n" stands.
+    void concuerda()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, texto);
+        QCOMPARE(Formato::concuerda(n, "Queda %n foto en el carrete.", "Quedan %n fotos en el carrete."), texto);
+        QCOMPARE(Formato::concuerda(n, QStringLiteral("Queda %n foto en el carrete."),
+                                    QStringLiteral("Quedan %n fotos en el carrete.")),
+                 texto);
+    }
+
+    // A form may leave the count out or name it twice; other "%" marks stay for .arg().
+    void concuerdaSinCuentaONDosVeces()
+    {
+        QCOMPARE(Formato::concuerda(1, "¿Dónde guardo el archivo?", "¿Dónde guardo los %n archivos?"),
+                 QStringLiteral("¿Dónde guardo el archivo?"));
+        QCOMPARE(Formato::concuerda(3, "%n de %n", "%n de %n"), QStringLiteral("3 de 3"));
+        QCOMPARE(Formato::concuerda(2, "%n al %1", "%n al %1").arg(QStringLiteral("50%")), QStringLiteral("2 al 50%"));
+    }
+
+    void conDecimales_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("temperatura") << 31.5 << 1 << QStringLiteral("31,5");
+        QTest::newRow("cero con su decimal") << 0.0 << 1 << QStringLiteral("0,0");
+        QTest::newRow("voltaje") << 3.87 << 2 << QStringLiteral("3,87");
+        QTest::newRow("redondea arriba") << 3.876 << 2 << QStringLiteral("3,88");
+        QTest::newRow("sin decimales") << 511.6 << 0 << QStringLiteral("512");
+        QTest::newRow("bajo cero") << -3.26 << 1 << QStringLiteral("-3,3");
+        QTest::newRow("casi nada bajo cero no es -0") << -0.04 << 1 << QStringLiteral("0,0");
+        QTest::newRow("cuatro cifras sin punto") << 1234.5 << 1 << QStringLiteral("1234,5");
+        QTest::newRow("cinco cifras con punto") << 12345.6 << 1 << QStringLiteral("12.345,6");
+        QTest::newRow("millones") << 1234567.0 << 0 << QStringLiteral("1.234.567");
+        QTest::newRow("millones bajo cero") << -1234567.25 << 2 << QStringLiteral("-1.234.567,25");
+    }
+
+    // A measure in a Spanish text: decimal comma, grouped as sizes are.
+    void conDecimales()
+    {
+        QFETCH(double, x);
+        QFETCH(int, decimales);
+        QFETCH(QString, texto);
+        QCOMPARE(Formato::conDecimales(x, decimales), texto);
+    }
+
     // The figure must not move with the user's language: no narrow or
     // non-breaking spaces, no locale digits.
     void tamanoNoDependeDelIdioma()
@@ -160,6 +220,7 @@ private Q_SLOTS:
             QLocale::setDefault(QLocale(QString::fromLatin1(nombre)));
             QCOMPARE(Formato::tamano(12'345'678), QStringLiteral("12,3 MB"));
             QCOMPARE(Formato::tamano(12'345'000'000'000), QStringLiteral("12.345 GB"));
+            QCOMPARE(Formato::conDecimales(12345.25, 2), QStringLiteral("12.345,25"));
         }
         QLocale::setDefault(antes);
     }

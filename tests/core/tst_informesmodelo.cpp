@@ -148,11 +148,18 @@ private Q_SLOTS:
                             "bloque Los últimos 14 meses con fotos|Cuántas hiciste cada mes|-"}
                 << barras << QStringList{"carpeta @/Informes"});
         QTest::newRow("un mes de una foto, otro que no es número")
-            << QJsonObject{{"total", 1}, {"bytes", 3000000}, {"por_mes", QJsonObject{{"2024-05", 1}, {"2024-06", "dos"}}}}
-            << QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 1|Fotos y vídeos|photo.stack|0",
-                           "tarjeta 3 MB|Ocupan|internaldrive|1", "tarjeta 3 MB|Cada una|scalemass|2",
-                           "tarjeta 2|Meses|calendar|-", "bloque Los últimos 1 meses con fotos|Cuántas hiciste cada mes|-",
-                           "  may 2024|1.000|1 foto|-", "carpeta @/Informes"};
+            << QJsonObject{{"total", 1},
+                           {"bytes", 3000000},
+                           {"por_mes", QJsonObject{{"2024-05", 1}, {"2024-06", "dos"}}}}
+            << QStringList{"Mis fotos",
+                           "De lo que ya está copiado en el ordenador",
+                           "tarjeta 1|Fotos y vídeos|photo.stack|0",
+                           "tarjeta 3 MB|Ocupan|internaldrive|1",
+                           "tarjeta 3 MB|Cada una|scalemass|2",
+                           "tarjeta 2|Meses|calendar|-",
+                           "bloque El último mes con fotos|Cuántas hiciste cada mes|-",
+                           "  may 2024|1.000|1 foto|-",
+                           "carpeta @/Informes"};
         QTest::newRow("meses a cero, sin total")
             << QJsonObject{{"bytes", 5000000}, {"por_mes", QJsonObject{{"2024-05", 0}, {"2024-13", 0}}}, {"pesadas", "x"}}
             << QStringList{"Mis fotos", "De lo que ya está copiado en el ordenador", "tarjeta 0|Fotos y vídeos|photo.stack|0",

@@ -484,9 +484,9 @@ private Q_SLOTS:
         QTest::newRow("un mega") << qint64(1048576) << "1 MB";
         QTest::newRow("medio giga") << qint64(536870912) << "512 MB";
         QTest::newRow("un byte menos que un giga") << qint64(1073741823) << "1024 MB";
-        QTest::newRow("un giga") << qint64(1073741824) << "1.0 GB";
-        QTest::newRow("giga y medio") << qint64(1610612736) << "1.5 GB";
-        QTest::newRow("muchos gigas") << qint64(256) * 1073741824 + 107374182 << "256.1 GB";
+        QTest::newRow("un giga") << qint64(1073741824) << "1,0 GB";
+        QTest::newRow("giga y medio") << qint64(1610612736) << "1,5 GB";
+        QTest::newRow("muchos gigas") << qint64(256) * 1073741824 + 107374182 << "256,1 GB";
     }
 
     void copiado()
@@ -495,7 +495,7 @@ private Q_SLOTS:
         QTEST(Formato::copiado(bytes), "texto");
     }
 
-    // Whatever the language the process runs in, the point stays.
+    // Whatever the language the process runs in, the figure is written the Spanish way.
     void copiadoEnOtroIdioma()
     {
         const QLocale antes;
@@ -507,7 +507,7 @@ private Q_SLOTS:
         const QString cifras = Formato::miles(1234567);
         std::setlocale(LC_NUMERIC, guardado.c_str());
         QLocale::setDefault(antes);
-        QCOMPARE(texto, QStringLiteral("1.5 GB"));
+        QCOMPARE(texto, QStringLiteral("1,5 GB"));
         QCOMPARE(cifras, QStringLiteral("1.234.567"));
     }
 };

@@ -325,27 +325,27 @@ private Q_SLOTS:
                                         "La diferencia entre las dos",
                                         "Normal",
                                         "Lo normal es entre 3,6 y 4,4"};
-        QTest::newRow("todo a cero")
-            << DatosBateria() << QStringList{"0", "0 mAh", "0 mAh", "0 mAh", "0.0 °C", "0.00 V", "0"}
-            << notasNormales + QStringList{"Ninguno: la batería hace buen contacto"};
+        QTest::newRow("todo a cero") << DatosBateria()
+                                     << QStringList{"0", "0 mAh", "0 mAh", "0 mAh", "0,0 °C", "0,00 V", "0"}
+                                     << notasNormales + QStringList{"Ninguno: la batería hace buen contacto"};
         DatosBateria d = lectura(2900, 3200, 1234);
         d.minutosRestantes = 125;
         d.desconexiones = 3;
         QTest::newRow("con horas y fallos")
-            << d << QStringList{"1234", "2900 mAh", "3200 mAh", "300 mAh", "31.5 °C", "3.87 V", "2 h 5 min", "3"}
+            << d << QStringList{"1234", "2900 mAh", "3200 mAh", "300 mAh", "31,5 °C", "3,87 V", "2 h 5 min", "3"}
             << notasNormales + QStringList{"Al ritmo de uso de ahora", "Ha perdido contacto alguna vez"};
         d = lectura(2900, 3200);
         d.minutosRestantes = 45;
         d.temperatura = 4000;
-        QTest::newRow("45 minutos, 40 grados") << d
-            << QStringList{"300", "2900 mAh", "3200 mAh", "300 mAh", "40.0 °C", "3.87 V", "0 h 45 min", "0"}
+        QTest::newRow("45 minutos, 40 grados")
+            << d << QStringList{"300", "2900 mAh", "3200 mAh", "300 mAh", "40,0 °C", "3,87 V", "0 h 45 min", "0"}
             << notasNormales + QStringList{"Al ritmo de uso de ahora", "Ninguno: la batería hace buen contacto"};
         d.minutosRestantes = 10000;
         d.temperatura = 4001;
         QStringList calientes = notasNormales;
         calientes[4] = QStringLiteral("Está caliente");
         QTest::newRow("demasiados minutos, caliente")
-            << d << QStringList{"300", "2900 mAh", "3200 mAh", "300 mAh", "40.0 °C", "3.87 V", "0"}
+            << d << QStringList{"300", "2900 mAh", "3200 mAh", "300 mAh", "40,0 °C", "3,87 V", "0"}
             << calientes + QStringList{"Ninguno: la batería hace buen contacto"};
     }
 

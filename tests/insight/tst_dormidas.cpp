@@ -241,14 +241,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("titulo");
         QTest::addColumn<QString>("mensaje");
         QTest::addColumn<QString>("sinRegistro");
-        QTest::newRow("una") << 1 << 1 << "1 marcada" << "¿Desinstalar 1 app del iPhone?"
+        QTest::addColumn<QString>("si");
+        QTest::addColumn<QString>("no");
+        QTest::newRow("una") << 1 << 1 << "1 marcada"
+                             << "¿Desinstalar 1 app del iPhone?"
                              << "Se borra del iPhone esa app y TODO lo que tenga dentro."
-                             << "De 1 app no hay registro: puede que la uses a diario";
-        QTest::newRow("dos") << 2 << 2 << "2 marcadas" << "¿Desinstalar 2 apps del iPhone?"
+                             << "De 1 app no hay registro: puede que la uses a diario"
+                             << "Desinstalarla"
+                             << "Dejarla";
+        QTest::newRow("dos") << 2 << 2 << "2 marcadas"
+                             << "¿Desinstalar 2 apps del iPhone?"
                              << "Se borran del iPhone esas 2 apps y TODO lo que tengan dentro."
-                             << "De 2 apps no hay registro: puede que las uses a diario";
-        QTest::newRow("doce") << 12 << 0 << "12 marcadas" << "¿Desinstalar 12 apps del iPhone?"
-                              << "Se borran del iPhone esas 12 apps y TODO lo que tengan dentro." << "";
+                             << "De 2 apps no hay registro: puede que las uses a diario"
+                             << "Desinstalarlas"
+                             << "Dejarlas";
+        QTest::newRow("doce") << 12 << 0 << "12 marcadas"
+                              << "¿Desinstalar 12 apps del iPhone?"
+                              << "Se borran del iPhone esas 12 apps y TODO lo que tengan dentro."
+                              << ""
+                              << "Desinstalarlas"
+                              << "Dejarlas";
     }
 
     // One app is spoken of in the singular, in every text that counts them.
@@ -265,6 +277,8 @@ private Q_SLOTS:
         QTEST(e.tituloConfirmacion(), "titulo");
         QTEST(e.mensajeConfirmacion().section(QStringLiteral("\n\n"), 0, 0), "mensaje");
         QTEST(e.textoSinDato(), "sinRegistro");
+        QTEST(e.botonDesinstalar(), "si");
+        QTEST(e.botonDejar(), "no");
     }
 
     void vacio_data()

@@ -276,15 +276,15 @@ private Q_SLOTS:
         fila("sin registro", std::nullopt, "sin datos", false);
         fila("negativo", -3, "-3 días", false);
         fila("hoy", 0, "0 días", false);
-        fila("un día", 1, "1 días", false);
+        fila("un día", 1, "1 día", false);
         fila("29 días", 29, "29 días", false);
-        fila("30 días", 30, "1 meses", false);
-        fila("45 días", 45, "1 meses", false);
+        fila("30 días", 30, "1 mes", false);
+        fila("45 días", 45, "1 mes", false);
         fila("180 no duerme", 180, "6 meses", false);
         fila("181 duerme", 181, "6 meses", true);
         fila("364 días", 364, "12 meses", true);
-        fila("un año", 365, "1 años", true);
-        fila("400 días", 400, "1.1 años", true);
+        fila("un año", 365, "1 año", true);
+        fila("400 días", 400, "1,1 años", true);
         fila("dos años", 730, "2 años", true);
         fila("tres años", 1095, "3 años", true);
         fila("diez años", 3650, "10 años", true);
@@ -301,10 +301,12 @@ private Q_SLOTS:
         QCOMPARE(app.dormida(), dormida);
     }
 
-    void dormidasSinComaDecimal()
+    // The decimal comma is ours, not the process's language.
+    void dormidasEnOtroIdioma()
     {
-        QLocale::setDefault(QLocale(QStringLiteral("es_ES")));
-        QCOMPARE((AppDormida{QStringLiteral("es.a"), QStringLiteral("A"), 0, 400}).cuantoHace(), QStringLiteral("1.1 años"));
+        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+        QCOMPARE((AppDormida{QStringLiteral("es.a"), QStringLiteral("A"), 0, 400}).cuantoHace(),
+                 QStringLiteral("1,1 años"));
         QLocale::setDefault(QLocale::c());
     }
 

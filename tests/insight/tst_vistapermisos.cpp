@@ -283,10 +283,10 @@ private Q_SLOTS:
             << app("a", "A", 1, 0, false, 5, {"x.example"}) << true << 1 << "" << "" << "" << false << 1 << true;
         QTest::newRow("servidores listados solo abierta")
             << app("a", "A", 1, 0, true, 1, {"x.example", "y.example"}) << false << 1 << ""
-            << "Te rastrea · 1 servidores de publicidad" << "" << false << -1 << false;
+            << "Te rastrea · 1 servidor de publicidad" << "" << false << -1 << false;
         QTest::newRow("servidores abierta")
             << app("a", "A", 1, 0, true, 1, {"x.example", "y.example"}) << true << 1 << ""
-            << "Te rastrea · 1 servidores de publicidad" << "" << false << 2 << true;
+            << "Te rastrea · 1 servidor de publicidad" << "" << false << 2 << true;
         QTest::newRow("tres delicadas: insignia sin borde") << app("a", "A", 3, 3) << false << 3 << "" << "" << "3" << false
                                                            << -1 << false;
         QTest::newRow("cuatro delicadas: insignia y borde") << app("a", "A", 4, 4) << false << 4 << "" << "" << "4" << true

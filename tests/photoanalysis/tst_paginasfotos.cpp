@@ -437,7 +437,7 @@ void TestPaginasFotos::hojaDePersonaAbreDentroDeLaCarpeta()
     QVERIFY(cerrada);
     PersonaAgrupada uno(a, {a});
     VistaPersona v1(uno, CacheMini::compartido(), fotos, {});
-    QCOMPARE(v1.findChild<QLabel *>("titulo")->text(), QStringLiteral("1 fotos de esta persona"));
+    QCOMPARE(v1.findChild<QLabel *>("titulo")->text(), QStringLiteral("1 foto de esta persona"));
     QCOMPARE(VistaCaras::textoTarjeta(1), QStringLiteral("1 foto"));
     QCOMPARE(VistaCaras::textoTarjeta(2), QStringLiteral("2 fotos"));
 }

@@ -130,9 +130,46 @@ private Q_SLOTS:
             << true;
         QTest::newRow("borrar solo archivos, uno sigue")
             << "borrar" << QJsonArray{aviso({{"tipo", "fin"}, {"borrados", 3}, {"siguen_ahi", 1}})} << 0
-            << "3 borradas, pero 1 siguen ahí" << QStringList{}
-            << QStringList{"He borrado 3, pero 1 siguen en el iPhone. Puede que estén en uso: desbloquéalo y prueba otra vez."}
+            << "3 borradas, pero 1 sigue ahí" << QStringList{}
+            << QStringList{"He borrado 3, pero 1 sigue en el iPhone. Puede que esté en uso: desbloquéalo y prueba otra "
+                           "vez."}
             << true;
+
+        // One of each: the words agree with the number.
+        QTest::newRow("copia de una") << "copiar" << QJsonArray{aviso({{"tipo", "fin"}, {"copiados", 1}})} << 0
+                                      << "1 archivo copiado" << QStringList{}
+                                      << QStringList{"Copiado 1 archivo al ordenador."} << true;
+        QTest::newRow("borrado de uno, queda una")
+            << "borrarDeVerdad"
+            << QJsonArray{aviso({{"tipo", "fin"},
+                                 {"borrados", 1},
+                                 {"siguen_ahi", 0},
+                                 {"quedan_en_carrete", 1},
+                                 {"lista_borrada", true}})}
+            << 0 << "Borrado · queda 1 foto" << QStringList{"Borrado 1 archivo. Queda 1 foto en el carrete."}
+            << QStringList{"Listo. He borrado lo que marcaste y he tirado la lista de la app Fotos.\n\n👉 REINICIA EL "
+                           "IPHONE. "
+                           "Al arrancar, la app Fotos se reconstruye con la 1 foto que queda; lo borrado no vuelve."}
+            << true;
+        QTest::newRow("borrado de uno que sigue")
+            << "borrarDeVerdad"
+            << QJsonArray{aviso({{"tipo", "fin"},
+                                 {"borrados", 1},
+                                 {"siguen_ahi", 1},
+                                 {"quedan_en_carrete", 5},
+                                 {"lista_borrada", true}})}
+            << 0 << "Borrado incompleto" << QStringList{"Borrado 1 archivo. Quedan 5 fotos en el carrete."}
+            << QStringList{"He borrado 1 archivo, pero 1 sigue ahí.\n\nDesbloquea el iPhone, cierra la app Fotos y "
+                           "prueba otra vez."}
+            << true;
+        QTest::newRow("borrar un archivo solo") << "borrar" << QJsonArray{aviso({{"tipo", "fin"}, {"borrados", 1}})}
+                                                << 0 << "1 archivo borrado del iPhone" << QStringList{}
+                                                << QStringList{"Borrado 1 archivo del carrete. Comprobado: ya no "
+                                                               "está.\n\nLa app Fotos del iPhone puede seguir "
+                                                               "enseñándola un rato: es una entrada vieja de su lista. "
+                                                               "Para que desaparezca del todo hay que "
+                                                               "borrarla desde la propia app Fotos del teléfono."}
+                                                << true;
     }
 
     void elegidas()
@@ -267,10 +304,9 @@ private Q_SLOTS:
                                                       QJsonObject{{"nombre", "sin ruta"}},
                                                       QJsonObject{{"ruta", "/D/A.MOV"}, {"nombre", "A.MOV"}, {"tipo", "video"}}}}})}
             << "2 archivos en el carrete" << QList<int>{2};
-        QTest::newRow("en un fichero de datos")
-            << QJsonArray{C::conFichero(QStringLiteral("carrete"),
-                                        {{"lista", QJsonArray{QJsonObject{{"ruta", "/D/B.JPG"}, {"nombre", "B.JPG"}}}}})}
-            << "1 archivos en el carrete" << QList<int>{1};
+        QTest::newRow("en un fichero de datos") << QJsonArray{C::conFichero(
+            QStringLiteral("carrete"), {{"lista", QJsonArray{QJsonObject{{"ruta", "/D/B.JPG"}, {"nombre", "B.JPG"}}}}})}
+                                                << "1 archivo en el carrete" << QList<int>{1};
         QTest::newRow("vacía") << QJsonArray{aviso({{"tipo", "carrete"}, {"lista", QJsonArray{}}})}
                                << "0 archivos en el carrete" << QList<int>{0};
         QTest::newRow("lista que no vale, y líneas rotas")

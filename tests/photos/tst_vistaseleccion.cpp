@@ -218,31 +218,36 @@ private Q_SLOTS:
         SeleccionFotos s;
         s.ponerElementos(ElementoGaleria::agrupar(fotosDe(carrete())));
         s.ponerCargando(false);
-        QCOMPARE(s.resumen(false, 0, 0), QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 5 a la vista"));
+        QCOMPARE(s.resumen(false, 0, 0),
+                 QStringLiteral("4 fotos, 1 vídeo (1 en vivo) · 1 en la papelera · 5 a la vista"));
         QCOMPARE(s.resumen(true, 2, 7),
-                 QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 5 a la vista · preparando miniaturas (2/7)"));
+                 QStringLiteral(
+                     "4 fotos, 1 vídeo (1 en vivo) · 1 en la papelera · 5 a la vista · preparando miniaturas (2/7)"));
         QCOMPARE(s.textoPie(), QStringLiteral("No has marcado nada"));
         QCOMPARE(s.textoSinCopiar(), QString());
 
         // A mark stays while a filter hides it, and still counts.
         s.alternar(QStringLiteral("100APPLE/IMG_0001"));
         s.ponerFiltro(QStringLiteral("copiadas"));
-        QCOMPARE(s.resumen(false, 0, 0), QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 3 a la vista"));
+        QCOMPARE(s.resumen(false, 0, 0),
+                 QStringLiteral("4 fotos, 1 vídeo (1 en vivo) · 1 en la papelera · 3 a la vista"));
         s.marcarTodas();
         QCOMPARE(s.marcados().size(), 4);
         QCOMPARE(s.pesoMarcado(), 5000 + 1000 + 5000 + 100);
         QCOMPARE(s.sinCopiarMarcados(), 1);
         QCOMPARE(s.textoPie(), QStringLiteral("4 marcadas · ") + Formato::tamano(11100));
-        QCOMPARE(s.textoSinCopiar(), QStringLiteral("1 de ellas no están copiadas en el ordenador"));
+        QCOMPARE(s.textoSinCopiar(), QStringLiteral("1 de ellas no está copiada en el ordenador"));
         QCOMPARE(s.rutasMarcadas(), (QStringList{"/DCIM/100APPLE/IMG_0001.HEIC", "/DCIM/100APPLE/IMG_0001.MOV",
                                                  "/DCIM/100APPLE/IMG_0002.JPG", "/DCIM/100APPLE/IMG_0003.MOV",
                                                  "/DCIM/101APPLE/B_0006.JPG"}));
         QCOMPARE(s.motivoBorrar(), QStringLiteral("borrar 4 fotos de tu iPhone"));
-        QCOMPARE(s.mensajeBorrar(),
-                 QStringLiteral("Se borran 4 fotos (5 archivos, ") + Formato::tamano(11100)
-                     + QStringLiteral(").\n\n⚠️ 1 de ellas NO están copiadas en el ordenador: esas se pierden.\n\n"
-                                      "Para que desaparezcan de la pantalla del iPhone se tira también la lista de la app "
-                                      "Fotos, así que tendrás que REINICIAR el iPhone. Las que no borres vuelven a aparecer solas."));
+        QCOMPARE(
+            s.mensajeBorrar(),
+            QStringLiteral("Se borran 4 fotos (5 archivos, ") + Formato::tamano(11100)
+                + QStringLiteral(
+                    ").\n\n⚠️ 1 de ellas NO está copiada en el ordenador: esa se pierde.\n\n"
+                    "Para que desaparezcan de la pantalla del iPhone se tira también la lista de la app "
+                    "Fotos, así que tendrás que REINICIAR el iPhone. Las que no borres vuelven a aparecer solas."));
         // The totals are kept as marks come and go, never counted twice.
         s.marcarTodas();
         QCOMPARE(s.pesoMarcado(), 11100);
@@ -259,6 +264,22 @@ private Q_SLOTS:
         QVERIFY(s.marcados().isEmpty());
         QCOMPARE(s.pesoMarcado(), 0);
         QCOMPARE(s.sinCopiarMarcados(), 0);
+
+        // One photo marked is spoken of as one, copied or not.
+        s.alternar(QStringLiteral("100APPLE/IMG_0001"));
+        QCOMPARE(s.textoPie(), QStringLiteral("1 marcada · ") + Formato::tamano(5000));
+        QCOMPARE(s.textoSinCopiar(), QStringLiteral("No está copiada en el ordenador"));
+        QCOMPARE(s.motivoBorrar(), QStringLiteral("borrar 1 foto de tu iPhone"));
+        QVERIFY2(s.mensajeBorrar().startsWith(
+                     QStringLiteral("Se borra 1 foto (2 archivos, ") + Formato::tamano(5000)
+                     + QStringLiteral(").\n\n⚠️ NO está copiada en el ordenador: se pierde.\n\n")),
+                 qPrintable(s.mensajeBorrar()));
+        s.ninguna();
+        s.alternar(QStringLiteral("100APPLE/IMG_0002"));
+        QCOMPARE(s.textoSinCopiar(), QString());
+        QVERIFY2(s.mensajeBorrar().contains(QStringLiteral("\n\nYa está copiada en el ordenador.\n\n")),
+                 qPrintable(s.mensajeBorrar()));
+        s.ninguna();
     }
 
     void soloLoSeguroSeCopia()
@@ -339,7 +360,7 @@ private Q_SLOTS:
         QCOMPARE(textos(listados.first().value("argv").toArray()), (QStringList{"listar-carrete", kUdid, m->carpetaFotos()}));
         QCOMPARE(v->modeloRejilla().rowCount(), 5);
         auto *resumen = v->findChild<QLabel *>(QStringLiteral("resumen"));
-        QTRY_COMPARE(resumen->text(), QStringLiteral("4 fotos, 1 vídeos (1 en vivo) · 1 en la papelera · 5 a la vista"));
+        QTRY_COMPARE(resumen->text(), QStringLiteral("4 fotos, 1 vídeo (1 en vivo) · 1 en la papelera · 5 a la vista"));
 
         // The bar drives the grid.
         auto *filtro = v->findChild<QComboBox *>(QStringLiteral("filtro"));
@@ -494,7 +515,8 @@ private Q_SLOTS:
         boton(&v, QStringLiteral("copiar"))->click();
         QVERIFY(cerrado);
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, 15000);
-        QCOMPARE(avisos.first(), QStringLiteral("Copiados 1 archivos al ordenador.\n\n") + VistaSeleccionFotos::textoNoSeCopian(1));
+        QCOMPARE(avisos.first(),
+                 QStringLiteral("Copiado 1 archivo al ordenador.\n\n") + VistaSeleccionFotos::textoNoSeCopian(1));
         QCOMPARE(textos(corridasDe(QStringLiteral("copiar-elegidas")).first().value("listas").toObject().begin()->toArray()),
                  QStringList{"/DCIM/100APPLE/IMG_0002.JPG"});
     }
@@ -690,7 +712,7 @@ private Q_SLOTS:
         const QStringList argv = textos(copias.first().value("argv").toArray());
         QCOMPARE(argv.value(3), m->carpetaFotos());
         QCOMPARE(m->tarea().carpetaResultado(), std::optional<QString>(m->carpetaFotos()));
-        QCOMPARE(avisos, QStringList{QStringLiteral("Copiados 1 archivos al ordenador.")});
+        QCOMPARE(avisos, QStringList{QStringLiteral("Copiado 1 archivo al ordenador.")});
     }
 
     // --- From the photos page, thumbnails and the large view ---------------

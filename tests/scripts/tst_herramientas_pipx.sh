@@ -116,7 +116,14 @@ touch "$trabajo/sinred/sin-red"
 correr sinred
 comprobar "sin índice: no falla el set-up" '[ $estado -eq 0 ]'
 comprobar "sin índice: intentó las dos" '[ "$(grep -c "^install" "$trabajo/sinred/llamadas")" -eq 2 ]'
-comprobar "sin índice: una línea con las órdenes exactas" '[ "$(grep -c "No se ha podido instalar" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: pipx install pymobiledevice3 && pipx install mvt" <<<"$salida"'
+comprobar "sin índice: una línea con las órdenes exactas, las listas de mvt incluidas" '[ "$(grep -c "No se ha podido instalar" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: pipx install pymobiledevice3 && pipx install mvt && mvt-ios download-iocs$" <<<"$salida"'
+
+# Index unreachable with mvt already there: the line names only what is missing.
+mkdir -p "$trabajo/sinredconmvt"
+printf 'mvt 2.5.4\n' >"$trabajo/sinredconmvt/instalados"
+touch "$trabajo/sinredconmvt/sin-red"
+correr sinredconmvt
+comprobar "sin índice, mvt ya instalado: solo pymobiledevice3" 'grep -q "ejecuta: pipx install pymobiledevice3$" <<<"$salida"'
 
 # mvt installed and no lists yet: they are brought once, without mvt's own update checks.
 mkdir -p "$trabajo/listas/casa"
@@ -146,7 +153,7 @@ done
 salida="$(PATH="$trabajo/sinpipx" "$trabajo/sinpipx/bash" "$guion" 2>&1)"
 estado=$?
 comprobar "sin pipx: no falla" '[ $estado -eq 0 ]'
-comprobar "sin pipx: dice cómo instalarlo" 'grep -q "apt-get install pipx" <<<"$salida"'
+comprobar "sin pipx: dice cómo instalarlo, y las listas de mvt" 'grep -q "apt-get install pipx.*pipx install mvt && mvt-ios download-iocs\"*$" <<<"$salida"'
 
 echo "$pasadas passed, $fallos failed"
 [ $fallos -eq 0 ]

@@ -376,10 +376,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperada");
         QTest::newRow("30 s") << qint64(30) << QStringLiteral("menos de un minuto");
         QTest::newRow("5 min") << qint64(300) << QStringLiteral("5 minutos");
-        QTest::newRow("1 min") << qint64(60) << QStringLiteral("1 minuto");
+        QTest::newRow("1 min") << qint64(60) << QStringLiteral("un minuto");
         QTest::newRow("65 min") << qint64(3900) << QStringLiteral("1 h 5 min");
         QTest::newRow("3 h") << qint64(3 * 3600) << QStringLiteral("3 horas");
-        QTest::newRow("1 h") << qint64(3600) << QStringLiteral("1 hora");
+        QTest::newRow("1 h") << qint64(3600) << QStringLiteral("una hora");
     }
 
     void duracion()

@@ -104,12 +104,12 @@ private Q_SLOTS:
         QTest::newRow("44.9 s") << 44.9 << QStringLiteral("menos de un minuto");
         QTest::newRow("nada") << 0.0 << QStringLiteral("menos de un minuto");
         QTest::newRow("negativo") << -300.0 << QStringLiteral("menos de un minuto");
-        QTest::newRow("45 s") << 45.0 << QStringLiteral("unos 1 minuto");
-        QTest::newRow("89 s") << 89.0 << QStringLiteral("unos 1 minuto");
+        QTest::newRow("45 s") << 45.0 << QStringLiteral("un minuto");
+        QTest::newRow("89 s") << 89.0 << QStringLiteral("un minuto");
         QTest::newRow("90 s") << 90.0 << QStringLiteral("unos 2 minutos");
         QTest::newRow("7 min") << 420.0 << QStringLiteral("unos 7 minutos");
         QTest::newRow("3569 s") << 3569.0 << QStringLiteral("unos 59 minutos");
-        QTest::newRow("3570 s") << 3570.0 << QStringLiteral("unas 1 hora");
+        QTest::newRow("3570 s") << 3570.0 << QStringLiteral("una hora");
         QTest::newRow("3630 s") << 3630.0 << QStringLiteral("1 h 1 min");
         QTest::newRow("65 min") << 3900.0 << QStringLiteral("1 h 5 min");
         QTest::newRow("7200 s") << 7200.0 << QStringLiteral("unas 2 horas");
@@ -159,7 +159,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("hechos");
         QTest::addColumn<qint64>("deTotal");
         QTest::addColumn<QString>("esperado");   // empty: none
-        QTest::newRow("mitad tras un minuto") << true << true << qint64(60) << qint64(50) << qint64(100) << QStringLiteral("unos 1 minuto");
+        QTest::newRow("mitad tras un minuto")
+            << true << true << qint64(60) << qint64(50) << qint64(100) << QStringLiteral("un minuto");
         QTest::newRow("3% tras 30 s") << true << true << qint64(30) << qint64(3) << qint64(100) << QStringLiteral("unos 16 minutos");
         QTest::newRow("10% tras 10 min") << true << true << qint64(600) << qint64(10) << qint64(100) << QStringLiteral("1 h 30 min");
         QTest::newRow("9 s") << true << true << qint64(9) << qint64(50) << qint64(100) << QStringLiteral("menos de un minuto");

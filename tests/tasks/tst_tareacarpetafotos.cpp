@@ -132,7 +132,7 @@ private Q_SLOTS:
                           aviso({{"tipo", "fin"}, {"ordenadas", 8}, {"retoques", 2}, {"sin_fecha", 1}}), aviso(error)}
             << 0 << "8 fotos por año y mes · 2 retoques aparte"
             << QStringList{"10 archivos por revisar.", "Listo. 8 ordenadas, 2 retoques a la carpeta «Retoques».",
-                           "1 sin fecha dentro: se han quedado donde estaban.", "Error: algo falló"}
+                           "1 sin fecha dentro: se ha quedado donde estaba.", "Error: algo falló"}
             << QStringList{} << QStringList{} << "4/10";
         QTest::newRow("ordenar, todo con fecha")
             << "ordenar" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 1}}), aviso({{"tipo", "fin"}, {"sin_fecha", 0}})}

@@ -194,7 +194,7 @@ private Q_SLOTS:
                                                                           {"dominios", 2}, {"lista_dominios", QJsonArray{"ads.x", "t.y"}}},
                                                               QJsonObject{{"id", "es.sin-nombre"}},
                                                               QJsonObject{{"id", "es.b"}, {"nombre", "B"}, {"rastrea", "sí"}}}}})}
-            << 0 << "2 apps · 1 quieren rastrearte" << QStringList{"Informe guardado en permisos.txt"}
+            << 0 << "2 apps · 1 quiere rastrearte" << QStringList{"Informe guardado en permisos.txt"}
             << QStringList{"rastreadoras 1 conPermisos 2\nreparto Cámara:2,NFC:0\nfichero @/Ana/Informes/permisos.txt\n"
                            "es.a|A|Cámara|Cámara|rastrea|2|ads.x,t.y\nes.b|B|||-|0|"}
             << QStringList{} << "0/0";
@@ -222,6 +222,14 @@ private Q_SLOTS:
             << 0 << "79% de salud, 700 ciclos" << QStringList{""}
             << QStringList{"Tu batería está al 79% de cuando era nueva, con 700 ciclos de carga.\n\nDesde el 1 de enero ha "
                            "bajado 11 puntos." + kCambiarla}
+            << QStringList{} << "0/0";
+        QTest::newRow("batería, un ciclo y un punto")
+            << "bateria"
+            << QJsonArray{aviso({{"tipo", "historial"}, {"mediciones", 2}, {"salud", 89}, {"ciclos", 1}, {"desde", "1 de enero"},
+                                 {"salud_inicial", 90}})}
+            << 0 << "89% de salud, 1 ciclo" << QStringList{}
+            << QStringList{"Tu batería está al 89% de cuando era nueva, con 1 ciclo de carga.\n\nDesde el 1 de enero ha "
+                           "bajado 1 punto."}
             << QStringList{} << "0/0";
         QTest::newRow("batería, sin historia")
             << "bateria" << QJsonArray{aviso({{"tipo", "historial"}, {"salud", 79}, {"desde", "hoy"}, {"salud_inicial", 80}})}

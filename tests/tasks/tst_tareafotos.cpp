@@ -83,9 +83,12 @@ private Q_SLOTS:
                           aviso({{"tipo", "desconocido"}, {"motivo", "no se apunta"}}),
                           aviso({{"tipo", "fin"}, {"copiados", 3}, {"saltados", 1}}),
                           aviso({{"tipo", "error"}, {"motivo", "se cortó el cable"}})}
-            << 0 << "3 archivos nuevos copiados, 1 ya los tenías"
-            << QStringList{"El carrete tiene 5 archivos.", "WARNING: usbmux lento", "No pude con IMG_3.HEIC: sin permiso",
-                           "No pude con ?: ", "Terminado: 3 nuevos, 1 repetidos, 0 con problemas.",
+            << 0 << "3 archivos nuevos copiados, 1 ya lo tenías"
+            << QStringList{"El carrete tiene 5 archivos.",
+                           "WARNING: usbmux lento",
+                           "No pude con IMG_3.HEIC: sin permiso",
+                           "No pude con ?: ",
+                           "Terminado: 3 nuevos, 1 repetido, 0 con problemas.",
                            "Error: se cortó el cable"}
             << QStringList{} << "1/5" << true;
         // "copiados" and "saltados" keep their last value when a notice lacks them.
@@ -94,8 +97,17 @@ private Q_SLOTS:
             << QJsonArray{aviso({{"tipo", "total"}, {"n", 3}}),
                           aviso({{"tipo", "progreso"}, {"hechos", 1}, {"copiados", 1}, {"fichero", "a.jpg"}}),
                           aviso({{"tipo", "progreso"}, {"hechos", 2}, {"fichero", "b.jpg"}})}
-            << 1 << "1 nuevos · 0 ya estaban · b.jpg" << QStringList{"El carrete tiene 3 archivos."} << QStringList{}
+            << 1 << "1 nuevo · 0 ya estaban · b.jpg" << QStringList{"El carrete tiene 3 archivos."} << QStringList{}
             << "2/3" << false;
+        // One of each: every count agrees with its number.
+        QTest::newRow("copia de uno")
+            << "copiar"
+            << QJsonArray{aviso({{"tipo", "total"}, {"n", 1}}),
+                          aviso({{"tipo", "progreso"}, {"copiados", 1}, {"saltados", 1}, {"fichero", "a.jpg"}}),
+                          aviso({{"tipo", "fin"}, {"copiados", 1}, {"saltados", 1}, {"fallos", 1}})}
+            << 0 << "1 archivo nuevo copiado, 1 ya lo tenías"
+            << QStringList{"El carrete tiene 1 archivo.", "Terminado: 1 nuevo, 1 repetido, 1 con problemas."}
+            << QStringList{} << "0/1" << true;
         QTest::newRow("copia sin total")
             << "copiar"
             << QJsonArray{aviso({{"tipo", "progreso"}, {"saltados", 4}}), aviso({{"tipo", "progreso"}, {"hechos", 7}, {"copiados", 2}})}
@@ -109,6 +121,9 @@ private Q_SLOTS:
                           aviso({{"tipo", "error"}, {"motivo", "sin carrete"}})}
             << 0 << "0 archivos se pueden borrar sin riesgo" << QStringList{"Error: sin carrete"}
             << QStringList{"7 2 3000000000", "0 0 0"} << "0/0" << true;
+        QTest::newRow("plan de uno") << "plan" << QJsonArray{aviso({{"tipo", "plan"}, {"a_borrar", 1}})} << 0
+                                     << "1 archivo se puede borrar sin riesgo" << QStringList{} << QStringList{"1 0 0"}
+                                     << "0/0" << true;
         QTest::newRow("plan en fichero de datos")
             << "plan" << QJsonArray{C::conFichero("plan", {{"a_borrar", 9}, {"se_quedan", 1}, {"bytes", 12345}})}
             << 0 << "9 archivos se pueden borrar sin riesgo" << QStringList{} << QStringList{"9 1 12345"} << "0/0" << true;
@@ -129,6 +144,17 @@ private Q_SLOTS:
                            "Quedan 3 fotos en el carrete (las que no estaban copiadas).",
                            "REINICIA EL IPHONE: la app Fotos se reconstruirá con lo que queda."}
             << QStringList{} << "4/4" << true;
+        QTest::newRow("liberar uno")
+            << "liberar"
+            << QJsonArray{aviso({{"tipo", "plan"}, {"a_borrar", 1}, {"se_quedan", 1}}),
+                          aviso({{"tipo", "progreso"}, {"hechos", 1}}),
+                          aviso({{"tipo", "fin"}, {"borrados", 1}, {"quedan_en_carrete", 1}, {"lista_borrada", true}})}
+            << 0 << "1 borrado · 0 MB libres"
+            << QStringList{"Voy a borrar 1 archivo que ya está a salvo en el ordenador.",
+                           "Dejo 1 archivo en el iPhone porque NO está copiado.", "Espacio recuperado: 0 MB.",
+                           "Queda 1 foto en el carrete (la que no estaba copiada).",
+                           "REINICIA EL IPHONE: la app Fotos se reconstruirá con lo que queda."}
+            << QStringList{} << "1/1" << true;
         QTest::newRow("liberar, lista como texto")
             << "liberar"
             << QJsonArray{aviso({{"tipo", "plan"}, {"a_borrar", 2}, {"se_quedan", 0}}),
@@ -140,7 +166,7 @@ private Q_SLOTS:
                            "No pude tirar la lista de la app Fotos; puede que las sigas viendo.", "Error: falló uno"}
             << QStringList{} << "0/2" << true;
         QTest::newRow("liberar, progreso antes del plan")
-            << "liberar" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 1}})} << 1 << "Borrados 1 de 0"
+            << "liberar" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 1}})} << 1 << "Borrado 1 de 0"
             << QStringList{} << QStringList{} << "1/0" << false;
     }
 

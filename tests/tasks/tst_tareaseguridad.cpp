@@ -95,21 +95,21 @@ private Q_SLOTS:
             {"provisiones", QJsonArray{QJsonObject{}, QJsonObject{}, QJsonObject{}}}};
 
         QTest::newRow("seguridad, nada raro")
-            << "seguridad" << QJsonArray{aviso(error), aviso(dosPerfiles)} << 0 << "2 perfil(es), ninguno sospechoso"
+            << "seguridad" << QJsonArray{aviso(error), aviso(dosPerfiles)} << 0 << "2 perfiles, ninguno sospechoso"
             << QStringList{"No he visto nada raro."}
             << QStringList{"perfiles VPN/Acme/fijo; ?//se quita | provisiones 3 | avisos "} << true;
         QTest::newRow("seguridad, dos avisos")
             << "seguridad"
             << QJsonArray{aviso({{"tipo", "seguridad"}, {"provisiones", 4},
                                  {"avisos", QJsonArray{"Perfil de supervisión", "Certificado raíz instalado"}}})}
-            << 0 << "2 aviso(s)"
-            << QStringList{"Hay 2 cosa(s) que conviene mirar.", "• Perfil de supervisión", "• Certificado raíz instalado"}
+            << 0 << "2 avisos"
+            << QStringList{"Hay 2 cosas que conviene mirar.", "• Perfil de supervisión", "• Certificado raíz instalado"}
             << QStringList{"perfiles  | provisiones 0 | avisos Perfil de supervisión; Certificado raíz instalado"} << true;
         QTest::newRow("seguridad, listas de otra forma")
             << "seguridad"
             << QJsonArray{aviso({{"tipo", "seguridad"}, {"perfiles", QJsonArray{QJsonObject{{"nombre", "A"}}, "B"}},
                                  {"avisos", QJsonArray{"uno", 2}}})}
-            << 1 << "0 perfil(es), ninguno sospechoso" << QStringList{"No he visto nada raro."}
+            << 1 << "0 perfiles, ninguno sospechoso" << QStringList{"No he visto nada raro."}
             << QStringList{"perfiles  | provisiones 0 | avisos "} << false;
         QTest::newRow("quitar, hecho")
             << "quitar" << QJsonArray{aviso({{"tipo", "fin"}})} << 0 << "Perfil quitado" << QStringList{}

@@ -1,5 +1,6 @@
 #include "Capturas.h"
 #include "AlmacenEnMemoria.h"
+#include "AutenticadorGuionado.h"
 #include "Banco.h"
 #include "EsperaDelModelo.h"
 
@@ -121,6 +122,7 @@ class PruebaAjustes : public QObject
 
     std::unique_ptr<Banco> banco;
     std::shared_ptr<AlmacenEnMemoria> almacen;
+    std::shared_ptr<AutenticadorGuionado> autenticador;
     QStringList avisos;
 
     std::function<void(const QString &)> avisar()
@@ -175,6 +177,9 @@ private Q_SLOTS:
         almacen = std::make_shared<AlmacenEnMemoria>();
         Llavero::ponerAlmacen(almacen);
         Telegram::ponerPlazo(0);
+        // The lock line depends on the account; it is the test's, not the machine's.
+        autenticador = std::make_shared<AutenticadorGuionado>();
+        Autenticador::ponerActual(autenticador);
         avisos.clear();
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
                                QStringLiteral("idevicebackup2"), QStringLiteral("systemctl")});
@@ -182,6 +187,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        Autenticador::ponerActual(nullptr);
         Llavero::ponerAlmacen(nullptr);
         Telegram::ponerPlazo(0);
         Diario::reiniciarParaPruebas();
@@ -662,6 +668,20 @@ private Q_SLOTS:
 
     // --- The page -------------------------------------------------------------------
 
+    // An account with no usable password is asked nothing, and the page says so
+    // once the account has been looked at.
+    void cerraduraDeUnaCuentaSinContrasena()
+    {
+        autenticador->hayContrasena = false;
+        auto m = arrancar(false);
+        Cerradura cerradura;
+        PanelAjustes pagina(*m, cerradura, avisar(), cajaDePrueba());
+        QTRY_COMPARE(
+            pagina.textoCerradura(),
+            QStringLiteral("Tu cuenta del ordenador no tiene contraseña, así que la app se abre sin preguntar y "
+                           "no pide ninguna antes de borrar: cada borrado solo lleva su propia pregunta."));
+    }
+
     void pagina_data()
     {
         QTest::addColumn<bool>("conIPhone");
@@ -690,9 +710,12 @@ private Q_SLOTS:
         // The secret store answers from a worker.
         QTRY_COMPARE(pagina.simboloCifrado(), simbolo);
         QCOMPARE(pagina.textoCifrado(), cifrado);
+        QTRY_COMPARE(autenticador->consultas.load(), 1);
         QCOMPARE(pagina.textoCerradura(),
-                 QStringLiteral("La app se abre con la contraseña del ordenador y se cierra sola a los 5 minutos sin usarla. "
-                                "Cada borrado la vuelve a pedir."));
+                 QStringLiteral(
+                     "La app se abre con la contraseña del ordenador y se cierra sola a los 5 minutos sin usarla. "
+                     "Cada borrado la vuelve a pedir, y también desinstalar apps, restaurar una copia, apagar o "
+                     "reiniciar el iPhone y ver tus contraseñas guardadas."));
         QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("cajaCarpetaFotos")));
         QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("seguridad")));
         QVERIFY(pagina.findChild<QWidget *>(QStringLiteral("privacidad")));

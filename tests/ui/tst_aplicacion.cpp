@@ -541,6 +541,9 @@ private Q_SLOTS:
         Elegidor::poner(nullptr);
         const QString casa = banco->home();
         QVERIFY(QDir(casa).mkpath(QStringLiteral("Brezal/iPhone de Ana/Mis datos/Fotos")));
+        QFile chat(casa + QStringLiteral("/Brezal/iPhone de Ana/Mis datos/Chat con Eva.txt"));
+        QVERIFY(chat.open(QIODevice::WriteOnly) && chat.resize(1'500'000));
+        chat.close();
         QVERIFY(QDir::current().absolutePath() != casa);
         QWidget padre;
         padre.resize(940, 700);
@@ -568,17 +571,22 @@ private Q_SLOTS:
                                          QStringLiteral("Fecha de modificación")}));
         if (!abre.isEmpty()) {
             // The folder inside is listed once the model has read the disk.
+            const auto fila = [&](const QString &nombre) {
+                const QModelIndex raiz = lista->rootIndex();
+                for (int f = 0; f < entradas->rowCount(raiz); ++f) {
+                    const QModelIndex i = entradas->index(f, 0, raiz);
+                    if (i.data().toString() == nombre)
+                        return i;
+                }
+                return QModelIndex();
+            };
             QModelIndex fotos;
-            QTRY_VERIFY((fotos = [&] {
-                            const QModelIndex raiz = lista->rootIndex();
-                            for (int f = 0; f < entradas->rowCount(raiz); ++f) {
-                                const QModelIndex i = entradas->index(f, 0, raiz);
-                                if (i.data().toString() == QLatin1String("Fotos"))
-                                    return i;
-                            }
-                            return QModelIndex();
-                        }()).isValid());
+            QTRY_VERIFY((fotos = fila(QStringLiteral("Fotos"))).isValid());
             QCOMPARE(fotos.siblingAtColumn(2).data().toString(), QStringLiteral("Carpeta"));
+            // A size reads as every other size in the window.
+            QModelIndex conversacion;
+            QTRY_VERIFY((conversacion = fila(QStringLiteral("Chat con Eva.txt"))).isValid());
+            QCOMPARE(conversacion.siblingAtColumn(1).data().toString(), QStringLiteral("1,5 MB"));
             QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))
                          .match(fotos.siblingAtColumn(3).data().toString())
                          .hasMatch(),

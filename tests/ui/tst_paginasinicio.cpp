@@ -312,8 +312,9 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("texto");
         QTest::newRow("ninguna") << qint64(0) << qint64(0) << QStringLiteral("No hay ninguna repetida.");
-        QTest::newRow("una, el mismo plural") << qint64(1) << qint64(3'000'000)
-                                              << QStringLiteral("1 repetidos, ") + Formato::tamano(3'000'000) + " de más.";
+        QTest::newRow("una, en singular")
+            << qint64(1) << qint64(3'000'000)
+            << QStringLiteral("1 repetido, ") + Formato::tamano(3'000'000) + " de más.";
         QTest::newRow("muchas, sin separador") << qint64(12345) << qint64(40'000'000'000)
                                                << QStringLiteral("12345 repetidos, ") + Formato::tamano(40'000'000'000) + " de más.";
     }

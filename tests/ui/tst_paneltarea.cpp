@@ -425,6 +425,16 @@ private Q_SLOTS:
         QVERIFY(!panel.relojEnMarcha());
     }
 
+    // A minute left is one: "queda un minuto", never "quedan unos 1 minuto".
+    void relojDeUnMinuto()
+    {
+        empezar(QStringLiteral("Copia de seguridad completa"), 50, 100);
+        tarea->ponerInicio(banco->hora().addSecs(-60));
+        PanelTarea &panel = *new PanelTarea(*tarea, *m);
+        auto marco = enVentana(&panel);
+        QCOMPARE(hijo<QLabel>(&panel, "restanteTexto")->text(), QStringLiteral("queda un minuto"));
+    }
+
     // Renders the panel running and finished into /tmp for a person to look at.
     void capturas()
     {

@@ -124,9 +124,17 @@ private Q_SLOTS:
                               "nueva, al abrir la app, y lo que tú pidas o envíes: la descarga de las listas de "
                               "programas espía cuando las actualizas, el aviso por Telegram cuando termina una copia, "
                               "si lo enciendes, y los mensajes que mandes desde Ayuda.");
-        QTest::newRow("cerradura en ajustes") << PanelAjustes::textoCerraduraPara(Cerradura().metodo(), 5)
-                                              << QStringLiteral("La app se abre con la contraseña del ordenador y se cierra "
-                                                                "sola a los 5 minutos sin usarla. Cada borrado la vuelve a pedir.");
+        QTest::newRow("cerradura en ajustes")
+            << PanelAjustes::textoCerraduraPara(Cerradura().metodo(), 5)
+            << QStringLiteral("La app se abre con la contraseña del ordenador y se cierra "
+                              "sola a los 5 minutos sin usarla. Cada borrado la vuelve a "
+                              "pedir, y también desinstalar apps, restaurar una copia, "
+                              "apagar o reiniciar el iPhone y ver tus contraseñas guardadas.");
+        QTest::newRow("cerradura de una cuenta sin contraseña")
+            << PanelAjustes::textoCerraduraPara(Cerradura().metodo(), 5, false)
+            << QStringLiteral(
+                   "Tu cuenta del ordenador no tiene contraseña, así que la app se abre sin preguntar y no pide "
+                   "ninguna antes de borrar: cada borrado solo lleva su propia pregunta.");
     }
 
     // Texts about the Mac say what is true here: the computer, the system's keyring.

@@ -337,17 +337,24 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("falta");
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("ordenes");
-        QTest::newRow("las dos") << QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")}
-                                 << QStringLiteral("Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el ordenador.")
-                                 << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd\n"
-                                                   "sudo apt-get install pipx\n"
-                                                   "pipx install pymobiledevice3");
-        QTest::newRow("solo una, sin «y»") << QStringList{QStringLiteral("pymobiledevice3")}
-                                           << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.")
-                                           << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3");
-        QTest::newRow("solo las de Debian") << QStringList{QStringLiteral("libimobiledevice")}
-                                            << QStringLiteral("Esta app se apoya en libimobiledevice, que no encuentro en el ordenador.")
-                                            << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd");
+        QTest::addColumn<QString>("consejo");
+        const QString paraUna = QStringLiteral("Para instalarla, escribe esto en un terminal y vuelve a abrir la app:");
+        QTest::newRow("las dos")
+            << QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")}
+            << QStringLiteral(
+                   "Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el ordenador.")
+            << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd\n"
+                              "sudo apt-get install pipx\n"
+                              "pipx install pymobiledevice3")
+            << QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:");
+        QTest::newRow("solo una, sin «y»")
+            << QStringList{QStringLiteral("pymobiledevice3")}
+            << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.")
+            << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3") << paraUna;
+        QTest::newRow("solo las de Debian")
+            << QStringList{QStringLiteral("libimobiledevice")}
+            << QStringLiteral("Esta app se apoya en libimobiledevice, que no encuentro en el ordenador.")
+            << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd") << paraUna;
     }
 
     // The page names what is missing and gives the commands that install it,
@@ -357,6 +364,7 @@ private Q_SLOTS:
         QFETCH(QStringList, falta);
         QFETCH(QString, texto);
         QFETCH(QString, ordenes);
+        QFETCH(QString, consejo);
         VistaFaltanHerramientas vista(falta);
         const QStringList vistos = textosVisibles(&vista);
         QVERIFY2(vistos.contains(texto), qPrintable(vistos.join(QLatin1Char('|'))));
@@ -369,13 +377,15 @@ private Q_SLOTS:
         vista.resize(VistaPrincipal::anchoMinimo - BarraLateral::anchoInicial(), VistaPrincipal::altoMinimo);
         vista.show();
         QVERIFY(QTest::qWaitForWindowExposed(&vista, kEsperaMaxima));
-        const QLabel *consejo = nullptr;
+        const QLabel *etiquetaConsejo = nullptr;
         for (const QLabel *l : vista.findChildren<QLabel *>())
             if (l->text().startsWith(QLatin1String("Para instalar")))
-                consejo = l;
-        QVERIFY(consejo);
-        QVERIFY(consejo->width() >= consejo->fontMetrics().horizontalAdvance(consejo->text()));
-        QVERIFY(consejo->height() >= consejo->fontMetrics().height());
+                etiquetaConsejo = l;
+        QVERIFY(etiquetaConsejo);
+        // Its pronoun stands for the pieces named, not for the commands.
+        QCOMPARE(etiquetaConsejo->text(), consejo);
+        QVERIFY(etiquetaConsejo->width() >= etiquetaConsejo->fontMetrics().horizontalAdvance(etiquetaConsejo->text()));
+        QVERIFY(etiquetaConsejo->height() >= etiquetaConsejo->fontMetrics().height());
         // The commands are those the README gives.
         QFile leeme(QStringLiteral(BREZAL_RECURSOS_FUENTE "/../../README.md"));
         QVERIFY(leeme.open(QIODevice::ReadOnly));

@@ -3,6 +3,7 @@
 #include "ServidorPrueba.h"
 #include "ZipDePrueba.h"
 
+#include "insight/CapturaPantalla.h"
 #include "platform/Entorno.h"
 #include "ui/Colores.h"
 #include "ui/vistas/Tema.h"
@@ -327,8 +328,18 @@ private Q_SLOTS:
         QVERIFY(!todo.contains(QStringLiteral("Touch ID")));
         // Debian asks no question for the address book or the camera: the
         // text does not describe prompts that never appear.
-        for (const char *falso : {"Si le dices que no", "Cámara y micrófono", "micrófono"})
+        // Nor a camera the USB cable does not give, nor a password asked only
+        // for opening and deleting when more actions ask for it.
+        for (const char *falso : {"Si le dices que no", "Cámara y micrófono", "micrófono", "ve el iPhone como una cámara",
+                                  "solo para abrir la app"})
             QVERIFY2(!todo.contains(QString::fromUtf8(falso)), falso);
+        // The screen page and the permissions say the same of the cable.
+        const QString cable = QStringLiteral("Por el cable USB el iPhone no se ve como cámara");
+        QVERIFY(CapturaPantalla::kNoLaVeo.contains(cable));
+        QVERIFY(todo.contains(cable));
+        for (const char *pide : {"desinstalar apps", "restaurar una copia", "apagar o reiniciar el iPhone",
+                                 "ver tus contraseñas guardadas", "Si tu cuenta no tiene contraseña, la app no la pide nunca"})
+            QVERIFY2(todo.contains(QString::fromUtf8(pide)), pide);
         const QString privacidad = TextoLegal::bloques().last().texto;
         for (const char *sale : {"formulario de contacto", "versión nueva", "descarga", "Telegram"})
             QVERIFY2(privacidad.contains(QString::fromUtf8(sale)), sale);

@@ -1,5 +1,6 @@
 #include "tasks/Tarea.h"
 
+#include "core/Formato.h"
 #include "tasks/LecturaAviso.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ bool Tarea::leerContrasenas(const QString &carpetaCopias, const QString &udid, c
         if (a.tipo == QLatin1String("contrasenas")) {
             r.tipo = ResultadoClaves::Tipo::listas;
             r.claves = ClaveGuardada::deLista(a.datos.value(QLatin1String("lista")));
-            yo->ponerDetalle(LecturaAviso::cifra(r.claves.size()) + QStringLiteral(" contraseñas"));
+            yo->ponerDetalle(Formato::concuerda(r.claves.size(), "%n contraseña", "%n contraseñas"));
         } else if (a.tipo == QLatin1String("sin_cifrar")) {
             r.tipo = ResultadoClaves::Tipo::copiaSinCifrar;
             yo->ponerDetalle(QStringLiteral("La copia no está cifrada"));

@@ -1,5 +1,6 @@
 #include "backupdata/vistas/VistaConversaciones.h"
 
+#include "core/Formato.h"
 #include "backupdata/chats/ExportarPDF.h"
 #include "backupdata/viewers/GuardarCopia.h"
 #include "backupdata/vistas/ModeloMensajes.h"
@@ -336,7 +337,7 @@ void VistaConversaciones::mostrar()
     } else {
         derecha->setCurrentIndex(1);
         nombre->setText(elegida->nombre);
-        numero->setText(QString::number(elegida->mensajes.size()) + QStringLiteral(" mensajes"));
+        numero->setText(Formato::concuerda(elegida->mensajes.size(), "%n mensaje", "%n mensajes"));
         if (mensajes->mensajes().size() != elegida->mensajes.size() || property("mostrado") != elegida->fichero) {
             delegado->olvidar();
             mensajes->poner(elegida->mensajes);

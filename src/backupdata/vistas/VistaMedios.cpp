@@ -1,5 +1,6 @@
 #include "backupdata/vistas/VistaMedios.h"
 
+#include "core/Formato.h"
 #include "backupdata/CopiarDatos.h"
 #include "backupdata/vistas/DelegadoMedio.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
@@ -37,9 +38,6 @@ using PiezasDeHoja::etiqueta;
 namespace {
 
 constexpr int kSeparacion = 10;
-
-// Every count takes the plural, one included, as the texts always have.
-QString plural(qsizetype n, const char *palabra) { return QString::number(n) + QString::fromUtf8(palabra); }
 
 } // namespace
 
@@ -264,12 +262,14 @@ void VistaMedios::cargar()
 
 QString VistaMedios::textoCuenta() const
 {
-    return plural(filas->medios().size(), " archivos · ") + plural(filas->visibles().size(), " a la vista");
+    return Formato::concuerda(filas->medios().size(), "%n archivo · ", "%n archivos · ")
+           + QString::number(filas->visibles().size()) + QStringLiteral(" a la vista");
 }
 
 QString VistaMedios::textoMarcas() const
 {
-    return filas->marcados().isEmpty() ? QStringLiteral("Nada marcado") : plural(filas->marcados().size(), " marcados");
+    return filas->marcados().isEmpty() ? QStringLiteral("Nada marcado")
+                                       : Formato::concuerda(filas->marcados().size(), "%n marcado", "%n marcados");
 }
 
 void VistaMedios::alCambiar()
@@ -306,7 +306,8 @@ void VistaMedios::guardarMarcados()
     if (ficheros.isEmpty() || copiados)
         return;
     Elegidor::Pregunta pregunta;
-    pregunta.mensaje = QStringLiteral("¿Dónde guardo los ") + QString::number(ficheros.size()) + QStringLiteral(" archivos?");
+    pregunta.mensaje
+        = Formato::concuerda(ficheros.size(), "¿Dónde guardo el archivo?", "¿Dónde guardo los %n archivos?");
     pregunta.boton = QStringLiteral("Guardar aquí");
     QPointer<VistaMedios> yo(this);
     Elegidor::actual().carpeta(this, pregunta, [yo, ficheros](std::optional<QString> destino) {
@@ -324,10 +325,9 @@ void VistaMedios::guardarMarcados()
             yo->copiados.reset();
             yo->relojCopia->stop();
             yo->alCambiar();
-            QString t = plural(c.copiados, "") + QStringLiteral(" archivos.");
-            t.prepend(QStringLiteral("Guardados "));
+            QString t = Formato::concuerda(c.copiados, "Guardado %n archivo.", "Guardados %n archivos.");
             if (c.fallidos > 0)
-                t += QStringLiteral(" No se pudieron copiar ") + plural(c.fallidos, ".");
+                t += Formato::concuerda(c.fallidos, " No se pudo copiar %n.", " No se pudieron copiar %n.");
             yo->ponerMensaje(t);
             Escritorio::actual().mostrarEnCarpeta(d);
         });

@@ -409,7 +409,7 @@ void VistaMisDatos::alCambiar()
     pieMarcas->setVisible(!lista.isEmpty());
     botonMarcar->setText(marcas.size() == lista.size() ? QStringLiteral("Ninguna") : QStringLiteral("Marcar todas"));
     textoMarcas->setText(marcas.isEmpty() ? QString()
-                                          : QString::number(marcas.size()) + QStringLiteral(" marcados · ")
+                                          : Formato::concuerda(marcas.size(), "%n marcado · ", "%n marcados · ")
                                                 + Formato::tamano(pesoMarcado()));
     botonBorrar->setEnabled(!marcas.isEmpty());
     lineaCopia->setText(copia ? CopiarDatos::textoAvance(*copia) : QString());

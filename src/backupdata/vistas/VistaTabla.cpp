@@ -1,5 +1,6 @@
 #include "backupdata/vistas/VistaTabla.h"
 
+#include "core/Formato.h"
 #include "backupdata/viewers/ModeloTabla.h"
 #include "backupdata/vistas/PiezasVisor.h"
 #include "core/SegundoPlano.h"
@@ -137,7 +138,7 @@ void VistaTabla::ponerAltoDeFila(int lineas)
 
 void VistaTabla::contar()
 {
-    total->setText(QString::number(filas()) + QStringLiteral(" filas"));
+    total->setText(Formato::concuerda(filas(), "%n fila", "%n filas"));
     cuenta->setText(QString::number(visibles()));
     Q_EMIT cambiado();
 }

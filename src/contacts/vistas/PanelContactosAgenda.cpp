@@ -2,6 +2,7 @@
 // the desktop address book. Each blocking step runs on a worker.
 #include "contacts/vistas/PanelContactos.h"
 
+#include "core/Formato.h"
 #include "backupdata/contacts/Contactos.h"
 #include "contacts/CambiosAgenda.h"
 #include "contacts/Contactos.h"
@@ -57,7 +58,7 @@ void PanelContactos::exportar(bool csv)
                     yo->avisa(QStringLiteral("No se pudo guardar."));
                     return;
                 }
-                yo->avisa(QStringLiteral("Guardados ") + QString::number(n) + QStringLiteral(" contactos."));
+                yo->avisa(Formato::concuerda(n, "Guardado %n contacto.", "Guardados %n contactos."));
                 Escritorio::actual().mostrarEnCarpeta(destino);
             });
     });

@@ -1,5 +1,6 @@
 #include "insight/vistas/FilaApp.h"
 
+#include "core/Formato.h"
 #include "insight/vistas/ChipPermiso.h"
 #include "insight/vistas/FlujoSimple.h"
 #include "insight/vistas/IconoApp.h"
@@ -52,7 +53,8 @@ QString FilaApp::textoRastreo(const AppConPermisos &app)
     if (!app.rastrea)
         return {};
     if (app.dominios > 0)
-        return QStringLiteral("Te rastrea · ") + QString::number(app.dominios) + QStringLiteral(" servidores de publicidad");
+        return Formato::concuerda(app.dominios, "Te rastrea · %n servidor de publicidad",
+                                  "Te rastrea · %n servidores de publicidad");
     return QStringLiteral("Te rastrea para publicidad");
 }
 
@@ -63,7 +65,8 @@ bool FilaApp::conBorde(const AppConPermisos &app)
 
 QString FilaApp::ayudaInsignia(const AppConPermisos &app)
 {
-    return QString::number(app.delicados.size()) + QStringLiteral(" permisos de los que dan más poder");
+    return Formato::concuerda(app.delicados.size(), "%n permiso de los que dan más poder",
+                              "%n permisos de los que dan más poder");
 }
 
 FilaApp::Disposicion FilaApp::disponer(const AppConPermisos &app, bool abierta, int ancho)

@@ -250,8 +250,8 @@ void VistaAppsDormidas::pedirDesinstalar()
     if (dialogo)
         dialogo->deleteLater();
     dialogo = Confirmacion::crear(this,
-                                  {datos->tituloConfirmacion(), datos->mensajeConfirmacion(), QStringLiteral("Desinstalarlas"),
-                                   QStringLiteral("Dejarlas"), true},
+                                  {datos->tituloConfirmacion(), datos->mensajeConfirmacion(), datos->botonDesinstalar(),
+                                   datos->botonDejar(), true},
                                   [this] { datos->desinstalar(m, cerradura); });
     dialogo->setAttribute(Qt::WA_DeleteOnClose);
     dialogo->open();

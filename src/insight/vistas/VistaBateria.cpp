@@ -1,6 +1,7 @@
 #include "insight/vistas/VistaBateria.h"
 
 #include "core/Color.h"
+#include "core/Formato.h"
 #include "insight/vistas/DibujoBateria.h"
 #include "insight/vistas/PiezasDeHoja.h"
 #include "ui/Colores.h"
@@ -244,7 +245,7 @@ QWidget *VistaBateria::resumen()
                                  + QStringLiteral(" mAh"),
                              w));
     derecha->addWidget(barra(QStringLiteral("Ciclos de carga gastados"), d.vidaGastada(), colorCiclos(d),
-                             QString::number(d.ciclos) + QStringLiteral(" ciclos"), w));
+                             Formato::concuerda(d.ciclos, QStringLiteral("%n ciclo"), QStringLiteral("%n ciclos")), w));
     derecha->addStretch(1);
     fila->addLayout(derecha);
     fila->addStretch(1);
@@ -334,16 +335,17 @@ QList<VistaBateria::Celda> VistaBateria::celdas(const DatosBateria &d)
     QList<Celda> r{
         {QStringLiteral("Ciclos de carga"), QStringLiteral("arrow.triangle.2.circlepath"), numero(d.ciclos),
          QStringLiteral("Cada vez que gastas el equivalente a una carga entera")},
-        {QStringLiteral("Capacidad hoy"), QStringLiteral("bolt.batteryblock"), numero(d.maxima) + QStringLiteral(" mAh"),
-         QStringLiteral("Lo que admite ahora")},
+        {QStringLiteral("Capacidad hoy"), QStringLiteral("bolt.batteryblock"),
+         numero(d.maxima) + QStringLiteral(" mAh"), QStringLiteral("Lo que admite ahora")},
         {QStringLiteral("Capacidad de fábrica"), QStringLiteral("sparkles"), numero(d.disenio) + QStringLiteral(" mAh"),
          QStringLiteral("Lo que admitía de nueva")},
         {QStringLiteral("Ha perdido"), QStringLiteral("arrow.down.right"), numero(d.perdido()) + QStringLiteral(" mAh"),
          QStringLiteral("La diferencia entre las dos")},
-        // asprintf ignores the locale: the decimal mark stays a point.
-        {QStringLiteral("Temperatura"), QStringLiteral("thermometer.medium"), QString::asprintf("%.1f °C", grados),
+        {QStringLiteral("Temperatura"), QStringLiteral("thermometer.medium"),
+         Formato::conDecimales(grados, 1) + QStringLiteral(" °C"),
          grados > 40 ? QStringLiteral("Está caliente") : QStringLiteral("Normal")},
-        {QStringLiteral("Voltaje"), QStringLiteral("waveform.path.ecg"), QString::asprintf("%.2f V", d.voltaje / 1000.0),
+        {QStringLiteral("Voltaje"), QStringLiteral("waveform.path.ecg"),
+         Formato::conDecimales(d.voltaje / 1000.0, 2) + QStringLiteral(" V"),
          QStringLiteral("Lo normal es entre 3,6 y 4,4")},
     };
     if (d.minutosRestantes >= 1 && d.minutosRestantes <= 9999)

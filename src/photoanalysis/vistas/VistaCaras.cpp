@@ -283,7 +283,7 @@ QString VistaCaras::textoNingunaCara(qsizetype fotos)
 
 QString VistaCaras::textoTarjeta(qsizetype fotos)
 {
-    return QStringLiteral("%1 foto%2").arg(fotos).arg(fotos == 1 ? QString() : QStringLiteral("s"));
+    return Formato::concuerda(fotos, "%n foto", "%n fotos");
 }
 
 void VistaCaras::abrirPersona(const PersonaAgrupada &g)
@@ -304,7 +304,8 @@ void VistaCaras::repasar()
     pila->setCurrentIndex(int(c));
     if (idx)
         analizando->setText(QStringLiteral("Analizando fotos… %1 de %2").arg(idx->hechas()).arg(idx->total()));
-    resumen->setText(QStringLiteral("%1 personas · %2 fotos con cara").arg(gruposVistos.size()).arg(conHuella()));
+    resumen->setText(Formato::concuerda(gruposVistos.size(), "%n persona · ", "%n personas · ")
+                     + Formato::concuerda(conHuella(), "%n foto con cara", "%n fotos con cara"));
     const int sinHuella = conCaraSinHuella();
     const bool modelos = Vision::actual()->hayModelos();
     // Photos already looked at in which no face was found are a result, not

@@ -1,5 +1,6 @@
 #include "photoanalysis/vistas/VistaPersona.h"
 
+#include "core/Formato.h"
 #include "core/RutaSegura.h"
 #include "photoanalysis/IndiceFotos.h"
 #include "photoanalysis/vistas/DelegadoMiniatura.h"
@@ -27,7 +28,8 @@ VistaPersona::VistaPersona(const PersonaAgrupada &grupo, CacheMini &cache, QStri
     pila->setSpacing(0);
     auto *cabecera = new QHBoxLayout;
     cabecera->setContentsMargins(16, 16, 16, 16);
-    auto *titulo = new QLabel(QStringLiteral("%1 fotos de esta persona").arg(g.rutas.size()));
+    auto *titulo
+        = new QLabel(Formato::concuerda(g.rutas.size(), "%n foto de esta persona", "%n fotos de esta persona"));
     titulo->setObjectName(QStringLiteral("titulo"));
     titulo->setTextFormat(Qt::PlainText);
     titulo->setFont(Letra::seccion());

@@ -46,8 +46,7 @@ QString VistaFotoGrande::lineaDeTipo(const ElementoGaleria &e)
 
 QString VistaFotoGrande::cuentaDeArchivos(qsizetype n)
 {
-    return QString::number(n) + QStringLiteral(" archivo") + (n == 1 ? QString() : QStringLiteral("s"))
-           + QStringLiteral(" en el iPhone");
+    return Formato::concuerda(n, "%n archivo en el iPhone", "%n archivos en el iPhone");
 }
 
 VistaFotoGrande::VistaFotoGrande(const ElementoGaleria &e, const std::optional<QImage> &imagen, Modelo &,

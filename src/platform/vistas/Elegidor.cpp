@@ -1,5 +1,6 @@
 #include "platform/vistas/Elegidor.h"
 
+#include "core/Formato.h"
 #include "platform/Entorno.h"
 
 #include <QFileDialog>
@@ -8,7 +9,6 @@
 #include <QGridLayout>
 #include <QIdentityProxyModel>
 #include <QLabel>
-#include <QLocale>
 #include <QPointer>
 
 namespace {
@@ -38,7 +38,7 @@ public:
         const QFileInfo info = ficheros->fileInfo(mapToSource(indice));
         switch (indice.column()) {
         case 1:
-            return info.isDir() ? QString() : QLocale(QLocale::Spanish, QLocale::Spain).formattedDataSize(info.size());
+            return info.isDir() ? QString() : Formato::tamanoDeAlgo(info.size());
         case 2:
             if (info.isDir())
                 return QStringLiteral("Carpeta");

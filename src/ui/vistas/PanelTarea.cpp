@@ -263,7 +263,10 @@ void PanelTarea::releer()
         detalleCorto->update();
         const auto queda = tarea.tiempoRestante();
         restante->setVisible(queda.has_value());
-        restanteTexto->setText(queda ? QStringLiteral("quedan ") + *queda : QString());
+        // "un minuto" and "una hora" are one; everything else is more.
+        const bool una = queda && (queda->startsWith(QLatin1String("un ")) || queda->startsWith(QLatin1String("una ")));
+        restanteTexto->setText(queda ? (una ? QStringLiteral("queda ") : QStringLiteral("quedan ")) + *queda
+                                     : QString());
     } else {
         detalleLargo->setText(tarea.detalle());
     }

@@ -141,7 +141,7 @@ void TarjetaDispositivo::mostrarSalud()
     salud->setProporcion(*valor / 100.0);
     salud->setColor(*valor >= 80 ? Colores::verde() : Colores::naranja());
     const auto ciclos = m.bateriaCiclos();
-    salud->setPie(ciclos ? std::optional(QString::number(*ciclos) + QStringLiteral(" ciclos")) : std::nullopt);
+    salud->setPie(ciclos ? std::optional(Formato::concuerda(*ciclos, "%n ciclo", "%n ciclos")) : std::nullopt);
 }
 
 void TarjetaDispositivo::llenarSelector()

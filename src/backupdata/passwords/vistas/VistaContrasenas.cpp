@@ -1,5 +1,6 @@
 #include "backupdata/passwords/vistas/VistaContrasenas.h"
 
+#include "core/Formato.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/passwords/ListaClaves.h"
 #include "backupdata/passwords/vistas/DelegadoClaves.h"
@@ -498,8 +499,8 @@ void VistaContrasenas::escribir(const QString &ruta)
                                  ponerMensaje(QStringLiteral("No se pudo guardar: ") + *e.fallo);
                                  return;
                              }
-                             const QString guardadas = QStringLiteral("Guardadas ") + QString::number(cuantas)
-                                                       + QStringLiteral(" contraseñas.");
+                             const QString guardadas
+                                 = Formato::concuerda(cuantas, "Guardada %n contraseña.", "Guardadas %n contraseñas.");
                              ponerMensaje(e.soloTuyo ? guardadas + QStringLiteral(" El archivo solo lo puedes abrir tú.")
                                                      : guardadas
                                                            + QStringLiteral(" Ojo: donde lo has guardado no se puede "

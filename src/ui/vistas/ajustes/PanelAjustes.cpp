@@ -1,5 +1,6 @@
 #include "ui/vistas/ajustes/PanelAjustes.h"
 
+#include "core/Formato.h"
 #include "core/Llavero.h"
 #include "core/Modelo.h"
 #include "ui/Cerradura.h"
@@ -14,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 PanelAjustes::PanelAjustes(Modelo &modelo, Cerradura &cerr, std::function<void(const QString &)> avisar,
@@ -51,12 +53,29 @@ PanelAjustes::PanelAjustes(Modelo &modelo, Cerradura &cerr, std::function<void(c
         repasar();
     });
     repasar();
+    // Runs up to its first wait now; the answer comes from a worker.
+    mirarContrasena();
 }
 
-QString PanelAjustes::textoCerraduraPara(const QString &metodo, double minutos)
+QString PanelAjustes::textoCerraduraPara(const QString &metodo, double minutos, bool hayContrasena)
 {
+    if (!hayContrasena)
+        return QStringLiteral("Tu cuenta del ordenador no tiene contraseña, así que la app se abre sin preguntar y no "
+                              "pide ninguna antes de borrar: cada borrado solo lleva su propia pregunta.");
     return QStringLiteral("La app se abre con ") + metodo + QStringLiteral(" y se cierra sola a los ")
-           + QString::number(qint64(minutos)) + QStringLiteral(" minutos sin usarla. Cada borrado la vuelve a pedir.");
+           + Formato::concuerda(qint64(minutos), "%n minuto", "%n minutos")
+           + QStringLiteral(" sin usarla. Cada borrado la vuelve a pedir, y también desinstalar apps, restaurar una "
+                            "copia, apagar o reiniciar el iPhone y ver tus contraseñas guardadas.");
+}
+
+QCoro::Task<> PanelAjustes::mirarContrasena()
+{
+    const QPointer<PanelAjustes> yo(this);
+    const bool hay = co_await Cerradura::disponible();
+    if (!yo)
+        co_return;
+    hayContrasena = hay;
+    repasar();
 }
 
 QString PanelAjustes::textoCerradura() const
@@ -108,7 +127,7 @@ QWidget *PanelAjustes::notaPrivacidad()
 
 void PanelAjustes::repasar()
 {
-    lineaCerradura->setText(textoCerraduraPara(cerradura.metodo(), Cerradura::minutosInactividad));
+    lineaCerradura->setText(textoCerraduraPara(cerradura.metodo(), Cerradura::minutosInactividad, hayContrasena));
 
     const QString udid = m.seleccionado() ? m.seleccionado()->id : QString();
     // With no iPhone there is no password to look for; the store answers

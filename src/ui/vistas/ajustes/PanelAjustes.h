@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 
 class AvisoTelegram;
@@ -35,7 +37,9 @@ public:
     // The symbol in front of the encryption line.
     QString simboloCifrado() const { return simbolo; }
 
-    static QString textoCerraduraPara(const QString &metodo, double minutos);
+    // What the lock asks for and when; `hayContrasena` false is an account
+    // with no usable password, for which nothing is asked.
+    static QString textoCerraduraPara(const QString &metodo, double minutos, bool hayContrasena = true);
     // What the privacy note says leaves the computer.
     static QString textoPrivacidad();
 
@@ -43,6 +47,7 @@ private:
     QWidget *notaSeguridad();
     QWidget *notaPrivacidad();
     void repasar();
+    QCoro::Task<> mirarContrasena();
     void mostrarCifrado(bool cifradas);
 
     Modelo &m;
@@ -57,5 +62,8 @@ private:
     // The iPhone whose password was last looked for, and whether the answer came.
     QString udidMirado;
     bool cifradoMirado = false;
+    // Until the account has been looked at, the lock is taken to ask, as it
+    // does when the look fails.
+    bool hayContrasena = true;
     QTimer pronto;
 };

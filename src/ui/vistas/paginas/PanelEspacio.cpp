@@ -105,5 +105,6 @@ QString PanelEspacio::textoRepetidas(qint64 cuantas, qint64 bytes)
 {
     if (cuantas == 0)
         return QStringLiteral("No hay ninguna repetida.");
-    return QString::number(cuantas) + QStringLiteral(" repetidos, ") + Formato::tamano(bytes) + QStringLiteral(" de más.");
+    return Formato::concuerda(cuantas, "%n repetido, ", "%n repetidos, ") + Formato::tamano(bytes)
+           + QStringLiteral(" de más.");
 }
