@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include <algorithm>
+#include <utility>
 
 namespace CarpetaDatos {
 
@@ -120,6 +121,35 @@ QString lineaCsv(const QStringList &campos)
         linea += Texto::celdaSinFormula(campos.at(i));
     }
     return linea + QLatin1Char('\n');
+}
+
+QStringView personaDeContacto(QStringView fila)
+{
+    qsizetype fin = -1;
+    for (int campo = 0; campo < 3; ++campo) {
+        fin = fila.indexOf(QLatin1Char(';'), fin + 1);
+        if (fin < 0)
+            return fila;
+    }
+    return fila.left(fin);
+}
+
+qsizetype personasEnContactos(QStringView texto)
+{
+    qsizetype personas = 0;
+    bool cabecera = true;
+    QStringView anterior;
+    for (QStringView fila : texto.tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (fila.endsWith(QLatin1Char('\r')))
+            fila.chop(1);
+        if (fila.isEmpty() || std::exchange(cabecera, false))
+            continue;
+        const QStringView persona = personaDeContacto(fila);
+        if (personas == 0 || persona != anterior)
+            ++personas;
+        anterior = persona;
+    }
+    return personas;
 }
 
 QString sinInicioDeNota(const QString &texto)

@@ -77,6 +77,15 @@ QString campo(const QString &valor);
 // (Texto::celdaSinFormula), joined by ";" and a line feed.
 QString lineaCsv(const QStringList &campos);
 
+// The head of a row of "Contactos.csv" that names its person: name, family
+// name and company, the first three fields. The file holds one row for each
+// phone or e-mail of a person (one row for a person with neither), the rows
+// of one person one after another: a person is a run of rows with one head.
+QStringView personaDeContacto(QStringView fila);
+// The people in the text of "Contactos.csv": its rows past the header, each
+// run of rows of one person counted once.
+qsizetype personasEnContactos(QStringView texto);
+
 // A note's block after its "── ": a line of it, past the first, that would
 // start like a block is moved one blank to the right, so that the notes can
 // still be counted by their first lines.

@@ -3,7 +3,6 @@
 #include "backupdata/Lectores.h"
 
 #include <QFileInfo>
-#include <QSet>
 
 #include <charconv>
 #include <cmath>
@@ -108,21 +107,29 @@ namespace Extraccion {
 
 std::optional<QString> contactos(const QString &desde, const QString &a)
 {
-    QSet<QString> personas;
+    const auto fila = [](const Fila &f) {
+        return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), CarpetaDatos::campo(f.value(1)),
+                                       CarpetaDatos::campo(f.value(2)), CarpetaDatos::campo(f.value(3))});
+    };
+    // Counted as every reader of the table counts them: a run of rows of one
+    // person is one, and the order keeps each person's rows together.
+    qsizetype personas = 0;
+    QString anterior;
     const auto filas = volcar(
         desde, QStringLiteral("AddressBook.sqlitedb"), {QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")},
         fija(QStringLiteral("SELECT IFNULL(p.First,''), IFNULL(p.Last,''), IFNULL(p.Organization,''), IFNULL(v.value,'') "
-                       "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First")),
-        QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"),
-        [](const Fila &f) {
-            return CarpetaDatos::lineaCsv({CarpetaDatos::campo(f.value(0)), CarpetaDatos::campo(f.value(1)),
-                                           CarpetaDatos::campo(f.value(2)), CarpetaDatos::campo(f.value(3))});
-        },
-        en(a, CarpetaDatos::kContactos),
-        [&personas](const Fila &f) { personas.insert(f.value(0) + QLatin1Char(' ') + f.value(1)); });
+                       "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First, p.ROWID")),
+        QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"), fila, en(a, CarpetaDatos::kContactos),
+        [&](const Fila &f) {
+            const QString linea = fila(f);
+            const QStringView persona = CarpetaDatos::personaDeContacto(linea);
+            if (personas == 0 || persona != anterior)
+                ++personas;
+            anterior = persona.toString();
+        });
     if (!filas)
         return std::nullopt;
-    return QStringLiteral("Contactos: %1 personas (Contactos.csv)").arg(personas.size());
+    return QStringLiteral("Contactos: %1 personas (Contactos.csv)").arg(personas);
 }
 
 std::optional<QString> llamadas(const QString &desde, const QString &a)

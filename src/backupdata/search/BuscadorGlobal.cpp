@@ -392,11 +392,11 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, QList<Resultado
     }
 }
 
-// `clave` fields at the head of a row name what it is about: rows next to
-// each other with the same ones (a contact's phone, then its e-mail) are one
-// hit, which gathers the rest of each. 0 keeps every row on its own.
+// `clave` gives the head of a row that names what it is about: rows next to
+// each other with the same one (a contact's phone, then its e-mail) are one
+// hit, which gathers the rest of each. None keeps every row on its own.
 void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 QList<ResultadoGlobal> &r, int clave = 0)
+                 QList<ResultadoGlobal> &r, QStringView (*clave)(QStringView) = nullptr)
 {
     const auto texto = leerUtf8(ruta);
     if (!texto)
@@ -410,17 +410,18 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
             continue;
         // An empty field (a contact without company) leaves no gap between dots.
         const QStringList campos = l.toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        if (clave > 0) {
-            const QStringList todos = l.toString().split(QLatin1Char(';'));
-            const QString esta = todos.mid(0, clave).join(QLatin1Char(';'));
-            if (n > 0 && esta == claveAnterior && todos.size() > clave) {
-                for (const QString &resto : todos.mid(clave))
-                    if (!resto.isEmpty() && !partesAnteriores.contains(resto))
-                        partesAnteriores << resto;
+        if (clave) {
+            const QStringView esta = clave(l);
+            if (n > 0 && esta == claveAnterior) {
+                const QStringList resto = esta.size() < l.size() ? l.mid(esta.size() + 1).toString().split(QLatin1Char(';'))
+                                                                 : QStringList();
+                for (const QString &campo : resto)
+                    if (!campo.isEmpty() && !partesAnteriores.contains(campo))
+                        partesAnteriores << campo;
                 r.last().extracto = Texto::cortar(partesAnteriores.join(QStringLiteral(" · ")), BuscadorGlobal::kLargoExtracto);
                 continue;
             }
-            claveAnterior = esta;
+            claveAnterior = esta.toString();
             partesAnteriores = campos;
         }
         ResultadoGlobal h;
@@ -568,10 +569,9 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (parar && parar->load())
         return r;
     buscarNotas(datos, b, r);
-    // One row per phone and e-mail of a person: name, family name and
-    // company make them one contact.
+    // One row per phone and e-mail of a person: one contact, as everywhere.
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kContactos, QStringLiteral("Contacto"),
-                QStringLiteral("person.crop.circle.fill"), b, r, 3);
+                QStringLiteral("person.crop.circle.fill"), b, r, &CarpetaDatos::personaDeContacto);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
                 QStringLiteral("calendar"), b, r);
     buscarFotos(indiceFotos, b, r);
