@@ -7,6 +7,7 @@
 #include "core/Modelo.h"
 #include "insight/EstadoDormidas.h"
 #include "insight/ListaDormidas.h"
+#include "insight/vistas/TarjetaInforme.h"
 #include "insight/vistas/VistaAppsDormidas.h"
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
@@ -546,6 +547,8 @@ private Q_SLOTS:
         for (const QString &id : idas)
             e->quitada(id);
         QCOMPARE(v.tarjetas(), tarjetas);
+        for (const TarjetaInforme *t : v.findChildren<TarjetaInforme *>(QStringLiteral("tarjeta")))
+            QVERIFY(t->isVisible());
         auto *linea = v.findChild<QLabel *>(QStringLiteral("sinDato"));
         QCOMPARE(linea->text(), sinDato);
         QCOMPARE(linea->isVisible(), !sinDato.isEmpty());

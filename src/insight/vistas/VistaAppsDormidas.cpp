@@ -152,6 +152,9 @@ void VistaAppsDormidas::ponerTarjetas()
                                      filaTarjetas->parentWidget());
         t->setObjectName(QStringLiteral("tarjeta"));
         filaTarjetas->addWidget(t, 1);
+        // On a sheet already on screen the layout would show it only from
+        // the event loop: a grab or a reading in between would miss it.
+        t->show();
     }
 }
 
