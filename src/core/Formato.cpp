@@ -111,12 +111,3 @@ QString Formato::seBorraran(qint64 archivos)
     return archivos == 1 ? QStringLiteral("Se borrará 1 archivo")
                          : QStringLiteral("Se borrarán ") + QString::number(archivos) + QStringLiteral(" archivos");
 }
-
-QString Formato::copiado(qint64 bytes)
-{
-    // asprintf writes the C locale's point whatever the user's language.
-    const double gigas = double(bytes) / 1073741824.0;
-    if (gigas >= 1)
-        return QString::asprintf("%.1f GB", gigas);
-    return QString::asprintf("%.0f MB", double(bytes) / 1048576.0);
-}

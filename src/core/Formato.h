@@ -34,9 +34,4 @@ QString cuenta(qint64 n, const QString &singular, const QString &plural);
 // The start of a deletion's question: "Se borrará 1 archivo", "Se borrarán 30 archivos".
 QString seBorraran(qint64 archivos);
 
-// The statistics page's total of what is copied: binary gigabytes with one
-// decimal from 2^30 bytes on ("1.5 GB"), else whole binary megabytes
-// ("512 MB"); the decimal mark is always ".".
-QString copiado(qint64 bytes);
-
 }
