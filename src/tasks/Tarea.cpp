@@ -499,10 +499,13 @@ void Tarea::arrancarMotor(Corrida corrida, const std::pair<QString, QStringList>
                                        : oido->ilegible        ? kRespuestaIlegible
                                                                : kSinRespuesta;
                 ponerDetalle(motivo);
-                if (motivo != oido->motivo)
-                    apunta(motivo);
-                if (final == 0)
+                // A run that failed by its status keeps the engine's own last
+                // words last in the log, where pages look for the reason.
+                if (final == 0) {
+                    if (motivo != oido->motivo)
+                        apunta(motivo);
                     final = kEstadoSinRespuesta;
+                }
             }
             if (alTerminar)
                 alTerminar(final);

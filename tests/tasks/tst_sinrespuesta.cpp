@@ -216,8 +216,12 @@ private Q_SLOTS:
         QVERIFY(!entradas.isEmpty());
         QCOMPARE(entradas.first().estado, Actividad::Estado::mal);
         QCOMPARE(entradas.first().detalle, detalle);
-        if (detalle != QStringLiteral("El iPhone está bloqueado"))
+        // Said in the log too when the engine claimed success; a failed status
+        // leaves the engine's own words last there.
+        if (estado == 0 && detalle != QStringLiteral("El iPhone está bloqueado"))
             QVERIFY(c.registro.contains(detalle));
+        if (estado != 0)
+            QVERIFY(!c.registro.contains(detalle));
     }
 
     // The same runs with their answer end well: the check asks for the

@@ -162,7 +162,7 @@ private Q_SLOTS:
             << 0 << "38 iconos guardados" << QStringList{} << QStringList{} << QStringList{} << "20/40";
         QTest::newRow("iconos a medias")
             << "iconos" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 2}, {"copiados", 2}})} << 1
-            << Tarea::kSinRespuesta << QStringList{Tarea::kSinRespuesta} << QStringList{} << QStringList{} << "2/0";
+            << Tarea::kSinRespuesta << QStringList{} << QStringList{} << QStringList{} << "2/0";
         QTest::newRow("fondo")
             << "fondo" << QJsonArray{aviso({{"tipo", "fin"}})} << 0 << "Fondo guardado" << QStringList{} << QStringList{}
             << QStringList{"mostrar @/Ana/Informes/fondo-de-pantalla.png"} << "0/0";

@@ -94,7 +94,7 @@ private Q_SLOTS:
             << QJsonArray{aviso({{"tipo", "total"}, {"n", 3}}),
                           aviso({{"tipo", "progreso"}, {"hechos", 1}, {"copiados", 1}, {"fichero", "a.jpg"}}),
                           aviso({{"tipo", "progreso"}, {"hechos", 2}, {"fichero", "b.jpg"}})}
-            << 1 << Tarea::kSinRespuesta << QStringList{"El carrete tiene 3 archivos.", Tarea::kSinRespuesta}
+            << 1 << Tarea::kSinRespuesta << QStringList{"El carrete tiene 3 archivos."}
             << QStringList{} << "2/3" << false;
         QTest::newRow("copia sin total")
             << "copiar"
@@ -115,7 +115,7 @@ private Q_SLOTS:
             << 0 << "9 archivos se pueden borrar sin riesgo" << QStringList{} << QStringList{"9 1 12345"} << "0/0" << true;
         QTest::newRow("plan sin respuesta")
             << "plan" << QJsonArray{aviso({{"tipo", "error"}})} << 2 << Tarea::kFalloSinMotivo
-            << QStringList{"Error: ", Tarea::kFalloSinMotivo} << QStringList{} << "0/0" << false;
+            << QStringList{"Error: "} << QStringList{} << "0/0" << false;
         QTest::newRow("plan callado")
             << "plan" << QJsonArray{} << 0 << Tarea::kSinRespuesta << QStringList{Tarea::kSinRespuesta} << QStringList{}
             << "0/0" << false;
@@ -145,7 +145,7 @@ private Q_SLOTS:
             << QStringList{} << "0/2" << true;
         QTest::newRow("liberar, progreso antes del plan")
             << "liberar" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 1}})} << 1 << Tarea::kSinRespuesta
-            << QStringList{Tarea::kSinRespuesta} << QStringList{} << "1/0" << false;
+            << QStringList{} << QStringList{} << "1/0" << false;
     }
 
     void operaciones()

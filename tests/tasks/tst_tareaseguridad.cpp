@@ -119,7 +119,7 @@ private Q_SLOTS:
             << QStringList{"no: el perfil es obligatorio"} << false;
         QTest::newRow("quitar, sin motivo")
             << "quitar" << QJsonArray{aviso({{"tipo", "error"}, {"motivo", 5}})} << 1 << Tarea::kFalloSinMotivo
-            << QStringList{Tarea::kFalloSinMotivo} << QStringList{"no: No se pudo quitar el perfil."} << false;
+            << QStringList{} << QStringList{"no: No se pudo quitar el perfil."} << false;
         QTest::newRow("localizador, sin puntos")
             << "localizador" << QJsonArray{aviso({{"tipo", "test_localizador"}}), aviso(error)} << 0
             << "el perfil es obligatorio" << QStringList{} << QStringList{} << false;
