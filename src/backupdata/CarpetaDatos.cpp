@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include <algorithm>
+#include <utility>
 
 namespace CarpetaDatos {
 
@@ -110,6 +111,29 @@ QString lineaCsv(const QStringList &campos)
         linea += Texto::campoCSV(campos.at(i));
     }
     return linea + QLatin1Char('\n');
+}
+
+QString personaDeContacto(const QStringList &campos)
+{
+    // A separator no field holds, so that "a;b" + "c" and "a" + "b;c" stay apart.
+    return campos.mid(0, kCamposDePersona).join(QChar(0x1f));
+}
+
+qsizetype personasEnContactos(QStringView texto)
+{
+    QList<QStringList> registros = Texto::registrosCSV(texto);
+    qsizetype personas = 0;
+    QString anterior;
+    for (qsizetype i = 1; i < registros.size(); ++i) {
+        const QStringList &campos = registros.at(i);
+        if (campos.size() == 1 && campos.first().isEmpty())
+            continue;
+        const QString persona = personaDeContacto(campos);
+        if (personas == 0 || persona != anterior)
+            ++personas;
+        anterior = persona;
+    }
+    return personas;
 }
 
 QString sinInicioDeNota(const QString &texto)

@@ -75,6 +75,16 @@ LineaLeida leerLinea(QStringView linea);
 // running as formulas, quoted where needed), joined by ";", and a line feed.
 QString lineaCsv(const QStringList &campos);
 
+// What names a person in "Contactos.csv": name, family name and company, the
+// first kCamposDePersona fields of a record. The file holds one record for each
+// phone or e-mail of a person (one for a person with neither), the records of
+// one person one after another: a person is a run of records with one head.
+inline constexpr int kCamposDePersona = 3;
+QString personaDeContacto(const QStringList &campos);
+// The people in the text of "Contactos.csv": its records past the header,
+// each run of records of one person counted once.
+qsizetype personasEnContactos(QStringView texto);
+
 // A note's block after its "── ": a line of it, past the first, that would
 // start like a block is moved one blank to the right, so that the notes can
 // still be counted by their first lines.

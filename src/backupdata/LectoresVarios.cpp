@@ -4,7 +4,6 @@
 
 #include "core/Formato.h"
 #include <QFileInfo>
-#include <QSet>
 
 #include <charconv>
 #include <cmath>
@@ -125,21 +124,28 @@ namespace Extraccion {
 
 std::optional<QString> contactos(const QString &desde, const QString &a)
 {
-    QSet<QString> personas;
+    // Counted as every reader of the table counts them: a run of rows of one
+    // person is one, and the order keeps each person's rows together.
+    qsizetype personas = 0;
+    QString anterior;
     const auto filas = volcar(
         desde, QStringLiteral("AddressBook.sqlitedb"), {QStringLiteral("HomeDomain/Library/AddressBook/AddressBook.sqlitedb")},
         fija(QStringLiteral("SELECT IFNULL(p.First,''), IFNULL(p.Last,''), IFNULL(p.Organization,''), IFNULL(v.value,'') "
-                       "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First")),
+                       "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID ORDER BY p.Last, p.First, p.ROWID")),
         QStringLiteral("Nombre;Apellidos;Empresa;Teléfono o correo\n"),
         [](const Fila &f) {
             return CarpetaDatos::lineaCsv({f.value(0), f.value(1), f.value(2), f.value(3)});
         },
         en(a, CarpetaDatos::kContactos),
-        [&personas](const Fila &f) { personas.insert(f.value(0) + QLatin1Char(' ') + f.value(1)); });
+        [&](const Fila &f) {
+            const QString persona = CarpetaDatos::personaDeContacto(f);
+            if (personas == 0 || persona != anterior)
+                ++personas;
+            anterior = persona;
+        });
     if (!filas)
         return std::nullopt;
-    return Formato::concuerda(personas.size(), "Contactos: %n persona (Contactos.csv)",
-                              "Contactos: %n personas (Contactos.csv)");
+    return Formato::concuerda(personas, "Contactos: %n persona (Contactos.csv)", "Contactos: %n personas (Contactos.csv)");
 }
 
 std::optional<QString> llamadas(const QString &desde, const QString &a)

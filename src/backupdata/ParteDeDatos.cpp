@@ -69,15 +69,21 @@ std::optional<ParteDeDatos> ParteDeDatos::desdeJson(const QJsonObject &o)
     return p;
 }
 
+const QString InventarioDatos::kSinRespuesta =
+    QStringLiteral("El motor del iPhone no ha dicho qué hay en Mis datos, así que no sé si está vacía.");
+
 InventarioDatos InventarioDatos::leer(const QString &salida, const QString &carpeta)
 {
     InventarioDatos r;
+    // Nothing said is no word that the folder is empty.
+    r.fallo = kSinRespuesta;
     for (const Motor::Aviso &aviso : LecturaMotor::avisos(salida)) {
         if (aviso.tipo != QLatin1String("inventario_datos"))
             continue;
         const QJsonValue partes = aviso.datos.value(QLatin1String("partes"));
         if (!partes.isArray() || !todoObjetos(partes.toArray()))
             continue;
+        r.fallo.reset();
         r.total = aviso.entero(QStringLiteral("bytes_total")).value_or(0);
         r.partes.clear();
         for (const QJsonValue &v : partes.toArray()) {

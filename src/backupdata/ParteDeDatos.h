@@ -35,14 +35,19 @@ struct InventarioDatos
 {
     QList<ParteDeDatos> partes;   // in the engine's order
     qint64 total = 0;
-    // Set when the reading could not even start (no interpreter or script):
-    // the sentence the window shows in place of a list.
+    // Set when the reading gave no answer (no interpreter or script, or an
+    // engine that said nothing usable): the sentence the window shows in
+    // place of a list, which is then no word on what the folder holds.
     std::optional<QString> fallo;
 
+    // Why the list is unknown when the engine's output holds no inventory.
+    static const QString kSinRespuesta;
+
     // The last "inventario_datos" notice of the engine's output whose
-    // "partes" holds objects only. Every part's path is resolved (links and
-    // "..") and kept only when it lies strictly inside the canonical
-    // `carpeta`: the engine's word alone never sends a deletion, an opening
-    // or a copy elsewhere. Touches the disk: never on the GUI thread.
+    // "partes" holds objects only; without one, a failure. Every part's path
+    // is resolved (links and "..") and kept only when it lies strictly
+    // inside the canonical `carpeta`: the engine's word alone never sends a
+    // deletion, an opening or a copy elsewhere. Touches the disk: never on
+    // the GUI thread.
     static InventarioDatos leer(const QString &salida, const QString &carpeta);
 };

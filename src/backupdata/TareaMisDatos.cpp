@@ -67,5 +67,5 @@ bool Tarea::borrarDatosDelMac(const QStringList &rutas, const QString &carpeta, 
     };
     return lanzarMotorPublico(QStringList{QStringLiteral("borrar-datos"), QStringLiteral("x")} + dentro,
                               QStringLiteral("Borrando datos del ordenador"), false, std::move(alAvisar),
-                              cierreComun());
+                              cierreComun(), {}, {}, {QStringLiteral("fin")});
 }

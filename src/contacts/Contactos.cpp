@@ -168,6 +168,11 @@ Contactos::Lectura Contactos::leer(const QString &datos, const QString &udid, co
         const CarpetaDeTrabajo::ParaSusHijos paraElMotor(carpeta);
         Ejecutor::rapido(*python, {*guion, QStringLiteral("extraer"), udid, copia, destino}, kPlazoExtraer);
     }
+    // An engine that unpacked nothing says nothing of the backup's contacts.
+    if (!QFileInfo(destino).isDir()) {
+        r.motivo = kSinRespuesta;
+        return r;
+    }
     r.lista = Extraccion::leerContactos(destino);
     r.fotos = decodificar(Extraccion::fotosDeContactos(destino));
     // An empty result is not kept: the person may try again after mending

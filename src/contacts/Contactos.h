@@ -34,9 +34,14 @@ public:
     {
         QList<Contacto> lista;
         QMap<qint64, QImage> fotos;
-        // Why the backup was not unpacked, when that is worth saying (no room).
+        // Why the backup was not unpacked, when that is worth saying (no
+        // room, an engine that unpacked nothing).
         std::optional<QString> motivo;
     };
+    // Said when the engine left nothing unpacked: no word that the backup
+    // holds no contacts.
+    static inline const QString kSinRespuesta = QStringLiteral(
+        "El motor del iPhone no ha sacado nada de la copia, así que no sé si tiene contactos. Prueba otra vez.");
 
     // The largest disc a contact's photo is drawn in (the card's), in logical
     // pixels. Photos are decoded at twice it at most.

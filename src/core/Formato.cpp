@@ -145,11 +145,3 @@ QString Formato::conDecimales(double x, int decimales)
         resultado += QLatin1Char(',') + texto.mid(punto + 1);
     return negativo ? QLatin1Char('-') + resultado : resultado;
 }
-
-QString Formato::copiado(qint64 bytes)
-{
-    const double gigas = double(bytes) / 1073741824.0;
-    if (gigas >= 1)
-        return conDecimales(gigas, 1) + QStringLiteral(" GB");
-    return conDecimales(double(bytes) / 1048576.0, 0) + QStringLiteral(" MB");
-}

@@ -47,9 +47,4 @@ QString seBorraran(qint64 archivos);
 // (Qt's own formatting); never "-0,0".
 QString conDecimales(double x, int decimales);
 
-// The statistics page's total of what is copied: binary gigabytes with one
-// decimal from 2^30 bytes on ("1,5 GB"), else whole binary megabytes
-// ("512 MB").
-QString copiado(qint64 bytes);
-
 }

@@ -131,11 +131,12 @@ Informe InformesDelModelo::estadisticas(const std::optional<Motor::Aviso> &aviso
     return informe;
 }
 
-Informe InformesDelModelo::reparto(const Dispositivo &d, qint64 bytesFotos, qint64 ficherosFotos)
+Informe InformesDelModelo::reparto(const Dispositivo &d, std::optional<qint64> medidas, qint64 ficherosFotos)
 {
     const qint64 total = d.totalBytes.value_or(0);
     const qint64 libre = d.libresBytes.value_or(0);
     const qint64 usado = resta(total, libre);
+    const qint64 bytesFotos = medidas.value_or(0);
     qint64 resto = resta(usado, bytesFotos);
     if (resto < 1)
         resto = 0;
@@ -157,6 +158,14 @@ Informe InformesDelModelo::reparto(const Dispositivo &d, qint64 bytesFotos, qint
         Informe::Tarjeta(Formato::tamano(usado), QStringLiteral("Ocupado"), QStringLiteral("internaldrive")),
         Informe::Tarjeta(Formato::tamano(total), QStringLiteral("Capacidad"), QStringLiteral("iphone.gen3")),
     };
+    if (!medidas) {
+        // Unmeasured photos are no "0 MB" of photos beside all the rest.
+        informe.bloques = {Informe::BloqueBarras(
+            QStringLiteral("El reparto del disco"), QStringLiteral("Cada barra lleva su tamaño y su porcentaje del total"),
+            {barra(QStringLiteral("Ocupado"), usado, 1), barra(QStringLiteral("Libre"), libre, 2)}, true)};
+        informe.nota = kFotosSinMedir;
+        return informe;
+    }
     informe.bloques = {Informe::BloqueBarras(
         QStringLiteral("El reparto del disco"), QStringLiteral("Cada barra lleva su tamaño y su porcentaje del total"),
         {barra(QStringLiteral("Fotos y vídeos"), bytesFotos, 0), barra(QStringLiteral("Apps, mensajes y sistema"), resto, 1),

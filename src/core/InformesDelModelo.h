@@ -28,7 +28,11 @@ QString mesBonito(const QString &clave, bool corto);
 Informe estadisticas(const std::optional<Motor::Aviso> &aviso, const QString &carpetaBase);
 
 // How the iPhone's storage divides; its capacity and free space must be known.
-Informe reparto(const Dispositivo &d, qint64 bytesFotos, qint64 ficherosFotos);
+// Without the photos' bytes (the engine did not measure them) only the used
+// and the free space are shown, and the note says why.
+Informe reparto(const Dispositivo &d, std::optional<qint64> bytesFotos, qint64 ficherosFotos);
+inline const QString kFotosSinMedir =
+    QStringLiteral("No he podido medir las fotos del iPhone: el motor del iPhone no ha dado su respuesta.");
 
 // What the monthly check-up looks at.
 struct Chequeo

@@ -43,7 +43,9 @@ void Modelo::verReparto(std::function<void(const Informe &)> listo)
         [d] {
             const auto aviso = LecturaMotor::ultimo({QStringLiteral("inventario"), d.id}, QStringLiteral("inventario"),
                                                     InformesDelModelo::kSegundosInventario);
-            const qint64 bytes = aviso ? aviso->entero(QStringLiteral("bytes")).value_or(0) : 0;
+            // No answer is no measure: never "0 MB" of photos.
+            const std::optional<qint64> bytes =
+                aviso ? std::optional(aviso->entero(QStringLiteral("bytes")).value_or(0)) : std::nullopt;
             const qint64 ficheros = aviso ? aviso->entero(QStringLiteral("ficheros")).value_or(0) : 0;
             return InformesDelModelo::reparto(d, bytes, ficheros);
         },

@@ -138,20 +138,21 @@ std::optional<Motor::Aviso> Motor::interpretarLinea(const QString &linea, std::o
     return Aviso{tipo.toString(), objeto};
 }
 
-void Motor::completar(Aviso &aviso, const QString &fichero)
+bool Motor::completar(Aviso &aviso, const QString &fichero)
 {
     if (!ficheroDeDatosAdmisible(fichero))
-        return;
+        return false;
     QFile f(fichero);
     if (!f.open(QIODevice::ReadOnly))
-        return;
+        return false;
     QJsonParseError error{};
     const QJsonDocument datos = QJsonDocument::fromJson(f.readAll(), &error);
     f.close();
-    if (error.error == QJsonParseError::NoError && datos.isObject()) {
-        aviso.datos = datos.object();
-        f.remove();
-    }
+    if (error.error != QJsonParseError::NoError || !datos.isObject())
+        return false;
+    aviso.datos = datos.object();
+    f.remove();
+    return true;
 }
 
 void Motor::olvidar()

@@ -32,9 +32,10 @@ std::optional<std::pair<QString, QStringList>> lanzamiento();
 std::optional<Aviso> interpretar(const QString &linea);
 // The same in two halves, for a caller on the GUI thread: the line alone,
 // with the payload file it names, if any, in `fichero`; then `completar`
-// on a worker, which reads the file into the notice and removes it.
+// on a worker, which reads the file into the notice and removes it; false
+// when it could not (then the notice keeps only its line).
 std::optional<Aviso> interpretarLinea(const QString &linea, std::optional<QString> &fichero);
-void completar(Aviso &aviso, const QString &fichero);
+bool completar(Aviso &aviso, const QString &fichero);
 
 // Whether a payload file named by the engine may be read and deleted: a
 // regular file, not a link, inside the system or the private temporary folder.

@@ -168,19 +168,33 @@ qint64 EstadoDormidas::pesoMarcado() const
     return suma;
 }
 
+int EstadoDormidas::cuantasApps() const
+{
+    return int(std::count_if(lista.cbegin(), lista.cend(), [this](const AppDormida &a) { return !c.quitadas.contains(a.id); }));
+}
+
 int EstadoDormidas::cuantasDormidas() const
 {
-    return int(std::count_if(lista.cbegin(), lista.cend(), [](const AppDormida &a) { return a.dormida(); }));
+    return int(std::count_if(lista.cbegin(), lista.cend(),
+                             [this](const AppDormida &a) { return a.dormida() && !c.quitadas.contains(a.id); }));
 }
 
 qint64 EstadoDormidas::pesoDormidas() const
 {
     qint64 suma = 0;
     for (const AppDormida &a : lista) {
-        if (a.dormida())
+        if (a.dormida() && !c.quitadas.contains(a.id))
             suma += a.bytes;
     }
     return suma;
+}
+
+int EstadoDormidas::cuantasSinDato() const
+{
+    // An app without a usage record that has gone is no longer one of them.
+    const auto idas = std::count_if(lista.cbegin(), lista.cend(),
+                                    [this](const AppDormida &a) { return !a.dias && c.quitadas.contains(a.id); });
+    return std::max(0, sinRegistro - int(idas));
 }
 
 QString EstadoDormidas::textoMarcadas() const
@@ -196,11 +210,12 @@ QString EstadoDormidas::textoMarcadas() const
 
 QString EstadoDormidas::textoSinDato() const
 {
-    if (sinRegistro <= 0)
+    const int n = cuantasSinDato();
+    if (n <= 0)
         return {};
-    if (sinRegistro == 1)
+    if (n == 1)
         return QStringLiteral("De 1 app no hay registro: puede que la uses a diario");
-    return QStringLiteral("De ") + cuentaApps(sinRegistro) + QStringLiteral(" no hay registro: puede que las uses a diario");
+    return QStringLiteral("De ") + cuentaApps(n) + QStringLiteral(" no hay registro: puede que las uses a diario");
 }
 
 QString EstadoDormidas::textoVacio() const

@@ -27,6 +27,7 @@ public:
 
     const QList<AppDormida> &apps() const { return lista; }
     bool conTamanos() const { return medidas; }
+    // As the analysis said it, removals aside; the cards use cuantasSinDato.
     int sinDato() const { return sinRegistro; }
     const QString &udid() const { return deIPhone; }
 
@@ -55,8 +56,12 @@ public:
     QList<AppDormida> visibles() const;
     // The size of the marked apps, those out of view included.
     qint64 pesoMarcado() const;
+    // The figures of the cards: of the apps still on the iPhone, so that a
+    // removal shows in them at once.
+    int cuantasApps() const;
     int cuantasDormidas() const;
     qint64 pesoDormidas() const;
+    int cuantasSinDato() const;
 
     QString textoMarcadas() const;
     // Empty when every app has a usage record.

@@ -44,9 +44,12 @@ std::optional<QList<ParteGuardada>> ParteGuardada::desdeLista(const QJsonValue &
     return resultado;
 }
 
-QList<ParteGuardada> ParteGuardada::desdeSalida(const QString &salida)
+const QString ParteGuardada::kSinRespuesta =
+    QStringLiteral("El motor del iPhone no ha dicho qué hay guardado, así que no sé si hay algo.");
+
+std::optional<QList<ParteGuardada>> ParteGuardada::desdeSalida(const QString &salida)
 {
-    QList<ParteGuardada> resultado;
+    std::optional<QList<ParteGuardada>> resultado;
     const QStringList lineas = salida.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &linea : lineas) {
         const auto aviso = Motor::interpretar(linea.trimmed());

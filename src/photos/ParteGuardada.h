@@ -22,8 +22,10 @@ struct ParteGuardada
     bool operator==(const ParteGuardada &otra) const = default;
 
     // The parts of the last usable "inventario_mac" notice in a whole engine
-    // output; empty when none came.
-    static QList<ParteGuardada> desdeSalida(const QString &salida);
+    // output; none when none came, which says nothing of what is kept.
+    static std::optional<QList<ParteGuardada>> desdeSalida(const QString &salida);
+    // What is said in place of the list when the engine gave none.
+    static const QString kSinRespuesta;
     // The parts of one notice's "partes"; none when it is not a list of
     // objects. Objects without a text name or path are left out.
     static std::optional<QList<ParteGuardada>> desdeLista(const QJsonValue &partes);

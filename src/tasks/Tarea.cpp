@@ -80,6 +80,11 @@ const QString Tarea::kNombreConSalto = QStringLiteral(
     "Uno de los nombres marcados lleva un salto de línea y no se puede pasar al motor sin riesgo de tocar otro archivo, "
     "así que no he empezado. Desmárcalo y prueba otra vez.");
 const QString Tarea::kSinMotor = QStringLiteral("No encuentro el motor del iPhone dentro de la app.");
+const QString Tarea::kSinRespuesta =
+    QStringLiteral("El motor del iPhone terminó sin dar su respuesta, así que no sé cómo ha ido.");
+const QString Tarea::kFalloSinMotivo = QStringLiteral("El motor del iPhone dijo que no se pudo, sin decir por qué.");
+const QString Tarea::kRespuestaIlegible =
+    QStringLiteral("El motor del iPhone dio su respuesta en un archivo que no he podido leer, así que no sé cómo ha ido.");
 
 Tarea::Tarea(QObject *padre)
     : QObject(padre)
@@ -362,16 +367,16 @@ Tarea::AlTerminar Tarea::cierreComun()
 bool Tarea::lanzarMotorPublico(const QStringList &args, const QString &titulo, bool confirmado,
                                AlAvisar alAvisar, AlTerminar alTerminar,
                                const QProcessEnvironment &entornoDeLaCorrida,
-                               std::function<bool(const QString &)> callar)
+                               std::function<bool(const QString &)> callar, const QStringList &respuesta)
 {
     return lanzarMotor(args, titulo, confirmado, std::move(alAvisar), std::move(alTerminar), entornoDeLaCorrida,
-                       std::nullopt, std::move(callar));
+                       std::nullopt, std::move(callar), respuesta);
 }
 
 bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                         AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
                         const std::optional<QString> &carpetaResultado,
-                        std::function<bool(const QString &)> callar)
+                        std::function<bool(const QString &)> callar, const QStringList &respuesta)
 {
     if (rechazarSiOcupada())
         return false;
@@ -403,13 +408,14 @@ bool Tarea::lanzarMotor(const QStringList &args, const QString &titulo, bool con
     if (!corrida)
         return false;
     arrancarMotor(*corrida, *lanzamiento, args, confirmado, std::move(alAvisar), std::move(alTerminar),
-                  entornoDeLaCorrida, std::move(callar));
+                  entornoDeLaCorrida, std::move(callar), respuesta);
     return true;
 }
 
 void Tarea::arrancarMotor(Corrida corrida, const std::pair<QString, QStringList> &lanzamiento,
                           const QStringList &args, bool confirmado, AlAvisar alAvisar, AlTerminar alTerminar,
-                          const QProcessEnvironment &entornoDeLaCorrida, std::function<bool(const QString &)> callar)
+                          const QProcessEnvironment &entornoDeLaCorrida, std::function<bool(const QString &)> callar,
+                          const QStringList &respuesta)
 {
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     for (const QString &clave : entornoDeLaCorrida.keys())
@@ -424,8 +430,26 @@ void Tarea::arrancarMotor(Corrida corrida, const std::pair<QString, QStringList>
     const QStringList argumentos = lanzamiento.second + args;
     auto orden = std::make_shared<EnOrden>();
     orden->vigente = [yo = QPointer<Tarea>(this), corrida] { return yo && yo->esActual(corrida); };
-    auto avisar = std::make_shared<AlAvisar>(std::move(alAvisar));
-    auto alLinea = [this, orden, avisar, callar = std::move(callar)](const QString &l) {
+    // What the run has heard of its answer, in the order it was said.
+    struct Oido
+    {
+        bool respondio = false;
+        bool ilegible = false;
+        bool error = false;
+        QString motivo;   // the engine's own reason, from its last "error"
+    };
+    auto oido = std::make_shared<Oido>();
+    auto avisar = std::make_shared<AlAvisar>([oido, respuesta, alAvisar = std::move(alAvisar)](const Motor::Aviso &a) {
+        if (respuesta.contains(a.tipo))
+            oido->respondio = true;
+        else if (a.tipo == QLatin1String("error")) {
+            oido->error = true;
+            oido->motivo = a.texto(QStringLiteral("motivo")).value_or(QString()).trimmed();
+        }
+        if (alAvisar)
+            alAvisar(a);
+    });
+    auto alLinea = [this, orden, avisar, oido, callar = std::move(callar)](const QString &l) {
         std::optional<QString> fichero;
         auto aviso = Motor::interpretarLinea(l, fichero);
         if (!aviso) {
@@ -443,25 +467,49 @@ void Tarea::arrancarMotor(Corrida corrida, const std::pair<QString, QStringList>
         // A payload file can be as large as the person's data: it is read on
         // a worker, and what the engine said after it waits its turn.
         auto paso = orden->reservar();
+        // A notice whose payload cannot be read is no answer: handed on, it
+        // would read as an empty list or a zero.
         SegundoPlano::correr(
             this,
             [a = *aviso, f = *fichero]() mutable {
-                Motor::completar(a, f);
-                return a;
+                const bool leido = Motor::completar(a, f);
+                return std::pair{a, leido};
             },
-            [orden, paso, avisar](const Motor::Aviso &a) {
-                paso->hacer = [avisar, a] {
+            [orden, paso, avisar, oido](const std::pair<Motor::Aviso, bool> &leida) {
+                paso->hacer = [avisar, oido, leida] {
+                    if (!leida.second) {
+                        oido->ilegible = true;
+                        return;
+                    }
                     if (*avisar)
-                        (*avisar)(a);
+                        (*avisar)(leida.first);
                 };
                 paso->listo = true;
                 orden->vaciar();
             });
     };
-    auto alFinal = [orden, alTerminar = std::move(alTerminar)](int estado) {
-        orden->poner([alTerminar, estado] {
+    auto alFinal = [this, orden, oido, hayRespuesta = !respuesta.isEmpty(),
+                    alTerminar = std::move(alTerminar)](int estado) {
+        orden->poner([this, oido, hayRespuesta, alTerminar, estado] {
+            int final = estado;
+            if (hayRespuesta && !oido->respondio) {
+                // Never "Terminado" under the opening text: the detail, which
+                // the activity entry keeps, says what went wrong.
+                const QString motivo = !oido->motivo.isEmpty() ? oido->motivo
+                                       : oido->error           ? kFalloSinMotivo
+                                       : oido->ilegible        ? kRespuestaIlegible
+                                                               : kSinRespuesta;
+                ponerDetalle(motivo);
+                // A run that failed by its status keeps the engine's own last
+                // words last in the log, where pages look for the reason.
+                if (final == 0) {
+                    if (motivo != oido->motivo)
+                        apunta(motivo);
+                    final = kEstadoSinRespuesta;
+                }
+            }
             if (alTerminar)
-                alTerminar(estado);
+                alTerminar(final);
         });
     };
     motor->lanzar(lanzamiento.first, argumentos, lineasDe(corrida, std::move(alLinea)),
@@ -469,14 +517,16 @@ void Tarea::arrancarMotor(Corrida corrida, const std::pair<QString, QStringList>
 }
 
 bool Tarea::lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
-                            const std::optional<QString> &carpetaResultado)
+                            const QStringList &respuesta, const std::optional<QString> &carpetaResultado)
 {
-    return lanzarMotor(args, titulo, confirmado, std::move(alAvisar), cierreComun(), {}, carpetaResultado);
+    return lanzarMotor(args, titulo, confirmado, std::move(alAvisar), cierreComun(), {}, carpetaResultado, {},
+                       respuesta);
 }
 
 bool Tarea::lanzarConResumen(const QStringList &args, const QString &titulo, bool confirmado,
                              std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
-                             AlResumen resumen, const std::optional<QString> &carpetaResultado)
+                             const QStringList &respuesta, AlResumen resumen,
+                             const std::optional<QString> &carpetaResultado)
 {
     auto frase = std::make_shared<std::optional<QString>>();
     auto avisos = [frase, alAvisar = std::move(alAvisar)](const Motor::Aviso &a) {
@@ -488,7 +538,8 @@ bool Tarea::lanzarConResumen(const QStringList &args, const QString &titulo, boo
             resumen(**frase);
         cerrar(estado == 0);
     };
-    return lanzarMotor(args, titulo, confirmado, std::move(avisos), std::move(alTerminar), {}, carpetaResultado);
+    return lanzarMotor(args, titulo, confirmado, std::move(avisos), std::move(alTerminar), {}, carpetaResultado, {},
+                       respuesta);
 }
 
 void Tarea::abrirLoEscrito(const QString &fichero)

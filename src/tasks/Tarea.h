@@ -82,10 +82,14 @@ public:
     // another run is going (the task is left alone) or the engine is missing
     // (the task ends as failed). `entornoDeLaCorrida` adds variables for this
     // one run on top of the application's environment.
+    // `respuesta` names the kinds of notice that answer the run: when the
+    // engine ends without one of them (silent, or its answer's payload could
+    // not be read) the run is a failure that says so, whatever its exit
+    // status; empty, the exit status alone decides.
     bool lanzarMotorPublico(const QStringList &args, const QString &titulo, bool confirmado,
                             AlAvisar alAvisar, AlTerminar alTerminar,
                             const QProcessEnvironment &entornoDeLaCorrida = {},
-                            std::function<bool(const QString &)> callar = {});
+                            std::function<bool(const QString &)> callar = {}, const QStringList &respuesta = {});
 
     // The usual closing handler: the task ends well exactly when the status is 0.
     AlTerminar cierreComun();
@@ -97,6 +101,14 @@ public:
     void despues(std::function<void()> siguiente);
 
     static const QString kYaHayAlgo;
+    // The status a run's closing hears, and the sentence its detail and log
+    // take, when the engine ended without the answer the run was started for.
+    static constexpr int kEstadoSinRespuesta = -2;
+    static const QString kSinRespuesta;
+    // The detail when the answer came in a payload file that could not be read,
+    // and when the engine said it failed without saying why.
+    static const QString kRespuestaIlegible;
+    static const QString kFalloSinMotivo;
     // Said wherever something needs the engine and there is none.
     static const QString kSinMotor;
     // Why a run on chosen files did not start when a name holds a line break.
@@ -134,7 +146,8 @@ public:
     static std::shared_ptr<ListaParaMotor> apuntarRutas(const QStringList &rutas);
 
     // --- What is kept on the computer, and the iPhone's whole photo library ---
-    using AlInventario = std::function<void(const QList<ParteGuardada> &partes)>;
+    // None when the engine gave no inventory.
+    using AlInventario = std::function<void(const std::optional<QList<ParteGuardada>> &partes)>;
     // Has the engine list what is kept under `carpetaBase`, on a worker (it
     // may take minutes) and without touching the task: it is no task, and can
     // go on while one runs. `resultado` hears, once on the GUI thread, only
@@ -244,8 +257,8 @@ public:
     // A quiet reading of what "Mis datos" (`carpeta`) holds: beside whatever
     // runs, the task untouched. The engine's script runs on a worker thread;
     // `resultado` hears the answer once on the GUI thread: the parts that lie
-    // inside `carpeta`, or an empty list when the engine said nothing, or the
-    // reason when no interpreter or script could be found.
+    // inside `carpeta`, or the reason there is no list (no interpreter or
+    // script, or an engine that said nothing usable).
     void mirarMisDatos(const QString &carpeta, std::function<void(const InventarioDatos &)> resultado);
     // Has the engine delete these parts of `carpeta` as the task. Each path is
     // resolved again and only those still inside `carpeta` are handed over;
@@ -369,20 +382,20 @@ protected:
     // the task untouched, while a run is going; otherwise sets the result
     // folder, when there is one, before the run starts.
     bool lanzarOperacion(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
-                         const std::optional<QString> &carpetaResultado = std::nullopt);
+                         const QStringList &respuesta, const std::optional<QString> &carpetaResultado = std::nullopt);
     // The engine start behind both, with the folder the run produces. A line
     // that is no notice goes to the log unless `callar` says it may hold a secret.
     bool lanzarMotor(const QStringList &args, const QString &titulo, bool confirmado, AlAvisar alAvisar,
                      AlTerminar alTerminar, const QProcessEnvironment &entornoDeLaCorrida,
                      const std::optional<QString> &carpetaResultado,
-                     std::function<bool(const QString &)> callar = {});
+                     std::function<bool(const QString &)> callar = {}, const QStringList &respuesta = {});
     // The engine's start within a run already going (`lanzamiento` as
     // Motor::lanzamiento gives it), for a start that has work of its own to
     // do between the run's start and the engine's.
     void arrancarMotor(Corrida corrida, const std::pair<QString, QStringList> &lanzamiento,
                        const QStringList &args, bool confirmado, AlAvisar alAvisar, AlTerminar alTerminar,
                        const QProcessEnvironment &entornoDeLaCorrida = {},
-                       std::function<bool(const QString &)> callar = {});
+                       std::function<bool(const QString &)> callar = {}, const QStringList &respuesta = {});
     // The start of a reading answered by the notice `tipo`. `alRespuesta`
     // takes that notice and says whether it was an answer; `alAcabar` hears
     // how the run ended.
@@ -395,7 +408,7 @@ protected:
     bool cancelada = false;
 
 private:
-    // The common steps of the runs on chosen files.
+    // The common steps of the runs on chosen files, each answered by its "fin".
     bool lanzarConLista(const QString &subcomando, const QString &udid, const QStringList &rutas,
                         const QStringList &despues, const QString &titulo, bool confirmado,
                         std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
@@ -405,7 +418,8 @@ private:
     // after saying "fin" must not read as done.
     bool lanzarConResumen(const QStringList &args, const QString &titulo, bool confirmado,
                           std::function<void(const Motor::Aviso &, std::optional<QString> &resumen)> alAvisar,
-                          AlResumen resumen, const std::optional<QString> &carpetaResultado = std::nullopt);
+                          const QStringList &respuesta, AlResumen resumen,
+                          const std::optional<QString> &carpetaResultado = std::nullopt);
     // A start that failed before its child could begin: the task shows why.
     void fallarSinArrancar(const QString &titulo, const QString &motivo);
     // Keeps `recurso` until the run going now has ended, however it ends.

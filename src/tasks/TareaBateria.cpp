@@ -23,5 +23,5 @@ bool Tarea::mirarBateria(const QString &udid, const QString &fichero, AlBateria 
             });
     };
     return lanzarOperacion({QStringLiteral("bateria"), udid}, QStringLiteral("Mirando la batería"), false,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("bateria")});
 }

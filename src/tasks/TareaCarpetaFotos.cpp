@@ -69,7 +69,7 @@ bool Tarea::ordenarFotos(const QString &carpeta)
         }
     };
     return lanzarOperacion({QStringLiteral("organizar"), kX, carpeta}, QStringLiteral("Ordenando tus fotos"), false,
-                           std::move(alAvisar), carpeta);
+                           std::move(alAvisar), {QStringLiteral("fin")}, carpeta);
 }
 
 bool Tarea::buscarRepetidas(const QString &carpeta, AlContar resultado)
@@ -86,7 +86,7 @@ bool Tarea::buscarRepetidas(const QString &carpeta, AlContar resultado)
             resultado(repetidas, bytes);
     };
     return lanzarOperacion({QStringLiteral("duplicados"), kX, carpeta}, QStringLiteral("Buscando fotos repetidas"), false,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("duplicados")});
 }
 
 bool Tarea::convertirAJPG(const QString &carpeta)
@@ -105,7 +105,7 @@ bool Tarea::convertirAJPG(const QString &carpeta)
         }
     };
     return lanzarOperacion({QStringLiteral("convertir"), kX, carpeta}, QStringLiteral("Convirtiendo a JPG"), false,
-                           std::move(alAvisar), dentro(carpeta, QStringLiteral("JPG")));
+                           std::move(alAvisar), {QStringLiteral("fin")}, dentro(carpeta, QStringLiteral("JPG")));
 }
 
 bool Tarea::quitarLocalizacion(const QString &carpeta)
@@ -124,7 +124,7 @@ bool Tarea::quitarLocalizacion(const QString &carpeta)
     };
     // The folder's name carries no accent; the texts do.
     return lanzarOperacion({QStringLiteral("sin-gps"), kX, carpeta}, QStringLiteral("Quitando la localización"), false,
-                           std::move(alAvisar), dentro(carpeta, QStringLiteral("Sin localizacion")));
+                           std::move(alAvisar), {QStringLiteral("fin")}, dentro(carpeta, QStringLiteral("Sin localizacion")));
 }
 
 bool Tarea::hacerMapa(const QString &carpeta, const QString &salida)
@@ -148,7 +148,7 @@ bool Tarea::hacerMapa(const QString &carpeta, const QString &salida)
         }
     };
     return lanzarOperacion({QStringLiteral("mapa"), kX, carpeta, salida}, QStringLiteral("Dibujando el mapa de tus fotos"),
-                           false, std::move(alAvisar), carpetaDe(salida));
+                           false, std::move(alAvisar), {QStringLiteral("fin")}, carpetaDe(salida));
 }
 
 bool Tarea::separarVideos(const QString &carpeta)
@@ -164,7 +164,7 @@ bool Tarea::separarVideos(const QString &carpeta)
         }
     };
     return lanzarOperacion({QStringLiteral("separar"), kX, carpeta}, QStringLiteral("Separando los vídeos"), false,
-                           std::move(alAvisar), dentro(carpeta, QStringLiteral("Vídeos")));
+                           std::move(alAvisar), {QStringLiteral("fin")}, dentro(carpeta, QStringLiteral("Vídeos")));
 }
 
 bool Tarea::encogerVideos(const QString &carpeta, AlResumir resumen)
@@ -196,7 +196,7 @@ bool Tarea::encogerVideos(const QString &carpeta, AlResumir resumen)
         }
     };
     return lanzarOperacion({QStringLiteral("encoger"), kX, carpeta}, QStringLiteral("Encogiendo los vídeos"), false,
-                           std::move(alAvisar), dentro(carpeta, QStringLiteral("Vídeos ligeros")));
+                           std::move(alAvisar), {QStringLiteral("fin")}, dentro(carpeta, QStringLiteral("Vídeos ligeros")));
 }
 
 bool Tarea::buscarFotosMalas(const QString &carpeta, const QString &salida, AlResumir resumen)
@@ -227,7 +227,7 @@ bool Tarea::buscarFotosMalas(const QString &carpeta, const QString &salida, AlRe
         }
     };
     return lanzarOperacion({QStringLiteral("borrosas"), kX, carpeta, salida},
-                           QStringLiteral("Buscando fotos que a lo mejor no valen"), false, std::move(alAvisar),
+                           QStringLiteral("Buscando fotos que a lo mejor no valen"), false, std::move(alAvisar), {QStringLiteral("borrosas")},
                            carpetaDe(salida));
 }
 
@@ -246,7 +246,7 @@ bool Tarea::mirarLivePhotos(const QString &carpeta, AlContar resultado)
             resultado(parejas, bytes);
     };
     return lanzarOperacion({QStringLiteral("live-photos"), kX, carpeta}, QStringLiteral("Buscando fotos en vivo"), false,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("live_plan")});
 }
 
 bool Tarea::apartarLivePhotos(const QString &carpeta, AlResumir resumen)
@@ -272,7 +272,7 @@ bool Tarea::apartarLivePhotos(const QString &carpeta, AlResumir resumen)
         }
     };
     return lanzarOperacion({QStringLiteral("live-photos"), kX, carpeta},
-                           QStringLiteral("Apartando los vídeos de las fotos en vivo"), true, std::move(alAvisar),
+                           QStringLiteral("Apartando los vídeos de las fotos en vivo"), true, std::move(alAvisar), {QStringLiteral("fin")},
                            dentro(carpeta, QStringLiteral("Live Photos (vídeos)")));
 }
 
@@ -306,5 +306,5 @@ bool Tarea::buscarRafagas(const QString &carpeta, const QString &salida, AlResum
         }
     };
     return lanzarOperacion({QStringLiteral("rafagas"), kX, carpeta, salida}, QStringLiteral("Buscando fotos en ráfaga"),
-                           false, std::move(alAvisar), carpetaDe(salida));
+                           false, std::move(alAvisar), {QStringLiteral("rafagas")}, carpetaDe(salida));
 }

@@ -39,7 +39,7 @@ bool Tarea::listarCarrete(const QString &udid, const QString &carpetaLocal, AlLi
             resultado(*fotos);
     };
     return lanzarOperacion({QStringLiteral("listar-carrete"), udid, carpetaLocal}, QStringLiteral("Leyendo el carrete"),
-                           false, std::move(alAvisar));
+                           false, std::move(alAvisar), {QStringLiteral("carrete")});
 }
 
 bool Tarea::copiarElegidas(const QString &udid, const QStringList &rutas, const QString &destino, AlResumen resumen)
@@ -179,7 +179,9 @@ bool Tarea::lanzarConLista(const QString &subcomando, const QString &udid, const
         return false;
     }
     const QStringList args = QStringList{subcomando, udid, lista->ruta()} + despues;
-    if (!lanzarConResumen(args, titulo, confirmado, std::move(alAvisar), std::move(resumen), carpetaResultado))
+    // Each of them answers with its "fin".
+    if (!lanzarConResumen(args, titulo, confirmado, std::move(alAvisar), {QStringLiteral("fin")}, std::move(resumen),
+                          carpetaResultado))
         return false;
     guardarHastaElFinal(lista);
     return true;

@@ -39,7 +39,7 @@ bool Tarea::traerInformesDeFallos(const QString &udid, const QString &destino)
         }
     };
     return lanzarOperacion({QStringLiteral("crashes"), udid, destino}, QStringLiteral("Trayendo informes de fallos"), false,
-                           std::move(alAvisar), destino);
+                           std::move(alAvisar), {QStringLiteral("crashes")}, destino);
 }
 
 bool Tarea::traerIconos(const QString &udid, const QString &destino)
@@ -55,7 +55,7 @@ bool Tarea::traerIconos(const QString &udid, const QString &destino)
         }
     };
     return lanzarOperacion({QStringLiteral("iconos"), udid, destino}, QStringLiteral("Trayendo los iconos de tus apps"),
-                           false, std::move(alAvisar));
+                           false, std::move(alAvisar), {QStringLiteral("fin")});
 }
 
 bool Tarea::traerFondoDePantalla(const QString &udid, const QString &destino)
@@ -69,7 +69,7 @@ bool Tarea::traerFondoDePantalla(const QString &udid, const QString &destino)
         }
     };
     return lanzarOperacion({QStringLiteral("fondo"), udid, destino}, QStringLiteral("Trayendo tu fondo de pantalla"), false,
-                           std::move(alAvisar), carpetaDe(destino));
+                           std::move(alAvisar), {QStringLiteral("fin")}, carpetaDe(destino));
 }
 
 bool Tarea::reiniciarIPhone(const QString &udid, bool apagar)
@@ -84,7 +84,7 @@ bool Tarea::reiniciarIPhone(const QString &udid, bool apagar)
     };
     return lanzarOperacion({apagar ? QStringLiteral("apagar") : QStringLiteral("reiniciar"), udid},
                            apagar ? QStringLiteral("Apagando el iPhone") : QStringLiteral("Reiniciando el iPhone"), false,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("fin")});
 }
 
 bool Tarea::enviarAlIPhone(const QString &udid, const QStringList &ficheros)
@@ -101,7 +101,7 @@ bool Tarea::enviarAlIPhone(const QString &udid, const QStringList &ficheros)
         }
     };
     return lanzarOperacion(QStringList{QStringLiteral("enviar"), udid} + ficheros, QStringLiteral("Mandando archivos al iPhone"),
-                           false, std::move(alAvisar));
+                           false, std::move(alAvisar), {QStringLiteral("fin")});
 }
 
 bool Tarea::revisarPermisos(const QString &udid, const QString &salida,
@@ -118,7 +118,7 @@ bool Tarea::revisarPermisos(const QString &udid, const QString &salida,
             resumen(informe);
     };
     return lanzarOperacion({QStringLiteral("permisos"), udid, salida}, QStringLiteral("Mirando qué pide cada app"), false,
-                           std::move(alAvisar), carpetaDe(salida));
+                           std::move(alAvisar), {QStringLiteral("permisos")}, carpetaDe(salida));
 }
 
 bool Tarea::apuntarBateria(const QString &udid, const QString &fichero, AlResumir resumen)
@@ -157,7 +157,7 @@ bool Tarea::apuntarBateria(const QString &udid, const QString &fichero, AlResumi
         }
     };
     return lanzarOperacion({QStringLiteral("bateria-historial"), udid, fichero},
-                           QStringLiteral("Apuntando la salud de la batería"), false, std::move(alAvisar));
+                           QStringLiteral("Apuntando la salud de la batería"), false, std::move(alAvisar), {QStringLiteral("historial")});
 }
 
 bool Tarea::buscarAppsDormidas(const QString &udid, const QString &carpetaCopias, AlDormidas resultado)
@@ -174,7 +174,7 @@ bool Tarea::buscarAppsDormidas(const QString &udid, const QString &carpetaCopias
     // The UDID names one folder inside the backups folder and nothing else.
     const QString copiaDelIPhone = carpetaCopias + QLatin1Char('/') + Modelo::nombreDeCarpeta(udid);
     return lanzarOperacion({QStringLiteral("apps-sin-usar"), udid, copiaDelIPhone}, QStringLiteral("Mirando qué apps no abres"),
-                           false, std::move(alAvisar));
+                           false, std::move(alAvisar), {QStringLiteral("apps_sin_usar")});
 }
 
 bool Tarea::informeDeSalud(const QString &udid, const QString &salida, AlResumir resumen)
@@ -192,5 +192,5 @@ bool Tarea::informeDeSalud(const QString &udid, const QString &salida, AlResumir
             resumen(frase);
     };
     return lanzarOperacion({QStringLiteral("informe-salud"), udid, salida}, QStringLiteral("Preparando el informe del iPhone"),
-                           false, std::move(alAvisar), carpetaDe(salida));
+                           false, std::move(alAvisar), {QStringLiteral("informe_salud")}, carpetaDe(salida));
 }

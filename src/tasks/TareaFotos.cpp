@@ -49,7 +49,7 @@ bool Tarea::copiarFotosRapido(const QString &udid, const QString &destino)
         }
     };
     return lanzarOperacion({QStringLiteral("copiar"), udid, destino}, QStringLiteral("Copiando fotos y vídeos"), false,
-                           std::move(alAvisar), destino);
+                           std::move(alAvisar), {QStringLiteral("fin")}, destino);
 }
 
 bool Tarea::planDeLiberacion(const QString &udid, const QString &carpetaFotos, AlPlan resultado)
@@ -66,7 +66,7 @@ bool Tarea::planDeLiberacion(const QString &udid, const QString &carpetaFotos, A
         }
     };
     return lanzarOperacion({QStringLiteral("liberar"), udid, carpetaFotos}, QStringLiteral("Calculando qué se puede borrar"),
-                           false, std::move(alAvisar));
+                           false, std::move(alAvisar), {QStringLiteral("plan")});
 }
 
 bool Tarea::liberarEspacio(const QString &udid, const QString &carpetaFotos)
@@ -101,5 +101,5 @@ bool Tarea::liberarEspacio(const QString &udid, const QString &carpetaFotos)
         }
     };
     return lanzarOperacion({QStringLiteral("liberar"), udid, carpetaFotos}, QStringLiteral("Liberando espacio en el iPhone"),
-                           true, std::move(alAvisar));
+                           true, std::move(alAvisar), {QStringLiteral("fin")});
 }

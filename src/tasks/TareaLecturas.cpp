@@ -54,7 +54,7 @@ std::optional<quint64> Tarea::mirarRed(const QString &udid, std::function<void(c
             resultado(info);
     };
     if (!lanzarMotorPublico({QStringLiteral("red"), udid}, QStringLiteral("Mirando la red"), false,
-                            std::move(alAvisar), cierreComun()))
+                            std::move(alAvisar), cierreComun(), {}, {}, {QStringLiteral("red")}))
         return std::nullopt;
     return corridaActual;
 }

@@ -47,9 +47,12 @@ bool Tarea::mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultad
             const QStringList args = lanzamiento.second
                                      + QStringList{QStringLiteral("inventario-mac"), QStringLiteral("x"), carpetaBase};
             const QString salida = Ejecutor::rapido(lanzamiento.first, args, kSegundosInventario);
-            return ParteGuardada::dentroDe(ParteGuardada::desdeSalida(salida), carpetaBase);
+            auto partes = ParteGuardada::desdeSalida(salida);
+            if (partes)
+                partes = ParteGuardada::dentroDe(*partes, carpetaBase);
+            return partes;
         },
-        [resultado = std::move(resultado)](const QList<ParteGuardada> &partes) {
+        [resultado = std::move(resultado)](const std::optional<QList<ParteGuardada>> &partes) {
             if (resultado)
                 resultado(partes);
         });
@@ -84,7 +87,8 @@ bool Tarea::borrarDelMac(const QString &carpetaBase, const QList<ParteGuardada> 
         }
     };
     return lanzarConResumen(QStringList{QStringLiteral("borrar-del-mac"), QStringLiteral("x")} + rutas,
-                            QStringLiteral("Borrando del ordenador"), false, std::move(alAvisar), std::move(resumen));
+                            QStringLiteral("Borrando del ordenador"), false, std::move(alAvisar), {QStringLiteral("fin")},
+                            std::move(resumen));
 }
 
 std::optional<QDateTime> Tarea::copiaCompleta(const QString &carpetaCopias, const QString &udid)
@@ -149,7 +153,7 @@ bool Tarea::recuperarCarrete(const QString &udid, const QString &carpetaCopias, 
     const QString copia = carpetaCopias + QLatin1Char('/') + udid;
     return lanzarConResumen({QStringLiteral("recuperar-carrete"), udid, copia, destino},
                             QStringLiteral("Recuperando las fotos de la copia"), false, std::move(alAvisar),
-                            std::move(resumen), destino);
+                            {QStringLiteral("fin")}, std::move(resumen), destino);
 }
 
 bool Tarea::borrarBibliotecaDeFotos(const QString &udid, AlResumen resumen)
@@ -194,7 +198,7 @@ bool Tarea::borrarBibliotecaDeFotos(const QString &udid, AlResumen resumen)
         }
     };
     return lanzarConResumen({QStringLiteral("borrar-biblioteca-fotos"), udid}, QStringLiteral("Borrando TODAS las fotos del iPhone"),
-                            true, std::move(alAvisar), std::move(resumen));
+                            true, std::move(alAvisar), {QStringLiteral("fin")}, std::move(resumen));
 }
 
 bool Tarea::planBorrarTodasLasFotos(const QString &udid, std::function<void(qint64 archivos, qint64 bytes)> resultado)
@@ -208,7 +212,7 @@ bool Tarea::planBorrarTodasLasFotos(const QString &udid, std::function<void(qint
             resultado(archivos, entero(a, "bytes"));
     };
     return lanzarOperacion({QStringLiteral("borrar-fotos-iphone"), udid}, QStringLiteral("Mirando el carrete del iPhone"), false,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("plan")});
 }
 
 bool Tarea::borrarTodasLasFotos(const QString &udid)
@@ -236,5 +240,5 @@ bool Tarea::borrarTodasLasFotos(const QString &udid)
         }
     };
     return lanzarOperacion({QStringLiteral("borrar-fotos-iphone"), udid}, QStringLiteral("Vaciando el carrete del iPhone"), true,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("fin")});
 }

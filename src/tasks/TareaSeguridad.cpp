@@ -31,7 +31,7 @@ bool Tarea::revisarSeguridad(const QString &udid, std::function<void(const Revis
             resultado(revision);
     };
     return lanzarOperacion({QStringLiteral("seguridad"), udid}, QStringLiteral("Revisando la seguridad del iPhone"), false,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("seguridad")});
 }
 
 bool Tarea::quitarPerfil(const QString &udid, const QString &nombre,
@@ -50,7 +50,7 @@ bool Tarea::quitarPerfil(const QString &udid, const QString &nombre,
     };
     // The name goes whole as one argument, spaces and all.
     return lanzarOperacion({QStringLiteral("quitar-perfil"), udid, nombre}, QStringLiteral("Quitando el perfil"), false,
-                           std::move(alAvisar));
+                           std::move(alAvisar), {QStringLiteral("fin")});
 }
 
 bool Tarea::testLocalizador(const QString &udid, std::function<void(const QList<PuntoLocalizador> &)> resultado,

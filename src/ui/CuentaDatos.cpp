@@ -1,5 +1,6 @@
 #include "ui/CuentaDatos.h"
 
+#include "backupdata/CarpetaDatos.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -410,6 +412,22 @@ void contarChats(const QString &datos, int &chats, int &mensajes, Companeros &co
     }
 }
 
+// People, not rows: the table has a row for each phone and e-mail.
+int contarPersonas(const QString &datos)
+{
+    QByteArray bytes;
+    const QByteArray ruta = QFile::encodeName(datos + QLatin1Char('/') + CarpetaDatos::kContactos);
+    if (!porPiezas(AT_FDCWD, ruta.constData(), [&bytes](const char *p, qsizetype n) {
+            bytes.append(p, n);
+            return true;
+        }))
+        return 0;
+    const auto texto = Texto::utf8Estricto(bytes);
+    if (!texto)
+        return 0;
+    return int(std::min<qsizetype>(CarpetaDatos::personasEnContactos(*texto), std::numeric_limits<int>::max()));
+}
+
 int contarNotas(const QString &datos)
 {
     int notas = 0;
@@ -471,7 +489,7 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
         r.top.append(TopContacto(nombre, mensajes));
 
     r.notas = contarNotas(datos);
-    r.contactos = filas(datos, QStringLiteral("Contactos.csv"));
+    r.contactos = contarPersonas(datos);
     r.citas = filas(datos, QStringLiteral("Calendario.csv"));
     return r;
 }

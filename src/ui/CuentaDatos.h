@@ -5,7 +5,8 @@
 #include <QString>
 
 // The count behind the statistics page: photos and videos in the photo
-// folder, chats, messages, notes, contacts and events in the data folder, and
+// folder, chats, messages, notes, contacts (people, as the contacts page
+// counts them) and events in the data folder, and
 // the bytes of everything in the iPhone's folder. It reads the file system
 // only, writes nothing and reports nothing: whatever cannot be read counts
 // as nothing. It blocks until every folder is read, so it never runs on the

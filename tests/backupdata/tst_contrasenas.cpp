@@ -351,7 +351,7 @@ private Q_SLOTS:
         QTest::newRow("sin cifrar") << QJsonArray{C::aviso({{"tipo", "sin_cifrar"}}), C::aviso({{"tipo", "Sin_cifrar"}})}
                                     << 0 << QStringList{"sin cifrar"} << "La copia no está cifrada" << true;
         QTest::newRow("se cae sin decir nada") << QJsonArray{C::linea("Traceback")} << 1 << QStringList{}
-                                               << "Conectando con el iPhone…" << false;
+                                               << Tarea::kSinRespuesta << false;
         QTest::newRow("los datos en un fichero")
             << QJsonArray{C::conFichero("contrasenas", {{"lista", QJsonArray{registro("C", "app", "", "3")}}})} << 0
             << QStringList{"listas: app/C//3/app.badge/App"} << "1 contraseña" << true;

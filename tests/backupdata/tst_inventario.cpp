@@ -74,35 +74,38 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("lineas");
         QTest::addColumn<QStringList>("esperados");
         QTest::addColumn<qint64>("total");
+        QTest::addColumn<bool>("respondio");   // false: a failure, no word on the folder
 
         const QString notas = QStringLiteral("%1/Notas.txt");
         const QString contactos = QStringLiteral("%1/Contactos.csv");
         auto linea = [](const QJsonArray &partes, qint64 total) { return lineaJson(inventario(partes, total)); };
 
         QTest::newRow("una") << QStringList{linea({parte(notas, "Notas"), parte(contactos, "Contactos")}, 99)}
-                             << QStringList{"Notas", "Contactos"} << qint64(99);
+                             << QStringList{"Notas", "Contactos"} << qint64(99) << true;
         QTest::newRow("la segunda manda")
             << QStringList{linea({parte(notas, "Notas")}, 5), linea({parte(contactos, "Contactos")}, 7)}
-            << QStringList{"Contactos"} << qint64(7);
+            << QStringList{"Contactos"} << qint64(7) << true;
         QJsonObject sinNombre = parte(notas, "Notas");
         sinNombre.remove("nombre");
         QTest::newRow("sin nombre se cae") << QStringList{linea({sinNombre, parte(contactos, "Contactos")}, 1)}
-                                           << QStringList{"Contactos"} << qint64(1);
+                                           << QStringList{"Contactos"} << qint64(1) << true;
         QJsonObject rutaNumero = parte(notas, "Notas");
         rutaNumero["ruta"] = 3;
-        QTest::newRow("ruta que no es texto") << QStringList{linea({rutaNumero}, 1)} << QStringList{} << qint64(1);
+        QTest::newRow("ruta que no es texto") << QStringList{linea({rutaNumero}, 1)} << QStringList{} << qint64(1) << true;
         QTest::newRow("un elemento que no es objeto anula el aviso")
             << QStringList{linea({parte(notas, "Notas")}, 3),
                            lineaJson({{"tipo", "inventario_datos"}, {"partes", QJsonArray{parte(contactos, "Contactos"), 4}},
                                       {"bytes_total", 8}})}
-            << QStringList{"Notas"} << qint64(3);
+            << QStringList{"Notas"} << qint64(3) << true;
         QTest::newRow("otro tipo y líneas rotas")
             << QStringList{"{no es json", "texto suelto", lineaJson({{"tipo", "progreso"}, {"partes", QJsonArray{}}}),
                            lineaJson({{"tipo", "inventario_datos"}, {"partes", "nada"}})}
-            << QStringList{} << qint64(0);
-        QTest::newRow("sin salida") << QStringList{} << QStringList{} << qint64(0);
+            << QStringList{} << qint64(0) << false;
+        QTest::newRow("sin salida") << QStringList{} << QStringList{} << qint64(0) << false;
+        QTest::newRow("una lista vacía es una respuesta")
+            << QStringList{linea({}, 0)} << QStringList{} << qint64(0) << true;
         QTest::newRow("sin total") << QStringList{lineaJson({{"tipo", "inventario_datos"}, {"partes", QJsonArray{parte(notas, "Notas")}}})}
-                                   << QStringList{"Notas"} << qint64(0);
+                                   << QStringList{"Notas"} << qint64(0) << true;
     }
 
     void lectura()
@@ -110,11 +113,12 @@ private Q_SLOTS:
         QFETCH(QStringList, lineas);
         QFETCH(QStringList, esperados);
         QFETCH(qint64, total);
+        QFETCH(bool, respondio);
         const QString salida = lineas.join(QLatin1Char('\n')).arg(datos);
         const InventarioDatos r = InventarioDatos::leer(salida, datos);
         QCOMPARE(nombres(r.partes), esperados);
         QCOMPARE(r.total, total);
-        QVERIFY(!r.fallo);
+        QCOMPARE(r.fallo, respondio ? std::nullopt : std::optional(InventarioDatos::kSinRespuesta));
     }
 
     // Each field takes its value or its default, one by one.

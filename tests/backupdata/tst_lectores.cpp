@@ -796,7 +796,9 @@ private Q_SLOTS:
                           "Ana;Garc\xc3\xad" "a;\"Bar;Pepe\";ana@example.com\n"
                           "Ana;Garc\xc3\xad" "a;;\n"
                           "Ana;\"P\xc3\xa9rez;Ana\";;\n")
-            << "Contactos: 3 personas (Contactos.csv)";
+            // Four people: the two Ana García (one at a bar, one without a
+            // company) are two, and so is the workshop without a name.
+            << "Contactos: 4 personas (Contactos.csv)";
         QTest::newRow("contactos solo en el wal")
             << "contactos"
             << "AddressBook.sqlitedb" << CopiaDePrueba::kContactos

@@ -10,6 +10,7 @@
 #include "backupdata/vistas/VistaMedios.h"
 #include "backupdata/vistas/VistaMisDatos.h"
 #include "backupdata/vistas/VistaTexto.h"
+#include "ui/vistas/paginas/VistaResumen.h"
 #include "core/Formato.h"
 #include "core/Llavero.h"
 #include "core/Modelo.h"
@@ -30,6 +31,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -125,6 +127,17 @@ class PruebaVistaMisDatos : public QObject
             if (auto *d = qobject_cast<QMessageBox *>(w); d && d->isVisible())
                 return d;
         return nullptr;
+    }
+
+    // At both window sizes, into the folder BREZAL_CAPTURAS names, else the test's own.
+    void capturar(QWidget &w, const char *nombre)
+    {
+        const QString carpeta = qEnvironmentVariable("BREZAL_CAPTURAS", banco->raiz());
+        for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+            w.resize(t);
+            QCoreApplication::processEvents();
+            QVERIFY(w.grab().save(QStringLiteral("%1/%2-%3.png").arg(carpeta, nombre).arg(t.width())));
+        }
     }
 
     void guardarPng(QWidget &w, const char *nombre)
@@ -332,9 +345,10 @@ private Q_SLOTS:
         QMessageBox *pregunta = nullptr;
         QTRY_VERIFY((pregunta = caja()));
         QCOMPARE(pregunta->text(), QStringLiteral("¿Borrar del ordenador lo marcado?"));
+        // The size as the part's row reads it, never "0 MB" for something that is there.
         QCOMPARE(pregunta->informativeText(),
-                 QStringLiteral("Se borran del ORDENADOR 1 tipo de datos (") + Formato::tamano(500)
-                     + QStringLiteral(").\n\nEsto NO toca el iPhone. Puedes volver a sacarlos de la copia cuando quieras."));
+                 QStringLiteral("Se borran del ORDENADOR 1 tipo de datos (menos de 1 MB).\n\nEsto NO toca el iPhone. "
+                                "Puedes volver a sacarlos de la copia cuando quieras."));
         boton(pregunta, QStringLiteral("Borrar del ordenador"))->click();
         QTRY_VERIFY(autenticador->recibidas() == QStringList{"buena"});
         QTest::qWait(300);
@@ -408,6 +422,82 @@ private Q_SLOTS:
         QVERIFY(fallo->isVisible());
         QCOMPARE(fallo->text(), *v.fallo());
         guardarPng(v, "misdatos-sin-motor.png");
+    }
+
+    // An engine that says nothing is no word that nothing was extracted: the
+    // sheet says it could not look, offers to look again, and does not keep
+    // running the engine by itself.
+    void motorMudo()
+    {
+        banco->escenario(QStringLiteral("motor"), QJsonArray{QJsonObject{{"prefijo", QJsonArray{"inventario-datos"}},
+                                                                         {"pasos", QJsonArray{}}}});
+        VistaMisDatos v(*m, *cerradura, {});
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.mirando(), 15000);
+        QCOMPARE(v.fallo(), InventarioDatos::kSinRespuesta);
+        QCOMPARE(v.findChild<QLabel *>("resumen")->text(), QStringLiteral("No sé qué hay: no he podido mirarlo"));
+        auto *fallo = v.findChild<QLabel *>("fallo");
+        QVERIFY(fallo->isVisible());
+        QCOMPARE(fallo->text(), InventarioDatos::kSinRespuesta);
+        QVERIFY(!v.findChild<QPushButton *>("sacar")->isVisible());
+        for (const QLabel *l : v.findChildren<QLabel *>())
+            QVERIFY2(!l->isVisible() || !l->text().contains(QStringLiteral("Todavía no has sacado")), qPrintable(l->text()));
+        capturar(v, "misdatos-motor-mudo");
+        QTest::qWait(VistaMisDatos::kMsRelectura * 2);
+        QCOMPARE(llamadasA("inventario-datos").size(), 1);
+
+        // Asked again, with an engine that now answers.
+        motor(partes(), 8'504'500);
+        v.findChild<QPushButton *>("otraVez")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(v.partes().size(), 5, 15000);
+        QVERIFY(!v.fallo());
+        QVERIFY(!fallo->isVisible());
+    }
+
+    // The hint of the empty sheet names only buttons the sheet has.
+    void pistaConBotonesDeVerdad()
+    {
+        motor({}, 0);
+        VistaMisDatos v(*m, *cerradura, {});
+        v.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!v.mirando(), 15000);
+        const QLabel *pista = v.findChild<QLabel *>("explicacion");
+        QVERIFY(pista->isVisible());
+        QStringList botones;
+        for (const QPushButton *b : v.findChildren<QPushButton *>())
+            if (b->isVisible())
+                botones << b->text();
+        const QRegularExpression nombrado(QStringLiteral("«([^»]+)»"));
+        int nombrados = 0;
+        for (auto it = nombrado.globalMatch(pista->text()); it.hasNext(); ++nombrados) {
+            const QString boton = it.next().captured(1);
+            QVERIFY2(botones.contains(boton), qPrintable(boton + " no está en " + botones.join(", ")));
+        }
+        QVERIFY(nombrados > 0);
+        capturar(v, "misdatos-vacia");
+    }
+
+    // The folder's size reads as the statistics page reads the same bytes.
+    void tamanoComoEnNumeros_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("68 KB") << qint64(69'632) << "0,1 MB";
+        QTest::newRow("unos pocos bytes") << qint64(30'000) << "menos de 1 MB";
+        QTest::newRow("gigas") << qint64(1'610'612'736) << "1,61 GB";
+    }
+
+    void tamanoComoEnNumeros()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, texto);
+        motor(QJsonArray{parte(datos + "/Notas.txt", "Notas", bytes, 4, "notas", "Lo que escribiste")}, bytes);
+        VistaMisDatos v(*m, *cerradura, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!v.mirando(), 15000);
+        QCOMPARE(v.findChild<QLabel *>("resumen")->text(), "1 tipo de datos · " + texto + " en el ordenador");
+        const QList<Cifra> cifras = VistaResumen::cifras(ResumenDatos(0, 0, 0, 0, 0, 0, 0, bytes, {}));
+        QCOMPARE(cifras.last().etiqueta, QStringLiteral("copiado en el ordenador"));
+        QCOMPARE(cifras.last().valor, texto);
     }
 
     // Empty: the timer reads again; "Sacar mis datos ahora" with no iPhone

@@ -341,21 +341,36 @@ private Q_SLOTS:
         QCOMPARE(r.fotos.value(1).pixelColor(esperada.width() / 2, esperada.height() / 2), QColor(Qt::green));
     }
 
+    // A backup unpacked without an address book has no contacts; an engine
+    // that unpacked nothing says nothing of them.
+    void nadaEncontrado_data()
+    {
+        QTest::addColumn<bool>("desempaqueta");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("copia sin agenda") << true << QStringLiteral("No he encontrado contactos en la copia.");
+        QTest::newRow("motor mudo") << false << Contactos::kSinRespuesta;
+    }
+
     void nadaEncontrado()
     {
+        QFETCH(bool, desempaqueta);
+        QFETCH(QString, motivo);
         hayCopia();
         banco->instalarPythonPipx();
+        if (desempaqueta) {
+            QDir().mkpath(desempaquetada() + QStringLiteral("/HomeDomain"));
+            motorDesempaqueta();
+        }
         Modelo m;
         auto p = pagina(m);
         p->show();
         QVERIFY(leido(*p));
         QCOMPARE(banco->llamadasA(QStringLiteral("motor"), QStringLiteral("extraer")).size(), 1);
-        QCOMPARE(p->datos().motivo(), std::optional<QString>(QStringLiteral("No he encontrado contactos en la copia.")));
+        QCOMPARE(p->datos().motivo(), std::optional<QString>(motivo));
         QVERIFY(carpetasTemporales().isEmpty());
         auto *leer = p->findChild<QPushButton *>(QStringLiteral("leer"));
         QVERIFY(leer->isVisible());
-        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("motivo"))->text(),
-                 QStringLiteral("No he encontrado contactos en la copia."));
+        QCOMPARE(p->findChild<QLabel *>(QStringLiteral("motivo"))->text(), motivo);
         // The button reads again; this time the contacts are there.
         agendaEn(misDatos());
         leer->click();

@@ -405,15 +405,20 @@ private Q_SLOTS:
     void repartoDelModelo_data()
     {
         QTest::addColumn<bool>("conInventario");
-        QTest::addColumn<QString>("fotos");
-        QTest::newRow("con inventario") << true << "20 GB · 16%";
-        QTest::newRow("sin inventario") << false << "0 MB · 0%";
+        QTest::addColumn<QString>("barra");   // the first bar
+        QTest::addColumn<QString>("nota");
+        QTest::newRow("con inventario") << true << "  Fotos y vídeos|0.156|20 GB · 16%|0"
+                                        << "nota Las fotos son 3000 archivos.";
+        // An engine that says nothing measured nothing: no "0 MB" of photos.
+        QTest::newRow("sin inventario") << false << "  Ocupado|0.500|64 GB · 50%|1"
+                                        << "nota " + InformesDelModelo::kFotosSinMedir;
     }
 
     void repartoDelModelo()
     {
         QFETCH(bool, conInventario);
-        QFETCH(QString, fotos);
+        QFETCH(QString, barra);
+        QFETCH(QString, nota);
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
         banco->instalarPythonPipx();
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
@@ -429,8 +434,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(recibido.has_value(), 10000);
         const QStringList texto = comoTexto(*recibido);
         QCOMPARE(texto.at(1), QStringLiteral("Ana"));
-        QCOMPARE(texto.at(6), QStringLiteral("  Fotos y vídeos|%1|%2|0").arg(conInventario ? "0.156" : "0.000", fotos));
-        QVERIFY(texto.last().startsWith(QStringLiteral("nota Las fotos son %1 archivos.").arg(conInventario ? 3000 : 0)));
+        QCOMPARE(texto.at(6), barra);
+        QVERIFY2(texto.last().startsWith(nota), qPrintable(texto.last()));
         const auto llamadas = banco->llamadasA(QStringLiteral("motor"), QStringLiteral("inventario"));
         QCOMPARE(llamadas.size(), 1);
         QCOMPARE(llamadas.at(0).value("argv").toArray(), (QJsonArray{"inventario", kA}));

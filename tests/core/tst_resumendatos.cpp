@@ -343,9 +343,38 @@ private Q_SLOTS:
             banco->escribirFichero(datos() + QStringLiteral("/Calendario.csv"), *contenido);
         }
         const ResumenDatos r = contar();
-        QCOMPARE(r.contactos, filas);
         QCOMPARE(r.citas, filas);
         QCOMPARE(CuentaDatos::filas(datos(), QStringLiteral("Contactos.csv")), filas);
+    }
+
+    // Contacts are people, as the contacts page and the search count them:
+    // the table has a row for each phone and e-mail of a person.
+    void personas_data()
+    {
+        QTest::addColumn<std::optional<QByteArray>>("contenido");
+        QTest::addColumn<int>("personas");
+        const QByteArray cabecera("Nombre;Apellidos;Empresa;Tel\xc3\xa9" "fono o correo\n");
+        QTest::newRow("tres personas en cuatro filas")
+            << std::optional<QByteArray>(cabecera + "Ana;Garc\xc3\xad" "a;;600111222\nAna;Garc\xc3\xad" "a;;ana@correo.es\n"
+                                                    "Luis;P\xc3\xa9rez;;600333444\n;;Bar Pepe;912345678\n")
+            << 3;
+        QTest::newRow("sin tel\xc3\xa9" "fono ni correo") << std::optional<QByteArray>(cabecera + "Eva;Ruiz;;\n") << 1;
+        QTest::newRow("tocayos de empresas distintas")
+            << std::optional<QByteArray>(cabecera + "Ana;Garc\xc3\xad" "a;Banco;1\nAna;Garc\xc3\xad" "a;Tienda;2\n") << 2;
+        QTest::newRow("con CR LF y l\xc3\xad" "neas en blanco")
+            << std::optional<QByteArray>(cabecera + "Ana;Sanz;;1\r\n\r\nAna;Sanz;;2\r\n") << 1;
+        QTest::newRow("solo la cabecera") << std::optional<QByteArray>(cabecera) << 0;
+        QTest::newRow("sin fichero") << std::optional<QByteArray>() << 0;
+        QTest::newRow("no es UTF-8") << std::optional<QByteArray>(cabecera + "Jos\xe9;;;1\n") << 0;
+    }
+
+    void personas()
+    {
+        QFETCH(std::optional<QByteArray>, contenido);
+        QDir().mkpath(datos());
+        if (contenido)
+            banco->escribirFichero(datos() + QStringLiteral("/Contactos.csv"), *contenido);
+        QTEST(contar().contactos, "personas");
     }
 
     void contactosYCitasSonTablasDistintas()
@@ -475,39 +504,17 @@ private Q_SLOTS:
         QTEST(Formato::miles(n), "texto");
     }
 
-    void copiado_data()
-    {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("texto");
-        QTest::newRow("nada") << qint64(0) << "0 MB";
-        QTest::newRow("medio mega baja") << qint64(524287) << "0 MB";
-        QTest::newRow("un mega") << qint64(1048576) << "1 MB";
-        QTest::newRow("medio giga") << qint64(536870912) << "512 MB";
-        QTest::newRow("un byte menos que un giga") << qint64(1073741823) << "1024 MB";
-        QTest::newRow("un giga") << qint64(1073741824) << "1,0 GB";
-        QTest::newRow("giga y medio") << qint64(1610612736) << "1,5 GB";
-        QTest::newRow("muchos gigas") << qint64(256) * 1073741824 + 107374182 << "256,1 GB";
-    }
-
-    void copiado()
-    {
-        QFETCH(qint64, bytes);
-        QTEST(Formato::copiado(bytes), "texto");
-    }
-
-    // Whatever the language the process runs in, the figure is written the Spanish way.
-    void copiadoEnOtroIdioma()
+    // Whatever the language the process runs in, the point stays.
+    void milesEnOtroIdioma()
     {
         const QLocale antes;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         const char *previo = std::setlocale(LC_NUMERIC, nullptr);
         const std::string guardado = previo ? previo : "C";
         std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-        const QString texto = Formato::copiado(1610612736);
         const QString cifras = Formato::miles(1234567);
         std::setlocale(LC_NUMERIC, guardado.c_str());
         QLocale::setDefault(antes);
-        QCOMPARE(texto, QStringLiteral("1,5 GB"));
         QCOMPARE(cifras, QStringLiteral("1.234.567"));
     }
 };

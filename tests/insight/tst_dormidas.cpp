@@ -8,6 +8,7 @@
 #include "core/Modelo.h"
 #include "insight/EstadoDormidas.h"
 #include "insight/ListaDormidas.h"
+#include "insight/vistas/TarjetaInforme.h"
 #include "insight/vistas/VistaAppsDormidas.h"
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
@@ -330,8 +331,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fallida");
         QTest::addColumn<QString>("mensaje");
         QTest::addColumn<QStringList>("quedan");   // marks left
-        QTest::newRow("todas") << "" << "Desinstaladas 3 apps del iPhone." << QStringList{};
-        QTest::newRow("la segunda falla") << "es.revista" << "Desinstaladas 2. No pude con: Revista." << QStringList{"es.revista"};
+        QTest::addColumn<QString>("dormidas");     // the first card after the run
+        QTest::newRow("todas") << "" << "Desinstaladas 3 apps del iPhone." << QStringList{}
+                               << "Dormidas (+6 meses): 0";
+        QTest::newRow("la segunda falla") << "es.revista" << "Desinstaladas 2. No pude con: Revista."
+                                          << QStringList{"es.revista"} << "Dormidas (+6 meses): 1";
     }
 
     void desinstalarMarcadas()
@@ -339,6 +343,7 @@ private Q_SLOTS:
         QFETCH(QString, fallida);
         QFETCH(QString, mensaje);
         QFETCH(QStringList, quedan);
+        QFETCH(QString, dormidas);
         arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario(fallida));
         m->ponerApps({AppIPhone{QStringLiteral("es.x"), QStringLiteral("X"), {}, {}}});
         auto *e = new EstadoDormidas(lista(), true, 1, kA);
@@ -368,8 +373,8 @@ private Q_SLOTS:
         for (const AppDormida &a : e->visibles())
             filas << a.id;
         QCOMPARE(filas, quedan);
-        // The cards still count every app of the analysis.
-        QCOMPARE(v.tarjetas().first(), QStringLiteral("Dormidas (+6 meses): 3"));
+        // The cards count what is left on the iPhone, as the list does.
+        QCOMPARE(v.tarjetas().first(), dormidas);
         QVERIFY(m->apps().isEmpty());
     }
 
@@ -518,6 +523,59 @@ private Q_SLOTS:
         delete v;
         QTRY_COMPARE_WITH_TIMEOUT(quitadas().size(), 3, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(m->apps().isEmpty(), 10000);
+    }
+
+    // Every figure of the sheet follows the removals: the cards and the
+    // footer's line about apps without a record, as the list does.
+    void cifrasTrasQuitar_data()
+    {
+        QTest::addColumn<QStringList>("idas");
+        QTest::addColumn<QStringList>("tarjetas");
+        QTest::addColumn<QString>("sinDato");
+        QTest::newRow("ninguna")
+            << QStringList{}
+            << QStringList{"Dormidas (+6 meses): 3", "Apps en total: 6", "Ocupan las dormidas: 1,85 GB", "Sin registro de uso: 1"}
+            << "De 1 app no hay registro: puede que la uses a diario";
+        QTest::newRow("una dormida")
+            << QStringList{"es.juegos"}
+            << QStringList{"Dormidas (+6 meses): 2", "Apps en total: 5", "Ocupan las dormidas: 350 MB", "Sin registro de uso: 1"}
+            << "De 1 app no hay registro: puede que la uses a diario";
+        QTest::newRow("la que no tiene registro")
+            << QStringList{"es.notas"}
+            << QStringList{"Dormidas (+6 meses): 3", "Apps en total: 5", "Ocupan las dormidas: 1,85 GB"} << "";
+        QTest::newRow("las tres dormidas")
+            << QStringList{"es.juegos", "es.revista", "es.tienda"}
+            << QStringList{"Dormidas (+6 meses): 0", "Apps en total: 3", "Ocupan las dormidas: 0 MB", "Sin registro de uso: 1"}
+            << "De 1 app no hay registro: puede que la uses a diario";
+    }
+
+    void cifrasTrasQuitar()
+    {
+        QFETCH(QStringList, idas);
+        QFETCH(QStringList, tarjetas);
+        QFETCH(QString, sinDato);
+        arrancar({iphone(kA, QStringLiteral("Ana"))}, escenario());
+        auto *e = new EstadoDormidas(lista(), true, 1, kA);
+        VistaAppsDormidas v(*m, *cerradura, e, {});
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
+        for (const QString &id : idas)
+            e->quitada(id);
+        QCOMPARE(v.tarjetas(), tarjetas);
+        for (const TarjetaInforme *t : v.findChildren<TarjetaInforme *>(QStringLiteral("tarjeta")))
+            QVERIFY(t->isVisible());
+        auto *linea = v.findChild<QLabel *>(QStringLiteral("sinDato"));
+        QCOMPARE(linea->text(), sinDato);
+        QCOMPARE(linea->isVisible(), !sinDato.isEmpty());
+        // To look at, when asked for.
+        if (const QString carpeta = qEnvironmentVariable("BREZAL_CAPTURAS"); !carpeta.isEmpty()) {
+            e->ponerSoloDormidas(false);
+            for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+                v.resize(t);
+                QTRY_COMPARE(v.size(), t);
+                QVERIFY(v.grab().save(QStringLiteral("%1/dormidas-%2-%3.png").arg(carpeta, QTest::currentDataTag()).arg(t.width())));
+            }
+        }
     }
 
     void hoja()

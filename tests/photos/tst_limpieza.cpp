@@ -139,16 +139,19 @@ private Q_SLOTS:
                    QJsonObject{{"nombre", "C"}, {"ruta", "/b/c"}, {"bytes", 9223372036854775808.0}, {"ficheros", 2}},
                    QJsonObject{{"nombre", "D"}, {"ruta", "/b/d"}, {"bytes", 9007199254740992.0}, {"ficheros", 3.9}}})}
             << QStringList{"A||/b/a|0|0", "B||/b/b|0|0", "C||/b/c|0|2", "D||/b/d|9007199254740992|3"};
+        // Without a usable inventory there is no list at all: not an empty one.
         QTest::newRow("otros avisos y líneas sueltas no cuentan")
-            << QStringList{linea({{"tipo", "progreso"}, {"partes", QJsonArray{a}}}), "{roto", "Traceback"} << QStringList{};
-        QTest::newRow("nada") << QStringList{} << QStringList{};
+            << QStringList{linea({{"tipo", "progreso"}, {"partes", QJsonArray{a}}}), "{roto", "Traceback"} << QStringList{"-"};
+        QTest::newRow("solo inventarios sin lista") << QStringList{inventario("nada")} << QStringList{"-"};
+        QTest::newRow("nada") << QStringList{} << QStringList{"-"};
     }
 
     void inventario()
     {
         QFETCH(QStringList, salida);
         QFETCH(QStringList, partes);
-        QCOMPARE(enLineas(ParteGuardada::desdeSalida(salida.join(QLatin1Char('\n')))), partes);
+        const auto leidas = ParteGuardada::desdeSalida(salida.join(QLatin1Char('\n')));
+        QCOMPARE(leidas ? enLineas(*leidas) : QStringList{"-"}, partes);
     }
 
     // --- Only what lies inside the device folder is kept ---------------------
@@ -234,8 +237,9 @@ private Q_SLOTS:
         const QString titulo = tarea->titulo();
         std::optional<QList<ParteGuardada>> oido;
         int veces = 0;
-        QVERIFY(tarea->mirarQueHayEnElMac(base(), [&](const QList<ParteGuardada> &p) {
-            oido = p;
+        QVERIFY(tarea->mirarQueHayEnElMac(base(), [&](const std::optional<QList<ParteGuardada>> &p) {
+            QVERIFY(p.has_value());
+            oido = *p;
             ++veces;
         }));
         // No task: the inventory can go on beside any run.
@@ -253,7 +257,7 @@ private Q_SLOTS:
     {
         banco->quitarFalso(QStringLiteral("motor"));
         bool oido = false;
-        QVERIFY(!tarea->mirarQueHayEnElMac(base(), [&](const QList<ParteGuardada> &) { oido = true; }));
+        QVERIFY(!tarea->mirarQueHayEnElMac(base(), [&](const std::optional<QList<ParteGuardada>> &) { oido = true; }));
         QTest::qWait(300);
         QVERIFY(!oido);
         QVERIFY(!tarea->enMarcha());
@@ -534,10 +538,14 @@ private Q_SLOTS:
         QCOMPARE(c.registro.first(), "Borrados 3 archivos. Espacio recuperado: " + Formato::tamano(4000) + ".");
         QCOMPARE(c.registro.at(1), QString());
 
-        // A progress before any total counts out of 0.
+        // A progress before any total counts out of 0; without its "fin" the
+        // run did not end well.
         const C antes = C::jugar(*banco, *tarea, {aviso({{"tipo", "progreso"}, {"hechos", 3}})}, 0,
                                  [&] { return tarea->borrarTodasLasFotos(kUdid); });
-        QCOMPARE(antes.detalle, QStringLiteral("Borradas 3 de 0"));
+        QCOMPARE(antes.hechos, 3);
+        QCOMPARE(antes.deTotal, 0);
+        QCOMPARE(antes.detalle, Tarea::kSinRespuesta);
+        QCOMPARE(antes.bien, std::optional<bool>(false));
     }
 
     void planDelCarrete()

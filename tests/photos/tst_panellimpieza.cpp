@@ -404,6 +404,19 @@ private Q_SLOTS:
         QCOMPARE(vacio->text(), QStringLiteral("No hay nada guardado todavía."));
         QVERIFY(!p->findChild<QPushButton *>(QStringLiteral("borrarMarcado"))->isVisible());
         QVERIFY(p->marcadas().isEmpty());
+
+        // An engine that says nothing is no word that nothing is kept, nor
+        // that the last list still holds.
+        motor(partes);
+        p->mirar();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->mirando(), 15000);
+        QVERIFY(!p->partes().isEmpty());
+        banco->escenario(QStringLiteral("motor"), QJsonArray{caso("inventario-mac", {})});
+        p->mirar();
+        QTRY_VERIFY_WITH_TIMEOUT(!p->mirando(), 15000);
+        QVERIFY(vacio->isVisible());
+        QCOMPARE(vacio->text(), ParteGuardada::kSinRespuesta);
+        QVERIFY(p->partes().isEmpty());
     }
 
     // --- The iPhone ------------------------------------------------------------

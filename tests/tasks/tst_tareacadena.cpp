@@ -60,8 +60,11 @@ private Q_SLOTS:
     void laSegundaEmpiezaAlAcabarLaPrimera()
     {
         QFETCH(int, estadoPrimera);
-        banco->escenario(QStringLiteral("motor"), QJsonArray{caso("iconos", {dormir(0.5)}, estadoPrimera),
-                                                             caso("apps-sin-usar", {dormir(0.2)})});
+        // Each run gives its answer: a run without one does not end well.
+        const QJsonObject fin{{"json", QJsonObject{{"tipo", "fin"}}}};
+        const QJsonObject apps{{"json", QJsonObject{{"tipo", "apps_sin_usar"}}}};
+        banco->escenario(QStringLiteral("motor"), QJsonArray{caso("iconos", {dormir(0.5), fin}, estadoPrimera),
+                                                             caso("apps-sin-usar", {dormir(0.2), apps})});
         Tarea t;
         QStringList visto;
         QVERIFY(t.traerIconos(kUdid, banco->raiz() + QStringLiteral("/Iconos")));

@@ -140,7 +140,7 @@ private Q_SLOTS:
             << QStringList{"Listo. 0 ordenadas, 0 retoques a la carpeta «Retoques»."} << QStringList{} << QStringList{} << "1/0";
         QTest::newRow("ordenar, a medias")
             << "ordenar" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 2}, {"copiados", 2}})} << 1
-            << "2 fotos ordenadas · 0 retoques apartados" << QStringList{} << QStringList{} << QStringList{} << "2/0";
+            << Tarea::kSinRespuesta << QStringList{} << QStringList{} << QStringList{} << "2/0";
 
         QTest::newRow("repetidas, ninguna")
             << "repetidas"

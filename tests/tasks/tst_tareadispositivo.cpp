@@ -161,13 +161,13 @@ private Q_SLOTS:
                           aviso(error), aviso({{"tipo", "fin"}, {"iconos", 38}})}
             << 0 << "38 iconos guardados" << QStringList{} << QStringList{} << QStringList{} << "20/40";
         QTest::newRow("iconos a medias")
-            << "iconos" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 2}, {"copiados", 2}})} << 1 << "2 iconos"
-            << QStringList{} << QStringList{} << QStringList{} << "2/0";
+            << "iconos" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 2}, {"copiados", 2}})} << 1
+            << Tarea::kSinRespuesta << QStringList{} << QStringList{} << QStringList{} << "2/0";
         QTest::newRow("fondo")
             << "fondo" << QJsonArray{aviso({{"tipo", "fin"}})} << 0 << "Fondo guardado" << QStringList{} << QStringList{}
             << QStringList{"mostrar @/Ana/Informes/fondo-de-pantalla.png"} << "0/0";
         QTest::newRow("fondo que falla")
-            << "fondo" << QJsonArray{aviso(error)} << 1 << "Conectando con el iPhone…" << QStringList{"el iPhone no contesta"}
+            << "fondo" << QJsonArray{aviso(error)} << 1 << "el iPhone no contesta" << QStringList{"el iPhone no contesta"}
             << QStringList{} << QStringList{} << "0/0";
         QTest::newRow("reiniciar")
             << "reiniciar" << QJsonArray{aviso({{"tipo", "fin"}})} << 0 << "Orden de reinicio enviada"
@@ -180,7 +180,7 @@ private Q_SLOTS:
             << "enviar"
             << QJsonArray{aviso({{"tipo", "total"}, {"n", 3}}), aviso({{"tipo", "progreso"}, {"hechos", 1}, {"fichero", "b.jpg"}}),
                           aviso({{"tipo", "progreso"}, {"hechos", 2}}), aviso(error)}
-            << 1 << "" << QStringList{} << QStringList{} << QStringList{} << "2/3";
+            << 1 << "el iPhone no contesta" << QStringList{} << QStringList{} << QStringList{} << "2/3";
         QTest::newRow("enviar nada")
             << "enviarNada" << QJsonArray{aviso({{"tipo", "fin"}, {"enviados", 0}})} << 0
             << "0 archivos en el carrete del iPhone" << QStringList{} << QStringList{} << QStringList{} << "0/0";

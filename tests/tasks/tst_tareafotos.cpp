@@ -97,8 +97,8 @@ private Q_SLOTS:
             << QJsonArray{aviso({{"tipo", "total"}, {"n", 3}}),
                           aviso({{"tipo", "progreso"}, {"hechos", 1}, {"copiados", 1}, {"fichero", "a.jpg"}}),
                           aviso({{"tipo", "progreso"}, {"hechos", 2}, {"fichero", "b.jpg"}})}
-            << 1 << "1 nuevo · 0 ya estaban · b.jpg" << QStringList{"El carrete tiene 3 archivos."} << QStringList{}
-            << "2/3" << false;
+            << 1 << Tarea::kSinRespuesta << QStringList{"El carrete tiene 3 archivos."}
+            << QStringList{} << "2/3" << false;
         // One of each: every count agrees with its number.
         QTest::newRow("copia de uno")
             << "copiar"
@@ -111,7 +111,8 @@ private Q_SLOTS:
         QTest::newRow("copia sin total")
             << "copiar"
             << QJsonArray{aviso({{"tipo", "progreso"}, {"saltados", 4}}), aviso({{"tipo", "progreso"}, {"hechos", 7}, {"copiados", 2}})}
-            << 0 << "2 nuevos · 4 ya estaban · " << QStringList{} << QStringList{} << "7/0" << true;
+            // Without its "fin" the copy is no copy that ended well.
+            << 0 << Tarea::kSinRespuesta << QStringList{Tarea::kSinRespuesta} << QStringList{} << "7/0" << false;
 
         QTest::newRow("plan dos veces")
             << "plan"
@@ -128,8 +129,11 @@ private Q_SLOTS:
             << "plan" << QJsonArray{C::conFichero("plan", {{"a_borrar", 9}, {"se_quedan", 1}, {"bytes", 12345}})}
             << 0 << "9 archivos se pueden borrar sin riesgo" << QStringList{} << QStringList{"9 1 12345"} << "0/0" << true;
         QTest::newRow("plan sin respuesta")
-            << "plan" << QJsonArray{aviso({{"tipo", "error"}})} << 2 << "Conectando con el iPhone…"
+            << "plan" << QJsonArray{aviso({{"tipo", "error"}})} << 2 << Tarea::kFalloSinMotivo
             << QStringList{"Error: "} << QStringList{} << "0/0" << false;
+        QTest::newRow("plan callado")
+            << "plan" << QJsonArray{} << 0 << Tarea::kSinRespuesta << QStringList{Tarea::kSinRespuesta} << QStringList{}
+            << "0/0" << false;
 
         QTest::newRow("liberar con lista borrada")
             << "liberar"
@@ -166,7 +170,7 @@ private Q_SLOTS:
                            "No pude tirar la lista de la app Fotos; puede que las sigas viendo.", "Error: falló uno"}
             << QStringList{} << "0/2" << true;
         QTest::newRow("liberar, progreso antes del plan")
-            << "liberar" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 1}})} << 1 << "Borrado 1 de 0"
+            << "liberar" << QJsonArray{aviso({{"tipo", "progreso"}, {"hechos", 1}})} << 1 << Tarea::kSinRespuesta
             << QStringList{} << QStringList{} << "1/0" << false;
     }
 

@@ -115,11 +115,11 @@ private Q_SLOTS:
             << "quitar" << QJsonArray{aviso({{"tipo", "fin"}})} << 0 << "Perfil quitado" << QStringList{}
             << QStringList{"sí: Perfil «" + kPerfil + "» quitado del iPhone."} << true;
         QTest::newRow("quitar, con motivo")
-            << "quitar" << QJsonArray{aviso(error)} << 1 << "No se pudo" << QStringList{}
+            << "quitar" << QJsonArray{aviso(error)} << 1 << "el perfil es obligatorio" << QStringList{}
             << QStringList{"no: el perfil es obligatorio"} << false;
         QTest::newRow("quitar, sin motivo")
-            << "quitar" << QJsonArray{aviso({{"tipo", "error"}, {"motivo", 5}})} << 1 << "No se pudo" << QStringList{}
-            << QStringList{"no: No se pudo quitar el perfil."} << false;
+            << "quitar" << QJsonArray{aviso({{"tipo", "error"}, {"motivo", 5}})} << 1 << Tarea::kFalloSinMotivo
+            << QStringList{} << QStringList{"no: No se pudo quitar el perfil."} << false;
         QTest::newRow("localizador, sin puntos")
             << "localizador" << QJsonArray{aviso({{"tipo", "test_localizador"}}), aviso(error)} << 0
             << "el perfil es obligatorio" << QStringList{} << QStringList{} << false;

@@ -184,7 +184,7 @@ private Q_SLOTS:
                             "person.crop.circle.fill|6|contactos|#0ea5e9",
                             "note.text|5|notas|#eda100",
                             "calendar|7|citas|#ef4444",
-                            "internaldrive.fill|1,5 GB|copiado en el ordenador|#64748b",
+                            "internaldrive.fill|1,61 GB|copiado en el ordenador|#64748b",
                         }));
         // Each card is a new one.
         QVERIFY(c.first().id != VistaResumen::cifras(r).first().id);

@@ -55,7 +55,11 @@ bool Tarea::leerContrasenas(const QString &carpetaCopias, const QString &udid, c
     auto alTerminar = [yo = QPointer<Tarea>(this), calladas](int estado) {
         if (!yo)
             return;
-        if (estado != 0) {
+        if (estado == kEstadoSinRespuesta) {
+            // The runner has said that no answer came.
+            if (*calladas > 0)
+                yo->apunta(QStringLiteral("Lo que escribió no se muestra: puede llevar contraseñas."));
+        } else if (estado != 0) {
             QString linea = estado < 0 ? QStringLiteral("El motor no llegó a leer las contraseñas.")
                                        : QStringLiteral("El motor no pudo leer las contraseñas (terminó con el código %1).")
                                              .arg(estado);
@@ -66,5 +70,6 @@ bool Tarea::leerContrasenas(const QString &carpetaCopias, const QString &udid, c
         yo->cerrar(estado == 0);
     };
     return lanzarMotorPublico({QStringLiteral("contrasenas"), udid, copia}, QStringLiteral("Abriendo tus contraseñas"),
-                              false, std::move(alAvisar), std::move(alTerminar), entorno, std::move(callar));
+                              false, std::move(alAvisar), std::move(alTerminar), entorno, std::move(callar),
+                              {QStringLiteral("contrasenas"), QStringLiteral("sin_cifrar"), QStringLiteral("error")});
 }

@@ -273,9 +273,9 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, const BusquedaE
     }
 }
 
-// `clave` fields at the head of a row name what it is about: rows next to
-// each other with the same ones (a contact's phone, then its e-mail) are one
-// hit, which gathers the rest of each. 0 keeps every row on its own.
+// `clave` gives the head of a row that names what it is about: rows next to
+// each other with the same one (a contact's phone, then its e-mail) are one
+// hit, which gathers the rest of each. None keeps every row on its own.
 void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
                  const BusquedaEnBytes &enBytes, QList<ResultadoGlobal> &r, int clave = 0)
 {
@@ -306,7 +306,7 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
                 r.last().extracto = Texto::cortar(partesAnteriores.join(QStringLiteral(" · ")), BuscadorGlobal::kLargoExtracto);
                 continue;
             }
-            claveAnterior = esta;
+            claveAnterior = esta.toString();
             partesAnteriores = campos;
         }
         ResultadoGlobal h;
@@ -452,10 +452,9 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (parar && parar->load())
         return r;
     buscarNotas(datos, b, enBytes, r);
-    // One row per phone and e-mail of a person: name, family name and
-    // company make them one contact.
+    // One row per phone and e-mail of a person: one contact, as everywhere.
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kContactos, QStringLiteral("Contacto"),
-                QStringLiteral("person.crop.circle.fill"), b, enBytes, r, 3);
+                QStringLiteral("person.crop.circle.fill"), b, enBytes, r, CarpetaDatos::kCamposDePersona);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
                 QStringLiteral("calendar"), b, enBytes, r);
     buscarFotos(indiceFotos, b, r);

@@ -47,9 +47,10 @@ using PiezasDeHoja::etiqueta;
 
 namespace {
 
-enum Zona { zonaLeyendo, zonaLista, zonaSacando, zonaVacia };
+enum Zona { zonaLeyendo, zonaLista, zonaSacando, zonaVacia, zonaFallo };
 
 const QString kMotivoBorrar = QStringLiteral("borrar del ordenador los datos que has marcado");
+constexpr int kAnchoFallo = 560;
 
 // A row that answers a click anywhere outside its check box and save button,
 // and from the keyboard: Return opens it, Space marks or unmarks it.
@@ -161,7 +162,7 @@ VistaMisDatos::VistaMisDatos(Modelo &modelo, Cerradura &c, std::function<void()>
                              t.mensaje = QStringLiteral("Se borran del ORDENADOR ")
                                          + Formato::cuenta(marcas.size(), QStringLiteral("tipo de datos"),
                                                            QStringLiteral("tipos de datos"))
-                                         + QStringLiteral(" (") + Formato::tamano(pesoMarcado())
+                                         + QStringLiteral(" (") + Formato::tamanoDeAlgo(pesoMarcado())
                                          + QStringLiteral(").\n\nEsto NO toca el iPhone. Puedes volver a sacarlos de "
                                                           "la copia cuando quieras.");
                              t.actuar = QStringLiteral("Borrar del ordenador");
@@ -181,7 +182,9 @@ VistaMisDatos::VistaMisDatos(Modelo &modelo, Cerradura &c, std::function<void()>
 
     reloj->setInterval(kMsRelectura);
     connect(reloj, &QTimer::timeout, this, [this] {
-        if (lista.isEmpty() && !leyendo)
+        // After a reading without an answer the next one waits for the person,
+        // unless an extraction is filling the folder meanwhile.
+        if (lista.isEmpty() && !leyendo && (!motivoFallo || m.tarea().enMarcha()))
             mirar();
     });
     reloj->start();
@@ -265,15 +268,12 @@ QWidget *VistaMisDatos::cuerpo()
     vaciaC->addWidget(Rotulo::simbolo(QStringLiteral("tray"), Colores::textoSecundario(), 42), 0, Qt::AlignHCenter);
     vaciaC->addWidget(etiqueta(QStringLiteral("Todavía no has sacado nada de la copia"), Letra::seccion(),
                                Colores::texto(), vaciaW), 0, Qt::AlignHCenter);
-    auto *explicacion = etiqueta(QStringLiteral("Pulsa «Sacar mis datos» en Copias y datos: de ahí salen tus mensajes,\n"
+    auto *explicacion = etiqueta(QStringLiteral("Pulsa «Sacar mis datos ahora»: de la copia salen tus mensajes,\n"
                                                 "WhatsApp, contactos, calendario y grabaciones."),
                                  Letra::normal(), Colores::textoSecundario(), vaciaW);
+    explicacion->setObjectName(QStringLiteral("explicacion"));
     explicacion->setAlignment(Qt::AlignHCenter);
     vaciaC->addWidget(explicacion, 0, Qt::AlignHCenter);
-    lineaFallo = etiqueta(QString(), Letra::normal(), Colores::naranja(), vaciaW);
-    lineaFallo->setObjectName(QStringLiteral("fallo"));
-    lineaFallo->setAlignment(Qt::AlignHCenter);
-    vaciaC->addWidget(lineaFallo, 0, Qt::AlignHCenter);
     auto *sacar = boton(QStringLiteral("Sacar mis datos ahora"), Letra::boton(), vaciaW);
     sacar->setObjectName(QStringLiteral("sacar"));
     sacar->setMinimumHeight(40);
@@ -281,6 +281,27 @@ QWidget *VistaMisDatos::cuerpo()
     vaciaC->addWidget(sacar, 0, Qt::AlignHCenter);
     vaciaC->addStretch(1);
     zonas->insertWidget(zonaVacia, vaciaW);
+
+    // A reading without an answer says nothing of the folder: neither that
+    // it is empty nor what to extract.
+    auto [falloW, falloC] = centrado(14);
+    falloC->addWidget(Rotulo::simbolo(QStringLiteral("exclamationmark.triangle"), Colores::naranja(), 42), 0,
+                      Qt::AlignHCenter);
+    falloC->addWidget(etiqueta(QStringLiteral("No he podido ver qué hay en Mis datos"), Letra::seccion(),
+                               Colores::texto(), falloW), 0, Qt::AlignHCenter);
+    lineaFallo = etiqueta(QString(), Letra::normal(), Colores::textoSecundario(), falloW);
+    lineaFallo->setObjectName(QStringLiteral("fallo"));
+    lineaFallo->setAlignment(Qt::AlignHCenter);
+    lineaFallo->setWordWrap(true);
+    lineaFallo->setFixedWidth(kAnchoFallo);
+    falloC->addWidget(lineaFallo, 0, Qt::AlignHCenter);
+    auto *otraVez = boton(QStringLiteral("Volver a mirar"), Letra::boton(), falloW);
+    otraVez->setObjectName(QStringLiteral("otraVez"));
+    otraVez->setMinimumHeight(40);
+    connect(otraVez, &QPushButton::clicked, this, &VistaMisDatos::mirar);
+    falloC->addWidget(otraVez, 0, Qt::AlignHCenter);
+    falloC->addStretch(1);
+    zonas->insertWidget(zonaFallo, falloW);
     return zonas;
 }
 
@@ -389,9 +410,11 @@ void VistaMisDatos::alCambiar()
 {
     if (leyendo)
         resumen->setText(QStringLiteral("Mirando qué hay…"));
+    else if (motivoFallo)
+        resumen->setText(QStringLiteral("No sé qué hay: no he podido mirarlo"));
     else
         resumen->setText(Formato::cuenta(lista.size(), QStringLiteral("tipo de datos"), QStringLiteral("tipos de datos"))
-                         + QStringLiteral(" · ") + Formato::tamano(bytesTotal)
+                         + QStringLiteral(" · ") + Formato::tamanoDeAlgo(bytesTotal)
                          + QStringLiteral(" en el ordenador"));
     const Tarea &t = m.tarea();
     if (leyendo)
@@ -400,17 +423,20 @@ void VistaMisDatos::alCambiar()
         zonas->setCurrentIndex(zonaLista);
     else if (t.enMarcha())
         zonas->setCurrentIndex(zonaSacando);
+    else if (motivoFallo)
+        zonas->setCurrentIndex(zonaFallo);
     else
         zonas->setCurrentIndex(zonaVacia);
     detalleTarea->setText(t.detalle());
     lineaFallo->setText(motivoFallo.value_or(QString()));
-    lineaFallo->setVisible(motivoFallo.has_value());
+    // Centred, the label is given its hint, which knows nothing of the lines it wraps into.
+    lineaFallo->setMinimumHeight(lineaFallo->heightForWidth(kAnchoFallo));
 
     pieMarcas->setVisible(!lista.isEmpty());
     botonMarcar->setText(marcas.size() == lista.size() ? QStringLiteral("Ninguna") : QStringLiteral("Marcar todas"));
     textoMarcas->setText(marcas.isEmpty() ? QString()
                                           : Formato::concuerda(marcas.size(), "%n marcado · ", "%n marcados · ")
-                                                + Formato::tamano(pesoMarcado()));
+                                                + Formato::tamanoDeAlgo(pesoMarcado()));
     botonBorrar->setEnabled(!marcas.isEmpty());
     lineaCopia->setText(copia ? CopiarDatos::textoAvance(*copia) : QString());
     lineaCopia->setVisible(copia != nullptr);

@@ -110,27 +110,52 @@ QWidget *VistaAppsDormidas::arriba()
     cabeza->addWidget(cruz, 0, Qt::AlignTop);
     columna->addLayout(cabeza);
 
-    // The cards count every app of the analysis, those removed since included.
-    auto *tarjetas = new QHBoxLayout;
-    tarjetas->setSpacing(12);
-    const TarjetaInforme::Medidas medidas{23, 0.7, 0.8, 11, 14, 4, 11, 0};
-    auto anadir = [&](const QString &texto, const QString &icono, const QString &valor, std::optional<QColor> color) {
-        auto *t = new TarjetaInforme(Informe::Tarjeta(valor, texto, icono), medidas, color, w);
-        t->setObjectName(QStringLiteral("tarjeta"));
-        tarjetas->addWidget(t, 1);
-    };
-    anadir(QStringLiteral("Dormidas (+6 meses)"), QStringLiteral("moon.zzz"), QString::number(datos->cuantasDormidas()),
-           Colores::naranja());
-    anadir(QStringLiteral("Apps en total"), QStringLiteral("square.grid.2x2"), QString::number(datos->apps().size()),
-           std::nullopt);
-    if (datos->conTamanos())
-        anadir(QStringLiteral("Ocupan las dormidas"), QStringLiteral("internaldrive"), Formato::tamano(datos->pesoDormidas()),
-               std::nullopt);
-    if (datos->sinDato() > 0)
-        anadir(QStringLiteral("Sin registro de uso"), QStringLiteral("questionmark.circle"), QString::number(datos->sinDato()),
-               std::nullopt);
-    columna->addLayout(tarjetas);
+    filaTarjetas = new QHBoxLayout;
+    filaTarjetas->setSpacing(12);
+    columna->addLayout(filaTarjetas);
     return w;
+}
+
+void VistaAppsDormidas::ponerTarjetas()
+{
+    // The cards count the apps still on the iPhone: a removal shows in them
+    // as it shows in the list.
+    struct Valor
+    {
+        QString texto, icono, valor;
+        std::optional<QColor> color;
+    };
+    QList<Valor> valores{
+        {QStringLiteral("Dormidas (+6 meses)"), QStringLiteral("moon.zzz"), QString::number(datos->cuantasDormidas()),
+         Colores::naranja()},
+        {QStringLiteral("Apps en total"), QStringLiteral("square.grid.2x2"), QString::number(datos->cuantasApps()),
+         std::nullopt}};
+    if (datos->conTamanos())
+        valores.append({QStringLiteral("Ocupan las dormidas"), QStringLiteral("internaldrive"),
+                        Formato::tamanoDeAlgo(datos->pesoDormidas()), std::nullopt});
+    if (datos->cuantasSinDato() > 0)
+        valores.append({QStringLiteral("Sin registro de uso"), QStringLiteral("questionmark.circle"),
+                        QString::number(datos->cuantasSinDato()), std::nullopt});
+    QStringList claves;
+    for (const Valor &v : std::as_const(valores))
+        claves << v.texto + QLatin1Char('|') + v.valor;
+    if (claves == tarjetasPuestas)
+        return;
+    tarjetasPuestas = claves;
+    while (QLayoutItem *item = filaTarjetas->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const TarjetaInforme::Medidas medidas{23, 0.7, 0.8, 11, 14, 4, 11, 0};
+    for (const Valor &v : std::as_const(valores)) {
+        auto *t = new TarjetaInforme(Informe::Tarjeta(v.valor, v.texto, v.icono), medidas, v.color,
+                                     filaTarjetas->parentWidget());
+        t->setObjectName(QStringLiteral("tarjeta"));
+        filaTarjetas->addWidget(t, 1);
+        // On a sheet already on screen the layout would show it only from
+        // the event loop: a grab or a reading in between would miss it.
+        t->show();
+    }
 }
 
 QWidget *VistaAppsDormidas::filtros()
@@ -193,9 +218,8 @@ QWidget *VistaAppsDormidas::pie()
     marcadas = etiqueta(QString(), Letra::normal(), Colores::texto(), w);
     marcadas->setObjectName(QStringLiteral("marcadas"));
     columna->addWidget(marcadas);
-    sinDato = etiqueta(datos->textoSinDato(), Letra::pequena(), Colores::textoSecundario(), w);
+    sinDato = etiqueta(QString(), Letra::pequena(), Colores::textoSecundario(), w);
     sinDato->setObjectName(QStringLiteral("sinDato"));
-    sinDato->setVisible(datos->sinDato() > 0);
     // Beside the progress of an uninstall the sentence takes a second line
     // rather than being cut.
     sinDato->setWordWrap(true);
@@ -219,8 +243,11 @@ QWidget *VistaAppsDormidas::pie()
 
 void VistaAppsDormidas::alCambiar()
 {
+    ponerTarjetas();
     zonas->setCurrentIndex(filas->filas().isEmpty() ? 0 : 1);
     textoVacio->setText(datos->textoVacio());
+    sinDato->setText(datos->textoSinDato());
+    sinDato->setVisible(!datos->textoSinDato().isEmpty());
     marcadas->setText(datos->textoMarcadas());
     quitar->setEnabled(puedeDesinstalar());
     progreso->setText(datos->textoProgreso());

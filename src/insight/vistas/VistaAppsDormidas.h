@@ -50,6 +50,7 @@ private:
     QWidget *filtros();
     QWidget *pie();
     QWidget *vacio();
+    void ponerTarjetas();
     void alCambiar();
     void mostrarMensaje();
 
@@ -60,6 +61,8 @@ private:
     IconosDeApps *iconos;
     ListaDormidas *filas;
     QStackedWidget *zonas = nullptr;
+    QHBoxLayout *filaTarjetas = nullptr;
+    QStringList tarjetasPuestas;   // label and value of each card shown
     QLabel *textoVacio = nullptr;
     QLabel *marcadas = nullptr;
     QLabel *sinDato = nullptr;

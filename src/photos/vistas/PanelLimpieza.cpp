@@ -281,9 +281,21 @@ void PanelLimpieza::mirar()
     // Only the newest inventory counts: one taken for a folder that is no
     // longer the device's must not replace it.
     const bool empezo
-        = m.tarea().mirarQueHayEnElMac(base, [yo = QPointer<PanelLimpieza>(this), esta](const QList<ParteGuardada> &partes) {
-              if (yo && esta == yo->ultimaMirada)
-                  yo->ponerPartes(partes);
+        = m.tarea().mirarQueHayEnElMac(base, [yo = QPointer<PanelLimpieza>(this),
+                                              esta](const std::optional<QList<ParteGuardada>> &partes) {
+              if (!yo || esta != yo->ultimaMirada)
+                  return;
+              if (partes) {
+                  yo->ponerPartes(*partes);
+                  return;
+              }
+              // No answer is no word that nothing is kept, nor that an
+              // earlier list still holds.
+              yo->buscando = false;
+              yo->inventario->ponerPartes({});
+              yo->fallo = ParteGuardada::kSinRespuesta;
+              yo->repintar();
+              Q_EMIT yo->cambiado();
           });
     if (empezo) {
         fallo.reset();

@@ -134,7 +134,8 @@ QList<Cifra> VistaResumen::cifras(const ResumenDatos &r)
         {QStringLiteral("person.crop.circle.fill"), fmt(r.contactos), QStringLiteral("contactos"), QColor(0x0EA5E9)},
         {QStringLiteral("note.text"), fmt(r.notas), QStringLiteral("notas"), QColor(0xEDA100)},
         {QStringLiteral("calendar"), fmt(r.citas), QStringLiteral("citas"), QColor(0xEF4444)},
-        {QStringLiteral("internaldrive.fill"), Formato::copiado(r.bytesTotales), QStringLiteral("copiado en el ordenador"),
+        // The one size text of the application: the same bytes read alike here and in "Mis datos".
+        {QStringLiteral("internaldrive.fill"), Formato::tamanoDeAlgo(r.bytesTotales), QStringLiteral("copiado en el ordenador"),
          QColor(0x64748B)},
     };
 }
