@@ -306,7 +306,7 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
                 r.last().extracto = Texto::cortar(partesAnteriores.join(QStringLiteral(" · ")), BuscadorGlobal::kLargoExtracto);
                 continue;
             }
-            claveAnterior = esta.toString();
+            claveAnterior = esta;
             partesAnteriores = campos;
         }
         ResultadoGlobal h;
