@@ -162,6 +162,11 @@ void CapturaPantalla::buscarIPhone(const QString &nombreEsperado)
     FuenteVideo *f = fuente;
     PuenteCaptura *puente = this->puente;
     enElHilo([this, f, puente, nombreEsperado] {
+        if (const std::optional<QString> falta = f->impedimento()) {
+            const QString texto = kNoPudeConectar + *falta;
+            Q_EMIT puente->volver([this, texto] { terminoLaBusqueda(false, texto); });
+            return;
+        }
         const std::optional<EntradaVideo> elegida = elegir(f->entradas(), nombreEsperado);
         if (!elegida) {
             Q_EMIT puente->volver([this] { terminoLaBusqueda(false, kNoLaVeo); });

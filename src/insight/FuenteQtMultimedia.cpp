@@ -1,168 +1,84 @@
 #include "insight/FuenteQtMultimedia.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QMediaFormat>
-#include <QMediaRecorder>
-#include <QMimeType>
-#include <QUrl>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "insight/MotorCaptura.h"
+#include "platform/Modulos.h"
 
 FuenteQtMultimedia::FuenteQtMultimedia() = default;
 
 FuenteQtMultimedia::~FuenteQtMultimedia() = default;
 
-void FuenteQtMultimedia::prepararSesion()
+MotorCaptura *FuenteQtMultimedia::motorCargado()
 {
-    // Made on first use, on the worker, so that they live there.
-    if (sesion)
-        return;
-    sesion = new QMediaCaptureSession(this);
-    sumidero = new QVideoSink(this);
-    sesion->setVideoSink(sumidero);
-    connect(sumidero, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &cuadro) {
-        if (cuadro.isValid())
-            enviar(cuadro.toImage());
-    });
+    if (probado)
+        return motor.get();
+    probado = true;
+    using Crear = MotorCaptura *(*)(const MotorCaptura::Avisos &);
+    QString error;
+    auto crear = reinterpret_cast<Crear>(Modulos::funcion(QStringLiteral("medios"), "brezal_crear_captura", &error));
+    if (!crear) {
+        qWarning("Sin el módulo de medios: %s", qPrintable(error));
+        falta = QStringLiteral("falta el módulo de vídeo de Brezal; vuelve a instalar Brezal.");
+        return nullptr;
+    }
+    MotorCaptura::Avisos avisos;
+    avisos.fotograma = [this](const QImage &imagen) { enviar(imagen); };
+    avisos.grabacionTerminada = [this](const QString &error, const QString &ruta) {
+        Q_EMIT grabacionTerminada(error, ruta);
+    };
+    avisos.perdida = [this](const QString &motivo) { Q_EMIT perdida(motivo); };
+    avisos.cerrado = [this] { deleteLater(); };
+    motor.reset(crear(avisos));
+    return motor.get();
+}
+
+std::optional<QString> FuenteQtMultimedia::impedimento()
+{
+    if (motorCargado())
+        return std::nullopt;
+    return falta;
 }
 
 QList<EntradaVideo> FuenteQtMultimedia::entradas()
 {
-    QList<EntradaVideo> r;
-    for (const QCameraDevice &d : QMediaDevices::videoInputs())
-        r.append({QString::fromUtf8(d.id()), d.description()});
-    return r;
+    MotorCaptura *m = motorCargado();
+    return m ? m->entradas() : QList<EntradaVideo>();
 }
 
 std::optional<QString> FuenteQtMultimedia::montar(const EntradaVideo &entrada)
 {
-    prepararSesion();
-    // Mounting again starts from nothing: the old camera and any recorder go.
-    quitarGrabador();
-    if (camara) {
-        camara->stop();
-        sesion->setCamera(nullptr);
-        delete camara;
-        camara = nullptr;
-    }
-    QCameraDevice elegido;
-    for (const QCameraDevice &d : QMediaDevices::videoInputs()) {
-        if (QString::fromUtf8(d.id()) == entrada.id)
-            elegido = d;
-    }
-    if (elegido.isNull())
-        return QStringLiteral("«%1» ya no está.").arg(entrada.descripcion);
-    camara = new QCamera(elegido, this);
-    connect(camara, &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &texto) {
-        if (error != QCamera::NoError)
-            Q_EMIT perdida(texto.isEmpty() ? QStringLiteral("la imagen se cortó.") : texto);
-    });
-    sesion->setCamera(camara);
-    camara->start();
-    if (camara->error() != QCamera::NoError)
-        return camara->errorString();
-    if (!camara->isAvailable())
-        return QStringLiteral("el dispositivo no está disponible.");
-    return std::nullopt;
+    MotorCaptura *m = motorCargado();
+    return m ? m->montar(entrada) : std::optional<QString>(falta);
 }
 
 void FuenteQtMultimedia::parar()
 {
-    if (camara && camara->isActive())
-        camara->stop();
-}
-
-QMediaFormat FuenteQtMultimedia::formatoDeGrabacion()
-{
-    QMediaFormat formato(QMediaFormat::MPEG4);
-    if (formato.supportedVideoCodecs(QMediaFormat::Encode).contains(QMediaFormat::VideoCodec::H264))
-        formato.setVideoCodec(QMediaFormat::VideoCodec::H264);
-    formato.resolveForEncoding(QMediaFormat::RequiresVideo);
-    return formato;
-}
-
-QString FuenteQtMultimedia::extension()
-{
-    // The suffix the recorder gives a name that lacks it: the name reserved
-    // for the movie then is the one it writes.
-    const QString sufijo = formatoDeGrabacion().mimeType().preferredSuffix();
-    return sufijo.isEmpty() ? QStringLiteral("mp4") : sufijo;
+    if (motor)
+        motor->parar();
 }
 
 std::optional<QString> FuenteQtMultimedia::grabar(const QString &ruta)
 {
-    if (!sesion || !camara)
-        return QStringLiteral("no hay imagen que grabar.");
-    quitarGrabador();
-    grabador = new QMediaRecorder(this);
-    grabador->setMediaFormat(formatoDeGrabacion());
-    grabador->setQuality(QMediaRecorder::HighQuality);
-    grabador->setOutputLocation(QUrl::fromLocalFile(ruta));
-    sesion->setRecorder(grabador);
-
-    auto error = std::make_shared<QString>();
-    QMediaRecorder *este = grabador;
-    connect(grabador, &QMediaRecorder::errorOccurred, this, [este, error](QMediaRecorder::Error, const QString &texto) {
-        *error = texto.isEmpty() ? QStringLiteral("error al escribir el vídeo.") : texto;
-        if (este->recorderState() != QMediaRecorder::StoppedState)
-            este->stop();
-    });
-    connect(grabador, &QMediaRecorder::recorderStateChanged, this, [this, este, error](QMediaRecorder::RecorderState s) {
-        if (s != QMediaRecorder::StoppedState)
-            return;
-        // Where the movie went, which need not be the name it was given.
-        const QUrl real = este->actualLocation();
-        Q_EMIT grabacionTerminada(*error, real.isLocalFile() ? real.toLocalFile() : QString());
-        if (grabador == este) {
-            sesion->setRecorder(nullptr);
-            grabador = nullptr;
-        }
-        este->deleteLater();
-        if (cerrando && !grabador)
-            deleteLater();
-    });
-    grabador->record();
-    if (grabador->error() != QMediaRecorder::NoError) {
-        const QString texto = grabador->errorString();
-        quitarGrabador();
-        return texto.isEmpty() ? QStringLiteral("no se pudo empezar.") : texto;
-    }
-    return std::nullopt;
+    MotorCaptura *m = motorCargado();
+    return m ? m->grabar(ruta) : std::optional<QString>(falta);
 }
 
 void FuenteQtMultimedia::pararGrabacion()
 {
-    if (grabador && grabador->recorderState() != QMediaRecorder::StoppedState)
-        grabador->stop();
+    if (motor)
+        motor->pararGrabacion();
 }
 
-void FuenteQtMultimedia::quitarGrabador()
+QString FuenteQtMultimedia::extension()
 {
-    if (!grabador)
-        return;
-    QMediaRecorder *viejo = std::exchange(grabador, nullptr);
-    const bool enMarcha = viejo->recorderState() != QMediaRecorder::StoppedState;
-    if (enMarcha)
-        viejo->stop();   // its end still reaches the session through its own signal
-    else {
-        viejo->disconnect(this);
-        viejo->deleteLater();
-    }
-    sesion->setRecorder(nullptr);
+    MotorCaptura *m = motorCargado();
+    return m ? m->extension() : QStringLiteral("mp4");
 }
 
 void FuenteQtMultimedia::cerrar()
 {
-    cerrando = true;
-    if (grabador && grabador->recorderState() != QMediaRecorder::StoppedState) {
-        // Goes once the recorder has closed its file; the camera feeds it till then.
-        grabador->stop();
-        return;
-    }
-    if (camara)
-        camara->stop();
-    deleteLater();
+    // The module says when a running recording has closed its file.
+    if (motor)
+        motor->cerrar();
+    else
+        deleteLater();
 }

@@ -2,18 +2,14 @@
 
 #include "insight/FuenteVideo.h"
 
-#include <QMediaFormat>
-#include <QPointer>
+#include <memory>
 
-class QCamera;
-class QMediaCaptureSession;
-class QMediaRecorder;
-class QVideoSink;
+class MotorCaptura;
 
-// The desktop's video inputs through Qt Multimedia: one camera, one capture
-// session, a video sink whose frames become pictures, and a recorder made for
-// each movie. Built on the GUI thread; every object it makes lives on the
-// worker it has been moved to.
+// The desktop's video inputs through Qt Multimedia, which the media module
+// brings the first time any of them is asked for, on the worker. Built on the
+// GUI thread; the module's objects are made, and live, on the worker it has
+// been moved to. Without the module it shows nothing and says why.
 class FuenteQtMultimedia : public FuenteVideo
 {
     Q_OBJECT
@@ -21,6 +17,7 @@ public:
     FuenteQtMultimedia();
     ~FuenteQtMultimedia() override;
 
+    std::optional<QString> impedimento() override;
     QList<EntradaVideo> entradas() override;
     std::optional<QString> montar(const EntradaVideo &entrada) override;
     void parar() override;
@@ -29,19 +26,11 @@ public:
     QString extension() override;
     void cerrar() override;
 
-    // MPEG-4, with H.264 when the back-end can encode it (else the video codec
-    // it picks); what the back-end offers when it cannot write MPEG-4 at all.
-    // QuickTime is not asked for: some back-ends give it a suffix of their own
-    // and write the movie beside the name it was given.
-    static QMediaFormat formatoDeGrabacion();
-
 private:
-    void prepararSesion();
-    void quitarGrabador();
+    // The module's capture, loaded on the first call; null when it cannot be.
+    MotorCaptura *motorCargado();
 
-    QMediaCaptureSession *sesion = nullptr;
-    QVideoSink *sumidero = nullptr;
-    QCamera *camara = nullptr;
-    QMediaRecorder *grabador = nullptr;
-    bool cerrando = false;
+    std::unique_ptr<MotorCaptura> motor;
+    bool probado = false;
+    QString falta;   // why the module could not be loaded
 };

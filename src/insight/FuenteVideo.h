@@ -28,6 +28,9 @@ class FuenteVideo : public QObject
 public:
     using QObject::QObject;
 
+    // Why this source cannot show anything at all (a part of the program
+    // is missing), or none.
+    virtual std::optional<QString> impedimento() { return std::nullopt; }
     // The inputs offered now, in the desktop's order.
     virtual QList<EntradaVideo> entradas() = 0;
     // Shows this input, in place of any other; the reason it cannot, or none.

@@ -10,7 +10,7 @@
 #include "backupdata/vistas/DelegadoMedio.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
 #include "backupdata/vistas/VistaMedios.h"
-#include "insight/FuenteQtMultimedia.h"
+#include "insight/CapturaQtMultimedia.h"
 #include "photoanalysis/CacheMini.h"
 #include "platform/MotorDeMedios.h"
 #include "ui/vistas/Tema.h"
@@ -400,7 +400,7 @@ private Q_SLOTS:
         QFETCH(QString, nombre);
         if (nombre.startsWith(QStringLiteral("Grabación"))) {
             // What the screen page's recorder writes with this back-end.
-            const QMediaFormat formato = FuenteQtMultimedia::formatoDeGrabacion();
+            const QMediaFormat formato = CapturaQtMultimedia::formatoDeGrabacion();
             QCOMPARE(formato.fileFormat(), QMediaFormat::MPEG4);
             QCOMPARE(formato.videoCodec(), QMediaFormat::VideoCodec::H264);
         }

@@ -6,6 +6,7 @@
 #include "core/Llavero.h"
 #include "core/Modelo.h"
 #include "insight/CapturaPantalla.h"
+#include "insight/CapturaQtMultimedia.h"
 #include "insight/FuenteQtMultimedia.h"
 #include "insight/FuenteVideo.h"
 #include "insight/vistas/VistaPantalla.h"
@@ -422,7 +423,7 @@ private Q_SLOTS:
     // reserved: a recorder adds its own suffix to a name that lacks it.
     void elGrabadorDelEscritorioUsaElNombreReservado()
     {
-        QMediaFormat formato = FuenteQtMultimedia::formatoDeGrabacion();
+        QMediaFormat formato = CapturaQtMultimedia::formatoDeGrabacion();
         FuenteQtMultimedia fuente;
         const QString sufijo = formato.mimeType().preferredSuffix();
         QCOMPARE(fuente.extension(), sufijo.isEmpty() ? QStringLiteral("mp4") : sufijo);

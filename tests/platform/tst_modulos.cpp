@@ -65,6 +65,9 @@ private Q_SLOTS:
         // symbol of the program.
         QVERIFY(!Modulos::funcion(QStringLiteral("vision"), "_ZN11VisionLocal10hayModelosEv"));
         QVERIFY(Modulos::funcion(QStringLiteral("agenda"), "brezal_agenda"));
+        QVERIFY(Modulos::funcion(QStringLiteral("medios"), "brezal_crear_reproductor"));
+        QVERIFY(Modulos::funcion(QStringLiteral("medios"), "brezal_crear_captura"));
+        QVERIFY(!Modulos::funcion(QStringLiteral("medios"), "_ZNK16ReproductorMedio8problemaEv"));
     }
 
     void bibliotecasDelSistema_data()
@@ -104,7 +107,8 @@ private Q_SLOTS:
         QVERIFY(cargador.waitForFinished(kEsperaMaxima));
         const QByteArray lista = cargador.readAllStandardOutput();
         QVERIFY2(lista.contains("libQt6Widgets"), lista.constData());
-        for (const char *l : {"libheif", "libde265", "libx265", "libsecret-1", "libarchive"})
+        for (const char *l : {"libheif", "libde265", "libx265", "libsecret-1", "libarchive", "libQt6Multimedia",
+                              "libQt6MultimediaWidgets", "libpulse"})
             QVERIFY2(!lista.contains(l), l);
     }
 };

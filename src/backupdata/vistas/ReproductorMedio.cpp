@@ -1,9 +1,5 @@
 #include "backupdata/vistas/ReproductorMedio.h"
 
-#include "ui/Colores.h"
-#include "ui/Letra.h"
-#include "ui/Simbolos.h"
-
 #include <QAudioDevice>
 #include <QAudioOutput>
 #include <QFile>
@@ -27,8 +23,8 @@ QString reloj(qint64 ms)
 
 } // namespace
 
-ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, QWidget *padre)
-    : QWidget(padre), ruta(r), esVideo(video)
+ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoReproductor &a, QWidget *padre)
+    : QWidget(padre), ruta(r), esVideo(video), aspecto(a)
 {
     setAutoFillBackground(true);
     QPalette negro = palette();
@@ -49,7 +45,7 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, QWidget *padre)
         // Audio has no picture: its symbol stands in the player's place.
         auto *onda = new QLabel(this);
         onda->setAlignment(Qt::AlignCenter);
-        onda->setPixmap(Simbolos::imagen(QStringLiteral("waveform"), Colores::textoTerciario(), 96));
+        onda->setPixmap(aspecto.onda);
         imagen = onda;
     }
     columna->addWidget(imagen, 1);
@@ -59,10 +55,10 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, QWidget *padre)
     aviso->setTextFormat(Qt::PlainText);
     aviso->setWordWrap(true);
     aviso->setAlignment(Qt::AlignCenter);
-    aviso->setFont(Letra::normal());
+    aviso->setFont(aspecto.normal);
     aviso->setContentsMargins(36, 8, 36, 8);
     QPalette pa = aviso->palette();
-    pa.setColor(QPalette::WindowText, Colores::naranja());
+    pa.setColor(QPalette::WindowText, aspecto.aviso);
     aviso->setPalette(pa);
     aviso->hide();
     columna->addWidget(aviso);
@@ -74,13 +70,13 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, QWidget *padre)
     play->setObjectName(QStringLiteral("play"));
     play->setAutoRaise(true);
     play->setIconSize(QSize(22, 22));
-    play->setIcon(Simbolos::icono(QStringLiteral("play.fill"), Qt::white));
+    play->setIcon(aspecto.reproducir);
     play->setToolTip(QStringLiteral("Reproducir"));
     play->setAccessibleName(QStringLiteral("Reproducir"));
     posicion = new QSlider(Qt::Horizontal, controles);
     posicion->setObjectName(QStringLiteral("posicion"));
     tiempo = new QLabel(reloj(0), controles);
-    tiempo->setFont(Letra::pequena());
+    tiempo->setFont(aspecto.pequena);
     QPalette claro = tiempo->palette();
     claro.setColor(QPalette::WindowText, Qt::white);
     tiempo->setPalette(claro);
@@ -97,7 +93,7 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, QWidget *padre)
     });
     connect(reproductor, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState e) {
         const bool sonando = e == QMediaPlayer::PlayingState;
-        play->setIcon(Simbolos::icono(sonando ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), Qt::white));
+        play->setIcon(sonando ? aspecto.pausa : aspecto.reproducir);
         play->setToolTip(sonando ? QStringLiteral("Pausa") : QStringLiteral("Reproducir"));
         play->setAccessibleName(play->toolTip());
     });
@@ -183,4 +179,11 @@ void ReproductorMedio::fallo(const QString &porque)
     static_cast<QVBoxLayout *>(layout())->setStretchFactor(aviso, 1);
     play->setEnabled(false);
     posicion->setEnabled(false);
+}
+
+// The media module's one way in: nothing else of it is seen from outside.
+extern "C" Q_DECL_EXPORT Reproductor *brezal_crear_reproductor(const QUrl &ruta, bool esVideo,
+                                                               const AspectoReproductor &aspecto, QWidget *padre)
+{
+    return new ReproductorMedio(ruta, esVideo, aspecto, padre);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backupdata/vistas/Reproductor.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -11,18 +13,19 @@ class QToolButton;
 // A player for one video or audio file on black: the picture (or, for sound,
 // its symbol), a play/pause button, a position slider and the time. Playing
 // waits for the person. When the file cannot be played it says in Spanish
-// what and why in place of the picture, and its controls stay off.
-class ReproductorMedio : public QWidget
+// what and why in place of the picture, and its controls stay off. Built
+// into the media module only, the one part of the program that links Qt
+// Multimedia; the rest reaches it as a Reproductor.
+class ReproductorMedio : public QWidget, public Reproductor
 {
     Q_OBJECT
 public:
-    ReproductorMedio(const QUrl &ruta, bool esVideo, QWidget *padre = nullptr);
+    ReproductorMedio(const QUrl &ruta, bool esVideo, const AspectoReproductor &aspecto, QWidget *padre = nullptr);
 
-    QMediaPlayer *jugador() const { return reproductor; }
-    // Why the file cannot be played, or (for a video) why it plays without
-    // sound; empty while nothing is wrong.
-    QString problema() const;
-    void parar();
+    QWidget *vista() override { return this; }
+    QMediaPlayer *jugador() const override { return reproductor; }
+    QString problema() const override;
+    void parar() override;
 
 private:
     void fallo(const QString &porque);
@@ -30,6 +33,7 @@ private:
 
     QUrl ruta;
     bool esVideo;
+    AspectoReproductor aspecto;
     bool roto = false;
     QMediaPlayer *reproductor = nullptr;
     QWidget *imagen = nullptr;

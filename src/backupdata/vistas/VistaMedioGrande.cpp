@@ -1,6 +1,6 @@
 #include "backupdata/vistas/VistaMedioGrande.h"
 
-#include "backupdata/vistas/ReproductorMedio.h"
+#include "backupdata/vistas/Reproductor.h"
 
 #include "core/SegundoPlano.h"
 #include "platform/Escritorio.h"
@@ -60,9 +60,11 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
 
     const QString ruta = medio.ruta.toLocalFile();
     if (!medio.esImagen && (medio.esVideo || medio.esAudio) && !ruta.isEmpty()) {
-        jugador = new ReproductorMedio(medio.ruta, medio.esVideo, this);
-        pila->addWidget(jugador, 1);
-        return;
+        jugador = Reproductor::crear(medio.ruta, medio.esVideo, this, &sinReproductor);
+        if (jugador) {
+            pila->addWidget(jugador->vista(), 1);
+            return;
+        }
     }
 
     vista = new QLabel(this);
@@ -72,6 +74,16 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
     vista->setFont(Letra::normal());
     vista->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     pila->addWidget(vista, 1);
+    if (!sinReproductor.isEmpty()) {
+        // Said as the player says why a file does not play.
+        vista->setWordWrap(true);
+        vista->setContentsMargins(36, 8, 36, 8);
+        QPalette naranja = vista->palette();
+        naranja.setColor(QPalette::WindowText, Colores::naranja());
+        vista->setPalette(naranja);
+        vista->setText(sinReproductor);
+        return;
+    }
     if (!medio.esImagen || ruta.isEmpty()) {
         vista->setText(QStringLiteral("No se puede previsualizar"));
         return;
@@ -193,5 +205,5 @@ QMediaPlayer *VistaMedioGrande::reproductor() const
 
 QString VistaMedioGrande::problemaDeReproduccion() const
 {
-    return jugador ? jugador->problema() : QString();
+    return jugador ? jugador->problema() : sinReproductor;
 }

@@ -9,7 +9,7 @@
 
 class QLabel;
 class QMediaPlayer;
-class ReproductorMedio;
+class Reproductor;
 
 // The large view of one media file, for a sheet. A heading with the file's
 // name and buttons to show it in its folder, save a copy elsewhere and close;
@@ -52,5 +52,6 @@ private:
     bool esperando = false;
     QLabel *vista = nullptr;
     QLabel *aviso = nullptr;
-    ReproductorMedio *jugador = nullptr;
+    Reproductor *jugador = nullptr;
+    QString sinReproductor;   // why there is no player, when the media module is missing
 };

@@ -1,0 +1,29 @@
+#include "backupdata/vistas/Reproductor.h"
+
+#include "platform/Modulos.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
+
+Reproductor *Reproductor::crear(const QUrl &ruta, bool esVideo, QWidget *padre, QString *porQueNo)
+{
+    using Crear = Reproductor *(*)(const QUrl &, bool, const AspectoReproductor &, QWidget *);
+    QString error;
+    auto crear = reinterpret_cast<Crear>(Modulos::funcion(QStringLiteral("medios"), "brezal_crear_reproductor", &error));
+    if (!crear) {
+        qWarning("Sin el módulo de medios: %s", qPrintable(error));
+        if (porQueNo)
+            *porQueNo = (esVideo ? QStringLiteral("No se puede reproducir este vídeo: ")
+                                 : QStringLiteral("No se puede reproducir este audio: "))
+                + QStringLiteral("falta el módulo de reproducción de Brezal; vuelve a instalar Brezal.");
+        return nullptr;
+    }
+    AspectoReproductor aspecto;
+    aspecto.reproducir = Simbolos::icono(QStringLiteral("play.fill"), Qt::white);
+    aspecto.pausa = Simbolos::icono(QStringLiteral("pause.fill"), Qt::white);
+    aspecto.onda = Simbolos::imagen(QStringLiteral("waveform"), Colores::textoTerciario(), 96);
+    aspecto.aviso = Colores::naranja();
+    aspecto.normal = Letra::normal();
+    aspecto.pequena = Letra::pequena();
+    return crear(ruta, esVideo, aspecto, padre);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <QUrl>
+
+class QMediaPlayer;
+class QWidget;
+
+// What the player is drawn with, taken from the program's own symbols and
+// fonts: the media module that builds the player links Qt and nothing of ours.
+struct AspectoReproductor
+{
+    QIcon reproducir;
+    QIcon pausa;
+    QPixmap onda;   // stands in for the picture of a sound
+    QColor aviso;
+    QFont normal;
+    QFont pequena;
+};
+
+// A player for one video or audio file (ReproductorMedio), made by the media
+// module, which brings Qt Multimedia the first time something is played: the
+// window starts without those libraries.
+class Reproductor
+{
+public:
+    virtual ~Reproductor() = default;
+
+    // The player's widget, owned by the parent it was made with.
+    virtual QWidget *vista() = 0;
+    virtual QMediaPlayer *jugador() const = 0;
+    // Why the file cannot be played, or (for a video) why it plays without
+    // sound; empty while nothing is wrong.
+    virtual QString problema() const = 0;
+    virtual void parar() = 0;
+
+    // A player in `padre`; null, with the Spanish sentence to show in its
+    // place in `porQueNo`, when the media module cannot be loaded.
+    static Reproductor *crear(const QUrl &ruta, bool esVideo, QWidget *padre, QString *porQueNo);
+};
