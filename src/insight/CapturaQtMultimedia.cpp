@@ -104,12 +104,15 @@ std::optional<QString> CapturaQtMultimedia::grabar(const QString &ruta)
 
     auto error = std::make_shared<QString>();
     QMediaRecorder *este = grabador;
-    QObject::connect(grabador, &QMediaRecorder::errorOccurred, raiz.get(), [este, error](QMediaRecorder::Error, const QString &texto) {
+    QObject *contexto = raiz.get();
+    QObject::connect(grabador, &QMediaRecorder::errorOccurred, contexto,
+                     [este, error](QMediaRecorder::Error, const QString &texto) {
         *error = texto.isEmpty() ? QStringLiteral("error al escribir el vídeo.") : texto;
         if (este->recorderState() != QMediaRecorder::StoppedState)
             este->stop();
     });
-    QObject::connect(grabador, &QMediaRecorder::recorderStateChanged, raiz.get(), [this, este, error](QMediaRecorder::RecorderState s) {
+    QObject::connect(grabador, &QMediaRecorder::recorderStateChanged, contexto,
+                     [this, este, error](QMediaRecorder::RecorderState s) {
         if (s != QMediaRecorder::StoppedState)
             return;
         // Where the movie went, which need not be the name it was given.

@@ -4,16 +4,17 @@
 #include <QtGlobal>
 
 // The parts of the program that need large libraries (face and text
-// recognition, the desktop address book) live in modules of their own, in
-// share/brezal/modulos beside bin/, and are loaded the first time they are
-// used: the window then starts without loading those libraries at all.
+// recognition, the desktop address book, Qt Multimedia) live in modules of
+// their own, in share/brezal/modulos beside bin/, and are loaded the first
+// time they are used: the window then starts without loading those
+// libraries at all.
 namespace Modulos {
 
 // Where the running program's modules are (the build tree has the same
 // layout as an install).
 QString carpeta();
 
-// The function `funcion` of module `nombre` ("vision", "agenda"), the module
+// The function `funcion` of module `nombre` ("vision", "agenda", "medios"), the module
 // loaded on the first call and kept for the rest of the run; null, with the
 // loader's reason in `error`, when it cannot be loaded. Safe from any thread.
 QFunctionPointer funcion(const QString &nombre, const char *funcion, QString *error = nullptr);
