@@ -339,15 +339,6 @@ int main(int argc, char **argv)
     const QString misDatos = real.filePath(QStringLiteral("Mis datos"));
     const QString susFotos = real.filePath(QStringLiteral("Fotos"));
     const QStringList chats = chatsDe(misDatos);
-    // Written out once: dropping each chat from the cache would otherwise
-    // wait on the disk for each file in turn.
-    {
-        const int fd = ::open(QFile::encodeName(real.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::syncfs(fd);
-            ::close(fd);
-        }
-    }
     etapas.fin("carpeta real preparada");
 
     // What the tree holds, as built: the six longest chats are the first.
@@ -385,8 +376,7 @@ int main(int argc, char **argv)
     etapas.fin("rondas de primera visita");
     const Rondas frio = rondas(misDatos, susFotos, real.path(), [&] {
         registro.olvidar();
-        for (const QString &f : chats)
-            Medidas::enfriar(f);
+        Medidas::enfriarTodos(chats);
     });
     etapas.fin("rondas en frío");
     if (!a.bien || !primera.bien || !frio.bien) {
