@@ -498,8 +498,14 @@ private Q_SLOTS:
     // A chat just written is read, not kept: it could change again unseen.
     void cuentaDeChatsRecienEscritos()
     {
+        QElapsedTimer reloj;
+        reloj.start();
         escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(3)}});
         QCOMPARE(contar().mensajes, 3);
+        // Only a machine stalled for seconds between the write and the count
+        // could make the chat old enough to keep.
+        if (reloj.elapsed() >= RegistroDeChats::kMargenSegundos * 1000)
+            QSKIP("la máquina se detuvo más que el margen");
         QCOMPARE(RegistroDeChats::comun().tamano(), qsizetype(0));
     }
 
