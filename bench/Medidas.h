@@ -12,6 +12,7 @@
 #include <QFutureWatcher>
 #include <QList>
 #include <QSettings>
+#include <QStringList>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -101,6 +102,27 @@ inline void enfriar(const QString &ruta)
     ::fdatasync(fd);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
+}
+
+// Drops many files from the page cache: what is still to be written is
+// written once for the whole file system, as asking each file to be written
+// waits on the disk for each, even with nothing to write.
+inline void enfriarTodos(const QStringList &rutas)
+{
+    if (rutas.isEmpty())
+        return;
+    const int fs = ::open(QFile::encodeName(rutas.first()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fs < 0)
+        return;
+    ::syncfs(fs);
+    ::close(fs);
+    for (const QString &ruta : rutas) {
+        const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
 }
 
 // The least and the middle of a few rounds' figures.

@@ -1,32 +1,41 @@
 // The count behind the statistics page against `du -sb` on the same tree,
 // the two taking turns round after round: first a "Mis datos" as a person
-// has it (1,000,000 messages in 5,000 chats of real sizes, notes, contacts
-// and calendar, and the photos), where the count reads the chats through,
-// warm as right after the extraction or on any later visit to the page while
-// the computer keeps them in memory; then the same folder with the chat texts
-// out of the page cache, as on the first visit after a restart (du is
-// unaffected: it never reads a file, and the file system's own records stay
-// warm for both, as only the administrator can drop them); then 200,000 small
-// files in 200 folders, where both only ask the file system about each file.
-// The count runs off an event loop, as the page runs it. The last line gives
-// the ratio (best and median) on the warm real folder, the peak memory and
-// the event loop's longest stall, then the processor-time ratio, the cold
-// ratio and the small-files ratio.
+// has it (1,000,000 messages in 5,000 chats of skewed sizes, from a group of
+// tens of thousands of messages down to a few dozen, notes, contacts and
+// calendar, and the photos), warm, as on any later visit to the page while the
+// application runs: the chats counted before are known and none is read;
+// then the same folder as on the first visit since the application started,
+// every chat read through, with the files in memory; then with the chat texts
+// out of the page cache as well, as on the first visit after a restart (du
+// is unaffected: it never reads a file, and the file system's own records
+// stay warm for both, as only the administrator can drop them); then 200,000
+// small files in 200 folders, where both only ask the file system about each
+// file. The count runs off an event loop, as the page runs it; every count
+// must give what the tree holds. The last line gives the ratio (best and
+// median) on the warm real folder, the peak memory and the event loop's
+// longest stall, then the processor-time ratio (best and median), the ratios
+// of the first visit, of the cold one and of the small files. How long each
+// step took, the fixture included, goes to the error output as it ends.
 
 #include "Medidas.h"
 
 #include "ui/CuentaDatos.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +61,26 @@ bool escribir(const QString &ruta, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// Notes, contacts (a row for the phone and one for the e-mail of each
+// person) and calendar, as the readers write them.
+bool sembrarTablas(const QString &datos)
+{
+    QByteArray notas;
+    for (int n = 0; n < kNotas; ++n)
+        notas += "── Nota " + QByteArray::number(n) + "\nLa lista de la compra y algo más.\n\n";
+    QByteArray contactos = "Nombre;Apellidos;Empresa;Teléfono o correo\n";
+    for (int n = 0; n < kContactos; ++n) {
+        const QByteArray persona = "Persona;" + QByteArray::number(n) + " García;;";
+        contactos += persona + "+34 600 000 " + QByteArray::number(n) + '\n';
+        contactos += persona + "p" + QByteArray::number(n) + "@correo.es\n";
+    }
+    QByteArray citas = "Fecha;Título;Fin\n";
+    for (int n = 0; n < kCitas; ++n)
+        citas += "2024-01-01 10:00;Cita " + QByteArray::number(n) + ";2024-01-01 11:00\n";
+    return escribir(datos + QStringLiteral("/Notas.txt"), notas) && escribir(datos + QStringLiteral("/Contactos.csv"), contactos)
+           && escribir(datos + QStringLiteral("/Calendario.csv"), citas);
+}
+
 bool sembrarDatos(const QString &datos)
 {
     for (const char *sub : {"Mensajes", "WhatsApp/Chats"}) {
@@ -71,22 +100,38 @@ bool sembrarDatos(const QString &datos)
         if (!escribir(datos + QStringLiteral("/%1/Persona %2.txt").arg(QLatin1String(sub)).arg(c), texto))
             return false;
     }
-    QByteArray notas;
-    for (int n = 0; n < kNotas; ++n)
-        notas += "── Nota " + QByteArray::number(n) + "\nLa lista de la compra y algo más.\n\n";
-    QByteArray contactos = "Nombre,Teléfono,Correo\n";
-    for (int n = 0; n < kContactos; ++n)
-        contactos += "Persona " + QByteArray::number(n) + ",+34 600 000 " + QByteArray::number(n) + ",p@e.es\n";
-    QByteArray citas = "Título,Inicio,Fin\n";
-    for (int n = 0; n < kCitas; ++n)
-        citas += "Cita " + QByteArray::number(n) + ",2024-01-01 10:00,2024-01-01 11:00\n";
-    return escribir(datos + QStringLiteral("/Notas.txt"), notas) && escribir(datos + QStringLiteral("/Contactos.csv"), contactos)
-           && escribir(datos + QStringLiteral("/Calendario.csv"), citas);
+    return sembrarTablas(datos);
 }
 
-// A folder as an extraction leaves it: 5,000 chats of 200 messages of
-// everyday length (a few longer, some of several lines), a thousand photos
-// and videos of their real sizes (sparse: the count never reads them).
+constexpr int kChatsReales = 5000;
+constexpr int kMensajesReales = 1000000;
+
+// The messages of each chat of the real folder: sizes as a person's chats
+// have them (a few long ones, many short), falling with the chat's place,
+// all different at the top so that the six partners shown are known.
+QList<int> tamanosDeChats()
+{
+    QList<double> peso;
+    double total = 0;
+    for (int c = 0; c < kChatsReales; ++c)
+        total += peso.emplace_back(1.0 / std::pow(c + 1, 0.8));
+    QList<int> r;
+    int puestos = 0;
+    for (double w : std::as_const(peso))
+        puestos += r.emplace_back(std::max(20, int(w / total * kMensajesReales)));
+    r[0] += kMensajesReales - puestos;
+    return r;
+}
+
+QByteArray quienDe(int chat)
+{
+    return "+34 6" + QByteArray::number(10000000 + chat * 7919);
+}
+
+// A folder as an extraction leaves it: the chats of tamanosDeChats() with
+// messages of everyday length (a few longer, some of several lines, some
+// with emoji), a thousand photos and videos of their real sizes (sparse: the
+// count never reads them).
 bool sembrarReal(const QString &raiz)
 {
     const QString datos = raiz + QStringLiteral("/Mis datos");
@@ -96,13 +141,27 @@ bool sembrarReal(const QString &raiz)
     }
     quint32 semilla = 7;
     auto azar = [&semilla] { return (semilla = semilla * 1103515245u + 12345u) >> 8; };
-    for (int c = 0; c < 5000; ++c) {
-        QByteArray texto;
-        const QByteArray quien = "+34 6" + QByteArray::number(10000000 + c * 7919);
-        for (int m = 0; m < 200; ++m) {
-            texto += "[" + QByteArray::number(1 + m % 28) + "/03/2024 1" + QByteArray::number(m % 10) + ":"
-                     + QByteArray::number(10 + m % 50) + "] " + (azar() % 2 ? QByteArray("YO") : quien) + ": ";
-            texto += QStringLiteral("Vale, nos vemos mañana en la puerta del cine ").left(int(8 + azar() % 38)).toUtf8();
+    const QByteArray frase = QStringLiteral("Vale, nos vemos mañana en la puerta del cine ").toUtf8();
+    const QList<int> tamanos = tamanosDeChats();
+    QByteArray texto;
+    for (int c = 0; c < kChatsReales; ++c) {
+        texto.clear();
+        const QByteArray quien = quienDe(c);
+        for (int m = 0; m < tamanos.at(c); ++m) {
+            texto += '[';
+            texto += QByteArray::number(1 + m % 28);
+            texto += "/03/2024 1";
+            texto += char('0' + m % 10);
+            texto += ':';
+            texto += QByteArray::number(10 + m % 50);
+            texto += "] ";
+            texto += azar() % 2 ? QByteArray("YO") : quien;
+            texto += ": ";
+            // Cut on a character: "mañana" stays whole or goes.
+            qsizetype largo = 8 + azar() % 38;
+            while ((frase.at(largo) & 0xC0) == 0x80)
+                ++largo;
+            texto += frase.left(largo);
             if (azar() % 20 == 0)
                 texto += "\ny lo que faltaba por decir, en otra línea 😀";
             texto += '\n';
@@ -111,10 +170,7 @@ bool sembrarReal(const QString &raiz)
         if (!escribir(datos + QStringLiteral("/%1/%2.txt").arg(QLatin1String(sub), QString::fromLatin1(quien)), texto))
             return false;
     }
-    QByteArray notas;
-    for (int n = 0; n < kNotas; ++n)
-        notas += "── Nota " + QByteArray::number(n) + "\nLa lista de la compra y algo más.\n\n";
-    if (!escribir(datos + QStringLiteral("/Notas.txt"), notas))
+    if (!sembrarTablas(datos))
         return false;
     const QString fotos = raiz + QStringLiteral("/Fotos");
     if (!QDir().mkpath(fotos))
@@ -151,42 +207,50 @@ bool sembrar(const QString &raiz)
     return true;
 }
 
-// Our count and du on the same tree, taking turns: the times of each round,
-// the processor time of both, and the event loop's longest stall.
+// Our count and du on the same tree, taking turns: the clock and processor
+// times of each round, the event loop's longest stall, and the load.
 struct Rondas
 {
-    QList<double> nuestro, du;
-    double cpuNuestra = 0, cpuDu = 0;
+    QList<double> nuestro, du, cpuNuestra, cpuDu;
     qint64 hueco = 0;
-    ResumenDatos r;
+    double carga = 0;
+    QList<ResumenDatos> resultados;
     QString duDice;
     bool bien = true;
 };
 
-// `enfriar`: the files whose pages leave the cache before each count.
-Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz, const QStringList &enfriar = {})
+// `antes` runs before each count, outside the times: it forgets the chats
+// counted or drops files from the page cache.
+template<typename F>
+Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz, F antes)
 {
     Rondas x;
+    double inicio[1] = {0};
+    ::getloadavg(inicio, 1);
     for (int v = 0; v < kVueltas && x.bien; ++v) {
-        for (const QString &f : enfriar)
-            Medidas::enfriar(f);
+        antes();
         Medidas::Vigia vigia;
         const double cpu = Medidas::cpuMs(RUSAGE_SELF);
         QElapsedTimer reloj;
         reloj.start();
-        Medidas::fuera([&] { x.r = CuentaDatos::contar(datos, fotos, raiz); });
+        ResumenDatos r;
+        Medidas::fuera([&] { r = CuentaDatos::contar(datos, fotos, raiz); });
         x.nuestro << double(reloj.nsecsElapsed()) / 1e6;
-        x.cpuNuestra += Medidas::cpuMs(RUSAGE_SELF) - cpu;
+        x.cpuNuestra << Medidas::cpuMs(RUSAGE_SELF) - cpu;
         x.hueco = std::max(x.hueco, vigia.mayorHueco());
+        x.resultados << r;
         const double cpuHijos = Medidas::cpuMs(RUSAGE_CHILDREN);
         QProcess p;
         reloj.restart();
         p.start(QStringLiteral("du"), {QStringLiteral("-sb"), raiz});
         x.bien = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         x.du << double(reloj.nsecsElapsed()) / 1e6;
-        x.cpuDu += Medidas::cpuMs(RUSAGE_CHILDREN) - cpuHijos;
+        x.cpuDu << Medidas::cpuMs(RUSAGE_CHILDREN) - cpuHijos;
         x.duDice = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0);
     }
+    double fin[1] = {0};
+    ::getloadavg(fin, 1);
+    x.carga = (inicio[0] + fin[0]) / 2;
     return x;
 }
 
@@ -214,54 +278,154 @@ QString ms(const QList<double> &v)
     return QString::number(m.minimo, 'f', 1) + QLatin1Char('/') + QString::number(m.mediana, 'f', 1) + QStringLiteral(" ms");
 }
 
+QString top(const ResumenDatos &r)
+{
+    QStringList t;
+    for (const TopContacto &c : r.top)
+        t << c.nombre + QLatin1Char(' ') + QString::number(c.mensajes);
+    return t.join(QStringLiteral(", "));
+}
+
+QString figuras(const ResumenDatos &r)
+{
+    return QStringLiteral("chats %1, mensajes %2, notas %3, contactos %4, citas %5, fotos %6, vídeos %7, bytes %8; %9")
+        .arg(r.chats).arg(r.mensajes).arg(r.notas).arg(r.contactos).arg(r.citas).arg(r.fotos).arg(r.videos)
+        .arg(r.bytesTotales).arg(top(r));
+}
+
+// Every count of the rounds gave `esperado`.
+bool cuadra(const Rondas &x, const ResumenDatos &esperado)
+{
+    const QString e = figuras(esperado);
+    return std::all_of(x.resultados.cbegin(), x.resultados.cend(), [&e](const ResumenDatos &r) { return figuras(r) == e; });
+}
+
+void informar(QTextStream &salida, const char *que, const Rondas &x)
+{
+    salida << "  " << que << ": cuenta " << ms(x.nuestro) << ", du -sb " << ms(x.du) << "; procesador " << ms(x.cpuNuestra)
+           << " frente a " << ms(x.cpuDu) << " (mínimo/mediana de " << kVueltas << " rondas alternas, carga "
+           << QString::number(x.carga, 'f', 1) << ")" << Qt::endl;
+}
+
+// How long a step took, as it ends, so that a slow run shows where.
+class Etapas
+{
+public:
+    void fin(const char *que)
+    {
+        std::fprintf(stderr, "%s: %.1f s\n", que, double(reloj.restart()) / 1e3);
+    }
+
+private:
+    QElapsedTimer reloj = [] {
+        QElapsedTimer r;
+        r.start();
+        return r;
+    }();
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream salida(stdout);
+    Etapas etapas;
     QTemporaryDir real;
-    QTemporaryDir dir;
-    if (!real.isValid() || !sembrarReal(real.path()) || !dir.isValid() || !sembrar(dir.path())
-        || !sembrarDatos(dir.path() + QStringLiteral("/Datos"))) {
+    if (!real.isValid() || !sembrarReal(real.path())) {
         std::fprintf(stderr, "No se pudo preparar el árbol de prueba\n");
         return 1;
     }
     const QString misDatos = real.filePath(QStringLiteral("Mis datos"));
     const QString susFotos = real.filePath(QStringLiteral("Fotos"));
-    // Once before the rounds, so that both find the files warm.
+    const QStringList chats = chatsDe(misDatos);
+    etapas.fin("carpeta real preparada");
+
+    // What the tree holds, as built: the six longest chats are the first.
+    ResumenDatos esperado;
+    esperado.chats = kChatsReales;
+    esperado.mensajes = kMensajesReales;
+    esperado.notas = kNotas;
+    esperado.contactos = kContactos;
+    esperado.citas = kCitas;
+    esperado.fotos = 900;
+    esperado.videos = 100;
+    const QList<int> tamanos = tamanosDeChats();
+    for (int c = 0; c < CuentaDatos::kCompanerosGuardados; ++c)
+        esperado.top.append(TopContacto(QString::fromLatin1(quienDe(c)), tamanos.at(c)));
+    // The bytes are du's less its folders: the count adds files only.
+    for (QDirIterator i(real.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); i.hasNext();) {
+        i.next();
+        esperado.bytesTotales += i.fileInfo().size();
+    }
+    RegistroDeChats &registro = RegistroDeChats::comun();
+    registro.olvidar();
     CuentaDatos::contar(misDatos, susFotos, real.path());
-    const Rondas a = rondas(misDatos, susFotos, real.path());
-    const Rondas frio = rondas(misDatos, susFotos, real.path(), chatsDe(misDatos));
-    const QString raiz = dir.path();
-    const Rondas b = rondas(raiz + QStringLiteral("/Datos"), raiz + QStringLiteral("/Fotos"), raiz);
-    if (!a.bien || !frio.bien || !b.bien) {
+    // A file is only known once it has rested some seconds: the warm rounds
+    // start after the chats have been counted once in that state.
+    QElapsedTimer reposo;
+    reposo.start();
+    while (reposo.elapsed() < (RegistroDeChats::kMargenSegundos + 1) * 1000)
+        QThread::msleep(100);
+    CuentaDatos::contar(misDatos, susFotos, real.path());
+    etapas.fin("primera cuenta");
+
+    const Rondas a = rondas(misDatos, susFotos, real.path(), [] {});
+    etapas.fin("rondas en templado");
+    const Rondas primera = rondas(misDatos, susFotos, real.path(), [&registro] { registro.olvidar(); });
+    etapas.fin("rondas de primera visita");
+    const Rondas frio = rondas(misDatos, susFotos, real.path(), [&] {
+        registro.olvidar();
+        Medidas::enfriarTodos(chats);
+    });
+    etapas.fin("rondas en frío");
+    if (!a.bien || !primera.bien || !frio.bien) {
         std::fprintf(stderr, "du no funcionó\n");
         return 1;
     }
-    salida << "Mis datos real: chats " << a.r.chats << ", mensajes " << a.r.mensajes << ", notas " << a.r.notas
-           << ", fotos " << a.r.fotos << ", vídeos " << a.r.videos << ", bytes " << a.r.bytesTotales << " (du -sb: "
-           << a.duDice << ")\n";
-    salida << "  templado: cuenta " << ms(a.nuestro) << ", du -sb " << ms(a.du) << " (mínimo/mediana de " << kVueltas
-           << " rondas alternas); tiempo de procesador " << a.cpuNuestra / kVueltas << " ms frente a "
-           << a.cpuDu / kVueltas << " ms por ronda\n";
-    salida << "  chats fuera de la caché: cuenta " << ms(frio.nuestro) << ", du -sb " << ms(frio.du) << "\n";
-    if (a.r.chats != 5000 || a.r.mensajes != 1000000 || frio.r.chats != 5000 || frio.r.mensajes != 1000000) {
-        std::fprintf(stderr, "La cuenta de la carpeta real no cuadra\n");
+    salida << "Mis datos real: " << figuras(a.resultados.first()) << " (du -sb: " << a.duDice << ")" << Qt::endl;
+    informar(salida, "templado, chats ya contados", a);
+    informar(salida, "primera visita, chats en memoria", primera);
+    informar(salida, "chats fuera de la caché", frio);
+    if (!cuadra(a, esperado) || !cuadra(primera, esperado) || !cuadra(frio, esperado)) {
+        std::fprintf(stderr, "La cuenta de la carpeta real no cuadra: se esperaba %s\n", qPrintable(figuras(esperado)));
         return 1;
     }
+
+    QTemporaryDir dir;
+    if (!dir.isValid() || !sembrar(dir.path()) || !sembrarDatos(dir.path() + QStringLiteral("/Datos"))) {
+        std::fprintf(stderr, "No se pudo preparar el árbol de prueba\n");
+        return 1;
+    }
+    etapas.fin("ficheros pequeños preparados");
+    const QString raiz = dir.path();
+    const Rondas b = rondas(raiz + QStringLiteral("/Datos"), raiz + QStringLiteral("/Fotos"), raiz, [] {});
+    etapas.fin("rondas de ficheros pequeños");
+    if (!b.bien) {
+        std::fprintf(stderr, "du no funcionó\n");
+        return 1;
+    }
+    const ResumenDatos &pequenos = b.resultados.first();
     salida << "ficheros " << kCarpetas * kPorCarpeta << " en " << kCarpetas << " carpetas, " << kChats << " chats de "
-           << kMensajesPorChat << " mensajes: chats " << b.r.chats << ", mensajes " << b.r.mensajes << ", notas "
-           << b.r.notas << ", contactos " << b.r.contactos << ", citas " << b.r.citas << "\n";
-    if (b.r.chats != kChats || b.r.mensajes != kChats * kMensajesPorChat) {
+           << kMensajesPorChat << " mensajes: " << figuras(pequenos) << Qt::endl;
+    if (pequenos.chats != kChats || pequenos.mensajes != kChats * kMensajesPorChat || pequenos.notas != kNotas
+        || pequenos.contactos != kContactos || pequenos.citas != kCitas || !cuadra(b, pequenos)) {
         std::fprintf(stderr, "La cuenta de chats no cuadra\n");
         return 1;
     }
-    salida << "  cuenta " << ms(b.nuestro) << ", du -sb " << ms(b.du) << "\n";
-    salida << veces(a.nuestro, a.du) << " veces el tiempo de du -sb en un Mis datos real (meta: 1.2 como mucho), "
-           << Medidas::picoMB() << " MB de memoria como mucho, " << std::max({a.hueco, frio.hueco, b.hueco})
-           << " ms de hueco mayor del hilo de ventana; procesador " << QString::number(a.cpuNuestra / a.cpuDu, 'f', 2)
-           << " veces el de du; " << veces(frio.nuestro, frio.du) << " con los chats fuera de la caché; "
-           << veces(b.nuestro, b.du) << " en 200000 ficheros pequeños\n";
+    informar(salida, "ficheros pequeños", b);
+    const Medidas::MinMediana cpuA = Medidas::minMediana(a.cpuNuestra);
+    const Medidas::MinMediana cpuDu = Medidas::minMediana(a.cpuDu);
+    salida << veces(a.nuestro, a.du) << " veces el tiempo de du -sb en un Mis datos real (meta: 1.0 como mucho), "
+           << Medidas::picoMB() << " MB de memoria como mucho, " << std::max({a.hueco, primera.hueco, frio.hueco, b.hueco})
+           << " ms de hueco mayor del hilo de ventana; procesador " << QString::number(cpuA.minimo / cpuDu.minimo, 'f', 2)
+           << QLatin1Char('/') << QString::number(cpuA.mediana / cpuDu.mediana, 'f', 2) << " veces el de du (meta: 2.0); "
+           << veces(primera.nuestro, primera.du) << " en la primera visita; " << veces(frio.nuestro, frio.du)
+           << " con los chats fuera de la caché; " << veces(b.nuestro, b.du) << " en 200000 ficheros pequeños; carga "
+           << QString::number(a.carga, 'f', 1) << Qt::endl;
+    // Removing 200,000 files is slow on a busy disk: it is timed too.
+    dir.remove();
+    real.remove();
+    etapas.fin("árboles borrados");
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "ui/CuentaDatos.h"
+#include "ui/RegistroDeChats.h"
 
 #include "backupdata/CarpetaDatos.h"
 #include "core/SegundoPlano.h"
@@ -11,10 +12,10 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifdef __SSE2__
@@ -38,6 +40,7 @@ constexpr std::string_view kVideos[] = {"mov", "mp4", "m4v"};
 const QStringList kCarpetasDeChats{QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats"),
                                    QStringLiteral("WhatsApp Business/Chats")};
 constexpr std::string_view kMarcaDeNota = "── ";
+constexpr int kLectoresMaximos = 8;
 
 QString sinExtension(const QString &nombre)
 {
@@ -66,9 +69,10 @@ struct Linea
 // (AT_FDCWD for a path of its own), and gives each piece to `cadaPieza`,
 // which says whether to go on. False when the file cannot be read, is no
 // regular file (a pipe left in place of one is never waited on) or
-// `cadaPieza` gave up.
+// `cadaPieza` gave up. `abierto`, when given, gets the state of the file as
+// it was opened.
 template<typename F>
-bool porPiezas(int carpeta, const char *ruta, F &&cadaPieza)
+bool porPiezas(int carpeta, const char *ruta, F &&cadaPieza, struct stat *abierto = nullptr)
 {
     const int fd = ::openat(carpeta, ruta, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -77,6 +81,8 @@ bool porPiezas(int carpeta, const char *ruta, F &&cadaPieza)
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
+    if (abierto)
+        *abierto = info;
     // Each thread keeps its room: a count reads thousands of files.
     constexpr qsizetype kPieza = 128 * 1024;
     thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
@@ -334,14 +340,23 @@ struct Companeros
     }
 };
 
-// Chat files are many: they are read on a pool of their own, several at once.
-// Most of a chat's cost is the system's (opening, reading, closing), which
-// goes on scaling up to eight threads; and chats no longer in memory wait on
-// the disk, which answers several reads at once about as fast as one.
+// Chat files not counted before are read on a pool of their own, several at
+// once: most of a chat's cost is the system's (opening, reading, closing),
+// which goes on scaling up to eight threads, and chats no longer in memory
+// wait on the disk, which answers several reads at once about as fast as
+// one. Under load the threads cost no more processor time than one would.
+// The walk of the tree takes one of them.
 QThreadPool &hilos()
 {
-    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount(), 8));
+    static QThreadPool &p = SegundoPlano::grupoPropio(kLectoresMaximos);
     return p;
+}
+
+// Threads reading chats at once, the caller's included: a few chats are
+// read sooner than threads are woken.
+int lectores(qsizetype chats)
+{
+    return chats < 64 ? 1 : qBound(2, QThread::idealThreadCount(), kLectoresMaximos);
 }
 
 // A chat file: the open folder it lies in, its name there as the system
@@ -351,12 +366,44 @@ struct Chat
     int carpeta = -1;
     QByteArray bytes;
     QString nombre;
+    std::optional<int> mensajes;   // none when it is no chat
 };
+
+// The messages of a chat file: the lines that start with "[" (the lines
+// that go on a message with line breaks in it do not). None when it cannot
+// be read, is no regular file or is not UTF-8. What a file gives is kept in
+// `registro` for the next count, with the state the file had when opened.
+std::optional<int> leerChat(const Chat &chat, RegistroDeChats &registro, timespec inicio)
+{
+    Texto::ValidadorUtf8 utf8;
+    InicioDeLineas corchetes('[');
+    struct stat abierto;
+    bool noEsUtf8 = false;
+    const bool leido = porPiezas(
+        chat.carpeta, chat.bytes.constData(),
+        [&](const char *p, qsizetype n) {
+            if (!utf8.anadir(p, n)) {
+                noEsUtf8 = true;
+                return false;
+            }
+            corchetes.anadir(p, n);
+            return true;
+        },
+        &abierto);
+    std::optional<int> mensajes;
+    if (leido && utf8.valido())
+        mensajes = corchetes.lineas();
+    // A file given up on for its bytes is kept as no chat. One that could
+    // not be opened or read to its end may be readable next time.
+    if (leido || noEsUtf8)
+        registro.guardar(RegistroDeChats::de(abierto), mensajes, inicio);
+    return mensajes;
+}
 
 // Each chat folder is listed by the bytes of its names and stays open while
 // its files are read, each by its name within it: thousands of chats make the
 // walk along the whole path, and every name's trip through text, count.
-void contarChats(const QString &datos, int &chats, int &mensajes, Companeros &companeros)
+void contarChats(const QString &datos, timespec inicio, int &chats, int &mensajes, Companeros &companeros)
 {
     QList<DIR *> abiertas;
     auto cerrar = qScopeGuard([&abiertas] {
@@ -382,33 +429,49 @@ void contarChats(const QString &datos, int &chats, int &mensajes, Companeros &co
             QString texto = QFile::decodeName(bytes);
             if (QFile::encodeName(texto) != bytes)
                 continue;
-            lista.append({::dirfd(d), bytes, std::move(texto)});
+            lista.append({::dirfd(d), bytes, std::move(texto), std::nullopt});
         }
         // Partners are met in the order of the names as text.
         std::sort(lista.begin() + desde, lista.end(), [](const Chat &a, const Chat &b) { return a.nombre < b.nombre; });
     }
-    // A message starts its line with "[": the lines that go on a message
-    // with line breaks in it do not.
-    std::function<std::optional<int>(const Chat &)> uno = [](const Chat &chat) -> std::optional<int> {
-        Texto::ValidadorUtf8 utf8;
-        InicioDeLineas corchetes('[');
-        const bool leido = porPiezas(chat.carpeta, chat.bytes.constData(), [&](const char *p, qsizetype n) {
-            if (!utf8.anadir(p, n))
-                return false;
-            corchetes.anadir(p, n);
-            return true;
-        });
-        if (!leido || !utf8.valido())
-            return std::nullopt;
-        return corchetes.lineas();
-    };
-    const QList<std::optional<int>> cuentas = QtConcurrent::blockingMapped(&hilos(), lista, uno);
+    // A file counted before and unchanged since is not read again: only its
+    // state is asked for, as for any file in the walk.
+    RegistroDeChats &registro = RegistroDeChats::comun();
+    QList<qsizetype> porLeer;
     for (qsizetype i = 0; i < lista.size(); ++i) {
-        if (!cuentas.at(i))
+        Chat &chat = lista[i];
+        struct stat estado;
+        if (::fstatat(chat.carpeta, chat.bytes.constData(), &estado, 0) != 0)
             continue;
-        mensajes += *cuentas.at(i);
+        if (!S_ISREG(estado.st_mode))
+            continue;
+        if (const auto sabido = registro.buscar(RegistroDeChats::de(estado)))
+            chat.mensajes = *sabido;
+        else
+            porLeer << i;
+    }
+    // Each reader takes the next chat still to read; the list is made
+    // unshared here, before any of them writes into its own chats.
+    Chat *const chatsDeLaLista = lista.data();
+    std::atomic<qsizetype> siguiente = 0;
+    auto leer = [&] {
+        for (qsizetype k; (k = siguiente.fetch_add(1, std::memory_order_relaxed)) < porLeer.size();) {
+            Chat &chat = chatsDeLaLista[porLeer.at(k)];
+            chat.mensajes = leerChat(chat, registro, inicio);
+        }
+    };
+    QList<QFuture<void>> otros;
+    for (int n = lectores(porLeer.size()); n > 1; --n)
+        otros << QtConcurrent::run(&hilos(), leer);
+    leer();
+    for (QFuture<void> &f : otros)
+        f.waitForFinished();
+    for (const Chat &chat : std::as_const(lista)) {
+        if (!chat.mensajes)
+            continue;
+        mensajes += *chat.mensajes;
         ++chats;
-        companeros.sumar(sinExtension(lista.at(i).nombre), *cuentas.at(i));
+        companeros.sumar(sinExtension(chat.nombre), *chat.mensajes);
     }
 }
 
@@ -461,6 +524,8 @@ int CuentaDatos::filas(const QString &datos, const QString &nombre)
 ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, const QString &base)
 {
     ResumenDatos r;
+    timespec inicio;
+    ::clock_gettime(CLOCK_REALTIME, &inicio);
     // The photo folder usually lies inside the iPhone's folder: one walk of
     // that counts its bytes and the photos in it. A photo folder elsewhere
     // gets a walk of its own, by name only.
@@ -478,7 +543,7 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
             recorrer(fotos, false, true, nullptr, suma);
     });
     Companeros companeros;
-    contarChats(datos, r.chats, r.mensajes, companeros);
+    contarChats(datos, inicio, r.chats, r.mensajes, companeros);
     paseo.waitForFinished();
     r.fotos = suma.fotos;
     r.videos = suma.videos;

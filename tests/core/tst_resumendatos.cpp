@@ -2,14 +2,17 @@
 
 #include "core/Formato.h"
 #include "ui/CuentaDatos.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <clocale>
+#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -58,7 +61,64 @@ bool crearConNombreCrudo(const QString &carpeta, const QByteArray &nombre, const
     return bien;
 }
 
+timespec ahora()
+{
+    timespec t;
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+
+timespec mas(timespec t, qint64 segundos, qint64 nanos = 0)
+{
+    t.tv_sec += segundos;
+    t.tv_nsec += nanos;
+    if (t.tv_nsec >= 1000000000) {
+        t.tv_nsec -= 1000000000;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+// The clock the file system takes its times from.
+timespec ahoraComoElSistema()
+{
+    timespec t;
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &t);
+    return t;
+}
+
+bool despues(const timespec &a, const timespec &b)
+{
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+// A chat file as the system sees it now.
+RegistroDeChats::Huella huellaDe(const QString &ruta)
+{
+    struct stat estado {};
+    const int r = ::stat(QFile::encodeName(ruta).constData(), &estado);
+    Q_ASSERT(r == 0);
+    Q_UNUSED(r)
+    return RegistroDeChats::de(estado);
+}
+
+// The state of a file written some time ago.
+RegistroDeChats::Huella antigua()
+{
+    RegistroDeChats::Huella h;
+    h.dispositivo = 2049;
+    h.inodo = 1234567;
+    h.tamano = 4096;
+    h.modificado = mas(ahora(), -3600);
+    h.cambiado = mas(ahora(), -3000, 5);
+    return h;
+}
+
+using CambioDeHuella = std::function<void(RegistroDeChats::Huella &)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(CambioDeHuella)
 
 class PruebaResumenDatos : public QObject
 {
@@ -79,9 +139,14 @@ class PruebaResumenDatos : public QObject
     ResumenDatos contar() const { return CuentaDatos::contar(datos(), fotos(), base()); }
 
 private Q_SLOTS:
-    void init() { banco = std::make_unique<Banco>(); }
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        RegistroDeChats::comun().olvidar();
+    }
     void cleanup()
     {
+        RegistroDeChats::comun().olvidar();
         for (const QByteArray &r : std::as_const(crudos()))
             ::unlink(r.constData());
         crudos().clear();
@@ -290,6 +355,158 @@ private Q_SLOTS:
         const ResumenDatos r = contar();
         QCOMPARE(r.chats, 0);
         QVERIFY(r.top.isEmpty());
+    }
+
+    // --- Chats already counted ---------------------------------------------------------
+
+    void registroDeChats_data()
+    {
+        QTest::addColumn<CambioDeHuella>("cambio");
+        QTest::addColumn<bool>("sabido");
+        auto igual = [](RegistroDeChats::Huella &) {};
+        QTest::newRow("el mismo fichero sin cambios") << CambioDeHuella(igual) << true;
+        QTest::newRow("otro tamaño") << CambioDeHuella([](auto &h) { ++h.tamano; }) << false;
+        QTest::newRow("modificado un nanosegundo después")
+            << CambioDeHuella([](auto &h) { h.modificado = mas(h.modificado, 0, 1); }) << false;
+        QTest::newRow("cambiado sin tocar la hora de modificación")
+            << CambioDeHuella([](auto &h) { h.cambiado = mas(h.cambiado, 1); }) << false;
+        QTest::newRow("otro fichero en su lugar") << CambioDeHuella([](auto &h) { ++h.inodo; }) << false;
+        QTest::newRow("el mismo inodo en otro disco") << CambioDeHuella([](auto &h) { ++h.dispositivo; }) << false;
+    }
+
+    void registroDeChats()
+    {
+        QFETCH(CambioDeHuella, cambio);
+        QFETCH(bool, sabido);
+        RegistroDeChats registro;
+        const RegistroDeChats::Huella contada = antigua();
+        registro.guardar(contada, 37, ahora());
+        RegistroDeChats::Huella ahoraEs = contada;
+        cambio(ahoraEs);
+        const auto hallado = registro.buscar(ahoraEs);
+        QCOMPARE(hallado.has_value(), sabido);
+        if (sabido)
+            QCOMPARE(*hallado, std::optional<int>(37));
+    }
+
+    void registroDeUnChatQueNoEsUtf8()
+    {
+        RegistroDeChats registro;
+        const RegistroDeChats::Huella h = antigua();
+        registro.guardar(h, std::nullopt, ahora());
+        const auto hallado = registro.buscar(h);
+        QVERIFY(hallado.has_value());
+        QVERIFY(!hallado->has_value());
+    }
+
+    // A file changed just before the count began could change again, after
+    // it was read, within the same rounded time: it is never taken as known.
+    void registroDeUnFicheroRecien_data()
+    {
+        QTest::addColumn<int>("modificadoHace");
+        QTest::addColumn<int>("cambiadoHace");
+        QTest::addColumn<bool>("sabido");
+        QTest::newRow("escrito ahora") << 0 << 0 << false;
+        QTest::newRow("escrito hace un segundo") << 1 << 1 << false;
+        QTest::newRow("justo en el margen") << RegistroDeChats::kMargenSegundos << RegistroDeChats::kMargenSegundos << false;
+        QTest::newRow("modificado hace mucho, cambiado ahora") << 3600 << 0 << false;
+        QTest::newRow("con la hora de modificación en el futuro") << -3600 << 3600 << false;
+        QTest::newRow("pasado el margen") << RegistroDeChats::kMargenSegundos + 1 << RegistroDeChats::kMargenSegundos + 1
+                                          << true;
+    }
+
+    void registroDeUnFicheroRecien()
+    {
+        QFETCH(int, modificadoHace);
+        QFETCH(int, cambiadoHace);
+        QFETCH(bool, sabido);
+        RegistroDeChats registro;
+        const timespec inicio = ahora();
+        RegistroDeChats::Huella h = antigua();
+        h.modificado = mas(inicio, -modificadoHace);
+        h.cambiado = mas(inicio, -cambiadoHace);
+        registro.guardar(h, 5, inicio);
+        QCOMPARE(registro.buscar(h).has_value(), sabido);
+    }
+
+    // Files long replaced pile up with each extraction: past the bound the
+    // record starts again rather than grow for ever.
+    void registroConLimite()
+    {
+        RegistroDeChats registro;
+        RegistroDeChats::Huella h = antigua();
+        for (qsizetype i = 0; i < RegistroDeChats::kMaximo; ++i, ++h.inodo)
+            registro.guardar(h, 1, ahora());
+        QCOMPARE(registro.tamano(), RegistroDeChats::kMaximo);
+        registro.guardar(h, 2, ahora());
+        QCOMPARE(registro.tamano(), qsizetype(1));
+        QCOMPARE(registro.buscar(h), std::optional<std::optional<int>>(2));
+    }
+
+    // What the record knows stands for the file only while the file stays as
+    // it was: a known chat is not read again, and one that changed in any way
+    // is counted afresh.
+    void cuentaConChatsYaContados_data()
+    {
+        QTest::addColumn<QString>("cambio");
+        QTest::addColumn<int>("mensajes");
+        QTest::newRow("sin cambios: lo guardado") << QString() << 99;
+        QTest::newRow("un mensaje más") << QStringLiteral("añadir") << 5;
+        QTest::newRow("otro texto del mismo tamaño") << QStringLiteral("reescribir") << 2;
+        QTest::newRow("otro fichero en su lugar") << QStringLiteral("sustituir") << 4;
+    }
+
+    void cuentaConChatsYaContados()
+    {
+        QFETCH(QString, cambio);
+        const QString ruta = datos() + QStringLiteral("/Mensajes/Ana.txt");
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(4)}, {"Berta.txt", chat(1)}});
+        // As if it had been counted long after it was written, with a number
+        // no reading would give.
+        RegistroDeChats::comun().guardar(huellaDe(ruta), 99, mas(ahora(), 3600));
+        const RegistroDeChats::Huella antes = huellaDe(ruta);
+        if (cambio == QStringLiteral("añadir")) {
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::Append));
+            QVERIFY(f.write(chat(1)) > 0);
+        } else if (cambio == QStringLiteral("reescribir")) {
+            // Same size, same modification time: only the change time tells,
+            // once the file system's clock has moved on from the first write.
+            QTRY_VERIFY(despues(ahoraComoElSistema(), antes.cambiado));
+            QByteArray texto = chat(4);
+            texto.replace(texto.indexOf("\n[") + 1, 1, "(");
+            texto.replace(texto.indexOf("\n[") + 1, 1, "(");
+            QFile f(ruta);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(texto), qint64(texto.size()));
+            f.close();
+            const timespec tiempos[2] = {antes.modificado, antes.modificado};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), tiempos, 0), 0);
+            QCOMPARE(huellaDe(ruta).tamano, antes.tamano);
+        } else if (cambio == QStringLiteral("sustituir")) {
+            banco->escribirFichero(datos() + QStringLiteral("/nuevo.txt"), chat(4));
+            QCOMPARE(::rename(QFile::encodeName(datos() + QStringLiteral("/nuevo.txt")).constData(),
+                              QFile::encodeName(ruta).constData()),
+                     0);
+        }
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 2);
+        QFETCH(int, mensajes);
+        QCOMPARE(nombres(r.top), (QStringList{QStringLiteral("Ana %1").arg(mensajes), QStringLiteral("Berta 1")}));
+    }
+
+    // A chat just written is read, not kept: it could change again unseen.
+    void cuentaDeChatsRecienEscritos()
+    {
+        QElapsedTimer reloj;
+        reloj.start();
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(3)}});
+        QCOMPARE(contar().mensajes, 3);
+        // Only a machine stalled for seconds between the write and the count
+        // could make the chat old enough to keep.
+        if (reloj.elapsed() >= RegistroDeChats::kMargenSegundos * 1000)
+            QSKIP("la máquina se detuvo más que el margen");
+        QCOMPARE(RegistroDeChats::comun().tamano(), qsizetype(0));
     }
 
     // --- Notes, contacts and events -------------------------------------------------
