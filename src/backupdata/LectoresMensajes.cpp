@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -197,13 +198,7 @@ public:
         sqlite3_finalize(s);
         if (paso != SQLITE_DONE)
             return false;
-        std::sort(chats->pares.begin(), chats->pares.end());
-        // Sorted by message and then chat, the first of each message is its
-        // lowest chat.
-        chats->pares.erase(std::unique(chats->pares.begin(), chats->pares.end(),
-                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
-                           chats->pares.end());
-        chats->pares.shrink_to_fit();
+        chats->ordenar();
         return sqlite3_create_function_v2(base.nativa(), "chat_del_mensaje", 1,
                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, chats.release(),
                                           &ChatsDeMensajes::llamada, nullptr, nullptr,
@@ -219,15 +214,59 @@ private:
             sqlite3_result_null(contexto);
             return;
         }
-        const qint64 mensaje = sqlite3_value_int64(valores[0]);
-        const auto donde = std::lower_bound(chats->pares.begin(), chats->pares.end(), mensaje,
-                                            [](const auto &par, qint64 m) { return par.first < m; });
-        if (donde == chats->pares.end() || donde->first != mensaje)
+        const qint64 chat = chats->deMensaje(sqlite3_value_int64(valores[0]));
+        if (chat == kNinguno)
             sqlite3_result_null(contexto);
         else
-            sqlite3_result_int64(contexto, donde->second);
+            sqlite3_result_int64(contexto, chat);
     }
 
+    static constexpr qint64 kNinguno = std::numeric_limits<qint64>::min();
+
+    // Messages are numbered from 1 up with few gaps: then each one's chat
+    // sits at its number in a plain table, filled in one pass, with no sort
+    // and no search per message. Numbers far apart keep the sorted pairs.
+    void ordenar()
+    {
+        if (!pares.empty()) {
+            const auto [menor, mayor] = std::minmax_element(pares.begin(), pares.end(),
+                                                            [](const auto &a, const auto &b) { return a.first < b.first; });
+            const qint64 primero = menor->first;
+            const quint64 tramo = quint64(mayor->first) - quint64(primero);
+            if (tramo < 4 * quint64(pares.size()) + 1024) {
+                desde = primero;
+                porNumero.assign(size_t(tramo) + 1, kNinguno);
+                for (const auto &[mensaje, chat] : pares) {
+                    qint64 &donde = porNumero[size_t(quint64(mensaje) - quint64(primero))];
+                    if (donde == kNinguno || chat < donde)
+                        donde = chat;
+                }
+                pares.clear();
+                pares.shrink_to_fit();
+                return;
+            }
+        }
+        std::sort(pares.begin(), pares.end());
+        // Sorted by message and then chat, the first of each message is its
+        // lowest chat.
+        pares.erase(std::unique(pares.begin(), pares.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                    pares.end());
+        pares.shrink_to_fit();
+    }
+
+    qint64 deMensaje(qint64 mensaje) const
+    {
+        if (!porNumero.empty()) {
+            const quint64 i = quint64(mensaje) - quint64(desde);
+            return mensaje >= desde && i < porNumero.size() ? porNumero[size_t(i)] : kNinguno;
+        }
+        const auto donde = std::lower_bound(pares.begin(), pares.end(), mensaje,
+                                            [](const auto &par, qint64 m) { return par.first < m; });
+        return donde == pares.end() || donde->first != mensaje ? kNinguno : donde->second;
+    }
+
+    std::vector<qint64> porNumero;
+    qint64 desde = 0;
     std::vector<std::pair<qint64, qint64>> pares;
 };
 
