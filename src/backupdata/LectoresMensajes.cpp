@@ -96,6 +96,7 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
             }
         }
 
+        const LineasPorChat::Valor fecha = lineas.fecha(s, 1);
         linea.resize(0);
         linea += '[';
         ChatsEnFicheros::anadirFecha(linea, s, 1);
@@ -112,7 +113,7 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
             ChatsEnFicheros::anadirCuerpo(linea, cuerpo, nCuerpo);
         else
             ChatsEnFicheros::anadirTexto(linea, cuerpo, nCuerpo);
-        lineas.anadir(lineas.chat(s, 0, 5), s, 1, linea);
+        lineas.anadir(lineas.chat(s, 0, 5), fecha, linea);
     }
     sqlite3_finalize(s);
     lineas.entregar([&escritor](const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {

@@ -93,7 +93,7 @@ const char *LineasPorChat::guardar(const char *bytes, qsizetype n)
     return donde;
 }
 
-LineasPorChat::Valor LineasPorChat::valor(sqlite3_stmt *s, int columna)
+LineasPorChat::Valor LineasPorChat::fecha(sqlite3_stmt *s, int columna)
 {
     Valor v;
     v.tipo = sqlite3_column_type(s, columna);
@@ -156,9 +156,8 @@ int LineasPorChat::chat(sqlite3_stmt *s, int columnaClave, int columnaNombre)
     return indice;
 }
 
-void LineasPorChat::anadir(int chat, sqlite3_stmt *s, int columnaFecha, const QByteArray &linea)
+void LineasPorChat::anadir(int chat, const Valor &fecha, const QByteArray &linea)
 {
-    const Valor fecha = valor(s, columnaFecha);
     if (enBloque == 0) {
         bloques.push_back(pieza(kPieza));
         siguiente = reinterpret_cast<Linea *>(bloques.back().get());

@@ -27,16 +27,6 @@ public:
     LineasPorChat(const LineasPorChat &) = delete;
     LineasPorChat &operator=(const LineasPorChat &) = delete;
 
-    // The chat of the current row, by its key in `columnaClave`; a chat seen
-    // for the first time takes its name from `columnaNombre`.
-    int chat(sqlite3_stmt *s, int columnaClave, int columnaNombre);
-    // One line of `chat`, dated by the value in `columnaFecha` of the row.
-    void anadir(int chat, sqlite3_stmt *s, int columnaFecha, const QByteArray &linea);
-    // Each chat with lines, in order: its name, its lines joined by "\n"
-    // and how many. Stops when `entregar` returns false.
-    void entregar(const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar);
-
-private:
     // A value as SQLite orders it: NULL, then numbers, then texts, then
     // blobs. Kept small: a million lines carry one each.
     struct Valor
@@ -49,6 +39,20 @@ private:
         std::uint32_t largo = 0;
         int tipo = 0;   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
     };
+
+    // The chat of the current row, by its key in `columnaClave`; a chat seen
+    // for the first time takes its name from `columnaNombre`.
+    int chat(sqlite3_stmt *s, int columnaClave, int columnaNombre);
+    // The current row's value in `columna`, to date a line by. Read before
+    // anything reads that column as text: SQLite may then change its class.
+    Valor fecha(sqlite3_stmt *s, int columna);
+    // One line of `chat`.
+    void anadir(int chat, const Valor &fecha, const QByteArray &linea);
+    // Each chat with lines, in order: its name, its lines joined by "\n"
+    // and how many. Stops when `entregar` returns false.
+    void entregar(const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar);
+
+private:
     struct Linea
     {
         const char *bytes;
@@ -63,7 +67,6 @@ private:
     };
 
     static int comparar(const Valor &a, const Valor &b);
-    Valor valor(sqlite3_stmt *s, int columna);
     const char *guardar(const char *bytes, qsizetype n);
 
     struct Liberar

@@ -50,9 +50,12 @@ public:
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(db, "SELECT k, d, t FROM filas", -1, &s, nullptr);
         while (sqlite3_step(s) == SQLITE_ROW) {
+            const LineasPorChat::Valor fecha = lineas.fecha(s, 1);
+            // The date read as text too, as a line that shows it does.
+            sqlite3_column_text(s, 1);
             const int chat = lineas.chat(s, 0, 0);
             const QByteArray linea(reinterpret_cast<const char *>(sqlite3_column_text(s, 2)), sqlite3_column_bytes(s, 2));
-            lineas.anadir(chat, s, 1, linea);
+            lineas.anadir(chat, fecha, linea);
         }
         sqlite3_finalize(s);
         QList<Entrega> r;
