@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
+#include <new>
 #include <cstring>
 
 #include <sys/mman.h>
@@ -62,19 +63,31 @@ int LineasPorChat::comparar(const Valor &a, const Valor &b)
     return a.largo < b.largo ? -1 : a.largo > b.largo ? 1 : 0;
 }
 
-void LineasPorChat::Liberar::operator()(void *p) const
+void LineasPorChat::Liberar::operator()(char *p) const
 {
-    std::free(p);
+    ::munmap(p, tam);
 }
 
+// Straight from the system and back to it when the reading ends: memory the
+// allocator kept for itself after a reading stayed with the process, and
+// each reading added to it.
 LineasPorChat::Pieza LineasPorChat::pieza(qsizetype bytes)
 {
-    const qsizetype tam = (bytes + kPaginaGrande - 1) / kPaginaGrande * kPaginaGrande;
-    void *p = std::aligned_alloc(size_t(kPaginaGrande), size_t(tam));
-    if (!p)
+    const size_t tam = size_t((bytes + kPaginaGrande - 1) / kPaginaGrande * kPaginaGrande);
+    const size_t conMargen = tam + size_t(kPaginaGrande);
+    void *p = ::mmap(nullptr, conMargen, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
         throw std::bad_alloc();
-    ::madvise(p, size_t(tam), MADV_HUGEPAGE);
-    return Pieza(static_cast<char *>(p));
+    // Trimmed to start on a large page.
+    auto *inicio = static_cast<char *>(p);
+    const auto desfase = reinterpret_cast<std::uintptr_t>(inicio) % std::uintptr_t(kPaginaGrande);
+    char *alineado = desfase ? inicio + (kPaginaGrande - qsizetype(desfase)) : inicio;
+    if (alineado > inicio)
+        ::munmap(inicio, size_t(alineado - inicio));
+    if (char *fin = alineado + tam; fin < inicio + conMargen)
+        ::munmap(fin, size_t(inicio + conMargen - fin));
+    ::madvise(alineado, tam, MADV_HUGEPAGE);
+    return Pieza(alineado, Liberar{tam});
 }
 
 const char *LineasPorChat::guardar(const char *bytes, qsizetype n)

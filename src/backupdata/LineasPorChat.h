@@ -71,7 +71,8 @@ private:
 
     struct Liberar
     {
-        void operator()(void *p) const;
+        void operator()(char *p) const;
+        std::size_t tam = 0;
     };
     using Pieza = std::unique_ptr<char[], Liberar>;
     static Pieza pieza(qsizetype bytes);
