@@ -14,8 +14,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <string.h>
