@@ -17,6 +17,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -37,16 +38,30 @@ inline void aislar(const QString &r)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, r + QStringLiteral("/ajustes"));
 }
 
-// The peak resident memory of the process, in megabytes.
-inline qint64 picoMB()
+// A line of the process's status, "VmHWM:" or "VmRSS:", in megabytes.
+inline qint64 memoriaMB(const char *campo)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
+    const qsizetype largo = qsizetype(std::strlen(campo));
     for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("VmHWM:"))
-            return l.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+        if (l.startsWith(campo))
+            return l.mid(largo).trimmed().split(' ').first().toLongLong() / 1024;
     return -1;
+}
+
+// The peak resident memory of the process, in megabytes.
+inline qint64 picoMB()
+{
+    return memoriaMB("VmHWM:");
+}
+
+// The memory the process holds now, in megabytes: what a task gave back
+// after it ended shows here.
+inline qint64 residenteMB()
+{
+    return memoriaMB("VmRSS:");
 }
 
 // Processor time of the process (RUSAGE_SELF) or of its finished children

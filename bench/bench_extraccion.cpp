@@ -286,8 +286,8 @@ int main(int argc, char **argv)
                 static_cast<long long>(bytesPeer), pagina);
     std::printf("%.2f veces una exportación llana con sqlite3 -readonly -csv de las mismas tablas (mínimo por reloj; "
                 "mediana %.2f; por procesador %.2f/%.2f), %d vueltas, carga %.1f antes y %.1f después, %lld MB de "
-                "memoria como mucho en todo el proceso\n",
+                "memoria como mucho en todo el proceso, %lld MB al terminar\n",
                 porReloj.minimo, porReloj.mediana, porCpu.minimo, porCpu.mediana, kVueltas, cargaAntes, cargaDespues,
-                static_cast<long long>(Medidas::picoMB()));
+                static_cast<long long>(Medidas::picoMB()), static_cast<long long>(Medidas::residenteMB()));
     return 0;
 }

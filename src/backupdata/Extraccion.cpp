@@ -286,7 +286,8 @@ BaseDeDatos abrirPublico(const QString &ruta)
     }
     sqlite3 *conexion = nullptr;
     const QByteArray nativa = QFile::encodeName(copia);
-    if (sqlite3_open_v2(nativa.constData(), &conexion, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(nativa.constData(), &conexion, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
         sqlite3_close(conexion);
         trabajo.reset();
         sinSusCambios(QString());
@@ -303,7 +304,9 @@ BaseDeDatos abrirDirecto(const QString &ruta)
                            + QUrl::toPercentEncoding(QFileInfo(ruta).absoluteFilePath(), QByteArrayLiteral("/"))
                            + QByteArrayLiteral("?immutable=1");
     sqlite3 *conexion = nullptr;
-    if (sqlite3_open_v2(uri.constData(), &conexion, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(uri.constData(), &conexion, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr)
+        != SQLITE_OK) {
         sqlite3_close(conexion);
         return {};
     }

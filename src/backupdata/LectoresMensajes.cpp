@@ -2,6 +2,7 @@
 #include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "backupdata/LineasPorChat.h"
 #include "core/RutaSegura.h"
 #include "tasks/Tarea.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <string.h>
@@ -23,9 +25,11 @@
 //
 // A chat database can hold millions of messages, so the rows are read as the
 // bytes SQLite keeps (UTF-8) and each chat's file is built in one buffer, with
-// no text conversion on the way unless a text is not valid UTF-8. The query
-// gives each chat's rows together, so each file is written as soon as its
-// chat ends and only one chat is held at a time.
+// no text conversion on the way unless a text is not valid UTF-8. The rows
+// are read in the table's own order, with no ORDER BY: each becomes its line
+// at once, and the lines are put in chat and date order apart (LineasPorChat),
+// which costs far less than SQLite sorting whole rows through its temporary
+// files.
 
 namespace {
 
@@ -43,8 +47,8 @@ enum class SinTexto
 };
 
 // Reads the rows (conversation, date, from me, text, fifth column, chat name,
-// sender) into one file per conversation, named after the chat name. The
-// rows of one conversation come together. Gives the messages and chats
+// sender), in any order, into one file per conversation, named after the
+// chat name, its lines by date. Gives the messages and chats
 // written; none when the query could not be read at all.
 std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, const QByteArray &consulta,
                                                    SinTexto sinTexto, const QString &carpeta, QString *fallo)
@@ -64,27 +68,10 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
     const Extraccion::Interrumpible interrumpible(base);
 
     static const QByteArray kAdjunto = QByteArrayLiteral("(foto, audio o adjunto)");
-    QByteArray conversacion;
-    QByteArray nombre;
-    QByteArray texto;
-    qint64 mensajes = 0;
-    bool primera = true;
+    LineasPorChat lineas;
+    QByteArray linea;
     int paso = SQLITE_ROW;
     while ((paso = sqlite3_step(s)) == SQLITE_ROW) {
-        const auto *c = reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
-        const qsizetype nc = sqlite3_column_bytes(s, 0);
-        if (primera || nc != conversacion.size() || std::memcmp(c ? c : "", conversacion.constData(), size_t(nc)) != 0) {
-            escritor.escribir(nombre, texto, mensajes);
-            // Kept as stored, for the comparison with the next rows; the file
-            // name is made from the chat name's mended text.
-            conversacion = QByteArray(c ? c : "", nc);
-            const auto *n = reinterpret_cast<const char *>(sqlite3_column_text(s, 5));
-            nombre = QByteArray(n ? n : "", sqlite3_column_bytes(s, 5));
-            texto.clear();
-            mensajes = 0;
-            primera = false;
-        }
-
         const char *cuerpo = reinterpret_cast<const char *>(sqlite3_column_text(s, 3));
         qsizetype nCuerpo = sqlite3_column_bytes(s, 3);
         QByteArray archivado;
@@ -109,27 +96,30 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
             }
         }
 
-        if (mensajes > 0)
-            texto += '\n';
-        texto += '[';
-        ChatsEnFicheros::anadirFecha(texto, s, 1);
-        texto += "] ";
+        const LineasPorChat::Valor fecha = lineas.fecha(s, 1);
+        linea.resize(0);
+        linea += '[';
+        ChatsEnFicheros::anadirFecha(linea, s, 1);
+        linea += "] ";
         const auto *yo = reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
         if (yo && sqlite3_column_bytes(s, 2) == 1 && yo[0] == '1')
-            texto += "YO";
+            linea += "YO";
         else   // an empty sender, as a NULL one, says nothing
-            ChatsEnFicheros::anadirTexto(texto, reinterpret_cast<const char *>(sqlite3_column_text(s, 6)), sqlite3_column_bytes(s, 6));
-        texto += ": ";
+            ChatsEnFicheros::anadirTexto(linea, reinterpret_cast<const char *>(sqlite3_column_text(s, 6)), sqlite3_column_bytes(s, 6));
+        linea += ": ";
         if (conAdjunto)
-            texto += kAdjunto;
+            linea += kAdjunto;
         else if (sinTexto == SinTexto::Archivado)
-            ChatsEnFicheros::anadirCuerpo(texto, cuerpo, nCuerpo);
+            ChatsEnFicheros::anadirCuerpo(linea, cuerpo, nCuerpo);
         else
-            ChatsEnFicheros::anadirTexto(texto, cuerpo, nCuerpo);
-        ++mensajes;
+            ChatsEnFicheros::anadirTexto(linea, cuerpo, nCuerpo);
+        lineas.anadir(lineas.chat(s, 0, 5), fecha, linea);
     }
     sqlite3_finalize(s);
-    escritor.escribir(nombre, texto, mensajes);
+    lineas.entregar([&escritor](const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {
+        escritor.escribir(nombre, texto, mensajes);
+        return Extraccion::seguir();
+    });
     // A database that breaks half-way still gives what came before; one that
     // gives nothing at all is told.
     if (paso != SQLITE_DONE && Extraccion::seguir() && escritor.chats == 0) {
@@ -155,8 +145,7 @@ std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombr
     const QByteArray consulta = "SELECT " + clave + ", m.ZMESSAGEDATE, m.ZISFROMME, IFNULL(m.ZTEXT,''), "
                                 + columnaOpcional(base, "ZWAMESSAGE", "m", "ZMEDIAITEM") + " IS NOT NULL, " + clave
                                 + ", " + clave
-                                + " FROM ZWAMESSAGE m JOIN ZWACHATSESSION s ON s.Z_PK = m.ZCHATSESSION "
-                                  "ORDER BY 1, m.ZMESSAGEDATE";
+                                + " FROM ZWAMESSAGE m JOIN ZWACHATSESSION s ON s.Z_PK = m.ZCHATSESSION";
     QString fallo;
     const auto leidos = leerChats(base, consulta, SinTexto::Adjunto, carpeta, &fallo);
     if (!leidos) {
@@ -210,13 +199,7 @@ public:
         sqlite3_finalize(s);
         if (paso != SQLITE_DONE)
             return false;
-        std::sort(chats->pares.begin(), chats->pares.end());
-        // Sorted by message and then chat, the first of each message is its
-        // lowest chat.
-        chats->pares.erase(std::unique(chats->pares.begin(), chats->pares.end(),
-                                       [](const auto &a, const auto &b) { return a.first == b.first; }),
-                           chats->pares.end());
-        chats->pares.shrink_to_fit();
+        chats->ordenar();
         return sqlite3_create_function_v2(base.nativa(), "chat_del_mensaje", 1,
                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, chats.release(),
                                           &ChatsDeMensajes::llamada, nullptr, nullptr,
@@ -232,15 +215,59 @@ private:
             sqlite3_result_null(contexto);
             return;
         }
-        const qint64 mensaje = sqlite3_value_int64(valores[0]);
-        const auto donde = std::lower_bound(chats->pares.begin(), chats->pares.end(), mensaje,
-                                            [](const auto &par, qint64 m) { return par.first < m; });
-        if (donde == chats->pares.end() || donde->first != mensaje)
+        const qint64 chat = chats->deMensaje(sqlite3_value_int64(valores[0]));
+        if (chat == kNinguno)
             sqlite3_result_null(contexto);
         else
-            sqlite3_result_int64(contexto, donde->second);
+            sqlite3_result_int64(contexto, chat);
     }
 
+    static constexpr qint64 kNinguno = std::numeric_limits<qint64>::min();
+
+    // Messages are numbered from 1 up with few gaps: then each one's chat
+    // sits at its number in a plain table, filled in one pass, with no sort
+    // and no search per message. Numbers far apart keep the sorted pairs.
+    void ordenar()
+    {
+        if (!pares.empty()) {
+            const auto [menor, mayor] = std::minmax_element(pares.begin(), pares.end(),
+                                                            [](const auto &a, const auto &b) { return a.first < b.first; });
+            const qint64 primero = menor->first;
+            const quint64 tramo = quint64(mayor->first) - quint64(primero);
+            if (tramo < 4 * quint64(pares.size()) + 1024) {
+                desde = primero;
+                porNumero.assign(size_t(tramo) + 1, kNinguno);
+                for (const auto &[mensaje, chat] : pares) {
+                    qint64 &donde = porNumero[size_t(quint64(mensaje) - quint64(primero))];
+                    if (donde == kNinguno || chat < donde)
+                        donde = chat;
+                }
+                pares.clear();
+                pares.shrink_to_fit();
+                return;
+            }
+        }
+        std::sort(pares.begin(), pares.end());
+        // Sorted by message and then chat, the first of each message is its
+        // lowest chat.
+        pares.erase(std::unique(pares.begin(), pares.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+                    pares.end());
+        pares.shrink_to_fit();
+    }
+
+    qint64 deMensaje(qint64 mensaje) const
+    {
+        if (!porNumero.empty()) {
+            const quint64 i = quint64(mensaje) - quint64(desde);
+            return mensaje >= desde && i < porNumero.size() ? porNumero[size_t(i)] : kNinguno;
+        }
+        const auto donde = std::lower_bound(pares.begin(), pares.end(), mensaje,
+                                            [](const auto &par, qint64 m) { return par.first < m; });
+        return donde == pares.end() || donde->first != mensaje ? kNinguno : donde->second;
+    }
+
+    std::vector<qint64> porNumero;
+    qint64 desde = 0;
     std::vector<std::pair<qint64, qint64>> pares;
 };
 
@@ -254,12 +281,12 @@ QByteArray consultaDeMensajes(const BaseDeDatos &base, const QByteArray &chatDel
 {
     using Extraccion::columnaOpcional;
     using Extraccion::hayTabla;
-    // The archived string is read only where there is no plain text: the
-    // rows are sorted whole, and most rows of a recent iPhone carry both.
+    // The archived string is read only where there is no plain text: most
+    // rows of a recent iPhone carry both.
     const QByteArray cuerpo = "IFNULL(m.text,''), CASE WHEN m.text IS NULL OR m.text = '' THEN "
                               + columnaOpcional(base, "message", "m", "attributedBody") + " END";
     const QByteArray donde = " WHERE (m.text IS NOT NULL AND m.text <> '') OR " + columnaOpcional(base, "message", "m", "attributedBody")
-                             + " IS NOT NULL ORDER BY 1, m.date";
+                             + " IS NOT NULL";
     if (!hayTabla(base, "chat") || !hayTabla(base, "chat_message_join")) {
         return "SELECT IFNULL(h.id,'Desconocido'), m.date, m.is_from_me, " + cuerpo
                + ", IFNULL(h.id,'Desconocido'), IFNULL(h.id,'Desconocido') FROM message m "

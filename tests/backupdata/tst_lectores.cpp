@@ -421,6 +421,42 @@ private Q_SLOTS:
         QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/Desconocido.txt"))), QByteArray("[03/01/2024 19:40] YO: sin chat"));
     }
 
+    // Each message finds its chat, the lowest of those that hold it, whether
+    // the messages are numbered one after another or far apart.
+    void chatDeCadaMensaje_data()
+    {
+        QTest::addColumn<QList<qint64>>("numeros");
+        QTest::newRow("seguidos") << QList<qint64>{7, 8, 9, 10};
+        QTest::newRow("muy separados") << QList<qint64>{-5, 8, 9000000000LL, 9000000001LL};
+    }
+
+    void chatDeCadaMensaje()
+    {
+        QFETCH(QList<qint64>, numeros);
+        const auto n = [&](int i) { return QString::number(numeros.at(i)); };
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+            con(CopiaDePrueba::kMensajes,
+                {"INSERT INTO handle (ROWID, id, service) VALUES (1, 'ana@example.com', 'iMessage'), "
+                 "(2, 'luis@example.com', 'iMessage')",
+                 "INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name, display_name) VALUES "
+                 "(1, 'iMessage;-;ana@example.com', 45, 'ana@example.com', 'iMessage', NULL), "
+                 "(2, 'iMessage;-;luis@example.com', 45, 'luis@example.com', 'iMessage', NULL)",
+                 "INSERT INTO chat_handle_join VALUES (1, 1), (2, 2)",
+                 "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me) VALUES "
+                 "(" + n(0) + ", 'm1', 'uno', 0, 726000000, 1), (" + n(1) + ", 'm2', 'dos', 0, 726000060, 1), "
+                 "(" + n(2) + ", 'm3', 'tres', 0, 726000120, 1), (" + n(3) + ", 'm4', 'cuatro', 1, 726000180, 0)",
+                 "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES "
+                 "(2, " + n(0) + ", 0), (2, " + n(1) + ", 0), (1, " + n(1) + ", 0), (2, " + n(2) + ", 0)"})));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()),
+                 Opcional(QStringLiteral("Mensajes: 4 en 2 conversaciones (carpeta Mensajes)")));
+        // The fourth is in no chat: it goes by its handle, beside its chat.
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/ana@example.com.txt"))),
+                 QByteArray("[03/01/2024 19:41] YO: dos\n[03/01/2024 19:43] ana@example.com: cuatro"));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/luis@example.com.txt"))),
+                 QByteArray("[03/01/2024 19:40] YO: uno\n[03/01/2024 19:42] YO: tres"));
+    }
+
     // Columns that some iOS versions lack read as empty: the rest of the
     // database is still read. A store that cannot be read at all is named.
     void columnasQueFaltan_data()

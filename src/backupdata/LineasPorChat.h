@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
+
+// The lines of every chat of a database, taken in whatever order the rows
+// come and handed back chat by chat, as an ORDER BY on the chat and the date
+// would give them: chats in SQLite's order of their keys, each chat's lines
+// by date, rows of one date in the order they came.
+//
+// Read in the table's own order, a large Messages database costs one plain
+// scan; sorted by SQLite, every row (texts and archived strings included)
+// went through its sorter and its temporary files. Here only the finished
+// lines are kept, packed one after another, and sorted by small entries.
+class LineasPorChat
+{
+public:
+    LineasPorChat();
+    ~LineasPorChat();
+    LineasPorChat(const LineasPorChat &) = delete;
+    LineasPorChat &operator=(const LineasPorChat &) = delete;
+
+    // A value as SQLite orders it: NULL, then numbers, then texts, then
+    // blobs. Kept small: a million lines carry one each.
+    struct Valor
+    {
+        union {
+            std::int64_t entero;
+            double real;
+            const char *bytes;
+        };
+        std::uint32_t largo = 0;
+        int tipo = 0;   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL
+    };
+
+    // The chat of the current row, by its key in `columnaClave`; a chat seen
+    // for the first time takes its name from `columnaNombre`.
+    int chat(sqlite3_stmt *s, int columnaClave, int columnaNombre);
+    // The current row's value in `columna`, to date a line by. Read before
+    // anything reads that column as text: SQLite may then change its class.
+    Valor fecha(sqlite3_stmt *s, int columna);
+    // One line of `chat`.
+    void anadir(int chat, const Valor &fecha, const QByteArray &linea);
+    // Each chat with lines, in order: its name, its lines joined by "\n"
+    // and how many. Stops when `entregar` returns false.
+    void entregar(const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar);
+
+private:
+    struct Linea
+    {
+        const char *bytes;
+        std::uint32_t largo;
+        std::uint32_t chat;
+        Valor fecha;
+    };
+    struct Chat
+    {
+        Valor clave;
+        QByteArray nombre;
+    };
+
+    static int comparar(const Valor &a, const Valor &b);
+    const char *guardar(const char *bytes, qsizetype n);
+
+    struct Liberar
+    {
+        void operator()(char *p) const;
+        std::size_t tam = 0;
+    };
+    using Pieza = std::unique_ptr<char[], Liberar>;
+    static Pieza pieza(qsizetype bytes);
+
+    std::vector<Chat> chats;
+    QHash<QByteArray, int> porClave;
+    // The lines' entries and bytes (and the keys' bytes), in large pieces
+    // that never move: no growing array copied over and over, and few
+    // pages for the system to hand over.
+    std::vector<Pieza> bloques;
+    Linea *siguiente = nullptr;
+    qsizetype enBloque = 0;
+    qint64 cuantas = 0;
+    std::vector<Pieza> piezas;
+    char *libre = nullptr;
+    qsizetype queda = 0;
+    QByteArray buscada;
+};
