@@ -38,6 +38,9 @@ const QStringList kSmsDeIOS = {QStringLiteral("HomeDomain/Library/SMS/sms.db")};
 const QString kGrupoWhatsApp = QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared");
 const QString kGrupoBusiness = QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared");
 const QString kChatStorage = QStringLiteral("ChatStorage.sqlite");
+// Said after why a chat database stopped short, when what came before it was
+// written out.
+const QString kSoloHastaAhi = QStringLiteral("; he sacado solo los mensajes que se podían leer");
 
 // What the fifth column of a chat query means when the text is empty.
 enum class SinTexto
@@ -49,7 +52,8 @@ enum class SinTexto
 // Reads the rows (conversation, date, from me, text, fifth column, chat name,
 // sender), in any order, into one file per conversation, named after the
 // chat name, its lines by date. Gives the messages and chats
-// written; none when the query could not be read at all.
+// written; none when the query could not be read at all. When the rows
+// stopped short, `fallo` says why, whatever was written.
 std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, const QByteArray &consulta,
                                                    SinTexto sinTexto, const QString &carpeta, QString *fallo)
 {
@@ -120,11 +124,13 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
         escritor.escribir(nombre, texto, mensajes);
         return Extraccion::seguir();
     });
-    // A database that breaks half-way still gives what came before; one that
-    // gives nothing at all is told.
-    if (paso != SQLITE_DONE && Extraccion::seguir() && escritor.chats == 0) {
+    // A database that breaks half-way still gives what came before, and
+    // `fallo` says why the rest is missing; one that gives nothing at all is
+    // not read.
+    if (paso != SQLITE_DONE && Extraccion::seguir()) {
         *fallo = Extraccion::porQueNoSeLee(base);
-        return std::nullopt;
+        if (escritor.chats == 0)
+            return std::nullopt;
     }
     if (!escritor.terminar())
         return std::pair<qint64, qint64>{0, 0};
@@ -152,6 +158,8 @@ std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombr
         Extraccion::noPudeLeer(ruta, fallo);
         return std::nullopt;
     }
+    if (!fallo.isEmpty())
+        Extraccion::noPudeLeer(ruta, fallo + kSoloHastaAhi);
     if (leidos->second == 0)
         return std::nullopt;
     return nombre + QStringLiteral(": ") + Formato::concuerda(leidos->first, "%n mensaje en ", "%n mensajes en ")
@@ -350,6 +358,8 @@ std::optional<QString> mensajes(const QString &desde, const QString &a)
         noPudeLeer(*ruta, fallo);
         return std::nullopt;
     }
+    if (!fallo.isEmpty())
+        noPudeLeer(*ruta, fallo + kSoloHastaAhi);
     if (leidos->second == 0)
         return std::nullopt;
     return QStringLiteral("Mensajes: ") + QString::number(leidos->first)

@@ -559,6 +559,48 @@ private Q_SLOTS:
         QCOMPARE(vigia.avisos, QStringList{aviso});
     }
 
+    // A messages database damaged half-way through its table: the messages
+    // before the damage are written, and the person is told the rest is
+    // missing instead of being told the reading went well.
+    void mensajesRotosAMitad()
+    {
+        QStringList esquema = CopiaDePrueba::kMensajes;
+        // Without the guid's index every page after the first few is one of
+        // the message table's, so the page damaged below is one of its rows.
+        for (QString &sentencia : esquema)
+            sentencia.replace(QStringLiteral("guid TEXT UNIQUE, text TEXT"), QStringLiteral("guid TEXT, text TEXT"));
+        const QString ruta = enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db"));
+        QVERIFY(CopiaDePrueba::crear(
+            ruta, con(esquema, {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'iMessage')",
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                "INSERT INTO message (ROWID, guid, text, handle_id, date) SELECT i, 'g' || i, "
+                                "'mensaje ' || i || ' ' || hex(zeroblob(60)), 1, 726000000 + i FROM n"})));
+        QFile base(ruta);
+        QVERIFY(base.open(QIODevice::ReadWrite));
+        const qint64 pagina = 4096;
+        QCOMPARE(base.size() % pagina, 0);
+        const qint64 paginas = base.size() / pagina;
+        QVERIFY(paginas > 60);
+        // A leaf's first byte says what kind of page it is: 0xff is none.
+        QVERIFY(base.seek((paginas * 2 / 3) * pagina));
+        QCOMPARE(base.write(QByteArray(1, '\xff')), qint64(1));
+        base.close();
+
+        Extraccion::Vigia vigia;
+        std::optional<QString> resumen;
+        {
+            const Extraccion::ConVigia con(vigia);
+            resumen = Extraccion::mensajes(copia(), datos());
+        }
+        QCOMPARE(vigia.avisos, QStringList{QStringLiteral("No pude leer sms.db: está dañada o no es una base de datos; "
+                                                          "he sacado solo los mensajes que se podían leer.")});
+        QVERIFY(resumen);
+        const QList<QByteArray> lineas = leer(enDatos(QStringLiteral("Mensajes/+34600.txt"))).split('\n');
+        QVERIFY2(lineas.size() > 1000 && lineas.size() < 3000, QByteArray::number(lineas.size()));
+        QVERIFY(lineas.first().startsWith("[03/01/2024 19:40] +34600: mensaje 1 "));
+        QCOMPARE(*resumen, QStringLiteral("Mensajes: %1 en 1 conversación (carpeta Mensajes)").arg(lineas.size()));
+    }
+
     // An archived text cut short is read as far as it goes: its message, and
     // its chat, are still there.
     void archivadoCortado()
