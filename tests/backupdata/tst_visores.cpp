@@ -15,6 +15,7 @@
 #include "photoanalysis/FichaFoto.h"
 #include "tasks/Diario.h"
 #include "ui/Colores.h"
+#include "ui/TextoConEmoji.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -66,7 +67,10 @@ void comoElArea(QPlainTextEdit &qt, const QPlainTextEdit &area)
     qt.setFrameShape(area.frameShape());
     qt.setFont(area.font());
     qt.document()->setDocumentMargin(area.document()->documentMargin());
-    qt.setPlainText(area.toPlainText());
+    // The text with its emoji, which the area holds as objects.
+    QTextCursor todo(area.document());
+    todo.select(QTextCursor::Document);
+    qt.setPlainText(TextoConEmoji::seleccionado(todo));
     qt.resize(area.size());
     qt.show();
 }
@@ -270,18 +274,25 @@ void TestVisores::textoSeVeComoLoDibujaQt()
         qt.selectAll();
     }
     QCoreApplication::processEvents();
-    const QImage nuestra = area->viewport()->grab().toImage();
-    const QImage deQt = qt.viewport()->grab().toImage();
-    QCOMPARE(nuestra.size(), deQt.size());
-    int distintos = 0;
+    // The emoji's pictures come from another thread: once they are all in.
+    int distintos = -1;
     bool colores = false;
-    for (int y = 0; y < nuestra.height(); ++y) {
-        for (int x = 0; x < nuestra.width(); ++x) {
-            const QRgb a = nuestra.pixel(x, y);
-            distintos += a != deQt.pixel(x, y);
-            colores = colores || qAbs(qRed(a) - qGreen(a)) > 60 || qAbs(qGreen(a) - qBlue(a)) > 60;
+    esperar([&] {
+        const QImage nuestra = area->viewport()->grab().toImage();
+        const QImage deQt = qt.viewport()->grab().toImage();
+        if (nuestra.size() != deQt.size())
+            return false;
+        distintos = 0;
+        colores = false;
+        for (int y = 0; y < nuestra.height(); ++y) {
+            for (int x = 0; x < nuestra.width(); ++x) {
+                const QRgb a = nuestra.pixel(x, y);
+                distintos += a != deQt.pixel(x, y);
+                colores = colores || qAbs(qRed(a) - qGreen(a)) > 60 || qAbs(qGreen(a) - qBlue(a)) > 60;
+            }
         }
-    }
+        return distintos == 0;
+    });
     QCOMPARE(distintos, 0);
     // Without colour the case would not reach the area's own drawing.
     QCOMPARE(colores, enColor);
@@ -339,7 +350,7 @@ void TestVisores::textoLargoTerminaComoEnQt()
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
     QVERIFY(pintada(*area));
-    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
+    QTRY_COMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
 
     // Wider, the end laid out again the same way.
     v.resize(860, 560);
@@ -352,7 +363,7 @@ void TestVisores::textoLargoTerminaComoEnQt()
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
     QVERIFY(pintada(*area));
-    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
+    QTRY_COMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
 }
 
 void TestVisores::tabla_data()
