@@ -33,12 +33,12 @@ void PinturasEmoji::cambiarProporcion(qreal proporcion)
     pedidas.clear();
 }
 
-const PinturasEmoji::Pintura *PinturasEmoji::pintura(const QString &grafema, qreal proporcion)
+PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal proporcion)
 {
     cambiarProporcion(proporcion);
     auto it = hechas.constFind(grafema);
     if (it != hechas.constEnd())
-        return &*it;
+        return *it;
     if (!pedidas.contains(grafema)) {
         pedidas.insert(grafema);
         cola.prepend(grafema);
@@ -49,7 +49,7 @@ const PinturasEmoji::Pintura *PinturasEmoji::pintura(const QString &grafema, qre
             cola.move(i, 0);
     }
     lanzar();
-    return nullptr;
+    return {};
 }
 
 void PinturasEmoji::adelantar(const QStringList &grafemas, qreal proporcion)
@@ -94,8 +94,7 @@ QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra,
 {
     QHash<QString, Pintura> r;
     for (const QString &grafema : grafemas) {
-        // Shaped as the text shapes it, so a sequence joined into one picture
-        // (a family, a flag, a skin tone) is that one picture here too.
+        // Shaped, so that a sequence the font joins is its one picture.
         QTextLayout disposicion(grafema, letra);
         disposicion.beginLayout();
         const QTextLine linea = disposicion.createLine();
@@ -109,8 +108,7 @@ QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra,
             for (qsizetype i = 0; i < glifos.size(); ++i)
                 caja |= t.rawFont().boundingRect(glifos.at(i)).translated(sitios.at(i) - base);
         }
-        // Room around it, as the glyph's own edges are rounded outwards.
-        const int margen = 4;
+        const int margen = kMargen;
         Pintura p;
         p.origen = QPoint(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
         const QSize tamano(qCeil(caja.right()) + p.origen.x() + margen, qCeil(caja.bottom()) + p.origen.y() + margen);

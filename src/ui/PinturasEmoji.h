@@ -23,12 +23,13 @@ public:
         QPoint origen;  // where, in the picture, the emoji's whole-pixel place on the baseline falls
     };
 
-    // Pictures of emoji as `letra` draws them, its fallback fonts included.
+    // Pictures of emoji as the emoji font `letra` draws them.
     explicit PinturasEmoji(const QFont &letra, QObject *padre = nullptr);
 
-    // The picture of `grafema` at `proporcion` device pixels to a pixel;
-    // null while it is being made (then it is asked for before the rest).
-    const Pintura *pintura(const QString &grafema, qreal proporcion);
+    // The picture of `grafema` at `proporcion` device pixels to a pixel; a
+    // null image while it is being made (then it is asked for before the
+    // rest).
+    Pintura pintura(const QString &grafema, qreal proporcion);
     // Asks for these pictures after those already asked for.
     void adelantar(const QStringList &grafemas, qreal proporcion);
     // Some picture asked for is not made yet.
@@ -41,6 +42,8 @@ public:
     // Kept at most; a text holds a few thousand different emoji at most, and
     // past this the pictures are made again as they are seen.
     static constexpr qsizetype kMaximo = 6000;
+    // Clear pixels around each picture, as the glyphs' edges are rounded out.
+    static constexpr int kMargen = 4;
 
 Q_SIGNALS:
     // Pictures asked for have come: what shows them is drawn again.

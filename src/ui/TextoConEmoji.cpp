@@ -46,6 +46,14 @@ char32_t primero(QStringView s)
     return s.at(0).unicode();
 }
 
+bool esLetraDeBandera(const QString &texto, qsizetype i)
+{
+    if (i + 1 >= texto.size() || !texto.at(i).isHighSurrogate() || !texto.at(i + 1).isLowSurrogate())
+        return false;
+    const char32_t c = QChar::surrogateToUcs4(texto.at(i), texto.at(i + 1));
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
+
 bool esObjeto(const QTextCharFormat &f)
 {
     return f.objectType() == TextoConEmoji::kTipo;
@@ -66,7 +74,17 @@ TextoConEmoji::Medidas TextoConEmoji::medir(const QFont &letra)
     const QRawFont propia = QRawFont::fromFont(letra);
     m.ascenso = std::max(emoji.ascent(), propia.ascent());
     m.descenso = std::max(emoji.descent(), propia.descent());
+    m.familia = emoji.familyName();
+    m.pixeles = qRound(emoji.pixelSize());
     return m;
+}
+
+QFont TextoConEmoji::letraDeEmoji(const Medidas &medidas)
+{
+    QFont f(medidas.familia);
+    f.setPixelSize(std::max(1, medidas.pixeles));
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
 }
 
 QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, const QFont &letra, const Medidas &medidas)
@@ -97,6 +115,12 @@ QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, cons
         qsizetype hasta = grafemas.toNextBoundary();
         if (hasta < 0)
             hasta = texto.size();
+        // Qt 6.4's grapheme breaks part the two letters of a flag.
+        if (esLetraDeBandera(texto, desde) && hasta == desde + 2 && esLetraDeBandera(texto, hasta)) {
+            hasta = grafemas.toNextBoundary();
+            if (hasta < 0)
+                hasta = texto.size();
+        }
         const QStringView g = QStringView(texto).mid(desde, hasta - desde);
         const char32_t c = primero(g);
         if (c < 0x2000 || propia.supportsCharacter(c) || !emoji.supportsCharacter(c)) {

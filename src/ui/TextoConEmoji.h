@@ -27,7 +27,15 @@ struct Medidas
     qreal avance = 0;
     qreal ascenso = 0;
     qreal descenso = 0;
+    // The font the emoji come from, at the size they are drawn.
+    QString familia;
+    int pixeles = 0;
 };
+
+// That font alone, as a QFont: a sequence it joins into one picture (a
+// family, a flag, a skin tone) is shaped as one, which Qt 6.4 does not always
+// do when the text's letter falls back to it.
+QFont letraDeEmoji(const Medidas &medidas);
 
 // How `letra` places an emoji (it unpacks one emoji's picture). Any thread.
 Medidas medir(const QFont &letra);

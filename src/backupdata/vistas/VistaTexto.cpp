@@ -184,6 +184,7 @@ struct DocumentoListo
     DisposicionConEmoji *disposicion = nullptr;
     Marcador *marcador = nullptr;
     QString contenido;
+    TextoConEmoji::Medidas medidas;
     // Its emoji, each once, in the order they come.
     QStringList grafemas;
 
@@ -221,6 +222,7 @@ std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QStrin
     // The emoji's room is known before the layout is made, and the layout
     // before the text comes, as the marker needs both.
     const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(letra);
+    r->medidas = medidas;
     r->disposicion = new DisposicionConEmoji(doc, medidas);
     doc->setDocumentLayout(r->disposicion);
     r->marcador = new Marcador(doc);
@@ -426,8 +428,6 @@ void VistaTexto::cargar()
 {
     const QString ruta = fichero;
     const QFont letra = area->document()->defaultFont();
-    pinturas = new PinturasEmoji(letra, this);
-    connect(pinturas, &PinturasEmoji::llegaron, area->viewport(), qOverload<>(&QWidget::update));
     const qreal margen = area->document()->documentMargin();
     QThread *gui = thread();
     SegundoPlano::correr(
@@ -444,9 +444,13 @@ void VistaTexto::cargar()
         [this](const std::shared_ptr<DocumentoListo> &listo) {
             QTextDocument *doc = std::exchange(listo->documento, nullptr);
             contenido = listo->contenido;
-            listo->disposicion->ponerPinturas(pinturas);
-            // Every picture is made ahead, those in view first.
-            pinturas->adelantar(listo->grafemas, area->devicePixelRatioF());
+            if (listo->medidas.enColor) {
+                pinturas = new PinturasEmoji(TextoConEmoji::letraDeEmoji(listo->medidas), this);
+                connect(pinturas, &PinturasEmoji::llegaron, area->viewport(), qOverload<>(&QWidget::update));
+                listo->disposicion->ponerPinturas(pinturas);
+                // Every picture is made ahead, those in view first.
+                pinturas->adelantar(listo->grafemas, area->devicePixelRatioF());
+            }
             doc->setParent(area);
             // The area deletes its empty first document, and its marker with it.
             marcador = listo->marcador;

@@ -70,10 +70,21 @@ void DisposicionConEmoji::drawObject(QPainter *pintor, const QRectF &caja, QText
     const qreal base = caja.top() + medidas.ascenso;
     const QString grafema = formato.stringProperty(TextoConEmoji::kGrafema);
     const qreal proporcion = pintor->device() ? pintor->device()->devicePixelRatioF() : 1.0;
-    if (const PinturasEmoji::Pintura *p = pinturas ? pinturas->pintura(grafema, proporcion) : nullptr) {
+    const PinturasEmoji::Pintura p = pinturas ? pinturas->pintura(grafema, proporcion) : PinturasEmoji::Pintura();
+    if (!p.imagen.isNull()) {
+        const QSizeF tamano = p.imagen.deviceIndependentSize();
+        // A sequence the font does not join comes as several pictures side
+        // by side: shrunk into the one emoji's room.
+        const qreal ancho = tamano.width() - 2 * PinturasEmoji::kMargen;
+        if (ancho > medidas.avance * 1.25) {
+            const qreal escala = medidas.avance / ancho;
+            const QPointF en = QPointF(caja.left(), base) - QPointF(p.origen) * escala;
+            pintor->drawImage(QRectF(en, tamano * escala), p.imagen);
+            return;
+        }
         // Where Qt puts a colour glyph: on the whole pixel at or left of its
         // place, and on the nearest row.
-        pintor->drawImage(QPoint(qFloor(caja.left()), qRound(base)) - p->origen, p->imagen);
+        pintor->drawImage(QPoint(qFloor(caja.left()), qRound(base)) - p.origen, p.imagen);
         return;
     }
     const qreal lado = medidas.avance * 0.8;
