@@ -13,6 +13,9 @@ namespace {
 // Pictures made in one go: a paint that asks for a screenful gets the first
 // ones back while the rest are drawn.
 constexpr qsizetype kLote = 24;
+// Batches drawn at once: a text's thousand emoji are in within a second or
+// so, and the pool keeps threads for everything else.
+constexpr int kALaVez = 3;
 
 }
 
@@ -66,16 +69,16 @@ void PinturasEmoji::adelantar(const QStringList &grafemas, qreal proporcion)
 
 void PinturasEmoji::lanzar()
 {
-    if (enMarcha || cola.isEmpty())
+    if (enMarcha >= kALaVez || cola.isEmpty())
         return;
-    enMarcha = true;
+    ++enMarcha;
     const QStringList lote = cola.first(std::min(kLote, cola.size()));
     cola.remove(0, lote.size());
     const qreal proporcion = proporcionActual;
     SegundoPlano::correr(
         this, [l = letra, lote, proporcion] { return pintar(l, lote, proporcion); },
         [this, proporcion](const QHash<QString, Pintura> &nuevas) {
-            enMarcha = false;
+            --enMarcha;
             if (qFuzzyCompare(proporcion, proporcionActual)) {
                 if (hechas.size() + nuevas.size() > kMaximo)
                     hechas.clear();
@@ -87,6 +90,7 @@ void PinturasEmoji::lanzar()
             }
             lanzar();
         });
+    lanzar();
 }
 
 QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra, const QStringList &grafemas,

@@ -33,7 +33,7 @@ public:
     // Asks for these pictures after those already asked for.
     void adelantar(const QStringList &grafemas, qreal proporcion);
     // Some picture asked for is not made yet.
-    bool pendiente() const { return !cola.isEmpty() || enMarcha; }
+    bool pendiente() const { return !cola.isEmpty() || enMarcha > 0; }
 
     // The pictures drawn on the calling thread, whichever it is: text may be
     // drawn on a QImage off the GUI thread.
@@ -58,5 +58,5 @@ private:
     QHash<QString, Pintura> hechas;
     QStringList cola;
     QSet<QString> pedidas;
-    bool enMarcha = false;
+    int enMarcha = 0;  // batches being drawn
 };

@@ -46,8 +46,8 @@ namespace {
 // in a long text, so the window keeps answering.
 constexpr qint64 kTurnoMs = 6;
 // A paint lays out and draws lines for at most this long; the rest of the
-// lines in view follow in the next turns. Only lines of emoji ever take that
-// long (Qt unpacks each colour emoji's picture to measure it).
+// lines in view follow in the next turns, so no line that Qt finds dear to
+// lay out holds the window.
 constexpr qint64 kPintarMs = 16;
 // A line that costs more than this many letters to lay out (an emoji costs
 // forty) is shown cut into lines of that cost: a single line of a megabyte
