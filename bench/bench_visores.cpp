@@ -1,9 +1,13 @@
 // The three viewers of "Mis datos" on data of a person's size: a text file
 // that is one line of a megabyte, one of a megabyte of emoji, 5 MB of notes, a
 // table of 100,000 rows, one of 100,000 rows three lines tall, a chat with one
-// message of a megabyte and chats with a message of 6,000 and of 20,000 emoji. Each is opened, then searched key by key (the chat is repainted
-// and scrolled, the tall table scrolled, the texts widened and narrowed). Goal: the window never stalls
-// more than 50 ms. The last line starts with the longest stall in ms.
+// message of a megabyte and chats with a message of 6,000 and of 20,000 emoji. Each is opened, then searched
+// key by key (the chat is repainted and scrolled, the tall table scrolled, the texts widened and narrowed).
+// Then texts of every emoji the colour font has (some 1,300 different ones), in one line of a megabyte and
+// in many short lines among words, are scrolled by wheel steps and by jumps down the scroll bar, in fresh
+// viewers a few rounds over: each step's longest turn of the event loop, the worst step of each round, min
+// and median over the rounds. Goal: the window never stalls more than 50 ms. The last line starts with the
+// longest stall in ms (for the scrolling, the median round).
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
@@ -12,15 +16,20 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontInfo>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include <sys/resource.h>
@@ -91,6 +100,80 @@ qint64 caso(const char *nombre, const std::function<bool()> &hacer)
     return bien ? paron : 999999;
 }
 
+// Every emoji of the colour font that the text's letter lacks (those the
+// letter has are drawn from it, in one colour), once each.
+QStringList todosLosEmoji(const QFont &letra)
+{
+    const QRawFont propia = QRawFont::fromFont(letra);
+    QFont color(QStringLiteral("Noto Color Emoji"));
+    color.setPixelSize(QFontInfo(letra).pixelSize());
+    const QRawFont emoji = QRawFont::fromFont(color);
+    QStringList r;
+    for (const auto &[desde, hasta] : {std::pair<char32_t, char32_t>{0x2000, 0x2BFF}, {0x1F000, 0x1FAFF}}) {
+        for (char32_t c = desde; c <= hasta; ++c) {
+            if (emoji.supportsCharacter(c) && !propia.supportsCharacter(c))
+                r.append(QString::fromUcs4(&c, 1));
+        }
+    }
+    return r;
+}
+
+// The worst turn of the event loop in each step: the step, then whatever the
+// view does after it (pictures that arrive, lines laid out a turn at a time).
+qint64 peorPaso(int pasos, const std::function<void(int)> &paso)
+{
+    qint64 peor = 0;
+    for (int i = 0; i < pasos; ++i) {
+        Vigia v;
+        v.empezar();
+        paso(i);
+        QElapsedTimer despues;
+        despues.start();
+        esperar([&] { return despues.elapsed() > 60; });
+        peor = std::max(peor, v.parar());
+    }
+    return peor;
+}
+
+// Fresh viewers on the file, `rondas` times: wheel steps, then jumps down the
+// scroll bar. Gives the median round's worst step.
+qint64 desplazar(const QString &ruta, const char *nombre, int rondas)
+{
+    QList<qint64> rueda;
+    QList<qint64> saltos;
+    for (int r = 0; r < rondas; ++r) {
+        VistaTexto v(ruta, QStringLiteral("Texto"), {});
+        v.resize(900, 700);
+        v.show();
+        auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+        if (!esperar([&] { return v.cargado() && !area->centerOnScroll(); }))
+            return 999999;
+        QElapsedTimer despues;
+        despues.start();
+        esperar([&] { return despues.elapsed() > 500; });
+        rueda.append(peorPaso(30, [&](int) {
+            const QPointF en(area->viewport()->width() / 2.0, area->viewport()->height() / 2.0);
+            QWheelEvent e(en, area->viewport()->mapToGlobal(en), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area->viewport(), &e);
+        }));
+        saltos.append(peorPaso(30, [&](int i) {
+            QScrollBar *barra = area->verticalScrollBar();
+            barra->setValue(barra->maximum() * (i + 1) / 30);
+        }));
+    }
+    auto informe = [&](QList<qint64> &xs, const char *como) {
+        std::sort(xs.begin(), xs.end());
+        std::printf("texto %s, %s: paso más largo %lld ms como poco, %lld ms la ronda mediana (%lld rondas)\n", nombre,
+                    como, static_cast<long long>(xs.first()), static_cast<long long>(xs.at(xs.size() / 2)),
+                    static_cast<long long>(xs.size()));
+        std::fflush(stdout);
+        return xs.at(xs.size() / 2);
+    };
+    const qint64 deRueda = informe(rueda, "30 pasos de rueda");
+    return std::max(deRueda, informe(saltos, "30 saltos de la barra"));
+}
+
 bool teclear(const std::function<void(const QString &)> &poner, const std::function<bool()> &listo)
 {
     for (const QString &q : {QStringLiteral("z"), QStringLiteral("za"), QStringLiteral("zar"), QStringLiteral("za")}) {
@@ -159,7 +242,34 @@ int main(int argc, char **argv)
                  + QByteArray::number(i) + "\n";
     escribir(dir.filePath(QStringLiteral("Largo/Ana.txt")), largo);
 
+    {
+        // The viewer's letter, as the viewer sets it.
+        std::unique_ptr<VistaTexto> muestra(VistaTexto::deTexto(QString(), QStringLiteral("Texto"), {}));
+        const QStringList todos = todosLosEmoji(muestra->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->font());
+        std::printf("%lld emoji distintos en la letra de color\n", static_cast<long long>(todos.size()));
+        QString una;
+        while (una.toUtf8().size() < 1024 * 1024)
+            una += todos.join(QString());
+        escribir(dir.filePath(QStringLiteral("emoji-todos.txt")), una.toUtf8());
+        QString lineas;
+        for (qsizetype i = 0; lineas.size() < 1024 * 1024 / 3; i += 12) {
+            lineas += QStringLiteral("línea %1, palabra y ").arg(i);
+            for (qsizetype j = 0; j < 12; ++j)
+                lineas += todos.at((i + j * 37) % todos.size());
+            lineas += QStringLiteral(" fin\n");
+        }
+        escribir(dir.filePath(QStringLiteral("emoji-lineas.txt")), lineas.toUtf8());
+    }
+
     qint64 peor = 0;
+    const int rondas = qEnvironmentVariableIntValue("BENCH_RONDAS") > 0 ? qEnvironmentVariableIntValue("BENCH_RONDAS") : 3;
+    for (const char *nombre : {"emoji-todos.txt", "emoji-lineas.txt"})
+        peor = std::max(peor, desplazar(dir.filePath(QString::fromUtf8(nombre)), nombre, rondas));
+    if (qEnvironmentVariableIsSet("BENCH_SOLO_DESPLAZAR")) {
+        std::printf("%lld ms de parón más largo al desplazar texto de emoji (meta: menos de 50)\n",
+                    static_cast<long long>(peor));
+        return 0;
+    }
     for (const char *nombre : {"linea.txt", "emoji.txt", "Notas.txt"}) {
         const QString ruta = dir.filePath(QString::fromUtf8(nombre));
         VistaTexto v(ruta, QStringLiteral("Texto"), {});

@@ -15,6 +15,10 @@
 #include "photoanalysis/FichaFoto.h"
 #include "tasks/Diario.h"
 #include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/PinturasEmoji.h"
+#include "ui/vistas/DisposicionConEmoji.h"
+#include "ui/TextoConEmoji.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -30,10 +34,13 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QtTest>
 
 #include <limits>
@@ -66,7 +73,10 @@ void comoElArea(QPlainTextEdit &qt, const QPlainTextEdit &area)
     qt.setFrameShape(area.frameShape());
     qt.setFont(area.font());
     qt.document()->setDocumentMargin(area.document()->documentMargin());
-    qt.setPlainText(area.toPlainText());
+    // The text with its emoji, which the area holds as objects.
+    QTextCursor todo(area.document());
+    todo.select(QTextCursor::Document);
+    qt.setPlainText(TextoConEmoji::seleccionado(todo));
     qt.resize(area.size());
     qt.show();
 }
@@ -76,6 +86,49 @@ void pintar(QWidget &w, const QString &nombre)
     w.show();
     QCoreApplication::processEvents();
     w.grab().save(Capturas::ruta(QStringLiteral("brezal-") + nombre + QStringLiteral(".png")));
+}
+
+QString deCodigos(std::initializer_list<char32_t> cs)
+{
+    QString t;
+    for (char32_t c : cs)
+        t += QString::fromUcs4(&c, 1);
+    return t;
+}
+
+bool hayLetraDeEmojiEnColor()
+{
+    return QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"));
+}
+
+// Some pixel far from grey: drawn in colour.
+bool tieneColor(const QImage &imagen)
+{
+    for (int y = 0; y < imagen.height(); ++y) {
+        for (int x = 0; x < imagen.width(); ++x) {
+            const QRgb a = imagen.pixel(x, y);
+            if (qAlpha(a) > 0 && (qAbs(qRed(a) - qGreen(a)) > 60 || qAbs(qGreen(a) - qBlue(a)) > 60))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Some line laid out so far holds glyphs of a font drawn from colour
+// pictures: the layout measured them by unpacking those pictures.
+bool dispuestoConGlifosEnColor(const QTextDocument &doc)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            for (const QGlyphRun &t : b.layout()->lineAt(i).glyphRuns()) {
+                const QList<quint32> glifos = t.glyphIndexes();
+                if (!glifos.isEmpty()
+                    && t.rawFont().alphaMapForGlyph(glifos.first()).format() == QImage::Format_ARGB32_Premultiplied)
+                    return true;
+            }
+        }
+    }
+    return false;
 }
 
 template<typename T>
@@ -102,6 +155,10 @@ private Q_SLOTS:
     void textoSeVeComoLoDibujaQt();
     void textoLargoTerminaComoEnQt_data();
     void textoLargoTerminaComoEnQt();
+    void textoConEmojiCopiaYMarca_data();
+    void textoConEmojiCopiaYMarca();
+    void pinturasDeEmojiLleganYSeGuardan();
+    void emojiSinPinturaEsUnaCaja();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -244,6 +301,14 @@ void TestVisores::textoSeVeComoLoDibujaQt_data()
     QTest::newRow("una línea de emoji que se parte") << emoji({0x1F64F, 0x1F389, 0x1F525, 0x1F600, 0x1F44D}, 60)
                                                      << false << true;
     QTest::newRow("emoji seleccionados") << QStringLiteral("a") + color + QStringLiteral("\nb") + color << true << true;
+    // Sequences drawn as one picture, and emoji the letter has (drawn by it).
+    // (Qt draws some sequences the font joins, as the rainbow flag, as two
+    // pictures; the area draws them as one, so they cannot be compared.)
+    const QString juntos = emoji({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}, 1) + emoji({0x1F1EA, 0x1F1F8}, 1)
+                           + emoji({0x1F44D, 0x1F3FD}, 1) + emoji({0x2764, 0xFE0F}, 1) + emoji({0x1F600}, 1);
+    QTest::newRow("familias, banderas y tonos entre letras")
+        << QStringLiteral("mira ") + juntos + QStringLiteral(" qué bien\n") + juntos.repeated(12) << false << true;
+    QTest::newRow("familias, banderas y tonos seleccionados") << juntos + QStringLiteral(" a") << true << true;
 }
 
 // The area draws lines of colour emoji itself: what it shows is what Qt's own
@@ -270,18 +335,25 @@ void TestVisores::textoSeVeComoLoDibujaQt()
         qt.selectAll();
     }
     QCoreApplication::processEvents();
-    const QImage nuestra = area->viewport()->grab().toImage();
-    const QImage deQt = qt.viewport()->grab().toImage();
-    QCOMPARE(nuestra.size(), deQt.size());
-    int distintos = 0;
+    // The emoji's pictures come from another thread: once they are all in.
+    int distintos = -1;
     bool colores = false;
-    for (int y = 0; y < nuestra.height(); ++y) {
-        for (int x = 0; x < nuestra.width(); ++x) {
-            const QRgb a = nuestra.pixel(x, y);
-            distintos += a != deQt.pixel(x, y);
-            colores = colores || qAbs(qRed(a) - qGreen(a)) > 60 || qAbs(qGreen(a) - qBlue(a)) > 60;
+    esperar([&] {
+        const QImage nuestra = area->viewport()->grab().toImage();
+        const QImage deQt = qt.viewport()->grab().toImage();
+        if (nuestra.size() != deQt.size())
+            return false;
+        distintos = 0;
+        colores = false;
+        for (int y = 0; y < nuestra.height(); ++y) {
+            for (int x = 0; x < nuestra.width(); ++x) {
+                const QRgb a = nuestra.pixel(x, y);
+                distintos += a != deQt.pixel(x, y);
+                colores = colores || qAbs(qRed(a) - qGreen(a)) > 60 || qAbs(qGreen(a) - qBlue(a)) > 60;
+            }
         }
-    }
+        return distintos == 0;
+    });
     QCOMPARE(distintos, 0);
     // Without colour the case would not reach the area's own drawing.
     QCOMPARE(colores, enColor);
@@ -339,7 +411,7 @@ void TestVisores::textoLargoTerminaComoEnQt()
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
     QVERIFY(pintada(*area));
-    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
+    QTRY_COMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
 
     // Wider, the end laid out again the same way.
     v.resize(860, 560);
@@ -352,7 +424,173 @@ void TestVisores::textoLargoTerminaComoEnQt()
     area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
     qt.verticalScrollBar()->setValue(qt.verticalScrollBar()->maximum());
     QVERIFY(pintada(*area));
-    QCOMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
+    QTRY_COMPARE(area->viewport()->grab().toImage(), qt.viewport()->grab().toImage());
+}
+
+void TestVisores::textoConEmojiCopiaYMarca_data()
+{
+    QTest::addColumn<QString>("contenido");
+    QTest::addColumn<QString>("busqueda");
+    QTest::addColumn<QList<Texto::Tramo>>("marcas");
+
+    using T = QList<Texto::Tramo>;
+    const QString fiesta = deCodigos({0x1F389});
+    const QString fuego = deCodigos({0x1F525});
+    const QString familia = deCodigos({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467});
+    const QString bandera = deCodigos({0x1F1EA, 0x1F1F8});
+    const QString pulgar = deCodigos({0x1F44D, 0x1F3FD});
+    QTest::newRow("palabra entre emoji") << QStringLiteral("hola ") + fiesta + QStringLiteral(" fiesta ") + fuego
+                                         << QStringLiteral("fiesta") << T{{8, 6}};
+    QTest::newRow("un emoji, tres veces, dos juntas")
+        << QStringLiteral("a") + fuego + QStringLiteral("b") + fuego + fuego << fuego << T{{1, 2}, {4, 2}, {6, 2}};
+    QTest::newRow("familia, bandera y tono de piel, en dos líneas")
+        << familia + QStringLiteral(" y ") + bandera + QStringLiteral("\n") + pulgar + QStringLiteral(" vale") << bandera
+        << T{{11, 4}};
+    QTest::newRow("después de una familia, en la línea siguiente")
+        << familia + QStringLiteral("\n") + familia + QStringLiteral(" vale") << QStringLiteral("vale") << T{{18, 4}};
+    // A person sees one emoji: the mark takes all of it.
+    QTest::newRow("parte de un emoji con tono") << pulgar + QStringLiteral(" y ") + pulgar << deCodigos({0x1F44D})
+                                                << T{{0, 4}, {7, 4}};
+    // An emoji the letter has is the letter's text, as any other.
+    QTest::newRow("emoji que la letra tiene") << deCodigos({0x1F600}) + QStringLiteral(" hola ") + fiesta
+                                              << QStringLiteral("hola") << T{{3, 4}};
+}
+
+// The emoji stand in the view's document as objects: what is copied from it
+// and what a search finds and marks are the text with its emoji, and no line
+// is laid out with the colour font's glyphs.
+void TestVisores::textoConEmojiCopiaYMarca()
+{
+    QFETCH(QString, contenido);
+    QFETCH(QString, busqueda);
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QString ruta = dir.filePath(QStringLiteral("Emoji.txt"));
+    escribir(ruta, contenido.toUtf8());
+    VistaTexto v(ruta, QStringLiteral("Emoji"), {});
+    v.resize(700, 560);
+    v.show();
+    QTRY_VERIFY(v.cargado());
+    auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    QVERIFY(area);
+    area->viewport()->grab();
+    QVERIFY(area->document()->firstBlock().layout()->lineCount() > 0);
+    QVERIFY(!dispuestoConGlifosEnColor(*area->document()));
+
+    area->selectAll();
+    area->copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), contenido);
+    // From the second character of the text as shown (an emoji is one) to
+    // the end.
+    QTextCursor c = area->textCursor();
+    c.movePosition(QTextCursor::Start);
+    c.movePosition(QTextCursor::NextCharacter);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    area->setTextCursor(c);
+    area->copy();
+    QTextBoundaryFinder primero(QTextBoundaryFinder::Grapheme, contenido);
+    QCOMPARE(QGuiApplication::clipboard()->text(), contenido.mid(primero.toNextBoundary()));
+
+    v.ponerBusqueda(busqueda);
+    QTRY_VERIFY(!v.marcando());
+    QTEST(v.marcados(), "marcas");
+    v.ponerBusqueda(QString());
+    QTRY_VERIFY(!v.marcando());
+    QVERIFY(v.marcados().isEmpty());
+}
+
+// An emoji's picture is drawn on another thread: asked for, it is not there
+// at once; it comes, in colour, and stays; for a screen of another density it
+// is drawn again at that density.
+void TestVisores::pinturasDeEmojiLleganYSeGuardan()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = Letra::sistema(15);
+    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(letra)));
+    QSignalSpy llegaron(&pinturas, &PinturasEmoji::llegaron);
+    const QString fiesta = deCodigos({0x1F389});
+    QVERIFY(pinturas.pintura(fiesta, 1).imagen.isNull());
+    QVERIFY(pinturas.pendiente());
+    QTRY_VERIFY(!pinturas.pintura(fiesta, 1).imagen.isNull());
+    QVERIFY(llegaron.count() >= 1);
+    const QImage una = pinturas.pintura(fiesta, 1).imagen;
+    QVERIFY(tieneColor(una));
+    // About the letter's height: an emoji at the text's size, not the font's
+    // own large picture.
+    const int alto = QFontMetrics(letra).height();
+    QVERIFY2(una.height() > alto / 2 && una.height() < alto * 2, qPrintable(QString::number(una.height())));
+    QVERIFY(!pinturas.pendiente());
+    // Kept: the same picture, nothing asked for again.
+    QCOMPARE(pinturas.pintura(fiesta, 1).imagen.cacheKey(), una.cacheKey());
+    QVERIFY(!pinturas.pendiente());
+
+    QVERIFY(pinturas.pintura(fiesta, 2).imagen.isNull());
+    QTRY_VERIFY(!pinturas.pintura(fiesta, 2).imagen.isNull());
+    const QImage doble = pinturas.pintura(fiesta, 2).imagen;
+    QCOMPARE(doble.devicePixelRatio(), 2.0);
+    QCOMPARE(doble.height(), 2 * una.height());
+
+    // Asked for ahead, they come without being drawn; a sequence the font
+    // joins is one picture, as wide as one emoji.
+    const QStringList varios{deCodigos({0x1F525}), deCodigos({0x1F1EA, 0x1F1F8}),
+                             deCodigos({0x1F3F3, 0xFE0F, 0x200D, 0x1F308}),
+                             deCodigos({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467})};
+    pinturas.adelantar(varios, 2);
+    QTRY_VERIFY(!pinturas.pendiente());
+    for (const QString &g : varios) {
+        const QImage imagen = pinturas.pintura(g, 2).imagen;
+        // (The font draws a family as grey figures.)
+        const bool dibujado = std::any_of(imagen.constBits(), imagen.constBits() + imagen.sizeInBytes(),
+                                          [](uchar b) { return b != 0; });
+        QVERIFY2(dibujado, qPrintable(g));
+        QVERIFY2(qAbs(imagen.width() - doble.width()) <= 4, qPrintable(g));
+    }
+}
+
+// Until its picture comes an emoji is a faint box of its size, never Qt's
+// own drawing of it (which unpacks the picture where the text is drawn).
+void TestVisores::emojiSinPinturaEsUnaCaja()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = Letra::sistema(15);
+    QTextDocument doc;
+    doc.setDefaultFont(letra);
+    const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(letra);
+    QVERIFY(medidas.enColor);
+    auto *disposicion = new DisposicionConEmoji(&doc, medidas);
+    doc.setDocumentLayout(disposicion);
+    const QString fuego = deCodigos({0x1F525});
+    QCOMPARE(TextoConEmoji::llenar(&doc, fuego + fuego + QStringLiteral(" a"), letra, medidas), QStringList{fuego});
+    QCOMPARE(doc.characterCount(), 5);
+
+    auto pintar = [&] {
+        QImage imagen(120, 60, QImage::Format_ARGB32_Premultiplied);
+        imagen.fill(Qt::white);
+        QPainter p(&imagen);
+        p.setPen(Qt::black);
+        // As the text area draws it: line by line.
+        disposicion->ensureBlockLayout(doc.firstBlock());
+        doc.firstBlock().layout()->draw(&p, QPointF(0, 0));
+        p.end();
+        return imagen;
+    };
+    const QImage sinPinturas = pintar();
+    QVERIFY(!tieneColor(sinPinturas));
+    // The boxes are there: grey pixels where the two emoji stand.
+    int grises = 0;
+    for (int x = 0; x < int(2 * medidas.avance); ++x) {
+        for (int y = 0; y < sinPinturas.height(); ++y)
+            grises += qGray(sinPinturas.pixel(x, y)) < 250 && qGray(sinPinturas.pixel(x, y)) > 150;
+    }
+    QVERIFY(grises > int(medidas.avance));
+
+    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(medidas));
+    disposicion->ponerPinturas(&pinturas);
+    pintar();
+    QTRY_VERIFY(!pinturas.pendiente());
+    QVERIFY(tieneColor(pintar()));
 }
 
 void TestVisores::tabla_data()

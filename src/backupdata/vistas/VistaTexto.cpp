@@ -3,6 +3,9 @@
 #include "backupdata/vistas/PiezasVisor.h"
 #include "core/SegundoPlano.h"
 #include "ui/Colores.h"
+#include "ui/vistas/DisposicionConEmoji.h"
+#include "ui/PinturasEmoji.h"
+#include "ui/TextoConEmoji.h"
 #include "ui/Letra.h"
 #include "ui/vistas/Rotulo.h"
 
@@ -16,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPlainTextDocumentLayout>
@@ -42,8 +46,8 @@ namespace {
 // in a long text, so the window keeps answering.
 constexpr qint64 kTurnoMs = 6;
 // A paint lays out and draws lines for at most this long; the rest of the
-// lines in view follow in the next turns. Only lines of emoji ever take that
-// long (Qt unpacks each colour emoji's picture to measure it).
+// lines in view follow in the next turns, so no line that Qt finds dear to
+// lay out holds the window.
 constexpr qint64 kPintarMs = 16;
 // A line that costs more than this many letters to lay out (an emoji costs
 // forty) is shown cut into lines of that cost: a single line of a megabyte
@@ -121,18 +125,24 @@ public:
     bool marcando() const { return restantes > 0; }
 
 protected:
-    void highlightBlock(const QString &bloque) override
+    void highlightBlock(const QString &) override
     {
         if (consulta.vacia())
             return;
         QTextCharFormat f;
         f.setBackground(QColor(0xFF, 0xD6, 0x0A));
         f.setForeground(Qt::black);
+        // Searched in the line with its emoji, marked on the line as laid
+        // out (one object for each emoji).
+        QList<int> inicios;
+        const QString real = TextoConEmoji::real(currentBlock(), &inicios);
         int n = 0;
-        for (const Texto::Tramo &t : consulta.tramos(bloque)) {
+        for (const Texto::Tramo &t : consulta.tramos(real)) {
+            const auto desde = std::upper_bound(inicios.cbegin(), inicios.cend(), t.inicio) - 1;
+            const auto hasta = std::lower_bound(inicios.cbegin(), inicios.cend(), t.inicio + t.largo);
             // Two matches side by side stay two marks, not one long one.
             f.setProperty(QTextFormat::UserProperty, n++ % 2);
-            setFormat(t.inicio, t.largo, f);
+            setFormat(int(desde - inicios.cbegin()), int(hasta - desde), f);
         }
     }
 
@@ -146,7 +156,8 @@ private:
                 siguiente = document()->begin();
             // A line without a mark that gets none is left alone: marking it
             // again would only lay it out again (dear for lines of emoji).
-            if (!siguiente.layout()->formats().isEmpty() || !consulta.tramos(siguiente.text()).isEmpty())
+            if (!siguiente.layout()->formats().isEmpty()
+                || !consulta.tramos(TextoConEmoji::real(siguiente)).isEmpty())
                 rehighlightBlock(siguiente);
             siguiente = siguiente.next();
             --restantes;
@@ -170,8 +181,12 @@ namespace {
 struct DocumentoListo
 {
     QTextDocument *documento = nullptr;
+    DisposicionConEmoji *disposicion = nullptr;
     Marcador *marcador = nullptr;
     QString contenido;
+    TextoConEmoji::Medidas medidas;
+    // Its emoji, each once, in the order they come.
+    QStringList grafemas;
 
     DocumentoListo() = default;
     DocumentoListo(const DocumentoListo &) = delete;
@@ -192,7 +207,8 @@ struct DocumentoListo
 // 5 MB has some 160,000 lines) held the window for tens of milliseconds at a
 // time whenever the document's own tables grew, and the view lays out every
 // line again on the document's arrival and on each resize, creating the
-// layouts it lacks.
+// layouts it lacks. Its emoji are put in as objects (TextoConEmoji): laid out
+// by Qt, each would have its picture unpacked on every measure.
 std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QString &mostrado, const QFont &letra,
                                           qreal margen, QThread *destino)
 {
@@ -203,9 +219,14 @@ std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QStrin
     doc->setUndoRedoEnabled(false);
     doc->setDefaultFont(letra);
     doc->setDocumentMargin(margen);
-    doc->setDocumentLayout(new QPlainTextDocumentLayout(doc));
+    // The emoji's room is known before the layout is made, and the layout
+    // before the text comes, as the marker needs both.
+    const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(letra);
+    r->medidas = medidas;
+    r->disposicion = new DisposicionConEmoji(doc, medidas);
+    doc->setDocumentLayout(r->disposicion);
     r->marcador = new Marcador(doc);
-    QTextCursor(doc).insertText(mostrado);
+    r->grafemas = TextoConEmoji::llenar(doc, mostrado, letra, medidas);
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         b.layout();
     doc->moveToThread(destino);
@@ -215,12 +236,8 @@ std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QStrin
 
 }
 
-// The text area. Qt draws a colour emoji by unpacking its picture again each
-// time (some 20 µs each: a screenful of them cost tens of milliseconds on
-// every paint, and marking a query repaints it many times); here a line with
-// such emoji and nothing else to draw (no selection, mark or cursor) is drawn
-// from each glyph's picture kept once, at the whole pixel Qt puts it on, and
-// the rest of its glyphs as Qt draws them. Everything else is drawn by Qt.
+// The text area: a read-only plain text drawn line by line, whose emoji come
+// from their kept pictures (the document's layout draws them).
 class AreaTexto : public QPlainTextEdit
 {
 public:
@@ -240,6 +257,15 @@ public:
     }
 
 protected:
+    // What is copied or dragged holds the emoji themselves, not the objects
+    // that stand for them.
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        auto *datos = new QMimeData;
+        datos->setText(TextoConEmoji::seleccionado(textCursor()));
+        return datos;
+    }
+
     // A new width lays every line out again, and the end too: as when the
     // text arrives, the end is laid out a turn at a time.
     void resizeEvent(QResizeEvent *evento) override
@@ -313,9 +339,10 @@ protected:
                 }
                 const bool cursorAqui = conCursor && contexto.cursorPosition >= inicio
                                         && contexto.cursorPosition < inicio + largo;
-                if (!selecciones.isEmpty() || cursorAqui || !disposicion->formats().isEmpty()
-                    || !dibujarConCopias(painter, *disposicion, desplazamiento))
-                    disposicion->draw(&painter, desplazamiento, selecciones, zona);
+                disposicion->draw(&painter, desplazamiento, selecciones, zona);
+                if (!selecciones.isEmpty())
+                    if (auto *conEmoji = qobject_cast<DisposicionConEmoji *>(document()->documentLayout()))
+                        conEmoji->repintarSeleccionados(&painter, bloque, desplazamiento, selecciones);
                 if (cursorAqui)
                     disposicion->drawCursor(&painter, desplazamiento, contexto.cursorPosition - inicio, cursorWidth());
             }
@@ -347,93 +374,6 @@ private:
 
     QTextBlock finalPorMedir;
     qreal altoPorMedir = 0;
-
-    struct Copia
-    {
-        QImage imagen;
-        QPoint origen;  // where, in the picture, the glyph's whole-pixel position falls
-    };
-
-    // Draws the line's glyphs, the colour ones from their kept pictures;
-    // false when it has none (Qt draws it as always).
-    bool dibujarConCopias(QPainter &painter, const QTextLayout &disposicion, const QPointF &desplazamiento)
-    {
-        // Line by line: a block's layout holds no text of its own, so asking
-        // it for all its glyphs gives none.
-        QList<QGlyphRun> tramos;
-        for (int i = 0; i < disposicion.lineCount(); ++i)
-            tramos += disposicion.lineAt(i).glyphRuns();
-        if (std::none_of(tramos.cbegin(), tramos.cend(), [this](const QGlyphRun &t) { return enColor(t.rawFont()); }))
-            return false;
-        const QPointF origen = desplazamiento + disposicion.position();
-        for (const QGlyphRun &tramo : tramos) {
-            if (!enColor(tramo.rawFont())) {
-                painter.drawGlyphRun(origen, tramo);
-                continue;
-            }
-            const QList<quint32> glifos = tramo.glyphIndexes();
-            const QList<QPointF> sitios = tramo.positions();
-            for (qsizetype i = 0; i < glifos.size(); ++i) {
-                const Copia &c = copia(tramo.rawFont(), glifos.at(i));
-                const QPointF en = origen + sitios.at(i);
-                // Qt puts a colour glyph on the whole pixel at or left of its
-                // place, and on the nearest row.
-                painter.drawImage(QPoint(qFloor(en.x()), qRound(en.y())) - c.origen, c.imagen);
-            }
-        }
-        return true;
-    }
-
-    static QString claveDe(const QRawFont &letra)
-    {
-        return letra.familyName() + QLatin1Char('/') + letra.styleName() + QLatin1Char('/')
-               + QString::number(letra.pixelSize()) + QLatin1Char('/') + QString::number(letra.weight());
-    }
-
-    bool enColor(const QRawFont &letra)
-    {
-        const QString clave = claveDe(letra);
-        auto it = color.constFind(clave);
-        if (it != color.constEnd())
-            return *it;
-        // A glyph the font has: its picture says whether the font is drawn
-        // from colour pictures.
-        const QList<quint32> muestra = letra.glyphIndexesForString(QStringLiteral("0"));
-        const quint32 glifo = muestra.value(0) ? muestra.value(0) : 1;
-        const bool r = letra.alphaMapForGlyph(glifo, QRawFont::PixelAntialiasing).format()
-                       == QImage::Format_ARGB32_Premultiplied;
-        color.insert(clave, r);
-        return r;
-    }
-
-    const Copia &copia(const QRawFont &letra, quint32 glifo)
-    {
-        const QString clave = claveDe(letra) + QLatin1Char('#') + QString::number(glifo);
-        auto it = copias.constFind(clave);
-        if (it != copias.constEnd())
-            return *it;
-        // Drawn by Qt once, on a clear picture with room around it.
-        const QRectF caja = letra.boundingRect(glifo);
-        const int margen = 4;
-        const QPoint origen(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
-        Copia c;
-        c.origen = origen;
-        c.imagen = QImage(qCeil(caja.right()) + origen.x() + margen, qCeil(caja.bottom()) + origen.y() + margen,
-                          QImage::Format_ARGB32_Premultiplied);
-        c.imagen.fill(Qt::transparent);
-        QGlyphRun uno;
-        uno.setRawFont(letra);
-        uno.setGlyphIndexes({glifo});
-        uno.setPositions({QPointF(0, 0)});
-        QPainter p(&c.imagen);
-        p.drawGlyphRun(QPointF(origen), uno);
-        p.end();
-        return *copias.insert(clave, c);
-    }
-
-    QHash<QString, bool> color;
-    // A text holds a few hundred different emoji at most.
-    QHash<QString, Copia> copias;
 };
 
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
@@ -504,6 +444,13 @@ void VistaTexto::cargar()
         [this](const std::shared_ptr<DocumentoListo> &listo) {
             QTextDocument *doc = std::exchange(listo->documento, nullptr);
             contenido = listo->contenido;
+            if (listo->medidas.enColor) {
+                pinturas = new PinturasEmoji(TextoConEmoji::letraDeEmoji(listo->medidas), this);
+                connect(pinturas, &PinturasEmoji::llegaron, area->viewport(), qOverload<>(&QWidget::update));
+                listo->disposicion->ponerPinturas(pinturas);
+                // Every picture is made ahead, those in view first.
+                pinturas->adelantar(listo->grafemas, area->devicePixelRatioF());
+            }
             doc->setParent(area);
             // The area deletes its empty first document, and its marker with it.
             marcador = listo->marcador;
@@ -539,9 +486,13 @@ void VistaTexto::ponerBusqueda(const QString &busqueda)
 QList<Texto::Tramo> VistaTexto::marcados() const
 {
     QList<Texto::Tramo> r;
+    int linea = 0;
+    QList<int> inicios;
     for (QTextBlock b = area->document()->begin(); b.isValid(); b = b.next()) {
+        const QString real = TextoConEmoji::real(b, &inicios);
         for (const QTextLayout::FormatRange &f : b.layout()->formats())
-            r.append({b.position() + f.start, f.length});
+            r.append({linea + inicios.at(f.start), inicios.at(f.start + f.length) - inicios.at(f.start)});
+        linea += int(real.size()) + 1;
     }
     return r;
 }

@@ -10,6 +10,7 @@
 class QLineEdit;
 class AreaTexto;
 class Marcador;
+class PinturasEmoji;
 
 // The sheet's content in which the person reads one text file of "Mis
 // datos", marks a word in it, copies all of it or saves a copy of the file.
@@ -31,7 +32,8 @@ public:
     // A new query is still being marked in part of a long text.
     bool marcando() const;
     void ponerBusqueda(const QString &busqueda);
-    // The marked ranges of the text as shown, left to right.
+    // The marked ranges of the text as shown (its emoji as they are), left to
+    // right.
     QList<Texto::Tramo> marcados() const;
 
     void copiarTodo();
@@ -52,4 +54,5 @@ private:
     QLineEdit *campo;
     AreaTexto *area;
     Marcador *marcador;
+    PinturasEmoji *pinturas = nullptr;
 };

@@ -1,0 +1,129 @@
+#include "ui/PinturasEmoji.h"
+
+#include "core/SegundoPlano.h"
+
+#include <QGlyphRun>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QtMath>
+
+namespace {
+
+// Pictures made in one go: a paint that asks for a screenful gets the first
+// ones back while the rest are drawn.
+constexpr qsizetype kLote = 24;
+// Batches drawn at once: a text's thousand emoji are in within a second or
+// so, and the pool keeps threads for everything else.
+constexpr int kALaVez = 3;
+
+}
+
+PinturasEmoji::PinturasEmoji(const QFont &l, QObject *padre)
+    : QObject(padre), letra(l)
+{
+}
+
+void PinturasEmoji::cambiarProporcion(qreal proporcion)
+{
+    if (qFuzzyCompare(proporcion, proporcionActual))
+        return;
+    // The window went to a screen of another density: the pictures are drawn
+    // again for it; those on their way are dropped when they come.
+    proporcionActual = proporcion;
+    hechas.clear();
+    cola.clear();
+    pedidas.clear();
+}
+
+PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal proporcion)
+{
+    cambiarProporcion(proporcion);
+    auto it = hechas.constFind(grafema);
+    if (it != hechas.constEnd())
+        return *it;
+    if (!pedidas.contains(grafema)) {
+        pedidas.insert(grafema);
+        cola.prepend(grafema);
+    } else {
+        // Asked for ahead and now in view: it goes first.
+        const qsizetype i = cola.indexOf(grafema);
+        if (i > 0)
+            cola.move(i, 0);
+    }
+    lanzar();
+    return {};
+}
+
+void PinturasEmoji::adelantar(const QStringList &grafemas, qreal proporcion)
+{
+    cambiarProporcion(proporcion);
+    for (const QString &g : grafemas) {
+        if (!hechas.contains(g) && !pedidas.contains(g)) {
+            pedidas.insert(g);
+            cola.append(g);
+        }
+    }
+    lanzar();
+}
+
+void PinturasEmoji::lanzar()
+{
+    if (enMarcha >= kALaVez || cola.isEmpty())
+        return;
+    ++enMarcha;
+    const QStringList lote = cola.first(std::min(kLote, cola.size()));
+    cola.remove(0, lote.size());
+    const qreal proporcion = proporcionActual;
+    SegundoPlano::correr(
+        this, [l = letra, lote, proporcion] { return pintar(l, lote, proporcion); },
+        [this, proporcion](const QHash<QString, Pintura> &nuevas) {
+            --enMarcha;
+            if (qFuzzyCompare(proporcion, proporcionActual)) {
+                if (hechas.size() + nuevas.size() > kMaximo)
+                    hechas.clear();
+                for (auto it = nuevas.constBegin(); it != nuevas.constEnd(); ++it) {
+                    hechas.insert(it.key(), it.value());
+                    pedidas.remove(it.key());
+                }
+                Q_EMIT llegaron();
+            }
+            lanzar();
+        });
+    lanzar();
+}
+
+QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra, const QStringList &grafemas,
+                                                             qreal proporcion)
+{
+    QHash<QString, Pintura> r;
+    for (const QString &grafema : grafemas) {
+        // Shaped, so that a sequence the font joins is its one picture.
+        QTextLayout disposicion(grafema, letra);
+        disposicion.beginLayout();
+        const QTextLine linea = disposicion.createLine();
+        disposicion.endLayout();
+        const QPointF base(0, linea.ascent());
+        const QList<QGlyphRun> tramos = disposicion.glyphRuns();
+        QRectF caja;
+        for (const QGlyphRun &t : tramos) {
+            const QList<quint32> glifos = t.glyphIndexes();
+            const QList<QPointF> sitios = t.positions();
+            for (qsizetype i = 0; i < glifos.size(); ++i)
+                caja |= t.rawFont().boundingRect(glifos.at(i)).translated(sitios.at(i) - base);
+        }
+        const int margen = kMargen;
+        Pintura p;
+        p.origen = QPoint(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
+        const QSize tamano(qCeil(caja.right()) + p.origen.x() + margen, qCeil(caja.bottom()) + p.origen.y() + margen);
+        p.imagen = QImage(tamano * proporcion, QImage::Format_ARGB32_Premultiplied);
+        p.imagen.setDevicePixelRatio(proporcion);
+        p.imagen.fill(Qt::transparent);
+        QPainter pintor(&p.imagen);
+        for (const QGlyphRun &t : tramos)
+            pintor.drawGlyphRun(QPointF(p.origen) - base, t);
+        pintor.end();
+        r.insert(grafema, p);
+    }
+    return r;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QStringList>
+#include <QTextFormat>
+
+class QTextBlock;
+class QTextCursor;
+class QTextDocument;
+
+// A plain text whose colour emoji are put in its document as objects of the
+// width Qt would give them, each holding the emoji it stands for: laying such
+// a text out never unpacks an emoji's picture, and the pictures are drawn
+// from those kept by PinturasEmoji. Everything read back from the document
+// (a line, a selection) gives the emoji again.
+namespace TextoConEmoji {
+
+inline constexpr int kTipo = QTextFormat::UserObject + 1;
+// The property of an object's format that holds its emoji.
+inline constexpr int kGrafema = QTextFormat::UserProperty + 1;
+
+// The room an emoji of the text's letter takes, as Qt's layout gives it.
+struct Medidas
+{
+    bool enColor = false;  // the letter draws emoji from colour pictures
+    qreal avance = 0;
+    qreal ascenso = 0;
+    qreal descenso = 0;
+    // The font the emoji come from, at the size they are drawn.
+    QString familia;
+    int pixeles = 0;
+};
+
+// That font alone, as a QFont: a sequence it joins into one picture (a
+// family, a flag, a skin tone) is shaped as one, which Qt 6.4 does not always
+// do when the text's letter falls back to it.
+QFont letraDeEmoji(const Medidas &medidas);
+
+// How `letra` places an emoji (it unpacks one emoji's picture). Any thread.
+Medidas medir(const QFont &letra);
+
+// Puts `texto` into the empty `doc` in `letra`, its colour emoji as objects
+// (none when the letter draws no emoji in colour); gives those emoji, each
+// once, in the order they first come. Any thread: the document is that
+// thread's.
+QStringList llenar(QTextDocument *doc, const QString &texto, const QFont &letra, const Medidas &medidas);
+
+// The line's text with its emoji. `inicios`, when given, gets where each
+// character of the line as laid out starts in it, and its length last.
+QString real(const QTextBlock &bloque, QList<int> *inicios = nullptr);
+
+// The selected text with its emoji, lines ending in "\n".
+QString seleccionado(const QTextCursor &cursor);
+
+}

@@ -1,0 +1,100 @@
+#include "ui/vistas/DisposicionConEmoji.h"
+
+#include "ui/PinturasEmoji.h"
+
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtMath>
+
+DisposicionConEmoji::DisposicionConEmoji(QTextDocument *doc, const TextoConEmoji::Medidas &m)
+    : QPlainTextDocumentLayout(doc), medidas(m)
+{
+    registerHandler(TextoConEmoji::kTipo, this);
+}
+
+void DisposicionConEmoji::ponerPinturas(PinturasEmoji *p)
+{
+    pinturas = p;
+}
+
+void DisposicionConEmoji::repintarSeleccionados(QPainter *pintor, const QTextBlock &bloque,
+                                                const QPointF &desplazamiento,
+                                                const QList<QTextLayout::FormatRange> &selecciones)
+{
+    const QTextLayout *disposicion = bloque.layout();
+    const QPointF origen = desplazamiento + disposicion->position();
+    for (const QTextLayout::FormatRange &sel : selecciones) {
+        if (sel.format.background().style() == Qt::NoBrush)
+            continue;
+        for (auto it = bloque.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().objectType() != TextoConEmoji::kTipo)
+                continue;
+            const int inicio = std::max(sel.start, f.position() - bloque.position());
+            const int fin = std::min(sel.start + sel.length, f.position() - bloque.position() + f.length());
+            for (int i = inicio; i < fin; ++i) {
+                const QTextLine linea = disposicion->lineForTextPosition(i);
+                if (!linea.isValid())
+                    continue;
+                const QRectF caja(origen.x() + linea.cursorToX(i), origen.y() + linea.y(), medidas.avance,
+                                  linea.height());
+                pintor->fillRect(caja, sel.format.background());
+                drawObject(pintor, caja, document(), bloque.position() + i, f.charFormat());
+            }
+        }
+    }
+}
+
+QSizeF DisposicionConEmoji::intrinsicSize(QTextDocument *, int, const QTextFormat &)
+{
+    return QSizeF(medidas.avance, medidas.ascenso + medidas.descenso);
+}
+
+// As the emoji's own font would sit on the line: the line keeps the height it
+// has when Qt draws the emoji.
+void DisposicionConEmoji::resizeInlineObject(QTextInlineObject objeto, int posicion, const QTextFormat &formato)
+{
+    if (formato.toCharFormat().objectType() != TextoConEmoji::kTipo) {
+        QPlainTextDocumentLayout::resizeInlineObject(objeto, posicion, formato);
+        return;
+    }
+    objeto.setWidth(medidas.avance);
+    objeto.setAscent(medidas.ascenso);
+    objeto.setDescent(medidas.descenso);
+}
+
+void DisposicionConEmoji::drawObject(QPainter *pintor, const QRectF &caja, QTextDocument *, int,
+                                     const QTextFormat &formato)
+{
+    const qreal base = caja.top() + medidas.ascenso;
+    const QString grafema = formato.stringProperty(TextoConEmoji::kGrafema);
+    const qreal proporcion = pintor->device() ? pintor->device()->devicePixelRatioF() : 1.0;
+    const PinturasEmoji::Pintura p = pinturas ? pinturas->pintura(grafema, proporcion) : PinturasEmoji::Pintura();
+    if (!p.imagen.isNull()) {
+        const QSizeF tamano = p.imagen.deviceIndependentSize();
+        // A sequence the font does not join comes as several pictures side
+        // by side: shrunk into the one emoji's room.
+        const qreal ancho = tamano.width() - 2 * PinturasEmoji::kMargen;
+        if (ancho > medidas.avance * 1.25) {
+            const qreal escala = medidas.avance / ancho;
+            const QPointF en = QPointF(caja.left(), base) - QPointF(p.origen) * escala;
+            pintor->drawImage(QRectF(en, tamano * escala), p.imagen);
+            return;
+        }
+        // Where Qt puts a colour glyph: on the whole pixel at or left of its
+        // place, and on the nearest row.
+        pintor->drawImage(QPoint(qFloor(caja.left()), qRound(base)) - p.origen, p.imagen);
+        return;
+    }
+    const qreal lado = medidas.avance * 0.8;
+    const QRectF hueco(caja.left() + (medidas.avance - lado) / 2, base - lado * 0.9, lado, lado);
+    QColor tenue = pintor->pen().color();
+    tenue.setAlphaF(0.18f);
+    pintor->save();
+    pintor->setRenderHint(QPainter::Antialiasing);
+    pintor->setPen(Qt::NoPen);
+    pintor->setBrush(tenue);
+    pintor->drawRoundedRect(hueco, lado / 5, lado / 5);
+    pintor->restore();
+}
