@@ -17,6 +17,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -73,24 +74,73 @@ inline double cpuMs(int quien)
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// Processor time of the calling thread and time it spent runnable but
+// waiting for a processor, in nanoseconds, as the kernel counts them
+// (/proc/thread-self/schedstat); zero where the kernel keeps no count.
+struct TiempoDeHilo
+{
+    qint64 enCpu = 0;
+    qint64 enCola = 0;
+};
+inline TiempoDeHilo tiempoDeHilo()
+{
+    TiempoDeHilo t;
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return t;
+    char texto[128] = {};
+    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
+    ::close(fd);
+    if (n > 0) {
+        long long cpu = 0, cola = 0;
+        if (std::sscanf(texto, "%lld %lld", &cpu, &cola) == 2)
+            t = {cpu, cola};
+    }
+    return t;
+}
+
 // The longest gap between two turns of the GUI thread's event loop while it
-// lives, watched every 5 ms.
+// lives, watched every 5 ms; and of that gap, how long the GUI thread ran
+// (our own work on it) and how long it was runnable but the kernel ran
+// other threads (a busy machine), the rest being sleep or blocking.
 class Vigia
 {
 public:
     Vigia()
     {
         latido.setInterval(5);
-        QObject::connect(&latido, &QTimer::timeout, [this] { mayor = std::max(mayor, reloj.restart()); });
+        QObject::connect(&latido, &QTimer::timeout, [this] {
+            const qint64 hueco = reloj.restart();
+            const TiempoDeHilo ahora = tiempoDeHilo();
+            if (hueco > mayor) {
+                mayor = hueco;
+                cpuMayor = (ahora.enCpu - antes.enCpu) / 1000000;
+                colaMayor = (ahora.enCola - antes.enCola) / 1000000;
+            }
+            antes = ahora;
+        });
+        reiniciar();
+    }
+    // Forgets what was seen and watches from now on.
+    void reiniciar()
+    {
+        mayor = cpuMayor = colaMayor = 0;
+        antes = tiempoDeHilo();
         reloj.start();
         latido.start();
     }
     qint64 mayorHueco() const { return mayor; }
+    // Of the longest gap, milliseconds on a processor and waiting for one.
+    qint64 enCpu() const { return cpuMayor; }
+    qint64 enCola() const { return colaMayor; }
 
 private:
     QTimer latido;
     QElapsedTimer reloj;
+    TiempoDeHilo antes;
     qint64 mayor = 0;
+    qint64 cpuMayor = 0;
+    qint64 colaMayor = 0;
 };
 
 // Runs `trabajo` off the GUI thread, the event loop turning meanwhile, as the

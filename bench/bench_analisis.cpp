@@ -1,7 +1,9 @@
 // Analyses 200 photos (dlib's example faces plus camera-size pictures, some
 // with text, some real HEIC) with the real backends, as the index does, and prints photos per
 // second for the whole run and per worker, face prints per second, and the
-// longest gap of the GUI thread's event loop while the index ran. Then a
+// longest gap of the GUI thread's event loop while the index ran (three
+// rounds; of each gap, how long the GUI thread ran and how long it waited
+// for a processor, and the longest event it handled). Then a
 // phone's HEIC alone (distinct 12 MP files with grain and the thumbnail phones
 // store, read cold), six workers against six vipsthumbnail at once making the
 // same 800-pixel pictures, in turns, three rounds: photos per second of each.
@@ -26,13 +28,47 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtConcurrent>
 
 #include <cstdio>
+
+namespace {
+
+// Times every event the GUI thread delivers, to name the longest one: what
+// the window would be doing while it does not answer.
+class AppMedida : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receptor, QEvent *evento) override
+    {
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receptor, evento);
+        const int tipo = int(evento->type());
+        const char *clase = receptor->metaObject()->className();
+        QElapsedTimer t;
+        t.start();
+        const bool r = QApplication::notify(receptor, evento);
+        const qint64 us = t.nsecsElapsed() / 1000;
+        if (us > mayorUs) {
+            mayorUs = us;
+            mayorTipo = tipo;
+            mayorClase = clase;
+        }
+        return r;
+    }
+    void olvidar() { mayorUs = 0, mayorTipo = 0, mayorClase = "ninguno"; }
+    qint64 mayorUs = 0;
+    int mayorTipo = 0;
+    const char *mayorClase = "ninguno";
+};
+
+}
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    AppMedida app(argc, argv);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
     // The backend the application loads, from its module.
     const std::shared_ptr<Vision> vision = Vision::actual();
@@ -59,13 +95,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n");
         return 1;
     }
-    for (; n < 200; ++n) {
-        if (n % 5 == 1) {
-            FotosDeCamara::enlazar(heics.at(n % heics.size()), dir.filePath(QStringLiteral("foto%1.HEIC").arg(n)));
-            continue;
+    // Made on a few threads: each is a second of processor time.
+    QList<int> resto;
+    for (; n < 200; ++n)
+        resto << n;
+    QThreadPool hilos;
+    hilos.setMaxThreadCount(qBound(1, qEnvironmentVariableIntValue("BREZAL_NUCLEOS"), 4));
+    QtConcurrent::blockingMap(&hilos, resto, [&](int k) {
+        if (k % 5 == 1) {
+            FotosDeCamara::enlazar(heics.at(k % heics.size()), dir.filePath(QStringLiteral("foto%1.HEIC").arg(k)));
+            return;
         }
-        QImage img = FotosDeCamara::foto(n);
-        if (n % 4 == 0) {
+        QImage img = FotosDeCamara::foto(k);
+        if (k % 4 == 0) {
             QPainter p(&img);
             p.fillRect(500, 400, 3000, 2200, Qt::white);
             QFont f(QStringLiteral("DejaVu Sans"));
@@ -75,8 +117,8 @@ int main(int argc, char **argv)
             for (int l = 0; l < 6; ++l)
                 p.drawText(650, 700 + l * 320, QStringLiteral("Línea %1 del recibo: 12,50 €").arg(l + 1));
         }
-        img.save(dir.filePath(QStringLiteral("foto%1.jpg").arg(n)), "JPEG", 85);
-    }
+        img.save(dir.filePath(QStringLiteral("foto%1.jpg").arg(k)), "JPEG", 85);
+    });
     // The index walks every folder below, this one included: the HEIC-only
     // runs below take them from beside it.
     QTemporaryDir soloHeic;
@@ -111,34 +153,61 @@ int main(int argc, char **argv)
     }
     const double segHuellas = reloj.nsecsElapsed() / 1e9;
 
-    // The whole index run, with the GUI thread's loop watched every 5 ms.
-    auto indice = IndiceFotos::crear(dir.path());
+    // The whole index run, three rounds, each over its own folder of the
+    // same photos, the GUI thread's loop watched meanwhile.
+    const QStringList todas = QDir(dir.path()).entryList(QDir::Files);
+    Medidas::Vigia vigia;
+    QList<double> tasas, huecos;
     qint64 mayorHueco = 0;
-    QElapsedTimer latido;
-    QTimer pulso;
-    pulso.setInterval(5);
-    QObject::connect(&pulso, &QTimer::timeout, [&] {
-        mayorHueco = qMax(mayorHueco, latido.restart());
-    });
-    QObject::connect(indice.get(), &IndiceFotos::cambiado, [&] {
-        if (indice->cargado() && !indice->indexando() && reloj.isValid() && indice->hechas() == 200)
-            app.quit();
-    });
-    QTimer::singleShot(0, [&] {
-        reloj.restart();
-        latido.start();
-        pulso.start();
-        indice->indexar();
-    });
-    app.exec();
-    const double seg = reloj.nsecsElapsed() / 1e9;
+    double seg = 0;
+    for (int ronda = 0; ronda < 3; ++ronda) {
+        QTemporaryDir carpeta;
+        for (const QString &f : todas)
+            FotosDeCamara::enlazar(dir.filePath(f), carpeta.filePath(f));
+        auto indice = IndiceFotos::crear(carpeta.path());
+        QEventLoop bucle;
+        bool hecho = false;
+        qint64 hueco = 0, enCpu = 0, enCola = 0, eventoUs = 0;
+        int tipo = 0;
+        const char *clase = "";
+        QObject::connect(indice.get(), &IndiceFotos::cambiado, &bucle, [&] {
+            if (hecho || !indice->cargado() || indice->indexando() || indice->hechas() != 200)
+                return;
+            hecho = true;
+            seg = reloj.nsecsElapsed() / 1e9;
+            hueco = vigia.mayorHueco(), enCpu = vigia.enCpu(), enCola = vigia.enCola();
+            eventoUs = app.mayorUs, tipo = app.mayorTipo, clase = app.mayorClase;
+        });
+        // The round ends with the index's last write, which would otherwise
+        // run into the next round (and keep its folder from going).
+        QObject::connect(indice.get(), &IndiceFotos::guardado, &bucle, [&] {
+            if (hecho && IndiceFotos::leerArchivo(carpeta.path()).fichas.size() == 200)
+                bucle.quit();
+        });
+        QTimer::singleShot(0, [&] {
+            reloj.restart();
+            vigia.reiniciar();
+            app.olvidar();
+            indice->indexar();
+        });
+        bucle.exec();
+        tasas << 200 / seg;
+        huecos << double(hueco);
+        mayorHueco = qMax(mayorHueco, hueco);
+        std::printf("índice, ronda %d: 200 fotos en %.1f s; hueco mayor del hilo de la ventana %lld ms (%lld ms en "
+                    "el procesador, %lld ms esperando procesador); evento más largo %.1f ms (%s, tipo %d)\n",
+                    ronda + 1, seg, hueco, enCpu, enCola, eventoUs / 1e3, clase, tipo);
+        std::fflush(stdout);
+        indice.reset();
+    }
     const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
-    const double porSegundo = 200 / seg;
+    const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos);
+    const double porSegundo = ta.mediana;
     std::printf("fotos: 200 en %.1f s con %d trabajadores; huellas: %d en %.2f s (%.1f/s en un hilo); "
-                "hueco mayor del hilo de la ventana: %lld ms\n",
-                seg, ancho, huellas, segHuellas, huellas / segHuellas, mayorHueco);
-    std::printf("%d fotos/s, %.1f fotos/s por trabajador, %d huellas/s, %lld ms de hueco mayor\n", int(porSegundo + 0.5),
-                porSegundo / ancho, int(huellas / segHuellas + 0.5), mayorHueco);
+                "hueco mayor del hilo de la ventana: %lld ms (mediana de las rondas %.0f ms)\n",
+                seg, ancho, huellas, segHuellas, huellas / segHuellas, mayorHueco, hu.mediana);
+    std::printf("%d fotos/s, %.1f fotos/s por trabajador, %d huellas/s, %lld/%.0f ms de hueco mayor (máx/mediana)\n",
+                int(porSegundo + 0.5), porSegundo / ancho, int(huellas / segHuellas + 0.5), mayorHueco, hu.mediana);
     std::fflush(stdout);
 
     // A phone's HEIC alone: six workers, and six vipsthumbnail at once.
@@ -158,10 +227,13 @@ int main(int argc, char **argv)
             if (corrida->cargado() && !corrida->indexando() && r.isValid() && corrida->hechas() == fotosHeic.size())
                 bucle.quit();
         });
-        latido.start();
+        vigia.reiniciar();
         r.start();
         corrida->indexar();
         bucle.exec();
+        // Only while ours run: the peer's turn starts processes from this
+        // thread, which the application never does for an analysis.
+        mayorHueco = qMax(mayorHueco, vigia.mayorHueco());
         const double nuestra = fotosHeic.size() / (r.nsecsElapsed() / 1e9);
         corrida.reset();
 

@@ -4,7 +4,16 @@
 #include <QList>
 #include <QMutex>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace {
+
+constexpr int kNiceFondo = 10;
 
 QMutex cerrojo;
 QList<QThreadPool *> &grupos()
@@ -39,4 +48,19 @@ QThreadPool &SegundoPlano::grupoPropio(int hilos)
         qAddPostRoutine(esperarGrupos);
     grupos().append(g);
     return *g;
+}
+
+void SegundoPlano::deFondo()
+{
+    thread_local bool hecho = false;
+    if (hecho)
+        return;
+    hecho = true;
+    // Relative to where the thread stands: under an application started
+    // with a nice value of its own, the work still goes below its window.
+    const auto hilo = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int ahora = getpriority(PRIO_PROCESS, hilo);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, hilo, std::min(ahora + kNiceFondo, 19));
 }

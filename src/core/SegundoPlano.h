@@ -21,6 +21,14 @@ namespace SegundoPlano {
 // what the program's exit has already destroyed.
 QThreadPool &grupoPropio(int hilos);
 
+// Lowers the calling thread to a background thread's priority (ten nice
+// steps below where it stood, at most 19), once: its work then yields to the
+// window's thread when the machine is busy. Linux gives each thread its own
+// nice value, and threads the work starts (a decoder's) inherit it. Called
+// only from the threads of a pool of one's own that runs nothing else, so
+// the lowered priority stays with that work.
+void deFondo();
+
 // How long the application's end waits for each pool of its own.
 constexpr int kEsperaAlSalirMs = 5000;
 

@@ -283,7 +283,13 @@ void IndiceFotos::lanzarUna()
         alTerminarUna(vigia->result());
     });
     std::shared_ptr<Vision> vision = corrida->vision;
-    vigia->setFuture(QtConcurrent::run(&analistas(), [ruta, vision] { return AnalisisFotos::analizar(ruta, *vision); }));
+    vigia->setFuture(QtConcurrent::run(&analistas(), [ruta, vision] {
+        // One analysis per core but one, each taking seconds of processor:
+        // at the window's own priority they would keep it waiting for a
+        // processor on a busy machine.
+        SegundoPlano::deFondo();
+        return AnalisisFotos::analizar(ruta, *vision);
+    }));
 }
 
 void IndiceFotos::alTerminarUna(const std::optional<FichaFoto> &ficha)

@@ -3,6 +3,7 @@
 #include "core/Ejecutor.h"
 #include "core/ListaParaMotor.h"
 #include "core/Motor.h"
+#include "core/SegundoPlano.h"
 #include "photos/ElementoGaleria.h"
 #include "photos/Miniaturas.h"
 #include "platform/Entorno.h"
@@ -18,25 +19,7 @@
 
 #include <atomic>
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
-
-constexpr int kNiceFondo = 10;
-
-// Thumbnails are background work: their threads yield to the window's when
-// the machine is busy. Linux gives each thread its own nice value; these
-// pools run nothing else, so the lowered priority stays with this work.
-void deFondo()
-{
-    thread_local bool hecho = false;
-    if (hecho)
-        return;
-    hecho = true;
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), kNiceFondo);
-}
 
 // Conversions and reads of thumbnails use every core but one; the engine
 // run, which may block for an hour, has a pool of its own so that it never
@@ -226,7 +209,7 @@ void Galeria::cargarEnSegundoPlano(const QString &base, const QString &fichero)
         return;
     cargando.insert(base);
     grupoImagenes().start([b = buzon, base, fichero] {
-        deFondo();
+        SegundoPlano::deFondo();
         QImage imagen = QFileInfo::exists(fichero) ? Miniaturas::leer(fichero) : QImage();
         Buzon::dejar(b, Clase::Cargada, base, std::move(imagen));
     });
@@ -253,7 +236,7 @@ void Galeria::preparar(const QList<FotoDelCarrete> &fotos, const QString &deIPho
     QPointer<Galeria> yo(this);
     const QString iphone = udid;
     grupoImagenes().start([yo, candidatos, iphone, carpetaFotos] {
-        deFondo();
+        SegundoPlano::deFondo();
         QList<FotoDelCarrete> faltan;
         for (const Trabajo &t : candidatos) {
             if (!QFileInfo::exists(t.miniatura))
@@ -291,7 +274,7 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &ipho
     const QString carpetaIPhone = dir + QLatin1Char('/') + componente(iphone);
     auto avisar = [b = buzon](const QString &k, QImage imagen) { Buzon::dejar(b, Clase::Hecha, k, std::move(imagen)); };
     grupoMotor().start([trabajos, udid = iphone, carpetaFotos, carpetaIPhone, avisar, b = buzon] {
-        deFondo();
+        SegundoPlano::deFondo();
         // Local pass, on every core: the full-size copy that the computer
         // has, made small here. Files that share a thumbnail go in one turn,
         // in listing order, so that the second finds what the first made.
@@ -308,7 +291,7 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &ipho
         }
         std::vector<char> hecho(std::size_t(trabajos.size()), 0);
         QtConcurrent::blockingMap(&grupoImagenes(), grupos, [&](const QList<int> &grupo) {
-            deFondo();
+            SegundoPlano::deFondo();
             for (int k : grupo) {
                 if (b->parar)
                     return;

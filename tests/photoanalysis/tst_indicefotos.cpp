@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +58,36 @@ QStringList rutas(const QList<FichaFoto> &fichas)
     return r;
 }
 
+int niceDelHilo()
+{
+    errno = 0;
+    return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+}
+
+// Says, for each picture it classifies, the nice value of the thread that
+// asked.
+class VisionQueMideElHilo : public VisionGuionada
+{
+public:
+    QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override
+    {
+        {
+            QMutexLocker l(&cerrojoNices);
+            nices << niceDelHilo();
+        }
+        return VisionGuionada::clasificar(imagen);
+    }
+    QList<int> vistos() const
+    {
+        QMutexLocker l(&cerrojoNices);
+        return nices;
+    }
+
+private:
+    mutable QMutex cerrojoNices;
+    QList<int> nices;
+};
+
 QStringList rutasEn(const QList<QJsonObject> &fichas)
 {
     QStringList r;
@@ -95,6 +128,7 @@ private Q_SLOTS:
     void cuandoGuardar();
     void indiceGrandeNoSeReescribeCadaLote();
     void analizarCarasHaceNuevasYSinHuella();
+    void analizaConPrioridadDeFondo();
 
 private:
     QSharedPointer<IndiceFotos> cargado(const QString &carpeta);
@@ -560,6 +594,30 @@ void TestIndiceFotos::analizarCarasHaceNuevasYSinHuella()
     QVERIFY(i->fichas()[0].caraHuella);
     QVERIFY(i->fichas()[2].caraHuella);
     QCOMPARE(vision->clasificaciones(), 2);
+}
+
+void TestIndiceFotos::analizaConPrioridadDeFondo()
+{
+    // The analyses yield the processor to the window's thread, whose own
+    // priority stays as it was.
+    auto mide = std::make_shared<VisionQueMideElHilo>();
+    mide->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
+    Vision::poner(mide);
+    const int antes = niceDelHilo();
+    if (antes >= 19)
+        QSKIP("las pruebas ya corren con la prioridad más baja");
+    const QString c = dir->filePath("fotos");
+    for (int k = 0; k < 6; ++k)
+        escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k));
+    auto i = cargado(c);
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QCOMPARE(i->fichas().size(), 6);
+    const QList<int> nices = mide->vistos();
+    QCOMPARE(nices.size(), 6);
+    for (int n : nices)
+        QVERIFY2(n == qMin(antes + 10, 19), qPrintable(QStringLiteral("análisis con nice %1").arg(n)));
+    QCOMPARE(niceDelHilo(), antes);
 }
 
 QTEST_GUILESS_MAIN(TestIndiceFotos)
