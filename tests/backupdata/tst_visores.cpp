@@ -318,7 +318,7 @@ void TestVisores::textoSeVeComoLoDibujaQt()
     QFETCH(QString, contenido);
     QFETCH(bool, seleccion);
     QFETCH(bool, enColor);
-    if (enColor && !QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji")))
+    if (enColor && !hayLetraDeEmojiEnColor())
         QSKIP("Este escritorio no tiene letra de emoji en color.");
     const QString ruta = dir.filePath(QStringLiteral("Emoji.txt"));
     escribir(ruta, contenido.toUtf8());
