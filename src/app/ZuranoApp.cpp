@@ -1,9 +1,11 @@
 #include "app/ZuranoApp.h"
+#include "backupdata/CarpetaRelevada.h"
 
 #include "core/Modelo.h"
 #include "tasks/Tarea.h"
 #include "ui/vistas/Alerta.h"
 #include "core/Preferencia.h"
+#include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
 #include "ui/Marca.h"
@@ -18,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QCursor>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -90,10 +93,14 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
 
     // What runs killed with an earlier session left on disk (a whole
     // decrypted backup, maybe), and an update cut half way, go now, off the
-    // GUI thread.
+    // GUI thread; so does what a reading of the chats killed half-way left in
+    // each iPhone's data folder, which is the person's and may be large.
     QThreadPool::globalInstance()->start([] {
         Actualizador::repararInstalacion();
         CarpetaDeTrabajo::limpiarRestos();
+        const QString raiz = Entorno::carpetaRaiz();
+        for (const QString &iphone : QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            CarpetaRelevada::recuperarDatos(raiz + QLatin1Char('/') + iphone + QStringLiteral("/Mis datos"));
     });
 }
 

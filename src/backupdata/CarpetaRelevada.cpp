@@ -1,10 +1,12 @@
 #include "backupdata/CarpetaRelevada.h"
 
+#include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <cerrno>
@@ -14,14 +16,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The list of what we wrote, inside the folder; while a reading has not yet
-// put its folder in place, the list bears another name, which also tells a
-// later reading that the folder holding it is a new one never put in place.
+// What older versions, which swapped the whole folder for a new one, kept:
+// the list of the files they wrote, under a second name while the new folder
+// was not yet in place, and the two folders beside it while they swapped.
 const QString kEscritos = QStringLiteral(".brezal-escritos");
 const QString kNuevos = QStringLiteral(".brezal-nuevos");
 
@@ -30,16 +33,35 @@ QByteArray ruta(const QString &r)
     return QFile::encodeName(r);
 }
 
+QString en(const QString &carpeta, const QString &nombre)
+{
+    return carpeta + QLatin1Char('/') + nombre;
+}
+
 bool existe(const QString &r, struct stat *info = nullptr)
 {
     struct stat propio {};
     return ::lstat(ruta(r).constData(), info ? info : &propio) == 0;
 }
 
+// A folder itself, not a link to one.
 bool esCarpeta(const QString &r)
 {
     struct stat info {};
     return existe(r, &info) && S_ISDIR(info.st_mode);
+}
+
+bool esFichero(const QString &r)
+{
+    struct stat info {};
+    return existe(r, &info) && S_ISREG(info.st_mode);
+}
+
+// A folder, or a link that leads to one.
+bool llevaACarpeta(const QString &r)
+{
+    struct stat info {};
+    return ::stat(ruta(r).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 QString alLado(const QString &destino, const char *fin)
@@ -48,24 +70,19 @@ QString alLado(const QString &destino, const char *fin)
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(fin);
 }
 
-QString carpetaNueva(const QString &destino)
-{
-    return alLado(destino, ".nueva");
-}
-
-QString carpetaAnterior(const QString &destino)
-{
-    return alLado(destino, ".anterior");
-}
-
 QString porqueDe(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool renombrar(const QString &desde, const QString &a)
+// Gives `desde` the name `a` only when nothing bears it yet.
+bool ponerSinPisar(const QString &desde, const QString &a)
 {
-    return ::rename(ruta(desde).constData(), ruta(a).constData()) == 0;
+    if (::renameat2(AT_FDCWD, ruta(desde).constData(), AT_FDCWD, ruta(a).constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false;
+    return !existe(a) && ::rename(ruta(desde).constData(), ruta(a).constData()) == 0;
 }
 
 // The names of a folder's entries, hidden ones included.
@@ -83,31 +100,33 @@ QStringList entradas(const QString &carpeta)
     return r;
 }
 
-// What the list in the folder names; none when the folder has no list.
-std::optional<QSet<QString>> lista(const QString &carpeta, const QString &nombre)
+// What an older version's list in the folder names; none when there is no
+// list or it cannot be read whole.
+std::optional<QSet<QString>> lista(const QString &carpeta)
 {
-    QFile f(carpeta + QLatin1Char('/') + nombre);
+    QFile f(en(carpeta, kEscritos));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
+    const QByteArray todo = f.readAll();
+    if (f.error() != QFileDevice::NoError || todo.isEmpty() || !todo.endsWith('\0'))
+        return std::nullopt;
     QSet<QString> r;
-    for (const QByteArray &n : f.readAll().split('\0'))
+    for (const QByteArray &n : todo.split('\0'))
         if (!n.isEmpty())
             r.insert(QString::fromUtf8(n));
     return r;
 }
 
-// A file an earlier version wrote, which kept no list: a text file whose
-// first line is a chat line, "[" with a date or nothing, "] ".
+// Whether a file reads as a chat file: its first line a chat line, "[" with
+// a date or nothing, "] ". Every chat file a reading writes starts so.
 bool pareceChat(const QString &r)
 {
-    struct stat info {};
-    if (!r.endsWith(QLatin1String(".txt")) || !existe(r, &info) || !S_ISREG(info.st_mode))
-        return false;
-    const int fd = ::open(ruta(r).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(ruta(r).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat info {};
     char inicio[19] = {};
-    const ssize_t n = ::read(fd, inicio, sizeof inicio);
+    const ssize_t n = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::read(fd, inicio, sizeof inicio) : -1;
     ::close(fd);
     if (n >= 3 && inicio[0] == '[' && inicio[1] == ']' && inicio[2] == ' ')
         return true;
@@ -123,176 +142,211 @@ bool pareceChat(const QString &r)
     return true;
 }
 
-// Whether the entry `nombre` of `carpeta` is a file we wrote, by the folder's
-// list when it has one.
-bool esNuestro(const QString &carpeta, const QString &nombre, const std::optional<QSet<QString>> &escritos)
-{
-    const QString r = carpeta + QLatin1Char('/') + nombre;
-    if (!escritos)
-        return pareceChat(r);
-    struct stat info {};
-    return escritos->contains(nombre) && existe(r, &info) && S_ISREG(info.st_mode);
-}
-
 // A name for `nombre` that `carpeta` does not hold yet: "luis (2).txt".
 QString libreEn(const QString &carpeta, const QString &nombre)
 {
-    if (!existe(carpeta + QLatin1Char('/') + nombre))
+    if (!existe(en(carpeta, nombre)))
         return nombre;
     const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
     const QString base = punto > 0 ? nombre.left(punto) : nombre;
     const QString fin = punto > 0 ? nombre.mid(punto) : QString();
     for (int n = 2;; ++n) {
         const QString otro = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(fin);
-        if (!existe(carpeta + QLatin1Char('/') + otro))
+        if (!existe(en(carpeta, otro)))
             return otro;
     }
 }
 
-// Empties the old folder `viejo` after `destino` took its place: what we
-// wrote goes, what the person put there moves into `destino`. The list goes
-// last, so that a reading killed half-way still knows the rest.
-void vaciarAnterior(const QString &viejo, const QString &destino)
+// Removes what a writer killed half-way left beside its target: files that
+// bear the writers' own passing name, and nothing else. Sub-folders too when
+// `hondo` (never through a link).
+void quitarAMedias(const QString &carpeta, bool hondo)
 {
-    const auto escritos = lista(viejo, kEscritos);
+    for (const QString &n : entradas(carpeta)) {
+        const QString r = en(carpeta, n);
+        if (Extraccion::esAMedias(n) && esFichero(r))
+            ::unlink(ruta(r).constData());
+        else if (hondo && esCarpeta(r))
+            quitarAMedias(r, true);
+    }
+}
+
+// Puts the entries of an older version's folder `viejo`, swapped out of
+// `destino`'s place, back into `destino`: every file stays, the person's and
+// the chats alike; only a chat file its list names, whose name the newer
+// reading wrote again, is the one replaced, and goes.
+void juntar(const QString &viejo, const QString &destino)
+{
+    const auto escritos = lista(viejo);
     for (const QString &n : entradas(viejo)) {
         if (n == kEscritos || n == kNuevos)
             continue;
-        const QString r = viejo + QLatin1Char('/') + n;
-        if (esNuestro(viejo, n, escritos))
+        const QString r = en(viejo, n);
+        if (ponerSinPisar(r, en(destino, n)))
+            continue;
+        if (escritos && escritos->contains(n) && esFichero(r) && esFichero(en(destino, n)))
             ::unlink(ruta(r).constData());
         else
-            renombrar(r, destino + QLatin1Char('/') + libreEn(destino, n));
+            ponerSinPisar(r, en(destino, libreEn(destino, n)));
     }
-    ::unlink(ruta(viejo + QLatin1Char('/') + kNuevos).constData());
-    ::unlink(ruta(viejo + QLatin1Char('/') + kEscritos).constData());
-    ::rmdir(ruta(viejo).constData());
+    // The list goes last, and only when nothing is left that it speaks of.
+    QStringList quedan = entradas(viejo);
+    quedan.removeAll(kEscritos);
+    quedan.removeAll(kNuevos);
+    if (quedan.isEmpty()) {
+        ::unlink(ruta(en(viejo, kNuevos)).constData());
+        ::unlink(ruta(en(viejo, kEscritos)).constData());
+        ::rmdir(ruta(viejo).constData());
+    }
 }
 
-} // namespace
-
-void CarpetaRelevada::recuperar(const QString &destino)
+void recuperarBajoCerrojo(const QString &destino)
 {
-    const QString nueva = carpetaNueva(destino);
-    const QString anterior = carpetaAnterior(destino);
+    const QString nueva = alLado(destino, ".nueva");
+    const QString anterior = alLado(destino, ".anterior");
     if (esCarpeta(nueva)) {
-        if (existe(nueva + QLatin1Char('/') + kNuevos)) {
-            // Never put in place: only what that reading wrote.
+        if (existe(en(nueva, kNuevos))) {
+            // A new set never put in place: only what that reading wrote,
+            // while the folder kept the earlier set.
             QDir(nueva).removeRecursively();
         } else if (entradas(nueva).isEmpty()) {
             ::rmdir(ruta(nueva).constData());
         } else if (!existe(anterior)) {
-            // The old folder, swapped out just before the reading died.
-            renombrar(nueva, anterior);
-        } else if (esCarpeta(destino)) {
-            vaciarAnterior(nueva, destino);
+            // The earlier folder, swapped out just before the reading died.
+            ponerSinPisar(nueva, anterior);
+        } else if (llevaACarpeta(destino)) {
+            juntar(nueva, destino);
         }
     }
-    if (existe(destino + QLatin1Char('/') + kNuevos))
-        renombrar(destino + QLatin1Char('/') + kNuevos, destino + QLatin1Char('/') + kEscritos);
     if (esCarpeta(anterior)) {
         if (!existe(destino))
-            renombrar(anterior, destino);
-        else if (esCarpeta(destino))
-            vaciarAnterior(anterior, destino);
+            ponerSinPisar(anterior, destino);
+        else if (llevaACarpeta(destino))
+            juntar(anterior, destino);
+    }
+    if (llevaACarpeta(destino)) {
+        ::unlink(ruta(en(destino, kNuevos)).constData());
+        ::unlink(ruta(en(destino, kEscritos)).constData());
+        quitarAMedias(destino, false);
+    }
+}
+
+// The lock that keeps two readings of one folder apart: taken on the folder
+// that holds it, which is there even while an older version's swap left the
+// folder itself under another name. None when that folder is missing (there
+// is nothing to put right then) or takes no locks.
+int cerrojoDe(const QString &destino, bool esperar, bool *ocupado = nullptr)
+{
+    const int fd = ::open(ruta(QFileInfo(destino).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int hecho = 0;
+    while ((hecho = ::flock(fd, LOCK_EX | (esperar ? 0 : LOCK_NB))) != 0 && errno == EINTR) {
+    }
+    if (hecho != 0 && errno == EWOULDBLOCK) {
+        if (ocupado)
+            *ocupado = true;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void soltar(int &cerrojo)
+{
+    if (cerrojo >= 0)
+        ::close(cerrojo);
+    cerrojo = -1;
+}
+
+} // namespace
+
+void CarpetaRelevada::recuperar(const QString &destinoDado)
+{
+    const QString destino = QFileInfo(destinoDado).absoluteFilePath();
+    bool ocupado = false;
+    int cerrojo = cerrojoDe(destino, false, &ocupado);
+    if (ocupado)
+        return;
+    recuperarBajoCerrojo(destino);
+    soltar(cerrojo);
+}
+
+void CarpetaRelevada::recuperarDatos(const QString &datos)
+{
+    for (const QString &chats : {CarpetaDatos::carpetaMensajes(datos), CarpetaDatos::carpetaChatsWhatsApp(datos),
+                                 CarpetaDatos::carpetaChatsWhatsAppBusiness(datos)})
+        recuperar(chats);
+    for (const QString &medios : {CarpetaDatos::carpetaFotosWhatsApp(datos), CarpetaDatos::carpetaFotosWhatsAppBusiness(datos)}) {
+        bool ocupado = false;
+        int cerrojo = cerrojoDe(medios, false, &ocupado);
+        if (ocupado)
+            continue;
+        if (llevaACarpeta(medios))
+            quitarAMedias(medios, true);
+        soltar(cerrojo);
     }
 }
 
 CarpetaRelevada::CarpetaRelevada(QString destinoDado)
     : destino(QFileInfo(destinoDado).absoluteFilePath())
 {
-    recuperar(destino);
+    cerrojo = cerrojoDe(destino, true);
+    recuperarBajoCerrojo(destino);
     struct stat info {};
-    if (existe(destino, &info) && !S_ISDIR(info.st_mode)) {
+    if (::stat(ruta(destino).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
         fallo = porqueDe(ENOTDIR);
-        return;
-    }
-    if (esCarpeta(destino)) {
-        const auto escritos = lista(destino, kEscritos);
-        for (const QString &n : entradas(destino))
-            if (n != kEscritos && !esNuestro(destino, n, escritos))
-                deOtros.insert(n);
-    }
-}
-
-QString CarpetaRelevada::carpeta()
-{
-    if (!nueva.isEmpty() || !fallo.isEmpty())
-        return nueva;
-    if (!Extraccion::crearCarpeta(QFileInfo(destino).absolutePath())) {
-        fallo = porqueDe(errno);
-        return nueva;
-    }
-    const QString carpetaNuevaRuta = carpetaNueva(destino);
-    if (::mkdir(ruta(carpetaNuevaRuta).constData(), 0700) != 0) {
-        fallo = porqueDe(errno);
-        return nueva;
-    }
-    if (!Extraccion::escribirBytes({}, carpetaNuevaRuta + QLatin1Char('/') + kNuevos, &fallo)) {
-        QDir(carpetaNuevaRuta).removeRecursively();
-        return nueva;
-    }
-    nueva = carpetaNuevaRuta;
-    return nueva;
 }
 
 CarpetaRelevada::~CarpetaRelevada()
 {
-    if (!relevada && !nueva.isEmpty())
-        QDir(nueva).removeRecursively();
+    soltar(cerrojo);
 }
 
-void CarpetaRelevada::escrito(const QString &nombre)
+void CarpetaRelevada::bloquear()
 {
-    escritos.insert(nombre);
+    if (cerrojo < 0)
+        cerrojo = cerrojoDe(destino, true);
 }
 
-bool CarpetaRelevada::relevar(QString *porque)
+bool CarpetaRelevada::tomable(const QString &nombre) const
 {
-    auto fallar = [&](int error) {
-        if (porque)
-            *porque = porqueDe(error);
-        return false;
-    };
-    if (nueva.isEmpty()) {
-        if (porque)
-            *porque = fallo;
+    const QString r = en(destino, nombre);
+    return !existe(r) || pareceChat(r);
+}
+
+bool CarpetaRelevada::hay(const QString &nombre) const
+{
+    return existe(en(destino, nombre));
+}
+
+QByteArray CarpetaRelevada::anterior(const QString &nombre) const
+{
+    const QString r = en(destino, nombre);
+    QFile f(r);
+    if (!esFichero(r) || !f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, QString *porque)
+{
+    if (!fallo.isEmpty()) {
+        *porque = fallo;
         return false;
     }
-    QByteArray nombres;
-    for (const QString &n : std::as_const(escritos))
-        nombres += n.toUtf8() + '\0';
-    QString porqueLista;
-    if (!Extraccion::escribirBytes(nombres, nueva + QLatin1Char('/') + kNuevos, &porqueLista)) {
-        if (porque)
-            *porque = porqueLista;
+    if (!Extraccion::crearCarpeta(destino)) {
+        *porque = porqueDe(errno ? errno : ENOTDIR);
         return false;
     }
-    const QString anterior = carpetaAnterior(destino);
-    if (!existe(destino)) {
-        if (!renombrar(nueva, destino))
-            return fallar(errno);
-    } else if (::renameat2(AT_FDCWD, ruta(nueva).constData(), AT_FDCWD, ruta(destino).constData(), RENAME_EXCHANGE)
-               == 0) {
-        // The old folder now bears the new one's name.
-        renombrar(nueva, anterior);
-    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-        // A file system that cannot swap two names in one step: the old
-        // folder steps aside first; a reading killed between the two steps
-        // leaves it aside, and the next reading puts it back.
-        if (!renombrar(destino, anterior))
-            return fallar(errno);
-        if (!renombrar(nueva, destino)) {
-            const int error = errno;
-            renombrar(anterior, destino);
-            return fallar(error);
-        }
-    } else {
-        return fallar(errno);
-    }
-    relevada = true;
-    renombrar(destino + QLatin1Char('/') + kNuevos, destino + QLatin1Char('/') + kEscritos);
-    if (esCarpeta(anterior))
-        vaciarAnterior(anterior, destino);
-    return true;
+    bloquear();
+    return Extraccion::escribirBytes(bytes, en(destino, nombre), porque);
+}
+
+qint64 CarpetaRelevada::copiar(const QString &desde)
+{
+    if (!fallo.isEmpty() || !Extraccion::crearCarpeta(destino))
+        return 0;
+    bloquear();
+    return Extraccion::copiarCarpeta(desde, destino);
 }

@@ -1,53 +1,63 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 
-// A folder whose files each reading writes whole, as the chat files are: the
-// reading writes into a fresh folder beside it, which takes the old one's
-// place in one step when the reading ends well. The chats of an earlier
-// reading that this one did not write again (a chat renamed, a pooled file
-// of an older version) go with the old folder; whatever else the person put
-// there is moved into the new one, never deleted. A reading killed at any
-// point leaves the old set or the new one under the folder's name, never a
-// mix; what it left beside it is finished or removed by the next reading of
-// the same folder.
+// A folder of chat files that each reading brings up to date, one file at a
+// time: every file it writes goes beside its name first and takes that name
+// in one step, so that whoever reads the folder (or a reading killed at any
+// moment) finds the earlier file or the new one, whole. Nothing else of the
+// folder is touched: the backup is refreshed in place, so the file of a chat
+// that is no longer in it may be the only copy left, and whatever the person
+// keeps there is theirs.
 //
-// Which files of a folder we wrote is kept in a hidden list inside it. A
-// folder written before that list existed counts as ours each text file
-// that reads as a chat file.
+// The folder may be a link to a folder elsewhere (another disk): each file is
+// written beside its name, inside the folder the link leads to, so that the
+// last step never crosses from one file system to another.
 class CarpetaRelevada
 {
 public:
+    // Also puts right what a reading of `destino` killed half-way left, and
+    // keeps other readings of the same folder (this process's or another's)
+    // out until it is dropped.
     explicit CarpetaRelevada(QString destino);
     ~CarpetaRelevada();
     CarpetaRelevada(const CarpetaRelevada &) = delete;
     CarpetaRelevada &operator=(const CarpetaRelevada &) = delete;
 
-    // False when the folder cannot take a new set (`porque` says why).
+    // False when the folder cannot take chat files (`porque` says why).
     bool valida() const { return fallo.isEmpty(); }
-    // Where this reading writes, made on the first call, so that a reading
-    // that writes nothing makes nothing; empty when it could not be made
-    // (`porque` then says why).
-    QString carpeta();
     const QString &porque() const { return fallo; }
-    // Names of the folder's entries that we did not write: a chat file must
-    // not take one of them.
-    const QSet<QString> &ajenos() const { return deOtros; }
-    // A file this reading wrote into carpeta(), by its name.
-    void escrito(const QString &nombre);
-    // Puts what was written in the old folder's place. False, and the old
-    // folder as it was, when it could not; `porque` then says why.
-    bool relevar(QString *porque = nullptr);
 
-    // Finishes or undoes what a reading of `destino` killed half-way left.
+    // Whether a chat file may take `nombre`: nothing is there, or a file that
+    // reads as a chat file. Anything else under that name (a file of other
+    // words, a folder, a link) is the person's and keeps it.
+    bool tomable(const QString &nombre) const;
+    // Whether an earlier file stands under `nombre`.
+    bool hay(const QString &nombre) const;
+    // The earlier file under `nombre`, as it is; empty when there is none or
+    // it cannot be read.
+    QByteArray anterior(const QString &nombre) const;
+    // Writes `bytes` whole under `nombre`, creating the folder when needed.
+    // False, with the earlier file as it was, when it could not; `porque`
+    // then says why.
+    bool escribir(const QString &nombre, const QByteArray &bytes, QString *porque);
+    // Copies the tree below `desde` into the folder, each file over the one
+    // of the same name; what the folder held besides stays. Gives the number
+    // of files copied.
+    qint64 copiar(const QString &desde);
+
+    // Puts right what a reading of `destino` killed half-way left beside it
+    // or in it; does nothing while a reading of that folder is at work.
     static void recuperar(const QString &destino);
+    // The same for every chat and media folder of a data folder ("Mis
+    // datos"): what the start of the application runs, off the window's
+    // thread.
+    static void recuperarDatos(const QString &datos);
 
 private:
+    void bloquear();
+
     QString destino;
-    QString nueva;
     QString fallo;
-    QSet<QString> deOtros;
-    QSet<QString> escritos;
-    bool relevada = false;
+    int cerrojo = -1;
 };

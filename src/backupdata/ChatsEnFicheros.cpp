@@ -2,9 +2,11 @@
 
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
+#include "core/Formato.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string.h>
 
@@ -124,15 +126,15 @@ void anadirFecha(QByteArray &a, sqlite3_stmt *s, int columna)
     }
 }
 
-Escritor::Escritor(const QString &carpeta)
-    : relevo(carpeta)
+Escritor::Escritor(const QString &carpetaDada)
+    : carpeta(carpetaDada)
 {
 }
 
 bool Escritor::listo(QString *porque) const
 {
-    *porque = relevo.porque();
-    return relevo.valida();
+    *porque = carpeta.porque();
+    return carpeta.valida();
 }
 
 void Escritor::escribir(const QByteArray &claveEnBytes, const QByteArray &texto, qint64 mensajes)
@@ -141,27 +143,55 @@ void Escritor::escribir(const QByteArray &claveEnBytes, const QByteArray &texto,
         return;
     const QString clave = QString::fromUtf8(claveEnBytes);
     const QString fichero = libre(CarpetaDatos::ficheroDeChat(clave));
-    const QString carpeta = relevo.carpeta();
-    QString porque = relevo.porque();
-    if (!carpeta.isEmpty() && Extraccion::escribirBytes(texto, carpeta + QLatin1Char('/') + fichero, &porque)) {
-        relevo.escrito(fichero);
+    if (incompleta && carpeta.hay(fichero)) {
+        const QByteArray antes = carpeta.anterior(fichero);
+        if (antes.isEmpty() || !texto.startsWith(antes)) {
+            sinPoner << clave;
+            return;
+        }
+    }
+    QString porque;
+    if (carpeta.escribir(fichero, texto, &porque)) {
         escritos += mensajes;
         ++chats;
     } else {
-        ++fallidos;
-        Extraccion::avisar(QStringLiteral("No pude guardar la conversación «") + clave + QStringLiteral("»: ") + porque);
+        if (noGuardadas.isEmpty())
+            porqueNoGuardadas = porque;
+        noGuardadas << clave;
     }
 }
 
-bool Escritor::terminar()
+namespace {
+
+// A few names say which; thousands would bury the rest of the log.
+QString nombrados(const QStringList &chats)
 {
-    if (chats == 0 || fallidos > 0 || !Extraccion::seguir())
-        return false;
-    QString porque;
-    if (relevo.relevar(&porque))
-        return true;
-    Extraccion::avisar(QStringLiteral("No pude guardar las conversaciones: ") + porque);
-    return false;
+    constexpr qsizetype kNombrados = 10;
+    QStringList nombres;
+    for (qsizetype i = 0; i < std::min(kNombrados, chats.size()); ++i)
+        nombres << QStringLiteral("«") + chats.at(i) + QStringLiteral("»");
+    QString r = nombres.join(QStringLiteral(", "));
+    if (chats.size() > kNombrados)
+        r += Formato::concuerda(chats.size() - kNombrados, " y %n más", " y %n más");
+    return r;
+}
+
+} // namespace
+
+void Escritor::terminar()
+{
+    if (!Extraccion::seguir())
+        return;
+    if (noGuardadas.size() == 1)
+        Extraccion::avisar(QStringLiteral("No pude guardar la conversación ") + nombrados(noGuardadas)
+                           + QStringLiteral(": ") + porqueNoGuardadas + QLatin1Char('.'));
+    else if (!noGuardadas.isEmpty())
+        Extraccion::avisar(QStringLiteral("No pude guardar %1 conversaciones (%2): ").arg(noGuardadas.size()).arg(porqueNoGuardadas)
+                           + nombrados(noGuardadas) + QLatin1Char('.'));
+    if (!sinPoner.isEmpty())
+        Extraccion::avisar(Formato::concuerda(sinPoner.size(), "%n conversación sigue como estaba, porque no pude leerla entera: ",
+                                              "%n conversaciones siguen como estaban, porque no pude leerlas enteras: ")
+                           + nombrados(sinPoner) + QLatin1Char('.'));
 }
 
 // Two chats whose names become the same file ("a/b" and "a-b") keep both:
@@ -169,7 +199,7 @@ bool Escritor::terminar()
 QString Escritor::libre(const QString &nombre)
 {
     QString elegido = nombre;
-    for (int n = 2; usados.contains(elegido) || relevo.ajenos().contains(elegido); ++n)
+    for (int n = 2; usados.contains(elegido) || !carpeta.tomable(elegido); ++n)
         elegido = CarpetaDatos::ficheroDeChat(CarpetaDatos::nombreDeChat(nombre), n);
     usados.insert(elegido);
     return elegido;

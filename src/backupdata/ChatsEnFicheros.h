@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <QStringList>
 #include <QString>
 
 struct sqlite3_stmt;
@@ -23,23 +24,26 @@ void anadirCuerpo(QByteArray &a, const char *bytes, qsizetype n);
 // for a missing or unusable one).
 void anadirFecha(QByteArray &a, sqlite3_stmt *s, int columna);
 
-// The chat files of one reading, written into a fresh folder that takes the
-// old one's place when the reading ends well: names made unique within the
-// folder (and apart from what the person keeps there), and what was written.
+// The chat files of one reading, each written whole in place of its earlier
+// file, under a name unique within the reading that nothing of the person's
+// bears; every other file of the folder stays as it was.
 class Escritor
 {
 public:
     explicit Escritor(const QString &carpeta);
 
-    // False when the new folder could not be made; `porque` says why.
+    // False when the folder cannot take chat files; `porque` says why.
     bool listo(QString *porque) const;
+    // The rows were not read to the end (a damaged database): from here on a
+    // chat's earlier file is replaced only by a text that holds it whole, for
+    // the messages missing from this one may be in it.
+    void aMedias() { incompleta = true; }
     // One chat's file under the name made from its chat name; nothing for a
     // chat without messages.
     void escribir(const QByteArray &claveEnBytes, const QByteArray &texto, qint64 mensajes);
-    // Puts the chats written in place of the earlier ones, when there are
-    // some and every one was written: a reading that could not write them
-    // all leaves the earlier chats as they were, not half of each.
-    bool terminar();
+    // Says in the log which chats could not be written, and which kept
+    // their earlier file for want of a whole reading.
+    void terminar();
 
     qint64 escritos = 0;
     qint64 chats = 0;
@@ -47,9 +51,12 @@ public:
 private:
     QString libre(const QString &nombre);
 
-    CarpetaRelevada relevo;
+    CarpetaRelevada carpeta;
     QSet<QString> usados;
-    qint64 fallidos = 0;
+    QStringList sinPoner;
+    QStringList noGuardadas;
+    QString porqueNoGuardadas;
+    bool incompleta = false;
 };
 
 }

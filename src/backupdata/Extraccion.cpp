@@ -476,6 +476,24 @@ bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *por
     return escritor.terminar(porque);
 }
 
+// The name of a file written beside its target until it takes the target's
+// place: hidden, and ours by its very form, so that what a killed run left
+// can be told from anything of the person's.
+constexpr char kPrefijoAMedias[] = ".zurano-";
+constexpr qsizetype kLargoAMedias = 8 + 6;
+
+bool esAMedias(QStringView nombre)
+{
+    if (nombre.size() != kLargoAMedias || !nombre.startsWith(QLatin1String(kPrefijoAMedias)))
+        return false;
+    for (const QChar c : nombre.mid(8)) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')))
+            return false;
+    }
+    return true;
+}
+
 // What is not yet written waits here up to this many bytes: large writes,
 // and little memory.
 constexpr qsizetype kPendienteMaximo = 1024 * 1024;
@@ -493,10 +511,19 @@ struct EscritorPublico::Datos
     QByteArray pendiente;
     QString fallo;   // the first failure; empty while all went well
 
+    // A write cut short by a full disk is no error for QFile, which then
+    // has no words for it: the system's are taken.
+    void escribir(const char *bytes, qsizetype n)
+    {
+        errno = 0;
+        if (f.write(bytes, n) != n)
+            fallo = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+    }
+
     void vaciar()
     {
-        if (fallo.isEmpty() && !pendiente.isEmpty() && f.write(pendiente) != pendiente.size())
-            fallo = f.errorString();
+        if (fallo.isEmpty() && !pendiente.isEmpty())
+            escribir(pendiente.constData(), pendiente.size());
         pendiente.clear();
     }
 };
@@ -507,7 +534,7 @@ EscritorPublico::EscritorPublico(const QString &fichero)
     d->fichero = fichero;
     const QString carpeta = QFileInfo(fichero).absolutePath();
     crearCarpeta(carpeta);
-    d->f.setFileTemplate(carpeta + QStringLiteral("/.zurano-XXXXXX"));
+    d->f.setFileTemplate(carpeta + QLatin1Char('/') + QLatin1String(kPrefijoAMedias) + QStringLiteral("XXXXXX"));
     if (!d->f.open())
         d->fallo = d->f.errorString();
     d->pendiente.reserve(kPendienteMaximo);
@@ -544,8 +571,8 @@ void EscritorPublico::escribir(QByteArrayView bytes)
     if (d->pendiente.size() + bytes.size() > kPendienteMaximo)
         d->vaciar();
     if (bytes.size() >= kPendienteMaximo) {
-        if (d->fallo.isEmpty() && d->f.write(bytes.data(), bytes.size()) != bytes.size())
-            d->fallo = d->f.errorString();
+        if (d->fallo.isEmpty())
+            d->escribir(bytes.data(), bytes.size());
         return;
     }
     d->pendiente.append(bytes);
@@ -587,9 +614,11 @@ bool copiarEncima(const QString &desde, const QString &a, QString *porque)
         ::close(fuente);
         return fallo(QStringLiteral("No es un archivo."));
     }
+    // Written beside `a` and put in its place at the end, so that a copy
+    // that fails or is killed leaves the earlier file whole.
     const QByteArray nativo = QFile::encodeName(a);
-    ::unlink(nativo.constData());
-    const int destino = ::open(nativo.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QByteArray aMedias = QFile::encodeName(QFileInfo(a).absolutePath()) + '/' + kPrefijoAMedias + "XXXXXX";
+    const int destino = ::mkostemp(aMedias.data(), O_CLOEXEC);
     if (destino < 0) {
         ::close(fuente);
         return fallo(QString::fromLocal8Bit(std::strerror(errno)));
@@ -620,8 +649,12 @@ bool copiarEncima(const QString &desde, const QString &a, QString *porque)
         bien = false;
         error = errno;
     }
+    if (bien && ::rename(aMedias.constData(), nativo.constData()) != 0) {
+        bien = false;
+        error = errno;
+    }
     if (!bien) {
-        ::unlink(nativo.constData());
+        ::unlink(aMedias.constData());
         return fallo(QString::fromLocal8Bit(std::strerror(error)));
     }
     return true;

@@ -134,6 +134,10 @@ bool escribirPublico(const QString &texto, const QString &fichero);
 // of a failure as the system words it.
 bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque = nullptr);
 
+// Whether a file name is that of a file the writers above keep beside its
+// target while they write it: what a run killed half-way leaves.
+bool esAMedias(QStringView nombre);
+
 // Writes a file as escribirPublico does, a piece at a time, so that a file of
 // hundreds of megabytes is never whole in memory: the pieces go into a new
 // file beside the target, which takes the target's place only when
@@ -158,10 +162,11 @@ private:
     std::unique_ptr<Datos> d;
 };
 
-// Copies a regular file of the backup over `a` (which is deleted first); the
-// copy is the person's alone (0600). False when `desde` is a link or not a
-// file, the copy failed (nothing is left at `a` then) or the run was
-// cancelled; `porque`, when given, receives the reason of a failure.
+// Copies a regular file of the backup over `a`, which it replaces whole in
+// one step; the copy is the person's alone (0600). False when `desde` is a
+// link or not a file, the copy failed (the earlier file at `a`, if any, then
+// stays as it was) or the run was cancelled; `porque`, when given, receives
+// the reason of a failure.
 bool copiarEncima(const QString &desde, const QString &a, QString *porque = nullptr);
 // Copies the tree below `desde` into `a`, folders (0700) and names unchanged;
 // links are left out. Gives the number of files copied.

@@ -1,10 +1,10 @@
 #include "backupdata/CarpetaDatos.h"
+#include "backupdata/CarpetaRelevada.h"
 #include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 #include "backupdata/LineasPorChat.h"
 #include "core/RutaSegura.h"
-#include "tasks/Tarea.h"
 
 #include "core/Formato.h"
 #include <QDir>
@@ -49,19 +49,29 @@ enum class SinTexto
     Adjunto,     // 1 when the row has media
 };
 
+// What a chat reading gave: the messages and chats written, and the rows
+// read (-1 unless the rows were read to the end).
+struct Leidos
+{
+    qint64 mensajes = 0;
+    qint64 chats = 0;
+    qint64 filas = -1;
+};
+
 // Reads the rows (conversation, date, from me, text, fifth column, chat name,
 // sender), in any order, into one file per conversation, named after the
-// chat name, its lines by date. Gives the messages and chats
-// written; none when the query could not be read at all. When the rows
-// stopped short, `fallo` says why, whatever was written.
-std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, const QByteArray &consulta,
-                                                   SinTexto sinTexto, const QString &carpeta, QString *fallo)
+// chat name, its lines by date. None when the query could not be read at
+// all (`fallo` then says why). When the rows stopped short, the log says why
+// the database at `ruta` was not read whole, whatever was written: then a
+// chat keeps its earlier file unless the new one holds it whole.
+std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, const QByteArray &consulta,
+                                SinTexto sinTexto, const QString &carpeta, QString *fallo)
 {
     ChatsEnFicheros::Escritor escritor(carpeta);
     QString porque;
     if (!escritor.listo(&porque)) {
         Extraccion::avisar(QStringLiteral("No pude guardar las conversaciones: ") + porque);
-        return std::pair<qint64, qint64>{0, 0};
+        return Leidos{};
     }
     sqlite3_stmt *s = nullptr;
     if (sqlite3_prepare_v2(base.nativa(), consulta.constData(), int(consulta.size()), &s, nullptr) != SQLITE_OK) {
@@ -75,7 +85,9 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
     LineasPorChat lineas;
     QByteArray linea;
     int paso = SQLITE_ROW;
+    qint64 filas = 0;
     while ((paso = sqlite3_step(s)) == SQLITE_ROW) {
+        ++filas;
         const char *cuerpo = reinterpret_cast<const char *>(sqlite3_column_text(s, 3));
         qsizetype nCuerpo = sqlite3_column_bytes(s, 3);
         QByteArray archivado;
@@ -120,21 +132,38 @@ std::optional<std::pair<qint64, qint64>> leerChats(const BaseDeDatos &base, cons
         lineas.anadir(lineas.chat(s, 0, 5), fecha, linea);
     }
     sqlite3_finalize(s);
+    // A database that breaks half-way still gives what came before, and the
+    // log says why the rest is missing; one that gives nothing at all is not
+    // read.
+    const bool entera = paso == SQLITE_DONE;
+    if (!entera) {
+        if (!Extraccion::seguir())
+            return Leidos{};
+        *fallo = Extraccion::porQueNoSeLee(base);
+        if (filas == 0)
+            return std::nullopt;
+        Extraccion::noPudeLeer(ruta, *fallo + kSoloHastaAhi);
+        escritor.aMedias();
+    }
     lineas.entregar([&escritor](const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {
         escritor.escribir(nombre, texto, mensajes);
         return Extraccion::seguir();
     });
-    // A database that breaks half-way still gives what came before, and
-    // `fallo` says why the rest is missing; one that gives nothing at all is
-    // not read.
-    if (paso != SQLITE_DONE && Extraccion::seguir()) {
-        *fallo = Extraccion::porQueNoSeLee(base);
-        if (escritor.chats == 0)
-            return std::nullopt;
-    }
-    if (!escritor.terminar())
-        return std::pair<qint64, qint64>{0, 0};
-    return std::pair{escritor.escritos, escritor.chats};
+    escritor.terminar();
+    return Leidos{escritor.escritos, escritor.chats, entera ? filas : -1};
+}
+
+// Says in the log that a chat database read whole held no message at all,
+// where the earlier chats would otherwise stay with no word.
+void sinNingunMensaje(const QString &ruta, const QString &carpeta, const QString &cual)
+{
+    if (!Extraccion::seguir())
+        return;
+    QString linea = QFileInfo(ruta).fileName() + QStringLiteral(" no tiene ningún mensaje");
+    const QDir chats(carpeta);
+    if (!chats.entryList({QStringLiteral("*.txt")}, QDir::Files).isEmpty())
+        linea += QStringLiteral(": las conversaciones que ya tenías en ") + cual + QStringLiteral(" siguen como estaban");
+    Extraccion::avisar(linea + QLatin1Char('.'));
 }
 
 // One WhatsApp store into its chats folder; the summary part, or none.
@@ -153,25 +182,26 @@ std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombr
                                 + ", " + clave
                                 + " FROM ZWAMESSAGE m JOIN ZWACHATSESSION s ON s.Z_PK = m.ZCHATSESSION";
     QString fallo;
-    const auto leidos = leerChats(base, consulta, SinTexto::Adjunto, carpeta, &fallo);
+    const auto leidos = leerChats(base, ruta, consulta, SinTexto::Adjunto, carpeta, &fallo);
     if (!leidos) {
         Extraccion::noPudeLeer(ruta, fallo);
         return std::nullopt;
     }
-    if (!fallo.isEmpty())
-        Extraccion::noPudeLeer(ruta, fallo + kSoloHastaAhi);
-    if (leidos->second == 0)
+    if (leidos->filas == 0)
+        sinNingunMensaje(ruta, carpeta, QStringLiteral("la carpeta ") + nombre + QStringLiteral("/") + CarpetaDatos::kChats);
+    if (leidos->chats == 0)
         return std::nullopt;
-    return nombre + QStringLiteral(": ") + Formato::concuerda(leidos->first, "%n mensaje en ", "%n mensajes en ")
-           + Formato::concuerda(leidos->second, "%n chat", "%n chats");
+    return nombre + QStringLiteral(": ") + Formato::concuerda(leidos->mensajes, "%n mensaje en ", "%n mensajes en ")
+           + Formato::concuerda(leidos->chats, "%n chat", "%n chats");
 }
 
-// A copy of an app's media folder; the summary part, or none.
+// A copy of an app's media folder; the summary part, or none. Each file of
+// the backup replaces its earlier copy; the rest of the folder (media the
+// backup no longer holds, what the person put there) stays, and the summary
+// counts what this backup brought.
 std::optional<QString> mediosDeWhatsApp(const QString &medios, const QString &nombre, const QString &copia)
 {
-    QDir(copia).removeRecursively();
-    Extraccion::copiarCarpeta(medios, copia);
-    const qint64 cuantos = Tarea::contarFicheros(copia);
+    const qint64 cuantos = CarpetaRelevada(copia).copiar(medios);
     if (cuantos == 0 || !Extraccion::seguir())
         return std::nullopt;
     return nombre + QStringLiteral(": ")
@@ -353,17 +383,17 @@ std::optional<QString> mensajes(const QString &desde, const QString &a)
                                     : consultaDeMensajes(base);
     if (!seguir())
         return std::nullopt;
-    const auto leidos = leerChats(base, consulta, SinTexto::Archivado, CarpetaDatos::carpetaMensajes(a), &fallo);
+    const auto leidos = leerChats(base, *ruta, consulta, SinTexto::Archivado, CarpetaDatos::carpetaMensajes(a), &fallo);
     if (!leidos) {
         noPudeLeer(*ruta, fallo);
         return std::nullopt;
     }
-    if (!fallo.isEmpty())
-        noPudeLeer(*ruta, fallo + kSoloHastaAhi);
-    if (leidos->second == 0)
+    if (leidos->filas == 0)
+        sinNingunMensaje(*ruta, CarpetaDatos::carpetaMensajes(a), QStringLiteral("la carpeta Mensajes"));
+    if (leidos->chats == 0)
         return std::nullopt;
-    return QStringLiteral("Mensajes: ") + QString::number(leidos->first)
-           + Formato::concuerda(leidos->second, " en %n conversación (carpeta Mensajes)",
+    return QStringLiteral("Mensajes: ") + QString::number(leidos->mensajes)
+           + Formato::concuerda(leidos->chats, " en %n conversación (carpeta Mensajes)",
                                 " en %n conversaciones (carpeta Mensajes)");
 }
 

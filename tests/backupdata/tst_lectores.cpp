@@ -255,14 +255,19 @@ private Q_SLOTS:
         QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("ChatStorage.sqlite")), filas));
         for (int i = 0; i < 40; ++i)
             QVERIFY(CopiaDePrueba::fichero(enCopia(QStringLiteral("WhatsApp/Media/%1/f%2.jpg").arg(i % 4).arg(i))));
-        // What an earlier extraction copied and the backup no longer holds goes.
-        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Fotos y audios/vieja.jpg"))));
+        // What an earlier extraction copied and the backup no longer holds,
+        // and what the person put there, stay; an earlier copy of a file the
+        // backup still holds is replaced.
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Fotos y audios/vieja.jpg")), "vieja"));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/mía.txt")), "mía"));
+        QVERIFY(CopiaDePrueba::fichero(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/f39.jpg")), "antes"));
 
         QCOMPARE(Extraccion::whatsapp(copia(), datos()),
                  Opcional(QStringLiteral("WhatsApp: 500 mensajes en 3 chats\nWhatsApp: 40 fotos, audios y vídeos")));
-        QCOMPARE(todoEn(enDatos(QStringLiteral("WhatsApp/Fotos y audios"))).size(), 40);
-        QVERIFY(QFileInfo::exists(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/f39.jpg"))));
-        QVERIFY(!QFileInfo::exists(enDatos(QStringLiteral("WhatsApp/Fotos y audios/vieja.jpg"))));
+        QCOMPARE(todoEn(enDatos(QStringLiteral("WhatsApp/Fotos y audios"))).size(), 42);
+        QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/f39.jpg"))), QByteArray("x"));
+        QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Fotos y audios/vieja.jpg"))), QByteArray("vieja"));
+        QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/mía.txt"))), QByteArray("mía"));
     }
 
     void whatsappSoloFotos()
@@ -559,33 +564,44 @@ private Q_SLOTS:
         QCOMPARE(vigia.avisos, QStringList{aviso});
     }
 
+    // A messages database of these rows whose table breaks two thirds of the
+    // way in: without the guid's index every page after the first few is one
+    // of the message table's, so the page damaged is one of its rows.
+    bool mensajesRotos(const QString &ruta, const QStringList &filas)
+    {
+        QStringList esquema = CopiaDePrueba::kMensajes;
+        for (QString &sentencia : esquema)
+            sentencia.replace(QStringLiteral("guid TEXT UNIQUE, text TEXT"), QStringLiteral("guid TEXT, text TEXT"));
+        if (!CopiaDePrueba::crear(ruta, con(esquema, filas)))
+            return false;
+        QFile base(ruta);
+        if (!base.open(QIODevice::ReadWrite))
+            return false;
+        const qint64 pagina = 4096;
+        const qint64 paginas = base.size() / pagina;
+        if (base.size() % pagina != 0 || paginas <= 60)
+            return false;
+        // A leaf's first byte says what kind of page it is: 0xff is none.
+        return base.seek((paginas * 2 / 3) * pagina) && base.write(QByteArray(1, '\xff')) == 1;
+    }
+
+    // 3000 messages of +34600 from row `desde` on, long enough to fill many
+    // pages.
+    static QString muchosMensajes(int desde)
+    {
+        return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                              "INSERT INTO message (ROWID, guid, text, handle_id, date) SELECT i + %1, 'g' || i, "
+                              "'mensaje ' || i || ' ' || hex(zeroblob(60)), 1, 726000000 + i FROM n")
+            .arg(desde - 1);
+    }
+
     // A messages database damaged half-way through its table: the messages
     // before the damage are written, and the person is told the rest is
     // missing instead of being told the reading went well.
     void mensajesRotosAMitad()
     {
-        QStringList esquema = CopiaDePrueba::kMensajes;
-        // Without the guid's index every page after the first few is one of
-        // the message table's, so the page damaged below is one of its rows.
-        for (QString &sentencia : esquema)
-            sentencia.replace(QStringLiteral("guid TEXT UNIQUE, text TEXT"), QStringLiteral("guid TEXT, text TEXT"));
-        const QString ruta = enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db"));
-        QVERIFY(CopiaDePrueba::crear(
-            ruta, con(esquema, {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'iMessage')",
-                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                                "INSERT INTO message (ROWID, guid, text, handle_id, date) SELECT i, 'g' || i, "
-                                "'mensaje ' || i || ' ' || hex(zeroblob(60)), 1, 726000000 + i FROM n"})));
-        QFile base(ruta);
-        QVERIFY(base.open(QIODevice::ReadWrite));
-        const qint64 pagina = 4096;
-        QCOMPARE(base.size() % pagina, 0);
-        const qint64 paginas = base.size() / pagina;
-        QVERIFY(paginas > 60);
-        // A leaf's first byte says what kind of page it is: 0xff is none.
-        QVERIFY(base.seek((paginas * 2 / 3) * pagina));
-        QCOMPARE(base.write(QByteArray(1, '\xff')), qint64(1));
-        base.close();
-
+        QVERIFY(mensajesRotos(enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+                              {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'iMessage')", muchosMensajes(1)}));
         Extraccion::Vigia vigia;
         std::optional<QString> resumen;
         {
@@ -599,6 +615,46 @@ private Q_SLOTS:
         QVERIFY2(lineas.size() > 1000 && lineas.size() < 3000, QByteArray::number(lineas.size()));
         QVERIFY(lineas.first().startsWith("[03/01/2024 19:40] +34600: mensaje 1 "));
         QCOMPARE(*resumen, QStringLiteral("Mensajes: %1 en 1 conversación (carpeta Mensajes)").arg(lineas.size()));
+    }
+
+    // The same damage over the chats of an earlier, whole reading: a chat
+    // not read to the end keeps its earlier file, every line of it, and the
+    // log names it; a chat read whole before the damage is brought up to
+    // date, and a new one is written.
+    void mensajesRotosNoAcortanLoAnterior()
+    {
+        const QStringList gente = {"INSERT INTO handle (ROWID, id, service) VALUES (1, '+34600', 'iMessage'), "
+                                   "(2, 'Eva', 'iMessage'), (3, 'Luis', 'iMessage')"};
+        auto deEva = [](int hasta) {
+            return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO message (ROWID, guid, text, handle_id, date) SELECT i, 'e' || i, "
+                                  "'hola ' || i, 2, 720000000 + i FROM n")
+                .arg(hasta);
+        };
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+                                     con(CopiaDePrueba::kMensajes, gente + QStringList{deEva(5), muchosMensajes(21)})));
+        QCOMPARE(Extraccion::mensajes(copia(), datos()),
+                 Opcional(QStringLiteral("Mensajes: 3005 en 2 conversaciones (carpeta Mensajes)")));
+        const QByteArray largo = leer(enDatos(QStringLiteral("Mensajes/+34600.txt")));
+        QCOMPARE(largo.count('\n'), 2999);
+
+        QVERIFY(QFile::remove(enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db"))));
+        QVERIFY(mensajesRotos(enCopia(QStringLiteral("HomeDomain/Library/SMS/sms.db")),
+                              gente + QStringList{deEva(10), QStringLiteral("INSERT INTO message (ROWID, guid, text, handle_id, date) "
+                                                                            "VALUES (15, 'l', 'nuevo', 3, 726000000)"),
+                                                  muchosMensajes(21)}));
+        Extraccion::Vigia vigia;
+        {
+            const Extraccion::ConVigia con(vigia);
+            QVERIFY(Extraccion::mensajes(copia(), datos()));
+        }
+        QCOMPARE(vigia.avisos, (QStringList{QStringLiteral("No pude leer sms.db: está dañada o no es una base de datos; "
+                                                           "he sacado solo los mensajes que se podían leer."),
+                                            QStringLiteral("1 conversación sigue como estaba, porque no pude leerla "
+                                                           "entera: «+34600».")}));
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/+34600.txt"))), largo);
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/Eva.txt"))).count('\n'), 9);
+        QCOMPARE(leer(enDatos(QStringLiteral("Mensajes/Luis.txt"))), QByteArray("[03/01/2024 19:40] Luis: nuevo"));
     }
 
     // An archived text cut short is read as far as it goes: its message, and

@@ -16,12 +16,14 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <memory>
 
-// A new reading of the chats over the folder an earlier one left: the chats
-// of the earlier reading that this one does not write again go, what the
-// person keeps there stays, and a reading killed at any moment leaves the
-// earlier chats or the new ones, never a mix.
+// A new reading of the chats over the folder an earlier one left: each chat
+// it writes replaces its earlier file whole, every other file of the folder
+// stays byte for byte (the chats the backup no longer holds, what the person
+// keeps there), and a reading killed at any moment leaves each file whole.
 
 using Ficheros = QMap<QString, QByteArray>;
 
@@ -101,63 +103,209 @@ private Q_SLOTS:
 
     void cleanup() { banco.reset(); }
 
-    // A folder left by an older version, which kept no list of what it
-    // wrote: its chat files go when a new reading does not write them again;
-    // the person's own files and folders stay, and a chat whose name the
-    // person took is written beside it.
-    void releerSobreUnaCarpetaAntigua()
+    // A reading of two chats (+346001, +346002) over a folder of what an
+    // earlier reading or the person left: the files listed in `nuevos` hold
+    // this reading's chats; every other file is as it was, byte for byte.
+    void releer_data()
     {
-        QVERIFY(escribir(mensajes() + QStringLiteral("/Desconocido.txt"), "[05/03/2024 18:42] Desconocido: viejo"));
-        QVERIFY(escribir(mensajes() + QStringLiteral("/Grupo viejo.txt"), "[] YO: hola\n[05/03/2024 18:42] Ana: ey"));
-        QVERIFY(escribir(mensajes() + QStringLiteral("/mi lista.txt"), "comprar pan\n"));
-        QVERIFY(escribir(mensajes() + QStringLiteral("/[corchetes].txt"), "[nota] sin fecha\n"));
-        QVERIFY(escribir(mensajes() + QStringLiteral("/apuntes/nota.txt"), "[05/03/2024 18:42] Yo: guardado a mano"));
-        QVERIFY(escribir(mensajes() + QStringLiteral("/.oculto"), "x"));
-        QVERIFY(escribir(mensajes() + QStringLiteral("/+346002.txt"), "mi diario"));
+        QTest::addColumn<Ficheros>("antes");
+        QTest::addColumn<QStringList>("nuevos");
+
+        const Ficheros chatsViejos = {{"+346001.txt", "[] A: viejo"}, {"+346002.txt", "[05/03/2024 18:42] B: viejo"}};
+        // Files an older version would have taken for its own.
+        const Ficheros dePersona = {{"copia de Ana.txt", "[05/03/2024 18:42] Ana: la guardé yo"},
+                                    {"Grupo viejo.txt", "[] YO: hola\n[05/03/2024 18:42] Ana: ey"},
+                                    {"mi lista.txt", "comprar pan\n"},
+                                    {"[corchetes].txt", "[nota] sin fecha\n"},
+                                    {"apuntes/nota.txt", "[05/03/2024 18:42] Yo: guardado a mano"},
+                                    {".oculto", "x"}};
+        const QStringList losDos = {"+346001.txt", "+346002.txt"};
+
+        QTest::newRow("sin chats anteriores") << dePersona << losDos;
+        Ficheros antigua = dePersona;
+        antigua.insert(chatsViejos);
+        antigua.insert("+346009.txt", "[] C: ya no está en la copia");
+        QTest::newRow("carpeta antigua, sin lista") << antigua << losDos;
+        Ficheros vacia = antigua;
+        vacia.insert(".brezal-escritos", "");
+        QTest::newRow("lista vacía") << vacia << losDos;
+        Ficheros rota = antigua;
+        rota.insert(".brezal-escritos", QByteArray("+346001.t\xff\x00+34", 14));
+        QTest::newRow("lista dañada") << rota << losDos;
+        Ficheros conLista = antigua;
+        conLista.insert(".brezal-escritos", QByteArray("+346001.txt\0+346002.txt\0+346009.txt\0", 36));
+        QTest::newRow("lista que nombra un chat que ya no está") << conLista << losDos;
+        // A name the person gave to a file of other words keeps it; the chat
+        // goes beside it, the same name at every reading.
+        QTest::newRow("un fichero de la persona con nombre de chat")
+            << Ficheros{{"+346001.txt", "[05/03/2024 18:42] A: viejo"}, {"+346002.txt", "mi diario"}}
+            << QStringList{"+346001.txt", "+346002 (2).txt"};
+        QTest::newRow("y su chat de una lectura anterior")
+            << Ficheros{{"+346002.txt", "mi diario"}, {"+346002 (2).txt", "[] B: viejo"}}
+            << QStringList{"+346001.txt", "+346002 (2).txt"};
+    }
+
+    void releer()
+    {
+        QFETCH(Ficheros, antes);
+        QFETCH(QStringList, nuevos);
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            QVERIFY(escribir(mensajes() + QLatin1Char('/') + it.key(), it.value()));
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "nuevo")));
 
         QCOMPARE(Extraccion::mensajes(copia(QStringLiteral("una")), datos()),
                  std::optional<QString>(QStringLiteral("Mensajes: 10 en 2 conversaciones (carpeta Mensajes)")));
-        const QMap<QString, QByteArray> hay = contenido(mensajes());
-        QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001.txt", "+346002 (2).txt", "+346002.txt", ".brezal-escritos",
-                                                       ".oculto", "[corchetes].txt", "apuntes/nota.txt", "mi lista.txt"}));
-        QCOMPARE(hay.value(QStringLiteral("+346002.txt")), QByteArray("mi diario"));
-        QVERIFY(hay.value(QStringLiteral("+346002 (2).txt")).contains("nuevo"));
-        QCOMPARE(hay.value(QStringLiteral("mi lista.txt")), QByteArray("comprar pan\n"));
+        Ficheros quedan = antes;
+        // What an older version kept of its own files serves no more.
+        quedan.remove(QStringLiteral(".brezal-escritos"));
+        for (const QString &n : nuevos)
+            quedan.remove(n);
+        const Ficheros hay = contenido(mensajes());
+        QStringList esperados = QStringList(quedan.keys()) + nuevos;
+        esperados.sort();
+        QCOMPARE(QStringList(hay.keys()), esperados);
+        for (auto it = quedan.cbegin(); it != quedan.cend(); ++it)
+            QCOMPARE(hay.value(it.key()), it.value());
+        for (const QString &n : nuevos) {
+            QVERIFY2(hay.value(n).startsWith("[03/01/2024 19:40] ") && hay.value(n).contains(": nuevo "), qPrintable(n));
+            QVERIFY(!hay.value(n).contains("viejo"));
+        }
         QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
+
+        // A second reading of the same backup writes the same names again:
+        // nothing piles up beside them.
+        QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
+        QCOMPARE(contenido(mensajes()), hay);
     }
 
-    // Over a folder of this version: a chat of the first reading that the
-    // second does not write (renamed, gone) goes; what the person added in
-    // between stays, also under a chat's name.
-    void releerQuitaLosChatsQueYaNoEstan()
+    // A chat of the first reading that the second does not write again (gone
+    // from the backup, renamed) keeps its file, and so does what the person
+    // added in between.
+    void releerGuardaLosChatsQueYaNoEstan()
     {
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(3, "primera")));
         QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
-        QCOMPARE(QStringList(chats(mensajes()).keys()), (QStringList{"+346001.txt", "+346002.txt", "+346003.txt"}));
+        const Ficheros primera = chats(mensajes());
+        QCOMPARE(QStringList(primera.keys()), (QStringList{"+346001.txt", "+346002.txt", "+346003.txt"}));
 
         QVERIFY(escribir(mensajes() + QStringLiteral("/+346004.txt"), "lo escribí yo"));
         QVERIFY(escribir(mensajes() + QStringLiteral("/notas.txt"), "[05/03/2024 18:42] Ana: copiado por mí"));
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), baseDeChats(2, "segunda", 3)));
         QVERIFY(Extraccion::mensajes(copia(QStringLiteral("otra")), datos()));
 
-        const QMap<QString, QByteArray> hay = chats(mensajes());
-        QCOMPARE(QStringList(hay.keys()), (QStringList{"+346003.txt", "+346004 (2).txt", "+346004.txt", "notas.txt"}));
+        const Ficheros hay = chats(mensajes());
+        QCOMPARE(QStringList(hay.keys()),
+                 (QStringList{"+346001.txt", "+346002.txt", "+346003.txt", "+346004 (2).txt", "+346004.txt", "notas.txt"}));
+        QCOMPARE(hay.value(QStringLiteral("+346001.txt")), primera.value(QStringLiteral("+346001.txt")));
+        QCOMPARE(hay.value(QStringLiteral("+346002.txt")), primera.value(QStringLiteral("+346002.txt")));
         QVERIFY(hay.value(QStringLiteral("+346003.txt")).contains("segunda"));
         QVERIFY(!hay.value(QStringLiteral("+346003.txt")).contains("primera"));
         QCOMPARE(hay.value(QStringLiteral("+346004.txt")), QByteArray("lo escribí yo"));
+        QCOMPARE(hay.value(QStringLiteral("notas.txt")), QByteArray("[05/03/2024 18:42] Ana: copiado por mí"));
+        QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
+    }
+
+    // A disk that fills up half-way through the writing: a chat whose new
+    // file does not fit keeps its earlier file whole, and the log names it;
+    // the chats that fit are brought up to date.
+    void discoLlenoGuardaLoAnterior()
+    {
+        // A long chat of a long handle (every line names it), and a short one.
+        QStringList filas = CopiaDePrueba::kMensajes;
+        filas << "INSERT INTO handle (ROWID, id) VALUES (1, '+346001'), (2, 'ana.maria.de.los.angeles.garcia.fernandez.de.la.torre.y.montes.de.oca@correo-personal.es')"
+              << "INSERT INTO message (text, handle_id, date) VALUES ('uno', 1, 726000000)"
+              << "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                 "INSERT INTO message (text, handle_id, date) SELECT 'a', 2, 726000000 + i FROM n";
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), filas));
+        filas.replace(filas.indexOf("INSERT INTO message (text, handle_id, date) VALUES ('uno', 1, 726000000)"),
+                      "INSERT INTO message (text, handle_id, date) VALUES ('dos', 1, 726000000)");
+        filas << "INSERT INTO message (text, handle_id, date) VALUES ('b', 2, 727000000)";
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), filas));
+        QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
+        const Ficheros antes = contenido(mensajes());
+
+        // No file may grow past what the database takes: its private copy is
+        // made, the long chat's file is not.
+        const qint64 tope = QFileInfo(copia(QStringLiteral("otra/sms.db"))).size() + 4096;
+        const QString largo = QStringLiteral("ana.maria.de.los.angeles.garcia.fernandez.de.la.torre.y.montes.de.oca@correo-personal.es.txt");
+        QVERIFY2(antes.value(largo).size() > tope, qPrintable(QStringLiteral("%1 %2").arg(antes.value(largo).size()).arg(tope)));
+        Extraccion::Vigia vigia;
+        std::optional<QString> resumen;
+        {
+            const auto previa = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limite {};
+            QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limite), 0);
+            const rlimit lleno {rlim_t(tope), limite.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lleno), 0);
+            const Extraccion::ConVigia con(vigia);
+            resumen = Extraccion::mensajes(copia(QStringLiteral("otra")), datos());
+            ::setrlimit(RLIMIT_FSIZE, &limite);
+            std::signal(SIGXFSZ, previa);
+        }
+        QCOMPARE(resumen, std::optional<QString>(QStringLiteral("Mensajes: 1 en 1 conversación (carpeta Mensajes)")));
+        QCOMPARE(vigia.avisos, QStringList{QStringLiteral("No pude guardar la conversación «ana.maria.de.los.angeles.garcia.fernandez.de.la.torre.y.montes.de.oca@correo-personal.es»: ")
+                                           + QString::fromLocal8Bit(std::strerror(EFBIG)) + QLatin1Char('.')});
+        const Ficheros hay = contenido(mensajes());
+        QCOMPARE(QStringList(hay.keys()), QStringList(antes.keys()));
+        QCOMPARE(hay.value(largo), antes.value(largo));
+        QCOMPARE(hay.value(QStringLiteral("+346001.txt")), QByteArray("[03/01/2024 19:40] +346001: dos"));
+    }
+
+    // "Mensajes" as a link to a folder elsewhere (another disk, where there
+    // is one): the chats go into that folder, the link stays a link, and
+    // nothing of the person's there is touched.
+    void mensajesEnlazadaAOtroDisco()
+    {
+        QTemporaryDir otroDisco(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/brezal-XXXXXX")
+                                                                           : banco->raiz() + QStringLiteral("/otro-XXXXXX"));
+        QVERIFY(otroDisco.isValid());
+        const QString lejos = otroDisco.path() + QStringLiteral("/Mensajes de Ana");
+        QVERIFY(escribir(lejos + QStringLiteral("/mío.txt"), "[05/03/2024 18:42] Ana: mío"));
+        QVERIFY(escribir(lejos + QStringLiteral("/+346001.txt"), "[] A: viejo"));
+        QVERIFY(QDir().mkpath(datos()));
+        QVERIFY(QFile::link(lejos, mensajes()));
+
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "nuevo")));
+        Extraccion::Vigia vigia;
+        std::optional<QString> resumen;
+        {
+            const Extraccion::ConVigia con(vigia);
+            resumen = Extraccion::mensajes(copia(QStringLiteral("una")), datos());
+        }
+        QCOMPARE(vigia.avisos, QStringList());
+        QCOMPARE(resumen, std::optional<QString>(QStringLiteral("Mensajes: 10 en 2 conversaciones (carpeta Mensajes)")));
+        QVERIFY(QFileInfo(mensajes()).isSymLink());
+        const Ficheros hay = contenido(lejos);
+        QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001.txt", "+346002.txt", "mío.txt"}));
+        QVERIFY(hay.value(QStringLiteral("+346001.txt")).contains("nuevo"));
+        QCOMPARE(hay.value(QStringLiteral("mío.txt")), QByteArray("[05/03/2024 18:42] Ana: mío"));
         QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
     }
 
     // A reading that finds nothing, or is cancelled, leaves the earlier
-    // chats as they were and nothing beside them.
+    // chats as they were and nothing beside them; a backup whose database
+    // holds no message any more says so.
     void sinDatosNadaCambia()
     {
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("vacia/sms.db")), CopiaDePrueba::kMensajes));
+        {
+            Extraccion::Vigia vigia;
+            const Extraccion::ConVigia con(vigia);
+            QCOMPARE(Extraccion::mensajes(copia(QStringLiteral("vacia")), datos()), std::nullopt);
+            QCOMPARE(vigia.avisos, QStringList{QStringLiteral("sms.db no tiene ningún mensaje.")});
+        }
+        QCOMPARE(enMisDatos(), QStringList());
+
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "primera")));
         QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
         const QMap<QString, QByteArray> antes = contenido(mensajes());
-        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("vacia/sms.db")), CopiaDePrueba::kMensajes));
-        QCOMPARE(Extraccion::mensajes(copia(QStringLiteral("vacia")), datos()), std::nullopt);
+        {
+            Extraccion::Vigia vigia;
+            const Extraccion::ConVigia con(vigia);
+            QCOMPARE(Extraccion::mensajes(copia(QStringLiteral("vacia")), datos()), std::nullopt);
+            QCOMPARE(vigia.avisos, QStringList{QStringLiteral("sms.db no tiene ningún mensaje: las conversaciones que "
+                                                              "ya tenías en la carpeta Mensajes siguen como estaban.")});
+        }
         QCOMPARE(contenido(mensajes()), antes);
 
         Extraccion::Vigia vigia;
@@ -171,17 +319,20 @@ private Q_SLOTS:
         QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
     }
 
-    // What a reading killed at each step leaves beside the folder, and what
-    // the next reading makes of it: the earlier set, or the new one with the
-    // person's files, and nothing left over.
+    // What an older version, which swapped the whole folder for a new one,
+    // left when it was killed at each step, and what the start of the
+    // application makes of it: every chat and every file of the person's
+    // back in the folder, the earlier chat of a name only where the newer
+    // one replaced it, and nothing left beside it. A file a writer of this
+    // version left half-written goes too.
     void recuperarTrasMorir_data()
     {
         QTest::addColumn<Ficheros>("quedo");
-        QTest::addColumn<QStringList>("chatsFinales");
+        QTest::addColumn<Ficheros>("queda");
 
         const QByteArray lista("+346001.txt\0+346002.txt\0", 24);
         const QByteArray nuevos("+346009.txt\0", 12);
-        using M = QMap<QString, QByteArray>;
+        using M = Ficheros;
         const M viejo = {{"Mensajes/+346001.txt", "[] A: viejo"},
                          {"Mensajes/+346002.txt", "[] B: viejo"},
                          {"Mensajes/.brezal-escritos", lista},
@@ -189,60 +340,72 @@ private Q_SLOTS:
         M escribiendo = viejo;
         escribiendo.insert(M{{".Mensajes.nueva/.brezal-nuevos", ""}, {".Mensajes.nueva/+346009.txt", "[] C: nuevo"}});
         QTest::newRow("escribiendo la nueva")
-            << escribiendo << QStringList{"+346001.txt", "+346002.txt", "mío.txt"};
+            << escribiendo << M{{"+346001.txt", "[] A: viejo"}, {"+346002.txt", "[] B: viejo"}, {"mío.txt", "mío"}};
         QTest::newRow("con la nueva escrita")
             << M{{"Mensajes/+346001.txt", "[] A: viejo"},
                  {"Mensajes/mío.txt", "mío"},
                  {"Mensajes/.brezal-escritos", lista},
                  {".Mensajes.nueva/.brezal-nuevos", nuevos},
                  {".Mensajes.nueva/+346009.txt", "[] C: nuevo"}}
-            << QStringList{"+346001.txt", "mío.txt"};
+            << M{{"+346001.txt", "[] A: viejo"}, {"mío.txt", "mío"}};
         QTest::newRow("recién cambiadas")
             << M{{"Mensajes/+346009.txt", "[] C: nuevo"},
+                 {"Mensajes/+346002.txt", "[] B: nuevo"},
+                 {"Mensajes/mío.txt", "otro mío"},
                  {"Mensajes/.brezal-nuevos", nuevos},
                  {".Mensajes.nueva/+346001.txt", "[] A: viejo"},
+                 {".Mensajes.nueva/+346002.txt", "[] B: viejo"},
                  {".Mensajes.nueva/.brezal-escritos", lista},
                  {".Mensajes.nueva/mío.txt", "mío"}}
-            << QStringList{"+346009.txt", "mío.txt"};
+            << M{{"+346001.txt", "[] A: viejo"},
+                 {"+346002.txt", "[] B: nuevo"},
+                 {"+346009.txt", "[] C: nuevo"},
+                 {"mío (2).txt", "mío"},
+                 {"mío.txt", "otro mío"}};
         QTest::newRow("vaciando la anterior")
             << M{{"Mensajes/+346009.txt", "[] C: nuevo"},
                  {"Mensajes/.brezal-escritos", nuevos},
                  {".Mensajes.anterior/+346002.txt", "[] B: viejo"},
                  {".Mensajes.anterior/.brezal-escritos", lista},
                  {".Mensajes.anterior/mío.txt", "mío"}}
-            << QStringList{"+346009.txt", "mío.txt"};
+            << M{{"+346002.txt", "[] B: viejo"}, {"+346009.txt", "[] C: nuevo"}, {"mío.txt", "mío"}};
         QTest::newRow("entre los dos nombres, sin cambio en un paso")
             << M{{".Mensajes.anterior/+346001.txt", "[] A: viejo"},
                  {".Mensajes.anterior/.brezal-escritos", lista},
                  {".Mensajes.anterior/mío.txt", "mío"},
                  {".Mensajes.nueva/.brezal-nuevos", nuevos},
                  {".Mensajes.nueva/+346009.txt", "[] C: nuevo"}}
-            << QStringList{"+346001.txt", "mío.txt"};
+            << M{{"+346001.txt", "[] A: viejo"}, {"mío.txt", "mío"}};
+        QTest::newRow("un chat a medio escribir")
+            << M{{"Mensajes/+346001.txt", "[] A: viejo"},
+                 {"Mensajes/.zurano-Ab12Cd", "[] A: vie"},
+                 {"Mensajes/.zurano-mío.txt", "mío"},
+                 {"Mensajes/.zurano-carpeta/x", "mío"}}
+            << M{{"+346001.txt", "[] A: viejo"}, {".zurano-mío.txt", "mío"}, {".zurano-carpeta/x", "mío"}};
     }
 
     void recuperarTrasMorir()
     {
         QFETCH(Ficheros, quedo);
-        QFETCH(QStringList, chatsFinales);
+        QFETCH(Ficheros, queda);
         for (auto it = quedo.cbegin(); it != quedo.cend(); ++it)
             QVERIFY(escribir(datos() + QLatin1Char('/') + it.key(), it.value()));
-        CarpetaRelevada::recuperar(mensajes());
-        QCOMPARE(QStringList(chats(mensajes()).keys()), chatsFinales);
+        CarpetaRelevada::recuperarDatos(datos());
+        QCOMPARE(contenido(mensajes()), queda);
         QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
-        QVERIFY(QFileInfo::exists(mensajes() + QStringLiteral("/.brezal-escritos")));
-        QCOMPARE(contenido(mensajes()).value(QStringLiteral("mío.txt")), QByteArray("mío"));
 
-        // The next reading writes its own over it as usual, and still knows
-        // which files are ours.
+        // The next reading writes its own beside it as usual.
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), baseDeChats(1, "siguiente", 5)));
         QVERIFY(Extraccion::mensajes(copia(QStringLiteral("otra")), datos()));
-        QCOMPARE(QStringList(chats(mensajes()).keys()), (QStringList{"+346005.txt", "mío.txt"}));
-        QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
+        Ficheros hay = contenido(mensajes());
+        QVERIFY(hay.take(QStringLiteral("+346005.txt")).contains("siguiente"));
+        QCOMPARE(hay, queda);
     }
 
-    // The reading killed (kill -9) at moments spread over its whole run: the
-    // folder holds the earlier chats or the new ones, whole, and after the
-    // next reading's recovery nothing else is left beside it.
+    // The reading killed (kill -9) at moments spread over its whole run: each
+    // chat file holds its earlier chat or its new one, whole, none is
+    // missing, and after the recovery the start of the application runs
+    // nothing else is left beside them.
     void matadaEnCualquierMomento()
     {
         constexpr int kChats = 400;
@@ -250,8 +413,6 @@ private Q_SLOTS:
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), baseDeChats(kChats, "segunda")));
         QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
         QVERIFY(escribir(mensajes() + QStringLiteral("/mío.txt"), "mío"));
-        // The person's file moves from the old folder to the new one just
-        // after the swap: the sets compared are the chats alone.
         auto nuestros = [this] {
             QMap<QString, QByteArray> r = chats(mensajes());
             r.remove(QStringLiteral("mío.txt"));
@@ -278,7 +439,7 @@ private Q_SLOTS:
         QVERIFY(nuevo != viejo);
         QCOMPARE(chats(mensajes()).value(QStringLiteral("mío.txt")), QByteArray("mío"));
 
-        int vistosViejo = 0, vistosNuevo = 0;
+        int mezclas = 0, aMedias = 0;
         for (int vuelta = 0; vuelta < 12; ++vuelta) {
             // Each round reads the other database over what the last left.
             const QString cual = vuelta % 2 ? QStringLiteral("otra") : QStringLiteral("una");
@@ -289,14 +450,19 @@ private Q_SLOTS:
             ::kill(pid_t(p.processId()), SIGKILL);
             QVERIFY(p.waitForFinished(kEsperaMaxima));
             const QMap<QString, QByteArray> ahora = nuestros();
-            QVERIFY2(ahora == viejo || ahora == nuevo, qPrintable(QStringLiteral("vuelta %1: una mezcla").arg(vuelta)));
-            CarpetaRelevada::recuperar(mensajes());
+            QCOMPARE(QStringList(ahora.keys()), QStringList(viejo.keys()));
+            for (auto it = ahora.cbegin(); it != ahora.cend(); ++it)
+                QVERIFY2(it.value() == viejo.value(it.key()) || it.value() == nuevo.value(it.key()),
+                         qPrintable(QStringLiteral("vuelta %1: %2 a medias").arg(vuelta).arg(it.key())));
+            mezclas += ahora != viejo && ahora != nuevo;
+            aMedias += contenido(mensajes()).size() != ahora.size() + 1;
+            CarpetaRelevada::recuperarDatos(datos());
             QCOMPARE(nuestros(), ahora);
+            QCOMPARE(contenido(mensajes()).size(), ahora.size() + 1);
             QCOMPARE(chats(mensajes()).value(QStringLiteral("mío.txt")), QByteArray("mío"));
             QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
-            (ahora == viejo ? vistosViejo : vistosNuevo) += 1;
         }
-        qInfo("tras matarla: %d veces la anterior, %d la nueva", vistosViejo, vistosNuevo);
+        qInfo("tras matarla: %d veces unos chats al día y otros no, %d con un fichero a medio escribir", mezclas, aMedias);
     }
 };
 

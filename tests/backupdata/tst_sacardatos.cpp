@@ -403,11 +403,10 @@ private Q_SLOTS:
             QVERIFY2(c.registro.contains(linea), qPrintable(c.registro.join(QLatin1Char('\n'))));
     }
 
-    // A second extraction leaves the chats of this backup alone: a chat file an
-    // earlier extraction wrote that this one does not write again goes, and
-    // neither its folder nor the page shows it; what the person keeps there
-    // stays.
-    void segundaExtraccionDejaSoloSusChats()
+    // A second extraction keeps the chat files of conversations the backup
+    // no longer holds, byte for byte, and the page shows them; what the
+    // person keeps there stays.
+    void segundaExtraccionGuardaLosChatsAnteriores()
     {
         prepararCopia();
         QVERIFY(CopiaDePrueba::fichero(destino() + QStringLiteral("/Mensajes/Luis.txt"), "[01/01/2020 10:00] Luis: viejo"));
@@ -418,15 +417,17 @@ private Q_SLOTS:
             return true;
         });
         QCOMPARE(c.bien, std::optional<bool>(true));
-        QVERIFY2(c.registro.contains(QStringLiteral("Conversaciones: 2 chats en una página (Mis conversaciones.html)")),
+        QVERIFY2(c.registro.contains(QStringLiteral("Conversaciones: 3 chats en una página (Mis conversaciones.html)")),
                  qPrintable(c.registro.join(QLatin1Char('\n'))));
-        QVERIFY(!QFileInfo::exists(destino() + QStringLiteral("/Mensajes/Luis.txt")));
+        QFile luis(destino() + QStringLiteral("/Mensajes/Luis.txt"));
+        QVERIFY(luis.open(QIODevice::ReadOnly));
+        QCOMPARE(luis.readAll(), QByteArray("[01/01/2020 10:00] Luis: viejo"));
         QFile apuntes(destino() + QStringLiteral("/Mensajes/mis apuntes.md"));
         QVERIFY(apuntes.open(QIODevice::ReadOnly));
         QCOMPARE(apuntes.readAll(), QByteArray("apuntes"));
         QFile pagina(destino() + QStringLiteral("/Mis conversaciones.html"));
         QVERIFY(pagina.open(QIODevice::ReadOnly));
-        QVERIFY(!pagina.readAll().contains("<summary>Luis</summary>"));
+        QVERIFY(pagina.readAll().contains("<summary>Luis</summary>"));
     }
 
     // What a killed run left (its unpacked backup, a reader's database copy)

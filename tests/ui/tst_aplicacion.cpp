@@ -25,6 +25,7 @@
 #include <QScopeGuard>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QLabel>
@@ -177,6 +178,47 @@ private Q_SLOTS:
         QVERIFY(app.vista().height() >= 700);
         QVERIFY(w.minimumWidth() >= 940);
         QVERIFY(w.minimumHeight() >= 700 + w.menuBar()->sizeHint().height());
+    }
+
+    // A reading of the chats killed half-way by an older version (in the
+    // window of its swap, the person's chats and files aside in a hidden
+    // folder, "Mensajes" itself missing), and files a writer killed half-way
+    // left: the start puts them right, off the window's thread, with no
+    // extraction run.
+    void arranquePoneEnOrdenLosChats()
+    {
+        const QString datos = Entorno::carpetaRaiz() + QStringLiteral("/iPhone de Ana/Mis datos");
+        const QMap<QString, QByteArray> quedo = {
+            {".Mensajes.anterior/+346001.txt", "[] A: viejo"},
+            {".Mensajes.anterior/mío.txt", "mío"},
+            {".Mensajes.anterior/.brezal-escritos", QByteArray("+346001.txt\0", 12)},
+            {"WhatsApp/Chats/Ana.txt", "[] Ana: hola"},
+            {"WhatsApp/Chats/.zurano-Ab12Cd", "[] Ana: ho"},
+            {"WhatsApp/Fotos y audios/1/.zurano-Xy34Zw", "medio vídeo"},
+            {"WhatsApp/Fotos y audios/1/a.jpg", "foto"}};
+        for (auto it = quedo.cbegin(); it != quedo.cend(); ++it) {
+            QVERIFY(QDir().mkpath(QFileInfo(datos + QLatin1Char('/') + it.key()).absolutePath()));
+            QFile f(datos + QLatin1Char('/') + it.key());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(it.value()) == it.value().size());
+        }
+        auto todo = [&datos] {
+            QStringList r;
+            QDirIterator it(datos, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                r << QDir(datos).relativeFilePath(it.next());
+            r.sort();
+            return r;
+        };
+        const QStringList enOrden = {"Mensajes/+346001.txt", "Mensajes/mío.txt", "WhatsApp/Chats/Ana.txt",
+                                     "WhatsApp/Fotos y audios/1/a.jpg"};
+        QVERIFY(todo() != enOrden);
+        ZuranoApp app(*modelo, {});
+        QTRY_COMPARE_WITH_TIMEOUT(todo(), enOrden, kEsperaMaxima);
+        QFile mio(datos + QStringLiteral("/Mensajes/mío.txt"));
+        QVERIFY(mio.open(QIODevice::ReadOnly));
+        QCOMPARE(mio.readAll(), QByteArray("mío"));
+        QCOMPARE(QDir(datos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{"Mensajes", "WhatsApp"}));
     }
 
     // There is one window: nothing in the menus opens another or a new document.
