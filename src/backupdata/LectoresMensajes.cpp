@@ -63,9 +63,10 @@ struct Leidos
 // chat name, its lines by date. None when the query could not be read at
 // all (`fallo` then says why). When the rows stopped short, the log says why
 // the database at `ruta` was not read whole, whatever was written: then a
-// chat keeps its earlier file unless the new one holds it whole.
+// chat keeps its earlier file unless the new one holds it whole. The lines
+// of a large database wait on disk in `trabajo`, beside the unpacked backup.
 std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, const QByteArray &consulta,
-                                SinTexto sinTexto, const QString &carpeta, QString *fallo)
+                                SinTexto sinTexto, const QString &carpeta, const QString &trabajo, QString *fallo)
 {
     ChatsEnFicheros::Escritor escritor(carpeta);
     QString porque;
@@ -82,7 +83,7 @@ std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, co
     const Extraccion::Interrumpible interrumpible(base);
 
     static const QByteArray kAdjunto = QByteArrayLiteral("(foto, audio o adjunto)");
-    LineasPorChat lineas;
+    LineasPorChat lineas(trabajo);
     QByteArray linea;
     int paso = SQLITE_ROW;
     qint64 filas = 0;
@@ -145,11 +146,16 @@ std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, co
         Extraccion::noPudeLeer(ruta, *fallo + kSoloHastaAhi);
         escritor.aMedias();
     }
-    lineas.entregar([&escritor](const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {
+    const bool releidas = lineas.entregar([&escritor](const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {
         escritor.escribir(nombre, texto, mensajes);
         return Extraccion::seguir();
     });
     escritor.terminar();
+    if (!releidas && Extraccion::seguir()) {
+        Extraccion::noPudeLeer(ruta, QStringLiteral("no pude volver a leer los mensajes que aparté en el disco; "
+                                                    "he guardado solo parte de las conversaciones"));
+        return Leidos{escritor.escritos, escritor.chats};
+    }
     return Leidos{escritor.escritos, escritor.chats, entera ? filas : -1};
 }
 
@@ -167,7 +173,8 @@ void sinNingunMensaje(const QString &ruta, const QString &carpeta, const QString
 }
 
 // One WhatsApp store into its chats folder; the summary part, or none.
-std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombre, const QString &carpeta)
+std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombre, const QString &carpeta,
+                                       const QString &trabajo)
 {
     const BaseDeDatos base = Extraccion::abrirPublico(ruta);
     if (!base) {
@@ -182,7 +189,7 @@ std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombr
                                 + ", " + clave
                                 + " FROM ZWAMESSAGE m JOIN ZWACHATSESSION s ON s.Z_PK = m.ZCHATSESSION";
     QString fallo;
-    const auto leidos = leerChats(base, ruta, consulta, SinTexto::Adjunto, carpeta, &fallo);
+    const auto leidos = leerChats(base, ruta, consulta, SinTexto::Adjunto, carpeta, trabajo, &fallo);
     if (!leidos) {
         Extraccion::noPudeLeer(ruta, fallo);
         return std::nullopt;
@@ -383,7 +390,7 @@ std::optional<QString> mensajes(const QString &desde, const QString &a)
                                     : consultaDeMensajes(base);
     if (!seguir())
         return std::nullopt;
-    const auto leidos = leerChats(base, *ruta, consulta, SinTexto::Archivado, CarpetaDatos::carpetaMensajes(a), &fallo);
+    const auto leidos = leerChats(base, *ruta, consulta, SinTexto::Archivado, CarpetaDatos::carpetaMensajes(a), desde, &fallo);
     if (!leidos) {
         noPudeLeer(*ruta, fallo);
         return std::nullopt;
@@ -407,7 +414,7 @@ std::optional<QString> whatsapp(const QString &desde, const QString &a)
     if (normal && business && QFileInfo(*normal).canonicalFilePath() == QFileInfo(*business).canonicalFilePath())
         normal.reset();
     if (normal) {
-        if (auto parte = chatsDeWhatsApp(*normal, CarpetaDatos::kWhatsApp, CarpetaDatos::carpetaChatsWhatsApp(a)))
+        if (auto parte = chatsDeWhatsApp(*normal, CarpetaDatos::kWhatsApp, CarpetaDatos::carpetaChatsWhatsApp(a), desde))
             partes << *parte;
     }
     if (const auto medios = carpetaDentro(desde, QStringLiteral("WhatsApp/Media")); medios && seguir()) {
@@ -416,7 +423,7 @@ std::optional<QString> whatsapp(const QString &desde, const QString &a)
     }
     if (business && seguir()) {
         if (auto parte = chatsDeWhatsApp(*business, CarpetaDatos::kWhatsAppBusiness,
-                                         CarpetaDatos::carpetaChatsWhatsAppBusiness(a)))
+                                         CarpetaDatos::carpetaChatsWhatsAppBusiness(a), desde))
             partes << *parte;
     }
     if (const auto medios = carpetaDentro(desde, kGrupoBusiness + QStringLiteral("/Message/Media")); medios && seguir()) {

@@ -1,13 +1,18 @@
 #include "backupdata/LineasPorChat.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,8 +40,17 @@ int orden(int tipo)
 
 } // namespace
 
-LineasPorChat::LineasPorChat() = default;
-LineasPorChat::~LineasPorChat() = default;
+LineasPorChat::LineasPorChat(const QString &desborde, qsizetype enMemoria)
+    : enMemoria(enMemoria)
+    , desborde(desborde)
+{
+}
+
+LineasPorChat::~LineasPorChat()
+{
+    if (fichero >= 0)
+        ::close(fichero);
+}
 
 // As SQLite's ORDER BY compares two values: by class first; numbers by their
 // value, a whole number and a real one exactly (long double holds every
@@ -169,6 +183,109 @@ int LineasPorChat::chat(sqlite3_stmt *s, int columnaClave, int columnaNombre)
     return indice;
 }
 
+const LineasPorChat::Linea &LineasPorChat::linea(qint64 i) const
+{
+    constexpr qint64 porBloque = kPieza / qint64(sizeof(Linea));
+    return reinterpret_cast<const Linea *>(bloques[size_t(i / porBloque)].get())[i % porBloque];
+}
+
+LineasPorChat::Linea &LineasPorChat::linea(qint64 i)
+{
+    return const_cast<Linea &>(std::as_const(*this).linea(i));
+}
+
+void LineasPorChat::nuevoTexto(qsizetype minimo)
+{
+    // The piece just filled goes to disk once memory holds its share.
+    if (!textos.empty() && textosEnMemoria > enMemoria)
+        apartar(std::uint32_t(textos.size() - 1));
+    Texto nuevo;
+    nuevo.tam = std::max(minimo, kPieza);
+    nuevo.memoria = nuevo.tam == kPieza && sobrante ? std::move(sobrante) : pieza(nuevo.tam);
+    nuevo.primera = cuantas;
+    textosEnMemoria += nuevo.tam;
+    textos.push_back(std::move(nuevo));
+}
+
+// Writes the piece's lines to the file chat by chat, each chat's lines in
+// the order they came, and frees its memory. False, with the piece kept in
+// memory, when there is no file to write to or the writing failed.
+bool LineasPorChat::apartar(std::uint32_t indice)
+{
+    if (sinFichero)
+        return false;
+    if (fichero < 0) {
+        if (!desborde.isEmpty())
+            fichero = ::open(QFile::encodeName(desborde).constData(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+        if (fichero < 0) {
+            sinFichero = true;
+            return false;
+        }
+    }
+    Texto &t = textos[indice];
+    // Where each chat's lines start, laid out chat by chat.
+    std::vector<std::uint32_t> desde(chats.size() + 1, 0);
+    for (qint64 i = 0; i < t.lineas; ++i) {
+        const Linea &l = linea(t.primera + i);
+        desde[l.chat + 1] += l.largo;
+    }
+    std::vector<Tramo> tramos;
+    for (size_t c = 0; c < chats.size(); ++c) {
+        const std::uint32_t largo = desde[c + 1];
+        desde[c + 1] = desde[c] + largo;
+        if (largo > 0)
+            tramos.push_back(Tramo{std::uint32_t(c), desde[c], largo});
+    }
+    // A piece of one chat is laid out already.
+    const char *escrito = t.memoria.get();
+    Pieza propio;
+    if (tramos.size() > 1) {
+        char *destino = nullptr;
+        if (t.usado <= kPieza) {
+            if (!apartado)
+                apartado = pieza(kPieza);
+            destino = apartado.get();
+        } else {
+            propio = pieza(t.usado);
+            destino = propio.get();
+        }
+        std::vector<std::uint32_t> hueco(desde.begin(), desde.end() - 1);
+        for (qint64 i = 0; i < t.lineas; ++i) {
+            const Linea &l = linea(t.primera + i);
+            std::memcpy(destino + hueco[l.chat], t.memoria.get() + l.donde, l.largo);
+            hueco[l.chat] += l.largo;
+        }
+        escrito = destino;
+    }
+    for (qsizetype hecho = 0; hecho < t.usado;) {
+        const ssize_t n = ::pwrite(fichero, escrito + hecho, size_t(t.usado - hecho), off_t(finFichero + hecho));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A full disk: what is left stays in memory.
+            sinFichero = true;
+            return false;
+        }
+        hecho += n;
+    }
+    if (tramos.size() > 1) {
+        std::vector<std::uint32_t> hueco(desde.begin(), desde.end() - 1);
+        for (qint64 i = 0; i < t.lineas; ++i) {
+            Linea &l = linea(t.primera + i);
+            l.donde = hueco[l.chat];
+            hueco[l.chat] += l.largo;
+        }
+    }
+    t.enFichero = finFichero;
+    finFichero += t.usado;
+    t.tramos = std::move(tramos);
+    textosEnMemoria -= t.tam;
+    if (t.tam == kPieza)
+        sobrante = std::move(t.memoria);
+    t.memoria.reset();
+    return true;
+}
+
 void LineasPorChat::anadir(int chat, const Valor &fecha, const QByteArray &linea)
 {
     if (enBloque == 0) {
@@ -176,12 +293,20 @@ void LineasPorChat::anadir(int chat, const Valor &fecha, const QByteArray &linea
         siguiente = reinterpret_cast<Linea *>(bloques.back().get());
         enBloque = kPieza / qsizetype(sizeof(Linea));
     }
-    *siguiente++ = Linea{guardar(linea.constData(), linea.size()), std::uint32_t(linea.size()), std::uint32_t(chat), fecha};
+    const qsizetype n = linea.size();
+    if (textos.empty() || n > textos.back().tam - textos.back().usado)
+        nuevoTexto(n);
+    Texto &t = textos.back();
+    if (n > 0)
+        std::memcpy(t.memoria.get() + t.usado, linea.constData(), size_t(n));
+    *siguiente++ = Linea{std::uint32_t(textos.size() - 1), std::uint32_t(t.usado), std::uint32_t(n), std::uint32_t(chat), fecha};
+    t.usado += n;
+    ++t.lineas;
     --enBloque;
     ++cuantas;
 }
 
-void LineasPorChat::entregar(
+bool LineasPorChat::entregar(
     const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar)
 {
     // Each chat's lines gathered in the order they came (a counting sort
@@ -213,6 +338,11 @@ void LineasPorChat::entregar(
               [this](int a, int b) { return comparar(chats[size_t(a)].clave, chats[size_t(b)].clave) < 0; });
 
     QByteArray texto;
+    // A chat's lines set aside, read back one run of each piece after
+    // another; `baseLeida` of a piece is where its lines' places start.
+    QByteArray leido;
+    std::vector<qint64> baseLeida(textos.size(), 0);
+    std::vector<std::pair<const Texto *, const Tramo *>> leer;
     for (const int c : orden) {
         const auto desde = porChat.begin() + inicio[size_t(c)];
         const auto hasta = porChat.begin() + inicio[size_t(c) + 1];
@@ -220,6 +350,36 @@ void LineasPorChat::entregar(
             continue;
         if (!std::is_sorted(desde, hasta, antes))
             std::stable_sort(desde, hasta, antes);
+
+        leer.clear();
+        qsizetype enLeido = 0;
+        for (size_t p = 0; p < textos.size(); ++p) {
+            const Texto &t = textos[p];
+            if (t.enFichero < 0)
+                continue;
+            const auto tramo = std::lower_bound(t.tramos.begin(), t.tramos.end(), std::uint32_t(c),
+                                                [](const Tramo &a, std::uint32_t chat) { return a.chat < chat; });
+            if (tramo == t.tramos.end() || tramo->chat != std::uint32_t(c))
+                continue;
+            baseLeida[p] = enLeido - qint64(tramo->inicio);
+            enLeido += tramo->largo;
+            leer.emplace_back(&t, &*tramo);
+        }
+        leido.resize(enLeido);
+        qsizetype en = 0;
+        for (const auto &[t, tramo] : leer) {
+            for (qsizetype hecho = 0; hecho < qsizetype(tramo->largo);) {
+                const ssize_t n = ::pread(fichero, leido.data() + en + hecho, size_t(tramo->largo - hecho),
+                                          off_t(t->enFichero + tramo->inicio + hecho));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                hecho += n;
+            }
+            en += tramo->largo;
+        }
+
         qsizetype largo = 0;
         for (auto l = desde; l != hasta; ++l)
             largo += (*l)->largo + 1;
@@ -228,9 +388,13 @@ void LineasPorChat::entregar(
         for (auto l = desde; l != hasta; ++l) {
             if (l != desde)
                 texto += '\n';
-            texto.append((*l)->bytes, (*l)->largo);
+            const Texto &t = textos[(*l)->texto];
+            const char *bytes = t.enFichero < 0 ? t.memoria.get() + (*l)->donde
+                                                : leido.constData() + baseLeida[(*l)->texto] + (*l)->donde;
+            texto.append(bytes, (*l)->largo);
         }
         if (!entregar(chats[size_t(c)].nombre, texto, qint64(hasta - desde)))
-            return;
+            return true;
     }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QString>
 
 #include <cstdint>
 #include <functional>
@@ -19,11 +20,21 @@ struct sqlite3_stmt;
 // scan; sorted by SQLite, every row (texts and archived strings included)
 // went through its sorter and its temporary files. Here only the finished
 // lines are kept, packed one after another, and sorted by small entries.
+//
+// Past a few tens of megabytes the lines' bytes go, a piece at a time, to a
+// file with no name that vanishes with the reading (or with the process,
+// killed or not), each piece laid out chat by chat so that a chat's lines
+// come back in a few long reads: a million long messages would otherwise
+// hold hundreds of megabytes until the last row.
 class LineasPorChat
 {
 public:
-    LineasPorChat();
+    // `desborde`: the folder of that file (on disk, as the unpacked backup
+    // it reads from); none, or one that takes no file, keeps every line in
+    // memory. `enMemoria`: how many bytes of lines stay in memory before.
+    explicit LineasPorChat(const QString &desborde = {}, qsizetype enMemoria = kEnMemoria);
     ~LineasPorChat();
+    static constexpr qsizetype kEnMemoria = qsizetype(8) << 20;
     LineasPorChat(const LineasPorChat &) = delete;
     LineasPorChat &operator=(const LineasPorChat &) = delete;
 
@@ -49,16 +60,27 @@ public:
     // One line of `chat`.
     void anadir(int chat, const Valor &fecha, const QByteArray &linea);
     // Each chat with lines, in order: its name, its lines joined by "\n"
-    // and how many. Stops when `entregar` returns false.
-    void entregar(const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar);
+    // and how many. Stops when `entregar` returns false. False when lines
+    // set aside on disk could not be read back (the chats from there on are
+    // not handed over).
+    bool entregar(const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar);
 
 private:
+    // A line: its bytes at `donde` in the piece `texto` of `textos`.
     struct Linea
     {
-        const char *bytes;
+        std::uint32_t texto;
+        std::uint32_t donde;
         std::uint32_t largo;
         std::uint32_t chat;
         Valor fecha;
+    };
+    // Where one chat's lines of a piece set aside lie, one after another.
+    struct Tramo
+    {
+        std::uint32_t chat;
+        std::uint32_t inicio;
+        std::uint32_t largo;
     };
     struct Chat
     {
@@ -68,11 +90,15 @@ private:
 
     static int comparar(const Valor &a, const Valor &b);
     const char *guardar(const char *bytes, qsizetype n);
+    const Linea &linea(qint64 i) const;
+    Linea &linea(qint64 i);
+    void nuevoTexto(qsizetype minimo);
+    bool apartar(std::uint32_t indice);
 
     struct Liberar
     {
         void operator()(char *p) const;
-        std::size_t tam = 0;
+        std::size_t tam;
     };
     using Pieza = std::unique_ptr<char[], Liberar>;
     static Pieza pieza(qsizetype bytes);
@@ -90,4 +116,26 @@ private:
     char *libre = nullptr;
     qsizetype queda = 0;
     QByteArray buscada;
+
+    // The lines' own bytes, in pieces of their own: in memory, or set aside
+    // in the file at `enFichero`.
+    struct Texto
+    {
+        Pieza memoria;
+        qsizetype tam = 0;
+        qsizetype usado = 0;
+        qint64 primera = 0;   // its first line's number
+        qint64 lineas = 0;
+        qint64 enFichero = -1;
+        std::vector<Tramo> tramos;   // by chat
+    };
+    std::vector<Texto> textos;
+    qsizetype enMemoria;
+    qsizetype textosEnMemoria = 0;
+    QString desborde;
+    int fichero = -1;   // opened on the first piece set aside
+    bool sinFichero = false;
+    qint64 finFichero = 0;
+    Pieza sobrante;   // a piece set aside, for the next one to use
+    Pieza apartado;   // where a piece is laid out chat by chat
 };

@@ -1,6 +1,7 @@
 #include "backupdata/LineasPorChat.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -43,10 +44,12 @@ public:
     }
 
     // Rows of (key, date, text) in the table's order, through the lines of
-    // the chats: the key's own text names the chat.
-    QList<Entrega> porLineas(int paraTras = -1)
+    // the chats: the key's own text names the chat. With `desborde`, the
+    // lines past `enMemoria` bytes wait in a file there.
+    QList<Entrega> porLineas(int paraTras = -1, const QString &desborde = {},
+                             qsizetype enMemoria = LineasPorChat::kEnMemoria)
     {
-        LineasPorChat lineas;
+        LineasPorChat lineas(desborde, enMemoria);
         sqlite3_stmt *s = nullptr;
         sqlite3_prepare_v2(db, "SELECT k, d, t FROM filas", -1, &s, nullptr);
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -59,10 +62,11 @@ public:
         }
         sqlite3_finalize(s);
         QList<Entrega> r;
-        lineas.entregar([&](const QByteArray &nombre, const QByteArray &texto, qint64 n) {
-            r << Entrega{nombre, texto, n};
-            return r.size() != paraTras;
-        });
+        if (!lineas.entregar([&](const QByteArray &nombre, const QByteArray &texto, qint64 n) {
+                r << Entrega{nombre, texto, n};
+                return r.size() != paraTras;
+            }))
+            r << Entrega{"no se pudo volver a leer", {}, 0};
         return r;
     }
 
@@ -133,9 +137,23 @@ private Q_SLOTS:
     }
 
     // Many rows out of order, more than one piece of memory holds, keys and
-    // dates repeated: the same as SQLite, line for line.
+    // dates repeated: the same as SQLite, line for line, whether the lines
+    // wait in memory or, past a bound, on disk.
+    void muchasFilasDesordenadas_data()
+    {
+        QTest::addColumn<bool>("enDisco");
+        QTest::addColumn<qsizetype>("enMemoria");
+        QTest::newRow("en memoria") << false << LineasPorChat::kEnMemoria;
+        QTest::newRow("en disco pasado lo que cabe") << true << LineasPorChat::kEnMemoria;
+        QTest::newRow("en disco todas menos las últimas") << true << qsizetype(0);
+    }
+
     void muchasFilasDesordenadas()
     {
+        QFETCH(bool, enDisco);
+        QFETCH(qsizetype, enMemoria);
+        QTemporaryDir desborde;
+        QVERIFY(desborde.isValid());
         Base base;
         QVERIFY(base.ejecutar("CREATE TABLE filas (k, d, t)"));
         QVERIFY(base.ejecutar("BEGIN"));
@@ -160,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(base.ejecutar("COMMIT"));
         const QList<Entrega> esperado = base.porSqlite();
         QCOMPARE(esperado.size(), 500);
-        const QList<Entrega> dados = base.porLineas();
+        const QList<Entrega> dados = base.porLineas(-1, enDisco ? desborde.path() : QString(), enMemoria);
         QCOMPARE(dados.size(), esperado.size());
         for (qsizetype i = 0; i < dados.size(); ++i)
             QVERIFY2(dados[i] == esperado[i], esperado[i].nombre.constData());
