@@ -725,9 +725,18 @@ QByteArray textoArchivado(const QByteArray &archivo)
     } else {
         return {};
     }
-    // The string ends where its length says, or earlier at the first byte
-    // that is not text: a length that runs past the string (a damaged or
-    // half-saved blob) would otherwise show the rest of the archive, its
+    // A length that ends the string where the archive ends the object (its
+    // end marker, or the blob's end) is the string's: every byte of it is
+    // the person's text, control characters included.
+    constexpr unsigned char kFinDelObjeto = 0x86;
+    if (largo <= quint64(fin - i)) {
+        const qsizetype tras = i + qsizetype(largo);
+        if (tras == fin || p[tras] == kFinDelObjeto)
+            return archivo.mid(i, qsizetype(largo));
+    }
+    // Else the string ends where its length says, or earlier at the first
+    // byte that is not text: a length that runs past the string (a damaged
+    // or half-saved blob) would otherwise show the rest of the archive, its
     // markers and class names, as words. A character cut in the middle is
     // left out.
     const qsizetype hasta = largo > quint64(fin - i) ? fin : i + qsizetype(largo);

@@ -79,11 +79,15 @@ private:
 // opening holds a work folder of its own below it.
 QString carpetaDeCopias();
 
-// Whether the disk that backups are unpacked on has room for the backup kept
-// in `copia` (about as much as it takes), measured once what killed runs
-// left there has gone: none when it fits or the system does not say, else
-// the sentence that says how much is needed. Takes as long as the backup is
-// large: worker thread only, and before the unpacking starts.
+// What unpacking or decrypting the backup kept in `copia` takes on a disk
+// of blocks of `bloque` bytes: every file and folder of it written anew, in
+// whole blocks, and the copies of its catalogue that the tools make on the
+// way. Takes as long as the backup is large.
+qint64 sitioParaAbrir(const QString &copia, qint64 bloque);
+// Whether the disk that backups are unpacked on has room for that, measured
+// once what killed runs left there has gone: none when it fits or the system
+// does not say, else the sentence that says how much is needed. Worker
+// thread only, and before the unpacking starts.
 std::optional<QString> faltaSitioParaAbrir(const QString &copia);
 
 // Opens a private copy of the database with its "-wal" and "-shm", so that

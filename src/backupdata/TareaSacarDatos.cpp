@@ -121,7 +121,8 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
     }
 
     auto trabajo = std::make_shared<CarpetaDeTrabajo>(QStringLiteral("extraccion"));
-    if (!trabajo->valida()) {
+    // The engine's own temporary files (a decrypted catalogue) go inside it.
+    if (trabajo->temporal().isEmpty()) {
         if (!empezarCorrida(arranque))
             return;
         apunta(QStringLiteral("No puedo preparar la carpeta temporal para abrir la copia."));

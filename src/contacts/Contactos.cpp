@@ -154,8 +154,10 @@ Contactos::Lectura Contactos::leer(const QString &datos, const QString &udid, co
     // while the two databases are read.
     // Held while it is read, so that no cleaning of leftovers takes it.
     CarpetaDeTrabajo carpeta(QStringLiteral("contactos"));
-    if (!carpeta.valida())
+    if (carpeta.temporal().isEmpty()) {
+        r.motivo = QStringLiteral("No puedo preparar la carpeta temporal para abrir la copia.");
         return r;
+    }
     // Measured before the engine starts: one that fills the disk fails
     // halfway, and in its own words.
     if (auto falta = Extraccion::faltaSitioParaAbrir(copia)) {

@@ -8,12 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QTimer>
-
-#include <sys/stat.h>
 
 #include <csignal>
 
@@ -62,14 +58,10 @@ QProcessEnvironment paraLaHerramienta(QProcessEnvironment base)
     // Python writes on a pipe in the locale's encoding; the readers take UTF-8.
     base.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
 
-    const QString carpeta = CarpetaDeTrabajo::carpetaParaHijos();
-    if (!carpeta.isEmpty()) {
-        const QString temporal = carpeta + QStringLiteral("/.tmp");
-        ::mkdir(QFile::encodeName(temporal).constData(), 0700);
-        if (QFileInfo(temporal).isDir() && !QFileInfo(temporal).isSymLink()) {
-            for (const char *variable : {"TMPDIR", "TEMP", "TMP"})
-                base.insert(QString::fromLatin1(variable), temporal);
-        }
+    const QString temporal = CarpetaDeTrabajo::temporalDe(CarpetaDeTrabajo::carpetaParaHijos());
+    if (!temporal.isEmpty()) {
+        for (const char *variable : {"TMPDIR", "TEMP", "TMP"})
+            base.insert(QString::fromLatin1(variable), temporal);
     }
     return base;
 }

@@ -28,8 +28,11 @@ const QByteArray kVariable = QByteArrayLiteral("BREZAL_CORRIDA");
 // Where a held folder keeps the runs that work in it. Its leading dot keeps
 // it apart from what the runs write (a UDID, the engine's folder).
 const char *const kRegistro = ".procesos";
-// How long the cleaning waits for what it killed to be gone.
-constexpr int kEsperaMs = 5000;
+// How long the cleaning waits for what it killed to be gone. A process
+// that was holding gigabytes takes a while to give them back on a busy
+// machine; one that takes longer is stuck in the kernel, and its folder
+// waits for a later cleaning.
+constexpr int kEsperaMs = 30000;
 
 // This machine's processes are read from the kernel itself: these are our own
 // children, not something a test stands in for.
@@ -48,27 +51,91 @@ struct Estado
 {
     bool existe = false;
     bool zombi = false;
+    bool saliendo = false;   // on its way out: its memory may be gone, its files not yet
+    bool delNucleo = false;  // a kernel thread: no memory, no environment, nobody's run
     qint64 grupo = 0;
     QByteArray inicio;   // clock ticks after boot: with the pid, names one process
 };
 
-Estado estadoDe(qint64 pid)
+// The kernel's flags of a task (include/linux/sched.h).
+constexpr qulonglong kSaliendo = 0x00000004;   // PF_EXITING
+constexpr qulonglong kDelNucleo = 0x00200000;  // PF_KTHREAD
+
+Estado estadoEn(const QString &ruta)
 {
     Estado e;
-    const QByteArray linea = leer(kProc + QStringLiteral("/%1/stat").arg(pid));
+    const QByteArray linea = leer(ruta);
     // The command's name, in parentheses, may hold spaces and parentheses.
     const qsizetype fin = linea.lastIndexOf(')');
     if (fin < 0)
         return e;
     const QList<QByteArray> campos = linea.mid(fin + 2).split(' ');
-    // From the state on: state (3), ppid, pgrp (5), … starttime (22).
+    // From the state on: state (3), ppid, pgrp (5), … flags (9), … starttime (22).
     if (campos.size() < 20)
         return e;
     e.existe = true;
     e.zombi = campos.at(0) == "Z" || campos.at(0) == "X";
     e.grupo = campos.at(2).toLongLong();
+    const qulonglong banderas = campos.at(6).toULongLong();
+    e.saliendo = banderas & kSaliendo;
+    e.delNucleo = banderas & kDelNucleo;
     e.inicio = campos.at(19);
     return e;
+}
+
+Estado estadoDe(qint64 pid)
+{
+    return estadoEn(kProc + QStringLiteral("/%1/stat").arg(pid));
+}
+
+// Whether any thread of the process `pid` started at `inicio` has not yet
+// ended. A killed process keeps its open files, and so the locks it holds,
+// until its memory is given back, which for a large one takes a while; the
+// first of its threads to end shows as a zombie while the others still hold
+// them.
+bool sinAcabar(qint64 pid, const QByteArray &inicio)
+{
+    const QString tareas = kProc + QStringLiteral("/%1/task").arg(pid);
+    if (estadoDe(pid).inicio != inicio)
+        return false;
+    const QStringList hilos = QDir(tareas).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString &hilo : hilos) {
+        const Estado e = estadoEn(tareas + QLatin1Char('/') + hilo + QStringLiteral("/stat"));
+        if (e.existe && !e.zombi)
+            return true;
+    }
+    return false;
+}
+
+// The environment a process started with. Empty when it cannot be read:
+// another user's process (not ours, whatever it is), one that is gone, or one
+// whose memory is already gone, as a dying one's is: `sinMemoria` says which.
+QByteArray entornoDe(qint64 pid, bool *sinMemoria)
+{
+    *sinMemoria = false;
+    const QByteArray ruta = QFile::encodeName(kProc + QStringLiteral("/%1/environ").arg(pid));
+    const int fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // Recent kernels refuse to open it once the memory has gone.
+        *sinMemoria = errno == ESRCH;
+        return {};
+    }
+    QByteArray r;
+    char trozo[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, trozo, sizeof trozo);
+        if (n > 0) {
+            r.append(trozo, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        break;
+    }
+    ::close(fd);
+    // Older ones open it and read nothing.
+    *sinMemoria = r.isEmpty();
+    return r;
 }
 
 QByteArray arranqueDelSistema()
@@ -79,15 +146,39 @@ QByteArray arranqueDelSistema()
 
 QByteArray entradaDe(const QByteArray &marca) { return kVariable + '=' + marca; }
 
+bool tieneMarca(const QByteArray &entorno, const QSet<QByteArray> &entradas)
+{
+    for (const QByteArray &v : entorno.split('\0')) {
+        if (entradas.contains(v))
+            return true;
+    }
+    return false;
+}
+
+// A process, by its pid and its start time.
+struct Proceso
+{
+    qint64 pid;
+    QByteArray inicio;
+};
+
+struct Encontrados
+{
+    QList<Proceso> marcados;
+    // Dying, their environment gone with their memory: whose they were can no
+    // longer be told, but they may still hold a folder's lock.
+    QList<Proceso> muriendo;
+};
+
 // The live processes (not zombies, not this one) started at `desde` or
 // later (clock ticks after boot) that carry any of these entries in the
-// environment they started with. What a run started cannot be older than
-// the run: the start time, cheap to read, spares reading the environment of
-// the whole machine. Another user's processes cannot be read, and are
-// nobody's of ours.
-QList<qint64> conMarca(const QSet<QByteArray> &entradas, qint64 desde)
+// environment they started with, and those of the same age that are dying
+// and may have carried one. What a run started cannot be older than the run:
+// the start time, cheap to read, spares reading the environment of the whole
+// machine. Another user's processes cannot be read, and are nobody's of ours.
+Encontrados conMarca(const QSet<QByteArray> &entradas, qint64 desde)
 {
-    QList<qint64> r;
+    Encontrados r;
     if (entradas.isEmpty())
         return r;
     const qint64 propio = ::getpid();
@@ -98,20 +189,19 @@ QList<qint64> conMarca(const QSet<QByteArray> &entradas, qint64 desde)
         if (!numero || pid == propio)
             continue;
         const Estado e = estadoDe(pid);
-        if (!e.existe || e.zombi || e.inicio.toLongLong() < desde)
+        if (!e.existe || e.delNucleo || e.inicio.toLongLong() < desde)
             continue;
-        const QByteArray entorno = leer(kProc + QLatin1Char('/') + nombre + QStringLiteral("/environ"));
-        if (entorno.isEmpty())
+        bool sinMemoria = false;
+        const QByteArray entorno = entornoDe(pid, &sinMemoria);
+        if (e.saliendo || e.zombi) {
+            // On its way out: the memory that said whose it was may be gone
+            // already, the files it holds open (and their locks) not yet.
+            if ((sinMemoria || tieneMarca(entorno, entradas)) && sinAcabar(pid, e.inicio))
+                r.muriendo << Proceso{pid, e.inicio};
             continue;
-        bool nuestro = false;
-        for (const QByteArray &v : entorno.split('\0')) {
-            if (entradas.contains(v)) {
-                nuestro = true;
-                break;
-            }
         }
-        if (nuestro)
-            r << pid;
+        if (tieneMarca(entorno, entradas))
+            r.marcados << Proceso{pid, e.inicio};
     }
     return r;
 }
@@ -134,8 +224,8 @@ int senalar(qint64 lider, const QByteArray &inicio, const QSet<QByteArray> &entr
         return n;
     // Before its session is written down, a run is no older than this process.
     const qint64 desde = inicio.isEmpty() ? estadoDe(::getpid()).inicio.toLongLong() : inicio.toLongLong();
-    for (const qint64 pid : conMarca(entradas, desde)) {
-        if (::kill(pid_t(pid), senal) == 0)
+    for (const Proceso &p : conMarca(entradas, desde).marcados) {
+        if (::kill(pid_t(p.pid), senal) == 0)
             ++n;
     }
     return n;
@@ -267,15 +357,16 @@ int GrupoDeProcesos::acabarRestos(const QString &carpeta)
     QList<QPair<qint64, QByteArray>> lideres;
     bool mismoArranque = true;
     qint64 desde = std::numeric_limits<qint64>::max();
-    const QByteArray propio = QByteArray::number(QCoreApplication::applicationPid());
     for (const QByteArray &linea : leer(ruta).split('\n')) {
         const QList<QByteArray> campos = linea.split(' ');
         if (campos.size() == 5 && campos.at(0) == "marca") {
             // A run of an application that still lives is that one's to end;
-            // its folder is held meanwhile.
+            // its folder is held meanwhile. This very process may have been
+            // given the pid of the one that was killed: the start tells them
+            // apart.
             const Estado app = estadoDe(campos.at(2).toLongLong());
             const bool esteArranque = campos.at(4) == arranqueDelSistema();
-            if (campos.at(2) == propio || (esteArranque && app.existe && !app.zombi && app.inicio == campos.at(3)))
+            if (esteArranque && app.existe && !app.zombi && app.inicio == campos.at(3))
                 return 0;
             mismoArranque = mismoArranque && esteArranque;
             desde = qMin(desde, campos.at(3).toLongLong());
@@ -295,26 +386,44 @@ int GrupoDeProcesos::acabarRestos(const QString &carpeta)
     }
 
     // What is killed may have started more meanwhile: again until none is left.
-    QSet<qint64> muertos;
+    QHash<qint64, QByteArray> muertos;
+    QHash<qint64, QByteArray> muriendo;
     QDeadlineTimer plazo(kEsperaMs);
     for (;;) {
         bool queda = false;
         for (const auto &[lider, inicio] : std::as_const(lideres)) {
             const Estado e = estadoDe(lider);
             if (e.existe && e.inicio == inicio && e.grupo == lider && ::kill(pid_t(-lider), SIGKILL) == 0 && !e.zombi) {
-                muertos.insert(lider);
+                muertos.insert(lider, inicio);
                 queda = true;
             }
         }
-        for (const qint64 pid : conMarca(entradas, desde)) {
-            if (::kill(pid_t(pid), SIGKILL) == 0) {
-                muertos.insert(pid);
+        const Encontrados encontrados = conMarca(entradas, desde);
+        for (const Proceso &p : encontrados.marcados) {
+            if (::kill(pid_t(p.pid), SIGKILL) == 0) {
+                muertos.insert(p.pid, p.inicio);
                 queda = true;
             }
         }
+        for (const Proceso &p : encontrados.muriendo)
+            muriendo.insert(p.pid, p.inicio);
         if (!queda || plazo.hasExpired())
             break;
         QThread::msleep(20);
     }
+
+    // A killed process holds its files, and the folder's lock, until its
+    // memory is given back: the folder would look held by a live run.
+    auto alguienSinAcabar = [&muertos, &muriendo] {
+        for (const auto *procesos : {&muertos, &muriendo}) {
+            for (auto p = procesos->cbegin(); p != procesos->cend(); ++p) {
+                if (sinAcabar(p.key(), p.value()))
+                    return true;
+            }
+        }
+        return false;
+    };
+    while (alguienSinAcabar() && !plazo.hasExpired())
+        QThread::msleep(10);
     return int(muertos.size());
 }

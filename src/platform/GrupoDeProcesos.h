@@ -39,9 +39,10 @@ public:
     void acabar();
 
     // Ends what the runs written down in `carpeta` left running, when the
-    // application that started them is gone, and waits a little for it to be
-    // gone. A live application's runs are left alone. Gives how many
-    // processes were killed.
+    // application that started them is gone, and waits (bounded) until
+    // everything killed, and whatever may have been theirs and was already
+    // dying, has ended: until then it may still hold the folder. A live
+    // application's runs are left alone. Gives how many processes were killed.
     static int acabarRestos(const QString &carpeta);
 
 private:

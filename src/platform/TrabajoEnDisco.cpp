@@ -15,6 +15,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -162,10 +163,25 @@ int CarpetaDeTrabajo::limpiarRestos()
     return quitados;
 }
 
-std::optional<qint64> CarpetaDeTrabajo::libre()
+std::optional<CarpetaDeTrabajo::Disco> CarpetaDeTrabajo::disco()
 {
     struct statvfs vfs {};
     if (::statvfs(QFile::encodeName(Entorno::temporalEnDisco()).constData(), &vfs) != 0)
         return std::nullopt;
-    return qint64(vfs.f_bavail) * qint64(vfs.f_frsize);
+    const qint64 unidad = vfs.f_frsize > 0 ? qint64(vfs.f_frsize) : qint64(vfs.f_bsize);
+    return Disco{qint64(vfs.f_bavail) * unidad, qMax<qint64>(unidad, qint64(vfs.f_bsize))};
+}
+
+QString CarpetaDeTrabajo::temporalDe(const QString &carpeta)
+{
+    if (carpeta.isEmpty())
+        return {};
+    const QString temporal = carpeta + QStringLiteral("/.tmp");
+    const QByteArray ruta = QFile::encodeName(temporal);
+    if (::mkdir(ruta.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat st {};
+    if (::lstat(ruta.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return {};
+    return temporal;
 }

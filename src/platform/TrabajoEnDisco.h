@@ -69,9 +69,23 @@ public:
     // the GUI thread.
     static int limpiarRestos();
 
-    // Bytes free to this user where temporalEnDisco() lives; none when the
-    // system does not say.
-    static std::optional<qint64> libre();
+    // The disk where temporalEnDisco() lives: the bytes free to this user,
+    // and the size of its blocks, what the smallest file takes there. None
+    // when the system does not say.
+    struct Disco
+    {
+        qint64 libre = 0;
+        qint64 bloque = 0;
+    };
+    static std::optional<Disco> disco();
+
+    // Makes, inside the folder, the one where the tools started for it keep
+    // their own temporary files (0700), and gives its path; empty when it
+    // cannot be made. A tool must then not start: it would put them in the
+    // desktop's temporary folder, where nothing removes what it leaves and a
+    // kill leaves decrypted copies.
+    static QString temporalDe(const QString &carpeta);
+    QString temporal() const { return valida() ? temporalDe(camino) : QString(); }
 
 private:
     QString camino;

@@ -233,7 +233,9 @@ void Tarea::buscarEspiasCon(Corrida corrida, std::shared_ptr<BusquedaEspias> b, 
     }
 
     b->trabajo = std::make_shared<CarpetaDeTrabajo>(QStringLiteral("espias"));
-    if (!b->trabajo->valida()) {
+    // The backup library's decrypted catalogues go to mvt's temporary folder:
+    // inside the held folder, or not at all.
+    if (b->trabajo->temporal().isEmpty()) {
         noComprobado(QStringLiteral("no hay dónde descifrar la copia"),
                      QStringLiteral("No puedo preparar la carpeta temporal para descifrar la copia."));
         return;
@@ -334,7 +336,7 @@ void Tarea::revisarConMvt(Corrida corrida, std::shared_ptr<BusquedaEspias> b, co
     entorno.remove(kClaveMvt);
     if (!b->trabajo) {
         b->trabajo = std::make_shared<CarpetaDeTrabajo>(QStringLiteral("espias"));
-        if (!b->trabajo->valida()) {
+        if (b->trabajo->temporal().isEmpty()) {
             noComprobado(QStringLiteral("no hay dónde revisar la copia"),
                          QStringLiteral("No puedo preparar la carpeta temporal para revisar la copia."));
             return;

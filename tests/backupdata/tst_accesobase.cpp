@@ -208,6 +208,49 @@ private Q_SLOTS:
         QTRY_VERIFY(acaboAjeno);
     }
 
+    // The room counted before a backup is opened is never less than what
+    // its copy really takes on the disk it goes to (each file and folder in
+    // whole blocks, a sparse file written whole, the catalogue's copies), nor
+    // much more.
+    void sitioParaAbrir_data()
+    {
+        QTest::addColumn<int>("ficheros");
+        QTest::addColumn<int>("bytes");          // each
+        QTest::addColumn<int>("catalogo");       // bytes of Manifest.db
+        QTest::addColumn<qint64>("disperso");    // a sparse file of this size besides, 0 for none
+        QTest::newRow("3.000 ficheros de 64 B") << 3000 << 64 << 65536 << qint64(0);
+        QTest::newRow("un catálogo grande") << 10 << 1000 << 3 * 1024 * 1024 << qint64(0);
+        QTest::newRow("un fichero disperso") << 2 << 100 << 4096 << qint64(8) * 1024 * 1024;
+    }
+
+    void sitioParaAbrir()
+    {
+        QFETCH(int, ficheros);
+        QFETCH(int, bytes);
+        QFETCH(int, catalogo);
+        QFETCH(qint64, disperso);
+        QVERIFY(CopiaDePrueba::copiaDeMuchos(copia(), ficheros, bytes, catalogo));
+        if (disperso > 0) {
+            QFile hueco(copia() + QStringLiteral("/5e/5e0d7e5fb2ce288813306e4d4636395e047a3d28"));
+            QVERIFY(CopiaDePrueba::fichero(hueco.fileName(), "x"));
+            QVERIFY(hueco.resize(disperso));
+        }
+        const auto disco = CarpetaDeTrabajo::disco();
+        QVERIFY(disco);
+        const qint64 contado = Extraccion::sitioParaAbrir(copia(), disco->bloque);
+
+        const QString escrita = Entorno::temporalEnDisco() + QStringLiteral("/espias-prueba");
+        QVERIFY(CopiaDePrueba::escribirComoAlDescifrar(copia(), escrita));
+        const qint64 ocupa = CopiaDePrueba::ocupado(escrita);
+        QVERIFY2(contado >= ocupa, qPrintable(QStringLiteral("contado %1, ocupa %2").arg(contado).arg(ocupa)));
+        // A disk that keeps small files inside its own records (btrfs) takes
+        // less than a block for each: there the count is only on the safe side.
+        const QString pequeno = escrita + QStringLiteral("/Info.plist");
+        if (CopiaDePrueba::ocupado(pequeno) >= disco->bloque)
+            QVERIFY2(contado <= ocupa + ocupa / 4 + 65536,
+                     qPrintable(QStringLiteral("contado %1, ocupa %2").arg(contado).arg(ocupa)));
+    }
+
     void sinCopiaSeAbreEnSitioInmutable()
     {
         const QString ruta = copia() + QStringLiteral("/sms.db");

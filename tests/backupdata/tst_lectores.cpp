@@ -335,6 +335,14 @@ private Q_SLOTS:
             << archivo("This is parsing", clases, 24) << QByteArray("This is parsing");
         QTest::newRow("l\u00edneas y tabuladores son texto")
             << archivo("a\tb\r\nc", clases, 60) << QByteArray("a\tb\r\nc");
+        // A length that ends where the archive ends the string is the
+        // text's, whatever characters it holds.
+        const QByteArray conControl("antes\x0b" "despu\xc3\xa9s");
+        QTest::newRow("un carácter de control con su largo") << archivo(conControl) << conControl;
+        const QByteArray largoConControl = QByteArray(150, 'c') + "\x01\x1b[0m\x7f" + QByteArray(20, 'd');
+        QTest::newRow("caracteres de control en un largo de dos bytes") << archivo(largoConControl) << largoConControl;
+        const QByteArray hastaElFinal = archivo(conControl).left(archivo(conControl).indexOf(conControl) + conControl.size());
+        QTest::newRow("largo hasta el final del blob") << hastaElFinal << conControl;
         QTest::newRow("sin NSString") << QByteArray("streamtyped basura +\x05hola") << QByteArray();
         QTest::newRow("vacío") << QByteArray() << QByteArray();
         QTest::newRow("marca de largo desconocida") << QByteArray("NSString\x01\x94\x84\x01+\x83hola") << QByteArray();

@@ -2,6 +2,7 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
 #include "CorridaDePrueba.h"
+#include "DiscoPequeno.h"
 
 #include "backupdata/Lectores.h"
 #include "core/Llavero.h"
@@ -85,6 +86,21 @@ class PruebaSacarDatos : public QObject
     QJsonObject desempaquetar() const
     {
         return {{QStringLiteral("copiar"), desempaquetada()}, {QStringLiteral("a_argumento"), 3}};
+    }
+
+    // An extraction that is to end, failed, before the engine starts.
+    CorridaDePrueba extraerSinMotor(Tarea &t)
+    {
+        const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
+            t.sacarMisDatos(kUdid, copias(), destino());
+            return true;
+        });
+        [&] {
+            QVERIFY(c.acabo);
+            QCOMPARE(c.llamadas, 0);
+            QCOMPARE(c.bien, std::optional<bool>(false));
+        }();
+        return c;
     }
 
     // The private folders the runs worked in, still there.
@@ -272,13 +288,9 @@ private Q_SLOTS:
         prepararCopia();
         QVERIFY(CopiaDePrueba::mayorQueElSitioLibre(copias() + QLatin1Char('/') + kUdid + QStringLiteral("/00/grande")));
         Tarea t;
-        const auto c = CorridaDePrueba::jugar(*banco, t, QJsonArray{desempaquetar()}, 0, [&] {
-            t.sacarMisDatos(kUdid, copias(), destino());
-            return true;
-        });
-        QVERIFY(c.acabo);
-        QCOMPARE(c.llamadas, 0);
-        QCOMPARE(c.bien, std::optional<bool>(false));
+        const auto c = extraerSinMotor(t);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(c.detalle, QStringLiteral("No hay sitio para abrir la copia"));
         QCOMPARE(c.registro.size(), 1);
         QVERIFY2(c.registro.first().startsWith(QStringLiteral("No hay sitio en el disco para abrir la copia: hacen "
@@ -287,6 +299,26 @@ private Q_SLOTS:
         QVERIFY(c.registro.first().endsWith(QStringLiteral(". Haz sitio y vuelve a empezar.")));
         QCOMPARE(Diario::compartido().lista().size(), 1);
         QCOMPARE(Diario::compartido().lista().first().detalle, QStringLiteral("No hay sitio para abrir la copia"));
+        QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
+    }
+
+    // A work folder with no room for the engine's own temporary folder
+    // inside it: the engine would put a decrypted catalogue in the
+    // desktop's, so it does not start.
+    void sinCarpetaTemporalNoArrancaElMotor()
+    {
+        prepararCopia();
+        // Room for the run's folder, none for one more inside it.
+        DiscoPequeno disco(banco->raiz() + QStringLiteral("/pequeno"), QStringLiteral("size=16m,nr_inodes=3"));
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.porQueNo()));
+        Entorno::ponerTemporalEnDisco(banco->raiz() + QStringLiteral("/pequeno/trabajo"));
+        Tarea t;
+        const auto c = extraerSinMotor(t);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(c.registro, QStringList{QStringLiteral("No puedo preparar la carpeta temporal para abrir la copia.")});
+        QCOMPARE(c.detalle, QStringLiteral("No se pudo abrir la copia"));
         QTRY_COMPARE(carpetasDeTrabajo(), QStringList());
     }
 

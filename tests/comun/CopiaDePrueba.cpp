@@ -2,11 +2,14 @@
 
 #include "platform/TrabajoEnDisco.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <ctime>
 
@@ -249,11 +252,67 @@ bool fichero(const QString &ruta, const QByteArray &bytes)
 
 bool mayorQueElSitioLibre(const QString &ruta)
 {
-    const auto libre = CarpetaDeTrabajo::libre();
-    if (!libre || !fichero(ruta, {}))
+    const auto disco = CarpetaDeTrabajo::disco();
+    if (!disco || !fichero(ruta, {}))
         return false;
     QFile f(ruta);
-    return f.resize(*libre + (qint64(1) << 30));
+    return f.resize(disco->libre + (qint64(1) << 30));
+}
+
+bool copiaDeMuchos(const QString &carpeta, int ficheros, qsizetype bytes, qsizetype catalogo)
+{
+    if (!fichero(carpeta + QStringLiteral("/Manifest.db"), QByteArray(catalogo, 'm'))
+        || !fichero(carpeta + QStringLiteral("/Info.plist"), QByteArrayLiteral("<plist/>")))
+        return false;
+    const QByteArray contenido(bytes, 'f');
+    for (int i = 0; i < ficheros; ++i) {
+        const QString nombre = QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray::number(i), QCryptographicHash::Sha1).toHex());
+        if (!fichero(carpeta + QLatin1Char('/') + nombre.left(2) + QLatin1Char('/') + nombre, contenido))
+            return false;
+    }
+    return true;
+}
+
+bool escribirComoAlDescifrar(const QString &copia, const QString &destino)
+{
+    auto escribir = [](const QString &desde, const QString &a) {
+        QFile origen(desde);
+        QFile copiaNueva(a);
+        if (!origen.open(QIODevice::ReadOnly) || !copiaNueva.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        const QByteArray todo = origen.readAll();
+        return copiaNueva.write(todo) == todo.size() && copiaNueva.flush();
+    };
+    if (!QDir().mkpath(destino + QStringLiteral("/.tmp")))
+        return false;
+    QDirIterator it(copia, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString ruta = it.next();
+        const QString a = destino + ruta.mid(copia.size());
+        if (it.fileInfo().isDir() ? !QDir().mkpath(a) : !escribir(ruta, a))
+            return false;
+    }
+    for (const QString &nombre : {QStringLiteral("/.tmp/tmp1--Manifest.db"), QStringLiteral("/.tmp/tmp2--Manifest.db")}) {
+        if (!escribir(copia + QStringLiteral("/Manifest.db"), destino + nombre))
+            return false;
+    }
+    return true;
+}
+
+qint64 ocupado(const QString &carpeta)
+{
+    auto bloques = [](const QString &ruta) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(ruta).constData(), &st) == 0 ? qint64(st.st_blocks) * 512 : 0;
+    };
+    qint64 total = bloques(carpeta);
+    QDirIterator it(carpeta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        total += bloques(it.next());
+    return total;
 }
 
 }

@@ -46,6 +46,20 @@ bool fichero(const QString &ruta, const QByteArray &bytes = QByteArrayLiteral("x
 // this SnapshotState ("finished" once a backup is whole) and Date.
 QByteArray estado(const QString &instantanea, const QDateTime &fecha);
 
+// A backup folder of `ficheros` files of `bytes` each, kept as iOS keeps them
+// (a folder per first two characters of a 40-character name), with a
+// catalogue "Manifest.db" of `catalogo` bytes and its "Info.plist".
+bool copiaDeMuchos(const QString &carpeta, int ficheros, qsizetype bytes, qsizetype catalogo);
+
+// Writes the backup into `destino` as decrypting it does: every folder and
+// file anew, each file written whole (a sparse one too), and two more copies
+// of the catalogue in the tools' temporary folder "<destino>/.tmp". False
+// when a write fails (a full disk).
+bool escribirComoAlDescifrar(const QString &copia, const QString &destino);
+
+// What the tree below `carpeta`, itself included, takes on its disk (du).
+qint64 ocupado(const QString &carpeta);
+
 // A file that reads as a gigabyte larger than the room left where backups are
 // unpacked, taking none itself (all hole): a backup too large to open.
 bool mayorQueElSitioLibre(const QString &ruta);

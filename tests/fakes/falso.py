@@ -185,6 +185,7 @@ def main():
 
 
 def jugar(caso, carpeta, nombre, pid, temporal, args):
+    retenida = []
     for paso in caso.get("pasos", []):
         if "linea" in paso:
             escribir(sys.stdout, paso["linea"] + "\n")
@@ -266,6 +267,10 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
                                           close_fds=paso.get("cerrar_descriptores", True), stdin=subprocess.DEVNULL,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             registrar(carpeta, {"herramienta": nombre, "pid": pid, "nieto": trabajador.pid})
+        elif "memoria" in paso:
+            # Holds that many MiB, every page written: a process that holds
+            # them takes a while to die, its files still open meanwhile.
+            retenida.append(b"\x01" * (int(paso["memoria"]) << 20))
         elif "senal" in paso:
             os.kill(os.getpid(), int(paso["senal"]))
         elif "dormir" in paso:

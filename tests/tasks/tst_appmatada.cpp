@@ -22,6 +22,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 // The application killed (kill -9) at any moment of a run that unpacks a
@@ -138,6 +139,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("papel");     // extraer, leyendo, contactos, espias
         QTest::addColumn<QJsonArray>("pasos");  // the engine's (or mvt's), after it started
         QTest::addColumn<QString>("momento");   // when the application is killed: motor, escrito, leyendo
+        QTest::addColumn<bool>("matarTrabajadores");   // killed too, as the end of a session kills them all
 
         const QJsonObject desempaquetar{{QStringLiteral("copiar"), QStringLiteral("{desempaquetada}")},
                                         {QStringLiteral("a_argumento"), 3}};
@@ -158,19 +160,34 @@ private Q_SLOTS:
         };
         const QJsonObject descifrar{{QStringLiteral("copiar"), QStringLiteral("{desempaquetada}")},
                                     {QStringLiteral("a_argumento"), 4}};
-        QTest::newRow("extracción, el motor empezando") << "extraer" << QJsonArray{dormir, desempaquetar, colgar} << "motor";
-        QTest::newRow("extracción, el motor ya escribió") << "extraer" << QJsonArray{desempaquetar, colgar} << "escrito";
-        QTest::newRow("extracción, leyendo") << "leyendo" << QJsonArray{desempaquetar} << "leyendo";
-        QTest::newRow("contactos, el motor empezando") << "contactos" << QJsonArray{dormir, desempaquetar, colgar} << "motor";
-        QTest::newRow("contactos, el motor ya escribió") << "contactos" << QJsonArray{desempaquetar, colgar} << "escrito";
+        QTest::newRow("extracción, el motor empezando") << "extraer" << QJsonArray{dormir, desempaquetar, colgar} << "motor" << false;
+        QTest::newRow("extracción, el motor ya escribió") << "extraer" << QJsonArray{desempaquetar, colgar} << "escrito" << false;
+        QTest::newRow("extracción, leyendo") << "leyendo" << QJsonArray{desempaquetar} << "leyendo" << false;
+        QTest::newRow("contactos, el motor empezando") << "contactos" << QJsonArray{dormir, desempaquetar, colgar} << "motor" << false;
+        QTest::newRow("contactos, el motor ya escribió") << "contactos" << QJsonArray{desempaquetar, colgar} << "escrito" << false;
         for (const bool cerrar : {true, false}) {
             const QString como = cerrar ? QStringLiteral("que cierra los descriptores") : QStringLiteral("que los hereda");
             QTest::addRow("extracción, con un trabajador %s", qPrintable(como))
-                << "extraer" << QJsonArray{temporal, trabajador(desempaquetar, cerrar), desempaquetar, colgar} << "escrito";
+                << "extraer" << QJsonArray{temporal, trabajador(desempaquetar, cerrar), desempaquetar, colgar} << "escrito" << false;
             QTest::addRow("contactos, con un trabajador %s", qPrintable(como))
-                << "contactos" << QJsonArray{temporal, trabajador(desempaquetar, cerrar), desempaquetar, colgar} << "escrito";
+                << "contactos" << QJsonArray{temporal, trabajador(desempaquetar, cerrar), desempaquetar, colgar} << "escrito" << false;
             QTest::addRow("descifrado de la búsqueda, con un trabajador %s", qPrintable(como))
-                << "espias" << QJsonArray{temporal, trabajador(descifrar, cerrar), descifrar, colgar} << "escrito";
+                << "espias" << QJsonArray{temporal, trabajador(descifrar, cerrar), descifrar, colgar} << "escrito" << false;
+        }
+        // A worker that keeps the descriptors it inherited and holds a lot of
+        // memory: once killed, it takes a while to die, and holds the folder
+        // until it is gone.
+        auto pesado = [&colgar](const QJsonObject &escribir) {
+            const QJsonArray pasos{QJsonObject{{QStringLiteral("memoria"), 1024}}, escribir, colgar};
+            return QJsonObject{{QStringLiteral("nieto"), QJsonObject{{QStringLiteral("pasos"), pasos}}},
+                               {QStringLiteral("cerrar_descriptores"), false}};
+        };
+        for (const bool matar : {false, true}) {
+            const char *como = matar ? "muerto con la aplicación" : "que acaba la limpieza";
+            QTest::addRow("extracción, un trabajador que guarda 1 GB %s", como)
+                << "extraer" << QJsonArray{pesado(desempaquetar), colgar} << "escrito" << matar;
+            QTest::addRow("descifrado de la búsqueda, un trabajador que guarda 1 GB %s", como)
+                << "espias" << QJsonArray{pesado(descifrar), colgar} << "escrito" << matar;
         }
     }
 
@@ -179,18 +196,29 @@ private Q_SLOTS:
         QFETCH(QString, papel);
         QFETCH(QJsonArray, pasos);
         QFETCH(QString, momento);
+        QFETCH(bool, matarTrabajadores);
 
         QVERIFY(CopiaDePrueba::fichero(copias(banco->raiz()) + QLatin1Char('/') + kUdid + QStringLiteral("/Manifest.db")));
         QVERIFY(CopiaDePrueba::crear(desempaquetada() + QStringLiteral("/HomeDomain/Library/SMS/sms.db"),
                                      CopiaDePrueba::kMensajes));
         QVERIFY(CopiaDePrueba::crear(desempaquetada() + QStringLiteral("/HomeDomain/Library/AddressBook/AddressBook.sqlitedb"),
                                      CopiaDePrueba::kAgenda));
-        for (QJsonValueRef p : pasos) {
-            QJsonObject o = p.toObject();
-            if (o.contains(QStringLiteral("copiar")))
-                o.insert(QStringLiteral("copiar"), desempaquetada());
-            p = o;
-        }
+        // The unpacked backup's place, in the steps of the tool and of its workers.
+        std::function<QJsonArray(QJsonArray)> conOrigen = [&](QJsonArray lista) {
+            for (QJsonValueRef p : lista) {
+                QJsonObject o = p.toObject();
+                if (o.contains(QStringLiteral("copiar")))
+                    o.insert(QStringLiteral("copiar"), desempaquetada());
+                if (o.contains(QStringLiteral("nieto"))) {
+                    QJsonObject nieto = o.value(QStringLiteral("nieto")).toObject();
+                    nieto.insert(QStringLiteral("pasos"), conOrigen(nieto.value(QStringLiteral("pasos")).toArray()));
+                    o.insert(QStringLiteral("nieto"), nieto);
+                }
+                p = o;
+            }
+            return lista;
+        };
+        pasos = conOrigen(pasos);
         const bool espias = papel == QLatin1String("espias");
         const QString herramienta = espias ? QStringLiteral("mvt-ios") : QStringLiteral("motor");
         const QString orden = espias ? QStringLiteral("--disable-update-check") : QStringLiteral("extraer");
@@ -225,6 +253,11 @@ private Q_SLOTS:
         // The engine ends with the application.
         for (const qint64 pid : std::as_const(motores))
             QTRY_VERIFY2(!Banco::vivo(pid), qPrintable(QStringLiteral("el motor %1 sigue vivo").arg(pid)));
+        // Killed last, so that they are still dying when the next start cleans.
+        if (matarTrabajadores) {
+            for (const qint64 pid : banco->nietos(herramienta))
+                ::kill(pid_t(pid), SIGKILL);
+        }
 
         // The next start's cleaning leaves nothing unpacked behind, and no
         // process of the killed run alive...
@@ -252,6 +285,11 @@ private Q_SLOTS:
         QTest::newRow("de una aplicación muerta") << "muerta" << true;
         QTest::newRow("de una aplicación viva") << "viva" << false;
         QTest::newRow("pid reutilizado por un extraño") << "ajeno" << false;
+        // This start was given the pid of the application that was killed.
+        QTest::newRow("de la aplicación muerta cuyo pid tiene esta") << "propio de antes" << true;
+        QTest::newRow("de la aplicación muerta cuyo pid y arranque tiene esta, en otro arranque del sistema")
+            << "propio de otro arranque" << true;
+        QTest::newRow("de esta misma aplicación") << "propio" << false;
     }
 
     void restosAjenos()
@@ -285,14 +323,21 @@ private Q_SLOTS:
         QFile arranque(QStringLiteral("/proc/sys/kernel/random/boot_id"));
         QVERIFY(arranque.open(QIODevice::ReadOnly));
         const QByteArray sistema = arranque.readAll().trimmed();
-        const qint64 app = caso == QLatin1String("viva") ? otraApp.processId() : acabada.processId();
-        const QByteArray inicioApp = caso == QLatin1String("viva") ? inicio(app) : QByteArrayLiteral("1");
+        const bool propio = caso.startsWith(QLatin1String("propio"));
+        const qint64 app = caso == QLatin1String("viva") ? otraApp.processId()
+                           : propio                      ? QCoreApplication::applicationPid()
+                                                         : acabada.processId();
+        const QByteArray inicioApp = caso == QLatin1String("viva") || (propio && caso != QLatin1String("propio de antes"))
+                                         ? inicio(app)
+                                         : QByteArrayLiteral("1");
+        const QByteArray arranqueApp =
+            caso == QLatin1String("propio de otro arranque") ? QByteArrayLiteral("00000000-0000-0000-0000-000000000000") : sistema;
         // The stranger took the pid the record names for the run's leader:
         // it started later than the leader did.
         const QByteArray inicioLider = caso == QLatin1String("ajeno") ? QByteArrayLiteral("1") : inicio(proceso.processId());
         const QString carpeta = Entorno::temporalEnDisco() + QStringLiteral("/extraccion-AbC123");
         banco->escribirFichero(carpeta + QStringLiteral("/.procesos"),
-                               "marca " + marca + ' ' + QByteArray::number(app) + ' ' + inicioApp + ' ' + sistema + "\n"
+                               "marca " + marca + ' ' + QByteArray::number(app) + ' ' + inicioApp + ' ' + arranqueApp + "\n"
                                    "grupo " + marca + ' ' + QByteArray::number(proceso.processId()) + ' ' + inicioLider + "\n");
         banco->escribirFichero(carpeta + QStringLiteral("/zurano-extraccion/sms.db"), "SQLite format 3");
 

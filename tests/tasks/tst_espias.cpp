@@ -1,6 +1,7 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "CopiaDePrueba.h"
+#include "DiscoPequeno.h"
 
 #include "core/Llavero.h"
 #include "platform/Entorno.h"
@@ -602,6 +603,54 @@ private Q_SLOTS:
                  qPrintable(t.registro().first()));
         QVERIFY(t.registro().first().endsWith(QStringLiteral(". Haz sitio y vuelve a empezar.")));
         QCOMPARE(descifradasQueQuedan(), QStringList{});
+    }
+
+    // A backup of 3,000 files of 64 B decrypted onto a small disk: each file
+    // takes a whole block there and the catalogue is written three times
+    // over. mvt starts only where all of that fits, and only with its
+    // temporary folder inside the held one, never the desktop's.
+    void discoPequeno_data()
+    {
+        QTest::addColumn<QString>("opciones");   // the small disk's
+        QTest::addColumn<qint64>("libres");      // left free, 0 for all of it
+        QTest::addColumn<QString>("detalle");    // empty: decrypted and checked
+        QTest::newRow("no caben en bloques enteros") << "size=16m" << qint64(10) * 1024 * 1024
+                                                     << kNoComprobado + QStringLiteral("no hay sitio en el disco para descifrar la copia");
+        QTest::newRow("caben") << "size=16m" << qint64(0) << QString();
+        // Room for the folder of the run, none for one more inside it.
+        QTest::newRow("sin su carpeta temporal") << "size=16m,nr_inodes=3" << qint64(0)
+                                                 << kNoComprobado + QStringLiteral("no hay dónde descifrar la copia");
+    }
+
+    void discoPequeno()
+    {
+        QFETCH(QString, opciones);
+        QFETCH(qint64, libres);
+        QFETCH(QString, detalle);
+        QVERIFY(CopiaDePrueba::copiaDeMuchos(copia(), 3000, 64, 65536));
+        almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        DiscoPequeno disco(banco->raiz() + QStringLiteral("/pequeno"), opciones);
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.porQueNo()));
+        Entorno::ponerTemporalEnDisco(banco->raiz() + QStringLiteral("/pequeno/trabajo"));
+        if (libres > 0)
+            QVERIFY(disco.dejarLibres(libres));
+
+        Tarea t;
+        analizar(t, {descifrado({QJsonObject{{QStringLiteral("copiar"), copia()}, {QStringLiteral("a_argumento"), 4}}}, 0, false),
+                     revisionLimpia()});
+        if (detalle.isEmpty()) {
+            QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
+            QCOMPARE(banco->llamadas(kMvt).size(), 2);
+            return;
+        }
+        QCOMPARE(banco->llamadas(kMvt).size(), 0);
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
+        QCOMPARE(t.detalle(), detalle);
+        QTRY_COMPARE(descifradasQueQuedan(), QStringList{});
+        // Where the check said no, writing the copy there really fails.
+        if (libres > 0)
+            QVERIFY(!CopiaDePrueba::escribirComoAlDescifrar(copia(), Entorno::temporalEnDisco() + QStringLiteral("/prueba")));
     }
 
     // An mvt older than the update flags stops at them, in any of its runs:
