@@ -516,6 +516,8 @@ private Q_SLOTS:
         QVERIFY2(textos.contains(QStringLiteral("1 grabación")), qPrintable(textos.join(QLatin1Char('|'))));
         QVERIFY2(textos.contains(QStringLiteral("2 páginas")), qPrintable(textos.join(QLatin1Char('|'))));
         QVERIFY(!textos.contains(QStringLiteral("1 grabaciones")));
+        v.show();
+        capturar(v, "misdatos-cuentas");
     }
 
     // Empty: the timer reads again; "Sacar mis datos ahora" with no iPhone

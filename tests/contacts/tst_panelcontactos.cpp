@@ -385,6 +385,15 @@ private Q_SLOTS:
         auto *leer = p->findChild<QPushButton *>(QStringLiteral("leer"));
         QVERIFY(leer->isVisible());
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("motivo"))->text(), motivo);
+        if (!agenda.isEmpty()) {
+            for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+                p->resize(tam);
+                QCoreApplication::processEvents();
+                QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-%1-%2.png")
+                                                          .arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'))
+                                                          .arg(tam.width()))));
+            }
+        }
         // The button reads again; this time the contacts are there.
         agendaEn(misDatos());
         leer->click();
