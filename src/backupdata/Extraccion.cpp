@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,6 +63,18 @@ qint64 desfaseLocal(qint64 segundos)
         qint64 desfase;
     };
     thread_local QMap<qint64, Tramo> tramos;   // by the span's first second
+    // The spans belong to the zone they were read in: once the C library has
+    // taken another zone (the person moved the clock to where they are), they
+    // are read again. The library keeps each zone's names once, so the names'
+    // addresses tell the zone apart without comparing texts on every date.
+    thread_local long zonaDeLosTramos = 0;
+    thread_local const char *nombresDeLaZona[2] = {nullptr, nullptr};
+    if (zonaDeLosTramos != timezone || nombresDeLaZona[0] != tzname[0] || nombresDeLaZona[1] != tzname[1]) {
+        tramos.clear();
+        zonaDeLosTramos = timezone;
+        nombresDeLaZona[0] = tzname[0];
+        nombresDeLaZona[1] = tzname[1];
+    }
     auto it = tramos.upperBound(segundos);
     if (it != tramos.begin()) {
         --it;
@@ -88,11 +101,12 @@ qint64 desfaseLocal(qint64 segundos)
     return desfase;
 }
 
-// "dd/MM/yyyy HH:mm" of a Unix second in the local time zone, at `p`; false
-// outside the years 1 to 9999.
-bool textoDeSegundos(qint64 segundos, char *p)
+// "dd/MM/yyyy HH:mm" of a Unix second in the local time zone, at `p`, or only
+// "dd/MM/yyyy" of its day in UTC where `soloElDia`; false outside the years 1
+// to 9999.
+bool textoDeSegundos(qint64 segundos, char *p, bool soloElDia = false)
 {
-    const qint64 desfase = desfaseLocal(segundos);
+    const qint64 desfase = soloElDia ? 0 : desfaseLocal(segundos);
     const qint64 local = segundos + desfase;
     const qint64 dias = divisionEntera(local, 86400);
     const qint64 enElDia = local - dias * 86400;
@@ -115,6 +129,8 @@ bool textoDeSegundos(qint64 segundos, char *p)
     *p++ = u'/';
     dosCifras(p, int(ano / 100));
     dosCifras(p, int(ano % 100));
+    if (soloElDia)
+        return true;
     *p++ = u' ';
     dosCifras(p, int(enElDia / 3600));
     *p++ = u':';
@@ -426,15 +442,18 @@ QList<Fila> filasPublicas(const BaseDeDatos &base, const QString &consulta, cons
     return filas;
 }
 
-QString fechaApplePublica(QStringView texto)
+namespace {
+
+// A stored date's text read as the plain decimal number it must be.
+std::optional<double> numeroDeFecha(QStringView texto)
 {
     if (texto.isEmpty() || texto.size() > 64)
-        return {};
+        return std::nullopt;
     char ascii[64];
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const char16_t c = texto.at(i).unicode();
         if (c > 0x7f)
-            return {};
+            return std::nullopt;
         ascii[i] = char(c);
     }
     // from_chars reads the C locale's form and no leading blank or sign, and the
@@ -443,23 +462,49 @@ QString fechaApplePublica(QStringView texto)
     const char *fin = ascii + texto.size();
     const auto [donde, error] = std::from_chars(ascii, fin, valor);
     if (error != std::errc() || donde != fin)
-        return {};
-    char fecha[16];
-    if (!fechaAppleEn(valor, fecha))
-        return {};
-    return QString::fromLatin1(fecha, 16);
+        return std::nullopt;
+    return valor;
 }
 
-bool fechaAppleEn(double valor, char *destino)
+// The Unix second of a date as iOS stores it; none for 0 and below, for
+// infinities and NaN, and for instants outside the years 1 to 9999.
+std::optional<qint64> segundosUnix(double valor)
 {
     if (!std::isfinite(valor) || !(valor > 0.0))
-        return false;
+        return std::nullopt;
     if (valor > 1e12)
         valor /= 1e9;
     const double segundos = std::floor(valor + kReferenciaApple);
     if (!(segundos >= kPrimerSegundo && segundos <= kUltimoSegundo))
-        return false;
-    return textoDeSegundos(qint64(segundos), destino);
+        return std::nullopt;
+    return qint64(segundos);
+}
+
+} // namespace
+
+QString fechaApplePublica(QStringView texto)
+{
+    const auto valor = numeroDeFecha(texto);
+    char fecha[16];
+    if (!valor || !fechaAppleEn(*valor, fecha))
+        return {};
+    return QString::fromLatin1(fecha, 16);
+}
+
+QString diaApplePublico(QStringView texto)
+{
+    const auto valor = numeroDeFecha(texto);
+    const auto segundos = valor ? segundosUnix(*valor) : std::nullopt;
+    char dia[10];
+    if (!segundos || !textoDeSegundos(*segundos, dia, true))
+        return {};
+    return QString::fromLatin1(dia, 10);
+}
+
+bool fechaAppleEn(double valor, char *destino)
+{
+    const auto segundos = segundosUnix(valor);
+    return segundos && textoDeSegundos(*segundos, destino);
 }
 
 bool escribirPublico(const QString &texto, const QString &fichero)

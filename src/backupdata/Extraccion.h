@@ -129,6 +129,10 @@ void noPudeLeer(const QString &ruta, const QString &porque);
 // text that is not a plain decimal number, for 0 and below, for infinities
 // and NaN, and for instants outside the years 1 to 9999.
 QString fechaApplePublica(QStringView texto);
+// The day of an all-day date, "dd/MM/yyyy": iOS keeps such a date floating,
+// at 00:00 UTC of its day, so the day is read in UTC and is the same in every
+// time zone. Empty where fechaApplePublica is.
+QString diaApplePublico(QStringView texto);
 
 // Writes the text as UTF-8 (no byte-order mark) atomically in place of the
 // file, creating its folder; the file is the person's alone (0600). False when

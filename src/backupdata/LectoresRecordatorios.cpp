@@ -54,29 +54,49 @@ QStringList almacenes(const QString &desde)
     return hallados;
 }
 
-// Title, done ("1" or not), due date as stored, notes.
+// Title, done ("1" or not), due date as stored, notes, all-day ("1" or not).
+// A reminder marked for deletion is left out, and so is every reminder of a
+// list marked for deletion: the list takes its reminders with it.
 QString consulta(const BaseDeDatos &base)
 {
-    auto col = [&base](const char *tabla, const char *columna) {
-        return QString::fromLatin1(Extraccion::columnaOpcional(base, tabla, "r", columna));
+    auto col = [&base](const char *tabla, const char *alias, const char *columna) {
+        return QString::fromLatin1(Extraccion::columnaOpcional(base, tabla, alias, columna));
     };
-    // Since iOS 14 reminders have a table of their own; iOS 13 kept every
-    // object of the store in one table, reminders with their title in ZTITLE1.
+    // Since iOS 14 reminders have a table of their own and lists another;
+    // iOS 13 kept every object of the store in one table, reminders with
+    // their title in ZTITLE1 and their list as a row of the same table.
+    QString tabla, titulo, listas;
     if (Extraccion::hayTabla(base, "ZREMCDREMINDER")) {
-        return QStringLiteral("SELECT IFNULL(r.ZTITLE,''), IFNULL(%1, 0) = 1 OR %2 IS NOT NULL, %3, IFNULL(%4,'') "
-                              "FROM ZREMCDREMINDER r WHERE IFNULL(%5, 0) = 0 AND (r.ZTITLE IS NOT NULL OR %3 IS NOT NULL)")
-            .arg(col("ZREMCDREMINDER", "ZCOMPLETED"), col("ZREMCDREMINDER", "ZCOMPLETIONDATE"),
-                 col("ZREMCDREMINDER", "ZDUEDATE"), col("ZREMCDREMINDER", "ZNOTES"),
-                 col("ZREMCDREMINDER", "ZMARKEDFORDELETION"));
+        tabla = QStringLiteral("ZREMCDREMINDER");
+        titulo = QStringLiteral("r.ZTITLE");
+        listas = QStringLiteral("ZREMCDBASELIST");
+    } else if (Extraccion::hayColumna(base, "ZREMCDOBJECT", "ZTITLE1")) {
+        tabla = QStringLiteral("ZREMCDOBJECT");
+        titulo = QStringLiteral("r.ZTITLE1");
+        listas = QStringLiteral("ZREMCDOBJECT");
+    } else {
+        return {};
     }
-    if (Extraccion::hayColumna(base, "ZREMCDOBJECT", "ZTITLE1")) {
-        return QStringLiteral("SELECT IFNULL(r.ZTITLE1,''), IFNULL(%1, 0) = 1 OR %2 IS NOT NULL, %3, IFNULL(%4,'') "
-                              "FROM ZREMCDOBJECT r WHERE IFNULL(%5, 0) = 0 AND r.ZTITLE1 IS NOT NULL")
-            .arg(col("ZREMCDOBJECT", "ZCOMPLETED"), col("ZREMCDOBJECT", "ZCOMPLETIONDATE"),
-                 col("ZREMCDOBJECT", "ZDUEDATE"), col("ZREMCDOBJECT", "ZNOTES"),
-                 col("ZREMCDOBJECT", "ZMARKEDFORDELETION"));
+    const QByteArray t = tabla.toLatin1();
+    const QByteArray tl = listas.toLatin1();
+    QString conLista, listaViva = QStringLiteral("1");
+    if (Extraccion::hayColumna(base, t.constData(), "ZLIST") && Extraccion::hayColumna(base, tl.constData(), "Z_PK")
+        && Extraccion::hayColumna(base, tl.constData(), "ZMARKEDFORDELETION")) {
+        conLista = QStringLiteral(" LEFT JOIN %1 l ON l.Z_PK = r.ZLIST").arg(listas);
+        listaViva = QStringLiteral("IFNULL(l.ZMARKEDFORDELETION, 0) = 0");
     }
-    return {};
+    const QString vence = col(t.constData(), "r", "ZDUEDATE");
+    // The iOS 14 table keeps reminders with a date and no title; iOS 13's
+    // one table holds lists and other objects too, which have no ZTITLE1.
+    const QString cuales = tabla == QLatin1String("ZREMCDREMINDER")
+                               ? QStringLiteral("(%1 IS NOT NULL OR %2 IS NOT NULL)").arg(titulo, vence)
+                               : titulo + QStringLiteral(" IS NOT NULL");
+    return QStringLiteral("SELECT IFNULL(%1,''), IFNULL(%2, 0) = 1 OR %3 IS NOT NULL, %4, IFNULL(%5,''), IFNULL(%6, 0) = 1 "
+                          "FROM %7 r%8 WHERE IFNULL(%9, 0) = 0 AND %10 AND %11")
+        .arg(titulo, col(t.constData(), "r", "ZCOMPLETED"), col(t.constData(), "r", "ZCOMPLETIONDATE"), vence,
+             col(t.constData(), "r", "ZNOTES"), col(t.constData(), "r", "ZALLDAY"), tabla, conLista,
+             col(t.constData(), "r", "ZMARKEDFORDELETION"))
+        .arg(listaViva, cuales);
 }
 
 double comoNumero(const QString &texto, bool *hay)

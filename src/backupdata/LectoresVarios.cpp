@@ -79,11 +79,13 @@ QString esRecordatorio(const BaseDeDatos &base)
         .arg(columna("entity_type"), columna("due_date"), columna("start_date"));
 }
 
-// One reminder: whether it is done, its title and due date on one line, and
-// its notes, when it has any, on the lines below it, set in.
+// One reminder: whether it is done, its title and due date on one line (the
+// day alone for an all-day one), and its notes, when it has any, on the lines
+// below it, set in.
 QString lineaDeRecordatorio(const Fila &f)
 {
-    const QString fecha = Extraccion::fechaApplePublica(f.value(2));
+    const QString fecha = f.value(4) == QLatin1String("1") ? Extraccion::diaApplePublico(f.value(2))
+                                                           : Extraccion::fechaApplePublica(f.value(2));
     QString linea = (f.value(1) == QLatin1String("1") ? QStringLiteral("[hecho]") : QStringLiteral("[    ]"))
                     + QLatin1Char(' ') + f.value(0) + (fecha.isEmpty() ? QString() : QStringLiteral("   ") + fecha)
                     + QLatin1Char('\n');
@@ -211,11 +213,11 @@ std::optional<QString> recordatorios(const QString &desde, const QString &a)
 {
     // Since iOS 13 the Reminders app keeps its own stores; what Calendar.sqlitedb
     // still holds of reminders there is what iOS left behind when it moved
-    // them, so the calendar is read only for a backup with no store that
-    // could be read.
-    if (const auto filas = recordatoriosDeIOS13(desde)) {
-        if (filas->isEmpty())
-            return std::nullopt;
+    // them, so the calendar is read only when no store gives a reminder: a
+    // store can be there and empty while an account's reminders were never
+    // moved out of the calendar.
+    const auto filas = recordatoriosDeIOS13(desde);
+    if (filas && !filas->isEmpty()) {
         QString texto = QStringLiteral("TUS RECORDATORIOS\n\n");
         for (const Fila &f : *filas)
             texto += lineaDeRecordatorio(f);
@@ -227,23 +229,27 @@ std::optional<QString> recordatorios(const QString &desde, const QString &a)
         }
         return QStringLiteral("Recordatorios: %1 (Recordatorios.txt)").arg(filas->size());
     }
-    const auto filas = volcar(
+    const auto delCalendario = volcar(
         desde, QStringLiteral("Calendar.sqlitedb"), kCalendarioDeIOS,
         // A reminder is done when it has a completion date. Those with a due
         // date come first, the latest first; those without one after them.
         [](const BaseDeDatos &base) {
             const QString vence = QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "due_date"));
-            return QStringLiteral("SELECT IFNULL(summary,''), %1 IS NOT NULL, %2, IFNULL(%4,'') FROM CalendarItem "
-                                  "WHERE (%3) AND (summary IS NOT NULL OR %2 IS NOT NULL) "
+            // The due date's own all-day flag; a calendar without it has
+            // only the item's.
+            return QStringLiteral("SELECT IFNULL(summary,''), %1 IS NOT NULL, %2, IFNULL(%4,''), IFNULL(%5, %6) = 1 "
+                                  "FROM CalendarItem WHERE (%3) AND (summary IS NOT NULL OR %2 IS NOT NULL) "
                                   "ORDER BY %2 IS NULL, %2 DESC, summary")
                 .arg(QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "completion_date")),
                      vence, esRecordatorio(base),
-                     QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "description")));
+                     QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "description")),
+                     QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "due_all_day")),
+                     QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "all_day")));
         },
         QStringLiteral("TUS RECORDATORIOS\n\n"), lineaDeRecordatorio, en(a, CarpetaDatos::kRecordatorios));
-    if (!filas)
+    if (!delCalendario)
         return std::nullopt;
-    return QStringLiteral("Recordatorios: %1 (Recordatorios.txt)").arg(*filas);
+    return QStringLiteral("Recordatorios: %1 (Recordatorios.txt)").arg(*delCalendario);
 }
 
 std::optional<QString> safari(const QString &desde, const QString &a)

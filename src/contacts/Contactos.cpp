@@ -132,7 +132,10 @@ void Contactos::ponerMotivo(const QString &motivo)
 Contactos::Lectura Contactos::leer(const QString &datos, const QString &udid, const QString &copia)
 {
     Lectura r;
-    r.lista = Extraccion::leerContactos(datos);
+    QString porQueNo;
+    r.lista = Extraccion::leerContactos(datos, &porQueNo);
+    if (!porQueNo.isEmpty())
+        r.motivo = agendaIlegible(porQueNo);
     if (!r.lista.isEmpty()) {
         r.fotos = decodificar(Extraccion::fotosDeContactos(datos));
         return r;
@@ -175,7 +178,9 @@ Contactos::Lectura Contactos::leer(const QString &datos, const QString &udid, co
         r.motivo = kSinRespuesta;
         return r;
     }
-    r.lista = Extraccion::leerContactos(destino);
+    porQueNo.clear();
+    r.lista = Extraccion::leerContactos(destino, &porQueNo);
+    r.motivo = porQueNo.isEmpty() ? std::nullopt : std::optional(agendaIlegible(porQueNo));
     r.fotos = decodificar(Extraccion::fotosDeContactos(destino));
     // An empty result is not kept: the person may try again after mending
     // what stood in the way (a locked backup, a missing engine).

@@ -35,9 +35,16 @@ public:
         QList<Contacto> lista;
         QMap<qint64, QImage> fotos;
         // Why the backup was not unpacked, when that is worth saying (no
-        // room, an engine that unpacked nothing).
+        // room, an engine that unpacked nothing), or why its address book
+        // could not be read.
         std::optional<QString> motivo;
     };
+    // Said when the address book is there and cannot be read: no word that
+    // the backup holds no contacts. `porque` is the reader's reason.
+    static QString agendaIlegible(const QString &porque)
+    {
+        return QStringLiteral("No he podido leer la agenda de la copia: ") + porque + QLatin1Char('.');
+    }
     // Said when the engine left nothing unpacked: no word that the backup
     // holds no contacts.
     static inline const QString kSinRespuesta = QStringLiteral(

@@ -183,7 +183,7 @@ std::optional<QDateTime> CopiaTerminada::deEstado(const QByteArray &plist)
     const Leido l = plist.startsWith("bplist") ? Binario(plist).leer() : leerXml(plist);
     if (l.estado != QLatin1String("finished"))
         return std::nullopt;
-    return l.fecha;
+    return l.fecha.value_or(QDateTime());
 }
 
 std::optional<QDateTime> CopiaTerminada::segunEstado(const QString &carpetaDeLaCopia)
@@ -191,7 +191,10 @@ std::optional<QDateTime> CopiaTerminada::segunEstado(const QString &carpetaDeLaC
     QFile estado(carpetaDeLaCopia + QStringLiteral("/Status.plist"));
     if (!estado.open(QIODevice::ReadOnly) || estado.size() > kTopeEstado)
         return std::nullopt;
-    return deEstado(estado.readAll());
+    const auto fecha = deEstado(estado.readAll());
+    if (fecha && !fecha->isValid())
+        return QFileInfo(estado).lastModified();
+    return fecha;
 }
 
 std::optional<QDateTime> CopiaTerminada::fecha(const QString &carpetaDeLaCopia)

@@ -9,8 +9,10 @@
 // When one iPhone's backup folder last received a whole backup. The backup
 // tool rewrites Info.plist at every attempt, before the iPhone answers, so
 // only the iPhone's own Status.plist tells a finished backup: its
-// SnapshotState is "finished" and its Date is when it finished. A folder
-// without Status.plist (written by other means) counts by its Manifest.db.
+// SnapshotState is "finished", the one thing the tool itself compares, and
+// its Date, when it has one, is when it finished; without a Date the iPhone's
+// writing of Status.plist is. A folder without Status.plist (written by other
+// means) counts by its Manifest.db.
 namespace CopiaTerminada {
 
 std::optional<QDateTime> fecha(const QString &carpetaDeLaCopia);
@@ -21,7 +23,8 @@ std::optional<QDateTime> fecha(const QString &carpetaDeLaCopia);
 std::optional<QDateTime> segunEstado(const QString &carpetaDeLaCopia);
 
 // What a Status.plist says, in either of the two plist formats (XML or
-// binary): the date when SnapshotState is "finished", none otherwise.
+// binary): none unless SnapshotState is "finished"; then its Date, or an
+// invalid date where it has none.
 std::optional<QDateTime> deEstado(const QByteArray &plist);
 
 }

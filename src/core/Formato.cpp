@@ -2,6 +2,9 @@
 
 #include "platform/Entorno.h"
 
+#include <QList>
+#include <QPair>
+
 #include <algorithm>
 
 namespace {
@@ -120,6 +123,63 @@ QString Formato::concuerda(qint64 n, const QString &uno, const QString &varios)
 QString Formato::concuerda(qint64 n, const char *uno, const char *varios)
 {
     return concuerda(n, QString::fromUtf8(uno), QString::fromUtf8(varios));
+}
+
+namespace {
+
+// Singular and plural of the words that count the parts of a backup's data.
+// Spanish plurals follow no rule a program can trust ("mensajes" but
+// "marcadores"), so only known words and the regular "-ción" are turned.
+const QList<QPair<QString, QString>> &formasDeUnidades()
+{
+    static const QList<QPair<QString, QString>> formas = {
+        {QStringLiteral("archivo"), QStringLiteral("archivos")},
+        {QStringLiteral("audio"), QStringLiteral("audios")},
+        {QStringLiteral("carpeta"), QStringLiteral("carpetas")},
+        {QStringLiteral("chat"), QStringLiteral("chats")},
+        {QStringLiteral("cita"), QStringLiteral("citas")},
+        {QStringLiteral("contacto"), QStringLiteral("contactos")},
+        {QStringLiteral("elemento"), QStringLiteral("elementos")},
+        {QStringLiteral("fichero"), QStringLiteral("ficheros")},
+        {QStringLiteral("foto"), QStringLiteral("fotos")},
+        {QStringLiteral("llamada"), QStringLiteral("llamadas")},
+        {QStringLiteral("marcador"), QStringLiteral("marcadores")},
+        {QStringLiteral("mensaje"), QStringLiteral("mensajes")},
+        {QStringLiteral("nota"), QStringLiteral("notas")},
+        {QStringLiteral("página"), QStringLiteral("páginas")},
+        {QStringLiteral("persona"), QStringLiteral("personas")},
+        {QStringLiteral("recordatorio"), QStringLiteral("recordatorios")},
+        {QStringLiteral("registro"), QStringLiteral("registros")},
+        {QStringLiteral("tipo"), QStringLiteral("tipos")},
+        {QStringLiteral("vídeo"), QStringLiteral("vídeos")},
+        {QStringLiteral("visita"), QStringLiteral("visitas")},
+    };
+    return formas;
+}
+
+QString formaDe(const QString &palabra, bool una)
+{
+    for (const auto &[singular, plural] : formasDeUnidades()) {
+        if (palabra == singular || palabra == plural)
+            return una ? singular : plural;
+    }
+    if (una && palabra.endsWith(QLatin1String("ciones")))
+        return palabra.chopped(6) + QStringLiteral("ción");
+    if (!una && palabra.endsWith(QLatin1String("ción")))
+        return palabra.chopped(4) + QStringLiteral("ciones");
+    return palabra;
+}
+
+} // namespace
+
+QString Formato::cuentaConUnidad(qint64 n, const QString &unidad)
+{
+    const qsizetype blanco = unidad.indexOf(QLatin1Char(' '));
+    const QString primera = blanco < 0 ? unidad : unidad.left(blanco);
+    const QString resto = blanco < 0 ? QString() : unidad.mid(blanco);
+    const QString texto = concuerda(n, QStringLiteral("%n ") + formaDe(primera, true) + resto,
+                                    QStringLiteral("%n ") + formaDe(primera, false) + resto);
+    return unidad.isEmpty() ? texto.trimmed() : texto;
 }
 
 QString Formato::seBorraran(qint64 archivos)

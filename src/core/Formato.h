@@ -38,6 +38,12 @@ QString cuenta(qint64 n, const QString &singular, const QString &plural);
 QString concuerda(qint64 n, const QString &uno, const QString &varios);
 // The same with the two forms written in UTF-8.
 QString concuerda(qint64 n, const char *uno, const char *varios);
+// A count in plain digits and the unit another program named for it, the
+// unit agreed with the count whichever number it came in: "1 grabación" for
+// (1, "grabaciones"), "3 páginas" for (3, "página"). Only the first word of
+// the unit agrees ("1 tipo de medición"); a word this does not know stays as
+// given.
+QString cuentaConUnidad(qint64 n, const QString &unidad);
 // The start of a deletion's question: "Se borrará 1 archivo", "Se borrarán 30 archivos".
 QString seBorraran(qint64 archivos);
 

@@ -43,7 +43,7 @@ struct Chequeo
     std::optional<int> dias;         // since the last backup
     qint64 copiadas = 0;             // files in the photo folder
     bool hayCopia = false;           // the iPhone's own backup is there
-    bool cifrada = false;            // its backup password is kept
+    bool cifrada = false;            // its backups are encrypted (the iPhone says so, or its password is kept)
 };
 Informe delMes(const Chequeo &c);
 

@@ -164,6 +164,8 @@ void Modelo::olvidarDatosDelIPhone()
     ponerBateriaGrados(std::nullopt);
     ponerRed(std::nullopt);
     ponerBateria(std::nullopt);
+    ponerCifraLasCopias(std::nullopt);
+    cifradoLeidoDe.clear();
     ponerBateriaHistorial({});
     ponerParaVender(std::nullopt);
     ponerMotivoVenta(std::nullopt);

@@ -76,6 +76,9 @@ public:
     const std::optional<Dispositivo> &iPhoneNuevo() const { return c.iPhoneNuevo; }
     const std::optional<InfoRed> &red() const { return c.red; }
     const std::optional<DatosBateria> &bateria() const { return c.bateria; }
+    // Whether the selected iPhone encrypts its backups, as it says itself;
+    // none until it has said.
+    std::optional<bool> cifraLasCopias() const { return c.cifraLasCopias; }
     const DatosBateria::Historial &bateriaHistorial() const { return c.bateriaHistorial; }
     bool verBateria() const { return c.verBateria; }
     const std::optional<EstadoParaVender> &paraVender() const { return c.paraVender; }
@@ -117,6 +120,7 @@ public:
     void ponerIPhoneNuevo(std::optional<Dispositivo> v) { cambiar(c.iPhoneNuevo, std::move(v)); }
     void ponerRed(std::optional<InfoRed> v) { cambiar(c.red, std::move(v)); }
     void ponerBateria(std::optional<DatosBateria> v) { cambiar(c.bateria, std::move(v)); }
+    void ponerCifraLasCopias(std::optional<bool> v) { cambiar(c.cifraLasCopias, v); }
     void ponerBateriaHistorial(DatosBateria::Historial v) { cambiar(c.bateriaHistorial, std::move(v)); }
     void ponerVerBateria(bool v) { cambiar(c.verBateria, v); }
     void ponerParaVender(std::optional<EstadoParaVender> v) { cambiar(c.paraVender, std::move(v)); }
@@ -277,6 +281,7 @@ private:
         std::optional<Dispositivo> iPhoneNuevo;
         std::optional<InfoRed> red;
         std::optional<DatosBateria> bateria;
+        std::optional<bool> cifraLasCopias;
         DatosBateria::Historial bateriaHistorial;
         bool verBateria = false;
         std::optional<EstadoParaVender> paraVender;
@@ -304,6 +309,7 @@ private:
     // The checks that follow every merge of a device reading.
     void comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::optional<QString> &elegido);
     void leerRed();
+    void leerCifrado();
     void quizaCopiaAutomatica(const Dispositivo &nuevo);
     QStringList conocidos() const;
     // Starts a backup unless another backup tool is running; `luego` hears
@@ -342,6 +348,8 @@ private:
     QSet<QString> conRedLeida;
     bool accesoEnCurso = false;
     bool bateriaEnCurso = false;
+    bool cifradoEnCurso = false;
+    QString cifradoLeidoDe;   // the selected iPhone whose encryption was asked for
     bool busquedaEnCurso = false;
     bool otraBusquedaPedida = false;   // the person asked while a search was going
     bool copiaPedida = false;          // a backup request is being decided

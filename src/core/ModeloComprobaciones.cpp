@@ -11,8 +11,8 @@
 #include <QtConcurrent>
 
 // The checks that follow every merge of a device reading: access to the
-// iPhone, its battery health, its network facts, the welcome sheet and the
-// backup on plug-in. Every result carries the UDID it was read for and is
+// iPhone, its battery health, whether it encrypts its backups, its network
+// facts, the welcome sheet and the backup on plug-in. Every result carries the UDID it was read for and is
 // dropped when another iPhone is selected by the time it arrives.
 
 namespace {
@@ -36,6 +36,7 @@ void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::
     comprobarAcceso();
     if (!c.bateriaSalud)
         cargarSaludBateria();
+    leerCifrado();
     if (copiaPrimero)
         quizaCopiaAutomatica(*c.seleccionado);
     if (!c.red && c.seleccionado)
@@ -107,6 +108,25 @@ void Modelo::cargarSaludBateria()
     vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [udid] {
         return Detector::enTurno([&] { return Tarea::saludBateria(udid); });
     }));
+}
+
+// Once for each selection of an iPhone: what it does changes only when
+// someone switches encryption, here (which sets the fact itself) or elsewhere.
+void Modelo::leerCifrado()
+{
+    if (!c.seleccionado || cifradoEnCurso || cifradoLeidoDe == c.seleccionado->id)
+        return;
+    cifradoEnCurso = true;
+    const QString udid = c.seleccionado->id;
+    cifradoLeidoDe = udid;
+    auto *vigia = new QFutureWatcher<std::optional<bool>>(this);
+    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, udid] {
+        vigia->deleteLater();
+        cifradoEnCurso = false;
+        if (sigueElegido(udid) && vigia->result())
+            ponerCifraLasCopias(vigia->result());
+    });
+    vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [udid] { return Detector::cifraLasCopias(udid); }));
 }
 
 void Modelo::leerRed()

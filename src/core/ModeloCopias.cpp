@@ -136,6 +136,8 @@ void Modelo::pedirCopia()
                                      decidido();
                                      if (!sigueElegido(udid))
                                          return;
+                                     if (cifra)
+                                         ponerCifraLasCopias(cifra);
                                      if (cifra == true) {
                                          copiaYaCifrada(udid, destino);
                                          return;
@@ -188,6 +190,8 @@ void Modelo::resolverClave(bool aceptada)
         [yo, udid, destino](bool hecho) {
             if (!yo || !hecho)
                 return;
+            if (yo->sigueElegido(udid))
+                yo->ponerCifraLasCopias(true);
             yo->empezarCopia(udid, destino, true, [yo](std::optional<quint64> corrida) {
                 if (yo && corrida)
                     yo->avisarAlTerminar(QStringLiteral("La copia de seguridad cifrada de tu iPhone ha terminado."));

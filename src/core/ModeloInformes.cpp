@@ -1,5 +1,6 @@
 #include "core/Modelo.h"
 
+#include "core/CifradoDeCopias.h"
 #include "core/InformesDelModelo.h"
 #include "core/LecturaMotor.h"
 #include "core/Llavero.h"
@@ -73,8 +74,10 @@ void Modelo::informeDelMes(std::function<void(const Informe &)> listo)
     // The secret store is asked on its own pool: one that hangs must not hold
     // a thread of the shared pool the count runs on.
     Llavero::hayClaveLuego(this, chequeo.dispositivo.id, [this, chequeo, fotos, manifiesto,
-                                                          listo = std::move(listo)](bool cifrada) mutable {
-        chequeo.cifrada = cifrada;
+                                                          listo = std::move(listo)](bool hayClave) mutable {
+        // Encrypted as the iPhone says, whether or not its password is kept here.
+        const auto cifra = sigueElegido(chequeo.dispositivo.id) ? c.cifraLasCopias : std::nullopt;
+        chequeo.cifrada = cifradoDeCopias(cifra, hayClave) != CifradoDeCopias::sinCifrar;
         SegundoPlano::correr(
             this,
             [chequeo, fotos, manifiesto]() mutable {

@@ -13,7 +13,8 @@
 #include <optional>
 
 // The permissions report of the iPhone's apps. The counts are the engine's
-// own and are never worked out again from the apps: they need not agree.
+// own and are never worked out again from the apps: they need not agree. A
+// count the engine does not send is the apps' own.
 struct InformePermisos
 {
     QList<AppConPermisos> apps;            // in the engine's order
@@ -26,8 +27,9 @@ struct InformePermisos
 
     // The report carried by a "permisos" notice; fichero is the output path the
     // engine was given, not something the notice says. Entries of the list
-    // without an id or a name are left out; anything else missing or of
-    // another type reads as empty or 0.
+    // without an id or a name are left out. A count or the breakdown missing
+    // (or of another type) is counted from the listed apps; anything else
+    // missing or of another type reads as empty or 0.
     static InformePermisos desdeAviso(const Motor::Aviso &aviso, const std::optional<QString> &fichero);
 
     // The apps worth listing, in the report's order: those that ask for

@@ -70,18 +70,24 @@ avisa() {
 "$IDEVICEINFO" -u "$UDID" -k DeviceName >/dev/null 2>&1 || exit 0
 
 # Cuándo terminó la última copia (segundos desde 1970), o nada. Lo dice el
-# Status.plist que escribe el iPhone: SnapshotState "finished" y su Date.
-# Info.plist no sirve: la herramienta lo reescribe en cada intento, antes de
-# que el iPhone conteste. Sin python3 vale la hora del propio Status.plist.
+# Status.plist que escribe el iPhone: terminada si su SnapshotState es
+# "finished" (lo único que mira la propia herramienta), y en su Date, o sin
+# Date en la hora del propio Status.plist. Info.plist no sirve: la
+# herramienta lo reescribe en cada intento, antes de que el iPhone conteste.
+# Sin python3 vale la hora del propio Status.plist.
 terminada() {
     local estado="$DESTINO/$UDID/Status.plist"
     if [ -e "$estado" ]; then
         python3 -c '
-import datetime, plistlib, sys
+import datetime, os, plistlib, sys
 with open(sys.argv[1], "rb") as f:
     d = plistlib.load(f)
-if d.get("SnapshotState") == "finished" and isinstance(d.get("Date"), datetime.datetime):
-    print(int(d["Date"].replace(tzinfo=datetime.timezone.utc).timestamp()))
+if d.get("SnapshotState") == "finished":
+    fecha = d.get("Date")
+    if isinstance(fecha, datetime.datetime):
+        print(int(fecha.replace(tzinfo=datetime.timezone.utc).timestamp()))
+    else:
+        print(int(os.stat(sys.argv[1]).st_mtime))
 ' "$estado" 2>/dev/null && return
         grep -q finished -- "$estado" 2>/dev/null && stat -c %Y -- "$estado" 2>/dev/null
         return

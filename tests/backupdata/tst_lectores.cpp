@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -1130,6 +1132,102 @@ private Q_SLOTS:
         QCOMPARE(Extraccion::recordatorios(copia(), datos()),
                  Opcional(QStringLiteral("Recordatorios: 1 (Recordatorios.txt)")));
         QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))), QByteArray("TUS RECORDATORIOS\n\n[hecho] Nuevo\n"));
+    }
+
+    // An all-day reminder is kept at 00:00 UTC of its day and shows that day
+    // alone, the same in every time zone; a timed one shows its local time.
+    // Both kinds of store iOS has used: the Reminders app's own (ZALLDAY) and
+    // the calendar of older backups (due_all_day, its due date floating).
+    void recordatoriosDeTodoElDia_data()
+    {
+        QTest::addColumn<QByteArray>("zona");
+        QTest::addColumn<bool>("almacenPropio");
+        QTest::addColumn<QByteArray>("esperado");
+        // 764121600: 20/03/2025 00:00 UTC; 764150400: 20/03/2025 08:00 UTC.
+        const QByteArray madrid("TUS RECORDATORIOS\n\n[    ] Dentista   20/03/2025 09:00\n[    ] Renovar el DNI   20/03/2025\n");
+        const QByteArray mexico("TUS RECORDATORIOS\n\n[    ] Dentista   20/03/2025 02:00\n[    ] Renovar el DNI   20/03/2025\n");
+        QTest::newRow("almacén, Madrid") << QByteArray("Europe/Madrid") << true << madrid;
+        QTest::newRow("almacén, Ciudad de México") << QByteArray("America/Mexico_City") << true << mexico;
+        QTest::newRow("calendario, Madrid") << QByteArray("Europe/Madrid") << false << madrid;
+        QTest::newRow("calendario, Ciudad de México") << QByteArray("America/Mexico_City") << false << mexico;
+    }
+
+    void recordatoriosDeTodoElDia()
+    {
+        QFETCH(QByteArray, zona);
+        QFETCH(bool, almacenPropio);
+        QFETCH(QByteArray, esperado);
+        qputenv("TZ", zona);
+        tzset();
+        const auto deMadrid = qScopeGuard([] { CopiaDePrueba::horaDeMadrid(); });
+        if (almacenPropio) {
+            QVERIFY(CopiaDePrueba::crear(
+                enCopia(QStringLiteral("AppDomainGroup-group.com.apple.reminders/Container_v1/Stores/Data-local.sqlite")),
+                con(CopiaDePrueba::kRecordatorios,
+                    {"INSERT INTO ZREMCDBASELIST (Z_PK, Z_ENT, ZMARKEDFORDELETION, ZNAME) VALUES (1, 21, 0, 'Recordatorios')",
+                     "INSERT INTO ZREMCDREMINDER (Z_PK, Z_ENT, ZALLDAY, ZCOMPLETED, ZMARKEDFORDELETION, ZLIST, ZDUEDATE, ZTIMEZONE, ZTITLE) "
+                     "VALUES (1, 33, 1, 0, 0, 1, 764121600, NULL, 'Renovar el DNI'), "
+                     "(2, 33, 0, 0, 0, 1, 764150400, 'Europe/Madrid', 'Dentista')"})));
+        } else {
+            QVERIFY(CopiaDePrueba::crear(
+                enCopia(QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")),
+                con(CopiaDePrueba::kCalendario,
+                    {"INSERT INTO CalendarItem (ROWID, summary, all_day, entity_type, due_date, due_tz, due_all_day) "
+                     "VALUES (1, 'Renovar el DNI', 0, 3, 764121600, '_float', 1), "
+                     "(2, 'Dentista', 0, 3, 764150400, 'Europe/Madrid', 0)"})));
+        }
+        QCOMPARE(Extraccion::recordatorios(copia(), datos()),
+                 Opcional(QStringLiteral("Recordatorios: 2 (Recordatorios.txt)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))), esperado);
+    }
+
+    // A reminders store can be there and hold nothing (an account whose
+    // reminders were never moved out of the calendar, or only what is marked
+    // for deletion): the calendar's reminders then come out. A reminder of a
+    // list marked for deletion counts as deleted.
+    void recordatoriosDelCalendarioSiElAlmacenNoDaNinguno_data()
+    {
+        QTest::addColumn<QStringList>("almacen");
+        QTest::newRow("vacío") << QStringList();
+        QTest::newRow("solo un recordatorio borrado")
+            << QStringList{"INSERT INTO ZREMCDBASELIST (Z_PK, Z_ENT, ZMARKEDFORDELETION, ZNAME) VALUES (1, 21, 0, 'Casa')",
+                           "INSERT INTO ZREMCDREMINDER (Z_PK, Z_ENT, ZCOMPLETED, ZMARKEDFORDELETION, ZLIST, ZTITLE) "
+                           "VALUES (1, 33, 0, 1, 1, 'Borrado')"};
+        QTest::newRow("en una lista borrada")
+            << QStringList{"INSERT INTO ZREMCDBASELIST (Z_PK, Z_ENT, ZMARKEDFORDELETION, ZNAME) VALUES (1, 21, 1, 'Vieja')",
+                           "INSERT INTO ZREMCDREMINDER (Z_PK, Z_ENT, ZCOMPLETED, ZMARKEDFORDELETION, ZLIST, ZTITLE) "
+                           "VALUES (1, 33, 0, 0, 1, 'De la lista borrada')"};
+    }
+
+    void recordatoriosDelCalendarioSiElAlmacenNoDaNinguno()
+    {
+        QFETCH(QStringList, almacen);
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("AppDomainGroup-group.com.apple.reminders/Container_v1/Stores/Data-local.sqlite")),
+            con(CopiaDePrueba::kRecordatorios, almacen)));
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")),
+            con(CopiaDePrueba::kCalendario,
+                {"INSERT INTO CalendarItem (ROWID, summary, entity_type, due_date) VALUES (1, 'Pagar la luz', 3, 741600000)"})));
+        QCOMPARE(Extraccion::recordatorios(copia(), datos()),
+                 Opcional(QStringLiteral("Recordatorios: 1 (Recordatorios.txt)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))),
+                 QByteArray("TUS RECORDATORIOS\n\n[    ] Pagar la luz   02/07/2024 10:00\n"));
+    }
+
+    // Beside a live list, a reminder of a list marked for deletion is left out.
+    void recordatoriosDeUnaListaBorrada()
+    {
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("AppDomainGroup-group.com.apple.reminders/Container_v1/Stores/Data-local.sqlite")),
+            con(CopiaDePrueba::kRecordatorios,
+                {"INSERT INTO ZREMCDBASELIST (Z_PK, Z_ENT, ZMARKEDFORDELETION, ZNAME) VALUES (1, 21, 0, 'Casa'), (2, 21, 1, 'Vieja')",
+                 "INSERT INTO ZREMCDREMINDER (Z_PK, Z_ENT, ZCOMPLETED, ZMARKEDFORDELETION, ZLIST, ZTITLE) "
+                 "VALUES (1, 33, 0, 0, 1, 'Regar'), (2, 33, 0, 0, 2, 'De la lista borrada'), (3, 33, 0, 0, NULL, 'Suelto')"})));
+        QCOMPARE(Extraccion::recordatorios(copia(), datos()),
+                 Opcional(QStringLiteral("Recordatorios: 2 (Recordatorios.txt)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))),
+                 QByteArray("TUS RECORDATORIOS\n\n[    ] Regar\n[    ] Suelto\n"));
     }
 
     // The cells of the extraction's own CSV files are kept from running as

@@ -5,6 +5,7 @@
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
 #include "EsperaDelModelo.h"
+#include "Esperas.h"
 
 #include "backupdata/CopiarDatos.h"
 #include "backupdata/vistas/VistaMedios.h"
@@ -498,6 +499,25 @@ private Q_SLOTS:
         const QList<Cifra> cifras = VistaResumen::cifras(ResumenDatos(0, 0, 0, 0, 0, 0, 0, bytes, {}));
         QCOMPARE(cifras.last().etiqueta, QStringLiteral("copiado en el ordenador"));
         QCOMPARE(cifras.last().valor, texto);
+    }
+
+    // A row's count agrees with its number in our words, whatever number
+    // the engine's unit came in.
+    void cuentaDeLaFila()
+    {
+        motor(QJsonArray{parte(datos + "/Grabadora", "Grabaciones de voz", 10, 1, "grabaciones", "Notas de voz"),
+                         parte(datos + "/Mis conversaciones.html", "Conversaciones en una página", 10, 2, "página", "")},
+              20);
+        VistaMisDatos v(*m, *cerradura, {});
+        QTRY_VERIFY_WITH_TIMEOUT(!v.mirando() && v.partes().size() == 2, kEsperaMaxima);
+        QStringList textos;
+        for (const QLabel *l : v.findChildren<QLabel *>())
+            textos << l->text();
+        QVERIFY2(textos.contains(QStringLiteral("1 grabación")), qPrintable(textos.join(QLatin1Char('|'))));
+        QVERIFY2(textos.contains(QStringLiteral("2 páginas")), qPrintable(textos.join(QLatin1Char('|'))));
+        QVERIFY(!textos.contains(QStringLiteral("1 grabaciones")));
+        v.show();
+        capturar(v, "misdatos-cuentas");
     }
 
     // Empty: the timer reads again; "Sacar mis datos ahora" with no iPhone

@@ -323,11 +323,13 @@ QByteArray CopiaDePrueba::estado(const QString &instantanea, const QDateTime &fe
                           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
                           "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
                           "\t<key>BackupState</key>\n\t<string>new</string>\n"
-                          "\t<key>Date</key>\n\t<date>%1</date>\n"
+                          "%1"
                           "\t<key>IsFullBackup</key>\n\t<false/>\n"
                           "\t<key>SnapshotState</key>\n\t<string>%2</string>\n"
                           "\t<key>UUID</key>\n\t<string>9B0F1D4E-27A3-4C55-9A1E-3D2B8F6C1A70</string>\n"
                           "\t<key>Version</key>\n\t<string>3.3</string>\n</dict>\n</plist>\n")
-        .arg(fecha.toUTC().toString(Qt::ISODate), instantanea)
+        .arg(fecha.isValid() ? QStringLiteral("\t<key>Date</key>\n\t<date>%1</date>\n").arg(fecha.toUTC().toString(Qt::ISODate))
+                             : QString(),
+             instantanea)
         .toUtf8();
 }

@@ -43,7 +43,8 @@ void horaDeMadrid();
 bool fichero(const QString &ruta, const QByteArray &bytes = QByteArrayLiteral("x"));
 
 // The Status.plist an iPhone writes into its backup folder (XML form), with
-// this SnapshotState ("finished" once a backup is whole) and Date.
+// this SnapshotState ("finished" once a backup is whole) and Date (none for an
+// invalid date).
 QByteArray estado(const QString &instantanea, const QDateTime &fecha);
 
 // A backup folder of `ficheros` files of `bytes` each, kept as iOS keeps them

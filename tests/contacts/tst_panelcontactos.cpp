@@ -342,23 +342,37 @@ private Q_SLOTS:
     }
 
     // A backup unpacked without an address book has no contacts; an engine
-    // that unpacked nothing says nothing of them.
+    // that unpacked nothing says nothing of them; an address book that cannot
+    // be read says so, not that there are no contacts.
     void nadaEncontrado_data()
     {
         QTest::addColumn<bool>("desempaqueta");
+        QTest::addColumn<QStringList>("agenda");   // empty: none unpacked; one "x": a file that is no database
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("copia sin agenda") << true << QStringLiteral("No he encontrado contactos en la copia.");
-        QTest::newRow("motor mudo") << false << Contactos::kSinRespuesta;
+        QTest::newRow("copia sin agenda") << true << QStringList() << QStringLiteral("No he encontrado contactos en la copia.");
+        QTest::newRow("motor mudo") << false << QStringList() << Contactos::kSinRespuesta;
+        QTest::newRow("agenda dañada")
+            << true << QStringList{QStringLiteral("x")}
+            << QStringLiteral("No he podido leer la agenda de la copia: está dañada o no es una base de datos.");
+        QTest::newRow("agenda sin sus tablas")
+            << true << QStringList{QStringLiteral("CREATE TABLE otra (a)")}
+            << QStringLiteral("No he podido leer la agenda de la copia: no tiene la forma que espero (no such table: ABPerson).");
     }
 
     void nadaEncontrado()
     {
         QFETCH(bool, desempaqueta);
+        QFETCH(QStringList, agenda);
         QFETCH(QString, motivo);
         hayCopia();
         banco->instalarPythonPipx();
         if (desempaqueta) {
+            const QString libreta = desempaquetada() + QStringLiteral("/HomeDomain/Library/AddressBook/AddressBook.sqlitedb");
             QDir().mkpath(desempaquetada() + QStringLiteral("/HomeDomain"));
+            if (agenda == QStringList{QStringLiteral("x")})
+                QVERIFY(CopiaDePrueba::fichero(libreta, QByteArray(4096, 'x')));
+            else if (!agenda.isEmpty())
+                QVERIFY(CopiaDePrueba::crear(libreta, agenda));
             motorDesempaqueta();
         }
         Modelo m;
@@ -371,6 +385,15 @@ private Q_SLOTS:
         auto *leer = p->findChild<QPushButton *>(QStringLiteral("leer"));
         QVERIFY(leer->isVisible());
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("motivo"))->text(), motivo);
+        if (!agenda.isEmpty()) {
+            for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+                p->resize(tam);
+                QCoreApplication::processEvents();
+                QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-%1-%2.png")
+                                                          .arg(QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'))
+                                                          .arg(tam.width()))));
+            }
+        }
         // The button reads again; this time the contacts are there.
         agendaEn(misDatos());
         leer->click();

@@ -151,6 +151,33 @@ private Q_SLOTS:
         QCOMPARE(Formato::cuenta(n, QStringLiteral("carpeta"), QStringLiteral("carpetas")), texto);
     }
 
+    void cuentaConUnidad_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("unidad");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("una de un plural") << qint64(1) << QStringLiteral("grabaciones") << QStringLiteral("1 grabación");
+        QTest::newRow("varias de un plural") << qint64(3) << QStringLiteral("grabaciones") << QStringLiteral("3 grabaciones");
+        QTest::newRow("varias de un singular") << qint64(2) << QStringLiteral("página") << QStringLiteral("2 páginas");
+        QTest::newRow("ninguna es plural") << qint64(0) << QStringLiteral("chat") << QStringLiteral("0 chats");
+        QTest::newRow("plural en -es") << qint64(1) << QStringLiteral("marcadores") << QStringLiteral("1 marcador");
+        QTest::newRow("plural en -s tras vocal") << qint64(1) << QStringLiteral("mensajes") << QStringLiteral("1 mensaje");
+        QTest::newRow("solo la primera palabra") << qint64(1) << QStringLiteral("tipos de medición")
+                                                 << QStringLiteral("1 tipo de medición");
+        QTest::newRow("-ción que no está en la lista") << qint64(1) << QStringLiteral("conversaciones")
+                                                       << QStringLiteral("1 conversación");
+        QTest::newRow("palabra desconocida tal cual") << qint64(1) << QStringLiteral("cosas") << QStringLiteral("1 cosas");
+        QTest::newRow("sin unidad") << qint64(4) << QString() << QStringLiteral("4");
+    }
+
+    void cuentaConUnidad()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, unidad);
+        QFETCH(QString, texto);
+        QCOMPARE(Formato::cuentaConUnidad(n, unidad), texto);
+    }
+
     void concuerda_data()
     {
         QTest::addColumn<qint64>("n");

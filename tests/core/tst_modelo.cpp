@@ -403,39 +403,44 @@ private Q_SLOTS:
     void estadoDeLaCopia_data()
     {
         QTest::addColumn<QByteArray>("plist");
-        QTest::addColumn<QDateTime>("fecha");   // invalid: none
+        QTest::addColumn<bool>("hecha");
+        QTest::addColumn<QDateTime>("fecha");   // invalid: none in the status
         const QDateTime cuando(QDate(2026, 12, 1), QTime(10, 30), QTimeZone::utc());
-        QTest::newRow("xml terminada") << CopiaDePrueba::estado(QStringLiteral("finished"), cuando) << cuando;
-        QTest::newRow("xml a medias") << CopiaDePrueba::estado(QStringLiteral("uploading"), cuando) << QDateTime();
+        QTest::newRow("xml terminada") << CopiaDePrueba::estado(QStringLiteral("finished"), cuando) << true << cuando;
+        QTest::newRow("xml a medias") << CopiaDePrueba::estado(QStringLiteral("uploading"), cuando) << false << QDateTime();
+        // The backup tool compares the state alone: finished with no Date is made.
+        QTest::newRow("xml terminada sin fecha")
+            << CopiaDePrueba::estado(QStringLiteral("finished"), QDateTime()) << true << QDateTime();
         // Both written by Python's plistlib in the binary format.
         QTest::newRow("binaria terminada")
             << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c497346"
                                    "756c6c4261636b75705d536e617073686f74537461746554555549445756657273696f6e536e657733"
                                    "41c85f6c94000000095866696e69736865645341424353332e33081521263341464e525b5c65690000"
                                    "000000000101000000000000000d0000000000000000000000000000006d")
-            << cuando;
+            << true << cuando;
         QTest::newRow("binaria a medias")
             << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c497346"
                                    "756c6c4261636b75705d536e617073686f74537461746554555549445756657273696f6e536e657733"
                                    "41c85f6c94000000085975706c6f6164696e675341424353332e33081521263341464e525b5c666a00"
                                    "00000000000101000000000000000d0000000000000000000000000000006e")
-            << QDateTime();
+            << false << QDateTime();
         QTest::newRow("binaria cortada")
             << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c4973")
-            << QDateTime();
-        QTest::newRow("vacía") << QByteArray() << QDateTime();
+            << false << QDateTime();
+        QTest::newRow("vacía") << QByteArray() << false << QDateTime();
         QTest::newRow("basura") << QByteArray("bplist00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
                                               "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
                                               "\xff\xff\xff\xff\xff\xff\xff\xff", 40)
-                                << QDateTime();
+                                << false << QDateTime();
     }
 
     void estadoDeLaCopia()
     {
         QFETCH(QByteArray, plist);
+        QFETCH(bool, hecha);
         QFETCH(QDateTime, fecha);
         const auto leida = CopiaTerminada::deEstado(plist);
-        QCOMPARE(leida.has_value(), fecha.isValid());
+        QCOMPARE(leida.has_value(), hecha);
         if (leida)
             QCOMPARE(*leida, fecha);
     }
@@ -458,6 +463,9 @@ private Q_SLOTS:
         QTest::newRow("terminada hace 20 dias") << qint64(20 * 24) << QStringLiteral("terminada") << 20
                                                 << QStringLiteral("La última copia de seguridad es de hace 20 días.");
         QTest::newRow("a medias") << qint64(1) << QStringLiteral("a medias") << -1 << ninguna;
+        // Without a Date, the status counts from when the iPhone wrote it.
+        QTest::newRow("terminada sin fecha hace 20 dias") << qint64(20 * 24) << QStringLiteral("terminada sin fecha") << 20
+                                                          << QStringLiteral("La última copia de seguridad es de hace 20 días.");
     }
 
     void edadDeLaCopia()
@@ -482,6 +490,12 @@ private Q_SLOTS:
                                    CopiaDePrueba::estado(fichero == QLatin1String("terminada") ? QStringLiteral("finished")
                                                                                     : QStringLiteral("uploading"),
                                              cuando));
+        } else if (fichero == QLatin1String("terminada sin fecha")) {
+            for (const char *f : {"/Info.plist", "/Manifest.db"})
+                banco->escribirFichero(copia + QLatin1String(f));
+            banco->escribirFichero(copia + QStringLiteral("/Status.plist"),
+                                   CopiaDePrueba::estado(QStringLiteral("finished"), QDateTime()));
+            banco->ponerFechaModificacion(copia + QStringLiteral("/Status.plist"), cuando);
         } else {
             banco->escribirFichero(copia + QLatin1Char('/') + fichero);
             banco->ponerFechaModificacion(copia + QLatin1Char('/') + fichero, cuando);

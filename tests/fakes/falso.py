@@ -238,10 +238,14 @@ def jugar(caso, carpeta, nombre, pid, temporal, args):
                 carpeta_copia = os.path.join(args[-1], args[args.index("-u") + 1])
                 os.makedirs(carpeta_copia, exist_ok=True)
                 ahora = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+                estado = {"BackupState": "new", "Date": ahora, "IsFullBackup": False,
+                          "SnapshotState": paso["instantanea"],
+                          "UUID": "9B0F1D4E-27A3-4C55-9A1E-3D2B8F6C1A70", "Version": "3.3"}
+                # Some iPhones leave a finished status without its Date.
+                if paso.get("sin_fecha"):
+                    del estado["Date"]
                 with open(os.path.join(carpeta_copia, "Status.plist"), "wb") as f:
-                    plistlib.dump({"BackupState": "new", "Date": ahora, "IsFullBackup": False,
-                                   "SnapshotState": paso["instantanea"],
-                                   "UUID": "9B0F1D4E-27A3-4C55-9A1E-3D2B8F6C1A70", "Version": "3.3"}, f)
+                    plistlib.dump(estado, f)
         elif "copiar" in paso:
             # Writes where the engine would: a file or a folder's tree, to the
             # path "a" or to the path given as argument "a_argumento".

@@ -200,6 +200,16 @@ private Q_SLOTS:
                           R"("lista":[{"id":"es.z","nombre":"Z","permisos":["Cámara",2],"delicados":"Cámara",)"
                           R"("rastrea":"sí","dominios":true,"lista_dominios":[null]}]})")
             << InformePermisos{{AppConPermisos{QStringLiteral("es.z"), QStringLiteral("Z"), {}, {}, false, 0, {}}}, 0, 0, {}, fichero};
+        // Counts the engine leaves out are the listed apps' own.
+        QTest::newRow("sin cuentas del motor")
+            << QByteArray(R"({"tipo":"permisos","lista":[{"id":"es.a","nombre":"A","permisos":["Cámara","Micrófono","Cámara"],"rastrea":true},)"
+                          R"({"id":"es.b","nombre":"B","permisos":["Cámara"]},{"id":"es.c","nombre":"C","rastrea":true}]})")
+            << InformePermisos{{AppConPermisos{QStringLiteral("es.a"), QStringLiteral("A"),
+                                               {QStringLiteral("Cámara"), QStringLiteral("Micrófono"), QStringLiteral("Cámara")},
+                                               {}, true, 0, {}},
+                                AppConPermisos{QStringLiteral("es.b"), QStringLiteral("B"), {QStringLiteral("Cámara")}, {}, false, 0, {}},
+                                AppConPermisos{QStringLiteral("es.c"), QStringLiteral("C"), {}, {}, true, 0, {}}},
+                               2, 2, {{QStringLiteral("Cámara"), 2}, {QStringLiteral("Micrófono"), 1}}, fichero};
         QTest::newRow("cuentas del motor tal cual")
             << QByteArray(R"({"tipo":"permisos","rastreadoras":5,"lista":[{"id":"es.z","nombre":"Z","rastrea":false}]})")
             << InformePermisos{{AppConPermisos{QStringLiteral("es.z"), QStringLiteral("Z"), {}, {}, false, 0, {}}}, 5, 0, {}, fichero};

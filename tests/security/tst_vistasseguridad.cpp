@@ -3,6 +3,7 @@
 #include "Banco.h"
 #include "EscritorioFalso.h"
 #include "EsperaDelModelo.h"
+#include "Esperas.h"
 
 #include "core/Llavero.h"
 #include "core/Modelo.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -298,6 +300,76 @@ private Q_SLOTS:
         QTRY_VERIFY(textosDe(p).contains(QStringLiteral("0 de 0 comprobaciones pasadas")));
         QVERIFY(textosDe(p).contains(QStringLiteral("Las comprobaciones")));
         QVERIFY(!textosDe(p).contains(QStringLiteral("Perfiles instalados en el iPhone")));
+    }
+
+    // The profile-removal confirmation shows while a name is held, word for
+    // word; "Quitar del iPhone" removes it and checks again when it is gone,
+    // "Dejarlo" or Escape only let go of the name. No lock is asked.
+    void quitarPerfil_data()
+    {
+        QTest::addColumn<QString>("boton");   // empty: Escape
+        QTest::addColumn<QJsonArray>("pasos");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QStringList>("avisosEsperados");
+        QTest::addColumn<int>("chequeos");
+        QTest::newRow("quitado") << QStringLiteral("Quitar del iPhone") << QJsonArray{json({{"tipo", "fin"}})} << 0
+                                 << QStringList{QStringLiteral("Perfil «Certificado FNMT» quitado del iPhone.")} << 2;
+        QTest::newRow("no se pudo")
+            << QStringLiteral("Quitar del iPhone") << QJsonArray{json({{"tipo", "error"}, {"motivo", "el perfil es obligatorio"}})}
+            << 1 << QStringList{QStringLiteral("el perfil es obligatorio")} << 1;
+        QTest::newRow("dejarlo") << QStringLiteral("Dejarlo") << QJsonArray{} << 0 << QStringList{} << 1;
+        QTest::newRow("escape") << QString() << QJsonArray{} << 0 << QStringList{} << 1;
+    }
+
+    void quitarPerfil()
+    {
+        QFETCH(QString, boton);
+        QFETCH(QJsonArray, pasos);
+        QFETCH(int, estado);
+        QFETCH(QStringList, avisosEsperados);
+        QFETCH(int, chequeos);
+        motor({caso("chequeo-seguridad", {json(kChequeo)}), caso("quitar-perfil", pasos, estado)});
+        arrancar();
+        auto *p = mostrar(new PanelSeguridad(*m, [this](const QString &t) { avisos << t; }));
+        QTRY_VERIFY_WITH_TIMEOUT(p->chequeo().has_value() && !m->tarea().enMarcha(), kEsperaMaxima);
+        QVERIFY(!p->perfilAQuitar());
+        QVERIFY(!p->confirmacionPerfil());
+
+        p->ponerPerfilAQuitar(QStringLiteral("Certificado FNMT"));
+        QMessageBox *caja = nullptr;
+        QTRY_VERIFY((caja = qobject_cast<QMessageBox *>(p->confirmacionPerfil())) && caja->isVisible());
+        QCOMPARE(caja->text(), QStringLiteral("¿Quitar el perfil «Certificado FNMT»?"));
+        QCOMPARE(caja->informativeText(),
+                 QStringLiteral("Se quita este perfil de configuración del iPhone. Si era tuyo (por ejemplo tu certificado "
+                                "digital), puedes volver a instalarlo. Si no sabes qué es, quitarlo es lo seguro."));
+        QStringList botones;
+        for (QAbstractButton *b : caja->buttons())
+            botones << b->text();
+        QCOMPARE(botones.size(), 2);
+        QVERIFY(botones.contains(QStringLiteral("Quitar del iPhone")) && botones.contains(QStringLiteral("Dejarlo")));
+        QCOMPARE(caja->buttonRole(caja->buttons().at(botones.indexOf(QStringLiteral("Quitar del iPhone")))),
+                 QMessageBox::DestructiveRole);
+        for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+            marco->resize(t);
+            QApplication::processEvents();
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("seguridad-perfil-%1.png").arg(t.width()))));
+        }
+        QVERIFY(caja->grab().save(Capturas::ruta(QStringLiteral("seguridad-quitar-perfil.png"))));
+
+        if (boton.isEmpty())
+            QTest::keyClick(caja, Qt::Key_Escape);
+        else
+            caja->buttons().at(botones.indexOf(boton))->click();
+        QTRY_VERIFY(!p->confirmacionPerfil());
+        QVERIFY(!p->perfilAQuitar());
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha() && llamadasA(QStringLiteral("chequeo-seguridad")) == chequeos,
+                                 kEsperaMaxima);
+        QTRY_COMPARE_WITH_TIMEOUT(avisos, avisosEsperados, kEsperaMaxima);
+        const auto quitadas = banco->llamadasA(kMotor, QStringLiteral("quitar-perfil"));
+        QCOMPARE(quitadas.size(), boton == QLatin1String("Quitar del iPhone") ? 1 : 0);
+        if (!quitadas.isEmpty())
+            QCOMPARE(textos(quitadas.first().value("argv").toArray()),
+                     (QStringList{"quitar-perfil", kA, QStringLiteral("Certificado FNMT")}));
     }
 
     void arreglos_data()

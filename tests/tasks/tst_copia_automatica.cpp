@@ -98,12 +98,15 @@ const QString kTerminada = QStringLiteral("finished");
 // The backup tool reads the one line it may be given, then ends as told.
 // `terminada`: whether the iPhone finished its snapshot; when it did not, the
 // tool says so and still ends with 0.
-void herramientaDeCopia(Banco &banco, int estado, bool terminada = true)
+void herramientaDeCopia(Banco &banco, int estado, bool terminada = true, bool conFecha = true)
 {
     // A locked iPhone stops the tool at its first question to the iPhone.
+    QJsonObject instantanea{{"instantanea", kTerminada}};
+    if (!conFecha)
+        instantanea.insert(QStringLiteral("sin_fecha"), true);
     const QJsonArray pasos = estado != 0
         ? QJsonArray{leer(1), linea(QStringLiteral("ERROR: Could not connect to lockdownd, error code -17"))}
-        : terminada ? QJsonArray{leer(1), linea(QStringLiteral("Starting backup...")), QJsonObject{{"instantanea", kTerminada}},
+        : terminada ? QJsonArray{leer(1), linea(QStringLiteral("Starting backup...")), instantanea,
                                  linea(QStringLiteral("Backup Successful."))}
                     : QJsonArray{leer(1), linea(QStringLiteral("Starting backup...")),
                                  linea(QStringLiteral("Received 12 files from device.")),
@@ -591,6 +594,46 @@ private Q_SLOTS:
                     QVERIFY(!argv(o).join(QLatin1Char(' ')).contains(clave));
         }
         QVERIFY(!QFile::exists(banco.raiz() + QStringLiteral("/cwd/pwned")));
+    }
+
+    // The tool calls a backup made on SnapshotState "finished" alone; a
+    // status without its Date counts from when the iPhone wrote it, both for
+    // the week's wait and for the run just made.
+    void guionConEstadoSinFecha_data()
+    {
+        QTest::addColumn<qint64>("edad");   // seconds since the status was written
+        QTest::addColumn<bool>("copia");
+        QTest::newRow("6 días y 23 horas") << qint64(7 * 86400 - 3600) << false;
+        QTest::newRow("8 días") << qint64(8 * 86400) << true;
+    }
+
+    void guionConEstadoSinFecha()
+    {
+        QFETCH(qint64, edad);
+        QFETCH(bool, copia);
+        Banco banco;
+        preparar(banco);
+        QCOMPARE(Automatico::activar(kUdid, destino(banco)), std::optional<QString>());
+        iphone(banco, true);
+        claveGuardada(banco, QString());
+        herramientaDeCopia(banco, 0, true, false);
+        const QString estado = destino(banco) + QLatin1Char('/') + kUdid + QStringLiteral("/Status.plist");
+        banco.escribirFichero(estado, CopiaDePrueba::estado(kTerminada, QDateTime()));
+        banco.ponerFechaModificacion(estado, QDateTime::currentDateTimeUtc().addSecs(-edad));
+        banco.olvidarLlamadas();
+
+        const Corrida corrida = correrGuion(banco.raiz() + QStringLiteral("/cwd"));
+        QVERIFY2(corrida.salida.isEmpty(), qPrintable(corrida.salida));
+        QCOMPARE(corrida.estado, 0);
+        QCOMPARE(banco.llamadas(QStringLiteral("idevicebackup2")).size(), copia ? 1 : 0);
+        if (!copia) {
+            QVERIFY(!QFile::exists(Automatico::rutaRegistro()));
+            return;
+        }
+        QCOMPARE(lineasDelRegistro().last().mid(18), QStringLiteral("Copia terminada bien"));
+        const auto avisos = banco.llamadas(QStringLiteral("notify-send"));
+        QCOMPARE(avisos.size(), 1);
+        QCOMPARE(argv(avisos[0]).last(), kBien);
     }
 
     // A backup the tool called failed ends with 0 when the iPhone answered

@@ -1,5 +1,6 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "Esperas.h"
 
 #include "core/Llavero.h"
 #include "tasks/Actividad.h"
@@ -7,6 +8,7 @@
 #include "tasks/Tarea.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QtTest>
@@ -294,6 +296,24 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("-u"), kUdid, QStringLiteral("backup"), QStringLiteral("--full"), destino()}));
         QVERIFY(!llamadas[0].contains("entrada"));
         QVERIFY(llamadas[0].value("secretos").toArray().isEmpty());
+    }
+
+    // The backup tool calls a backup made when the iPhone's status says
+    // "finished", whether or not it carries a Date; so does the task.
+    void copiaTerminadaSinFecha()
+    {
+        QJsonObject sinFecha = kTerminada;
+        sinFecha.insert(QStringLiteral("sin_fecha"), true);
+        banco->escenario(kHerramienta, QJsonArray{caso({leer(1), sinFecha, linea(QStringLiteral("Backup Successful."))})});
+        Tarea t;
+        QVERIFY(t.copiaDeSeguridad(kUdid, destino()));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), kEsperaMaxima);
+        QFile estado(destino() + QLatin1Char('/') + kUdid + QStringLiteral("/Status.plist"));
+        QVERIFY(estado.open(QIODevice::ReadOnly));
+        QVERIFY(!estado.readAll().contains("<key>Date</key>"));
+        QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
+        QCOMPARE(t.detalle(), QStringLiteral("Copia completa guardada"));
+        QCOMPARE(t.registro().last(), QStringLiteral("Copia de seguridad terminada."));
     }
 
     // The backups hold the person's whole phone: their folder is theirs

@@ -198,6 +198,18 @@ private Q_SLOTS:
             << QStringList{"rastreadoras 1 conPermisos 2\nreparto Cámara:2,NFC:0\nfichero @/Ana/Informes/permisos.txt\n"
                            "es.a|A|Cámara|Cámara|rastrea|2|ads.x,t.y\nes.b|B|||-|0|"}
             << QStringList{} << "0/0";
+        // Without the engine's counts, the line counts the listed apps.
+        QTest::newRow("permisos sin cuentas del motor")
+            << "permisos"
+            << QJsonArray{C::conFichero("permisos",
+                                        {{"lista", QJsonArray{QJsonObject{{"id", "es.a"}, {"nombre", "A"},
+                                                                          {"permisos", QJsonArray{"Cámara", "Micrófono"}}, {"rastrea", true}},
+                                                              QJsonObject{{"id", "es.b"}, {"nombre", "B"}, {"permisos", QJsonArray{"Cámara"}}},
+                                                              QJsonObject{{"id", "es.c"}, {"nombre", "C"}, {"rastrea", true}}}}})}
+            << 0 << "3 apps · 2 quieren rastrearte" << QStringList{"Informe guardado en permisos.txt"}
+            << QStringList{"rastreadoras 2 conPermisos 2\nreparto Cámara:2,Micrófono:1\nfichero @/Ana/Informes/permisos.txt\n"
+                           "es.a|A|Cámara,Micrófono||rastrea|0|\nes.b|B|Cámara||-|0|\nes.c|C|||rastrea|0|"}
+            << QStringList{} << "0/0";
         QTest::newRow("permisos sin reparto ni lista")
             << "permisos" << QJsonArray{aviso({{"tipo", "permisos"}, {"lista", "nada"}})} << 0 << "0 apps · 0 quieren rastrearte"
             << QStringList{"Informe guardado en permisos.txt"}

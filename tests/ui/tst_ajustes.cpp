@@ -2,6 +2,7 @@
 #include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
+#include "Esperas.h"
 #include "EsperaDelModelo.h"
 
 #include "core/Llavero.h"
@@ -130,11 +131,13 @@ class PruebaAjustes : public QObject
         return [this](const QString &t) { avisos << t; };
     }
 
-    std::unique_ptr<Modelo> arrancar(bool conIPhone)
+    // `cifra`: what the iPhone says of WillEncrypt; empty, nothing.
+    std::unique_ptr<Modelo> arrancar(bool conIPhone, const QString &cifra = {})
     {
         IPhoneFalso i;
         i.udid = kUdid;
         i.nombre = QStringLiteral("iPhone de Ana");
+        i.cifra = cifra;
         banco->conectarIPhones(conIPhone ? QList<IPhoneFalso>{i} : QList<IPhoneFalso>{});
         auto m = std::make_unique<Modelo>();
         // The checks after the search (network, battery) end at once without
@@ -685,23 +688,35 @@ private Q_SLOTS:
     void pagina_data()
     {
         QTest::addColumn<bool>("conIPhone");
+        QTest::addColumn<QString>("cifra");   // what the iPhone says of WillEncrypt; empty, nothing
         QTest::addColumn<bool>("conClave");
         QTest::addColumn<QString>("simbolo");
         QTest::addColumn<QString>("cifrado");
         const QString si = QStringLiteral("Las copias van cifradas. La contraseña está en el llavero del sistema.");
         const QString no = QStringLiteral("Las copias NO van cifradas: no incluyen el Llavero ni Salud.");
-        QTest::newRow("sin iPhone") << false << false << QStringLiteral("lock.open") << no;
-        QTest::newRow("iPhone sin contraseña") << true << false << QStringLiteral("lock.open") << no;
-        QTest::newRow("iPhone con contraseña") << true << true << QStringLiteral("lock.fill") << si;
+        const QString sinClave =
+            QStringLiteral("Las copias van cifradas, pero tu contraseña no está en el llavero del sistema.");
+        QTest::newRow("sin iPhone") << false << QString() << false << QStringLiteral("lock.open") << no;
+        QTest::newRow("iPhone sin contraseña") << true << QString() << false << QStringLiteral("lock.open") << no;
+        QTest::newRow("iPhone con contraseña") << true << QString() << true << QStringLiteral("lock.fill") << si;
+        // The iPhone's own word decides whether the backups are encrypted.
+        QTest::newRow("cifra sin contraseña guardada") << true << QStringLiteral("true") << false
+                                                        << QStringLiteral("lock.fill") << sinClave;
+        QTest::newRow("cifra con contraseña") << true << QStringLiteral("true") << true << QStringLiteral("lock.fill") << si;
+        QTest::newRow("no cifra aunque haya contraseña") << true << QStringLiteral("false") << true
+                                                          << QStringLiteral("lock.open") << no;
     }
 
     void pagina()
     {
         QFETCH(bool, conIPhone);
+        QFETCH(QString, cifra);
         QFETCH(bool, conClave);
         QFETCH(QString, simbolo);
         QFETCH(QString, cifrado);
-        auto m = arrancar(conIPhone);
+        auto m = arrancar(conIPhone, cifra);
+        if (!cifra.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(m->cifraLasCopias().has_value(), kEsperaMaxima);
         if (conClave)
             QVERIFY(Llavero::guardar(QStringLiteral("secreto1"), kUdid));
         Cerradura cerradura;
@@ -722,7 +737,7 @@ private Q_SLOTS:
         QVERIFY(!pagina.findChild<InterruptorAlEnchufar *>());
 
         // A password stored later turns the line green at the next drawing.
-        if (conIPhone && !conClave) {
+        if (conIPhone && !conClave && cifra.isEmpty()) {
             QVERIFY(Llavero::guardar(QStringLiteral("secreto1"), kUdid));
             Q_EMIT m->cambiado();
             QTRY_COMPARE(pagina.simboloCifrado(), QStringLiteral("lock.fill"));

@@ -275,6 +275,10 @@ class PruebaEncaje : public QObject
             IPhoneFalso uno;
             uno.udid = kUdid;
             uno.nombre = nuevo == nombreLargo ? kNombreLargo : QStringLiteral("iPhone de Ana");
+            // One that encrypts its backups with no password kept here: the
+            // settings page's longest line on encryption.
+            if (nuevo == conIPhone)
+                uno.cifra = QStringLiteral("true");
             iphones << uno;
         }
         if (nuevo == nombreLargo) {

@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "Esperas.h"
 
 #include "core/Formato.h"
 #include "core/Llavero.h"
@@ -454,6 +455,40 @@ private Q_SLOTS:
     }
 
     // --- The backup-password sheet -----------------------------------------
+
+    // An iPhone that encrypts its backups has them called encrypted, with a
+    // password kept here or not; one that does not, unencrypted.
+    void pieSegunElIPhone_data()
+    {
+        QTest::addColumn<QString>("cifra");
+        QTest::addColumn<bool>("conClave");
+        QTest::addColumn<QString>("pie");
+        QTest::newRow("cifra, sin contraseña guardada") << QStringLiteral("true") << false << QStringLiteral("Cifrada");
+        QTest::newRow("no cifra, con contraseña guardada") << QStringLiteral("false") << true
+                                                          << QStringLiteral("Sin cifrar todavía");
+    }
+
+    void pieSegunElIPhone()
+    {
+        QFETCH(QString, cifra);
+        QFETCH(bool, conClave);
+        QFETCH(QString, pie);
+        IPhoneFalso i = iphone(kA, QStringLiteral("Ana"));
+        i.cifra = cifra;
+        arrancar({i});
+        QTRY_VERIFY_WITH_TIMEOUT(m->cifraLasCopias().has_value(), kEsperaMaxima);
+        if (conClave)
+            almacen->poner(QStringLiteral("es.brezal.copia"), kA, "secreto");
+        PanelResumen *p = resumen();
+        BotonGrande *copia = baldosa(p, QStringLiteral("Copia de seguridad"));
+        QTRY_VERIFY(!p->mirandoClave());
+        QCOMPARE(copia->pie(), pie);
+        for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+            marco->resize(t);
+            QApplication::processEvents();
+            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("resumen-%1-%2.png").arg(cifra).arg(t.width()))));
+        }
+    }
 
     void hojaDeClave()
     {

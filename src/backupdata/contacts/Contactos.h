@@ -14,8 +14,10 @@ namespace Extraccion {
 
 // The contacts of the first "AddressBook.sqlitedb" found under `desde`,
 // ordered by display name as the person's locale orders text, ignoring
-// case (ties keep last name, then first name). Empty on any problem.
-QList<Contacto> leerContactos(const QString &desde);
+// case (ties keep last name, then first name). Empty on any problem; where
+// the address book is there but cannot be opened or read, `porQueNo` (when
+// given) receives why, in the person's words.
+QList<Contacto> leerContactos(const QString &desde, QString *porQueNo = nullptr);
 
 // The photo of each contact id from the first "AddressBookImages.sqlitedb"
 // under `desde`, as the stored bytes: the full-size image when there is

@@ -31,23 +31,40 @@ void anadirUnaVez(QStringList &lista, const QString &valor)
 
 } // namespace
 
-QList<Contacto> Extraccion::leerContactos(const QString &desde)
+QList<Contacto> Extraccion::leerContactos(const QString &desde, QString *porQueNo)
 {
     const QStringList encontrados = buscar(QStringLiteral("AddressBook.sqlitedb"), desde);
     if (encontrados.isEmpty())
         return {};
     BaseDeDatos base = abrirPublico(encontrados.first());
-    if (!base)
+    if (!base) {
+        if (porQueNo)
+            *porQueNo = porQueNoSeLee(base);
         return {};
+    }
 
     // A person without phone numbers or addresses still gives one row; the
     // last two keys only make the order of one person's values repeatable.
-    const QList<Fila> filas = filasPublicas(
+    QList<Fila> filas;
+    QString fallo;
+    recorrerFilas(
         base, QStringLiteral("SELECT p.ROWID, IFNULL(p.First, ''), IFNULL(p.Last, ''), IFNULL(p.Organization, ''), "
                              "IFNULL(v.value, ''), IFNULL(v.property, 0), IFNULL(p.Note, '') "
                              "FROM ABPerson p LEFT JOIN ABMultiValue v ON v.record_id = p.ROWID "
-                             "ORDER BY p.Last, p.First, p.ROWID, v.ROWID"));
+                             "ORDER BY p.Last, p.First, p.ROWID, v.ROWID"),
+        {},
+        [&filas](const Fila &f) {
+            filas.append(f);
+            return true;
+        },
+        &fallo);
     base.cerrar();
+    // One that cannot be read says why: it is not the same as an empty one.
+    if (!fallo.isEmpty()) {
+        if (porQueNo)
+            *porQueNo = fallo;
+        return {};
+    }
 
     QHash<qint64, Contacto> porId;
     QList<qint64> orden;

@@ -371,8 +371,7 @@ QWidget *VistaMisDatos::fila(const ParteDeDatos &parte)
 
     auto *cifras = new QVBoxLayout;
     cifras->setSpacing(1);
-    auto *cuantos = etiqueta(QString::number(parte.cuantos) + QLatin1Char(' ') + parte.unidad, Letra::normal(),
-                             Colores::texto(), f);
+    auto *cuantos = etiqueta(Formato::cuentaConUnidad(parte.cuantos, parte.unidad), Letra::normal(), Colores::texto(), f);
     cuantos->setAlignment(Qt::AlignRight);
     auto *peso = etiqueta(Formato::tamanoDeAlgo(parte.bytes), Letra::pequena(), Colores::textoSecundario(), f);
     peso->setAlignment(Qt::AlignRight);

@@ -10,19 +10,37 @@
 #include "ui/Letra.h"
 #include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/BotonPrincipal.h"
+#include "ui/vistas/Confirmacion.h"
 #include "ui/vistas/IndicadorEspera.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rejilla.h"
 #include "ui/vistas/TiraAviso.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-PanelSeguridad::PanelSeguridad(Modelo &m, Avisar aviso, QWidget *padre) : QWidget(padre), m(m), aviso(std::move(aviso))
+PanelSeguridad::PanelSeguridad(Modelo &m, Avisar aviso, QWidget *padre)
+    : QWidget(padre), m(m), aviso(std::move(aviso)), presentador(new PresentadorHojas(this))
 {
+    hojaPerfil = presentador->anadir(
+        {[this] { return perfil.has_value(); }, [this] { ponerPerfilAQuitar(std::nullopt); },
+         [this] { return perfil.value_or(QString()); },
+         [this](QWidget *p) -> QDialog * {
+             Confirmacion::Textos t;
+             t.titulo = QStringLiteral("¿Quitar el perfil «") + *perfil + QStringLiteral("»?");
+             t.mensaje = QStringLiteral("Se quita este perfil de configuración del iPhone. Si era tuyo (por ejemplo tu "
+                                        "certificado digital), puedes volver a instalarlo. Si no sabes qué es, quitarlo "
+                                        "es lo seguro.");
+             t.actuar = QStringLiteral("Quitar del iPhone");
+             t.rehusar = QStringLiteral("Dejarlo");
+             return Confirmacion::crear(p, t, [this] { quitarPerfil(); });
+         }});
     pila = Rotulo::columna(this, 22);
     pila->addWidget(herramientas());
     connect(this, &PanelSeguridad::cambiado, this, &PanelSeguridad::pintar);
@@ -161,8 +179,44 @@ void PanelSeguridad::verPermisos()
         permisos();
 }
 
+void PanelSeguridad::ponerPerfilAQuitar(std::optional<QString> nombre)
+{
+    if (perfil == nombre)
+        return;
+    perfil = std::move(nombre);
+    Q_EMIT cambiado();
+}
+
+QDialog *PanelSeguridad::confirmacionPerfil() const
+{
+    return presentador->abierta(hojaPerfil);
+}
+
+void PanelSeguridad::quitarPerfil()
+{
+    const auto &s = m.seleccionado();
+    if (!s || !perfil)
+        return;
+    const QString udid = s->id;
+    const QString nombre = *perfil;
+    ponerPerfilAQuitar(std::nullopt);
+    // Only the dialog is asked, no lock: a profile that was the person's can be
+    // installed again, unlike what the lock guards.
+    QPointer<PanelSeguridad> yo(this);
+    m.tarea().quitarPerfil(udid, nombre, [yo](bool quitado, const QString &frase) {
+        if (!yo)
+            return;
+        if (yo->aviso)
+            yo->aviso(frase);
+        // Said while the removal's run is still ending: the check waits for it.
+        if (quitado)
+            CuandoLibre::ejecutar(yo->m.tarea(), yo, [yo] { yo->revisar(); });
+    });
+}
+
 void PanelSeguridad::pintar()
 {
+    presentador->repasar();
     QWidget *nuevo = bloqueChequeo();
     if (bloque) {
         pila->replaceWidget(bloque, nuevo);

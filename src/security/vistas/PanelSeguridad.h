@@ -9,6 +9,8 @@
 #include <optional>
 
 class Modelo;
+class PresentadorHojas;
+class QDialog;
 class QVBoxLayout;
 
 // The security page: the check's score ring with its verdict, the warnings,
@@ -51,6 +53,16 @@ public:
     // <device folder>/<nombre>, made on the way when it can be.
     QString carpetaSeg(const QString &nombre) const;
 
+    // The configuration profile whose removal is being confirmed: the
+    // confirmation shows while it holds a name, and closing it in any way
+    // puts it back to none. No control of the page sets it yet.
+    const std::optional<QString> &perfilAQuitar() const { return perfil; }
+    void ponerPerfilAQuitar(std::optional<QString> nombre);
+    // The confirmation while it is open.
+    QDialog *confirmacionPerfil() const;
+    // "Quitar del iPhone": removes the profile named, and checks again once it is gone.
+    void quitarPerfil();
+
 Q_SIGNALS:
     void cambiado();
 
@@ -72,6 +84,9 @@ private:
     bool primeraHecha = false;
     bool aguardaTarea = false;
     std::optional<QString> motivoFallo;
+    std::optional<QString> perfil;
+    PresentadorHojas *presentador = nullptr;
+    int hojaPerfil = -1;
 
     QVBoxLayout *pila = nullptr;
     QWidget *bloque = nullptr;

@@ -138,17 +138,36 @@ void PanelAjustes::repasar()
             if (udid != udidMirado)
                 return;
             cifradoMirado = true;
-            mostrarCifrado(!udid.isEmpty() && hay);
+            claveGuardada = !udid.isEmpty() && hay;
+            mostrarCifrado();
         });
+        return;
     }
+    // What the iPhone says of its encryption may have come since.
+    mostrarCifrado();
 }
 
-void PanelAjustes::mostrarCifrado(bool cifradas)
+QString PanelAjustes::textoCifradoPara(CifradoDeCopias cifrado)
 {
-    simbolo = cifradas ? QStringLiteral("lock.fill") : QStringLiteral("lock.open");
-    const QColor color = cifradas ? Colores::verde() : Colores::naranja();
-    lineaCifrado->setText(cifradas ? QStringLiteral("Las copias van cifradas. La contraseña está en el llavero del sistema.")
-                                   : QStringLiteral("Las copias NO van cifradas: no incluyen el Llavero ni Salud."));
+    switch (cifrado) {
+    case CifradoDeCopias::conClaveGuardada:
+        return QStringLiteral("Las copias van cifradas. La contraseña está en el llavero del sistema.");
+    case CifradoDeCopias::sinClaveGuardada:
+        return QStringLiteral("Las copias van cifradas, pero tu contraseña no está en el llavero del sistema.");
+    case CifradoDeCopias::sinCifrar:
+        break;
+    }
+    return QStringLiteral("Las copias NO van cifradas: no incluyen el Llavero ni Salud.");
+}
+
+void PanelAjustes::mostrarCifrado()
+{
+    const CifradoDeCopias cifrado = cifradoDeCopias(m.cifraLasCopias(), claveGuardada);
+    // Encrypted without a kept password is still worth a look: restoring a
+    // backup, or scanning it, will ask for that password.
+    simbolo = cifrado == CifradoDeCopias::sinCifrar ? QStringLiteral("lock.open") : QStringLiteral("lock.fill");
+    const QColor color = cifrado == CifradoDeCopias::conClaveGuardada ? Colores::verde() : Colores::naranja();
+    lineaCifrado->setText(textoCifradoPara(cifrado));
     QPalette p = lineaCifrado->palette();
     p.setColor(QPalette::WindowText, color);
     lineaCifrado->setPalette(p);

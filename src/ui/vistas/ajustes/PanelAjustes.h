@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/CifradoDeCopias.h"
+
 #include <QTimer>
 #include <QWidget>
 
@@ -40,6 +42,8 @@ public:
     // What the lock asks for and when; `hayContrasena` false is an account
     // with no usable password, for which nothing is asked.
     static QString textoCerraduraPara(const QString &metodo, double minutos, bool hayContrasena = true);
+    // The security note's line on the backups' encryption.
+    static QString textoCifradoPara(CifradoDeCopias cifrado);
     // What the privacy note says leaves the computer.
     static QString textoPrivacidad();
 
@@ -48,7 +52,7 @@ private:
     QWidget *notaPrivacidad();
     void repasar();
     QCoro::Task<> mirarContrasena();
-    void mostrarCifrado(bool cifradas);
+    void mostrarCifrado();
 
     Modelo &m;
     Cerradura &cerradura;
@@ -62,6 +66,7 @@ private:
     // The iPhone whose password was last looked for, and whether the answer came.
     QString udidMirado;
     bool cifradoMirado = false;
+    bool claveGuardada = false;
     // Until the account has been looked at, the lock is taken to ask, as it
     // does when the look fails.
     bool hayContrasena = true;

@@ -1,5 +1,6 @@
 #include "ui/vistas/paginas/PanelResumen.h"
 
+#include "core/CifradoDeCopias.h"
 #include "core/Formato.h"
 #include "core/Llavero.h"
 #include "core/Modelo.h"
@@ -154,7 +155,11 @@ void PanelResumen::mirarClave()
                 mirarClave();
                 return;
             }
-            copia->setPie(hay ? pieCifrada() : pieSinCifrar());
+            // The iPhone says whether it encrypts; the kept password only
+            // until it has said.
+            const QString udid = m.seleccionado() ? m.seleccionado()->id : QString();
+            const bool cifrada = cifradoDeCopias(m.cifraLasCopias(), !udid.isEmpty() && hay) != CifradoDeCopias::sinCifrar;
+            copia->setPie(cifrada ? pieCifrada() : pieSinCifrar());
             Q_EMIT claveMirada();
         });
 }
