@@ -10,6 +10,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+
+#include <unicode/uchar.h>
+
 namespace {
 
 // The font the letter falls back to for emoji and one emoji's glyph in it;
@@ -54,6 +58,28 @@ bool esLetraDeBandera(const QString &texto, qsizetype i)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
+// Calls `f(desde, hasta)` for each grapheme of the text, a flag's two letters
+// one grapheme (Qt 6.4's grapheme breaks part them); stops when `f` says so.
+template<typename F>
+void porGrafemas(QStringView texto, F f)
+{
+    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, texto.data(), texto.size());
+    const QString comoCadena = QString::fromRawData(texto.data(), texto.size());
+    for (qsizetype desde = 0; desde < texto.size();) {
+        qsizetype hasta = grafemas.toNextBoundary();
+        if (hasta < 0)
+            hasta = texto.size();
+        if (esLetraDeBandera(comoCadena, desde) && hasta == desde + 2 && esLetraDeBandera(comoCadena, hasta)) {
+            hasta = grafemas.toNextBoundary();
+            if (hasta < 0)
+                hasta = texto.size();
+        }
+        if (!f(desde, hasta))
+            return;
+        desde = hasta;
+    }
+}
+
 bool esObjeto(const QTextCharFormat &f)
 {
     return f.objectType() == TextoConEmoji::kTipo;
@@ -87,22 +113,63 @@ QFont TextoConEmoji::letraDeEmoji(const Medidas &medidas)
     return f;
 }
 
+TextoConEmoji::Letras TextoConEmoji::letras(const QFont &letra)
+{
+    return {QRawFont::fromFont(letra), deEmoji(letra).first};
+}
+
+bool TextoConEmoji::esEmoji(QStringView g, const Letras &l)
+{
+    if (g.isEmpty() || !l.emoji.isValid())
+        return false;
+    const char32_t c = primero(g);
+    bool pedido = false;
+    for (qsizetype i = c > 0xFFFF ? 2 : 1; i < g.size(); ++i) {
+        const char16_t u = g.at(i).unicode();
+        if (u == 0xFE0E)
+            return false;
+        if (u == 0xFE0F || u == 0x20E3 || u == 0x200D) {
+            pedido = true;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < g.size() && g.at(i + 1).isLowSurrogate()) {
+            const char32_t d = QChar::surrogateToUcs4(u, g.at(i + 1).unicode());
+            pedido = pedido || u_hasBinaryProperty(UChar32(d), UCHAR_EMOJI_MODIFIER);
+            ++i;
+        }
+    }
+    if (c < 0x2000 && !pedido)
+        return false;
+    if (!l.emoji.supportsCharacter(c))
+        return false;
+    return pedido || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) || !l.propia.supportsCharacter(c);
+}
+
+bool TextoConEmoji::tieneEmoji(QStringView texto, const Letras &l)
+{
+    if (!l.emoji.isValid()
+        || std::none_of(texto.begin(), texto.end(), [](QChar ch) { return ch.unicode() >= 0x2000; }))
+        return false;
+    bool hay = false;
+    porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
+        hay = esEmoji(texto.mid(desde, hasta - desde), l);
+        return !hay;
+    });
+    return hay;
+}
+
 QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, const QFont &letra, const Medidas &medidas)
+{
+    return llenar(doc, texto, medidas.enColor ? letras(letra) : Letras{QRawFont::fromFont(letra), QRawFont()});
+}
+
+QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, const Letras &l)
 {
     QStringList r;
     QTextCursor cursor(doc);
     const QTextCharFormat normal;
-    const QRawFont emoji = medidas.enColor ? deEmoji(letra).first : QRawFont();
-    if (!emoji.isValid()) {
-        cursor.insertText(texto, normal);
-        return r;
-    }
-    // Qt takes a character from the letter when the letter has it, else from
-    // the first font that has it: an emoji the letter lacks is the colour
-    // font's.
-    const QRawFont propia = QRawFont::fromFont(letra);
+    // One edit: a document with its layout lays out the line it grows after
+    // every piece put in, each emoji again for every emoji after it.
+    cursor.beginEditBlock();
     QHash<QString, QTextCharFormat> formatos;
-    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, texto);
     qsizetype llano = 0;
     QString iguales;  // the emoji of the run of equal objects not yet put
     qsizetype cuantos = 0;
@@ -111,45 +178,36 @@ QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, cons
             cursor.insertText(QString(cuantos, QChar::ObjectReplacementCharacter), formatos.value(iguales));
         cuantos = 0;
     };
-    for (qsizetype desde = 0; desde < texto.size();) {
-        qsizetype hasta = grafemas.toNextBoundary();
-        if (hasta < 0)
-            hasta = texto.size();
-        // Qt 6.4's grapheme breaks part the two letters of a flag.
-        if (esLetraDeBandera(texto, desde) && hasta == desde + 2 && esLetraDeBandera(texto, hasta)) {
-            hasta = grafemas.toNextBoundary();
-            if (hasta < 0)
-                hasta = texto.size();
-        }
-        const QStringView g = QStringView(texto).mid(desde, hasta - desde);
-        const char32_t c = primero(g);
-        if (c < 0x2000 || propia.supportsCharacter(c) || !emoji.supportsCharacter(c)) {
-            desde = hasta;
-            continue;
-        }
-        const QString grafema = g.toString();
-        if (llano < desde) {
-            ponerIguales();
-            cursor.insertText(texto.mid(llano, desde - llano), normal);
-        }
-        if (grafema != iguales || cuantos == 0) {
-            ponerIguales();
-            iguales = grafema;
-            if (!formatos.contains(grafema)) {
-                QTextCharFormat f;
-                f.setObjectType(kTipo);
-                f.setProperty(kGrafema, grafema);
-                formatos.insert(grafema, f);
-                r.append(grafema);
+    if (l.emoji.isValid()) {
+        porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
+            const QStringView g = QStringView(texto).mid(desde, hasta - desde);
+            if (!esEmoji(g, l))
+                return true;
+            const QString grafema = g.toString();
+            if (llano < desde) {
+                ponerIguales();
+                cursor.insertText(texto.mid(llano, desde - llano), normal);
             }
-        }
-        ++cuantos;
-        desde = hasta;
-        llano = hasta;
+            if (grafema != iguales || cuantos == 0) {
+                ponerIguales();
+                iguales = grafema;
+                if (!formatos.contains(grafema)) {
+                    QTextCharFormat f;
+                    f.setObjectType(kTipo);
+                    f.setProperty(kGrafema, grafema);
+                    formatos.insert(grafema, f);
+                    r.append(grafema);
+                }
+            }
+            ++cuantos;
+            llano = hasta;
+            return true;
+        });
     }
     ponerIguales();
     if (llano < texto.size())
-        cursor.insertText(texto.mid(llano), normal);
+        cursor.insertText(llano == 0 ? texto : texto.mid(llano), normal);
+    cursor.endEditBlock();
     return r;
 }
 

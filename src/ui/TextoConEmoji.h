@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QRawFont>
 #include <QStringList>
 #include <QTextFormat>
 
@@ -32,6 +33,25 @@ struct Medidas
     int pixeles = 0;
 };
 
+// What decides which of a text's characters are colour emoji: the text's
+// letter and the colour font it falls back to (none when it has none).
+struct Letras
+{
+    QRawFont propia;
+    QRawFont emoji;
+};
+// Unpacks one emoji's picture. Any thread.
+Letras letras(const QFont &letra);
+
+// Whether the grapheme is drawn as a colour emoji: the colour font has it
+// and it is an emoji as a person sees one: shown as a picture by default
+// (the faces, though the letter has outlines of them), asked for as one
+// (U+FE0F, a keycap, a skin tone, a joined sequence), or a symbol the
+// letter lacks. U+FE0E asks for the letter's outline.
+bool esEmoji(QStringView grafema, const Letras &letras);
+// Whether the text holds some such emoji.
+bool tieneEmoji(QStringView texto, const Letras &letras);
+
 // That font alone, as a QFont: a sequence it joins into one picture (a
 // family, a flag, a skin tone) is shaped as one, which Qt 6.4 does not always
 // do when the text's letter falls back to it.
@@ -45,6 +65,7 @@ Medidas medir(const QFont &letra);
 // once, in the order they first come. Any thread: the document is that
 // thread's.
 QStringList llenar(QTextDocument *doc, const QString &texto, const QFont &letra, const Medidas &medidas);
+QStringList llenar(QTextDocument *doc, const QString &texto, const Letras &letras);
 
 // The line's text with its emoji. `inicios`, when given, gets where each
 // character of the line as laid out starts in it, and its length last.

@@ -46,6 +46,28 @@ void DisposicionConEmoji::repintarSeleccionados(QPainter *pintor, const QTextBlo
     }
 }
 
+// Qt gives a line of objects alone a leading of -1 (an object has none of
+// its own), and the plain layout then starts the next line a pixel up, into
+// it. Each line starts where the one above ends, as in a line of Qt's own
+// glyphs.
+QRectF DisposicionConEmoji::blockBoundingRect(const QTextBlock &bloque) const
+{
+    if (bloque.isValid()) {
+        ensureBlockLayout(bloque);
+        QTextLayout *lineas = bloque.layout();
+        qreal y = lineas->lineCount() > 0 ? lineas->lineAt(0).y() : 0;
+        for (int i = 0; i < lineas->lineCount(); ++i) {
+            QTextLine l = lineas->lineAt(i);
+            if (l.y() != y)
+                l.setPosition(QPointF(l.x(), y));
+            y += l.height();
+            if (l.leading() < 0 && l.leading() != -1)
+                y += qCeil(l.leading());
+        }
+    }
+    return QPlainTextDocumentLayout::blockBoundingRect(bloque);
+}
+
 QSizeF DisposicionConEmoji::intrinsicSize(QTextDocument *, int, const QTextFormat &)
 {
     return QSizeF(medidas.avance, medidas.ascenso + medidas.descenso);
