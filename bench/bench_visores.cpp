@@ -149,7 +149,7 @@ qint64 mostrar(const QString &ruta)
     auto enPantalla = [&] {
         if (!v.cargado() || area->centerOnScroll())
             return false;
-        qreal alto = 0;
+        qreal alto = area->document()->documentMargin();
         // The scroll bar of a plain text area counts lines of the document.
         for (QTextBlock b = area->document()->findBlockByNumber(area->verticalScrollBar()->value());
              b.isValid() && alto < area->viewport()->height(); b = b.next()) {

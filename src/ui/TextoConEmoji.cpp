@@ -79,12 +79,6 @@ void porGrafemas(QStringView texto, F f)
         desde = hasta;
     }
 }
-
-bool esObjeto(const QTextCharFormat &f)
-{
-    return f.objectType() == TextoConEmoji::kTipo;
-}
-
 }
 
 TextoConEmoji::Medidas TextoConEmoji::medir(const QFont &letra)
@@ -161,53 +155,72 @@ QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, cons
     return llenar(doc, texto, medidas.enColor ? letras(letra) : Letras{QRawFont::fromFont(letra), QRawFont()});
 }
 
+TextoConEmoji::Tabla::Tabla(QTextDocument *doc)
+    : QObject(doc)
+{
+    setObjectName(QStringLiteral("emoji"));
+}
+
+const TextoConEmoji::Tabla *TextoConEmoji::Tabla::de(const QTextDocument *doc)
+{
+    return doc ? doc->findChild<const Tabla *>(QStringLiteral("emoji"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TextoConEmoji::Tabla::en(int posicion) const
+{
+    const auto it = std::lower_bound(posiciones.cbegin(), posiciones.cend(), posicion);
+    if (it == posiciones.cend() || *it != posicion)
+        return {};
+    return grafemas.value(cuales.at(it - posiciones.cbegin()));
+}
+
 QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, const Letras &l)
 {
-    QStringList r;
     QTextCursor cursor(doc);
-    const QTextCharFormat normal;
-    // One edit: a document with its layout lays out the line it grows after
-    // every piece put in, each emoji again for every emoji after it.
-    cursor.beginEditBlock();
-    QHash<QString, QTextCharFormat> formatos;
-    qsizetype llano = 0;
-    QString iguales;  // the emoji of the run of equal objects not yet put
-    qsizetype cuantos = 0;
-    auto ponerIguales = [&] {
-        if (cuantos > 0)
-            cursor.insertText(QString(cuantos, QChar::ObjectReplacementCharacter), formatos.value(iguales));
-        cuantos = 0;
-    };
-    if (l.emoji.isValid()) {
-        porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
-            const QStringView g = QStringView(texto).mid(desde, hasta - desde);
-            if (!esEmoji(g, l))
-                return true;
-            const QString grafema = g.toString();
-            if (llano < desde) {
-                ponerIguales();
-                cursor.insertText(texto.mid(llano, desde - llano), normal);
-            }
-            if (grafema != iguales || cuantos == 0) {
-                ponerIguales();
-                iguales = grafema;
-                if (!formatos.contains(grafema)) {
-                    QTextCharFormat f;
-                    f.setObjectType(kTipo);
-                    f.setProperty(kGrafema, grafema);
-                    formatos.insert(grafema, f);
-                    r.append(grafema);
-                }
-            }
-            ++cuantos;
-            llano = hasta;
-            return true;
-        });
+    if (!l.emoji.isValid()) {
+        cursor.insertText(texto, QTextCharFormat());
+        return {};
     }
-    ponerIguales();
-    if (llano < texto.size())
-        cursor.insertText(llano == 0 ? texto : texto.mid(llano), normal);
-    cursor.endEditBlock();
+    // The document is empty: a character's place in it is its place in the
+    // text put in, once a carriage return before a line end (which the
+    // document makes one line end) is left out.
+    auto *tabla = new Tabla(doc);
+    QStringList r;
+    QHash<QString, int> cual;
+    QString puesto;
+    puesto.reserve(texto.size());
+    qsizetype llano = 0;
+    auto ponerLlano = [&](qsizetype hasta) {
+        const QStringView trozo = QStringView(texto).mid(llano, hasta - llano);
+        for (qsizetype i = 0; i < trozo.size(); ++i) {
+            if (trozo.at(i) == QLatin1Char('\r') && i + 1 < trozo.size() && trozo.at(i + 1) == QLatin1Char('\n'))
+                continue;
+            puesto += trozo.at(i);
+        }
+    };
+    porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
+        const QStringView g = QStringView(texto).mid(desde, hasta - desde);
+        if (!esEmoji(g, l))
+            return true;
+        ponerLlano(desde);
+        const QString grafema = g.toString();
+        auto it = cual.constFind(grafema);
+        if (it == cual.cend()) {
+            it = cual.insert(grafema, int(r.size()));
+            r.append(grafema);
+        }
+        tabla->anadir(int(puesto.size()), *it);
+        puesto += QChar::ObjectReplacementCharacter;
+        llano = hasta;
+        return true;
+    });
+    ponerLlano(texto.size());
+    tabla->ponerGrafemas(r);
+    // One format for all: it names the objects' handler and changes nothing
+    // of the letters.
+    QTextCharFormat objetos;
+    objetos.setObjectType(kTipo);
+    cursor.insertText(puesto, objetos);
     return r;
 }
 
@@ -216,23 +229,18 @@ QString TextoConEmoji::real(const QTextBlock &bloque, QList<int> *inicios)
     QString r;
     if (inicios)
         inicios->clear();
-    for (auto it = bloque.begin(); !it.atEnd(); ++it) {
-        const QTextFragment f = it.fragment();
-        const QString t = f.text();
-        if (!esObjeto(f.charFormat())) {
-            if (inicios) {
-                for (qsizetype i = 0; i < t.size(); ++i)
-                    inicios->append(int(r.size() + i));
-            }
-            r += t;
-            continue;
-        }
-        const QString grafema = f.charFormat().stringProperty(kGrafema);
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            if (inicios)
-                inicios->append(int(r.size()));
-            r += grafema;
-        }
+    const Tabla *tabla = Tabla::de(bloque.document());
+    const QString t = bloque.text();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (inicios)
+            inicios->append(int(r.size()));
+        const QString g = t.at(i) == QChar::ObjectReplacementCharacter && tabla
+                              ? tabla->en(bloque.position() + int(i))
+                              : QString();
+        if (g.isEmpty())
+            r += t.at(i);
+        else
+            r += g;
     }
     if (inicios)
         inicios->append(int(r.size()));
@@ -245,19 +253,20 @@ QString TextoConEmoji::seleccionado(const QTextCursor &cursor)
     const int hasta = cursor.selectionEnd();
     QString r;
     const QTextDocument *doc = cursor.document();
+    const Tabla *tabla = Tabla::de(doc);
     for (QTextBlock b = doc->findBlock(desde); b.isValid() && b.position() <= hasta; b = b.next()) {
         if (b.position() > desde)
             r += QLatin1Char('\n');
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const int inicio = std::max(desde, f.position());
-            const int fin = std::min(hasta, f.position() + f.length());
-            if (inicio >= fin)
-                continue;
-            if (esObjeto(f.charFormat()))
-                r += f.charFormat().stringProperty(kGrafema).repeated(fin - inicio);
+        const QString t = b.text();
+        const int inicio = std::max(desde - b.position(), 0);
+        const int fin = std::min(hasta - b.position(), int(t.size()));
+        for (int i = inicio; i < fin; ++i) {
+            const QString g = t.at(i) == QChar::ObjectReplacementCharacter && tabla ? tabla->en(b.position() + i)
+                                                                                     : QString();
+            if (g.isEmpty())
+                r += t.at(i);
             else
-                r += f.text().mid(inicio - f.position(), fin - inicio);
+                r += g;
         }
     }
     return r;

@@ -2,24 +2,49 @@
 
 #include <QFont>
 #include <QList>
+#include <QObject>
 #include <QRawFont>
 #include <QStringList>
 #include <QTextFormat>
+
+#include <vector>
 
 class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 
 // A plain text whose colour emoji are put in its document as objects of the
-// width Qt would give them, each holding the emoji it stands for: laying such
-// a text out never unpacks an emoji's picture, and the pictures are drawn
-// from those kept by PinturasEmoji. Everything read back from the document
-// (a line, a selection) gives the emoji again.
+// width Qt would give them: laying such a text out never unpacks an emoji's
+// picture, and the pictures are drawn from those kept by PinturasEmoji.
+// Everything read back from the document (a line, a selection) gives the
+// emoji again.
 namespace TextoConEmoji {
 
+// The object type of the one format the whole text is put in.
 inline constexpr int kTipo = QTextFormat::UserObject + 1;
-// The property of an object's format that holds its emoji.
-inline constexpr int kGrafema = QTextFormat::UserProperty + 1;
+
+// Which emoji each object of a filled document stands for, by the object's
+// place: the text goes in as one piece of one format, where a format for
+// each emoji cut a text of varied emoji into a fragment for each and took
+// seconds to put in. A child of its document.
+class Tabla : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Tabla(QTextDocument *doc);
+    static const Tabla *de(const QTextDocument *doc);
+
+    // The emoji at `posicion` in the document; none when no emoji stands there.
+    QString en(int posicion) const;
+    // Places come in ascending order.
+    void anadir(int posicion, int cual) { posiciones.push_back(posicion), cuales.push_back(cual); }
+    void ponerGrafemas(const QStringList &g) { grafemas = g; }
+
+private:
+    QStringList grafemas;
+    std::vector<int> posiciones;  // ascending
+    std::vector<int> cuales;      // into grafemas
+};
 
 // The room an emoji of the text's letter takes, as Qt's layout gives it.
 struct Medidas

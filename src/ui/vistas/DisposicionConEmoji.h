@@ -40,6 +40,10 @@ protected:
     void resizeInlineObject(QTextInlineObject objeto, int posicion, const QTextFormat &formato) override;
 
 private:
+    QString grafema(int posicion) const;
+
     TextoConEmoji::Medidas medidas;
+    // Found on first need: the text comes after the layout.
+    mutable QPointer<const TextoConEmoji::Tabla> tabla;
     QPointer<PinturasEmoji> pinturas;
 };
