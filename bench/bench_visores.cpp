@@ -1,16 +1,23 @@
 // The three viewers of "Mis datos" on data of a person's size: a text file
 // that is one line of a megabyte, one of a megabyte of emoji, 5 MB of notes, a
 // table of 100,000 rows, one of 100,000 rows three lines tall, a chat with one
-// message of a megabyte and chats with a message of 6,000 and of 20,000 emoji. Each is opened, then searched
-// key by key (the chat is repainted and scrolled, the tall table scrolled, the texts widened and narrowed).
-// Then texts of every emoji the colour font has (some 1,300 different ones), in one line of a megabyte and
-// in many short lines among words, are scrolled by wheel steps and by jumps down the scroll bar, in fresh
-// viewers a few rounds over: each step's longest turn of the event loop, the worst step of each round, min
-// and median over the rounds. Goal: the window never stalls more than 50 ms. The last line starts with the
-// longest stall in ms (for the scrolling, the median round).
+// message of a megabyte and chats with a message of 6,000 and of 20,000 emoji running through every emoji
+// the colour font has. Each is opened, then searched key by key (the chat is repainted and scrolled, the
+// tall table scrolled, the texts widened and narrowed). Then texts of every emoji the colour font has (some
+// 1,300 different ones), in one line of a megabyte and in many short lines among words, are scrolled by
+// wheel steps and by jumps down the scroll bar, in fresh viewers a few rounds over: each step's longest turn
+// of the event loop, the worst step of each round, min and median over the rounds. Goal: the window never
+// stalls more than 50 ms. The last line starts with the longest stall in ms (for the scrolling, the median
+// round).
+//
+// First, rounds interleaved: the time until the text viewer shows a megabyte line of those emoji against a
+// megabyte line of words (goal: 2.0 times at most), and the longest stall on opening the chat of 6,000
+// emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
+// part, its figure on the last line.
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
+#include "ui/TextoConEmoji.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -22,6 +29,8 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
@@ -100,22 +109,60 @@ qint64 caso(const char *nombre, const std::function<bool()> &hacer)
     return bien ? paron : 999999;
 }
 
-// Every emoji of the colour font that the text's letter lacks (those the
-// letter has are drawn from it, in one colour), once each.
+// Every emoji of the colour font that the viewers draw in colour (the
+// symbols the letter shows as text are left out), once each.
 QStringList todosLosEmoji(const QFont &letra)
 {
-    const QRawFont propia = QRawFont::fromFont(letra);
-    QFont color(QStringLiteral("Noto Color Emoji"));
-    color.setPixelSize(QFontInfo(letra).pixelSize());
-    const QRawFont emoji = QRawFont::fromFont(color);
+    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
     QStringList r;
     for (const auto &[desde, hasta] : {std::pair<char32_t, char32_t>{0x2000, 0x2BFF}, {0x1F000, 0x1FAFF}}) {
         for (char32_t c = desde; c <= hasta; ++c) {
-            if (emoji.supportsCharacter(c) && !propia.supportsCharacter(c))
-                r.append(QString::fromUcs4(&c, 1));
+            const QString g = QString::fromUcs4(&c, 1);
+            if (TextoConEmoji::esEmoji(g, letras))
+                r.append(g);
         }
     }
     return r;
+}
+
+qint64 mediana(QList<qint64> xs)
+{
+    std::sort(xs.begin(), xs.end());
+    return xs.at(xs.size() / 2);
+}
+
+qint64 minimo(const QList<qint64> &xs)
+{
+    return *std::min_element(xs.begin(), xs.end());
+}
+
+// From opening the viewer on the file to its first screenful of lines laid
+// out and drawn, the scroll bar's end measured.
+qint64 mostrar(const QString &ruta)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    VistaTexto v(ruta, QStringLiteral("Texto"), {});
+    v.resize(900, 700);
+    v.show();
+    auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    auto enPantalla = [&] {
+        if (!v.cargado() || area->centerOnScroll())
+            return false;
+        qreal alto = area->document()->documentMargin();
+        // The scroll bar of a plain text area counts lines of the document.
+        for (QTextBlock b = area->document()->findBlockByNumber(area->verticalScrollBar()->value());
+             b.isValid() && alto < area->viewport()->height(); b = b.next()) {
+            if (b.layout()->lineCount() == 0)
+                return false;
+            alto += b.layout()->boundingRect().height();
+        }
+        return true;
+    };
+    if (!esperar(enPantalla))
+        return 999999;
+    area->viewport()->repaint();
+    return reloj.elapsed();
 }
 
 // The worst turn of the event loop in each step: the step, then whatever the
@@ -229,12 +276,6 @@ int main(int argc, char **argv)
         chat += "[05/03/2024 18:42] Ana: mensaje " + QByteArray::number(i) + "\n";
     chat += "[05/03/2024 18:43] Ana: " + linea + "\n[05/03/2024 18:44] YO: vale\n";
     escribir(dir.filePath(QStringLiteral("Chats/Ana.txt")), chat);
-    for (const int n : {6000, 20000}) {
-        const QString carpeta = dir.filePath(QStringLiteral("Emoji%1").arg(n));
-        QDir().mkpath(carpeta);
-        escribir(carpeta + QStringLiteral("/Ana.txt"), "[05/03/2024 18:42] Ana: hola\n[05/03/2024 18:43] Ana: " + emoji(n)
-                                                           + "\n[05/03/2024 18:44] YO: vale\n");
-    }
     QDir().mkpath(dir.filePath(QStringLiteral("Largo")));
     QByteArray largo;
     for (int i = 0; i < 100000; ++i)
@@ -259,10 +300,85 @@ int main(int argc, char **argv)
             lineas += QStringLiteral(" fin\n");
         }
         escribir(dir.filePath(QStringLiteral("emoji-lineas.txt")), lineas.toUtf8());
+        // Chats whose long message runs through every emoji, each different
+        // from the last: a bubble shows some 500 different ones.
+        for (const int n : {6000, 20000}) {
+            const QString carpeta = dir.filePath(QStringLiteral("Emoji%1").arg(n));
+            QDir().mkpath(carpeta);
+            QString mensaje;
+            for (int i = 0; i < n; ++i)
+                mensaje += todos.at(i % todos.size());
+            escribir(carpeta + QStringLiteral("/Ana.txt"), "[05/03/2024 18:42] Ana: hola\n[05/03/2024 18:43] Ana: "
+                                                               + mensaje.toUtf8() + "\n[05/03/2024 18:44] YO: vale\n");
+        }
     }
 
-    qint64 peor = 0;
     const int rondas = qEnvironmentVariableIntValue("BENCH_RONDAS") > 0 ? qEnvironmentVariableIntValue("BENCH_RONDAS") : 3;
+    const QByteArray solo = qgetenv("BENCH_SOLO");
+
+    // The time to show a megabyte of varied emoji against a megabyte of
+    // words, in the same viewer, rounds interleaved.
+    double veces = 0;
+    {
+        QList<qint64> llano;
+        QList<qint64> conEmoji;
+        for (int r = 0; r < rondas; ++r) {
+            llano.append(mostrar(dir.filePath(QStringLiteral("linea.txt"))));
+            conEmoji.append(mostrar(dir.filePath(QStringLiteral("emoji-todos.txt"))));
+        }
+        veces = double(mediana(conEmoji)) / double(std::max<qint64>(1, mediana(llano)));
+        std::printf("texto de 1 MB, hasta verse: llano %lld/%lld ms, emoji distintos %lld/%lld ms (mín./mediana, "
+                    "%d rondas)\n",
+                    static_cast<long long>(minimo(llano)), static_cast<long long>(mediana(llano)),
+                    static_cast<long long>(minimo(conEmoji)), static_cast<long long>(mediana(conEmoji)), rondas);
+        std::fflush(stdout);
+    }
+    if (solo == "mostrar") {
+        std::printf("%.2f veces el tiempo de mostrar el texto llano al mostrar el de emoji (meta: 2.0 como mucho)\n",
+                    veces);
+        return 0;
+    }
+
+    // A chat whose long message shows some 500 different emoji: the longest
+    // stall on opening it, and on widening the window, fresh pages a few
+    // rounds over.
+    qint64 peorChat = 0;
+    {
+        QList<qint64> abrir;
+        QList<qint64> ensanchar;
+        for (int r = 0; r < rondas; ++r) {
+            VistaConversaciones v(dir.filePath(QStringLiteral("Emoji6000")), QStringLiteral("WhatsApp"), {});
+            v.resize(1000, 720);
+            Vigia vigia;
+            vigia.empezar();
+            v.show();
+            if (!esperar([&] { return v.elegido() && v.elegido()->cargada; }))
+                return 1;
+            QElapsedTimer despues;
+            despues.start();
+            esperar([&] { return despues.elapsed() > 500; });
+            abrir.append(vigia.parar());
+            vigia.empezar();
+            v.resize(1300, 720);
+            despues.start();
+            esperar([&] { return despues.elapsed() > 500; });
+            ensanchar.append(vigia.parar());
+        }
+        std::printf("chat con un mensaje de 6000 emoji distintos: parón más largo al abrir %lld/%lld ms, al "
+                    "ensanchar %lld/%lld ms (mín./mediana, %d rondas)\n",
+                    static_cast<long long>(minimo(abrir)), static_cast<long long>(mediana(abrir)),
+                    static_cast<long long>(minimo(ensanchar)), static_cast<long long>(mediana(ensanchar)), rondas);
+        std::fflush(stdout);
+        peorChat = std::max(mediana(abrir), mediana(ensanchar));
+    }
+    if (solo == "chat") {
+        std::printf("%lld ms de parón más largo al abrir o ensanchar un chat de emoji distintos, la ronda mediana "
+                    "(meta: menos de 50)\n",
+                    static_cast<long long>(peorChat));
+        return 0;
+    }
+
+    qint64 peor = peorChat;
     for (const char *nombre : {"emoji-todos.txt", "emoji-lineas.txt"})
         peor = std::max(peor, desplazar(dir.filePath(QString::fromUtf8(nombre)), nombre, rondas));
     if (qEnvironmentVariableIsSet("BENCH_SOLO_DESPLAZAR")) {

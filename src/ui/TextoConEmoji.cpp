@@ -10,6 +10,10 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
+
+#include <unicode/uchar.h>
+
 namespace {
 
 // The font the letter falls back to for emoji and one emoji's glyph in it;
@@ -54,11 +58,27 @@ bool esLetraDeBandera(const QString &texto, qsizetype i)
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
-bool esObjeto(const QTextCharFormat &f)
+// Calls `f(desde, hasta)` for each grapheme of the text, a flag's two letters
+// one grapheme (Qt 6.4's grapheme breaks part them); stops when `f` says so.
+template<typename F>
+void porGrafemas(QStringView texto, F f)
 {
-    return f.objectType() == TextoConEmoji::kTipo;
+    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, texto.data(), texto.size());
+    const QString comoCadena = QString::fromRawData(texto.data(), texto.size());
+    for (qsizetype desde = 0; desde < texto.size();) {
+        qsizetype hasta = grafemas.toNextBoundary();
+        if (hasta < 0)
+            hasta = texto.size();
+        if (esLetraDeBandera(comoCadena, desde) && hasta == desde + 2 && esLetraDeBandera(comoCadena, hasta)) {
+            hasta = grafemas.toNextBoundary();
+            if (hasta < 0)
+                hasta = texto.size();
+        }
+        if (!f(desde, hasta))
+            return;
+        desde = hasta;
+    }
 }
-
 }
 
 TextoConEmoji::Medidas TextoConEmoji::medir(const QFont &letra)
@@ -87,69 +107,120 @@ QFont TextoConEmoji::letraDeEmoji(const Medidas &medidas)
     return f;
 }
 
+TextoConEmoji::Letras TextoConEmoji::letras(const QFont &letra)
+{
+    return {QRawFont::fromFont(letra), deEmoji(letra).first};
+}
+
+bool TextoConEmoji::esEmoji(QStringView g, const Letras &l)
+{
+    if (g.isEmpty() || !l.emoji.isValid())
+        return false;
+    const char32_t c = primero(g);
+    bool pedido = false;
+    for (qsizetype i = c > 0xFFFF ? 2 : 1; i < g.size(); ++i) {
+        const char16_t u = g.at(i).unicode();
+        if (u == 0xFE0E)
+            return false;
+        if (u == 0xFE0F || u == 0x20E3 || u == 0x200D) {
+            pedido = true;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < g.size() && g.at(i + 1).isLowSurrogate()) {
+            const char32_t d = QChar::surrogateToUcs4(u, g.at(i + 1).unicode());
+            pedido = pedido || u_hasBinaryProperty(UChar32(d), UCHAR_EMOJI_MODIFIER);
+            ++i;
+        }
+    }
+    if (c < 0x2000 && !pedido)
+        return false;
+    if (!l.emoji.supportsCharacter(c))
+        return false;
+    return pedido || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) || !l.propia.supportsCharacter(c);
+}
+
+bool TextoConEmoji::tieneEmoji(QStringView texto, const Letras &l)
+{
+    if (!l.emoji.isValid()
+        || std::none_of(texto.begin(), texto.end(), [](QChar ch) { return ch.unicode() >= 0x2000; }))
+        return false;
+    bool hay = false;
+    porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
+        hay = esEmoji(texto.mid(desde, hasta - desde), l);
+        return !hay;
+    });
+    return hay;
+}
+
 QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, const QFont &letra, const Medidas &medidas)
 {
-    QStringList r;
+    return llenar(doc, texto, medidas.enColor ? letras(letra) : Letras{QRawFont::fromFont(letra), QRawFont()});
+}
+
+TextoConEmoji::Tabla::Tabla(QTextDocument *doc)
+    : QObject(doc)
+{
+    setObjectName(QStringLiteral("emoji"));
+}
+
+const TextoConEmoji::Tabla *TextoConEmoji::Tabla::de(const QTextDocument *doc)
+{
+    return doc ? doc->findChild<const Tabla *>(QStringLiteral("emoji"), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QString TextoConEmoji::Tabla::en(int posicion) const
+{
+    const auto it = std::lower_bound(posiciones.cbegin(), posiciones.cend(), posicion);
+    if (it == posiciones.cend() || *it != posicion)
+        return {};
+    return grafemas.value(cuales.at(it - posiciones.cbegin()));
+}
+
+QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, const Letras &l)
+{
     QTextCursor cursor(doc);
-    const QTextCharFormat normal;
-    const QRawFont emoji = medidas.enColor ? deEmoji(letra).first : QRawFont();
-    if (!emoji.isValid()) {
-        cursor.insertText(texto, normal);
-        return r;
+    if (!l.emoji.isValid()) {
+        cursor.insertText(texto, QTextCharFormat());
+        return {};
     }
-    // Qt takes a character from the letter when the letter has it, else from
-    // the first font that has it: an emoji the letter lacks is the colour
-    // font's.
-    const QRawFont propia = QRawFont::fromFont(letra);
-    QHash<QString, QTextCharFormat> formatos;
-    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, texto);
+    // The document is empty: a character's place in it is its place in the
+    // text put in, once a carriage return before a line end (which the
+    // document makes one line end) is left out.
+    auto *tabla = new Tabla(doc);
+    QStringList r;
+    QHash<QString, int> cual;
+    QString puesto;
+    puesto.reserve(texto.size());
     qsizetype llano = 0;
-    QString iguales;  // the emoji of the run of equal objects not yet put
-    qsizetype cuantos = 0;
-    auto ponerIguales = [&] {
-        if (cuantos > 0)
-            cursor.insertText(QString(cuantos, QChar::ObjectReplacementCharacter), formatos.value(iguales));
-        cuantos = 0;
+    auto ponerLlano = [&](qsizetype hasta) {
+        const QStringView trozo = QStringView(texto).mid(llano, hasta - llano);
+        for (qsizetype i = 0; i < trozo.size(); ++i) {
+            if (trozo.at(i) == QLatin1Char('\r') && i + 1 < trozo.size() && trozo.at(i + 1) == QLatin1Char('\n'))
+                continue;
+            puesto += trozo.at(i);
+        }
     };
-    for (qsizetype desde = 0; desde < texto.size();) {
-        qsizetype hasta = grafemas.toNextBoundary();
-        if (hasta < 0)
-            hasta = texto.size();
-        // Qt 6.4's grapheme breaks part the two letters of a flag.
-        if (esLetraDeBandera(texto, desde) && hasta == desde + 2 && esLetraDeBandera(texto, hasta)) {
-            hasta = grafemas.toNextBoundary();
-            if (hasta < 0)
-                hasta = texto.size();
-        }
+    porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
         const QStringView g = QStringView(texto).mid(desde, hasta - desde);
-        const char32_t c = primero(g);
-        if (c < 0x2000 || propia.supportsCharacter(c) || !emoji.supportsCharacter(c)) {
-            desde = hasta;
-            continue;
-        }
+        if (!esEmoji(g, l))
+            return true;
+        ponerLlano(desde);
         const QString grafema = g.toString();
-        if (llano < desde) {
-            ponerIguales();
-            cursor.insertText(texto.mid(llano, desde - llano), normal);
+        auto it = cual.constFind(grafema);
+        if (it == cual.cend()) {
+            it = cual.insert(grafema, int(r.size()));
+            r.append(grafema);
         }
-        if (grafema != iguales || cuantos == 0) {
-            ponerIguales();
-            iguales = grafema;
-            if (!formatos.contains(grafema)) {
-                QTextCharFormat f;
-                f.setObjectType(kTipo);
-                f.setProperty(kGrafema, grafema);
-                formatos.insert(grafema, f);
-                r.append(grafema);
-            }
-        }
-        ++cuantos;
-        desde = hasta;
+        tabla->anadir(int(puesto.size()), *it);
+        puesto += QChar::ObjectReplacementCharacter;
         llano = hasta;
-    }
-    ponerIguales();
-    if (llano < texto.size())
-        cursor.insertText(texto.mid(llano), normal);
+        return true;
+    });
+    ponerLlano(texto.size());
+    tabla->ponerGrafemas(r);
+    // One format for all: it names the objects' handler and changes nothing
+    // of the letters.
+    QTextCharFormat objetos;
+    objetos.setObjectType(kTipo);
+    cursor.insertText(puesto, objetos);
     return r;
 }
 
@@ -158,23 +229,18 @@ QString TextoConEmoji::real(const QTextBlock &bloque, QList<int> *inicios)
     QString r;
     if (inicios)
         inicios->clear();
-    for (auto it = bloque.begin(); !it.atEnd(); ++it) {
-        const QTextFragment f = it.fragment();
-        const QString t = f.text();
-        if (!esObjeto(f.charFormat())) {
-            if (inicios) {
-                for (qsizetype i = 0; i < t.size(); ++i)
-                    inicios->append(int(r.size() + i));
-            }
-            r += t;
-            continue;
-        }
-        const QString grafema = f.charFormat().stringProperty(kGrafema);
-        for (qsizetype i = 0; i < t.size(); ++i) {
-            if (inicios)
-                inicios->append(int(r.size()));
-            r += grafema;
-        }
+    const Tabla *tabla = Tabla::de(bloque.document());
+    const QString t = bloque.text();
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (inicios)
+            inicios->append(int(r.size()));
+        const QString g = t.at(i) == QChar::ObjectReplacementCharacter && tabla
+                              ? tabla->en(bloque.position() + int(i))
+                              : QString();
+        if (g.isEmpty())
+            r += t.at(i);
+        else
+            r += g;
     }
     if (inicios)
         inicios->append(int(r.size()));
@@ -187,19 +253,20 @@ QString TextoConEmoji::seleccionado(const QTextCursor &cursor)
     const int hasta = cursor.selectionEnd();
     QString r;
     const QTextDocument *doc = cursor.document();
+    const Tabla *tabla = Tabla::de(doc);
     for (QTextBlock b = doc->findBlock(desde); b.isValid() && b.position() <= hasta; b = b.next()) {
         if (b.position() > desde)
             r += QLatin1Char('\n');
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const int inicio = std::max(desde, f.position());
-            const int fin = std::min(hasta, f.position() + f.length());
-            if (inicio >= fin)
-                continue;
-            if (esObjeto(f.charFormat()))
-                r += f.charFormat().stringProperty(kGrafema).repeated(fin - inicio);
+        const QString t = b.text();
+        const int inicio = std::max(desde - b.position(), 0);
+        const int fin = std::min(hasta - b.position(), int(t.size()));
+        for (int i = inicio; i < fin; ++i) {
+            const QString g = t.at(i) == QChar::ObjectReplacementCharacter && tabla ? tabla->en(b.position() + i)
+                                                                                     : QString();
+            if (g.isEmpty())
+                r += t.at(i);
             else
-                r += f.text().mid(inicio - f.position(), fin - inicio);
+                r += g;
         }
     }
     return r;

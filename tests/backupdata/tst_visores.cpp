@@ -37,6 +37,7 @@
 #include <QGlyphRun>
 #include <QPointer>
 #include <QPushButton>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
@@ -95,6 +96,28 @@ QString deCodigos(std::initializer_list<char32_t> cs)
         t += QString::fromUcs4(&c, 1);
     return t;
 }
+
+Mensaje deAna(const QString &texto, bool mio = false)
+{
+    Mensaje m;
+    m.quien = QStringLiteral("Ana");
+    m.mio = mio;
+    m.cuando = QStringLiteral("05/03/2024 18:42");
+    m.texto = texto;
+    return m;
+}
+
+// A view of bubbles, 600 by 400.
+struct Burbujas
+{
+    Burbujas()
+    {
+        vista.resize(600, 400);
+        vista.setModel(&modelo);
+    }
+    ModeloMensajes modelo;
+    QListView vista;
+};
 
 bool hayLetraDeEmojiEnColor()
 {
@@ -157,6 +180,9 @@ private Q_SLOTS:
     void textoLargoTerminaComoEnQt();
     void textoConEmojiCopiaYMarca_data();
     void textoConEmojiCopiaYMarca();
+    void emojiEnColor_data();
+    void emojiEnColor();
+    void carasEnColorEnElMensajeEntero();
     void pinturasDeEmojiLleganYSeGuardan();
     void emojiSinPinturaEsUnaCaja();
     void tabla_data();
@@ -171,8 +197,9 @@ private Q_SLOTS:
     void mensajeLargoSeLeeEntero();
     void pdfDeUnoEnUnoYCancelable();
     void burbujaNoPintaFueraDeSuFila();
-    void burbujaCaraSeVeIgual_data();
-    void burbujaCaraSeVeIgual();
+    void burbujaConEmojiComoQt_data();
+    void burbujaConEmojiComoQt();
+    void burbujaDeCarasEnColor();
     void paginaBuscaYAbre();
     void paginaNoBuscaConUnaLetraNiAbreFotosDeFuera();
 
@@ -298,14 +325,14 @@ void TestVisores::textoSeVeComoLoDibujaQt_data()
     QTest::newRow("solo letras") << QStringLiteral("TUS NOTAS\n\nla lista de la compra, zarzamora y pan") << false << false;
     QTest::newRow("emoji entre letras") << QStringLiteral("hola ") + color + QStringLiteral(" adiós\nsin nada\n") + color
                                         << false << true;
-    QTest::newRow("una línea de emoji que se parte") << emoji({0x1F64F, 0x1F389, 0x1F525, 0x1F600, 0x1F44D}, 60)
+    QTest::newRow("una línea de emoji que se parte") << emoji({0x1F64F, 0x1F389, 0x1F525, 0x1F680, 0x1F44D}, 60)
                                                      << false << true;
     QTest::newRow("emoji seleccionados") << QStringLiteral("a") + color + QStringLiteral("\nb") + color << true << true;
-    // Sequences drawn as one picture, and emoji the letter has (drawn by it).
+    // Sequences drawn as one picture, and a symbol the letter shows as text.
     // (Qt draws some sequences the font joins, as the rainbow flag, as two
     // pictures; the area draws them as one, so they cannot be compared.)
     const QString juntos = emoji({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}, 1) + emoji({0x1F1EA, 0x1F1F8}, 1)
-                           + emoji({0x1F44D, 0x1F3FD}, 1) + emoji({0x2764, 0xFE0F}, 1) + emoji({0x1F600}, 1);
+                           + emoji({0x1F44D, 0x1F3FD}, 1) + emoji({0x263A, 0x1F389}, 1);
     QTest::newRow("familias, banderas y tonos entre letras")
         << QStringLiteral("mira ") + juntos + QStringLiteral(" qué bien\n") + juntos.repeated(12) << false << true;
     QTest::newRow("familias, banderas y tonos seleccionados") << juntos + QStringLiteral(" a") << true << true;
@@ -365,10 +392,16 @@ void TestVisores::textoLargoTerminaComoEnQt_data()
     QString notas;
     for (int i = 0; i < 3000; ++i)
         notas += QStringLiteral("── Nota %1\nla lista de la compra\n\n").arg(i);
+    // Emoji the viewer's letter lacks, which Qt's own area draws in colour.
+    const QRawFont propia = QRawFont::fromFont(Letra::sistema(15));
+    QList<char32_t> ajenos;
+    for (char32_t c = 0x1F300; ajenos.size() < 80 && c < 0x1F6FF; ++c) {
+        if (!propia.supportsCharacter(c) && QChar::category(c) == QChar::Symbol_Other)
+            ajenos.append(c);
+    }
     QString emoji;
     for (int i = 0; i < 400 * 50; ++i) {
-        const char32_t c = 0x1F600 + char32_t(i % 80);
-        emoji += QString::fromUcs4(&c, 1);
+        emoji += QString::fromUcs4(&ajenos.at(i % ajenos.size()), 1);
         if (i % 50 == 49)
             emoji += QLatin1Char('\n');
     }
@@ -451,9 +484,12 @@ void TestVisores::textoConEmojiCopiaYMarca_data()
     // A person sees one emoji: the mark takes all of it.
     QTest::newRow("parte de un emoji con tono") << pulgar + QStringLiteral(" y ") + pulgar << deCodigos({0x1F44D})
                                                 << T{{0, 4}, {7, 4}};
-    // An emoji the letter has is the letter's text, as any other.
-    QTest::newRow("emoji que la letra tiene") << deCodigos({0x1F600}) + QStringLiteral(" hola ") + fiesta
-                                              << QStringLiteral("hola") << T{{3, 4}};
+    // A face the letter has in outline is a colour emoji all the same; a
+    // symbol it shows as text is the letter's text, as any other.
+    QTest::newRow("cara que la letra tiene") << deCodigos({0x1F600}) + QStringLiteral(" hola ") + fiesta
+                                             << QStringLiteral("hola") << T{{3, 4}};
+    QTest::newRow("símbolo de la letra") << deCodigos({0x263A}) + QStringLiteral(" hola ") + fiesta
+                                         << QStringLiteral("hola") << T{{2, 4}};
 }
 
 // The emoji stand in the view's document as objects: what is copied from it
@@ -497,6 +533,85 @@ void TestVisores::textoConEmojiCopiaYMarca()
     v.ponerBusqueda(QString());
     QTRY_VERIFY(!v.marcando());
     QVERIFY(v.marcados().isEmpty());
+}
+
+void TestVisores::emojiEnColor_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QStringList>("enColor");
+    const QString cara = deCodigos({0x1F600});
+    const QString fuego = deCodigos({0x1F525});
+    QTest::newRow("caras que la letra tiene en línea") << cara + QStringLiteral(" hola ") + deCodigos({0x1F60D})
+                                                       << QStringList{cara, deCodigos({0x1F60D})};
+    QTest::newRow("emoji que la letra no tiene") << QStringLiteral("a") + fuego + fuego << QStringList{fuego};
+    // Symbols shown as text unless a picture is asked for.
+    QTest::newRow("símbolos de texto") << deCodigos({0x263A, 0x20, 0x2764, 0x20, 0x2122, 0x20, 0x2194}) << QStringList{};
+    QTest::newRow("símbolos pedidos en color")
+        << deCodigos({0x263A, 0xFE0F, 0x20, 0x2764, 0xFE0F, 0x20, 0x270C, 0x1F3FD})
+        << QStringList{deCodigos({0x263A, 0xFE0F}), deCodigos({0x2764, 0xFE0F}), deCodigos({0x270C, 0x1F3FD})};
+    QTest::newRow("cara pedida como texto") << deCodigos({0x1F600, 0xFE0E}) + QStringLiteral(" y ") + cara
+                                            << QStringList{cara};
+    QTest::newRow("teclas y cifras") << deCodigos({0x31, 0xFE0F, 0x20E3}) + QStringLiteral(" 1 # *")
+                                     << QStringList{deCodigos({0x31, 0xFE0F, 0x20E3})};
+    QTest::newRow("familia y bandera") << deCodigos({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467, 0x1F1EA, 0x1F1F8})
+                                       << QStringList{deCodigos({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}),
+                                                      deCodigos({0x1F1EA, 0x1F1F8})};
+    QTest::newRow("letras, acentos y otras escrituras")
+        << QStringLiteral("canción — «sí» 你好 Ωμέγα ─ →") << QStringList{};
+}
+
+// A person's emoji are drawn in colour wherever the colour font has them,
+// as their phone shows them; symbols the text's letter shows as text stay
+// its text.
+void TestVisores::emojiEnColor()
+{
+    QFETCH(QString, texto);
+    QFETCH(QStringList, enColor);
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = Letra::sistema(15);
+    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
+    QTextDocument doc;
+    doc.setDefaultFont(letra);
+    QCOMPARE(TextoConEmoji::llenar(&doc, texto, letras), enColor);
+    QCOMPARE(TextoConEmoji::tieneEmoji(texto, letras), !enColor.isEmpty());
+    QTextCursor todo(&doc);
+    todo.select(QTextCursor::Document);
+    QCOMPARE(TextoConEmoji::seleccionado(todo), texto);
+}
+
+// The faces, which the text's letter has in outline, are drawn in the whole
+// message's viewer as any other emoji: the same room, in colour.
+void TestVisores::carasEnColorEnElMensajeEntero()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QString caras = deCodigos({0x1F600, 0x1F602, 0x1F60D});
+    const QString otros = deCodigos({0x1F525, 0x1F389, 0x1F64F});
+    std::unique_ptr<VistaTexto> v(VistaTexto::deTexto(caras + QStringLiteral(" hola\n") + otros
+                                                          + QStringLiteral(" hola"),
+                                                      QStringLiteral("Ana"), {}));
+    v->resize(700, 560);
+    v->show();
+    QTRY_VERIFY(v->cargado());
+    auto *area = v->findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    QVERIFY(area);
+    area->viewport()->grab();
+    const QTextBlock deCaras = area->document()->firstBlock();
+    const QTextBlock deOtros = deCaras.next();
+    QVERIFY(deCaras.layout()->lineCount() == 1 && deOtros.layout()->lineCount() == 1);
+    // "hola" starts as far along, on a line as tall.
+    QCOMPARE(deCaras.layout()->lineAt(0).cursorToX(4), deOtros.layout()->lineAt(0).cursorToX(4));
+    QCOMPARE(deCaras.layout()->lineAt(0).height(), deOtros.layout()->lineAt(0).height());
+    // The faces' line, in colour once the pictures come.
+    const QRect linea = area->cursorRect(QTextCursor(deCaras));
+    QVERIFY(esperar([&] {
+        return tieneColor(area->viewport()->grab().toImage().copy(
+            QRect(0, linea.top(), area->viewport()->width(), linea.height())));
+    }));
+    QTextCursor todo(area->document());
+    todo.select(QTextCursor::Document);
+    QCOMPARE(TextoConEmoji::seleccionado(todo), v->texto());
 }
 
 // An emoji's picture is drawn on another thread: asked for, it is not there
@@ -876,83 +991,106 @@ void TestVisores::burbujaNoPintaFueraDeSuFila()
     QCOMPARE(fuera, 0);
 }
 
-// A bubble of hundreds of emoji is drawn once, off the window's thread, into
-// a kept picture: it shows what drawing it in place shows, at either density, for the
-// person's messages and the other party's, and again after the view
-// narrows (the kept picture belongs to the old width).
-void TestVisores::burbujaCaraSeVeIgual_data()
+// A bubble's colour emoji are drawn from pictures made off the window's
+// thread, a faint box until each comes; then the bubble is what Qt draws,
+// pixel for pixel and of the same size, at either density, for the person's
+// messages and the other party's, and again after the view narrows.
+void TestVisores::burbujaConEmojiComoQt_data()
 {
     QTest::addColumn<qreal>("escala");
     QTest::addColumn<bool>("mio");
-    QTest::addColumn<qsizetype>("topeKB");
-    QTest::newRow("1x, suyo") << 1.0 << false << qsizetype(32 * 1024);
-    QTest::newRow("1x, mío") << 1.0 << true << qsizetype(32 * 1024);
-    QTest::newRow("2x, suyo") << 2.0 << false << qsizetype(32 * 1024);
-    // A picture the cache cannot hold: the bubble is then drawn in place.
-    QTest::newRow("mayor que la caché") << 1.0 << false << qsizetype(1);
+    QTest::newRow("1x, suyo") << 1.0 << false;
+    QTest::newRow("1x, mío") << 1.0 << true;
+    QTest::newRow("2x, suyo") << 2.0 << false;
 }
 
-void TestVisores::burbujaCaraSeVeIgual()
+void TestVisores::burbujaConEmojiComoQt()
 {
     QFETCH(qreal, escala);
     QFETCH(bool, mio);
-    QFETCH(qsizetype, topeKB);
-    QListView vista;
-    vista.resize(600, 400);
-    ModeloMensajes modelo;
-    vista.setModel(&modelo);
-    Mensaje m;
-    m.quien = QStringLiteral("Ana");
-    m.mio = mio;
-    m.cuando = QStringLiteral("05/03/2024 18:42");
-    for (int i = 0; i < 300; ++i)
-        m.texto += QString::fromUcs4(U"\U0001F600") + (i % 7 ? QString() : QStringLiteral(" palabra ")) + QChar(0x0301);
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    Burbujas b;
+    QListView &vista = b.vista;
+    ModeloMensajes &modelo = b.modelo;
+    Mensaje m = deAna(QString(), mio);
+    // Emoji the text's letter lacks, which Qt draws in colour itself.
+    const QList<char32_t> varios{0x1F389, 0x1F525, 0x1F680, 0x1F44D, 0x1F64F, 0x1F308, 0x1F355, 0x1F984};
+    for (int i = 0; i < 300; ++i) {
+        m.texto += QString::fromUcs4(&varios.at(i % varios.size()), 1);
+        if (i % 7 == 0)
+            m.texto += i % 2 ? QStringLiteral(" palabra\t") : QStringLiteral(" palabra") + QChar(0x0301) + QLatin1Char('\n');
+    }
+    m.texto += deCodigos({0x1F1EA, 0x1F1F8, 0x1F44D, 0x1F3FD}) + QStringLiteral(" fin");
     modelo.poner({m});
-    auto pintar = [&](DelegadoBurbuja &d) {
-        QStyleOptionViewItem opcion;
-        opcion.rect = QRect(0, 40, vista.viewport()->width(), d.sizeHint(opcion, modelo.index(0)).height());
+    const QModelIndex indice = modelo.index(0);
+    DelegadoBurbuja delegado(&vista);
+    auto pintar = [&](const QStyleOptionViewItem &opcion) {
         QImage lienzo(QSize(vista.viewport()->width(), opcion.rect.bottom() + 40) * escala,
                       QImage::Format_ARGB32_Premultiplied);
         lienzo.setDevicePixelRatio(escala);
         lienzo.fill(Colores::fondoVentana());  // as the view stands on the window
         QPainter p(&lienzo);
-        d.paint(&p, opcion, modelo.index(0));
+        delegado.paint(&p, opcion, indice);
         return lienzo;
     };
-    // The largest difference of any channel of any pixel.
-    auto diferencia = [](const QImage &a, const QImage &b) {
-        if (a.size() != b.size())
-            return 256;
-        int peor = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb u = a.pixel(x, y);
-                const QRgb w = b.pixel(x, y);
-                peor = std::max({peor, qAbs(qRed(u) - qRed(w)), qAbs(qGreen(u) - qGreen(w)),
-                                 qAbs(qBlue(u) - qBlue(w)), qAbs(qAlpha(u) - qAlpha(w))});
-            }
-        }
-        return peor;
-    };
-    DelegadoBurbuja enSuSitio(&vista);
-    enSuSitio.ponerCaro(std::numeric_limits<qsizetype>::max());
-    DelegadoBurbuja guardada(&vista);
-    guardada.ponerTopeKB(topeKB);
     vista.show();
     int antes = 0;
     for (int ancho : {600, 420}) {
         vista.resize(ancho, 400);
         QVERIFY(vista.viewport()->width() != antes);
         antes = vista.viewport()->width();
-        const QImage esperada = pintar(enSuSitio);
-        // The picture is drawn off the window's thread: until it comes the
-        // bubble stands without its text.
-        QVERIFY(diferencia(pintar(guardada), esperada) > 1);
-        // White text laid on a clear picture and then on the blue bubble
-        // rounds some edge pixels one level apart: nothing more may differ.
-        QVERIFY(esperar([&] { return diferencia(pintar(guardada), esperada) <= 1; }));
-        QVERIFY(diferencia(pintar(guardada), esperada) <= 1);  // from the kept picture
+        QStyleOptionViewItem opcion;
+        opcion.rect = QRect(0, 40, vista.viewport()->width(), delegado.sizeHint(opcion, indice).height());
+        // The room Qt's drawing of the text takes.
+        const QRect zona = delegado.zonaDeTexto(opcion.rect, indice);
+        const QSize deQt = QFontMetrics(Letra::normal())
+                               .boundingRect(QRect(0, 0, delegado.anchoDeTexto(), 1 << 24), Qt::TextWordWrap, m.texto)
+                               .size();
+        QCOMPARE(zona.size(), deQt);
+        // The same bubble with its text drawn by Qt.
+        QImage esperada = pintar(opcion);
+        {
+            QPainter p(&esperada);
+            const QRect burbuja = delegado.burbuja(opcion.rect, indice);
+            p.fillRect(zona, esperada.pixelColor(QPoint(burbuja.left() + 2, burbuja.center().y()) * escala));
+            p.setFont(Letra::normal());
+            p.setPen(mio ? QColor(Qt::white) : Colores::texto());
+            p.drawText(zona, Qt::TextWordWrap, m.texto);
+        }
+        QVERIFY(tieneColor(esperada.copy(QRect(zona.topLeft() * escala, zona.size() * escala))));
+        // Faint boxes first: the pictures are not made yet.
+        if (ancho == 600)
+            QVERIFY(pintar(opcion) != esperada);
+        QVERIFY(esperar([&] { return pintar(opcion) == esperada; }));
     }
+}
+
+// The faces, which the text's letter has in outline, are colour emoji in a
+// bubble too: the room and the colours of any emoji.
+void TestVisores::burbujaDeCarasEnColor()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    Burbujas b;
+    QListView &vista = b.vista;
+    ModeloMensajes &modelo = b.modelo;
+    modelo.poner({deAna(deCodigos({0x1F600, 0x1F602, 0x1F60D}) + QStringLiteral(" hola")),
+                  deAna(deCodigos({0x1F525, 0x1F525, 0x1F525}) + QStringLiteral(" hola"))});
+    DelegadoBurbuja delegado(&vista);
+    const QRect fila(0, 0, vista.viewport()->width(), 100);
+    QCOMPARE(delegado.zonaDeTexto(fila, modelo.index(0)).size(), delegado.zonaDeTexto(fila, modelo.index(1)).size());
+    QStyleOptionViewItem opcion;
+    opcion.rect = QRect(QPoint(0, 0), delegado.sizeHint(opcion, modelo.index(0)));
+    const QRect zona = delegado.zonaDeTexto(opcion.rect, modelo.index(0));
+    QVERIFY(esperar([&] {
+        QImage lienzo(opcion.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        lienzo.fill(Colores::fondoVentana());
+        QPainter p(&lienzo);
+        delegado.paint(&p, opcion, modelo.index(0));
+        p.end();
+        return tieneColor(lienzo.copy(zona));
+    }));
 }
 
 void TestVisores::lectorLargoAbreEnSeguida()

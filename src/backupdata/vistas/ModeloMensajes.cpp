@@ -1,10 +1,10 @@
 #include "backupdata/vistas/ModeloMensajes.h"
 
 #include "core/Color.h"
-#include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
+#include "ui/PinturasEmoji.h"
 
 #include <QListView>
 #include <QMouseEvent>
@@ -143,7 +143,6 @@ QSize DelegadoBurbuja::medirTexto(const QModelIndex &indice) const
     const int ancho = anchoMaximo();
     if (ancho != anchoMedido) {
         medidas.clear();
-        olvidarPinturas();
         anchoMedido = ancho;
     }
     const auto it = medidas.constFind(indice.row());
@@ -151,13 +150,15 @@ QSize DelegadoBurbuja::medirTexto(const QModelIndex &indice) const
         return *it;
     const QString texto = mostrado(indice);
     const QFontMetrics fm(Letra::normal());
-    QSize s = fm.boundingRect(QRect(0, 0, ancho - 2 * kDentroX, 1 << 24), kFlags, texto).size();
-    s.setWidth(qBound(8, s.width(), ancho - 2 * kDentroX));
+    ParrafoConEmoji *conEmoji = parrafo(indice, texto);
+    QSize s = conEmoji ? conEmoji->medir(anchoDeTexto())
+                       : fm.boundingRect(QRect(0, 0, anchoDeTexto(), 1 << 24), kFlags, texto).size();
+    s.setWidth(qBound(8, s.width(), anchoDeTexto()));
     s.setHeight(qMax(s.height(), fm.height()));
     if (cortado(indice)) {
         // The link to the whole message, on a line of its own under the cut text.
         const QFontMetrics enlace(fuenteEnlace());
-        s.setWidth(qMax(s.width(), qMin(enlace.horizontalAdvance(kVerEntero), ancho - 2 * kDentroX)));
+        s.setWidth(qMax(s.width(), qMin(enlace.horizontalAdvance(kVerEntero), anchoDeTexto())));
         s.rheight() += enlace.height();
     }
     medidas.insert(indice.row(), s);
@@ -172,6 +173,19 @@ QRect DelegadoBurbuja::burbuja(const QRect &fila, const QModelIndex &indice) con
     const int x = mio ? fila.right() - kMargen - b.width() + 1 : fila.left() + kMargen;
     const int y = fila.top() + (indice.row() == 0 ? kMargen : kEntre / 2);
     return QRect(QPoint(x, y), b);
+}
+
+QRect DelegadoBurbuja::zonaDeTexto(const QRect &fila, const QModelIndex &indice) const
+{
+    QRect zona = burbuja(fila, indice).adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY);
+    if (const QRect aEntero = enlace(fila, indice); !aEntero.isNull())
+        zona.setBottom(aEntero.top() - 1);
+    return zona;
+}
+
+int DelegadoBurbuja::anchoDeTexto() const
+{
+    return anchoMaximo() - 2 * kDentroX;
 }
 
 QSize DelegadoBurbuja::sizeHint(const QStyleOptionViewItem &, const QModelIndex &indice) const
@@ -198,14 +212,13 @@ void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, con
     p->fillPath(forma, relleno);
     if (opcion.state & QStyle::State_Selected)
         p->fillPath(forma, Colores::conOpacidad(Colores::acento(), 0.35));
-    QRect zona = b.adjusted(kDentroX, kDentroY, -kDentroX, -kDentroY);
+    const QRect zona = zonaDeTexto(opcion.rect, indice);
     if (const QRect aEntero = enlace(opcion.rect, indice); !aEntero.isNull()) {
-        zona.setBottom(aEntero.top() - 1);
         p->setFont(fuenteEnlace());
         p->setPen(mio ? QColor(Qt::white) : Colores::acento());
         p->drawText(aEntero, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, kVerEntero);
     }
-    pintarTexto(p, opcion.rect, zona, indice, mio ? QColor(Qt::white) : Colores::texto());
+    pintarTexto(p, zona, indice, mio ? QColor(Qt::white) : Colores::texto());
     p->setFont(fuenteHora());
     p->setPen(Colores::textoTerciario());
     // The time is often wider than a short bubble: it may run past it
@@ -219,72 +232,40 @@ void DelegadoBurbuja::paint(QPainter *p, const QStyleOptionViewItem &opcion, con
     p->restore();
 }
 
-void DelegadoBurbuja::pintarTexto(QPainter *p, const QRect &fila, const QRect &zona, const QModelIndex &indice,
+ParrafoConEmoji *DelegadoBurbuja::parrafo(const QModelIndex &indice, const QString &texto) const
+{
+    const int n = indice.row();
+    auto hay = conEmoji.constFind(n);
+    if (hay == conEmoji.cend()) {
+        const bool candidato = std::any_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() >= 0x2000; });
+        if (candidato && !letras) {
+            letras = TextoConEmoji::letras(Letra::normal());
+            medidasEmoji = TextoConEmoji::medir(Letra::normal());
+            if (medidasEmoji.enColor) {
+                pinturas = new PinturasEmoji(TextoConEmoji::letraDeEmoji(medidasEmoji),
+                                             const_cast<DelegadoBurbuja *>(this));
+                connect(pinturas, &PinturasEmoji::llegaron, vista->viewport(), qOverload<>(&QWidget::update));
+            }
+        }
+        hay = conEmoji.insert(n, candidato && medidasEmoji.enColor && TextoConEmoji::tieneEmoji(texto, *letras));
+    }
+    if (!*hay)
+        return nullptr;
+    if (ParrafoConEmoji *hecho = parrafos.object(n))
+        return hecho;
+    auto *nuevo = new ParrafoConEmoji(texto, Letra::normal(), *letras, medidasEmoji, pinturas);
+    parrafos.insert(n, nuevo);
+    return nuevo;
+}
+
+void DelegadoBurbuja::pintarTexto(QPainter *p, const QRect &zona, const QModelIndex &indice,
                                   const QColor &tinta) const
 {
     const QString texto = mostrado(indice);
-    // Letters come from Qt's glyph cache and cost little to draw again; only
-    // a text of many emoji is worth its picture.
-    qsizetype emoji = 0;
-    for (qsizetype i = 0; i < texto.size() && emoji < caro; ++i) {
-        char32_t c = texto.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(texto.at(i).unicode(), texto.at(i + 1).unicode());
-            ++i;
-        }
-        if (Texto::coste(c) == Texto::kCosteEmoji)
-            ++emoji;
-    }
-    if (emoji < caro || demasiadoGrandes.contains(indice.row())) {
-        p->setFont(Letra::normal());
-        p->setPen(tinta);
+    p->setFont(Letra::normal());
+    p->setPen(tinta);
+    if (ParrafoConEmoji *conEmoji = parrafo(indice, texto))
+        conEmoji->pintar(p, zona);
+    else
         p->drawText(zona, kFlags, texto);
-        return;
-    }
-    Pintado buscado;
-    buscado.fila = fila.size();
-    buscado.zona = zona.topLeft() - fila.topLeft();
-    buscado.tinta = tinta.rgba();
-    buscado.escala = p->device() ? p->device()->devicePixelRatioF() : 1.0;
-    const int n = indice.row();
-    if (const Pintado *hecho = pintados.object(n); hecho && hecho->mismo(buscado)) {
-        p->drawImage(fila.topLeft(), hecho->imagen);
-        return;
-    }
-    // Drawn off the window's thread, as dear as one paint in place; the
-    // bubble stands empty until it comes. A picture of a width or colours
-    // already gone is dropped.
-    if (pintando.contains(n))
-        return;
-    pintando.insert(n);
-    const quint64 vuelta = olvidos;
-    const QRect donde(buscado.zona, zona.size());
-    const QPainter::RenderHints trazos = p->renderHints();
-    SegundoPlano::correr(
-        const_cast<DelegadoBurbuja *>(this),
-        [buscado, texto, donde, trazos, letra = Letra::normal()]() mutable {
-            buscado.imagen = QImage(buscado.fila * buscado.escala, QImage::Format_ARGB32_Premultiplied);
-            buscado.imagen.setDevicePixelRatio(buscado.escala);
-            // The whole row, so that marks reaching above or below the text
-            // show as they do when drawn in place.
-            buscado.imagen.fill(Qt::transparent);
-            QPainter q(&buscado.imagen);
-            q.setRenderHints(trazos);
-            q.setFont(letra);
-            q.setPen(QColor::fromRgba(buscado.tinta));
-            q.drawText(donde, kFlags, texto);
-            q.end();
-            return buscado;
-        },
-        [this, n, vuelta](Pintado hecho) {
-            if (vuelta != olvidos)
-                return;
-            pintando.remove(n);
-            const qsizetype kb = qMax<qsizetype>(1, hecho.imagen.sizeInBytes() / 1024);
-            // A picture larger than the whole cache is not kept: that bubble
-            // is drawn in place from now on, not asked for again and again.
-            if (!pintados.insert(n, new Pintado(std::move(hecho)), kb))
-                demasiadoGrandes.insert(n);
-            vista->viewport()->update();
-        });
 }

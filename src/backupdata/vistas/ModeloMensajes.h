@@ -1,14 +1,17 @@
 #pragma once
 
 #include "backupdata/chats/Conversacion.h"
+#include "ui/TextoConEmoji.h"
+#include "ui/vistas/ParrafoConEmoji.h"
 
 #include <QAbstractListModel>
 #include <QCache>
 #include <QHash>
-#include <QImage>
-#include <QSet>
 #include <QStyledItemDelegate>
 
+#include <optional>
+
+class PinturasEmoji;
 class QListView;
 
 // The messages of the chat on screen, one row each, for the bubbles' view.
@@ -33,7 +36,10 @@ private:
 // Draws a message as a bubble: the person's own on the right in blue with
 // white text, the other party's on the left in grey, the time under it.
 // Heights are measured once per width of the view, so a long chat lays out
-// in batches without measuring twice.
+// in batches without measuring twice. Colour emoji take the room Qt gives
+// them and are drawn from pictures made off the window's thread: Qt unpacks
+// each emoji's picture to measure it and again to draw it, so a bubble of
+// hundreds of different emoji held the window for tens of milliseconds.
 class DelegadoBurbuja : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -45,6 +51,10 @@ public:
 
     // Where the bubble of a row goes inside the row's rectangle.
     QRect burbuja(const QRect &fila, const QModelIndex &indice) const;
+    // Where the text of a row's bubble is drawn inside the row's rectangle.
+    QRect zonaDeTexto(const QRect &fila, const QModelIndex &indice) const;
+    // The widest a bubble's text is laid out.
+    int anchoDeTexto() const;
     // Whether the bubble shows only the start of its message.
     static bool cortado(const QModelIndex &indice);
     // Where the link to the whole message lies in a row; none when the
@@ -54,13 +64,9 @@ public:
     void olvidar()
     {
         medidas.clear();
-        olvidarPinturas();
+        parrafos.clear();
+        conEmoji.clear();
     }
-    // From how many emoji a bubble's text is drawn once into a picture kept
-    // for the next paints.
-    void ponerCaro(qsizetype emoji) { caro = emoji; }
-    // How many kilobytes of pictures are kept at most.
-    void ponerTopeKB(qsizetype kb) { pintados.setMaxCost(kb); }
 
 Q_SIGNALS:
     // The link under a cut bubble was clicked.
@@ -74,40 +80,21 @@ private:
     static QFont fuenteEnlace();
     int anchoMaximo() const;
     QSize medirTexto(const QModelIndex &indice) const;
-    void pintarTexto(QPainter *p, const QRect &fila, const QRect &zona, const QModelIndex &indice,
-                     const QColor &tinta) const;
+    void pintarTexto(QPainter *p, const QRect &zona, const QModelIndex &indice, const QColor &tinta) const;
 
-    // A dear text drawn once: Qt unpacks each colour emoji's picture to lay
-    // the text out and again to draw it, so a bubble of thousands of them
-    // held every paint for tens of milliseconds.
-    struct Pintado
-    {
-        QImage imagen;  // the row's size, clear but for the text
-        QSize fila;
-        QPoint zona;    // the text's place in the row
-        QRgb tinta = 0;
-        qreal escala = 1;
-
-        bool mismo(const Pintado &otro) const
-        {
-            return fila == otro.fila && zona == otro.zona && tinta == otro.tinta && escala == otro.escala;
-        }
-    };
-    void olvidarPinturas() const
-    {
-        pintados.clear();
-        pintando.clear();
-        demasiadoGrandes.clear();
-        ++olvidos;
-    }
+    // The text laid out with its colour emoji as objects; none when it has
+    // none (Qt draws it, as fast).
+    ParrafoConEmoji *parrafo(const QModelIndex &indice, const QString &texto) const;
 
     QListView *vista;
     mutable QHash<int, QSize> medidas; // text size by row, for `anchoMedido`
     mutable int anchoMedido = -1;
-    qsizetype caro = 100;
-    // By row; some 32 MB at most.
-    mutable QCache<int, Pintado> pintados{32 * 1024};
-    mutable QSet<int> pintando;   // rows whose picture is being drawn
-    mutable QSet<int> demasiadoGrandes;  // rows whose picture the cache cannot hold
-    mutable quint64 olvidos = 0;  // pictures on the way from before are dropped
+    // Known on first need: finding the colour font unpacks an emoji.
+    mutable std::optional<TextoConEmoji::Letras> letras;
+    mutable TextoConEmoji::Medidas medidasEmoji;
+    mutable PinturasEmoji *pinturas = nullptr;
+    // By row: whether its text has colour emoji, and, for the rows in view
+    // lately, its laid out text.
+    mutable QHash<int, bool> conEmoji;
+    mutable QCache<int, ParrafoConEmoji> parrafos{256};
 };

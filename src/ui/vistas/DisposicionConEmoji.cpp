@@ -24,26 +24,46 @@ void DisposicionConEmoji::repintarSeleccionados(QPainter *pintor, const QTextBlo
 {
     const QTextLayout *disposicion = bloque.layout();
     const QPointF origen = desplazamiento + disposicion->position();
+    const QString texto = bloque.text();
+    const TextoConEmoji::Tabla *tabla = TextoConEmoji::Tabla::de(document());
     for (const QTextLayout::FormatRange &sel : selecciones) {
-        if (sel.format.background().style() == Qt::NoBrush)
+        if (sel.format.background().style() == Qt::NoBrush || !tabla)
             continue;
-        for (auto it = bloque.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            if (f.charFormat().objectType() != TextoConEmoji::kTipo)
+        const int fin = std::min(sel.start + sel.length, int(texto.size()));
+        for (int i = std::max(sel.start, 0); i < fin; ++i) {
+            if (texto.at(i) != QChar::ObjectReplacementCharacter || tabla->en(bloque.position() + i).isEmpty())
                 continue;
-            const int inicio = std::max(sel.start, f.position() - bloque.position());
-            const int fin = std::min(sel.start + sel.length, f.position() - bloque.position() + f.length());
-            for (int i = inicio; i < fin; ++i) {
-                const QTextLine linea = disposicion->lineForTextPosition(i);
-                if (!linea.isValid())
-                    continue;
-                const QRectF caja(origen.x() + linea.cursorToX(i), origen.y() + linea.y(), medidas.avance,
-                                  linea.height());
-                pintor->fillRect(caja, sel.format.background());
-                drawObject(pintor, caja, document(), bloque.position() + i, f.charFormat());
-            }
+            const QTextLine linea = disposicion->lineForTextPosition(i);
+            if (!linea.isValid())
+                continue;
+            const QRectF caja(origen.x() + linea.cursorToX(i), origen.y() + linea.y(), medidas.avance,
+                              linea.height());
+            pintor->fillRect(caja, sel.format.background());
+            drawObject(pintor, caja, document(), bloque.position() + i, QTextCharFormat());
         }
     }
+}
+
+// Qt gives a line of objects alone a leading of -1 (an object has none of
+// its own), and the plain layout then starts the next line a pixel up, into
+// it. Each line starts where the one above ends, as in a line of Qt's own
+// glyphs.
+QRectF DisposicionConEmoji::blockBoundingRect(const QTextBlock &bloque) const
+{
+    if (bloque.isValid()) {
+        ensureBlockLayout(bloque);
+        QTextLayout *lineas = bloque.layout();
+        qreal y = lineas->lineCount() > 0 ? lineas->lineAt(0).y() : 0;
+        for (int i = 0; i < lineas->lineCount(); ++i) {
+            QTextLine l = lineas->lineAt(i);
+            if (l.y() != y)
+                l.setPosition(QPointF(l.x(), y));
+            y += l.height();
+            if (l.leading() < 0 && l.leading() != -1)
+                y += qCeil(l.leading());
+        }
+    }
+    return QPlainTextDocumentLayout::blockBoundingRect(bloque);
 }
 
 QSizeF DisposicionConEmoji::intrinsicSize(QTextDocument *, int, const QTextFormat &)
@@ -59,16 +79,33 @@ void DisposicionConEmoji::resizeInlineObject(QTextInlineObject objeto, int posic
         QPlainTextDocumentLayout::resizeInlineObject(objeto, posicion, formato);
         return;
     }
+    // A character that stood in the text as it is takes no room, as Qt
+    // gives it.
+    if (grafema(posicion).isEmpty()) {
+        objeto.setWidth(0);
+        objeto.setAscent(0);
+        objeto.setDescent(0);
+        return;
+    }
     objeto.setWidth(medidas.avance);
     objeto.setAscent(medidas.ascenso);
     objeto.setDescent(medidas.descenso);
 }
 
-void DisposicionConEmoji::drawObject(QPainter *pintor, const QRectF &caja, QTextDocument *, int,
-                                     const QTextFormat &formato)
+QString DisposicionConEmoji::grafema(int posicion) const
 {
+    if (!tabla)
+        tabla = TextoConEmoji::Tabla::de(document());
+    return tabla ? tabla->en(posicion) : QString();
+}
+
+void DisposicionConEmoji::drawObject(QPainter *pintor, const QRectF &caja, QTextDocument *, int posicion,
+                                     const QTextFormat &)
+{
+    const QString grafema = this->grafema(posicion);
+    if (grafema.isEmpty())
+        return;
     const qreal base = caja.top() + medidas.ascenso;
-    const QString grafema = formato.stringProperty(TextoConEmoji::kGrafema);
     const qreal proporcion = pintor->device() ? pintor->device()->devicePixelRatioF() : 1.0;
     const PinturasEmoji::Pintura p = pinturas ? pinturas->pintura(grafema, proporcion) : PinturasEmoji::Pintura();
     if (!p.imagen.isNull()) {

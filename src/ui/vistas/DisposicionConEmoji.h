@@ -30,6 +30,8 @@ public:
     void repintarSeleccionados(QPainter *pintor, const QTextBlock &bloque, const QPointF &desplazamiento,
                                const QList<QTextLayout::FormatRange> &selecciones);
 
+    QRectF blockBoundingRect(const QTextBlock &bloque) const override;
+
     QSizeF intrinsicSize(QTextDocument *doc, int posicion, const QTextFormat &formato) override;
     void drawObject(QPainter *pintor, const QRectF &caja, QTextDocument *doc, int posicion,
                     const QTextFormat &formato) override;
@@ -38,6 +40,10 @@ protected:
     void resizeInlineObject(QTextInlineObject objeto, int posicion, const QTextFormat &formato) override;
 
 private:
+    QString grafema(int posicion) const;
+
     TextoConEmoji::Medidas medidas;
+    // Found on first need: the text comes after the layout.
+    mutable QPointer<const TextoConEmoji::Tabla> tabla;
     QPointer<PinturasEmoji> pinturas;
 };
