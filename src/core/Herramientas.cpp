@@ -2,8 +2,10 @@
 
 #include "platform/Entorno.h"
 
+#include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -13,7 +15,8 @@ struct Hallazgos
     std::mutex cerrojo;
     bool hechos = false;
     QStringList rutas;
-    std::optional<QString> id, info, backup2, pymobile;
+    std::optional<QString> id, info, backup2, pymobile, mvt;
+    bool listasMvt = false;
 };
 
 Hallazgos &hallazgos()
@@ -48,6 +51,17 @@ std::optional<QString> buscarEn(const QStringList &rutas, const QString &nombre)
     return std::nullopt;
 }
 
+// mvt keeps the lists it downloads in its data folder (appdirs'
+// user_data_dir: $XDG_DATA_HOME/mvt) under "indicators", and reads every file
+// there whose name ends in ".stix2", in any case. A handful of files.
+bool hayListasMvt()
+{
+    const QDir carpeta(Entorno::datosUsuario() + QStringLiteral("/mvt/indicators"));
+    const QStringList nombres = carpeta.entryList(QDir::Files | QDir::Hidden);
+    return std::any_of(nombres.cbegin(), nombres.cend(),
+                       [](const QString &n) { return n.endsWith(QLatin1String(".stix2"), Qt::CaseInsensitive); });
+}
+
 Hallazgos &listos()
 {
     auto &h = hallazgos();
@@ -58,6 +72,8 @@ Hallazgos &listos()
         h.info = buscarEn(h.rutas, QStringLiteral("ideviceinfo"));
         h.backup2 = buscarEn(h.rutas, QStringLiteral("idevicebackup2"));
         h.pymobile = buscarEn(h.rutas, QStringLiteral("pymobiledevice3"));
+        h.mvt = buscarEn(h.rutas, QStringLiteral("mvt-ios"));
+        h.listasMvt = hayListasMvt();
         h.hechos = true;
     }
     return h;
@@ -89,6 +105,17 @@ QStringList Herramientas::queFalta()
 }
 
 bool Herramientas::todoListo() { return queFalta().isEmpty(); }
+
+QStringList Herramientas::queFaltaParaEspias()
+{
+    const auto &h = listos();
+    QStringList faltan;
+    if (!h.mvt)
+        faltan << QString::fromLatin1(kMvt);
+    if (!h.listasMvt)
+        faltan << QString::fromLatin1(kListasMvt);
+    return faltan;
+}
 
 void Herramientas::olvidar()
 {

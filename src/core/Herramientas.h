@@ -20,6 +20,13 @@ std::optional<QString> pymobiledevice();
 QStringList queFalta();
 bool todoListo();
 
+// What the spyware scan needs besides: kMvt when mvt-ios is not found, then
+// kListasMvt when mvt has no lists of known spyware to compare with (none
+// downloaded into its data folder). The pages never wait for these.
+inline constexpr char kMvt[] = "mvt";
+inline constexpr char kListasMvt[] = "listas de mvt";
+QStringList queFaltaParaEspias();
+
 // Forgets what was found, so that the next read looks again (tests only).
 void olvidar();
 

@@ -24,6 +24,15 @@ void Modelo::prepararLiberacion(std::function<void(const QString &)> aviso)
     const QString udid = c.seleccionado->id;
     const QString nombre = c.seleccionado->nombre;
     const QString fotos = carpetaFotos();
+    // The task refuses while another run goes on (a backup, say) and logs
+    // why under that run; the person, who pressed a tile and saw nothing
+    // start, hears it too.
+    if (tareaUnica->enMarcha()) {
+        tareaUnica->apunta(Tarea::kYaHayAlgo);
+        if (aviso)
+            aviso(Tarea::kYaHayAlgo);
+        return;
+    }
     ponerPlanLiberar(std::nullopt);
     tareaUnica->planDeLiberacion(udid, fotos, [yo = QPointer<Modelo>(this), udid, nombre, fotos, aviso = std::move(aviso)](
                                                   qint64 archivos, qint64 sinCopiar, qint64 bytes) {

@@ -69,24 +69,68 @@ bool esCarpeta(const QString &ruta)
     return ::lstat(QFile::encodeName(ruta).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Why an attempt stopped, said after the failure's own sentence so that the
+// person (or whoever publishes the update) knows what to mend.
+QString conMotivo(const QString &fallo, const QString &motivo)
+{
+    return fallo + QLatin1Char(' ') + motivo;
+}
+
+const QString kQueLleva = QStringLiteral(
+    "Una actualización es un zip con una carpeta cuyo nombre acaba en «.app» y que lleva dentro el programa, "
+    "bin/brezal, y sus recursos, share/brezal.");
+
+QString porQueNoSeDesempaqueta(Desempaquetar::Resultado r)
+{
+    switch (r) {
+    case Desempaquetar::Resultado::bien:
+        break;
+    case Desempaquetar::Resultado::fuera:
+        return conMotivo(kNoValido, QStringLiteral("Trae algo que, al desempaquetarlo, quedaría fuera de su carpeta."));
+    case Desempaquetar::Resultado::demasiado:
+        return conMotivo(kNoValido, QStringLiteral("Desempaquetado ocuparía mucho más de lo que pesa."));
+    case Desempaquetar::Resultado::noEsZip:
+        return conMotivo(kNoInstala, QStringLiteral("Lo que he descargado no es un zip que pueda abrir, o está dañado."));
+    case Desempaquetar::Resultado::disco:
+        return conMotivo(kNoInstala, QStringLiteral("No he podido escribirla en el disco; mira si queda sitio."));
+    case Desempaquetar::Resultado::sinBiblioteca:
+        return conMotivo(kNoInstala, QStringLiteral("Falta libarchive, con la que se desempaqueta: instala el paquete "
+                                                    "libarchive13."));
+    }
+    return {};
+}
+
 // The new copy in the unpacked archive: the first entry, by name, whose
 // extension is exactly "app", when it holds the two things an update swaps,
 // bin/brezal and share/brezal, and share/brezal's links stay inside it (it is
-// copied on its own, away from the rest of the archive).
-QString copiaNueva(const QString &carpeta)
+// copied on its own, away from the rest of the archive). Else why not.
+struct CopiaNueva
+{
+    QString ruta;
+    QString porQueNo;
+};
+
+CopiaNueva copiaNueva(const QString &carpeta)
 {
     const QFileInfoList entradas =
         QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &e : entradas) {
         if (e.suffix() != QLatin1String("app"))
             continue;
-        if (!esCarpeta(e.filePath()) || !esFichero(e.filePath() + QStringLiteral("/bin/brezal"))
-            || !esCarpeta(e.filePath() + QStringLiteral("/share/brezal"))
-            || !Desempaquetar::enlacesDentro(e.filePath() + QStringLiteral("/share/brezal")))
-            return {};
-        return e.filePath();
+        QString falta;
+        if (!esCarpeta(e.filePath()))
+            falta = QStringLiteral("Lo primero que trae con un nombre acabado en «.app» no es una carpeta.");
+        else if (!esFichero(e.filePath() + QStringLiteral("/bin/brezal")))
+            falta = QStringLiteral("A su carpeta «.app» le falta el programa, bin/brezal.");
+        else if (!esCarpeta(e.filePath() + QStringLiteral("/share/brezal")))
+            falta = QStringLiteral("A su carpeta «.app» le faltan los recursos, la carpeta share/brezal.");
+        else if (!Desempaquetar::enlacesDentro(e.filePath() + QStringLiteral("/share/brezal")))
+            falta = QStringLiteral("Un enlace de su carpeta share/brezal lleva fuera de ella.");
+        if (!falta.isEmpty())
+            return {{}, conMotivo(kNoValido, falta + QLatin1Char(' ') + kQueLleva)};
+        return {e.filePath(), {}};
     }
-    return {};
+    return {{}, conMotivo(kNoValido, QStringLiteral("No trae ninguna carpeta cuyo nombre acabe en «.app». ") + kQueLleva)};
 }
 
 } // namespace
@@ -222,7 +266,7 @@ void Actualizador::instalar(const Manifiesto &m)
     descarga->archivo.setFileName(descarga->carpeta->ruta() + QStringLiteral("/descarga.zip"));
     if (!descarga->carpeta->valida() || !descarga->archivo.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         descarga.reset();
-        fallo(kNoInstala);
+        fallo(porQueNoSeDesempaqueta(Desempaquetar::Resultado::disco));
         return;
     }
     QNetworkRequest peticion(direccion);
@@ -281,11 +325,11 @@ void Actualizador::alTerminarDescarga()
         fallo(mensaje);
     };
     if (descarga->demasiado) {
-        terminarCon(kNoValido);
+        terminarCon(conMotivo(kNoValido, QStringLiteral("Pesa más de lo que puede pesar una versión de Brezal.")));
         return;
     }
     if (descarga->escrituraFallida) {
-        terminarCon(kNoInstala);
+        terminarCon(porQueNoSeDesempaqueta(Desempaquetar::Resultado::disco));
         return;
     }
     if (esDeConexion(respuesta->error())
@@ -312,28 +356,26 @@ void Actualizador::verificarYDesempaquetar()
     const QString zip = carpeta + QStringLiteral("/update.zip");
     if (!descarga->archivo.rename(zip)) {
         descarga.reset();
-        fallo(kNoInstala);
+        fallo(porQueNoSeDesempaqueta(Desempaquetar::Resultado::disco));
         return;
     }
     descarga.reset();
     const QString destino = carpeta + QStringLiteral("/contenido");
-    using Desempaquetado = std::pair<Desempaquetar::Resultado, QString>;
     SegundoPlano::correr(
         this,
         [zip, destino] {
             if (!QDir().mkdir(destino))
-                return Desempaquetado{Desempaquetar::Resultado::fallo, {}};
+                return CopiaNueva{{}, porQueNoSeDesempaqueta(Desempaquetar::Resultado::disco)};
             const Desempaquetar::Resultado r = Desempaquetar::zip(zip, destino);
-            return Desempaquetado{r, r == Desempaquetar::Resultado::bien ? copiaNueva(destino) : QString()};
+            return r == Desempaquetar::Resultado::bien ? copiaNueva(destino) : CopiaNueva{{}, porQueNoSeDesempaqueta(r)};
         },
-        [this, trabajo](const Desempaquetado &d) {
-            const auto &[r, nueva] = d;
-            if (nueva.isEmpty()) {
+        [this, trabajo](const CopiaNueva &nueva) {
+            if (nueva.ruta.isEmpty()) {
                 trabajo->borrar();
-                fallo(r == Desempaquetar::Resultado::fallo ? kNoInstala : kNoValido);
+                fallo(nueva.porQueNo);
                 return;
             }
-            pedirPermisoEInstalar(nueva, trabajo);
+            pedirPermisoEInstalar(nueva.ruta, trabajo);
         });
 }
 
@@ -379,7 +421,9 @@ void Actualizador::reemplazarYReiniciar(const QString &nuevaApp, const std::shar
     if (!escrito || !lanzador(QStringLiteral("/bin/sh"), argumentos, trabajo->descriptorDelCerrojo())) {
         // Nothing will swap the copies: we stay open and say so.
         trabajo->borrar();
-        fallo(kNoInstala);
+        fallo(conMotivo(kNoInstala, escrito ? QStringLiteral("No he podido poner en marcha el paso que la instala.")
+                                            : QStringLiteral("No he podido escribir el paso que la instala; mira si "
+                                                             "queda sitio en el disco.")));
         return;
     }
     // From here the script holds the folder, and removes it once the copies

@@ -198,9 +198,9 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
     // every entry, so entries are written under the folder's real path.
     const QString real = QFileInfo(destino).canonicalFilePath();
     if (real.isEmpty())
-        return Resultado::fallo;
+        return Resultado::disco;
     if (!libarchive().cargada)
-        return Resultado::fallo;
+        return Resultado::sinBiblioteca;
     Lector lector(libarchive().archive_read_new(), libarchive().archive_read_free);
     libarchive().archive_read_support_format_zip(lector.get());
     Escritor disco(libarchive().archive_write_disk_new(), libarchive().archive_write_free);
@@ -210,7 +210,7 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
                                    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
     if (libarchive().archive_read_open_filename(lector.get(), QFile::encodeName(archivo).constData(), 64 * 1024) != ARCHIVE_OK)
-        return Resultado::fallo;
+        return Resultado::noEsZip;
 
     const qint64 tope = limite(QFileInfo(archivo).size());
     qint64 escrito = 0;
@@ -223,13 +223,13 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
         if (r == ARCHIVE_EOF)
             break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-            return Resultado::fallo;
+            return Resultado::noEsZip;
         if (++entradas > kMaximoEntradas || !entradaSegura(entrada, arbol))
-            return Resultado::inseguro;
+            return Resultado::fuera;
         // What the header says is checked before anything is written; what
         // the data really holds is counted as it is written.
         if (libarchive().archive_entry_size_is_set(entrada) && libarchive().archive_entry_size(entrada) > tope - escrito)
-            return Resultado::inseguro;
+            return Resultado::demasiado;
         const QByteArray ruta = base + libarchive().archive_entry_pathname(entrada);
         libarchive().archive_entry_set_pathname(entrada, ruta.constData());
         if (const char *enlace = libarchive().archive_entry_hardlink(entrada)) {
@@ -239,7 +239,7 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
         // Nothing set-id or writable by others comes out of a download.
         libarchive().archive_entry_set_perm(entrada, libarchive().archive_entry_perm(entrada) & 0755);
         if (libarchive().archive_write_header(disco.get(), entrada) != ARCHIVE_OK)
-            return Resultado::fallo;
+            return Resultado::disco;
         if (libarchive().archive_entry_size(entrada) > 0) {
             const void *bloque = nullptr;
             size_t tamano = 0;
@@ -248,21 +248,23 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
             int leido;
             while ((leido = libarchive().archive_read_data_block(lector.get(), &bloque, &tamano, &desde)) == ARCHIVE_OK) {
                 hasta = std::max<qint64>(hasta, desde + qint64(tamano));
-                if (desde < 0 || hasta > tope - escrito)
-                    return Resultado::inseguro;
+                if (desde < 0)
+                    return Resultado::noEsZip;
+                if (hasta > tope - escrito)
+                    return Resultado::demasiado;
                 if (libarchive().archive_write_data_block(disco.get(), bloque, tamano, desde) != ARCHIVE_OK)
-                    return Resultado::fallo;
+                    return Resultado::disco;
             }
             if (leido != ARCHIVE_EOF)
-                return Resultado::fallo;
+                return Resultado::noEsZip;
             escrito += hasta;
         }
         if (libarchive().archive_write_finish_entry(disco.get()) != ARCHIVE_OK)
-            return Resultado::fallo;
+            return Resultado::disco;
     }
     if (libarchive().archive_write_close(disco.get()) != ARCHIVE_OK)
-        return Resultado::fallo;
-    return entradas > 0 ? Resultado::bien : Resultado::fallo;
+        return Resultado::disco;
+    return entradas > 0 ? Resultado::bien : Resultado::noEsZip;
 }
 
 bool Desempaquetar::enlacesDentro(const QString &carpeta)

@@ -12,8 +12,11 @@ namespace Desempaquetar {
 
 enum class Resultado {
     bien,
-    inseguro,   // an entry would leave the folder, or the archive unpacks too large
-    fallo,      // not an archive, damaged, or the disk said no
+    fuera,           // an entry would leave the folder (or there are absurdly many)
+    demasiado,       // it unpacks to far more than it weighs
+    noEsZip,         // not a zip archive, or a damaged one, or an empty one
+    disco,           // the disk said no
+    sinBiblioteca,   // libarchive is not installed
 };
 
 // How many bytes an archive of `tamanoZip` bytes may unpack to: ten times its

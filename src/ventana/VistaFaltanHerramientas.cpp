@@ -1,5 +1,6 @@
 #include "ventana/VistaFaltanHerramientas.h"
 
+#include "core/Herramientas.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
@@ -24,8 +25,9 @@ void colorear(QWidget *w, const QColor &color)
 
 } // namespace
 
-VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, QWidget *padre)
-    : QWidget(padre), texto(new QLabel), consejo(new QLabel), ordenes(new QLabel)
+VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, const QStringList &paraEspias,
+                                                 QWidget *padre)
+    : QWidget(padre), texto(new QLabel), espias(new QLabel), consejo(new QLabel), ordenes(new QLabel)
 {
     auto *columna = new QVBoxLayout(this);
     columna->setSpacing(separacion);
@@ -40,22 +42,25 @@ VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, QWidg
     titulo->setFont(Letra::titulo());
     columna->addWidget(titulo, 0, Qt::AlignHCenter);
 
-    texto->setFont(Letra::normal());
-    texto->setTextFormat(Qt::PlainText);
-    texto->setAlignment(Qt::AlignHCenter);
-    texto->setWordWrap(true);
-    texto->setMaximumWidth(anchoTexto);
-    colorear(texto, Colores::textoSecundario());
-    // A wrapping label only gets its height for the width it is given when
-    // its row lets it take that width; centred alone it would be cut short.
-    QSizePolicy politica(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    politica.setHeightForWidth(true);
-    texto->setSizePolicy(politica);
-    auto *fila = new QHBoxLayout;
-    fila->addStretch(1);
-    fila->addWidget(texto, 100);
-    fila->addStretch(1);
-    columna->addLayout(fila);
+    for (QLabel *l : {texto, espias}) {
+        l->setFont(Letra::normal());
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignHCenter);
+        l->setWordWrap(true);
+        l->setMaximumWidth(anchoTexto);
+        colorear(l, Colores::textoSecundario());
+        // A wrapping label only gets its height for the width it is given when
+        // its row lets it take that width; centred alone it would be cut short.
+        QSizePolicy politica(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        politica.setHeightForWidth(true);
+        l->setSizePolicy(politica);
+        auto *fila = new QHBoxLayout;
+        fila->addStretch(1);
+        fila->addWidget(l, 100);
+        fila->addStretch(1);
+        columna->addLayout(fila);
+    }
+    espias->setObjectName(QStringLiteral("espias"));
 
     // Nobody here installs it for the person: the page says how, in the
     // words a terminal takes, ready to copy.
@@ -78,16 +83,18 @@ VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, QWidg
     columna->addWidget(ordenes, 0, Qt::AlignHCenter);
 
     columna->addStretch(1);
-    ponerFalta(falta);
+    ponerFalta(falta, paraEspias);
 }
 
-void VistaFaltanHerramientas::ponerFalta(const QStringList &falta)
+void VistaFaltanHerramientas::ponerFalta(const QStringList &falta, const QStringList &paraEspias)
 {
     nombres = falta;
     texto->setText(explicacion(falta));
-    const QStringList lineas = instalar(falta);
+    espias->setText(explicacionEspias(paraEspias));
+    espias->setVisible(!espias->text().isEmpty());
+    const QStringList lineas = instalar(falta, paraEspias);
     // The pronoun stands for the pieces named above, however many commands they take.
-    consejo->setText(falta.size() > 1
+    consejo->setText(falta.size() + paraEspias.size() > 1
                          ? QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:")
                          : QStringLiteral("Para instalarla, escribe esto en un terminal y vuelve a abrir la app:"));
     ordenes->setText(lineas.join(QLatin1Char('\n')));
@@ -95,14 +102,36 @@ void VistaFaltanHerramientas::ponerFalta(const QStringList &falta)
     ordenes->setVisible(!lineas.isEmpty());
 }
 
-QStringList VistaFaltanHerramientas::instalar(const QStringList &falta)
+QStringList VistaFaltanHerramientas::instalar(const QStringList &falta, const QStringList &paraEspias)
 {
+    const bool pymobile = falta.contains(QStringLiteral("pymobiledevice3"));
+    const bool mvt = paraEspias.contains(QLatin1String(Herramientas::kMvt));
     QStringList lineas;
     if (falta.contains(QStringLiteral("libimobiledevice")))
         lineas << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd");
-    if (falta.contains(QStringLiteral("pymobiledevice3")))
-        lineas << QStringLiteral("sudo apt-get install pipx") << QStringLiteral("pipx install pymobiledevice3");
+    if (pymobile || mvt)
+        lineas << QStringLiteral("sudo apt-get install pipx");
+    if (pymobile)
+        lineas << QStringLiteral("pipx install pymobiledevice3");
+    if (mvt)
+        lineas << QStringLiteral("pipx install mvt");
+    // The lists come over the network, by mvt itself, once it is there.
+    if (paraEspias.contains(QLatin1String(Herramientas::kListasMvt)))
+        lineas << QStringLiteral("mvt-ios download-iocs");
     return lineas;
+}
+
+QString VistaFaltanHerramientas::explicacionEspias(const QStringList &paraEspias)
+{
+    const bool mvt = paraEspias.contains(QLatin1String(Herramientas::kMvt));
+    const bool listas = paraEspias.contains(QLatin1String(Herramientas::kListasMvt));
+    if (mvt && listas)
+        return QStringLiteral("Para buscar programas espía hacen falta también mvt y sus listas.");
+    if (mvt)
+        return QStringLiteral("Para buscar programas espía hace falta también mvt.");
+    if (listas)
+        return QStringLiteral("Para buscar programas espía hacen falta también las listas de mvt.");
+    return {};
 }
 
 QString VistaFaltanHerramientas::explicacion(const QStringList &falta)

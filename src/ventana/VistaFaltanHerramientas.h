@@ -6,25 +6,31 @@
 class QLabel;
 
 // Shown in place of every section while a tool family the application drives
-// is missing: which ones, and how to install them. Tools are looked up once per
-// process, so there is nothing to retry from here: the page gives the
-// commands that install them, and the app is opened again afterwards.
+// is missing: which ones, and how to install them, with what the spyware scan
+// needs besides when that is missing too (mvt, its lists). Tools are looked
+// up once per process, so there is nothing to retry from here: the page gives
+// the commands that install them, and the app is opened again afterwards.
 class VistaFaltanHerramientas : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VistaFaltanHerramientas(const QStringList &falta, QWidget *padre = nullptr);
+    // `paraEspias` as Herramientas::queFaltaParaEspias() gives it.
+    explicit VistaFaltanHerramientas(const QStringList &falta, const QStringList &paraEspias = {},
+                                     QWidget *padre = nullptr);
 
     QStringList falta() const { return nombres; }
-    void ponerFalta(const QStringList &falta);
+    void ponerFalta(const QStringList &falta, const QStringList &paraEspias = {});
 
     static QString explicacion(const QStringList &falta);
+    // What the scan lacks besides, in one sentence; empty when it lacks nothing.
+    static QString explicacionEspias(const QStringList &paraEspias);
     // The terminal commands that install what is missing, one a line.
-    static QStringList instalar(const QStringList &falta);
+    static QStringList instalar(const QStringList &falta, const QStringList &paraEspias = {});
 
 private:
     QStringList nombres;
     QLabel *texto;
+    QLabel *espias;
     QLabel *consejo;
     QLabel *ordenes;
 };

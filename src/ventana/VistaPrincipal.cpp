@@ -161,16 +161,7 @@ QWidget *VistaPrincipal::construirNavegacion()
     division->setStretchFactor(0, 0);
     division->setStretchFactor(1, 1);
     division->setSizes({BarraLateral::anchoInicial(), anchoMinimo - BarraLateral::anchoInicial()});
-
-    // Above the columns, each taking no space until it has something to say.
-    auto *conTiras = new QWidget;
-    auto *pila = new QVBoxLayout(conTiras);
-    pila->setContentsMargins(0, 0, 0, 0);
-    pila->setSpacing(0);
-    pila->addWidget(new TiraActualizacion(*copiaInstalada));
-    pila->addWidget(new TiraActualizarOnline(Actualizador::compartido(), [this] { ponerSeccion(Seccion::actualizar); }));
-    pila->addWidget(division, 1);
-    return conTiras;
+    return division;
 }
 
 QWidget *VistaPrincipal::construirDetalle()
@@ -179,6 +170,13 @@ QWidget *VistaPrincipal::construirDetalle()
     auto *columna = new QVBoxLayout(detalle);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->setSpacing(0);
+
+    // Each taking no space until it has something to say. Over the detail
+    // column, not the whole window: at the smallest window the sidebar's
+    // rows take all its height, and a strip above them would push the last
+    // ones out of view.
+    columna->addWidget(new TiraActualizacion(*copiaInstalada));
+    columna->addWidget(new TiraActualizarOnline(Actualizador::compartido(), [this] { ponerSeccion(Seccion::actualizar); }));
 
     pilaContenido = new QStackedWidget;
 
@@ -301,7 +299,7 @@ void VistaPrincipal::repasarContenido()
             faltan = new VistaFaltanHerramientas({});
             pilaContenido->addWidget(faltan);
         }
-        faltan->ponerFalta(Herramientas::queFalta());
+        faltan->ponerFalta(Herramientas::queFalta(), Herramientas::queFaltaParaEspias());
         pilaContenido->setCurrentWidget(faltan);
         break;
     case Contenido::sinIPhone:

@@ -157,6 +157,31 @@ private Q_SLOTS:
         QCOMPARE(motor("liberar").size(), 1);
     }
 
+    // Pressed while a backup runs, nothing is planned and the backup goes
+    // on: the backup's log and the page both say why nothing started.
+    void mientrasCorreUnaCopia()
+    {
+        banco->instalarFalsos({QStringLiteral("idevicebackup2")});
+        banco->escenario(QStringLiteral("idevicebackup2"),
+                         QJsonArray{QJsonObject{{"pasos", QJsonArray{QJsonObject{{"colgar", true}}}}}});
+        banco->escenario(QStringLiteral("motor"), QJsonArray{plan(5)});
+        Modelo m;
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
+        QTRY_VERIFY(!m.tarea().enMarcha());
+        QVERIFY(m.tarea().copiaDeSeguridad(kA, m.carpetaCopias()));
+        QVERIFY(m.tarea().enMarcha());
+        QStringList avisos;
+        m.prepararLiberacion([&](const QString &a) { avisos << a; });
+        QCOMPARE(avisos, QStringList{Tarea::kYaHayAlgo});
+        QCOMPARE(m.tarea().registro().value(m.tarea().registro().size() - 1), Tarea::kYaHayAlgo);
+        QCOMPARE(m.tarea().titulo(), QStringLiteral("Copia de seguridad completa"));
+        QVERIFY(m.tarea().enMarcha());
+        QVERIFY(!m.confirmandoLiberar());
+        m.tarea().cancelar();
+        QTRY_VERIFY(!m.tarea().enMarcha());
+        QVERIFY(motor("liberar").isEmpty());
+    }
+
     void sinIPhoneNoHaceNada()
     {
         banco->conectarIPhones({});

@@ -75,6 +75,7 @@ private Q_SLOTS:
     void sugerencias();
     void busquedaSinFichas();
     void busquedaConFichasYChips();
+    void chipsEnteros();
     void analizarMuestraProgresoYRejilla();
     void abreSoloFotosDeLaCarpeta();
     void carasSinHuellas();
@@ -211,6 +212,9 @@ void TestPaginasFotos::busquedaSinFichas()
     QCOMPARE(p.findChild<QLabel *>("cuenta")->text(), QStringLiteral("0"));
     QCOMPARE(p.findChild<QPushButton *>("analizar")->text(), QStringLiteral("Analizar mis fotos"));
     QVERIFY(textosVisibles(&p).contains(QStringLiteral("Aún no he mirado tus fotos")));
+    // Nor does it say above that it has.
+    QCOMPARE(p.findChild<QLabel *>("explicacion")->text(),
+             QStringLiteral("Escribe qué buscas: retrato, recibo, documento, cielo…"));
 }
 
 void TestPaginasFotos::busquedaConFichasYChips()
@@ -228,6 +232,8 @@ void TestPaginasFotos::busquedaConFichasYChips()
     QCOMPARE(p.chips().mid(0, 3), (QStringList{"📄 documentos", "👤 con personas", "playa"}));
     QCOMPARE(p.chips().size(), 2 + 4);
     QCOMPARE(p.findChild<QPushButton *>("analizar")->text(), QStringLiteral("Buscar fotos nuevas"));
+    QCOMPARE(p.findChild<QLabel *>("explicacion")->text(),
+             QStringLiteral("Escribe qué buscas: retrato, recibo, documento, cielo… La IA del ordenador ya las ha mirado."));
     QCOMPARE(p.findChild<QListView *>("resultados")->model()->rowCount(), 4);
 
     p.ponerBusqueda(" ");
@@ -262,6 +268,38 @@ void TestPaginasFotos::busquedaConFichasYChips()
     p.ponerLado(400);
     QCOMPARE(p.lado(), 240);
     QCOMPARE(p.findChild<QSlider *>("tamano")->value(), 240);
+}
+
+// Ten long suggestions at the width the page has in the smallest window:
+// every chip lies whole inside the page, on as many lines as they take, and
+// the grid still starts below the last line.
+void TestPaginasFotos::chipsEnteros()
+{
+    QList<FichaFoto> fichas;
+    for (int i = 0; i < 10; ++i)
+        fichas << FichaFoto{foto(QStringLiteral("f%1.png").arg(i)),
+                            {QStringLiteral("etiqueta bastante larga %1").arg(i)}, "", 0, false, {}};
+    escribirIndice(fichas);
+    VistaFotosInteligentes p(*m, *cerradura);
+    p.resize(660, 640);
+    p.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&p));
+    QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.buscando());
+    QCOMPARE(p.chips().size(), 12);
+    QCoreApplication::processEvents();
+    const auto chips = p.findChild<QWidget *>("chips")->findChildren<QAbstractButton *>();
+    QCOMPARE(chips.size(), 12);
+    int abajo = 0;
+    for (const QAbstractButton *c : chips) {
+        const QRect r(c->mapTo(&p, QPoint()), c->size());
+        QVERIFY2(c->isVisibleTo(&p) && r.left() >= 0 && r.right() < p.width(),
+                 qPrintable(QStringLiteral("%1: %2..%3 de %4").arg(c->text()).arg(r.left()).arg(r.right()).arg(p.width())));
+        QCOMPARE(c->width(), c->sizeHint().width());
+        abajo = std::max(abajo, r.bottom());
+    }
+    const QWidget *rejilla = p.findChild<QListView *>("resultados");
+    QVERIFY(rejilla->mapTo(&p, QPoint()).y() > abajo);
 }
 
 void TestPaginasFotos::analizarMuestraProgresoYRejilla()

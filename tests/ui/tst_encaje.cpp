@@ -3,6 +3,7 @@
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
+#include "ServidorPrueba.h"
 
 #include "core/Herramientas.h"
 #include "core/Informe.h"
@@ -14,6 +15,7 @@
 #include "photos/FotoDelCarrete.h"
 #include "photos/SeleccionFotos.h"
 #include "photos/vistas/VistaSeleccionFotos.h"
+#include "platform/Entorno.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
@@ -27,6 +29,7 @@
 #include "ui/vistas/PieConBotones.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
+#include "updates/Actualizador.h"
 #include "updates/vistas/VistaAyudaLegal.h"
 #include "ventana/BarraLateral.h"
 #include "ventana/Fabricas.h"
@@ -38,6 +41,10 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+#include <QThreadPool>
 #include <QDeadlineTimer>
 #include <QApplication>
 #include <QDialog>
@@ -58,7 +65,9 @@ Q_DECLARE_METATYPE(Seccion)
 
 namespace {
 
-enum Mundo { faltan, sinIPhone, conIPhone, nombreLargo };
+// Besides the tools and iPhones a window may meet: an engine that fails
+// every run with the longest reason it gives, and an update on offer.
+enum Mundo { faltan, sinIPhone, conIPhone, nombreLargo, motorQueFalla, conOferta };
 
 const char *nombreMundo(int m)
 {
@@ -66,8 +75,44 @@ const char *nombreMundo(int m)
     case faltan: return "faltan";
     case sinIPhone: return "sin-iphone";
     case conIPhone: return "con-iphone";
-    default: return "nombre-largo";
+    case nombreLargo: return "nombre-largo";
+    case motorQueFalla: return "motor-que-falla";
+    default: return "con-oferta";
     }
+}
+
+// An engine that fails every run, with a reason as long as a real one gets
+// (a Python exception's message passed on whole): every page that shows the
+// engine's reason, or its own sentence for an engine that gave no answer,
+// shows it in the room it has.
+const QString kMotivoLargo = QStringLiteral(
+    "No he podido hablar con el iPhone: la conexión con el servicio de archivos se cerró mientras leía la lista "
+    "(ConnectionAbortedError: el iPhone cerró la conexión); desbloquéalo, comprueba el cable y vuelve a probar.");
+
+// Whether the process has a child still running: a reading that a page
+// started, whose answer is yet to come.
+bool hayHijos()
+{
+    QDir tareas(QStringLiteral("/proc/self/task"));
+    for (const QString &t : tareas.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile hijos(tareas.filePath(t + QStringLiteral("/children")));
+        if (hijos.open(QIODevice::ReadOnly) && !hijos.readAll().trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// Waits until what the page set off has answered: no child runs and no
+// worker works, for a few turns in a row, and the answers are handled.
+void esperarQueSeCalme()
+{
+    int quietas = 0;
+    QDeadlineTimer plazo(kEsperaMaxima);
+    while (quietas < 5 && !plazo.hasExpired()) {
+        QTest::qWait(30);
+        quietas = hayHijos() || QThreadPool::globalInstance()->activeThreadCount() > 0 ? 0 : quietas + 1;
+    }
+    QCoreApplication::processEvents();
 }
 
 // Forty characters, as a person may call a phone.
@@ -250,6 +295,7 @@ class PruebaEncaje : public QObject
     std::unique_ptr<VistaPrincipal> ventana;
     std::shared_ptr<AutenticadorGuionado> autenticador;
     std::shared_ptr<EscritorioFalso> escritorio;
+    std::unique_ptr<ServidorPrueba> servidor;
     int mundo = -1;
 
     void prepararMundo(int nuevo)
@@ -259,6 +305,7 @@ class PruebaEncaje : public QObject
         ventana.reset();
         modelo.reset();
         banco.reset();
+        servidor.reset();
         mundo = nuevo;
         banco = std::make_unique<Banco>();
         Diario::reiniciarParaPruebas();
@@ -270,8 +317,38 @@ class PruebaEncaje : public QObject
             banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
                                    QStringLiteral("idevicebackup2"), QStringLiteral("pymobiledevice3")});
         }
+        if (nuevo == motorQueFalla) {
+            banco->instalarFalsos({QStringLiteral("motor")});
+            banco->instalarPythonPipx();
+            banco->escenario(QStringLiteral("motor"),
+                             QJsonObject{{"casos", QJsonArray{QJsonObject{
+                                                       {"pasos", QJsonArray{QJsonObject{
+                                                                     {"json", QJsonObject{{"tipo", "error"},
+                                                                                          {"motivo", kMotivoLargo}}}}}},
+                                                       {"estado", 1}}}}});
+        }
+        if (nuevo == conOferta) {
+            // Installed in a folder of its own, so the page offers to install.
+            const QString app = banco->raiz() + QStringLiteral("/brezal");
+            banco->escribirFichero(app + QStringLiteral("/bin/brezal"), "x");
+            banco->escribirFichero(app + QStringLiteral("/share/brezal/logo.png"), "x");
+            banco->escribirFichero(app + QLatin1Char('/') + Actualizador::marcaCarpetaPropia(), "");
+            Entorno::ponerEjecutable(app + QStringLiteral("/bin/brezal"));
+            servidor = std::make_unique<ServidorPrueba>();
+            // What the server offers: its archive is not an update, which the
+            // page says once it has tried.
+            const QByteArray zip("PK\x03\x04 esto no es un zip");
+            servidor->responder(QStringLiteral("/brezal.zip"), {200, zip, "application/zip"});
+            const QJsonObject manifiesto{
+                {"version", "2027.1.3"},
+                {"url", servidor->url(QStringLiteral("/brezal.zip"))},
+                {"notas", "Las copias de seguridad cifradas se hacen más deprisa.\nArreglado el mapa de las fotos."},
+                {"sha256", QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex())}};
+            servidor->responder(QStringLiteral("/latest.json"), {200, QJsonDocument(manifiesto).toJson()});
+            qputenv("BZ_MANIFEST_URL", servidor->url(QStringLiteral("/latest.json")).toUtf8());
+        }
         QList<IPhoneFalso> iphones;
-        if (nuevo == conIPhone || nuevo == nombreLargo) {
+        if (nuevo == conIPhone || nuevo == nombreLargo || nuevo == motorQueFalla || nuevo == conOferta) {
             IPhoneFalso uno;
             uno.udid = kUdid;
             uno.nombre = nuevo == nombreLargo ? kNombreLargo : QStringLiteral("iPhone de Ana");
@@ -296,7 +373,9 @@ class PruebaEncaje : public QObject
         QVERIFY(esperar(fin));
         QCOMPARE(Herramientas::todoListo(), nuevo != faltan);
         QTRY_VERIFY_WITH_TIMEOUT(!modelo->tarea().enMarcha(), 10000);
-        modelo->tarea().cerrarAviso();
+        // A failing engine's panel stays: its reason must fit beside every page.
+        if (nuevo != motorQueFalla)
+            modelo->tarea().cerrarAviso();
         if (nuevo == nombreLargo) {
             // Everything the full header can show at once.
             modelo->ponerBateriaSalud(79);
@@ -311,6 +390,33 @@ class PruebaEncaje : public QObject
         ventana->show();
         QVERIFY(QTest::qWaitForWindowExposed(ventana.get(), kEsperaMaxima));
         QTRY_VERIFY(ventana->cerradura().abierta());
+        // The window asks for the manifest once it is on screen; elsewhere
+        // the address is empty and nothing is offered.
+        QTRY_COMPARE(Actualizador::compartido().hayActualizacion(), nuevo == conOferta);
+    }
+
+    // Sidebar rows that the column does not show whole, and shortcut hints
+    // that have no room beside their title.
+    QStringList filasFuera() const
+    {
+        QStringList fuera;
+        QListView &lista = ventana->barra().vista();
+        const QRect vista = lista.viewport()->rect();
+        if (lista.verticalScrollBar()->isVisible())
+            fuera << QStringLiteral("la barra lateral necesita desplazarse");
+        for (Seccion s : Seccion::todas()) {
+            const QRect fila = lista.visualRect(ventana->barra().lista().indiceDe(s));
+            if (!vista.contains(fila))
+                fuera << QStringLiteral("fila «%1» en %2..%3 de %4")
+                             .arg(s.titulo())
+                             .arg(fila.top())
+                             .arg(fila.bottom())
+                             .arg(vista.height());
+            const QString atajo = ListaSecciones::textoAtajo(s);
+            if (!atajo.isEmpty() && FilaMenu::anchoFila(s.titulo(), atajo) > vista.width())
+                fuera << QStringLiteral("atajo de «%1» sin sitio").arg(s.titulo());
+        }
+        return fuera;
     }
 
 private Q_SLOTS:
@@ -328,6 +434,7 @@ private Q_SLOTS:
         ventana.reset();
         modelo.reset();
         banco.reset();
+        servidor.reset();
         Diario::reiniciarParaPruebas();
         Marca::olvidarLogo();
         Cerradura::ponerPedirContrasena(nullptr);
@@ -342,7 +449,7 @@ private Q_SLOTS:
         QTest::addColumn<Seccion>("seccion");
         QTest::addColumn<QSize>("tamano");
         for (const Tamano &t : tamanos()) {
-            for (int m : {faltan, sinIPhone, conIPhone, nombreLargo}) {
+            for (int m : {faltan, sinIPhone, conIPhone, nombreLargo, motorQueFalla, conOferta}) {
                 const QList<Seccion> secciones = m == faltan ? QList<Seccion>{Seccion::resumen} : Seccion::todas();
                 for (Seccion s : secciones)
                     QTest::addRow("%s, %s, %s", t.nombre, nombreMundo(m), qPrintable(s.titulo())) << m << s << t.medida;
@@ -364,7 +471,7 @@ private Q_SLOTS:
         ventana->ponerSeccion(seccion);
         // Pages fill in what they read after they show.
         QTest::qWait(50);
-        QCoreApplication::processEvents();
+        esperarQueSeCalme();
         QCOMPARE(ventana->size(), tamano);
 
         const QString fichero = Capturas::ruta(QStringLiteral("encaje-%1-%2-%3.png"))
@@ -403,6 +510,10 @@ private Q_SLOTS:
         }
         }
         QVERIFY(raiz && raiz->isVisible());
+        // Whatever shows above the pages, the sidebar keeps every row in view
+        // and every shortcut beside its title.
+        const QStringList lateral = filasFuera();
+        QVERIFY2(lateral.isEmpty(), qPrintable(lateral.join(QLatin1Char('\n'))));
         ancho = raiz->width();
         QVERIFY(ancho <= ventana->width() - ventana->barra().width());
         QStringList fuera;
@@ -425,6 +536,56 @@ private Q_SLOTS:
             cortes << cortados(ventana.get());
         }
         QVERIFY2(cortes.isEmpty(), qPrintable(cortes.join(QLatin1Char('\n'))));
+    }
+
+    void resultadoDeActualizarALaVista_data()
+    {
+        QTest::addColumn<QSize>("tamano");
+        for (const Tamano &t : tamanos())
+            QTest::addRow("%s", t.nombre) << t.medida;
+    }
+
+    // What comes of "Actualizar ahora" shows where the button was pressed,
+    // without scrolling, though the task panel takes the foot of the column.
+    void resultadoDeActualizarALaVista()
+    {
+        QFETCH(QSize, tamano);
+        prepararMundo(conOferta);
+        ventana->resize(tamano);
+        Tarea &t = modelo->tarea();
+        t.ponerTitulo(QStringLiteral("Copia de seguridad completa"));
+        t.ponerTerminadaBien(false);
+        t.ponerOculta(false);
+        ventana->ponerSeccion(Seccion::actualizar);
+        QTRY_VERIFY(ventana->panelTarea() && ventana->panelTarea()->isVisible());
+        esperarQueSeCalme();
+        QPointer<QWidget> pagina = ventana->pagina();
+        QVERIFY(pagina);
+        QAbstractButton *instalar = nullptr;
+        for (QAbstractButton *b : pagina->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("Actualizar ahora") && b->isVisible())
+                instalar = b;
+        QVERIFY(instalar);
+        instalar->click();
+        QTRY_VERIFY(Actualizador::compartido().avisoDescarga().has_value());
+        const QString aviso = *Actualizador::compartido().avisoDescarga();
+        QVERIFY2(aviso.startsWith(QStringLiteral("No pude instalar la actualización. ")), qPrintable(aviso));
+        QScrollArea *area = nullptr;
+        for (QWidget *w = pagina; w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea *>(w);
+        QVERIFY(area);
+        auto aLaVista = [&] {
+            for (const QLabel *l : pagina->findChildren<QLabel *>()) {
+                if (l->text() != aviso || !l->isVisible())
+                    continue;
+                const QRect r(l->mapTo(area->viewport(), QPoint()), l->size());
+                return area->viewport()->rect().contains(r);
+            }
+            return false;
+        };
+        QTRY_VERIFY(aLaVista());
+        ventana->grab().save(Capturas::ruta(QStringLiteral("encaje-actualizar-fallo-%1.png").arg(tamano.width())));
+        t.cerrarAviso();
     }
 
     void hojas_data()

@@ -3,6 +3,7 @@
 
 #include "core/Herramientas.h"
 #include "core/Modelo.h"
+#include "platform/Entorno.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
@@ -332,29 +333,114 @@ private Q_SLOTS:
         }
     }
 
+    void piezasDelAnalisis_data()
+    {
+        QTest::addColumn<bool>("conMvt");
+        QTest::addColumn<bool>("conListas");
+        QTest::addColumn<QStringList>("ordenesDeMvt");
+        QTest::newRow("sin mvt ni listas")
+            << false << false << QStringList{QStringLiteral("pipx install mvt"), QStringLiteral("mvt-ios download-iocs")};
+        QTest::newRow("mvt sin listas") << true << false << QStringList{QStringLiteral("mvt-ios download-iocs")};
+        QTest::newRow("listas de un mvt quitado") << false << true << QStringList{QStringLiteral("pipx install mvt")};
+        QTest::newRow("mvt con sus listas") << true << true << QStringList{};
+    }
+
+    // While the pages wait for a tool family, the person is told in the same
+    // go what the spyware scan lacks, found where mvt itself looks: mvt-ios
+    // along the search list, its lists in its data folder.
+    void piezasDelAnalisis()
+    {
+        QFETCH(bool, conMvt);
+        QFETCH(bool, conListas);
+        QFETCH(QStringList, ordenesDeMvt);
+        ventana.reset();
+        modelo.reset();
+        banco.reset();
+        mundo = -1;
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
+                               QStringLiteral("idevicebackup2")});
+        if (conMvt)
+            banco->instalarFalsos({QStringLiteral("mvt-ios")});
+        // A list with its name in capitals counts: mvt reads them so.
+        banco->escribirFichero(Entorno::datosUsuario() + QStringLiteral("/mvt/indicators/")
+                                   + (conListas ? QStringLiteral("pegasus.STIX2") : QStringLiteral("notas.txt")),
+                               "{}");
+        banco->conectarIPhones({});
+        modelo = std::make_unique<Modelo>();
+        QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
+        QVERIFY(esperar(fin));
+        abrirVentana(paginasDePrueba());
+        QCOMPARE(int(ventana->contenido()), int(VistaPrincipal::Contenido::faltanHerramientas));
+        auto *pagina = ventana->findChild<VistaFaltanHerramientas *>();
+        QVERIFY(pagina && pagina->isVisible());
+        const QStringList ordenes = pagina->findChild<QLabel *>(QStringLiteral("ordenes"))->text().split(QLatin1Char('\n'));
+        QStringList esperadas{QStringLiteral("sudo apt-get install pipx"), QStringLiteral("pipx install pymobiledevice3")};
+        esperadas << ordenesDeMvt;
+        QCOMPARE(ordenes, esperadas);
+        QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("espias"))->isVisible(), !ordenesDeMvt.isEmpty());
+        ventana.reset();
+        modelo.reset();
+        banco.reset();
+    }
+
     void explicacionDeLoQueFalta_data()
     {
         QTest::addColumn<QStringList>("falta");
+        QTest::addColumn<QStringList>("paraEspias");
         QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("espias");
         QTest::addColumn<QString>("ordenes");
         QTest::addColumn<QString>("consejo");
         const QString paraUna = QStringLiteral("Para instalarla, escribe esto en un terminal y vuelve a abrir la app:");
+        const QString paraVarias = QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:");
+        const QString mvt = QString::fromLatin1(Herramientas::kMvt);
+        const QString listas = QString::fromLatin1(Herramientas::kListasMvt);
         QTest::newRow("las dos")
-            << QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")}
+            << QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")} << QStringList{}
             << QStringLiteral(
                    "Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el ordenador.")
+            << QString()
             << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd\n"
                               "sudo apt-get install pipx\n"
                               "pipx install pymobiledevice3")
-            << QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:");
+            << paraVarias;
         QTest::newRow("solo una, sin «y»")
-            << QStringList{QStringLiteral("pymobiledevice3")}
-            << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.")
+            << QStringList{QStringLiteral("pymobiledevice3")} << QStringList{}
+            << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.") << QString()
             << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3") << paraUna;
         QTest::newRow("solo las de Debian")
-            << QStringList{QStringLiteral("libimobiledevice")}
-            << QStringLiteral("Esta app se apoya en libimobiledevice, que no encuentro en el ordenador.")
+            << QStringList{QStringLiteral("libimobiledevice")} << QStringList{}
+            << QStringLiteral("Esta app se apoya en libimobiledevice, que no encuentro en el ordenador.") << QString()
             << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd") << paraUna;
+        // What the scan lacks is installed in the same go, pipx asked for once.
+        QTest::newRow("todo, mvt y sus listas también")
+            << QStringList{QStringLiteral("libimobiledevice"), QStringLiteral("pymobiledevice3")}
+            << QStringList{mvt, listas}
+            << QStringLiteral(
+                   "Esta app se apoya en libimobiledevice y pymobiledevice3, que no encuentro en el ordenador.")
+            << QStringLiteral("Para buscar programas espía hacen falta también mvt y sus listas.")
+            << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd\n"
+                              "sudo apt-get install pipx\n"
+                              "pipx install pymobiledevice3\n"
+                              "pipx install mvt\n"
+                              "mvt-ios download-iocs")
+            << paraVarias;
+        QTest::newRow("las de Debian y mvt, con listas de antes")
+            << QStringList{QStringLiteral("libimobiledevice")} << QStringList{mvt}
+            << QStringLiteral("Esta app se apoya en libimobiledevice, que no encuentro en el ordenador.")
+            << QStringLiteral("Para buscar programas espía hace falta también mvt.")
+            << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd\n"
+                              "sudo apt-get install pipx\n"
+                              "pipx install mvt")
+            << paraVarias;
+        QTest::newRow("pymobiledevice3 y las listas de un mvt que está")
+            << QStringList{QStringLiteral("pymobiledevice3")} << QStringList{listas}
+            << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.")
+            << QStringLiteral("Para buscar programas espía hacen falta también las listas de mvt.")
+            << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3\nmvt-ios download-iocs")
+            << paraVarias;
     }
 
     // The page names what is missing and gives the commands that install it,
@@ -362,12 +448,19 @@ private Q_SLOTS:
     void explicacionDeLoQueFalta()
     {
         QFETCH(QStringList, falta);
+        QFETCH(QStringList, paraEspias);
         QFETCH(QString, texto);
+        QFETCH(QString, espias);
         QFETCH(QString, ordenes);
         QFETCH(QString, consejo);
-        VistaFaltanHerramientas vista(falta);
+        VistaFaltanHerramientas vista(falta, paraEspias);
         const QStringList vistos = textosVisibles(&vista);
         QVERIFY2(vistos.contains(texto), qPrintable(vistos.join(QLatin1Char('|'))));
+        auto *sobreEspias = vista.findChild<QLabel *>(QStringLiteral("espias"));
+        QVERIFY(sobreEspias);
+        QCOMPARE(sobreEspias->isVisibleTo(&vista), !espias.isEmpty());
+        if (!espias.isEmpty())
+            QCOMPARE(sobreEspias->text(), espias);
         QVERIFY(vistos.contains(QStringLiteral("Falta una pieza")));
         auto *lineas = vista.findChild<QLabel *>(QStringLiteral("ordenes"));
         QVERIFY(lineas && lineas->isVisibleTo(&vista));

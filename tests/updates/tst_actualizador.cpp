@@ -302,8 +302,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensaje");
         const QString noOficial = QStringLiteral(
             "La descarga no coincide con la versión oficial (archivo dañado o manipulado). No la he instalado.");
-        const QString noValido = QStringLiteral("El paquete de actualización no es válido.");
-        const QString noInstala = QStringLiteral("No pude instalar la actualización.");
+        // Each refusal says why, after its own sentence.
+        const QString queLleva = QStringLiteral(
+            " Una actualización es un zip con una carpeta cuyo nombre acaba en «.app» y que lleva dentro el programa, "
+            "bin/brezal, y sus recursos, share/brezal.");
+        const QString sale = QStringLiteral(
+            "El paquete de actualización no es válido. Trae algo que, al desempaquetarlo, quedaría fuera de su carpeta.");
+        const QString enlaceDeRecursos =
+            QStringLiteral("El paquete de actualización no es válido. Un enlace de su carpeta share/brezal lleva fuera de ella.")
+            + queLleva;
         auto con = [](Entrada extra) {
             QList<Entrada> e = copiaBuena();
             e.append(extra);
@@ -313,31 +320,50 @@ private Q_SLOTS:
         const Entrada arriba{"Brezal.app/up", {}, 0777, Entrada::enlace, ".."};
         const Entrada porArriba{"Brezal.app/esc", {}, 0777, Entrada::enlace, "up/../FUERA"};
         QTest::newRow("huella distinta") << hacerZip(copiaBuena()) << false << noOficial;
-        QTest::newRow("entrada ../") << con({"Brezal.app/../../fuera", "x"}) << true << noValido;
-        QTest::newRow("entrada absoluta") << con({"/tmp/brezal-fuera", "x"}) << true << noValido;
-        QTest::newRow("enlace que sale") << con({"Brezal.app/share/fuera", {}, 0777, Entrada::enlace, "../../../../etc"}) << true << noValido;
-        QTest::newRow("enlace absoluto") << con({"Brezal.app/share/raiz", {}, 0777, Entrada::enlace, "/etc/passwd"}) << true << noValido;
-        QTest::newRow("enlace que sale por otro enlace") << conVarias({arriba, porArriba}) << true << noValido;
-        QTest::newRow("enlace que luego sale por otro") << conVarias({porArriba, arriba}) << true << noValido;
+        QTest::newRow("entrada ../") << con({"Brezal.app/../../fuera", "x"}) << true << sale;
+        QTest::newRow("entrada absoluta") << con({"/tmp/brezal-fuera", "x"}) << true << sale;
+        QTest::newRow("enlace que sale") << con({"Brezal.app/share/fuera", {}, 0777, Entrada::enlace, "../../../../etc"}) << true << sale;
+        QTest::newRow("enlace absoluto") << con({"Brezal.app/share/raiz", {}, 0777, Entrada::enlace, "/etc/passwd"}) << true << sale;
+        QTest::newRow("enlace que sale por otro enlace") << conVarias({arriba, porArriba}) << true << sale;
+        QTest::newRow("enlace que luego sale por otro") << conVarias({porArriba, arriba}) << true << sale;
         QTest::newRow("enlaces en bucle")
             << conVarias({{"Brezal.app/a", {}, 0777, Entrada::enlace, "b"}, {"Brezal.app/b", {}, 0777, Entrada::enlace, "a"}})
-            << true << noValido;
+            << true << sale;
         // 100 MB of zeros pack into a few hundred kilobytes.
         // share/brezal is copied on its own: its links are read from there.
         QTest::newRow("enlace de share/brezal que sale de su parte")
-            << con({"Brezal.app/share/brezal/sube", {}, 0777, Entrada::enlace, "../../../FUERA7"}) << true << noValido;
+            << con({"Brezal.app/share/brezal/sube", {}, 0777, Entrada::enlace, "../../../FUERA7"}) << true << enlaceDeRecursos;
         QTest::newRow("enlace de share/brezal al programa")
-            << con({"Brezal.app/share/brezal/programa", {}, 0777, Entrada::enlace, "../../bin/brezal"}) << true << noValido;
+            << con({"Brezal.app/share/brezal/programa", {}, 0777, Entrada::enlace, "../../bin/brezal"}) << true << enlaceDeRecursos;
         QTest::newRow("enlace de share/brezal que sale por otro suyo")
             << conVarias({{"Brezal.app/share/brezal/aqui", {}, 0777, Entrada::enlace, "."},
                           {"Brezal.app/share/brezal/sale", {}, 0777, Entrada::enlace, "aqui/../otra"}})
-            << true << noValido;
+            << true << enlaceDeRecursos;
         QTest::newRow("bomba de descompresión")
-            << con({"Brezal.app/share/brezal/ceros", QByteArray(100 * 1024 * 1024, '\0')}) << true << noValido;
-        QTest::newRow("sin share/brezal") << hacerZip({{"Brezal.app/bin/brezal", kPrograma, 0755}}) << true << noValido;
-        QTest::newRow("sin carpeta .app") << hacerZip({{"Brezal/bin/brezal", kPrograma, 0755}}) << true << noValido;
-        QTest::newRow(".app sin bin/brezal") << hacerZip({{"A.app/bin/otro", kPrograma, 0755}, {"B.app/bin/brezal", kPrograma, 0755}}) << true << noValido;
-        QTest::newRow("zip roto") << QByteArray("PK\x03\x04 esto no es un zip") << true << noInstala;
+            << con({"Brezal.app/share/brezal/ceros", QByteArray(100 * 1024 * 1024, '\0')}) << true
+            << QStringLiteral("El paquete de actualización no es válido. Desempaquetado ocuparía mucho más de lo que pesa.");
+        QTest::newRow("sin share/brezal")
+            << hacerZip({{"Brezal.app/bin/brezal", kPrograma, 0755}}) << true
+            << QStringLiteral("El paquete de actualización no es válido. A su carpeta «.app» le faltan los recursos, la "
+                              "carpeta share/brezal.")
+                   + queLleva;
+        QTest::newRow("sin carpeta .app")
+            << hacerZip({{"Brezal/bin/brezal", kPrograma, 0755}}) << true
+            << QStringLiteral("El paquete de actualización no es válido. No trae ninguna carpeta cuyo nombre acabe en «.app».")
+                   + queLleva;
+        QTest::newRow(".app que es un archivo")
+            << hacerZip({{"Brezal.app", kPrograma, 0755}, {"Brezal.apq/bin/brezal", kPrograma, 0755}}) << true
+            << QStringLiteral("El paquete de actualización no es válido. Lo primero que trae con un nombre acabado en "
+                              "«.app» no es una carpeta.")
+                   + queLleva;
+        QTest::newRow(".app sin bin/brezal")
+            << hacerZip({{"A.app/bin/otro", kPrograma, 0755}, {"B.app/bin/brezal", kPrograma, 0755}}) << true
+            << QStringLiteral("El paquete de actualización no es válido. A su carpeta «.app» le falta el programa, bin/brezal.")
+                   + queLleva;
+        QTest::newRow("zip roto")
+            << QByteArray("PK\x03\x04 esto no es un zip") << true
+            << QStringLiteral("No pude instalar la actualización. Lo que he descargado no es un zip que pueda abrir, o está "
+                              "dañado.");
     }
 
     void rechazos()
@@ -397,7 +423,9 @@ private Q_SLOTS:
         v.a.ponerMaximoDescarga(zip.size() / 2);
         v.a.instalar(ofrecer(zip, sha(zip)));
         esperarFin(v);
-        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(QStringLiteral("El paquete de actualización no es válido.")));
+        QCOMPARE(v.a.avisoDescarga(),
+                 std::optional<QString>(QStringLiteral(
+                     "El paquete de actualización no es válido. Pesa más de lo que puede pesar una versión de Brezal.")));
         QVERIFY(v.lanzados.isEmpty());
         QTRY_COMPARE(restosEnPrivado(), QStringList());
     }
@@ -534,7 +562,9 @@ private Q_SLOTS:
         v.a.instalar(ofrecer(zip, sha(zip)));
         QTRY_VERIFY(!v.lanzados.isEmpty());
         QCOMPARE(v.salidas, 0);
-        QCOMPARE(v.a.avisoDescarga(), std::optional<QString>(QStringLiteral("No pude instalar la actualización.")));
+        QCOMPARE(v.a.avisoDescarga(),
+                 std::optional<QString>(QStringLiteral(
+                     "No pude instalar la actualización. No he podido poner en marcha el paso que la instala.")));
         QVERIFY(!v.a.descargando());
         QTRY_COMPARE(restosEnPrivado(), QStringList());
     }

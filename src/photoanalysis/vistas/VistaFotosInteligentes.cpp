@@ -6,6 +6,7 @@
 #include "core/SegundoPlano.h"
 #include "photoanalysis/CacheMini.h"
 #include "photoanalysis/IndiceFotos.h"
+#include "insight/vistas/FlujoSimple.h"
 #include "photoanalysis/vistas/Chip.h"
 #include "photoanalysis/vistas/DelegadoMiniatura.h"
 #include "photoanalysis/vistas/ModeloMiniaturas.h"
@@ -67,10 +68,8 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     titulos->addWidget(titulo);
     // Only words the analysis of this computer can give: faces, text,
     // screenshots and colours.
-    auto *sub = Rotulo::texto(QStringLiteral("Escribe qué buscas: retrato, recibo, documento, cielo… "
-                                     "La IA del ordenador ya las ha mirado."),
-                      Letra::pequena(), Colores::textoSecundario());
-    sub->setWordWrap(true);
+    sub = Rotulo::parrafo(QString(), Letra::pequena(), Colores::textoSecundario());
+    sub->setObjectName(QStringLiteral("explicacion"));
     titulos->addWidget(sub);
     cabecera->addLayout(titulos, 1);
     accion = new QStackedWidget;
@@ -118,18 +117,11 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     fila->addWidget(deslizador);
     pila->addWidget(barraBusqueda);
 
-    filaChips = new QScrollArea;
+    // Every chip whole: they go on as many lines as the page's width needs,
+    // rather than run off its right edge.
+    filaChips = new QWidget;
     filaChips->setObjectName(QStringLiteral("chips"));
-    filaChips->setFrameShape(QFrame::NoFrame);
-    filaChips->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    filaChips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    filaChips->setWidgetResizable(true);
-    auto *chipsDentro = new QWidget;
-    chipsCaja = new QHBoxLayout(chipsDentro);
-    chipsCaja->setContentsMargins(0, 0, 0, 0);
-    chipsCaja->setSpacing(7);
-    filaChips->setWidget(chipsDentro);
-    filaChips->setFixedHeight(Chip(QStringLiteral("x")).sizeHint().height() + 2);
+    chipsCaja = new FlujoSimple(filaChips, 7);
     // Shown once a search over the records has suggestions to offer.
     filaChips->setHidden(true);
     pila->addWidget(filaChips);
@@ -348,7 +340,6 @@ void VistaFotosInteligentes::ponerChips(const QStringList &sugeridas)
         connect(c, &Chip::clicked, this, [this, busca] { ponerBusqueda(busca); });
         chipsCaja->addWidget(c);
     }
-    chipsCaja->addStretch();
 }
 
 void VistaFotosInteligentes::repasar()
@@ -362,6 +353,10 @@ void VistaFotosInteligentes::repasar()
         progreso->setText(QStringLiteral("Mirando fotos… %1/%2").arg(idx->hechas()).arg(idx->total()));
     }
     analizar->setText(hayFichas ? QStringLiteral("Buscar fotos nuevas") : QStringLiteral("Analizar mis fotos"));
+    // Said only once it is so: before any analysis the page says it has not looked.
+    sub->setText(hayFichas ? QStringLiteral("Escribe qué buscas: retrato, recibo, documento, cielo… "
+                                            "La IA del ordenador ya las ha mirado.")
+                           : QStringLiteral("Escribe qué buscas: retrato, recibo, documento, cielo…"));
     buscarAhora();
     ponerContenido();
     Q_EMIT cambiado();

@@ -160,7 +160,9 @@ QWidget *PanelLimpieza::bloqueOrdenador()
     cabeza->addWidget(actualizar);
     pila->addLayout(cabeza);
 
-    vacio = secundario(QString(), Letra::normal());
+    // Also why the engine said nothing: a sentence that wraps, never one
+    // that sets the page's least width.
+    vacio = Rotulo::parrafo(QString(), Letra::normal(), Colores::textoSecundario());
     vacio->setObjectName(QStringLiteral("vacio"));
     pila->addWidget(vacio);
 

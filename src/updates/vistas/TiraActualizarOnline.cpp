@@ -25,6 +25,10 @@ TiraActualizarOnline::TiraActualizarOnline(Actualizador &a, std::function<void()
     fila->addWidget(icono, 0, Qt::AlignVCenter);
     texto->setFont(Letra::boton());
     texto->setTextFormat(Qt::PlainText);
+    // The version is the server's text: a long one wraps rather than widen
+    // the window.
+    texto->setWordWrap(true);
+    texto->setObjectName(QStringLiteral("oferta"));
     fila->addWidget(texto, 1, Qt::AlignVCenter);
     auto *ver = new QPushButton(QStringLiteral("Ver actualización"));
     ver->setFont(Letra::boton());

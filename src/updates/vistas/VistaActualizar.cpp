@@ -13,10 +13,12 @@
 #include "updates/Actualizador.h"
 #include "ui/vistas/Rotulo.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -129,9 +131,27 @@ void VistaActualizar::repasar()
     }
     textoBarra = nullptr;
     barra = nullptr;
+    resultado = nullptr;
     estadoActual = estadoVista();
     lugarEstado->addWidget(estadoActual);
     estadoActual->show();
+    // Pressed at the foot of a short column, the button's answer would come
+    // below what shows, with nothing changed in view. Once laid out.
+    if (resultado)
+        QMetaObject::invokeMethod(this, &VistaActualizar::mostrarResultado, Qt::QueuedConnection);
+}
+
+void VistaActualizar::mostrarResultado()
+{
+    if (!resultado || !isVisible())
+        return;
+    QScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    if (!area || !area->widget())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    area->ensureWidgetVisible(resultado, 0, 18);
 }
 
 QWidget *VistaActualizar::estadoVista()
@@ -187,7 +207,8 @@ QWidget *VistaActualizar::oferta()
         pila->addWidget(notas);
     }
     if (a.descargando()) {
-        pila->addWidget(bloqueProgreso());
+        resultado = bloqueProgreso();
+        pila->addWidget(resultado);
     } else if (!Actualizador::sePuedeInstalar()) {
         pila->addWidget(Rotulo::parrafo(Actualizador::textoSinCarpetaPropia(),
                               Letra::normal(), Colores::textoSecundario()));
@@ -203,11 +224,13 @@ QWidget *VistaActualizar::oferta()
                               Letra::pequena(), Colores::textoTerciario()));
     }
     if (const auto aviso = a.avisoDescarga()) {
-        auto *fila = new QHBoxLayout;
+        resultado = new QWidget;
+        auto *fila = new QHBoxLayout(resultado);
+        fila->setContentsMargins(0, 0, 0, 0);
         fila->setSpacing(6);
         fila->addWidget(Rotulo::simbolo(QStringLiteral("exclamationmark.triangle"), Colores::naranja(), 16), 0, Qt::AlignTop);
         fila->addWidget(Rotulo::parrafo(*aviso, Letra::pequena(), Colores::naranja()), 1);
-        pila->addLayout(fila);
+        pila->addWidget(resultado);
     }
     return w;
 }

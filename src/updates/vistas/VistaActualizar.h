@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <tuple>
@@ -29,12 +30,16 @@ private:
     QWidget *estadoVista();
     QWidget *oferta();
     QWidget *bloqueProgreso();
+    // Brings what an install attempt shows (its progress, its failure) into
+    // view in the scrolling column that holds the page.
+    void mostrarResultado();
 
     Actualizador &a;
     QVBoxLayout *lugarEstado;
     QWidget *estadoActual = nullptr;
     QLabel *textoBarra = nullptr;
     QProgressBar *barra = nullptr;
+    QPointer<QWidget> resultado;
     // What decides the block's shape; progress alone only moves the bar.
     std::tuple<int, QString, QString, bool, bool, QString, bool> forma;
 };
