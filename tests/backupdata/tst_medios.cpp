@@ -112,7 +112,7 @@ private Q_SLOTS:
         // a sound device of the test's own, so that sound plays anywhere.
         MotorDeMedios::elegir();
         sonido = std::make_unique<SonidoDePrueba>();
-        QVERIFY2(sonido->error().isEmpty(), qPrintable(sonido->error()));
+        QVERIFY2(sonido->error().isEmpty() || !sonido->motivoParaSaltar().isEmpty(), qPrintable(sonido->error()));
         Tema::aplicar(*qApp);
         QVERIFY(hechos.isValid());
         for (const auto &[forma, nombre] : {std::pair{FormaDeMedio::hevcMov, "v.mov"}, std::pair{FormaDeMedio::aacM4a, "nota.m4a"}}) {
@@ -398,6 +398,8 @@ private Q_SLOTS:
     {
         QFETCH(int, forma);
         QFETCH(QString, nombre);
+        if (!sonido->motivoParaSaltar().isEmpty())
+            QSKIP(qPrintable(sonido->motivoParaSaltar()));
         if (nombre.startsWith(QStringLiteral("Grabación"))) {
             // What the screen page's recorder writes with this back-end.
             const QMediaFormat formato = CapturaQtMultimedia::formatoDeGrabacion();

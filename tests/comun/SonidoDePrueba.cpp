@@ -10,7 +10,9 @@ SonidoDePrueba::SonidoDePrueba()
 {
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (programa.isEmpty()) {
-        fallo = QStringLiteral("falta pulseaudio (scripts/setup lo instala)");
+        fallo = ausente = QStringLiteral(
+            "no hay pulseaudio: scripts/setup --pruebas no lo instala donde hay otro servidor de sonido "
+            "(lo quitaría), y el del escritorio sonaría en sus altavoces");
         return;
     }
     const QString enchufe = carpeta.filePath(QStringLiteral("nativo"));

@@ -17,9 +17,14 @@ public:
 
     // Empty once the server answers; else why it does not.
     QString error() const { return fallo; }
+    // Set when this machine has no PulseAudio to start: the set-up installs
+    // none where another sound server is installed (PulseAudio would replace
+    // it), and the tests that play sound skip saying so.
+    QString motivoParaSaltar() const { return ausente; }
 
 private:
     QTemporaryDir carpeta;
     QProcess servidor;
     QString fallo;
+    QString ausente;
 };

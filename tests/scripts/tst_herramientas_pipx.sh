@@ -100,6 +100,18 @@ correr viejasinred
 comprobar "mvt vieja sin red: no falla el set-up" '[ $estado -eq 0 ]'
 comprobar "mvt vieja sin red: una línea con la orden" '[ "$(grep -c "No se ha podido actualizar mvt 2.6.1" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: pipx upgrade mvt$" <<<"$salida"'
 
+# Offline with the old mvt in place and no lists: the set-up stops at the line
+# that says the upgrade is needed; the old mvt is not run with options it lacks.
+mkdir -p "$trabajo/viejasinlistas/casa"
+printf 'pymobiledevice3 4.14.0\nmvt 2.6.1\n' >"$trabajo/viejasinlistas/instalados"
+touch "$trabajo/viejasinlistas/sin-red"
+mvt_falso "$trabajo/viejasinlistas/casa"
+correr viejasinlistas
+comprobar "mvt vieja sin red, sin listas: no falla el set-up" '[ $estado -eq 0 ]'
+comprobar "mvt vieja sin red, sin listas: no ejecuta la mvt vieja" '[ ! -e "$trabajo/viejasinlistas/mvt" ]'
+comprobar "mvt vieja sin red, sin listas: acaba en la línea de la 2.7.0" \
+  'tail -n 1 <<<"$salida" | grep -q "necesita la 2.7.0 o posterior: cuando haya conexión, ejecuta: pipx upgrade mvt$" && ! grep -q "listas" <<<"$salida"'
+
 # One present, index reachable: only the missing one is installed, and a second
 # run installs nothing.
 mkdir -p "$trabajo/una"
