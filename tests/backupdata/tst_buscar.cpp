@@ -124,6 +124,8 @@ private Q_SLOTS:
     void otrasFormasDeLasLetras();
     void indiceCambiadoSeVuelveALeer();
     void unaPersonaUnResultado();
+    void comillasYSeparadoresEnTablas_data();
+    void comillasYSeparadoresEnTablas();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
     void enBytesComoElTexto_data();
@@ -376,6 +378,49 @@ void TestBuscar::pararDejaDeBuscar()
     std::atomic<bool> parar{true};
     const auto r = BuscadorGlobal::buscarEn(QStringLiteral("lópez"), datos, indice, &parar);
     QVERIFY(std::none_of(r.begin(), r.end(), [](const auto &h) { return h.tipo == QLatin1String("Nota"); }));
+}
+
+// The tables hold a value with a quote, a ";" or a line break quoted, its
+// quotes doubled: what the table viewer shows of it is what is found.
+void TestBuscar::comillasYSeparadoresEnTablas_data()
+{
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+
+    QTest::newRow("nombre entre comillas") << QStringLiteral("\"Pepe\" Pérez") << QStringLiteral("Contacto:\"Pepe\" Pérez");
+    QTest::newRow("una comilla sola") << QStringLiteral("Bar \"El") << QStringLiteral("Cita:Bar \"El Sol\"");
+    QTest::newRow("comilla y punto y coma") << QStringLiteral("\";") << QStringLiteral("Cita:Bar \"El Sol\"");
+    QTest::newRow("de un campo al siguiente, entrecomillado") << QStringLiteral("sol\";patio;")
+                                                            << QStringLiteral("Cita:Bar \"El Sol\"");
+    QTest::newRow("hasta un valor con punto y coma") << QStringLiteral("gil;ruiz") << QStringLiteral("Contacto:Luis");
+    QTest::newRow("punto y coma griego") << QStringLiteral("gil\u037Eruiz") << QStringLiteral("Contacto:Luis");
+    QTest::newRow("sin comillas sigue igual") << QStringLiteral("pérez") << QStringLiteral("Contacto:\"Pepe\" Pérez");
+    QTest::newRow("lo que no está") << QStringLiteral("\"pepe\"\"") << QString();
+}
+
+void TestBuscar::comillasYSeparadoresEnTablas()
+{
+    QFETCH(QString, consulta);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    auto linea = [](const QStringList &campos) {
+        QStringList r;
+        for (const QString &c : campos)
+            r << Texto::campoCSV(c);
+        return r.join(QLatin1Char(';')) + QLatin1Char('\n');
+    };
+    escribir(misDatos + QStringLiteral("/Contactos.csv"),
+             linea({QStringLiteral("Nombre"), QStringLiteral("Apellidos"), QStringLiteral("Empresa"),
+                    QStringLiteral("Teléfono o correo")})
+                 + linea({QStringLiteral("\"Pepe\" Pérez"), QString(), QString(), QStringLiteral("600111222")})
+                 + linea({QStringLiteral("Luis"), QStringLiteral("Gil"), QStringLiteral("Ruiz;Hijos"), QStringLiteral("611")}));
+    escribir(misDatos + QStringLiteral("/Calendario.csv"),
+             linea({QStringLiteral("Título"), QStringLiteral("Empieza"), QStringLiteral("Termina"), QStringLiteral("Dónde")})
+                 + linea({QStringLiteral("Bar \"El Sol\""), QStringLiteral("patio"), QString(), QString()}));
+    QStringList hallados;
+    for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
+        hallados << h.tipo + QLatin1Char(':') + h.titulo;
+    QTEST(hallados.join(QLatin1Char('|')), "esperado");
 }
 
 // A link out of "Mis datos" is not followed, and a named pipe where a chat, the

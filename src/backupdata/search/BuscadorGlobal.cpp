@@ -37,8 +37,8 @@ namespace {
 // Reads a small file of the folder (notes, a table): only a regular file that
 // lies inside it, and without waiting on a pipe left in its place. None also
 // when its bytes show that the query is nowhere in it: its lines need not be
-// decoded and searched one by one.
-std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnBytes &enBytes)
+// decoded and searched one by one. Without `enBytes` every file is decoded.
+std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnBytes *enBytes)
 {
     QFile f;
     if (!RutaSegura::abrirDentroDe(f, ruta, QFileInfo(ruta).absolutePath()))
@@ -47,9 +47,21 @@ std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnByt
     QByteArrayView texto = bytes;
     if (texto.startsWith("\xEF\xBB\xBF"))
         texto = texto.sliced(3);
-    if (enBytes.buscar(texto).veredicto == BusquedaEnBytes::Veredicto::No)
+    if (enBytes && enBytes->buscar(texto).veredicto == BusquedaEnBytes::Veredicto::No)
         return std::nullopt;
     return Texto::utf8Estricto(bytes);
+}
+
+// Whether a table's bytes hold every record the query is in. A field is
+// searched as it reads, but the file holds it quoted when it has a quote, a
+// ";" or a line break, its quotes doubled: a query with a quote (`"Pepe"`
+// is `""Pepe""` there) or a ";" (which may run into a quoted field) can be
+// in a record and not in the bytes. The query as it is compared: a Greek
+// question mark is a ";" there.
+bool bytesDeTablaBastan(const QString &consulta)
+{
+    const QString c = consulta.normalized(QString::NormalizationForm_C);
+    return !c.contains(QLatin1Char('"')) && !c.contains(QLatin1Char(';'));
 }
 
 // Chat files are many and are read whole: they are searched on a pool of
@@ -258,7 +270,7 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, const BusquedaE
                  QList<ResultadoGlobal> &r)
 {
     const QString ruta = datos + QLatin1Char('/') + CarpetaDatos::kNotas;
-    const auto texto = leerSiPuedeEstar(ruta, enBytes);
+    const auto texto = leerSiPuedeEstar(ruta, &enBytes);
     if (!texto)
         return;
     int n = 0;
@@ -277,7 +289,7 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, const BusquedaE
 // each other with the same one (a contact's phone, then its e-mail) are one
 // hit, which gathers the rest of each. None keeps every row on its own.
 void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 const BusquedaEnBytes &enBytes, QList<ResultadoGlobal> &r, int clave = 0)
+                 const BusquedaEnBytes *enBytes, QList<ResultadoGlobal> &r, int clave = 0)
 {
     const auto texto = leerSiPuedeEstar(ruta, enBytes);
     if (!texto)
@@ -452,11 +464,12 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (parar && parar->load())
         return r;
     buscarNotas(datos, b, enBytes, r);
+    const BusquedaEnBytes *enTabla = bytesDeTablaBastan(consulta) ? &enBytes : nullptr;
     // One row per phone and e-mail of a person: one contact, as everywhere.
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kContactos, QStringLiteral("Contacto"),
-                QStringLiteral("person.crop.circle.fill"), b, enBytes, r, CarpetaDatos::kCamposDePersona);
+                QStringLiteral("person.crop.circle.fill"), b, enTabla, r, CarpetaDatos::kCamposDePersona);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
-                QStringLiteral("calendar"), b, enBytes, r);
+                QStringLiteral("calendar"), b, enTabla, r);
     buscarFotos(indiceFotos, b, r);
     return r;
 }
