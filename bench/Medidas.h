@@ -36,6 +36,7 @@ inline void aislar(const QString &r)
     Entorno::ponerRutasBusqueda({r + QStringLiteral("/bin")});
     Entorno::ponerTemporalPrivado(r + QStringLiteral("/privado"));
     Entorno::ponerTemporalEnDisco(r + QStringLiteral("/trabajo"));
+    Entorno::ponerCache(r + QStringLiteral("/cache"));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, r + QStringLiteral("/ajustes"));
 }
 

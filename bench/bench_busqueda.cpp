@@ -1,19 +1,25 @@
-// The global search as a person meets it, against `grep -rilF` over the same
-// files: a "Mis datos" folder of some 3,000 chats of everyday Spanish (sizes
-// from a few lines to thousands, accents and emoji all through, the common
-// word also in capitals, plural and near misses such as "casó"), notes,
-// contacts and an index of 50,000 analysed photos.
+// The global search as a person meets it, against grep over the same files:
+// a "Mis datos" folder of some 3,000 chats of everyday Spanish (sizes from a
+// few lines to thousands, accents and emoji all through, the common word
+// also in capitals, plural and near misses such as "casó"), notes, contacts
+// and an index of 50,000 analysed photos. The peer is `grep -rilF` over the
+// folder (a chat's hit needs its first match) and, where the photos are
+// searched, `grep -ciF` over every record of the index, one a line.
 // The first search is measured in a process of its own, as the page opens:
 // the photo index starts being read, the person types the word and Return
 // at 80 ms a key, and the search runs, the index perhaps still being read;
 // its processor time from the page's opening on (all threads) against grep's
-// own first run. Later searches run in one process, taking turns with grep.
-// Goal: no more than 1.5 times grep's processor time for a rare and a
-// common word, the first search included; the last line gives the worst
-// ratio (median), then each (best/median).
+// own first run; with what an earlier start kept in the application's cache,
+// and with nothing kept. Later searches run in one process, taking turns with
+// grep. Goals: no more than 1.5 times grep's processor time for the first
+// search of a process, 1.0 for later ones, for a rare and a common word; the
+// last line gives the worst ratio (median) of each, then each row's
+// (best/median).
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "photoanalysis/FichaFoto.h"
+#include "platform/Entorno.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +27,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -188,30 +195,39 @@ struct Medida
     double rMed() const { return razon(mediana(cpus), mediana(cpusGrep)); }
 };
 
-QStringList argumentosGrep(const QString &consulta, const QString &datos, const QString &indice)
+// The peer's runs: grep over the chats, notes and tables, stopping at each
+// file's first match as a chat's hit needs; and over the photo index, which
+// the search decodes record by record (one damaged record and none is
+// trusted): grep over every record of it, one a line (as the index written
+// on one line, grep would judge all of it as one long line, which costs it
+// far more than the records do).
+QList<QStringList> argumentosGrep(const QString &consulta, const QString &datos, const QString &indicePorLineas)
 {
-    QStringList a{QStringLiteral("-rilF"), consulta, datos};
-    if (!indice.isEmpty())
-        a << indice;
+    QList<QStringList> a{{QStringLiteral("-rilF"), consulta, datos}};
+    if (!indicePorLineas.isEmpty())
+        a.append({QStringLiteral("-ciF"), consulta, indicePorLineas});
     return a;
 }
 
-// grep's run over the same files, its processor time and clock added to `m`.
-void medirGrep(Medida &m, const QString &grep, const QStringList &argumentos)
+// grep's runs over the same files, their processor time and clock added to `m`.
+void medirGrep(Medida &m, const QString &grep, const QList<QStringList> &corridas)
 {
     const qint64 antes = procesador(RUSAGE_CHILDREN);
     QElapsedTimer reloj;
     reloj.start();
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(grep, argumentos);
-    p.waitForFinished(-1);
+    for (const QStringList &argumentos : corridas) {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(grep, argumentos);
+        p.waitForFinished(-1);
+    }
     m.relojesGrep << reloj.nsecsElapsed() / 1000;
     m.cpusGrep << procesador(RUSAGE_CHILDREN) - antes;
 }
 
 // Later searches in this process, taking turns with grep.
-Medida medir(const QString &consulta, const QString &datos, const QString &indice, const QString &grep)
+Medida medir(const QString &consulta, const QString &datos, const QString &indice, const QString &grep,
+             const QString &indicePorLineas)
 {
     Medida m;
     QElapsedTimer reloj;
@@ -221,19 +237,25 @@ Medida medir(const QString &consulta, const QString &datos, const QString &indic
         m.hallados = BuscadorGlobal::buscarEn(consulta, datos, indice).size();
         m.relojes << reloj.nsecsElapsed() / 1000;
         m.cpus << procesador(RUSAGE_SELF) - antes;
-        medirGrep(m, grep, argumentosGrep(consulta, datos, indice));
+        medirGrep(m, grep, argumentosGrep(consulta, datos, indicePorLineas));
     }
     return m;
 }
 
 // The first search, each round in a new process of this program, taking
-// turns with grep's.
-Medida medirPrimera(const QString &consulta, const QString &datos, const QString &indice, const QString &grep)
+// turns with grep's. What the search keeps in the application's cache from
+// one start to the next is in `cache`; with none, each process starts from
+// an empty one, as the first search ever (or after an extraction wrote
+// every chat anew).
+Medida medirPrimera(const QString &consulta, const QString &datos, const QString &indice, const QString &grep,
+                    const QString &indicePorLineas, const QString &cache)
 {
     Medida m;
     for (int i = 0; i < kRondas; ++i) {
+        QTemporaryDir vacia;
         QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--primera"), consulta, datos, indice});
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--primera"), consulta, datos, indice, cache.isEmpty() ? vacia.path() : cache});
         p.waitForFinished(-1);
         const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
         if (campos.size() != 3)
@@ -241,14 +263,15 @@ Medida medirPrimera(const QString &consulta, const QString &datos, const QString
         m.cpus << campos.at(0).toLongLong();
         m.relojes << campos.at(1).toLongLong();
         m.hallados = campos.at(2).toLongLong();
-        medirGrep(m, grep, argumentosGrep(consulta, datos, indice));
+        medirGrep(m, grep, argumentosGrep(consulta, datos, indicePorLineas));
     }
     return m;
 }
 
 // In the process of its own: the page opens, the word is typed, Return.
-int primera(const QString &consulta, const QString &datos, const QString &indice)
+int primera(const QString &consulta, const QString &datos, const QString &indice, const QString &cache)
 {
+    Entorno::ponerCache(cache);
     const qint64 cpu = procesador(RUSAGE_SELF);
     BuscadorGlobal::leerIndiceAntes(indice);
     QThread::msleep(kPorTecla * (consulta.size() + 1));
@@ -276,8 +299,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args.at(1) == QLatin1String("--primera"))
-        return primera(args.at(2), args.at(3), args.at(4));
+    if (args.size() == 6 && args.at(1) == QLatin1String("--primera"))
+        return primera(args.at(2), args.at(3), args.at(4), args.at(5));
     // The same folder left in place, to look at one search under a profiler.
     if (args.size() == 3 && args.at(1) == QLatin1String("--sembrar")) {
         sembrar(args.at(2) + QStringLiteral("/Mis datos"), args.at(2) + QStringLiteral("/Fotos/.indice-fotos.json"));
@@ -292,7 +315,18 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString datos = dir.filePath(QStringLiteral("Mis datos"));
     const QString indice = dir.filePath(QStringLiteral("Fotos/.indice-fotos.json"));
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    const QString porLineas = dir.filePath(QStringLiteral("indice-por-lineas"));
+    Entorno::ponerCache(cache);
     sembrar(datos, indice);
+    {
+        QFile f(indice);
+        QFile lineas(porLineas);
+        if (!f.open(QIODevice::ReadOnly) || !lineas.open(QIODevice::WriteOnly))
+            return 1;
+        for (const QJsonValue &v : QJsonDocument::fromJson(f.readAll()).array())
+            lineas.write(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact) + '\n');
+    }
     qint64 bytes = 0, chats = 0;
     for (const QString &sub : {QStringLiteral("/Mensajes"), QStringLiteral("/WhatsApp/Chats")}) {
         for (const QFileInfo &f : QDir(datos + sub).entryInfoList(QDir::Files)) {
@@ -302,42 +336,53 @@ int main(int argc, char **argv)
     }
     std::printf("%lld chats, %lld MB; índice de fotos %lld MB\n", static_cast<long long>(chats),
                 static_cast<long long>(bytes >> 20), static_cast<long long>(QFileInfo(indice).size() >> 20));
+    // An earlier search, at an earlier start, once the chats have rested
+    // long enough to be taken as they are: what it learnt of them is kept.
+    QThread::sleep(RegistroDeChats::kMargenSegundos + 1);
+    BuscadorGlobal::buscarEn(QStringLiteral("casa"), datos, QString());
 
     struct Fila
     {
         const char *nombre;
         Medida m;
+        bool primera;
     };
     QList<Fila> filas;
-    auto anotar = [&filas](const char *nombre, const Medida &m) {
+    auto anotar = [&filas](const char *nombre, const Medida &m, bool primera) {
         escribirMedida(nombre, m);
-        filas.append({nombre, m});
+        filas.append({nombre, m, primera});
     };
+    const QString casa = QStringLiteral("casa"), zarzamora = QStringLiteral("zarzamora");
     anotar("primera búsqueda, palabra común «casa», con índice de fotos",
-           medirPrimera(QStringLiteral("casa"), datos, indice, grep));
+           medirPrimera(casa, datos, indice, grep, porLineas, cache), true);
     anotar("primera búsqueda, palabra rara «zarzamora», con índice de fotos",
-           medirPrimera(QStringLiteral("zarzamora"), datos, indice, grep));
+           medirPrimera(zarzamora, datos, indice, grep, porLineas, cache), true);
     anotar("primera búsqueda, palabra común «casa», sin índice de fotos",
-           medirPrimera(QStringLiteral("casa"), datos, QString(), grep));
+           medirPrimera(casa, datos, QString(), grep, QString(), cache), true);
     anotar("primera búsqueda, palabra rara «zarzamora», sin índice de fotos",
-           medirPrimera(QStringLiteral("zarzamora"), datos, QString(), grep));
-    anotar("más tarde, palabra común «casa»", medir(QStringLiteral("casa"), datos, QString(), grep));
-    anotar("más tarde, palabra rara «zarzamora»", medir(QStringLiteral("zarzamora"), datos, QString(), grep));
-    anotar("más tarde, palabra común con tilde «mañana»", medir(QStringLiteral("mañana"), datos, QString(), grep));
-    anotar("más tarde, palabra común «casa», con índice de fotos", medir(QStringLiteral("casa"), datos, indice, grep));
+           medirPrimera(zarzamora, datos, QString(), grep, QString(), cache), true);
+    anotar("primera búsqueda sin nada guardado de otro arranque, palabra común «casa», sin índice de fotos",
+           medirPrimera(casa, datos, QString(), grep, QString(), QString()), true);
+    anotar("primera búsqueda sin nada guardado de otro arranque, palabra rara «zarzamora», sin índice de fotos",
+           medirPrimera(zarzamora, datos, QString(), grep, QString(), QString()), true);
+    anotar("más tarde, palabra común «casa»", medir(casa, datos, QString(), grep, QString()), false);
+    anotar("más tarde, palabra rara «zarzamora»", medir(zarzamora, datos, QString(), grep, QString()), false);
+    anotar("más tarde, palabra común con tilde «mañana»", medir(QStringLiteral("mañana"), datos, QString(), grep, QString()),
+           false);
+    anotar("más tarde, palabra común «casa», con índice de fotos", medir(casa, datos, indice, grep, porLineas), false);
 
-    double peor = 0;
+    double peorPrimera = 0, peorLuego = 0;
     QStringList todas;
     for (const Fila &f : filas) {
-        peor = std::max(peor, f.m.rMed());
+        (f.primera ? peorPrimera : peorLuego) = std::max(f.primera ? peorPrimera : peorLuego, f.m.rMed());
         todas << QStringLiteral("%1/%2").arg(f.m.rMin(), 0, 'f', 2).arg(f.m.rMed(), 0, 'f', 2);
     }
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("%.2f × grep -rilF en tiempo de procesador, la peor mediana (meta: 1.5 como mucho); por fila "
-                "(mínimo/mediana): %s; carga %s; %ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo de "
-                "la ventana\n",
-                peor, qPrintable(todas.join(QStringLiteral(", "))),
+    std::printf("%.2f × grep en tiempo de procesador en la primera búsqueda de un proceso, la peor mediana (meta: 1.5 "
+                "como mucho); %.2f × en las siguientes (meta: 1.0 como mucho); por fila (mínimo/mediana): %s; carga %s; "
+                "%ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo de la ventana\n",
+                peorPrimera, peorLuego, qPrintable(todas.join(QStringLiteral(", "))),
                 [] {
                     QFile f(QStringLiteral("/proc/loadavg"));
                     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').first() : QByteArray("?");

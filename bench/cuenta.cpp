@@ -2,23 +2,26 @@
 // the two taking turns round after round: first a "Mis datos" as a person
 // has it (1,000,000 messages in 5,000 chats of skewed sizes, from a group of
 // tens of thousands of messages down to a few dozen, notes, contacts and
-// calendar, and the photos), warm, as on any later visit to the page while the
-// application runs: the chats counted before are known and none is read;
-// then the same folder as on the first visit since the application started,
-// every chat read through, with the files in memory; then with the chat texts
-// out of the page cache as well, as on the first visit after a restart (du
-// is unaffected: it never reads a file, and the file system's own records
-// stay warm for both, as only the administrator can drop them); then 200,000
-// small files in 200 folders, where both only ask the file system about each
-// file. The count runs off an event loop, as the page runs it; every count
-// must give what the tree holds. The last line gives the ratio (best and
-// median) on the warm real folder, the peak memory and the event loop's
-// longest stall, then the processor-time ratio (best and median), the ratios
-// of the first visit, of the cold one and of the small files. How long each
-// step took, the fixture included, goes to the error output as it ends.
+// calendar, and the photos), warm: on the first visit to the page after the
+// application starts, each round in a new process of this program that finds
+// only what an earlier one kept in the application's cache; then on a later
+// visit in the same process; then with nothing known (the first count ever,
+// or after an extraction wrote every chat anew), every chat read through,
+// with the files in memory; then with the chat texts out of the page cache
+// as well (du is unaffected: it never reads a file, and the file system's
+// own records stay warm for both, as only the administrator can drop them);
+// then 200,000 small files in 200 folders, where both only ask the file
+// system about each file. The count runs off an event loop, as the page runs
+// it; every count must give what the tree holds. The last line gives the
+// ratio (best and median) of the first count of a start, its processor-time
+// ratio, the peak memory and the event loop's longest stall, then the ratios
+// of a later visit, of nothing known, of the cold one and of the small
+// files. How long each step took, the fixture included, goes to the error
+// output as it ends.
 
 #include "Medidas.h"
 
+#include "platform/Entorno.h"
 #include "ui/CuentaDatos.h"
 #include "ui/RegistroDeChats.h"
 
@@ -215,33 +218,83 @@ struct Rondas
     qint64 hueco = 0;
     double carga = 0;
     QList<ResumenDatos> resultados;
+    QStringList figurasDeFuera;   // those of the counts run in a process of their own
     QString duDice;
     bool bien = true;
 };
 
+// One count off the event loop, as the page runs it: its clock and
+// processor time and the loop's longest stall added to `x`.
+void contarAqui(Rondas &x, const QString &datos, const QString &fotos, const QString &raiz)
+{
+    Medidas::Vigia vigia;
+    const double cpu = Medidas::cpuMs(RUSAGE_SELF);
+    QElapsedTimer reloj;
+    reloj.start();
+    ResumenDatos r;
+    Medidas::fuera([&] { r = CuentaDatos::contar(datos, fotos, raiz); });
+    x.nuestro << double(reloj.nsecsElapsed()) / 1e6;
+    x.cpuNuestra << Medidas::cpuMs(RUSAGE_SELF) - cpu;
+    x.hueco = std::max(x.hueco, vigia.mayorHueco());
+    x.resultados << r;
+}
+
+QString figuras(const ResumenDatos &r);
+
+// The count as the first one of a start: this program again, in a process
+// of its own whose record of chats is what the cache folder holds.
+constexpr const char *kArranque = "--arranque";
+
+void contarEnArranque(Rondas &x, const QString &datos, const QString &fotos, const QString &raiz)
+{
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {QLatin1String(kArranque), datos, fotos, raiz, Entorno::cache()});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        x.bien = false;
+        return;
+    }
+    const QStringList lineas = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList tiempos = lineas.value(0).split(QLatin1Char(' '));
+    if (tiempos.size() != 3) {
+        x.bien = false;
+        return;
+    }
+    x.nuestro << tiempos.at(0).toDouble();
+    x.cpuNuestra << tiempos.at(1).toDouble();
+    x.hueco = std::max(x.hueco, tiempos.at(2).toLongLong());
+    x.figurasDeFuera << lineas.value(1);
+}
+
+// In the process of its own: clock, processor time and longest stall of
+// the one count, then its figures.
+int arranque(const QStringList &args)
+{
+    Entorno::ponerCache(args.at(5));
+    Rondas x;
+    contarAqui(x, args.at(2), args.at(3), args.at(4));
+    std::printf("%.3f %.3f %lld\n%s\n", x.nuestro.first(), x.cpuNuestra.first(), static_cast<long long>(x.hueco),
+                qPrintable(figuras(x.resultados.first())));
+    return 0;
+}
+
 // `antes` runs before each count, outside the times: it forgets the chats
-// counted or drops files from the page cache.
-template<typename F>
-Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz, F antes)
+// counted or drops files from the page cache. `contar` is contarAqui or
+// contarEnArranque.
+template<typename F, typename C = decltype(&contarAqui)>
+Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz, F antes, C contar = &contarAqui)
 {
     Rondas x;
     double inicio[1] = {0};
     ::getloadavg(inicio, 1);
     for (int v = 0; v < kVueltas && x.bien; ++v) {
         antes();
-        Medidas::Vigia vigia;
-        const double cpu = Medidas::cpuMs(RUSAGE_SELF);
-        QElapsedTimer reloj;
-        reloj.start();
-        ResumenDatos r;
-        Medidas::fuera([&] { r = CuentaDatos::contar(datos, fotos, raiz); });
-        x.nuestro << double(reloj.nsecsElapsed()) / 1e6;
-        x.cpuNuestra << Medidas::cpuMs(RUSAGE_SELF) - cpu;
-        x.hueco = std::max(x.hueco, vigia.mayorHueco());
-        x.resultados << r;
+        contar(x, datos, fotos, raiz);
+        if (!x.bien)
+            break;
         const double cpuHijos = Medidas::cpuMs(RUSAGE_CHILDREN);
         QProcess p;
-        reloj.restart();
+        QElapsedTimer reloj;
+        reloj.start();
         p.start(QStringLiteral("du"), {QStringLiteral("-sb"), raiz});
         x.bien = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
         x.du << double(reloj.nsecsElapsed()) / 1e6;
@@ -297,7 +350,9 @@ QString figuras(const ResumenDatos &r)
 bool cuadra(const Rondas &x, const ResumenDatos &esperado)
 {
     const QString e = figuras(esperado);
-    return std::all_of(x.resultados.cbegin(), x.resultados.cend(), [&e](const ResumenDatos &r) { return figuras(r) == e; });
+    return std::all_of(x.resultados.cbegin(), x.resultados.cend(), [&e](const ResumenDatos &r) { return figuras(r) == e; })
+           && std::all_of(x.figurasDeFuera.cbegin(), x.figurasDeFuera.cend(), [&e](const QString &f) { return f == e; })
+           && x.resultados.size() + x.figurasDeFuera.size() == kVueltas;
 }
 
 void informar(QTextStream &salida, const char *que, const Rondas &x)
@@ -329,6 +384,10 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().size() == 6 && app.arguments().at(1) == QLatin1String(kArranque))
+        return arranque(app.arguments());
+    QTemporaryDir cache;
+    Entorno::ponerCache(cache.path());
     QTextStream salida(stdout);
     Etapas etapas;
     QTemporaryDir real;
@@ -370,24 +429,32 @@ int main(int argc, char **argv)
     CuentaDatos::contar(misDatos, susFotos, real.path());
     etapas.fin("primera cuenta");
 
+    const Rondas arrancando = rondas(misDatos, susFotos, real.path(), [] {}, &contarEnArranque);
+    etapas.fin("rondas de la primera cuenta de un arranque");
     const Rondas a = rondas(misDatos, susFotos, real.path(), [] {});
     etapas.fin("rondas en templado");
-    const Rondas primera = rondas(misDatos, susFotos, real.path(), [&registro] { registro.olvidar(); });
-    etapas.fin("rondas de primera visita");
-    const Rondas frio = rondas(misDatos, susFotos, real.path(), [&] {
+    // Nothing known: neither in memory nor kept from an earlier start.
+    auto sinNada = [&registro] {
         registro.olvidar();
+        QFile::remove(RegistroDeChats::ficheroComun());
+    };
+    const Rondas primera = rondas(misDatos, susFotos, real.path(), sinNada);
+    etapas.fin("rondas sin nada contado");
+    const Rondas frio = rondas(misDatos, susFotos, real.path(), [&] {
+        sinNada();
         Medidas::enfriarTodos(chats);
     });
     etapas.fin("rondas en frío");
-    if (!a.bien || !primera.bien || !frio.bien) {
-        std::fprintf(stderr, "du no funcionó\n");
+    if (!arrancando.bien || !a.bien || !primera.bien || !frio.bien) {
+        std::fprintf(stderr, "du o la cuenta en un proceso propio no funcionó\n");
         return 1;
     }
     salida << "Mis datos real: " << figuras(a.resultados.first()) << " (du -sb: " << a.duDice << ")" << Qt::endl;
-    informar(salida, "templado, chats ya contados", a);
-    informar(salida, "primera visita, chats en memoria", primera);
+    informar(salida, "primera cuenta de un arranque, chats contados en otro", arrancando);
+    informar(salida, "templado, chats ya contados en este arranque", a);
+    informar(salida, "sin nada contado, chats en memoria", primera);
     informar(salida, "chats fuera de la caché", frio);
-    if (!cuadra(a, esperado) || !cuadra(primera, esperado) || !cuadra(frio, esperado)) {
+    if (!cuadra(arrancando, esperado) || !cuadra(a, esperado) || !cuadra(primera, esperado) || !cuadra(frio, esperado)) {
         std::fprintf(stderr, "La cuenta de la carpeta real no cuadra: se esperaba %s\n", qPrintable(figuras(esperado)));
         return 1;
     }
@@ -414,15 +481,17 @@ int main(int argc, char **argv)
         return 1;
     }
     informar(salida, "ficheros pequeños", b);
-    const Medidas::MinMediana cpuA = Medidas::minMediana(a.cpuNuestra);
-    const Medidas::MinMediana cpuDu = Medidas::minMediana(a.cpuDu);
-    salida << veces(a.nuestro, a.du) << " veces el tiempo de du -sb en un Mis datos real (meta: 1.0 como mucho), "
-           << Medidas::picoMB() << " MB de memoria como mucho, " << std::max({a.hueco, primera.hueco, frio.hueco, b.hueco})
-           << " ms de hueco mayor del hilo de ventana; procesador " << QString::number(cpuA.minimo / cpuDu.minimo, 'f', 2)
-           << QLatin1Char('/') << QString::number(cpuA.mediana / cpuDu.mediana, 'f', 2) << " veces el de du (meta: 2.0); "
-           << veces(primera.nuestro, primera.du) << " en la primera visita; " << veces(frio.nuestro, frio.du)
+    salida << veces(arrancando.nuestro, arrancando.du)
+           << " veces el tiempo de du -sb en la primera cuenta de un arranque, en un Mis datos real (meta: 1.0 como "
+              "mucho); procesador "
+           << veces(arrancando.cpuNuestra, arrancando.cpuDu) << " veces el de du (meta: 1.5 como mucho); "
+           << Medidas::picoMB() << " MB de memoria como mucho, "
+           << std::max({arrancando.hueco, a.hueco, primera.hueco, frio.hueco, b.hueco})
+           << " ms de hueco mayor del hilo de ventana; " << veces(a.nuestro, a.du) << " (procesador "
+           << veces(a.cpuNuestra, a.cpuDu) << ") en una visita posterior; " << veces(primera.nuestro, primera.du)
+           << " sin nada contado; " << veces(frio.nuestro, frio.du)
            << " con los chats fuera de la caché; " << veces(b.nuestro, b.du) << " en 200000 ficheros pequeños; carga "
-           << QString::number(a.carga, 'f', 1) << Qt::endl;
+           << QString::number(arrancando.carga, 'f', 1) << Qt::endl;
     // Removing 200,000 files is slow on a busy disk: it is timed too.
     dir.remove();
     real.remove();

@@ -22,6 +22,7 @@ struct Ajustes
     QString datos;
     QString temporal;
     QString enDisco;
+    QString cache;
     QString procesos;
     QString ejecutable;
     QStringList rutas;
@@ -104,18 +105,33 @@ QString Entorno::temporalPrivado()
     return t;
 }
 
+namespace {
+
+QString cacheDelSistema()
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = !cache.isEmpty() && QDir::isAbsolutePath(cache) ? cache : Entorno::home() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/brezal");
+}
+
+} // namespace
+
 QString Entorno::temporalEnDisco()
 {
     QString t = leer(&Ajustes::enDisco);
-    if (t.isEmpty()) {
-        const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-        const QString base = !cache.isEmpty() && QDir::isAbsolutePath(cache)
-                                 ? cache
-                                 : home() + QStringLiteral("/.cache");
-        t = base + QStringLiteral("/brezal/trabajo");
-    }
+    if (t.isEmpty())
+        t = cacheDelSistema() + QStringLiteral("/trabajo");
     crearPrivada(t);
     return t;
+}
+
+QString Entorno::cache()
+{
+    QString c = leer(&Ajustes::cache);
+    if (c.isEmpty())
+        c = cacheDelSistema();
+    crearPrivada(c);
+    return c;
 }
 
 QString Entorno::temporalSistema()
@@ -226,6 +242,7 @@ void Entorno::ponerRecursos(const QString &ruta) { poner(&Ajustes::recursos, rut
 void Entorno::ponerDatosUsuario(const QString &ruta) { poner(&Ajustes::datos, ruta); }
 void Entorno::ponerTemporalPrivado(const QString &ruta) { poner(&Ajustes::temporal, ruta); }
 void Entorno::ponerTemporalEnDisco(const QString &ruta) { poner(&Ajustes::enDisco, ruta); }
+void Entorno::ponerCache(const QString &ruta) { poner(&Ajustes::cache, ruta); }
 void Entorno::ponerProcesos(const QString &ruta) { poner(&Ajustes::procesos, ruta); }
 void Entorno::ponerEjecutable(const QString &ruta) { poner(&Ajustes::ejecutable, ruta); }
 
@@ -245,6 +262,7 @@ void Entorno::restablecer()
     a.datos.clear();
     a.temporal.clear();
     a.enDisco.clear();
+    a.cache.clear();
     a.procesos.clear();
     a.ejecutable.clear();
     a.rutas.clear();

@@ -20,6 +20,9 @@ public:
     // Work that grows with the person's data (an unpacked backup, database
     // copies, downloads) goes on disk: the runtime folder is a small tmpfs.
     static QString temporalEnDisco();   // 0700, $XDG_CACHE_HOME/brezal/trabajo
+    // What the application keeps to spare itself work at a later start, never
+    // anything of the person's that is not elsewhere: lost, it is redone.
+    static QString cache();             // 0700, $XDG_CACHE_HOME/brezal
     static QString temporalSistema();   // QDir::tempPath(), canonical
     // pipx's venvs folder that holds the pymobiledevice3 interpreter (where a
     // pipx install would put it when none does), and that interpreter.
@@ -46,6 +49,7 @@ public:
     static void ponerDatosUsuario(const QString &ruta);
     static void ponerTemporalPrivado(const QString &ruta);
     static void ponerTemporalEnDisco(const QString &ruta);
+    static void ponerCache(const QString &ruta);
     static void ponerRutasBusqueda(const QStringList &rutas);
     static void ponerProcesos(const QString &ruta);
     static void ponerEjecutable(const QString &ruta);

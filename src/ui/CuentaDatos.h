@@ -11,8 +11,9 @@
 // only, writes nothing and reports nothing: whatever cannot be read counts
 // as nothing. It blocks until every folder is read, so it never runs on the
 // GUI thread. Counts share only what they learnt of each chat file
-// (RegistroDeChats::comun()), so that a later one reads only the chats
-// written or changed since.
+// (RegistroDeChats::comun(), kept in the application's cache from one start
+// to the next), so that a later one reads only the chats written or changed
+// since.
 namespace CuentaDatos {
 
 ResumenDatos contar(const QString &datos, const QString &fotos, const QString &base);

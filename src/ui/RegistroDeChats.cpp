@@ -1,6 +1,16 @@
 #include "ui/RegistroDeChats.h"
 
+#include "core/RutaSegura.h"
+#include "platform/Entorno.h"
+
+#include <QCryptographicHash>
 #include <QMutexLocker>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -14,6 +24,58 @@ bool antes(const timespec &a, const timespec &b)
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+qint64 dia(const timespec &t)
+{
+    return qint64(t.tv_sec) / 86400;
+}
+
+qint64 hoy()
+{
+    timespec t;
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return dia(t);
+}
+
+// The file: a header, one record after another, and the SHA-256 of all that
+// before it. The records are as this machine lays its numbers out: a file
+// carried to another is of no use there anyway (its devices and inodes are
+// others).
+constexpr char kMarca[8] = {'B', 'R', 'Z', 'C', 'H', 'A', 'T', 'S'};
+constexpr quint32 kVersion = 1;
+
+struct Cabecera
+{
+    char marca[8];
+    quint32 version;
+    quint32 registros;
+};
+
+struct EnFichero
+{
+    quint64 dispositivo;
+    quint64 inodo;
+    qint64 tamano;
+    qint64 modificadoS;
+    qint64 cambiadoS;
+    qint32 modificadoNs;
+    qint32 cambiadoNs;
+    qint32 mensajes;   // -1: not UTF-8
+    qint32 visto;
+};
+static_assert(sizeof(Cabecera) == 16 && sizeof(EnFichero) == 56, "the file's layout has no padding");
+
+constexpr qsizetype kHuella = 32;
+
+qint64 largoPara(qsizetype registros)
+{
+    return qint64(sizeof(Cabecera)) + qint64(registros) * qint64(sizeof(EnFichero)) + kHuella;
+}
+
+bool nanosegundos(qint32 ns)
+{
+    return ns >= 0 && ns < 1000000000;
+}
+
 } // namespace
 
 RegistroDeChats::Huella RegistroDeChats::de(const struct stat &estado)
@@ -24,10 +86,16 @@ RegistroDeChats::Huella RegistroDeChats::de(const struct stat &estado)
 std::optional<std::optional<int>> RegistroDeChats::buscar(const Huella &huella) const
 {
     QMutexLocker bloqueo(&cerrojo);
-    const auto r = registros.constFind({huella.dispositivo, huella.inodo});
-    if (r == registros.constEnd() || r->tamano != huella.tamano || !igual(r->modificado, huella.modificado)
+    const auto r = registros.find({huella.dispositivo, huella.inodo});
+    if (r == registros.end() || r->tamano != huella.tamano || !igual(r->modificado, huella.modificado)
         || !igual(r->cambiado, huella.cambiado))
         return std::nullopt;
+    // Met today: it stays kept for kDiasSinVer days more.
+    const qint64 ahora = hoy();
+    if (r->visto != ahora) {
+        r->visto = ahora;
+        cambiado = true;
+    }
     return r->mensajes;
 }
 
@@ -42,13 +110,17 @@ void RegistroDeChats::guardar(const Huella &huella, std::optional<int> mensajes,
     QMutexLocker bloqueo(&cerrojo);
     if (registros.size() >= kMaximo)
         registros.clear();
-    registros.insert({huella.dispositivo, huella.inodo}, {huella.tamano, huella.modificado, huella.cambiado, mensajes});
+    registros.insert({huella.dispositivo, huella.inodo},
+                     {huella.tamano, huella.modificado, huella.cambiado, mensajes, dia(inicio)});
+    cambiado = true;
 }
 
 void RegistroDeChats::olvidar()
 {
     QMutexLocker bloqueo(&cerrojo);
     registros.clear();
+    cargadoDe.clear();
+    cambiado = false;
 }
 
 qsizetype RegistroDeChats::tamano() const
@@ -57,8 +129,125 @@ qsizetype RegistroDeChats::tamano() const
     return registros.size();
 }
 
+bool RegistroDeChats::cargar(const QString &fichero)
+{
+    struct stat info {};
+    const int fd = RutaSegura::abrirRegular(fichero, &info);
+    if (fd < 0)
+        return false;
+    QByteArray bytes;
+    // Only ours, and no larger than the most this class ever writes: a file
+    // of gigabytes put in its place is not read into memory.
+    const bool aceptable = info.st_uid == ::getuid() && info.st_size >= largoPara(0) && info.st_size <= largoPara(kMaximo);
+    if (aceptable) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype leidos = 0;
+        while (leidos < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + leidos, size_t(bytes.size() - leidos));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            leidos += n;
+        }
+        bytes.truncate(leidos);
+    }
+    ::close(fd);
+    if (!aceptable || bytes.size() < largoPara(0))
+        return false;
+    Cabecera cabecera;
+    std::memcpy(&cabecera, bytes.constData(), sizeof cabecera);
+    if (std::memcmp(cabecera.marca, kMarca, sizeof kMarca) != 0 || cabecera.version != kVersion
+        || cabecera.registros > quint32(kMaximo) || bytes.size() != largoPara(qsizetype(cabecera.registros)))
+        return false;
+    const QByteArrayView cuerpo(bytes.constData(), bytes.size() - kHuella);
+    if (QCryptographicHash::hash(cuerpo, QCryptographicHash::Sha256) != bytes.right(kHuella))
+        return false;
+    QList<QPair<Clave, Registro>> leidos;
+    leidos.reserve(cabecera.registros);
+    const char *p = bytes.constData() + sizeof(Cabecera);
+    for (quint32 i = 0; i < cabecera.registros; ++i, p += sizeof(EnFichero)) {
+        EnFichero e;
+        std::memcpy(&e, p, sizeof e);
+        // A message is a line that starts with "[": there are never more of
+        // them than bytes.
+        if (e.tamano < 0 || e.mensajes < -1 || e.mensajes > e.tamano || !nanosegundos(e.modificadoNs)
+            || !nanosegundos(e.cambiadoNs))
+            return false;
+        Registro r{off_t(e.tamano), {time_t(e.modificadoS), long(e.modificadoNs)}, {time_t(e.cambiadoS), long(e.cambiadoNs)},
+                   e.mensajes < 0 ? std::nullopt : std::optional<int>(e.mensajes), e.visto};
+        leidos.append({{dev_t(e.dispositivo), ino_t(e.inodo)}, r});
+    }
+    QMutexLocker bloqueo(&cerrojo);
+    for (const auto &[clave, r] : std::as_const(leidos)) {
+        if (registros.size() >= kMaximo)
+            break;
+        // What this start learnt is newer than what an earlier one kept.
+        if (!registros.contains(clave))
+            registros.insert(clave, r);
+    }
+    return true;
+}
+
+bool RegistroDeChats::guardarEn(const QString &fichero) const
+{
+    QMutexLocker bloqueo(&cerrojo);
+    return guardarBloqueado(fichero);
+}
+
+bool RegistroDeChats::guardarBloqueado(const QString &fichero) const
+{
+    const qint64 desde = hoy() - kDiasSinVer;
+    QByteArray bytes(sizeof(Cabecera), Qt::Uninitialized);
+    bytes.reserve(largoPara(registros.size()));
+    quint32 n = 0;
+    for (auto r = registros.cbegin(); r != registros.cend(); ++r) {
+        if (r->visto < desde)
+            continue;
+        const EnFichero e{quint64(r.key().dispositivo), quint64(r.key().inodo), qint64(r->tamano), qint64(r->modificado.tv_sec),
+                          qint64(r->cambiado.tv_sec), qint32(r->modificado.tv_nsec), qint32(r->cambiado.tv_nsec),
+                          r->mensajes ? qint32(*r->mensajes) : -1, qint32(r->visto)};
+        bytes.append(reinterpret_cast<const char *>(&e), sizeof e);
+        ++n;
+    }
+    Cabecera cabecera;
+    std::memcpy(cabecera.marca, kMarca, sizeof kMarca);
+    cabecera.version = kVersion;
+    cabecera.registros = n;
+    std::memcpy(bytes.data(), &cabecera, sizeof cabecera);
+    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    QSaveFile f(fichero);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return false;
+    cambiado = false;
+    return true;
+}
+
+void RegistroDeChats::cargarUnaVez(const QString &fichero)
+{
+    {
+        QMutexLocker bloqueo(&cerrojo);
+        if (cargadoDe == fichero)
+            return;
+        cargadoDe = fichero;
+    }
+    cargar(fichero);
+}
+
+void RegistroDeChats::guardarSiCambio(const QString &fichero)
+{
+    QMutexLocker bloqueo(&cerrojo);
+    if (cambiado)
+        guardarBloqueado(fichero);
+}
+
 RegistroDeChats &RegistroDeChats::comun()
 {
     static RegistroDeChats r;
     return r;
+}
+
+QString RegistroDeChats::ficheroComun()
+{
+    return Entorno::cache() + QStringLiteral("/chats-contados");
 }

@@ -42,13 +42,28 @@ public:
     void olvidar();
     qsizetype tamano() const;
 
-    // The one the statistics page's counts share.
+    // What a count of an earlier start kept in `fichero`, added to what is
+    // known. A file that is not one this class wrote, or that was damaged
+    // since, adds nothing: none of it is trusted. False when nothing was added.
+    bool cargar(const QString &fichero);
+    // Keeps what is known in `fichero`, whole and in one step, leaving out
+    // the files no count has met for kDiasSinVer days.
+    bool guardarEn(const QString &fichero) const;
+    // Loads `fichero` once, the first time it is asked for (again after
+    // olvidar()), and writes back there what was learnt since.
+    void cargarUnaVez(const QString &fichero);
+    void guardarSiCambio(const QString &fichero);
+
+    // The one the statistics page's counts share, and the file it is kept
+    // in from one start to the next, in the application's own cache.
     static RegistroDeChats &comun();
+    static QString ficheroComun();
 
     // Far more than any person's chats: what passes it is files long
     // replaced (each extraction writes new ones), dropped all at once.
     static constexpr qsizetype kMaximo = 200000;
     static constexpr int kMargenSegundos = 3;
+    static constexpr int kDiasSinVer = 90;
 
 private:
     struct Clave
@@ -65,8 +80,13 @@ private:
         timespec modificado;
         timespec cambiado;
         std::optional<int> mensajes;
+        qint64 visto;   // days since 1970 of the last count that met the file
     };
 
+    bool guardarBloqueado(const QString &fichero) const;
+
     mutable QMutex cerrojo;
-    QHash<Clave, Registro> registros;
+    mutable QHash<Clave, Registro> registros;
+    QString cargadoDe;
+    mutable bool cambiado = false;
 };

@@ -2,6 +2,8 @@
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
+#include "platform/Entorno.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +126,9 @@ private Q_SLOTS:
     void otrasFormasDeLasLetras();
     void indiceCambiadoSeVuelveALeer();
     void unaPersonaUnResultado();
+    void comillasYSeparadoresEnTablas_data();
+    void comillasYSeparadoresEnTablas();
+    void chatsSabidosDeAntes();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
     void enBytesComoElTexto_data();
@@ -149,6 +154,8 @@ void TestBuscar::escribirIndice(const QString &carpeta, const QJsonArray &fichas
 
 void TestBuscar::initTestCase()
 {
+    // What the search learns of the chats is kept in the application's cache.
+    Entorno::ponerCache(dir.filePath(QStringLiteral("cache")));
     datos = dir.filePath(QStringLiteral("Mis datos"));
     fotos = dir.filePath(QStringLiteral("Fotos"));
     indice = fotos + QStringLiteral("/.indice-fotos.json");
@@ -378,6 +385,49 @@ void TestBuscar::pararDejaDeBuscar()
     QVERIFY(std::none_of(r.begin(), r.end(), [](const auto &h) { return h.tipo == QLatin1String("Nota"); }));
 }
 
+// The tables hold a value with a quote, a ";" or a line break quoted, its
+// quotes doubled: what the table viewer shows of it is what is found.
+void TestBuscar::comillasYSeparadoresEnTablas_data()
+{
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<QString>("esperado");
+
+    QTest::newRow("nombre entre comillas") << QStringLiteral("\"Pepe\" Pérez") << QStringLiteral("Contacto:\"Pepe\" Pérez");
+    QTest::newRow("una comilla sola") << QStringLiteral("Bar \"El") << QStringLiteral("Cita:Bar \"El Sol\"");
+    QTest::newRow("comilla y punto y coma") << QStringLiteral("\";") << QStringLiteral("Cita:Bar \"El Sol\"");
+    QTest::newRow("de un campo al siguiente, entrecomillado") << QStringLiteral("sol\";patio;")
+                                                            << QStringLiteral("Cita:Bar \"El Sol\"");
+    QTest::newRow("hasta un valor con punto y coma") << QStringLiteral("gil;ruiz") << QStringLiteral("Contacto:Luis");
+    QTest::newRow("punto y coma griego") << QStringLiteral("gil\u037Eruiz") << QStringLiteral("Contacto:Luis");
+    QTest::newRow("sin comillas sigue igual") << QStringLiteral("pérez") << QStringLiteral("Contacto:\"Pepe\" Pérez");
+    QTest::newRow("lo que no está") << QStringLiteral("\"pepe\"\"") << QString();
+}
+
+void TestBuscar::comillasYSeparadoresEnTablas()
+{
+    QFETCH(QString, consulta);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    auto linea = [](const QStringList &campos) {
+        QStringList r;
+        for (const QString &c : campos)
+            r << Texto::campoCSV(c);
+        return r.join(QLatin1Char(';')) + QLatin1Char('\n');
+    };
+    escribir(misDatos + QStringLiteral("/Contactos.csv"),
+             linea({QStringLiteral("Nombre"), QStringLiteral("Apellidos"), QStringLiteral("Empresa"),
+                    QStringLiteral("Teléfono o correo")})
+                 + linea({QStringLiteral("\"Pepe\" Pérez"), QString(), QString(), QStringLiteral("600111222")})
+                 + linea({QStringLiteral("Luis"), QStringLiteral("Gil"), QStringLiteral("Ruiz;Hijos"), QStringLiteral("611")}));
+    escribir(misDatos + QStringLiteral("/Calendario.csv"),
+             linea({QStringLiteral("Título"), QStringLiteral("Empieza"), QStringLiteral("Termina"), QStringLiteral("Dónde")})
+                 + linea({QStringLiteral("Bar \"El Sol\""), QStringLiteral("patio"), QString(), QString()}));
+    QStringList hallados;
+    for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
+        hallados << h.tipo + QLatin1Char(':') + h.titulo;
+    QTEST(hallados.join(QLatin1Char('|')), "esperado");
+}
+
 // A link out of "Mis datos" is not followed, and a named pipe where a chat, the
 // notes or a table should be is not waited on: the search ends, with the hits
 // of the real files.
@@ -560,6 +610,26 @@ void TestBuscar::chatsComoLaLecturaEntera_data()
     QTest::newRow("UTF-8 roto pasado el primer mega, tras el hallazgo")
         << dos << QByteArrayList{"[1] Ana: zarzamora\n" + relleno + "[2] Ana: \xed\xa0\x80\n", "[1] Luis: zarzamora\n"}
         << "zarzamora" << 1;
+    QTest::newRow("UTF-8 roto al principio, hallazgo pasado el primer mega")
+        << dos << QByteArrayList{"[0] Ana: \xc3\n" + relleno + "[x] Ana: zarzamora\n", "[1] Luis: zarzamora\n"}
+        << "zarzamora" << 1;
+    QString largaSinSaltos(300 * 1024, QLatin1Char('a'));
+    QTest::newRow("una línea más larga que lo que se lee de una vez")
+        << dos << QByteArrayList{"[1] Ana: " + largaSinSaltos.toUtf8() + " zarzamora\n[2] YO: zarzamora", "[1] Luis: nada\n"}
+        << "zarzamora" << 1;
+    // The line of the first hit runs across each place where a reading of
+    // some power of two bytes ends.
+    QStringList seis;
+    QByteArrayList aCaballo;
+    for (int k = 14; k <= 19; ++k) {
+        QByteArray t;
+        for (int i = 0; t.size() < (1 << k) - 40; ++i)
+            t += "[" + QByteArray::number(i) + "] Ana: nada por aqu\xc3\xad\n";
+        t += "[x] Ana: " + QByteArray(40, 'b') + " zarzamora \xf0\x9f\x98\x80 y m\xc3\xa1s\n[y] Ana: zarzamora\n";
+        seis << QStringLiteral("c%1").arg(k);
+        aCaballo << t;
+    }
+    QTest::newRow("la línea del hallazgo entre dos lecturas") << seis << aCaballo << "zarzamora" << 6;
     QTest::newRow("un carácter a medias al final")
         << dos << QByteArrayList{"[1] Ana: zarzamora\n[2] Ana: caf\xc3", "[1] Luis: zarzamora\n"} << "zarzamora" << 1;
     QTest::newRow("marca de orden de bytes y CR LF")
@@ -592,6 +662,41 @@ void TestBuscar::chatsComoLaLecturaEntera()
     for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
         hallados << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
     QCOMPARE(hallados, esperados);
+}
+
+// What the count or an earlier search learnt of a chat stands while the file
+// is as it was: a chat known not to be UTF-8 gives nothing, and once written
+// again it is read again.
+void TestBuscar::chatsSabidosDeAntes()
+{
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QString ruta = misDatos + QStringLiteral("/Mensajes/Luis.txt");
+    escribir(ruta, QStringLiteral("[1] Luis: zarzamora\n"));
+    escribir(misDatos + QStringLiteral("/Mensajes/Ana.txt"), QStringLiteral("[1] Ana: zarzamora\n"));
+    auto titulos = [&] {
+        QStringList t;
+        for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), misDatos, {}))
+            t << h.titulo;
+        return t;
+    };
+    auto huella = [&] {
+        struct stat estado {};
+        ::stat(QFile::encodeName(ruta).constData(), &estado);
+        return RegistroDeChats::de(estado);
+    };
+    // As if counted long after it was written.
+    timespec despues;
+    ::clock_gettime(CLOCK_REALTIME, &despues);
+    despues.tv_sec += 3600;
+    RegistroDeChats::comun().guardar(huella(), std::nullopt, despues);
+    QCOMPARE(titulos(), QStringList{QStringLiteral("Ana")});
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::Append));
+    QVERIFY(f.write("[2] Luis: otra\n") > 0);
+    f.close();
+    QCOMPARE(titulos(), (QStringList{QStringLiteral("Ana"), QStringLiteral("Luis")}));
+    RegistroDeChats::comun().olvidar();
 }
 
 // The look at the bytes answers as the decoded text does, or leaves it to the

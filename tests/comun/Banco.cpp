@@ -62,6 +62,7 @@ void Banco::apuntar()
     Entorno::ponerRecursos(recursos());
     Entorno::ponerTemporalPrivado(ruta(QStringLiteral("privado")));
     Entorno::ponerTemporalEnDisco(ruta(QStringLiteral("disco")));
+    Entorno::ponerCache(ruta(QStringLiteral("cache")));
     Entorno::ponerProcesos(procesos());
     Entorno::ponerRutasBusqueda({recursos() + QStringLiteral("/motor/bin"), recursos() + QStringLiteral("/motor"), bin()});
     auto r = reloj;

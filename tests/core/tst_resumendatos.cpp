@@ -4,8 +4,10 @@
 #include "ui/CuentaDatos.h"
 #include "ui/RegistroDeChats.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -387,6 +389,72 @@ private Q_SLOTS:
         QCOMPARE(hallado.has_value(), sabido);
         if (sabido)
             QCOMPARE(*hallado, std::optional<int>(37));
+        // The same at the next start, from what this one kept.
+        const QString fichero = banco->raiz() + QStringLiteral("/registro");
+        QVERIFY(registro.guardarEn(fichero));
+        RegistroDeChats siguiente;
+        QVERIFY(siguiente.cargar(fichero));
+        QCOMPARE(siguiente.buscar(ahoraEs), hallado);
+    }
+
+    // What is kept is trusted only whole and as written: a file damaged,
+    // cut, of another program or of numbers no count gives adds nothing, and
+    // the chats are read again.
+    void registroGuardadoQueNoSeCree_data()
+    {
+        QTest::addColumn<QString>("dano");
+        QTest::newRow("cortado") << QStringLiteral("cortar");
+        QTest::newRow("un byte cambiado") << QStringLiteral("byte");
+        QTest::newRow("de otro programa") << QStringLiteral("ajeno");
+        QTest::newRow("vacío") << QStringLiteral("vacio");
+        QTest::newRow("más mensajes que bytes, con su suma al día") << QStringLiteral("imposible");
+        QTest::newRow("una tubería en su lugar") << QStringLiteral("tuberia");
+        QTest::newRow("enorme") << QStringLiteral("enorme");
+    }
+
+    void registroGuardadoQueNoSeCree()
+    {
+        QFETCH(QString, dano);
+        const QString ruta = datos() + QStringLiteral("/Mensajes/Ana.txt");
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(4)}});
+        RegistroDeChats::comun().guardar(huellaDe(ruta), 99, mas(ahora(), 3600));
+        const QString fichero = RegistroDeChats::ficheroComun();
+        QVERIFY(RegistroDeChats::comun().guardarEn(fichero));
+        QFile f(fichero);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        f.close();
+        // Header of 16 bytes, records of 56 (size at 16, messages at 48), and the SHA-256.
+        if (dano == QStringLiteral("cortar"))
+            bytes.chop(1);
+        else if (dano == QStringLiteral("byte"))
+            bytes[16 + 48] = char(bytes.at(16 + 48) ^ 1);
+        else if (dano == QStringLiteral("ajeno"))
+            bytes = "[General]\nclave=valor\n";
+        else if (dano == QStringLiteral("vacio"))
+            bytes.clear();
+        else if (dano == QStringLiteral("imposible")) {
+            const qint32 muchos = 1 << 30;
+            bytes.replace(16 + 48, 4, reinterpret_cast<const char *>(&muchos), 4);
+            bytes.chop(32);
+            bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        } else if (dano == QStringLiteral("enorme")) {
+            bytes.append(QByteArray(20 * 1024 * 1024, '\0'));
+        }
+        QVERIFY(QFile::remove(fichero));
+        if (dano == QStringLiteral("tuberia")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(fichero).constData(), 0600), 0);
+        } else {
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+            f.close();
+        }
+        RegistroDeChats siguiente;
+        QVERIFY(!siguiente.cargar(fichero));
+        QCOMPARE(siguiente.tamano(), qsizetype(0));
+        // The next start reads the chat.
+        RegistroDeChats::comun().olvidar();
+        QCOMPARE(nombres(contar().top), QStringList{QStringLiteral("Ana 4")});
     }
 
     void registroDeUnChatQueNoEsUtf8()
@@ -493,6 +561,30 @@ private Q_SLOTS:
         QCOMPARE(r.chats, 2);
         QFETCH(int, mensajes);
         QCOMPARE(nombres(r.top), (QStringList{QStringLiteral("Ana %1").arg(mensajes), QStringLiteral("Berta 1")}));
+    }
+
+    // The next start of the application finds what this one counted, in the
+    // application's cache and nowhere in the person's folders: a known chat
+    // is not read, a changed one is.
+    void cuentaDeOtroArranque()
+    {
+        const QString ruta = datos() + QStringLiteral("/Mensajes/Ana.txt");
+        escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(4)}, {"Berta.txt", chat(1)}});
+        const QStringList antes = QDir(base()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        RegistroDeChats::comun().guardar(huellaDe(ruta), 99, mas(ahora(), 3600));
+        QCOMPARE(nombres(contar().top), (QStringList{QStringLiteral("Ana 99"), QStringLiteral("Berta 1")}));
+        QVERIFY(QFileInfo(banco->raiz() + QStringLiteral("/cache/chats-contados")).isFile());
+        QCOMPARE(QDir(base()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), antes);
+
+        RegistroDeChats::comun().olvidar();
+        QCOMPARE(nombres(contar().top), (QStringList{QStringLiteral("Ana 99"), QStringLiteral("Berta 1")}));
+
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.write(chat(1)) > 0);
+        f.close();
+        RegistroDeChats::comun().olvidar();
+        QCOMPARE(nombres(contar().top), (QStringList{QStringLiteral("Ana 5"), QStringLiteral("Berta 1")}));
     }
 
     // A chat just written is read, not kept: it could change again unseen.

@@ -2,11 +2,13 @@
 
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/search/BusquedaEnBytes.h"
+#include "core/InicioDeLineas.h"
 #include "core/JsonPorPartes.h"
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -37,8 +40,8 @@ namespace {
 // Reads a small file of the folder (notes, a table): only a regular file that
 // lies inside it, and without waiting on a pipe left in its place. None also
 // when its bytes show that the query is nowhere in it: its lines need not be
-// decoded and searched one by one.
-std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnBytes &enBytes)
+// decoded and searched one by one. Without `enBytes` every file is decoded.
+std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnBytes *enBytes)
 {
     QFile f;
     if (!RutaSegura::abrirDentroDe(f, ruta, QFileInfo(ruta).absolutePath()))
@@ -47,9 +50,21 @@ std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnByt
     QByteArrayView texto = bytes;
     if (texto.startsWith("\xEF\xBB\xBF"))
         texto = texto.sliced(3);
-    if (enBytes.buscar(texto).veredicto == BusquedaEnBytes::Veredicto::No)
+    if (enBytes && enBytes->buscar(texto).veredicto == BusquedaEnBytes::Veredicto::No)
         return std::nullopt;
     return Texto::utf8Estricto(bytes);
+}
+
+// Whether a table's bytes hold every record the query is in. A field is
+// searched as it reads, but the file holds it quoted when it has a quote, a
+// ";" or a line break, its quotes doubled: a query with a quote (`"Pepe"`
+// is `""Pepe""` there) or a ";" (which may run into a quoted field) can be
+// in a record and not in the bytes. The query as it is compared: a Greek
+// question mark is a ";" there.
+bool bytesDeTablaBastan(const QString &consulta)
+{
+    const QString c = consulta.normalized(QString::NormalizationForm_C);
+    return !c.contains(QLatin1Char('"')) && !c.contains(QLatin1Char(';'));
 }
 
 // Chat files are many and are read whole: they are searched on a pool of
@@ -73,6 +88,23 @@ struct Bufer
     QString texto;
 };
 
+// read(2) on a regular file opened without blocking, which a regular file
+// ignores; a file system that answers EAGAIN all the same gets a blocking
+// read. Interrupted calls are made again.
+ssize_t leer(int fd, char *destino, qsizetype n)
+{
+    for (;;) {
+        const ssize_t r = ::read(fd, destino, size_t(n));
+        if (r >= 0 || (errno != EINTR && errno != EAGAIN))
+            return r;
+        if (errno == EAGAIN) {
+            const int banderas = ::fcntl(fd, F_GETFL);
+            if (banderas < 0 || ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK) != 0)
+                return -1;
+        }
+    }
+}
+
 // The bytes of the regular file open as `fd`, of which fstat told `info`,
 // in the thread's room; none when it cannot be read. Closes `fd`. With the
 // open and the fstat, four calls a file: one read, and close.
@@ -85,16 +117,7 @@ std::optional<QByteArrayView> leerEnBufer(int fd, const struct stat &info, Bufer
     for (;;) {
         if (b.bytes.size() < capacidad)
             b.bytes.resize(capacidad);
-        const ssize_t n = ::read(fd, b.bytes.data() + leidos, size_t(capacidad - leidos));
-        if (n < 0 && errno == EINTR)
-            continue;
-        // Opened without blocking, which a regular file ignores; a file
-        // system that answers EAGAIN all the same gets a blocking read.
-        if (n < 0 && errno == EAGAIN) {
-            const int banderas = ::fcntl(fd, F_GETFL);
-            if (banderas >= 0 && ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK) == 0)
-                continue;
-        }
+        const ssize_t n = leer(fd, b.bytes.data() + leidos, capacidad - leidos);
         if (n < 0) {
             ::close(fd);
             return std::nullopt;
@@ -122,6 +145,120 @@ std::optional<QStringView> decodificar(QByteArrayView bytes, Bufer &b)
     if (decodificador.hasError())
         return std::nullopt;
     return QStringView(inicio, fin - inicio);
+}
+
+// What a chat file holds: the query (with the line of its first match) or
+// not, or a piece-by-piece look that cannot tell, and the whole file is to
+// be decoded.
+struct EnChat
+{
+    enum Que { No, Si, Entero } que = No;
+    QString linea;
+};
+
+// Most chats are read a piece at a time into the thread's room, which never
+// grows: the first time a process touches fresh memory it costs more than
+// reading into it, and giving a large block back makes the system stop
+// every thread of the process.
+constexpr qsizetype kPieza = 128 * 1024;
+constexpr qsizetype kPrimeraPieza = 8 * 1024;
+
+// The whole file open as `fd` through the UTF-8 check and the count of its
+// messages (lines that start with "["), from `pieza[0, llenos)` at its start
+// on, and what was learnt kept in `registro`: the count reads none of it
+// again, nor a later search. True when it is UTF-8.
+bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza, qsizetype llenos,
+                     RegistroDeChats &registro, timespec inicio)
+{
+    Texto::ValidadorUtf8 utf8;
+    InicioDeLineas corchetes('[');
+    bool sano = utf8.anadir(pieza, llenos);
+    corchetes.anadir(pieza, llenos);
+    while (sano) {
+        const ssize_t n = leer(fd, pieza, kPieza);
+        if (n < 0)
+            return false;   // unreadable: neither a hit nor anything to keep
+        if (n == 0)
+            break;
+        sano = utf8.anadir(pieza, n);
+        corchetes.anadir(pieza, n);
+    }
+    sano = sano && utf8.valido();
+    registro.guardar(huella, sano ? std::optional<int>(corchetes.lineas()) : std::nullopt, inicio);
+    return sano;
+}
+
+// Looks for the query in the chat open as `fd` a piece at a time, each piece
+// cut after its last line feed: a match never spans lines, so the pieces
+// answer as the whole would, and the first that holds the query is the
+// first line that does. It stops at that line when the file is known to be
+// UTF-8; otherwise the rest is read through the check. Entero when a line
+// is longer than a piece or a piece is undecided.
+EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &enBytes, bool esUtf8,
+                       RegistroDeChats &registro, timespec inicio, char *pieza)
+{
+    qsizetype llenos = 0;
+    qint64 base = 0;   // where in the file the piece starts
+    bool fin = false;
+    // A file known to be UTF-8 is read only up to its first hit, which in
+    // a chat of everyday words lies near its start: a little first, then
+    // more each time.
+    qsizetype tope = esUtf8 ? kPrimeraPieza : kPieza;
+    for (;;) {
+        while (!fin && llenos < tope) {
+            const qsizetype pedidos = tope - llenos;
+            const ssize_t n = leer(fd, pieza + llenos, pedidos);
+            if (n < 0)
+                return {};
+            llenos += n;
+            // Short of what was asked, right at the size the file had: its
+            // end, without a call more to hear it.
+            fin = n == 0 || (n < pedidos && base + llenos == qint64(info.st_size));
+        }
+        qsizetype hasta = llenos;
+        if (!fin) {
+            const void *salto = ::memrchr(pieza, '\n', size_t(llenos));
+            if (!salto && tope < kPieza) {
+                tope = std::min(tope * 4, kPieza);
+                continue;
+            }
+            if (!salto)
+                return {EnChat::Entero, {}};
+            hasta = static_cast<const char *>(salto) - pieza + 1;
+        }
+        QByteArrayView trozo(pieza, hasta);
+        // Decoded, the file would lose a byte order mark at its start.
+        if (base == 0 && trozo.startsWith("\xEF\xBB\xBF"))
+            trozo = trozo.sliced(3);
+        const BusquedaEnBytes::Respuesta visto = enBytes.buscar(trozo);
+        if (visto.veredicto == BusquedaEnBytes::Veredicto::Indeciso)
+            return {EnChat::Entero, {}};
+        if (visto.veredicto == BusquedaEnBytes::Veredicto::Si) {
+            const qsizetype desde = trozo.first(visto.donde).lastIndexOf('\n') + 1;
+            qsizetype hastaLinea = trozo.indexOf('\n', visto.donde);
+            if (hastaLinea < 0)
+                hastaLinea = trozo.size();
+            EnChat r{EnChat::Si, QString::fromUtf8(trozo.sliced(desde, hastaLinea - desde))};
+            if (esUtf8)
+                return r;
+            // The file must be UTF-8 as a whole: from its start, which only
+            // a long file has read past by now.
+            if (base > 0) {
+                if (::lseek(fd, 0, SEEK_SET) != 0)
+                    return {};
+                llenos = 0;
+            }
+            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, registro, inicio))
+                return {};
+            return r;
+        }
+        if (fin)
+            return {};
+        tope = std::min(tope * 4, kPieza);
+        std::memmove(pieza, pieza + hasta, size_t(llenos - hasta));
+        base += hasta;
+        llenos -= hasta;
+    }
 }
 
 // A chat file: its name as on disk and as shown, and for a link the real
@@ -168,7 +305,8 @@ QList<Chat> chatsDe(DIR *dir, const QString &carpeta, const QString &prefijo)
 }
 
 void buscarChats(const QString &carpeta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 const BusquedaEnBytes &enBytes, const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
+                 const BusquedaEnBytes &enBytes, RegistroDeChats &registro, timespec inicio,
+                 const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
 {
     const int fdCarpeta = ::open(QFile::encodeName(carpeta).constData(),
                                  O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -200,30 +338,30 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
                                            : RutaSegura::abrirRegular(chat.real, &info, false);
         if (fd < 0)
             return std::nullopt;
-        const auto leidos = leerEnBufer(fd, info, bufer);
-        if (!leidos)
+        // What the count or an earlier search learnt of the file, as it is now.
+        const auto sabido = registro.buscar(RegistroDeChats::de(info));
+        if (sabido && !*sabido) {
+            ::close(fd);
+            return std::nullopt;   // not UTF-8
+        }
+        thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
+        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), registro, inicio, pieza.get());
+        if (enChat.que == EnChat::No) {
+            ::close(fd);
             return std::nullopt;
-        // Decoded, the file would lose a byte order mark at its start.
-        QByteArrayView bytes = *leidos;
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            bytes = bytes.sliced(3);
-        // Most files tell from their bytes alone: those are never decoded.
-        const BusquedaEnBytes::Respuesta visto = enBytes.buscar(bytes);
-        if (visto.veredicto == BusquedaEnBytes::Veredicto::No)
-            return std::nullopt;
+        }
         QString extracto;
-        if (visto.veredicto == BusquedaEnBytes::Veredicto::Si) {
-            // It need only be UTF-8 as a whole, and the line of that first
-            // match is the first line that holds the query.
-            Texto::ValidadorUtf8 utf8;
-            if (!utf8.anadir(leidos->data(), leidos->size()) || !utf8.valido())
-                return std::nullopt;
-            const qsizetype desde = bytes.first(visto.donde).lastIndexOf('\n') + 1;
-            qsizetype hasta = bytes.indexOf('\n', visto.donde);
-            if (hasta < 0)
-                hasta = bytes.size();
-            extracto = Texto::cortar(QString::fromUtf8(bytes.sliced(desde, hasta - desde)), BuscadorGlobal::kLargoExtracto);
+        if (enChat.que == EnChat::Si) {
+            ::close(fd);
+            extracto = Texto::cortar(enChat.linea, BuscadorGlobal::kLargoExtracto);
         } else {
+            if (::lseek(fd, 0, SEEK_SET) != 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            const auto leidos = leerEnBufer(fd, info, bufer);
+            if (!leidos)
+                return std::nullopt;
             const auto texto = decodificar(*leidos, bufer);
             if (!texto || !b.esta(*texto))
                 return std::nullopt;
@@ -258,7 +396,7 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, const BusquedaE
                  QList<ResultadoGlobal> &r)
 {
     const QString ruta = datos + QLatin1Char('/') + CarpetaDatos::kNotas;
-    const auto texto = leerSiPuedeEstar(ruta, enBytes);
+    const auto texto = leerSiPuedeEstar(ruta, &enBytes);
     if (!texto)
         return;
     int n = 0;
@@ -277,7 +415,7 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, const BusquedaE
 // each other with the same one (a contact's phone, then its e-mail) are one
 // hit, which gathers the rest of each. None keeps every row on its own.
 void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 const BusquedaEnBytes &enBytes, QList<ResultadoGlobal> &r, int clave = 0)
+                 const BusquedaEnBytes *enBytes, QList<ResultadoGlobal> &r, int clave = 0)
 {
     const auto texto = leerSiPuedeEstar(ruta, enBytes);
     if (!texto)
@@ -443,20 +581,29 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (b.vacia())
         return r;
     const BusquedaEnBytes enBytes(consulta);
+    timespec inicio;
+    ::clock_gettime(CLOCK_REALTIME, &inicio);
+    // Whether each chat is UTF-8 is known to the count and to earlier
+    // searches, at this start or before: a chat known to be is read only up
+    // to the line shown, as each chat that gives a hit is a hit whole.
+    RegistroDeChats &registro = RegistroDeChats::comun();
+    registro.cargarUnaVez(RegistroDeChats::ficheroComun());
     buscarChats(CarpetaDatos::carpetaMensajes(datos), QStringLiteral("Mensaje"),
-                QStringLiteral("bubble.left.and.bubble.right.fill"), b, enBytes, parar, r);
+                QStringLiteral("bubble.left.and.bubble.right.fill"), b, enBytes, registro, inicio, parar, r);
     buscarChats(CarpetaDatos::carpetaChatsWhatsApp(datos), QStringLiteral("WhatsApp"), QStringLiteral("message.fill"),
-                b, enBytes, parar, r);
+                b, enBytes, registro, inicio, parar, r);
     buscarChats(CarpetaDatos::carpetaChatsWhatsAppBusiness(datos), QStringLiteral("WhatsApp"),
-                QStringLiteral("message.fill"), b, enBytes, parar, r);
+                QStringLiteral("message.fill"), b, enBytes, registro, inicio, parar, r);
+    registro.guardarSiCambio(RegistroDeChats::ficheroComun());
     if (parar && parar->load())
         return r;
     buscarNotas(datos, b, enBytes, r);
+    const BusquedaEnBytes *enTabla = bytesDeTablaBastan(consulta) ? &enBytes : nullptr;
     // One row per phone and e-mail of a person: one contact, as everywhere.
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kContactos, QStringLiteral("Contacto"),
-                QStringLiteral("person.crop.circle.fill"), b, enBytes, r, CarpetaDatos::kCamposDePersona);
+                QStringLiteral("person.crop.circle.fill"), b, enTabla, r, CarpetaDatos::kCamposDePersona);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
-                QStringLiteral("calendar"), b, enBytes, r);
+                QStringLiteral("calendar"), b, enTabla, r);
     buscarFotos(indiceFotos, b, r);
     return r;
 }
