@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMutex>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,9 +20,11 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
-#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace FotosDeCamara {
@@ -62,7 +65,9 @@ inline QImage foto(int k, QSize tamano = kTamano)
 }
 
 // Where the HEIC files are kept between runs: heif-enc takes half a minute
-// of processor time for each, so only the first run pays for them.
+// of processor time for each, so only the first run pays for them. Every
+// benchmark that uses HEIC photos shares it, under a lock: two run at once
+// on a busy machine.
 inline QString cache()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/brezal-bench/heic-2");
@@ -75,25 +80,63 @@ inline bool enlazar(const QString &origen, const QString &destino)
            || QFile::copy(origen, destino);
 }
 
+struct Heic
+{
+    QStringList fotos;
+    QString fallo;   // what went wrong when `fotos` is empty, to be printed as it is
+};
+
+// Holds the cache for this process while it lives: whoever makes the photos
+// makes them alone, and nobody copies one half written.
+class CerrojoDeCache
+{
+public:
+    explicit CerrojoDeCache(const QString &carpeta)
+        : fd(::open(QFile::encodeName(carpeta + QStringLiteral("/.cerrojo")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        while (fd >= 0 && ::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~CerrojoDeCache()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    CerrojoDeCache(const CerrojoDeCache &) = delete;
+    CerrojoDeCache &operator=(const CerrojoDeCache &) = delete;
+    bool tomado() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
 // `cuantas` distinct HEIC photos in `carpeta` (from `desde` on), made by
 // heif-enc from camera-size noisy pictures, with a 320-pixel embedded
-// thumbnail as phones store one, or without; cold in the page cache. Empty
-// when heif-enc is missing or fails.
-inline QStringList heic(const QString &carpeta, int cuantas, bool conMiniatura, int desde = 0, QSize tamano = kTamano)
+// thumbnail as phones store one, or without; cold in the page cache. None,
+// and what failed, when heif-enc is missing or fails.
+inline Heic heic(const QString &carpeta, int cuantas, bool conMiniatura, int desde = 0, QSize tamano = kTamano)
 {
     const QString enc = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
     if (enc.isEmpty())
-        return {};
+        return {{}, QStringLiteral("falta heif-enc (scripts/setup lo instala)")};
     const QString guardadas = cache();
-    QDir().mkpath(guardadas);
-    QDir().mkpath(carpeta);
+    if (!QDir().mkpath(guardadas) || !QDir().mkpath(carpeta))
+        return {{}, QStringLiteral("no se pudo crear %1 o %2").arg(guardadas, carpeta)};
+    const CerrojoDeCache cerrojo(guardadas);
+    if (!cerrojo.tomado())
+        return {{}, QStringLiteral("no se pudo tomar el cerrojo de %1: %2").arg(guardadas, QString::fromLocal8Bit(std::strerror(errno)))};
     QList<int> ks;
     for (int k = desde; k < desde + cuantas; ++k)
         ks << k;
     auto nombre = [&](int k) {
         return QStringLiteral("IMG_%1%2-%3x%4.HEIC").arg(k).arg(conMiniatura ? "" : "-p").arg(tamano.width()).arg(tamano.height());
     };
-    std::atomic<bool> bien{true};
+    QMutex cerrojoFallos;
+    QStringList fallos;
+    auto fallar = [&](const QString &que) {
+        QMutexLocker l(&cerrojoFallos);
+        fallos << que;
+    };
     QThreadPool hilos;
     const int nucleos = qEnvironmentVariableIntValue("BREZAL_NUCLEOS");
     hilos.setMaxThreadCount(qBound(1, nucleos > 0 ? nucleos : 4, 4));
@@ -101,13 +144,16 @@ inline QStringList heic(const QString &carpeta, int cuantas, bool conMiniatura, 
         const QString salida = guardadas + QLatin1Char('/') + nombre(k);
         if (QFileInfo(salida).isFile())
             return;
-        const QString png = salida + QStringLiteral(".png");
-        const QString parcial = salida + QStringLiteral(".parcial");
+        // Names of this process's own: a run killed half-way leaves them,
+        // never a file another run takes for its own.
+        const QString propio = QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+        const QString png = salida + propio + QStringLiteral(".png");
+        const QString parcial = salida + propio + QStringLiteral(".parcial");
         // Lossless input, so the only loss is heif-enc's, at the quality
         // that gives a phone's file size; x265's fastest preset keeps the
         // first run to minutes.
         if (!foto(k, tamano).save(png, "PNG", 100)) {
-            bien = false;
+            fallar(QStringLiteral("no se pudo guardar %1").arg(png));
             return;
         }
         QStringList args{QStringLiteral("-q"), QStringLiteral("60"), QStringLiteral("-p"), QStringLiteral("preset=ultrafast"),
@@ -115,26 +161,32 @@ inline QStringList heic(const QString &carpeta, int cuantas, bool conMiniatura, 
         if (conMiniatura)
             args = QStringList{QStringLiteral("-t"), QStringLiteral("320")} + args;
         QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(enc, args);
-        if (!p.waitForFinished(-1) || p.exitCode() != 0 || !QFile::rename(parcial, salida))
-            bien = false;
+        const bool acabo = p.waitForFinished(-1);
+        const QString error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        if (!acabo || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            fallar(QStringLiteral("heif-enc %1 falló (código %2): %3")
+                       .arg(args.join(QLatin1Char(' ')))
+                       .arg(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1)
+                       .arg(error.isEmpty() ? p.errorString() : error));
+        else if (!QFile::rename(parcial, salida))
+            fallar(QStringLiteral("no se pudo renombrar %1 a %2").arg(parcial, salida));
         QFile::remove(png);
         QFile::remove(parcial);
     });
-    if (!bien)
-        return {};
-    QStringList r;
+    if (!fallos.isEmpty())
+        return {{}, fallos.join(QStringLiteral("; "))};
+    Heic r;
     for (int k : std::as_const(ks)) {
         const QString origen = guardadas + QLatin1Char('/') + nombre(k);
         const QString destino = carpeta + QLatin1Char('/') + nombre(k);
         // A copy of its own, not a name of the cached one: each photo is a
         // file of its own on the disk.
         if (!QFile::copy(origen, destino))
-            return {};
+            return {{}, QStringLiteral("no se pudo copiar %1 a %2").arg(origen, destino)};
         Medidas::enfriar(destino);
-        r << destino;
+        r.fotos << destino;
     }
     return r;
 }

@@ -90,11 +90,12 @@ int main(int argc, char **argv)
     }
     // Camera-size photos, one in four a receipt; and one in five a real
     // HEIC as phones store them (12 MP, thumbnail inside, made by heif-enc).
-    const QStringList heics = FotosDeCamara::heic(dir.filePath(QStringLiteral("origen-heic")), 24, true, 200);
-    if (heics.isEmpty()) {
-        std::fprintf(stderr, "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n");
+    const FotosDeCamara::Heic hechas = FotosDeCamara::heic(dir.filePath(QStringLiteral("origen-heic")), 24, true, 200);
+    if (hechas.fotos.isEmpty()) {
+        std::fprintf(stderr, "No se pudieron hacer los HEIC: %s\n", qPrintable(hechas.fallo));
         return 1;
     }
+    const QStringList &heics = hechas.fotos;
     // Made on a few threads: each is a second of processor time.
     QList<int> resto;
     for (; n < 200; ++n)

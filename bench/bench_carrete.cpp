@@ -91,13 +91,17 @@ int main(int argc, char **argv)
     // none a cell can use (edited on a computer, sent by another app) and
     // is decoded whole. Two dozen distinct photos under every name (hard
     // links: two thousand distinct files would take 5 GB).
-    const QStringList heics = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic"), 16, true, 300);
-    const QStringList sinMini = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic-p"), 8, false, 320);
-    if (heics.isEmpty() || sinMini.isEmpty()) {
-        salida << "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n";
-        salida.flush();
-        return 1;
+    const FotosDeCamara::Heic conMini = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic"), 16, true, 300);
+    const FotosDeCamara::Heic sinMiniatura = FotosDeCamara::heic(raiz.path() + QStringLiteral("/heic-p"), 8, false, 320);
+    for (const auto *h : {&conMini, &sinMiniatura}) {
+        if (h->fotos.isEmpty()) {
+            salida << "No se pudieron hacer los HEIC: " << h->fallo << "\n";
+            salida.flush();
+            return 1;
+        }
     }
+    const QStringList &heics = conMini.fotos;
+    const QStringList &sinMini = sinMiniatura.fotos;
     for (int k = 0; k < 2000; ++k) {
         const FotoDelCarrete &f = elementos.at(k).principal;
         QDir().mkpath(fotosMac + QLatin1Char('/') + f.carpeta);

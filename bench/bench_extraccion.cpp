@@ -7,7 +7,10 @@
 // person's: 1,000,000 messages in 2,989 chats of very different sizes (the
 // largest some 69,000 messages, the smallest about 110), a tenth of them
 // groups, everyday Spanish text with accents and emoji, one message in ten
-// kept only as an archived attributed string, one in a thousand in no chat.
+// kept only as an archived attributed string (a third of those longer than
+// 127 bytes, whose length the archive writes in two bytes), one in a
+// thousand in no chat. Ours and the export take turns at going first, so
+// that neither always finds the other's pages in the cache.
 
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
@@ -29,6 +32,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -80,12 +84,21 @@ const char *const kMensajesSql =
     "SELECT i, 1 + CAST(2989 * ((i * 2654435761) % 4294967296) / 4294967296.0 * ((i * 2654435761) % 4294967296) / 4294967296.0 * ((i * 2654435761) % 4294967296) / 4294967296.0 AS INTEGER) AS chat FROM n; "
     "INSERT INTO message (ROWID, guid, text, handle_id, attributedBody, service, account, date, date_read, date_delivered, is_delivered, is_finished, is_from_me, is_read) "
     "SELECT i, printf('%08X-%04X-%04X-%04X-%012X', i * 2654435761 % 4294967296, i % 65536, (i * 7) % 65536, (i * 13) % 65536, i * 40503), "
-    " CASE WHEN i % 10 = 0 THEN NULL WHEN i % 5 = 1 THEN a.t || ' ' || b.t WHEN i % 5 = 2 THEN a.t || ' ' || b.t || ' ' || c.t ELSE a.t END, "
-    " CASE WHEN i % 2 = 1 AND i % 8 = 1 THEN 0 WHEN r.chat % 10 = 0 THEN CASE i % 3 WHEN 0 THEN r.chat WHEN 1 THEN 1 + (r.chat * 31) % 2989 ELSE 1 + (r.chat * 57) % 2989 END ELSE r.chat END, "
-    " CASE WHEN i % 10 = 0 THEN x'040b73747265616d747970656481e803840140848484124e5341747472696275746564537472696e67008484084e534f626a656374008592848484084e53537472696e67019484012b' || CAST(char(length(CAST(a.t || ' (' || i || ')' AS BLOB))) AS BLOB) || CAST(a.t || ' (' || i || ')' AS BLOB) || x'8684026949010192848484084e5344696374696f6e6172790094840169018692' END, "
+    " CASE WHEN i % 10 = 0 THEN NULL WHEN i % 5 = 1 THEN at || ' ' || bt WHEN i % 5 = 2 THEN at || ' ' || bt || ' ' || ct ELSE at END, "
+    " CASE WHEN i % 2 = 1 AND i % 8 = 1 THEN 0 WHEN chat % 10 = 0 THEN CASE i % 3 WHEN 0 THEN chat WHEN 1 THEN 1 + (chat * 31) % 2989 ELSE 1 + (chat * 57) % 2989 END ELSE chat END, "
+    // The string's length in one byte below 128, else 0x81 and two bytes, low
+    // first; the whole a blob, as iOS stores it (|| alone gives text).
+    " CASE WHEN i % 10 = 0 THEN CAST(x'040b73747265616d747970656481e803840140848484124e5341747472696275746564537472696e67008484084e534f626a656374008592848484084e53537472696e67019484012b' "
+    "  || CASE WHEN length(archivado) < 128 THEN (SELECT b FROM octetos WHERE n = length(archivado)) "
+    "      ELSE x'81' || (SELECT b FROM octetos WHERE n = length(archivado) % 256) || (SELECT b FROM octetos WHERE n = length(archivado) / 256) END "
+    "  || archivado || x'8684026949010192848484084e5344696374696f6e6172790094840169018692' AS BLOB) END, "
     " CASE WHEN i % 3 = 0 THEN 'SMS' ELSE 'iMessage' END, 'E:ana@correo.es', "
     " 600000000000000000 + i * 60000000000, 600000000000000000 + i * 60000000000 + 5000000000, 600000000000000000 + i * 60000000000 + 1000000000, 1, 1, i % 2, 1 "
-    "FROM reparto r JOIN frases a ON a.n = 1 + i % 40 JOIN frases b ON b.n = 1 + (i * 7) % 40 JOIN frases c ON c.n = 1 + (i * 13) % 40; "
+    "FROM (SELECT r.i AS i, r.chat AS chat, a.t AS at, b.t AS bt, c.t AS ct, "
+    // A third of the archived texts are long ones, past 127 bytes.
+    "  CAST(CASE WHEN r.i % 30 = 0 THEN a.t || ' ' || b.t || ' ' || c.t || '. Te cuento con calma lo que pasó ayer por la tarde, porque fue largo de verdad, y mañana te sigo contando el resto 😅 (' || r.i || ')' "
+    "       ELSE a.t || ' (' || r.i || ')' END AS BLOB) AS archivado "
+    "  FROM reparto r JOIN frases a ON a.n = 1 + r.i % 40 JOIN frases b ON b.n = 1 + (r.i * 7) % 40 JOIN frases c ON c.n = 1 + (r.i * 13) % 40); "
     "INSERT INTO chat_message_join SELECT chat, i, 600000000000000000 + i * 60000000000 FROM reparto WHERE i % 1000 <> 0; "
     "CREATE INDEX chat_handle_join_idx_handle_id ON chat_handle_join(handle_id); "
     "CREATE INDEX chat_message_join_idx_message_id_only ON chat_message_join(message_id); "
@@ -94,9 +107,19 @@ const char *const kMensajesSql =
     "CREATE INDEX message_idx_date ON message(date); "
     "CREATE INDEX message_idx_is_read ON message(is_read, is_from_me, item_type); ";
 
+// Every byte as a blob of its own, for lengths written in binary: SQLite's
+// char() writes UTF-8, two bytes from 128 on.
+QString octetos()
+{
+    QString sql = QStringLiteral("CREATE TEMP TABLE octetos (n INTEGER PRIMARY KEY, b BLOB); INSERT INTO octetos VALUES ");
+    for (int n = 0; n < 256; ++n)
+        sql += QStringLiteral("%1(%2, x'%3')").arg(n ? QStringLiteral(", ") : QString()).arg(n).arg(n, 2, 16, QLatin1Char('0'));
+    return sql + QStringLiteral("; ");
+}
+
 bool crearCopia(const QString &c)
 {
-    bool bien = crear(c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"), QString::fromUtf8(kMensajesSql));
+    bool bien = crear(c + QStringLiteral("/HomeDomain/Library/SMS/sms.db"), octetos() + QString::fromUtf8(kMensajesSql));
     bien = bien && crear(
         c + QStringLiteral("/AppDomainGroup-group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite"),
         QStringLiteral("CREATE TABLE ZWACHATSESSION (Z_PK INTEGER PRIMARY KEY, ZCONTACTJID VARCHAR, ZPARTNERNAME VARCHAR);"
@@ -250,32 +273,43 @@ int main(int argc, char **argv)
     QList<double> reloj1, cpu1;
     qint64 bytesPeer = 0;
     for (int vuelta = 0; vuelta < kVueltas; ++vuelta) {
-        reloj.restart();
-        cpu = procesador();
-        const auto resumen = Extraccion::mensajes(desde, a);
-        const double segundos = double(reloj.nsecsElapsed()) / 1e9;
-        const double segundosCpu = procesador() - cpu;
-        if (!resumen) {
-            std::fprintf(stderr, "El lector de mensajes no devolvió nada\n");
+        double segundos = 0, segundosCpu = 0;
+        std::optional<QString> resumen;
+        auto nuestra = [&] {
+            reloj.restart();
+            cpu = procesador();
+            resumen = Extraccion::mensajes(desde, a);
+            segundos = double(reloj.nsecsElapsed()) / 1e9;
+            segundosCpu = procesador() - cpu;
+            if (!resumen)
+                std::fprintf(stderr, "El lector de mensajes no devolvió nada\n");
+            return resumen.has_value();
+        };
+        double peerSegundos = 0, peerCpu = 0;
+        auto suya = [&] {
+            QProcess peer;
+            peer.setStandardOutputFile(exportacion);
+            const double cpuHijos = procesadorHijos();
+            reloj.restart();
+            peer.start(sqlite3, {QStringLiteral("-readonly"), QStringLiteral("-csv"), sms,
+                                 QStringLiteral("SELECT * FROM message; SELECT * FROM chat; SELECT * FROM chat_message_join; "
+                                                "SELECT * FROM chat_handle_join; SELECT * FROM handle;")});
+            if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
+                std::fprintf(stderr, "sqlite3 falló: %s\n", peer.readAllStandardError().constData());
+                return false;
+            }
+            peerSegundos = double(reloj.nsecsElapsed()) / 1e9;
+            peerCpu = procesadorHijos() - cpuHijos;
+            bytesPeer = QFileInfo(exportacion).size();
+            return true;
+        };
+        // Turns about: whoever goes second finds the database warm.
+        const bool primeroNuestra = vuelta % 2 == 0;
+        if (!(primeroNuestra ? nuestra() && suya() : suya() && nuestra()))
             return 1;
-        }
-
-        QProcess peer;
-        peer.setStandardOutputFile(exportacion);
-        const double cpuHijos = procesadorHijos();
-        reloj.restart();
-        peer.start(sqlite3, {QStringLiteral("-readonly"), QStringLiteral("-csv"), sms,
-                             QStringLiteral("SELECT * FROM message; SELECT * FROM chat; SELECT * FROM chat_message_join; "
-                                            "SELECT * FROM chat_handle_join; SELECT * FROM handle;")});
-        if (!peer.waitForFinished(-1) || peer.exitCode() != 0) {
-            std::fprintf(stderr, "sqlite3 falló: %s\n", peer.readAllStandardError().constData());
-            return 1;
-        }
-        const double peerSegundos = double(reloj.nsecsElapsed()) / 1e9;
-        const double peerCpu = procesadorHijos() - cpuHijos;
-        bytesPeer = QFileInfo(exportacion).size();
-        std::printf("vuelta %d: %s: %.2f s (%.2f s de procesador); exportación llana: %.2f s (%.2f s)\n", vuelta + 1,
-                    qPrintable(*resumen), segundos, segundosCpu, peerSegundos, peerCpu);
+        std::printf("vuelta %d (%s primero): %s: %.2f s (%.2f s de procesador); exportación llana: %.2f s (%.2f s)\n",
+                    vuelta + 1, primeroNuestra ? "el nuestro" : "sqlite3", qPrintable(*resumen), segundos, segundosCpu,
+                    peerSegundos, peerCpu);
         reloj1 << segundos / peerSegundos;
         cpu1 << segundosCpu / peerCpu;
     }

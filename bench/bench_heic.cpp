@@ -113,12 +113,16 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const int cuantas = qMax(2, qEnvironmentVariableIntValue("BREZAL_BANCO_FOTOS") > 0
                                     ? qEnvironmentVariableIntValue("BREZAL_BANCO_FOTOS") : 8);
-    const QStringList sinMini = FotosDeCamara::heic(dir.filePath(QStringLiteral("sin")), cuantas, false);
-    const QStringList conMini = FotosDeCamara::heic(dir.filePath(QStringLiteral("con")), cuantas, true, 100);
-    if (conMini.isEmpty() || sinMini.isEmpty()) {
-        std::fprintf(stderr, "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n");
-        return 1;
+    const FotosDeCamara::Heic sinMiniatura = FotosDeCamara::heic(dir.filePath(QStringLiteral("sin")), cuantas, false);
+    const FotosDeCamara::Heic conMiniatura = FotosDeCamara::heic(dir.filePath(QStringLiteral("con")), cuantas, true, 100);
+    for (const auto *h : {&sinMiniatura, &conMiniatura}) {
+        if (h->fotos.isEmpty()) {
+            std::fprintf(stderr, "No se pudieron hacer los HEIC: %s\n", qPrintable(h->fallo));
+            return 1;
+        }
     }
+    const QStringList &sinMini = sinMiniatura.fotos;
+    const QStringList &conMini = conMiniatura.fotos;
     const int pixeles = CacheMini::pixelesPara(120);
     const QString lado = QString::number(pixeles);
     const QString jpeg = dir.filePath(QStringLiteral("mini.jpg"));

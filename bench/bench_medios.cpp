@@ -60,13 +60,15 @@ int main(int argc, char **argv)
     // 48 GB).
     const QString fuentes = raiz.path() + QStringLiteral("/fuentes");
     QDir().mkpath(fuentes);
-    QStringList originales = FotosDeCamara::heic(fuentes, 16, true, 300);
-    const QStringList sinMini = FotosDeCamara::heic(fuentes, 2, false, 320);
-    if (originales.isEmpty() || sinMini.isEmpty()) {
-        salida << "heif-enc no pudo hacer los HEIC (scripts/setup lo instala)\n";
-        return 1;
+    const FotosDeCamara::Heic conMini = FotosDeCamara::heic(fuentes, 16, true, 300);
+    const FotosDeCamara::Heic sinMini = FotosDeCamara::heic(fuentes, 2, false, 320);
+    for (const auto *h : {&conMini, &sinMini}) {
+        if (h->fotos.isEmpty()) {
+            salida << "No se pudieron hacer los HEIC: " << h->fallo << "\n";
+            return 1;
+        }
     }
-    originales << sinMini;
+    QStringList originales = conMini.fotos + sinMini.fotos;
     for (int k = 0; k < 4; ++k) {
         const QString jpeg = fuentes + QStringLiteral("/camara-%1.jpg").arg(k);
         FotosDeCamara::foto(k + 10).save(jpeg, "JPEG", 90);
