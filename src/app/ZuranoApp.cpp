@@ -4,6 +4,7 @@
 #include "tasks/Tarea.h"
 #include "ui/vistas/Alerta.h"
 #include "core/Preferencia.h"
+#include "core/PrimerMarco.h"
 #include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
 #include "ui/Marca.h"
@@ -89,11 +90,14 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     });
 
     // What runs killed with an earlier session left on disk (a whole
-    // decrypted backup, maybe), and an update cut half way, go now, off the
-    // GUI thread.
-    QThreadPool::globalInstance()->start([] {
-        Actualizador::repararInstalacion();
-        CarpetaDeTrabajo::limpiarRestos();
+    // decrypted backup, maybe), and an update cut half way, go off the GUI
+    // thread once the window is on screen: on a busy machine they would take
+    // a processor from drawing it.
+    PrimerMarco::luego(this, [] {
+        QThreadPool::globalInstance()->start([] {
+            Actualizador::repararInstalacion();
+            CarpetaDeTrabajo::limpiarRestos();
+        });
     });
 }
 
@@ -105,6 +109,9 @@ ZuranoApp::~ZuranoApp()
 
 void ZuranoApp::prepararAplicacion()
 {
+    // Before the model and the window exist: what they start that the first
+    // frame does not need waits for it.
+    PrimerMarco::esperar();
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brezal"));
