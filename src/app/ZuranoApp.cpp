@@ -5,6 +5,7 @@
 #include "tasks/Tarea.h"
 #include "ui/vistas/Alerta.h"
 #include "core/Preferencia.h"
+#include "core/PrimerMarco.h"
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
@@ -92,15 +93,19 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     });
 
     // What runs killed with an earlier session left on disk (a whole
-    // decrypted backup, maybe), and an update cut half way, go now, off the
-    // GUI thread; so does what a reading of the chats killed half-way left in
-    // each iPhone's data folder, which is the person's and may be large.
-    QThreadPool::globalInstance()->start([] {
-        Actualizador::repararInstalacion();
-        CarpetaDeTrabajo::limpiarRestos();
-        const QString raiz = Entorno::carpetaRaiz();
-        for (const QString &iphone : QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            CarpetaRelevada::recuperarDatos(raiz + QLatin1Char('/') + iphone + QStringLiteral("/Mis datos"));
+    // decrypted backup, maybe), an update cut half way, and what a reading of
+    // the chats killed half-way left in each iPhone's data folder (the
+    // person's, and maybe large) are put right off the GUI thread once the
+    // window is on screen: on a busy machine they would take a processor from
+    // drawing it.
+    PrimerMarco::luego(this, [] {
+        QThreadPool::globalInstance()->start([] {
+            Actualizador::repararInstalacion();
+            CarpetaDeTrabajo::limpiarRestos();
+            const QString raiz = Entorno::carpetaRaiz();
+            for (const QString &iphone : QDir(raiz).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+                CarpetaRelevada::recuperarDatos(raiz + QLatin1Char('/') + iphone + QStringLiteral("/Mis datos"));
+        });
     });
 }
 
@@ -112,6 +117,9 @@ ZuranoApp::~ZuranoApp()
 
 void ZuranoApp::prepararAplicacion()
 {
+    // Before the model and the window exist: what they start that the first
+    // frame does not need waits for it.
+    PrimerMarco::esperar();
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brezal"));

@@ -1,6 +1,7 @@
 #include "core/Modelo.h"
 
 #include "core/Detector.h"
+#include "core/PrimerMarco.h"
 #include "core/Migracion.h"
 #include "tasks/Tarea.h"
 
@@ -22,7 +23,10 @@ Modelo::Modelo(QObject *padre)
     Migracion::alArrancar();
     connect(tareaUnica.get(), &Tarea::cambiado, this, &Modelo::cambiado);
     connect(tareaUnica.get(), &Tarea::corridaCerrada, this, &Modelo::alCerrarCorrida);
-    refrescar(false);
+    // The first frame already says it is looking; the look itself (a child
+    // process per tool) starts once that frame is on screen.
+    ponerBuscando(true);
+    PrimerMarco::luego(this, [this] { refrescar(false); });
     reloj.setInterval(kSegundosRefresco * 1000);
     connect(&reloj, &QTimer::timeout, this, &Modelo::tic);
     reloj.start();

@@ -1,28 +1,92 @@
 #include "core/Red.h"
 
-#include <QCoreApplication>
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QPointer>
+#include "platform/Modulos.h"
+
+#include <QTimer>
 
 namespace {
 
-bool esLocal(const QString &host)
+const Red::Funciones *modulo()
 {
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress direccion(host);
-    return !direccion.isNull() && direccion.isLoopback();
+    return Modulos::tabla<Red::Funciones>(QStringLiteral("red"), "brezal_red");
 }
 
 } // namespace
 
-QNetworkAccessManager &Red::gestor()
+// The module's callbacks reach the answer only while it lives.
+struct EnlaceDeRespuesta
 {
-    static QPointer<QNetworkAccessManager> g;
-    if (!g)
-        g = new QNetworkAccessManager(QCoreApplication::instance());
-    return *g;
+    static RespuestaDeRed *crear() { return new RespuestaDeRed; }
+    static std::shared_ptr<RespuestaDeRed *> &yo(RespuestaDeRed &r) { return r.yo; }
+    static void recibir(RespuestaDeRed &r, QByteArray trozo)
+    {
+        r.pendiente += trozo;
+        Q_EMIT r.datos();
+    }
+    static void terminar(RespuestaDeRed &r, std::optional<int> codigo, int error, QByteArray resto)
+    {
+        if (r.terminadaYa)
+            return;
+        r.pendiente += resto;
+        r.codigo = codigo;
+        r.fallo = QNetworkReply::NetworkError(error);
+        r.terminadaYa = true;
+        r.parar = nullptr;
+        Q_EMIT r.terminada();
+    }
+    static void ponerParar(RespuestaDeRed &r, std::function<void()> parar) { r.parar = std::move(parar); }
+};
+
+RespuestaDeRed::~RespuestaDeRed()
+{
+    // Nothing more reaches this object; what is under way stops.
+    if (yo)
+        *yo = nullptr;
+    if (auto p = std::move(parar))
+        p();
+}
+
+QByteArray RespuestaDeRed::leerTodo()
+{
+    return std::exchange(pendiente, QByteArray());
+}
+
+void RespuestaDeRed::abortar()
+{
+    if (auto p = std::move(parar))
+        p();
+    if (!terminadaYa)
+        EnlaceDeRespuesta::terminar(*this, std::nullopt, QNetworkReply::OperationCanceledError, {});
+}
+
+RespuestaDeRed *Red::enviar(const Peticion &peticion)
+{
+    RespuestaDeRed *r = EnlaceDeRespuesta::crear();
+    auto yo = std::make_shared<RespuestaDeRed *>(r);
+    EnlaceDeRespuesta::yo(*r) = yo;
+    const Funciones *f = modulo();
+    if (!f) {
+        QTimer::singleShot(0, r, [r] {
+            EnlaceDeRespuesta::terminar(*r, std::nullopt, QNetworkReply::ProtocolUnknownError, {});
+        });
+        return r;
+    }
+    EnlaceDeRespuesta::ponerParar(
+        *r, f->enviar(
+                peticion,
+                [yo](QByteArray trozo) {
+                    if (*yo)
+                        EnlaceDeRespuesta::recibir(**yo, std::move(trozo));
+                },
+                [yo](qint64 recibido, qint64 total) {
+                    if (*yo)
+                        Q_EMIT (*yo)->progreso(recibido, total);
+                },
+                [yo](std::optional<int> codigo, int error, QByteArray resto) {
+                    if (*yo)
+                        EnlaceDeRespuesta::terminar(**yo, codigo, error, std::move(resto));
+                }));
+    return r;
 }
 
 bool Red::direccionSegura(const QUrl &direccion)
@@ -30,5 +94,13 @@ bool Red::direccionSegura(const QUrl &direccion)
     if (!direccion.isValid() || direccion.host().isEmpty() || !direccion.userInfo().isEmpty())
         return false;
     const QString esquema = direccion.scheme().toLower();
-    return esquema == QLatin1String("https") || (esquema == QLatin1String("http") && esLocal(direccion.host()));
+    if (esquema == QLatin1String("https"))
+        return true;
+    if (esquema != QLatin1String("http"))
+        return false;
+    if (direccion.host() == QLatin1String("localhost"))
+        return true;
+    // Whether an address is this machine's own is the network library's to say.
+    const Funciones *f = modulo();
+    return f && f->esDeEstaMaquina(direccion.host());
 }

@@ -12,14 +12,7 @@ QString sinModulo()
 
 const AgendaDelMac::Funciones *modulo()
 {
-    using Tabla = const AgendaDelMac::Funciones *(*)();
-    QString error;
-    auto tabla = reinterpret_cast<Tabla>(Modulos::funcion(QStringLiteral("agenda"), "brezal_agenda", &error));
-    if (!tabla) {
-        qWarning("Sin el módulo de la agenda: %s", qPrintable(error));
-        return nullptr;
-    }
-    return tabla();
+    return Modulos::tabla<AgendaDelMac::Funciones>(QStringLiteral("agenda"), "brezal_agenda");
 }
 
 }

@@ -1,6 +1,7 @@
 #include "platform/AutenticadorPam.h"
 
 #include "core/Ejecutor.h"
+#include "platform/Modulos.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +9,8 @@
 #include <QProcessEnvironment>
 
 #include <cstdlib>
+#include <optional>
+#include <type_traits>
 #include <cstring>
 
 #include <pwd.h>
@@ -17,6 +20,31 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcAutenticacion, "brezal.autenticacion")
+
+// libpam (with the audit library it brings) is loaded on the first password
+// check, not at every start.
+struct FuncionesPam
+{
+    decltype(&::pam_start_confdir) empezar = nullptr;
+    decltype(&::pam_authenticate) autenticar = nullptr;
+    decltype(&::pam_acct_mgmt) cuenta = nullptr;
+    decltype(&::pam_strerror) explicar = nullptr;
+    decltype(&::pam_end) terminar = nullptr;
+};
+
+std::optional<FuncionesPam> cargarPam(QString *error)
+{
+    FuncionesPam f;
+    auto tomar = [error](auto &destino, const char *nombre) {
+        destino = reinterpret_cast<std::remove_reference_t<decltype(destino)>>(
+            Modulos::delSistema(QStringLiteral("pam"), 0, nombre, error));
+        return destino != nullptr;
+    };
+    if (tomar(f.empezar, "pam_start_confdir") && tomar(f.autenticar, "pam_authenticate")
+        && tomar(f.cuenta, "pam_acct_mgmt") && tomar(f.explicar, "pam_strerror") && tomar(f.terminar, "pam_end"))
+        return f;
+    return std::nullopt;
+}
 
 // Overwrites a copy of the password before its memory is given back; the
 // compiler may not drop it as a dead store.
@@ -159,6 +187,13 @@ Autenticador::Resultado AutenticadorPam::comprobar(const QString &contrasena)
         return Resultado::NoDisponible;
     }
 
+    QString errorCarga;
+    const std::optional<FuncionesPam> f = cargarPam(&errorCarga);
+    if (!f) {
+        qCWarning(lcAutenticacion, "No se puede cargar PAM: %s", qUtf8Printable(errorCarga));
+        return Resultado::NoDisponible;
+    }
+
     QByteArray clave = contrasena.toUtf8();
     const QByteArray nombreServicio = QFile::encodeName(servicio);
     const QByteArray nombreUsuario = usuario.toLocal8Bit();
@@ -166,24 +201,24 @@ Autenticador::Resultado AutenticadorPam::comprobar(const QString &contrasena)
     pam_conv conversacion {&conversar, clave.data()};
     pam_handle_t *pam = nullptr;
 
-    int estado = ::pam_start_confdir(nombreServicio.constData(), nombreUsuario.constData(), &conversacion,
-                                     carpeta.constData(), &pam);
+    int estado = f->empezar(nombreServicio.constData(), nombreUsuario.constData(), &conversacion,
+                            carpeta.constData(), &pam);
     if (estado == PAM_SUCCESS)
-        estado = ::pam_authenticate(pam, 0);
+        estado = f->autenticar(pam, 0);
     if (estado == PAM_SUCCESS)
-        estado = ::pam_acct_mgmt(pam, 0);
+        estado = f->cuenta(pam, 0);
 
     Resultado resultado = Resultado::Aceptada;
     if (estado != PAM_SUCCESS) {
         resultado = esRechazo(estado) ? Resultado::Rechazada : Resultado::NoDisponible;
-        const char *porQue = pam ? ::pam_strerror(pam, estado) : "pam_start";
+        const char *porQue = pam ? f->explicar(pam, estado) : "pam_start";
         if (resultado == Resultado::NoDisponible)
             qCWarning(lcAutenticacion, "PAM no pudo comprobar la contraseña: %s", porQue);
         else
             qCInfo(lcAutenticacion, "PAM rechazó la comprobación: %s", porQue);
     }
     if (pam)
-        ::pam_end(pam, estado);
+        f->terminar(pam, estado);
     borrar(clave.data(), std::size_t(clave.size()));
     return resultado;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtDebug>
 #include <QtGlobal>
 
 // The parts of the program that need large libraries (face and text
@@ -18,6 +19,21 @@ QString carpeta();
 // loaded on the first call and kept for the rest of the run; null, with the
 // loader's reason in `error`, when it cannot be loaded. Safe from any thread.
 QFunctionPointer funcion(const QString &nombre, const char *funcion, QString *error = nullptr);
+
+// The table of functions that module `nombre` hands back from its entry
+// point `entrada`; null, with the loader's reason in the log, when it cannot
+// be loaded.
+template <typename Tabla>
+const Tabla *tabla(const QString &nombre, const char *entrada)
+{
+    QString error;
+    auto f = reinterpret_cast<const Tabla *(*)()>(funcion(nombre, entrada, &error));
+    if (!f) {
+        qWarning("Sin el módulo «%s»: %s", qPrintable(nombre), qPrintable(error));
+        return nullptr;
+    }
+    return f();
+}
 
 // The function `funcion` of the system's library `biblioteca` (as the loader
 // names it: "heif" with `version` 1 is libheif.so.1), loaded on the first

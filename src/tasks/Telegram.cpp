@@ -10,9 +10,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
@@ -116,6 +113,9 @@ QString explicarFallo(QNetworkReply::NetworkError error)
     case QNetworkReply::ProxyAuthenticationRequiredError:
     case QNetworkReply::UnknownProxyError:
         return QStringLiteral("El proxy no deja llegar a Telegram.");
+    case QNetworkReply::ProtocolUnknownError:
+        return QStringLiteral("No se ha podido enviar el mensaje a Telegram: falta el módulo de red de Brezal; "
+                              "vuelve a instalar Brezal.");
     default:
         return QStringLiteral("No se ha podido enviar el mensaje a Telegram.");
     }
@@ -130,25 +130,28 @@ void mandar(const Telegram::Config &config, const QString &texto, const Telegram
         return;
     }
 
-    QNetworkRequest peticion(*url);
-    peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    peticion.setTransferTimeout(plazoMs.load());
     const QJsonObject cuerpo{{QStringLiteral("chat_id"), config.chat}, {QStringLiteral("text"), texto}};
-    QNetworkReply *respuesta = Red::gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
+    Red::Peticion peticion;
+    peticion.direccion = *url;
+    peticion.post = true;
+    peticion.tipo = "application/json";
+    peticion.cuerpo = QJsonDocument(cuerpo).toJson(QJsonDocument::Compact);
+    peticion.plazoMs = plazoMs.load();
+    RespuestaDeRed *respuesta = Red::enviar(peticion);
     const QString token = config.token;
-    QObject::connect(respuesta, &QNetworkReply::finished, respuesta, [respuesta, contestar, token] {
+    QObject::connect(respuesta, &RespuestaDeRed::terminada, respuesta, [respuesta, contestar, token] {
         respuesta->deleteLater();
-        const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!codigo.isValid()) {
+        const std::optional<int> codigo = respuesta->codigoHttp();
+        if (!codigo) {
             contestar(explicarFallo(respuesta->error()));
             return;
         }
-        const int estado = codigo.toInt();
+        const int estado = *codigo;
         if (estado == 200) {
             contestar(std::nullopt);
             return;
         }
-        QString cuerpo = Texto::utf8Estricto(respuesta->readAll()).value_or(QString());
+        QString cuerpo = Texto::utf8Estricto(respuesta->leerTodo()).value_or(QString());
         // Whatever the server says back, the token is not shown, not even cut in two.
         cuerpo.replace(token, QStringLiteral("…"));
         contestar(QStringLiteral("Telegram devolvió ") + QString::number(estado) + QStringLiteral(". ") + cuerpo.left(120));
@@ -228,7 +231,7 @@ void Telegram::enviar(const QString &texto, Completado completado)
         if (completado)
             completado(error);
     };
-    configuracionLuego(&Red::gestor(), [texto, contestar](std::optional<Config> config) {
+    configuracionLuego(QCoreApplication::instance(), [texto, contestar](std::optional<Config> config) {
         if (!config) {
             contestar(QStringLiteral("No hay Telegram configurado."));
             return;

@@ -1,5 +1,6 @@
 #include "ui/Cerradura.h"
 
+#include "core/PrimerMarco.h"
 #include "platform/Autenticador.h"
 #include "platform/Entorno.h"
 
@@ -96,8 +97,15 @@ void Cerradura::abrir()
 {
     if (c.comprobando || consultando)
         return;
-    // Runs up to its first wait now and carries on by itself.
-    comprobar();
+    // Asking whether the account has a password runs a child process, which
+    // would compete with drawing the window: it starts once the window's
+    // first frame is on screen. Then it runs up to its first wait and carries
+    // on by itself.
+    consultando = true;
+    PrimerMarco::luego(this, [this] {
+        consultando = false;
+        comprobar();
+    });
 }
 
 QCoro::Task<> Cerradura::comprobar()

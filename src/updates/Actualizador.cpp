@@ -6,9 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
 
 #include <limits>
@@ -163,20 +160,20 @@ void Actualizador::comprobar()
         ponerEstado(Estado::conError(QStringLiteral("URL no válida")));
         return;
     }
-    QNetworkRequest peticion(direccion);
-    peticion.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    peticion.setRawHeader("Cache-Control", "no-cache");
-    peticion.setTransferTimeout(kPlazoManifiestoMs);
-    QNetworkReply *respuesta = Red::gestor().get(peticion);
-    connect(respuesta, &QNetworkReply::finished, this, [this, respuesta] {
+    Red::Peticion peticion;
+    peticion.direccion = direccion;
+    peticion.sinCache = true;
+    peticion.plazoMs = kPlazoManifiestoMs;
+    RespuestaDeRed *respuesta = Red::enviar(peticion);
+    connect(respuesta, &RespuestaDeRed::terminada, this, [this, respuesta] {
         respuesta->deleteLater();
-        const QVariant codigo = respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (respuesta->error() != QNetworkReply::NoError || !codigo.isValid() || codigo.toInt() != 200) {
+        const std::optional<int> codigo = respuesta->codigoHttp();
+        if (respuesta->error() != QNetworkReply::NoError || codigo != 200) {
             // No answer at all, or an answer that is not the manifest.
             ponerEstado(Estado::de(Estado::sinConexion));
             return;
         }
-        const auto m = Manifiesto::desdeJson(respuesta->readAll());
+        const auto m = Manifiesto::desdeJson(respuesta->leerTodo());
         if (!m) {
             ponerEstado(Estado::conError(kNoPudeLeer));
             return;

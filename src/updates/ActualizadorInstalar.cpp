@@ -11,9 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QHash>
 #include <QSaveFile>
 #include <QUuid>
@@ -139,7 +136,7 @@ struct Descarga
 {
     // The attempt's own folder on disk: the download, then the unpacked copy.
     std::shared_ptr<CarpetaDeTrabajo> carpeta;
-    QPointer<QNetworkReply> respuesta;
+    QPointer<RespuestaDeRed> respuesta;
     QFile archivo;
     QCryptographicHash huella{QCryptographicHash::Sha256};
     Actualizador::Manifiesto manifiesto;
@@ -269,48 +266,49 @@ void Actualizador::instalar(const Manifiesto &m)
         fallo(porQueNoSeDesempaqueta(Desempaquetar::Resultado::disco));
         return;
     }
-    QNetworkRequest peticion(direccion);
-    peticion.setTransferTimeout(kPlazoSilencioMs);
-    QNetworkReply *respuesta = Red::gestor().get(peticion);
+    Red::Peticion peticion;
+    peticion.direccion = direccion;
+    peticion.plazoMs = kPlazoSilencioMs;
+    RespuestaDeRed *respuesta = Red::enviar(peticion);
     descarga->respuesta = respuesta;
     // Written and hashed as it arrives: the archive is never whole in memory.
     // No release of a program and its resources comes near the bound; a
     // larger download is not ours, and is stopped before it fills the disk.
-    connect(respuesta, &QNetworkReply::readyRead, this, [this, respuesta] {
+    connect(respuesta, &RespuestaDeRed::datos, this, [this, respuesta] {
         if (!descarga || descarga->respuesta != respuesta)
             return;
-        const QByteArray trozo = respuesta->readAll();
+        const QByteArray trozo = respuesta->leerTodo();
         if (descarga->archivo.size() + trozo.size() > maximoDescarga) {
             descarga->demasiado = true;
-            respuesta->abort();
+            respuesta->abortar();
             return;
         }
         descarga->huella.addData(trozo);
         if (descarga->archivo.write(trozo) != trozo.size()) {
             descarga->escrituraFallida = true;
-            respuesta->abort();
+            respuesta->abortar();
         }
     });
-    connect(respuesta, &QNetworkReply::downloadProgress, this, [this, respuesta](qint64 recibido, qint64 total) {
+    connect(respuesta, &RespuestaDeRed::progreso, this, [this, respuesta](qint64 recibido, qint64 total) {
         if (!descarga || descarga->respuesta != respuesta)
             return;
         if (total > maximoDescarga) {
             descarga->demasiado = true;
-            respuesta->abort();
+            respuesta->abortar();
         } else if (total > 0) {
             ponerProgreso(double(recibido) / double(total));
         }
     });
-    connect(respuesta, &QNetworkReply::finished, this, &Actualizador::alTerminarDescarga);
+    connect(respuesta, &RespuestaDeRed::terminada, this, &Actualizador::alTerminarDescarga);
 }
 
 void Actualizador::alTerminarDescarga()
 {
     if (!descarga || !descarga->respuesta)
         return;
-    QNetworkReply *respuesta = descarga->respuesta;
+    RespuestaDeRed *respuesta = descarga->respuesta;
     respuesta->deleteLater();
-    const QByteArray resto = descarga->demasiado ? QByteArray() : respuesta->readAll();
+    const QByteArray resto = descarga->demasiado ? QByteArray() : respuesta->leerTodo();
     if (descarga->archivo.size() + resto.size() > maximoDescarga)
         descarga->demasiado = true;
     else
@@ -332,8 +330,7 @@ void Actualizador::alTerminarDescarga()
         terminarCon(porQueNoSeDesempaqueta(Desempaquetar::Resultado::disco));
         return;
     }
-    if (esDeConexion(respuesta->error())
-        || !respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    if (esDeConexion(respuesta->error()) || !respuesta->codigoHttp()) {
         terminarCon(kSinDescarga);
         return;
     }

@@ -5,9 +5,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QSettings>
 #include <QPointer>
 #include <QTimer>
@@ -71,25 +68,28 @@ void Soporte::enviar(const QString &tipo, const QString &nombre, const QString &
         QTimer::singleShot(0, [alTerminar] { alTerminar(false); });
         return;
     }
-    QNetworkRequest peticion(*url);
-    peticion.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    peticion.setTransferTimeout(plazoMs());
+    Red::Peticion peticion;
+    peticion.direccion = *url;
+    peticion.post = true;
+    peticion.tipo = "application/json";
+    peticion.plazoMs = plazoMs();
     const QJsonObject cuerpo{{QStringLiteral("tipo"), tipo},
                              {QStringLiteral("nombre"), nombre},
                              {QStringLiteral("correo"), correo},
                              {QStringLiteral("mensaje"), mensaje}};
-    QNetworkReply *respuesta = Red::gestor().post(peticion, QJsonDocument(cuerpo).toJson(QJsonDocument::Compact));
+    peticion.cuerpo = QJsonDocument(cuerpo).toJson(QJsonDocument::Compact);
+    RespuestaDeRed *respuesta = Red::enviar(peticion);
     // The transfer time-out only notices silence; a server that sends a byte
     // now and then would keep the form waiting for ever.
-    QTimer::singleShot(plazoMs(), respuesta, [r = QPointer<QNetworkReply>(respuesta)] {
-        if (r && r->isRunning())
-            r->abort();
+    QTimer::singleShot(plazoMs(), respuesta, [r = QPointer<RespuestaDeRed>(respuesta)] {
+        if (r && r->enCurso())
+            r->abortar();
     });
-    QObject::connect(respuesta, &QNetworkReply::finished, respuesta, [respuesta, alTerminar] {
+    QObject::connect(respuesta, &RespuestaDeRed::terminada, respuesta, [respuesta, alTerminar] {
         respuesta->deleteLater();
         // The status is not looked at: the body says whether it was taken.
-        alTerminar(respuesta->error() != QNetworkReply::NoError && !respuesta->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        alTerminar(respuesta->error() != QNetworkReply::NoError && !respuesta->codigoHttp()
                        ? false
-                       : aceptado(respuesta->readAll()));
+                       : aceptado(respuesta->leerTodo()));
     });
 }

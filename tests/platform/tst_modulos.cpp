@@ -1,3 +1,4 @@
+#include "core/Red.h"
 #include "platform/AgendaDelMac.h"
 #include "platform/Modulos.h"
 #include "platform/Vision.h"
@@ -28,8 +29,21 @@ class PruebaModulos : public QObject
 private Q_SLOTS:
     void nadaAntesDeUsarlo()
     {
-        for (const char *l : {"libdlib", "libtesseract", "liblapack", "libebook-1.2", "libedataserver"})
+        for (const char *l : {"libdlib", "libtesseract", "liblapack", "libebook-1.2", "libedataserver", "/modulos/red.so"})
             QVERIFY2(!cargada(l), l);
+    }
+
+    void laRedLlegaConSuModulo()
+    {
+        // Whether an address is this machine's own is the network library's
+        // answer: asking it loads the module.
+        QVERIFY(Red::direccionSegura(QUrl(QStringLiteral("http://127.0.0.1:8080/"))));
+        QVERIFY(cargada("/modulos/red.so"));
+        QVERIFY(Red::direccionSegura(QUrl(QStringLiteral("http://[::1]:8080/"))));
+        QVERIFY(!Red::direccionSegura(QUrl(QStringLiteral("http://192.168.1.2/"))));
+        QVERIFY(!Red::direccionSegura(QUrl(QStringLiteral("http://ejemplo.es/"))));
+        QVERIFY(Red::direccionSegura(QUrl(QStringLiteral("https://ejemplo.es/"))));
+        QVERIFY(!Red::direccionSegura(QUrl(QStringLiteral("https://yo:clave@ejemplo.es/"))));
     }
 
     void laVisionLlegaConSuModulo()
@@ -67,6 +81,7 @@ private Q_SLOTS:
         QVERIFY(Modulos::funcion(QStringLiteral("agenda"), "brezal_agenda"));
         QVERIFY(Modulos::funcion(QStringLiteral("medios"), "brezal_crear_reproductor"));
         QVERIFY(Modulos::funcion(QStringLiteral("medios"), "brezal_crear_captura"));
+        QVERIFY(Modulos::funcion(QStringLiteral("red"), "brezal_red"));
         QVERIFY(!Modulos::funcion(QStringLiteral("medios"), "_ZNK16ReproductorMedio8problemaEv"));
     }
 
@@ -108,7 +123,8 @@ private Q_SLOTS:
         const QByteArray lista = cargador.readAllStandardOutput();
         QVERIFY2(lista.contains("libQt6Widgets"), lista.constData());
         for (const char *l : {"libheif", "libde265", "libx265", "libsecret-1", "libarchive", "libQt6Multimedia",
-                              "libQt6MultimediaWidgets", "libpulse"})
+                              "libQt6MultimediaWidgets", "libpulse", "libQt6Network", "libgssapi_krb5", "libkrb5",
+                              "libproxy", "libpam", "libaudit"})
             QVERIFY2(!lista.contains(l), l);
     }
 };

@@ -1,7 +1,12 @@
+#include "AlmacenEnMemoria.h"
+#include "Banco.h"
 #include "Capturas.h"
 
 #include "backupdata/vistas/VistaMedioGrande.h"
+#include "core/Llavero.h"
+#include "core/Red.h"
 #include "insight/CapturaPantalla.h"
+#include "tasks/Telegram.h"
 #include "platform/Modulos.h"
 #include "ui/vistas/Tema.h"
 
@@ -11,6 +16,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,7 +25,8 @@ namespace {
 
 bool hayModuloDeMedios()
 {
-    return QFileInfo::exists(Modulos::carpeta() + QStringLiteral("/medios.so"));
+    return QFileInfo::exists(Modulos::carpeta() + QStringLiteral("/medios.so"))
+           || QFileInfo::exists(Modulos::carpeta() + QStringLiteral("/red.so"));
 }
 
 }
@@ -110,6 +118,36 @@ private Q_SLOTS:
         QCOMPARE(c.mensaje(), std::optional<QString>(CapturaPantalla::kNoPudeConectar
                                                       + QStringLiteral("falta el módulo de vídeo de Brezal; vuelve a "
                                                                        "instalar Brezal.")));
+    }
+
+    // Without the network module nothing is sent, no plain http counts as
+    // safe, and a Telegram notice says what is missing.
+    void laRedLoDice()
+    {
+        if (hayModuloDeMedios())
+            return enUnaCopia("laRedLoDice");
+        Banco banco;
+        QVERIFY(!Red::direccionSegura(QUrl(QStringLiteral("http://127.0.0.1:8080/"))));
+        QVERIFY(Red::direccionSegura(QUrl(QStringLiteral("https://ejemplo.es/"))));
+        Red::Peticion peticion;
+        peticion.direccion = QUrl(QStringLiteral("https://ejemplo.es/"));
+        std::unique_ptr<RespuestaDeRed> respuesta(Red::enviar(peticion));
+        QSignalSpy fin(respuesta.get(), &RespuestaDeRed::terminada);
+        QVERIFY(esperar(fin));
+        QCOMPARE(respuesta->error(), QNetworkReply::ProtocolUnknownError);
+        QVERIFY(!respuesta->codigoHttp());
+
+        auto almacen = std::make_shared<AlmacenEnMemoria>();
+        Llavero::ponerAlmacen(almacen);
+        const auto sinAlmacen = qScopeGuard([] { Llavero::ponerAlmacen(nullptr); });
+        QVERIFY(Telegram::guardar(QStringLiteral("123456789:AAHfiqksKZ8WmR2zSjiQ7_v4TMAKdiHm9T0"),
+                                  QStringLiteral("-100200300")));
+        std::optional<std::optional<QString>> dicho;
+        Telegram::enviar(QStringLiteral("hola"), [&dicho](const std::optional<QString> &e) { dicho = e; });
+        QTRY_VERIFY(dicho.has_value());
+        QCOMPARE(*dicho, std::optional<QString>(QStringLiteral(
+                             "No se ha podido enviar el mensaje a Telegram: falta el módulo de red de Brezal; "
+                             "vuelve a instalar Brezal.")));
     }
 };
 

@@ -1,0 +1,106 @@
+#include "AutenticadorGuionado.h"
+#include "Banco.h"
+
+#include "core/Modelo.h"
+#include "core/PrimerMarco.h"
+#include "tasks/Diario.h"
+#include "ui/Cerradura.h"
+
+#include <QSignalSpy>
+#include <QWidget>
+#include <QtTest>
+
+// At start the device list and the account's password status are child
+// processes: they wait for the window's first frame, or for the second that
+// stands for a window the system never draws.
+class PruebaPrimerMarco : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<Banco> banco;
+    std::shared_ptr<AutenticadorGuionado> autenticador;
+
+private Q_SLOTS:
+    void init()
+    {
+        banco = std::make_unique<Banco>();
+        Diario::reiniciarParaPruebas();
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        banco->conectarIPhones({});
+        autenticador = std::make_shared<AutenticadorGuionado>();
+        autenticador->hayContrasena = false;
+        Autenticador::ponerActual(autenticador);
+    }
+
+    void cleanup()
+    {
+        Autenticador::ponerActual({});
+        banco.reset();
+    }
+
+    void esperanAlPrimerMarco_data()
+    {
+        QTest::addColumn<bool>("conVentana");
+        QTest::newRow("la ventana se pinta") << true;
+        QTest::newRow("ninguna ventana se pinta") << false;
+    }
+
+    void esperanAlPrimerMarco()
+    {
+        QFETCH(bool, conVentana);
+        PrimerMarco::esperar();
+        Modelo modelo;
+        Cerradura cerradura;
+        QSignalSpy fin(&modelo, &Modelo::busquedaTerminada);
+        cerradura.abrir();
+        // The first frame already says that it is looking.
+        QVERIFY(modelo.buscando());
+        QVERIFY(!cerradura.abierta());
+        // Less than the second that stands for a frame: nothing has started.
+        QTest::qWait(300);
+        QVERIFY(banco->llamadas(QStringLiteral("idevice_id")).isEmpty());
+        QCOMPARE(autenticador->consultas.load(), 0);
+        QVERIFY(fin.isEmpty());
+
+        QWidget ventana;
+        if (conVentana) {
+            ventana.resize(200, 100);
+            ventana.show();
+        }
+        QVERIFY(esperar(fin));
+        QVERIFY(!banco->llamadasA(QStringLiteral("idevice_id"), QStringLiteral("-l")).isEmpty());
+        QTRY_VERIFY(cerradura.abierta());
+        QCOMPARE(autenticador->consultas.load(), 1);
+        QVERIFY(!PrimerMarco::pendiente());
+    }
+
+    void sinEsperaEmpiezanEnSeguida()
+    {
+        Modelo modelo;
+        Cerradura cerradura;
+        QSignalSpy fin(&modelo, &Modelo::busquedaTerminada);
+        cerradura.abrir();
+        QVERIFY(esperar(fin));
+        QTRY_VERIFY(cerradura.abierta());
+        QCOMPARE(autenticador->consultas.load(), 1);
+    }
+
+    // A context gone before the frame takes its work with it.
+    void loQueMuereAntesNoCorre()
+    {
+        PrimerMarco::esperar();
+        bool corrio = false;
+        {
+            QObject contexto;
+            PrimerMarco::luego(&contexto, [&corrio] { corrio = true; });
+        }
+        bool otro = false;
+        QObject vivo;
+        PrimerMarco::luego(&vivo, [&otro] { otro = true; });
+        QTRY_VERIFY(otro);
+        QVERIFY(!corrio);
+    }
+};
+
+QTEST_MAIN(PruebaPrimerMarco)
+#include "tst_primermarco.moc"
