@@ -3,12 +3,24 @@
 // while the thumbnails of the tiles in view are decoded. Goals: no stall of
 // the GUI thread over 50 ms, and memory bounded by the thumbnail cache, not
 // by the folder. Run with QT_QPA_PLATFORM=offscreen.
+//
+// `bench_medios previa`: the media preview of a 3-second iPhone clip (1080p
+// HEVC held upright, AAC sound into a sound server of its own), opened,
+// played to the end and closed, three times. Goal: closing the preview gives
+// back what it took, to within 20 MB of the memory before it opened.
 
 #include "FotosDeCamara.h"
+#include "Medidas.h"
+#include "MediosDePrueba.h"
+#include "SonidoDePrueba.h"
 
+#include "backupdata/MedioArchivo.h"
+#include "backupdata/vistas/VistaMedioGrande.h"
 #include "backupdata/vistas/VistaMedios.h"
 #include "photoanalysis/CacheMini.h"
 #include "platform/Entorno.h"
+#include "platform/Memoria.h"
+#include "platform/MotorDeMedios.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -17,6 +29,8 @@
 #include <QFile>
 #include <QImage>
 #include <QListView>
+#include <QMediaPlayer>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -42,16 +56,79 @@ qint64 picoMB()
     return -1;
 }
 
+int previa(QApplication &app, const QString &raiz, QTextStream &salida)
+{
+    const QString clip = raiz + QStringLiteral("/IMG_0001.MOV");
+    if (const QString e = hacerMedio(FormaDeMedio::hevcMov, clip, 3.0, QSize(1920, 1080)); !e.isEmpty()) {
+        salida << e << "\n";
+        return 1;
+    }
+    const auto medio = MedioArchivo::porNombre(clip);
+    // What the window holds before: the first preview of a run loads the
+    // media module and its libraries, which stay for the next.
+    app.processEvents();
+    Memoria::devolverLibre();
+    const qint64 antes = Medidas::residenteMB();
+    const qint64 antesArchivo = Medidas::memoriaMB("RssFile:");
+    qint64 primera = 0, peor = 0, pico = 0;
+    for (int vuelta = 1; vuelta <= 3; ++vuelta) {
+        const qint64 alAbrir = Medidas::residenteMB();
+        auto vista = std::make_unique<VistaMedioGrande>(*medio, [] {});
+        vista->resize(820, 620);
+        vista->show();
+        QMediaPlayer *jugador = vista->reproductor();
+        if (!jugador || !esperar([&] { return jugador->duration() > 0; })) {
+            salida << "el vídeo no se abre: " << vista->problemaDeReproduccion() << "\n";
+            return 1;
+        }
+        vista->findChild<QToolButton *>(QStringLiteral("play"))->click();
+        if (!esperar([&] { return jugador->mediaStatus() == QMediaPlayer::EndOfMedia; })) {
+            salida << "el vídeo no llega al final\n";
+            return 1;
+        }
+        const qint64 sonando = Medidas::residenteMB();
+        vista.reset();
+        app.processEvents();
+        const qint64 despues = Medidas::residenteMB();
+        pico = std::max(pico, sonando);
+        if (vuelta == 1)
+            primera = despues - antes;
+        else
+            peor = std::max(peor, despues - alAbrir);
+        // Of what stays, the libraries' code read from disk (which the
+        // system can take back) and the memory of the process's own.
+        salida << "vuelta " << vuelta << ": " << alAbrir << " MB al abrir, " << sonando << " MB al terminar, " << despues
+               << " MB al cerrar (" << Medidas::memoriaMB("RssFile:") << " MB de bibliotecas y archivos, "
+               << Medidas::memoriaMB("RssAnon:") << " MB propios)\n";
+    }
+    salida << primera << " MB de más tras cerrar la primera vista previa (meta: 20; antes " << antes << " MB, "
+           << antesArchivo << " MB de bibliotecas; la primera carga el módulo de medios y sus bibliotecas); después, " << peor
+           << " MB de más por vista previa; pico " << pico << " MB\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program starts.
+    MotorDeMedios::elegir();
+    Memoria::devolverBloquesGrandes();
     QApplication app(argc, argv);
     QTemporaryDir raiz;
     Entorno::ponerHome(raiz.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, raiz.path() + QStringLiteral("/ajustes"));
     QTextStream salida(stdout);
+    if (app.arguments().contains(QStringLiteral("previa"))) {
+        // A sound device of its own, as a person's computer has.
+        SonidoDePrueba sonido;
+        if (!sonido.error().isEmpty()) {
+            salida << sonido.error() << "\n";
+            return 1;
+        }
+        return previa(app, raiz.path(), salida);
+    }
 
     // What a phone's folder holds: camera-size JPEG and real HEIC (12 MP
     // with grain, made by heif-enc, cold on the disk), most with the

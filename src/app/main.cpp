@@ -1,4 +1,5 @@
 #include "app/ZuranoApp.h"
+#include "platform/Memoria.h"
 #include "platform/MotorDeMedios.h"
 #include "ui/vistas/Tema.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
 {
     // Before anything of Qt Multimedia exists.
     MotorDeMedios::elegir();
+    Memoria::devolverBloquesGrandes();
     QApplication aplicacion(argc, argv);
     ZuranoApp::prepararAplicacion();
     Tema::aplicar(aplicacion);

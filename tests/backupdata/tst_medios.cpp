@@ -30,7 +30,6 @@
 #include <QToolButton>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <QtTest>
 
 #include <memory>
@@ -48,6 +47,37 @@ QByteArray jpeg(const QColor &color, int ancho = 64, int alto = 48)
     buf.open(QIODevice::WriteOnly);
     i.save(&buf, "JPEG");
     return b;
+}
+
+// Where the picture shown on `pantalla` lies (whatever is not black), and
+// the middle of its red part, as a fraction of that place from its top-left.
+struct Mostrado
+{
+    QRect caja;
+    QPointF rojo{-1, -1};
+};
+
+Mostrado mostrado(QWidget *pantalla)
+{
+    const QImage i = pantalla->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    Mostrado m;
+    qint64 rx = 0, ry = 0, rojos = 0;
+    for (int y = 0; y < i.height(); ++y)
+        for (int x = 0; x < i.width(); ++x) {
+            const QColor c = i.pixelColor(x, y);
+            if (c.red() + c.green() + c.blue() < 90)
+                continue;
+            m.caja |= QRect(x, y, 1, 1);
+            if (c.red() > 160 && c.blue() < 100) {
+                rx += x;
+                ry += y;
+                ++rojos;
+            }
+        }
+    if (rojos > 0 && !m.caja.isEmpty())
+        m.rojo = QPointF((double(rx) / rojos - m.caja.left()) / m.caja.width(),
+                         (double(ry) / rojos - m.caja.top()) / m.caja.height());
+    return m;
 }
 
 QStringList nombres(const QList<MedioArchivo> &medios, const QString &base)
@@ -383,21 +413,28 @@ private Q_SLOTS:
 
     // What an iPhone records, and the movies the screen page records, play to
     // their end in the preview once the person presses play: the time reaches
-    // the end and a video's pictures reach the screen.
+    // the end and a video's pictures reach the screen. Before play a video
+    // shows its first picture, and the time its length; at the end both
+    // figures are the length.
     void reproduceHastaElFinal_data()
     {
         QTest::addColumn<int>("forma");
         QTest::addColumn<QString>("nombre");
-        QTest::newRow("vídeo HEVC") << int(FormaDeMedio::hevcMov) << "IMG_0001.MOV";
-        QTest::newRow("vídeo H.264") << int(FormaDeMedio::h264Mp4) << "IMG_0002.mp4";
-        QTest::newRow("nota de voz AAC") << int(FormaDeMedio::aacM4a) << "Nota de voz 1.m4a";
-        QTest::newRow("grabación de la pantalla") << int(FormaDeMedio::h264Mp4) << "Grabación 2026-03-07 09.05.02.mp4";
+        QTest::addColumn<double>("segundos");
+        QTest::addColumn<QString>("largo");
+        QTest::newRow("vídeo HEVC") << int(FormaDeMedio::hevcMov) << "IMG_0001.MOV" << 1.5 << "0:02";
+        QTest::newRow("vídeo H.264 de 3 s") << int(FormaDeMedio::h264Mp4) << "IMG_0002.mp4" << 3.0 << "0:03";
+        QTest::newRow("nota de voz AAC") << int(FormaDeMedio::aacM4a) << "Nota de voz 1.m4a" << 1.5 << "0:02";
+        QTest::newRow("grabación de la pantalla") << int(FormaDeMedio::h264Mp4) << "Grabación 2026-03-07 09.05.02.mp4" << 1.5
+                                                  << "0:02";
     }
 
     void reproduceHastaElFinal()
     {
         QFETCH(int, forma);
         QFETCH(QString, nombre);
+        QFETCH(double, segundos);
+        QFETCH(QString, largo);
         if (!sonido->motivoParaSaltar().isEmpty())
             QSKIP(qPrintable(sonido->motivoParaSaltar()));
         if (nombre.startsWith(QStringLiteral("Grabación"))) {
@@ -408,7 +445,7 @@ private Q_SLOTS:
         }
         const QString ruta = carpeta + "/" + nombre;
         QVERIFY(QDir().mkpath(carpeta));
-        const QString hecho = hacerMedio(FormaDeMedio(forma), ruta, 1.5);
+        const QString hecho = hacerMedio(FormaDeMedio(forma), ruta, segundos);
         QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
         const auto medio = MedioArchivo::porNombre(ruta);
         QVERIFY(medio && !medio->esImagen);
@@ -419,29 +456,99 @@ private Q_SLOTS:
         QMediaPlayer *jugador = v.reproductor();
         QVERIFY(jugador);
         int cuadros = 0;
-        auto *pantalla = v.findChild<QVideoWidget *>("video");
+        // Made by the media module: its classes are its own, known here by name.
+        auto *pantalla = v.findChild<QWidget *>("video");
         QCOMPARE(pantalla != nullptr, medio->esVideo);
         if (pantalla)
-            connect(pantalla->videoSink(), &QVideoSink::videoFrameChanged, this, [&cuadros](const QVideoFrame &f) {
+            connect(jugador->videoSink(), &QVideoSink::videoFrameChanged, this, [&cuadros](const QVideoFrame &f) {
                 cuadros += f.isValid();
             });
-        QTRY_VERIFY(jugador->duration() > 0);
+        auto *tiempo = v.findChild<QLabel *>("tiempo");
+        QVERIFY(tiempo);
+        QTRY_COMPARE(tiempo->text(), "0:00 / " + largo);
+        if (pantalla)
+            QTRY_VERIFY(!mostrado(pantalla).caja.isEmpty());
         QTest::qWait(200);
-        QCOMPARE(jugador->playbackState(), QMediaPlayer::StoppedState);
+        QVERIFY(jugador->playbackState() != QMediaPlayer::PlayingState);
         QCOMPARE(jugador->position(), 0);
 
         v.findChild<QToolButton *>("play")->click();
         QTRY_COMPARE(jugador->mediaStatus(), QMediaPlayer::EndOfMedia);
         QCOMPARE(jugador->error(), QMediaPlayer::NoError);
         QVERIFY(v.problemaDeReproduccion().isEmpty());
-        QVERIFY2(jugador->duration() >= 1400 && jugador->position() >= jugador->duration() - 100,
+        QVERIFY2(jugador->duration() >= segundos * 1000 - 100 && jugador->position() >= jugador->duration() - 100,
                  qPrintable(QStringLiteral("%1 de %2 ms").arg(jugador->position()).arg(jugador->duration())));
-        QCOMPARE(v.findChild<QSlider *>("posicion")->value(), int(jugador->position()));
-        // 45 pictures at 30 a second.
+        // The back-end's last word on the position may come after the end.
+        QTest::qWait(300);
+        auto *posicion = v.findChild<QSlider *>("posicion");
+        QCOMPARE(posicion->value(), posicion->maximum());
+        QCOMPARE(posicion->maximum(), int(jugador->duration()));
+        QCOMPARE(tiempo->text(), largo + " / " + largo);
+        // 30 pictures a second.
         if (pantalla)
-            QVERIFY2(cuadros >= 40, qPrintable(QString::number(cuadros)));
+            QVERIFY2(cuadros >= segundos * 30 - 5, qPrintable(QString::number(cuadros)));
         if (medio->esVideo && nombre.endsWith(QStringLiteral(".MOV")))
             retratar(v, QStringLiteral("medio-video"));
+
+        // Played again, it starts from the beginning.
+        v.findChild<QToolButton *>("play")->click();
+        QTRY_COMPARE(jugador->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_VERIFY(tiempo->text() != largo + " / " + largo);
+        QTRY_COMPARE(jugador->mediaStatus(), QMediaPlayer::EndOfMedia);
+    }
+
+    // A film stored on its side shows as the phone shows it: turned by its
+    // track header, the whole picture fitted on black, taller than wide when
+    // held upright; its first picture before play, nothing played.
+    void giraElVideo_data()
+    {
+        QTest::addColumn<int>("grados");
+        QTest::addColumn<bool>("hevc");
+        QTest::addColumn<QPointF>("rojo");   // where the stored top-left corner shows
+        // The red block's middle, 40 and 30 pixels into the stored 320×180.
+        const QPointF arribaIzquierda(0.125, 0.167), arribaDerecha(0.833, 0.125), abajoDerecha(0.875, 0.833),
+            abajoIzquierda(0.167, 0.875);
+        QTest::newRow("H.264 recto") << 0 << false << arribaIzquierda;
+        QTest::newRow("H.264 90") << 90 << false << arribaDerecha;
+        QTest::newRow("H.264 180") << 180 << false << abajoDerecha;
+        QTest::newRow("H.264 270") << 270 << false << abajoIzquierda;
+        QTest::newRow("HEVC 90") << 90 << true << arribaDerecha;
+        QTest::newRow("HEVC 270") << 270 << true << abajoIzquierda;
+    }
+
+    void giraElVideo()
+    {
+        QFETCH(int, grados);
+        QFETCH(bool, hevc);
+        QFETCH(QPointF, rojo);
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString ruta = carpeta + QStringLiteral("/IMG_%1.%2").arg(grados).arg(hevc ? "MOV" : "MP4");
+        const QString hecho = hacerVideoGirado(ruta, grados, hevc);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+
+        VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
+        v.resize(820, 620);
+        v.show();
+        auto *pantalla = v.findChild<QWidget *>("video");
+        QVERIFY(pantalla);
+        const bool dePie = grados == 90 || grados == 270;
+        Mostrado m;
+        // The turn is read apart from the pictures: wait for both.
+        QTRY_VERIFY((m = mostrado(pantalla), !m.caja.isEmpty() && (m.caja.height() > m.caja.width()) == dePie));
+        QVERIFY(v.reproductor()->playbackState() != QMediaPlayer::PlayingState);
+        // 320×180 fitted to the space: the long side fills it.
+        const double proporcion = double(qMax(m.caja.width(), m.caja.height())) / qMin(m.caja.width(), m.caja.height());
+        QVERIFY2(qAbs(proporcion - 16.0 / 9) < 0.05, qPrintable(QString::number(proporcion)));
+        QVERIFY2(qAbs(m.rojo.x() - rojo.x()) < 0.05 && qAbs(m.rojo.y() - rojo.y()) < 0.05,
+                 qPrintable(QStringLiteral("rojo en %1, %2").arg(m.rojo.x()).arg(m.rojo.y())));
+        if (grados == 90 && !hevc)
+            retratar(v, QStringLiteral("medio-video-de-pie"));
+
+        // Playing keeps the turn.
+        v.findChild<QToolButton *>("play")->click();
+        QTRY_COMPARE(v.reproductor()->mediaStatus(), QMediaPlayer::EndOfMedia);
+        m = mostrado(pantalla);
+        QCOMPARE(m.caja.height() > m.caja.width(), dePie);
     }
 
     // A file that cannot be played says so, in Spanish and why, in place of
@@ -495,7 +602,7 @@ private Q_SLOTS:
         QCOMPARE(aviso->text(), texto);
         QVERIFY(!v.findChild<QToolButton *>("play")->isEnabled());
         QVERIFY(!v.findChild<QSlider *>("posicion")->isEnabled());
-        if (auto *pantalla = v.findChild<QVideoWidget *>("video"))
+        if (auto *pantalla = v.findChild<QWidget *>("video"))
             QVERIFY(!pantalla->isVisible());
         if (existe && contenido.isEmpty())
             retratar(v, QStringLiteral("medio-no-se-reproduce"));

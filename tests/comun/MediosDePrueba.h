@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 // Short movies and sounds a test makes for itself with Debian's ffmpeg, in the
@@ -11,5 +12,12 @@ enum class FormaDeMedio {
     codecRaro,   // a real MPEG-4 whose video track names a codec no decoder knows
 };
 
-// Writes `segundos` of `forma` at `ruta`; the empty text when done, else why not.
-QString hacerMedio(FormaDeMedio forma, const QString &ruta, double segundos = 1.0);
+// Writes `segundos` of `forma` at `ruta`, its pictures `tamano` large; the
+// empty text when done, else why not.
+QString hacerMedio(FormaDeMedio forma, const QString &ruta, double segundos = 1.0, QSize tamano = QSize(320, 240));
+
+// A film as a phone stores one held at an angle: landscape pictures (blue,
+// 320×180, a red block in the stored top-left corner) and, in its track
+// header, the display matrix that turns them `grados` clockwise (0, 90, 180
+// or 270), as ffprobe reads it back; H.264 in MPEG-4 or HEVC in QuickTime.
+QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segundos = 1.0);

@@ -1,24 +1,42 @@
 #include "backupdata/vistas/ReproductorMedio.h"
 
+#include "backupdata/vistas/PantallaVideo.h"
+#include "platform/GiroDeVideo.h"
+#include "platform/Memoria.h"
+
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaDevices>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QSlider>
+#include <QThreadPool>
+#include <QVideoSink>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 namespace {
 
-QString reloj(qint64 ms)
+QString reloj(qint64 segundos)
 {
-    const qint64 s = ms / 1000;
-    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The time played counts whole seconds gone by; the length is said as the
+// phone says it, to the nearest second.
+QString tiempoJugado(qint64 ms)
+{
+    return reloj(ms / 1000);
+}
+
+QString duracion(qint64 ms)
+{
+    return reloj((ms + 500) / 1000);
 }
 
 } // namespace
@@ -37,10 +55,21 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
     reproductor = new QMediaPlayer(this);
     reproductor->setObjectName(QStringLiteral("reproductor"));
     if (esVideo) {
-        auto *pantalla = new QVideoWidget(this);
+        auto *pantalla = new PantallaVideo(this);
         pantalla->setObjectName(QStringLiteral("video"));
-        reproductor->setVideoOutput(pantalla);
+        reproductor->setVideoOutput(pantalla->sumidero());
         imagen = pantalla;
+        // The header is read off the window's thread: the file may sit on a
+        // slow disk. Until it is read the pictures show as stored.
+        QPointer<PantallaVideo> destino(pantalla);
+        const QString enDisco = ruta.toLocalFile();
+        QThreadPool::globalInstance()->start([destino, enDisco] {
+            const int grados = GiroDeVideo::grados(enDisco);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [destino, grados] {
+                if (destino)
+                    destino->ponerGiro(grados);
+            }, Qt::QueuedConnection);
+        });
     } else {
         // Audio has no picture: its symbol stands in the player's place.
         auto *onda = new QLabel(this);
@@ -75,7 +104,8 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
     play->setAccessibleName(QStringLiteral("Reproducir"));
     posicion = new QSlider(Qt::Horizontal, controles);
     posicion->setObjectName(QStringLiteral("posicion"));
-    tiempo = new QLabel(reloj(0), controles);
+    tiempo = new QLabel(tiempoJugado(0), controles);
+    tiempo->setObjectName(QStringLiteral("tiempo"));
     tiempo->setFont(aspecto.pequena);
     QPalette claro = tiempo->palette();
     claro.setColor(QPalette::WindowText, Qt::white);
@@ -86,10 +116,20 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
     columna->addWidget(controles);
 
     connect(play, &QToolButton::clicked, this, [this] {
-        if (reproductor->playbackState() == QMediaPlayer::PlayingState)
+        if (reproductor->playbackState() == QMediaPlayer::PlayingState) {
             reproductor->pause();
-        else
-            reproductor->play();
+            return;
+        }
+        // Played to the end, it starts again from the beginning: from the
+        // file read afresh, as this back-end, with sound, may otherwise end
+        // again at once.
+        if (alFinal && fichero && fichero->seek(0)) {
+            alFinal = false;
+            reproductor->setSource(QUrl());
+            reproductor->setSourceDevice(fichero, ruta);
+        }
+        alFinal = false;
+        reproductor->play();
     });
     connect(reproductor, &QMediaPlayer::playbackStateChanged, this, [this](QMediaPlayer::PlaybackState e) {
         const bool sonando = e == QMediaPlayer::PlayingState;
@@ -97,13 +137,24 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
         play->setToolTip(sonando ? QStringLiteral("Pausa") : QStringLiteral("Reproducir"));
         play->setAccessibleName(play->toolTip());
     });
-    connect(reproductor, &QMediaPlayer::durationChanged, this, [this](qint64 d) { posicion->setRange(0, int(d)); });
+    // The length is known as soon as the file is read, before anything plays.
+    connect(reproductor, &QMediaPlayer::durationChanged, this, [this](qint64 d) {
+        posicion->setRange(0, int(d));
+        mostrarTiempo(alFinal ? d : reproductor->position());
+    });
     connect(reproductor, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
+        // This back-end reports a last position short of the end after it
+        // has said the end was reached: the end stays shown.
+        if (alFinal)
+            return;
         if (!posicion->isSliderDown())
             posicion->setValue(int(p));
-        tiempo->setText(reloj(p) + QStringLiteral(" / ") + reloj(reproductor->duration()));
+        mostrarTiempo(p);
     });
-    connect(posicion, &QSlider::sliderMoved, reproductor, [this](int p) { reproductor->setPosition(p); });
+    connect(posicion, &QSlider::sliderMoved, reproductor, [this](int p) {
+        alFinal = false;
+        reproductor->setPosition(p);
+    });
     // Connected before the source is set: a back-end may refuse the file at once.
     connect(reproductor, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e) {
         if (e != QMediaPlayer::NoError)
@@ -112,6 +163,18 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
     connect(reproductor, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
         if (s == QMediaPlayer::InvalidMedia && !roto)
             fallo(porQueNo(QMediaPlayer::ResourceError));
+        // A paused player shows its first picture; nothing plays until the
+        // person presses play.
+        if (s == QMediaPlayer::LoadedMedia && esVideo && !primeraImagen
+            && reproductor->playbackState() == QMediaPlayer::StoppedState) {
+            primeraImagen = true;
+            reproductor->pause();
+        }
+        if (s == QMediaPlayer::EndOfMedia) {
+            alFinal = true;
+            posicion->setValue(posicion->maximum());
+            mostrarTiempo(reproductor->duration());
+        }
     });
 
     // Qt's FFmpeg player of this Qt writes sound to a device that is not
@@ -134,12 +197,21 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
         fallo(porQueNo(QMediaPlayer::ResourceError));
         return;
     }
-    auto *fichero = new QFile(archivo.filePath(), this);
-    if (!fichero->open(QIODevice::ReadOnly)) {
+    auto *abierto = new QFile(archivo.filePath(), this);
+    if (!abierto->open(QIODevice::ReadOnly)) {
         fallo(porQueNo(QMediaPlayer::AccessDeniedError));
         return;
     }
+    fichero = abierto;
     reproductor->setSourceDevice(fichero, ruta);
+}
+
+ReproductorMedio::~ReproductorMedio()
+{
+    // The player takes its decoders and their threads with it; what they
+    // held goes back to the system, not to heaps nobody uses any more.
+    delete reproductor;
+    Memoria::devolverLibre();
 }
 
 QString ReproductorMedio::problema() const
@@ -150,6 +222,13 @@ QString ReproductorMedio::problema() const
 void ReproductorMedio::parar()
 {
     reproductor->stop();
+}
+
+void ReproductorMedio::mostrarTiempo(qint64 ms)
+{
+    const qint64 largo = reproductor->duration();
+    // At the end both figures are the length, however the seconds fall.
+    tiempo->setText((alFinal ? duracion(largo) : tiempoJugado(ms)) + QStringLiteral(" / ") + duracion(largo));
 }
 
 QString ReproductorMedio::porQueNo(int error) const

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QFile;
 class QLabel;
 class QMediaPlayer;
 class QSlider;
@@ -21,6 +22,7 @@ class ReproductorMedio : public QWidget, public Reproductor
     Q_OBJECT
 public:
     ReproductorMedio(const QUrl &ruta, bool esVideo, const AspectoReproductor &aspecto, QWidget *padre = nullptr);
+    ~ReproductorMedio() override;
 
     QWidget *vista() override { return this; }
     QMediaPlayer *jugador() const override { return reproductor; }
@@ -30,12 +32,16 @@ public:
 private:
     void fallo(const QString &porque);
     QString porQueNo(int error) const;
+    void mostrarTiempo(qint64 ms);
 
     QUrl ruta;
     bool esVideo;
     AspectoReproductor aspecto;
     bool roto = false;
+    bool primeraImagen = false;   // the first picture has been asked for
+    bool alFinal = false;         // played to the end, and not moved since
     QMediaPlayer *reproductor = nullptr;
+    QFile *fichero = nullptr;   // what the player reads, once opened
     QWidget *imagen = nullptr;
     QLabel *aviso = nullptr;
     QToolButton *play = nullptr;
