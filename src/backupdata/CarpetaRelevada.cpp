@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -140,6 +141,27 @@ bool pareceChat(const QString &r)
             return false;
     }
     return true;
+}
+
+// Whether the regular file `r` holds exactly `bytes`.
+bool yaDice(const QString &r, const QByteArray &bytes)
+{
+    const int fd = ::open(ruta(r).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool igual = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
+    constexpr qsizetype kTrozo = qsizetype(1) << 20;
+    QByteArray leido(std::min(kTrozo, bytes.size()), Qt::Uninitialized);
+    for (qsizetype hecho = 0; igual && hecho < bytes.size();) {
+        const ssize_t n = ::read(fd, leido.data(), size_t(std::min(kTrozo, bytes.size() - hecho)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        igual = n > 0 && std::memcmp(leido.constData(), bytes.constData() + hecho, size_t(n)) == 0;
+        hecho += n;
+    }
+    ::close(fd);
+    return igual;
 }
 
 // A name for `nombre` that `carpeta` does not hold yet: "luis (2).txt".
@@ -340,6 +362,10 @@ bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, Q
         return false;
     }
     bloquear();
+    // A chat with nothing new keeps its file as it is: no writing, and the
+    // file keeps its times, which is how its readers know it unchanged.
+    if (yaDice(en(destino, nombre), bytes))
+        return true;
     return Extraccion::escribirBytes(bytes, en(destino, nombre), porque);
 }
 

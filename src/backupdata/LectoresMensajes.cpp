@@ -13,6 +13,8 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -38,6 +40,8 @@ const QStringList kSmsDeIOS = {QStringLiteral("HomeDomain/Library/SMS/sms.db")};
 const QString kGrupoWhatsApp = QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsApp.shared");
 const QString kGrupoBusiness = QStringLiteral("AppDomainGroup-group.net.whatsapp.WhatsAppSMB.shared");
 const QString kChatStorage = QStringLiteral("ChatStorage.sqlite");
+// The function through which the Messages query learns each message's chat.
+constexpr char kChatDelMensaje[] = "chat_del_mensaje";
 // Said after why a chat database stopped short, when what came before it was
 // written out.
 const QString kSoloHastaAhi = QStringLiteral("; he sacado solo los mensajes que se podían leer");
@@ -65,8 +69,8 @@ struct Leidos
 // the database at `ruta` was not read whole, whatever was written: then a
 // chat keeps its earlier file unless the new one holds it whole. The lines
 // of a large database wait on disk in `trabajo`, beside the unpacked backup.
-std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, const QByteArray &consulta,
-                                SinTexto sinTexto, const QString &carpeta, const QString &trabajo, QString *fallo)
+std::optional<Leidos> leerChatsEnMemoria(const BaseDeDatos &base, const QString &ruta, const QByteArray &consulta,
+                                         SinTexto sinTexto, const QString &carpeta, const QString &trabajo, QString *fallo)
 {
     ChatsEnFicheros::Escritor escritor(carpeta);
     QString porque;
@@ -133,6 +137,10 @@ std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, co
         lineas.anadir(lineas.chat(s, 0, 5), fecha, linea);
     }
     sqlite3_finalize(s);
+    // The table of each message's chat, when the query had one, is of no
+    // more use: its memory goes before the chats are put together.
+    sqlite3_create_function_v2(base.nativa(), kChatDelMensaje, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
     // A database that breaks half-way still gives what came before, and the
     // log says why the rest is missing; one that gives nothing at all is not
     // read.
@@ -157,6 +165,18 @@ std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, co
         return Leidos{escritor.escritos, escritor.chats};
     }
     return Leidos{escritor.escritos, escritor.chats, entera ? filas : -1};
+}
+
+// The same, and then the memory the reading's large tables took from the
+// allocator goes back to the system: the allocator keeps freed blocks of that
+// size for itself, and a window left open after a reading of a million
+// messages held on to some sixty megabytes of them.
+std::optional<Leidos> leerChats(const BaseDeDatos &base, const QString &ruta, const QByteArray &consulta,
+                                SinTexto sinTexto, const QString &carpeta, const QString &trabajo, QString *fallo)
+{
+    auto leidos = leerChatsEnMemoria(base, ruta, consulta, sinTexto, carpeta, trabajo, fallo);
+    ::malloc_trim(0);
+    return leidos;
 }
 
 // Says in the log that a chat database read whole held no message at all,
@@ -245,7 +265,7 @@ public:
         if (paso != SQLITE_DONE)
             return false;
         chats->ordenar();
-        return sqlite3_create_function_v2(base.nativa(), "chat_del_mensaje", 1,
+        return sqlite3_create_function_v2(base.nativa(), kChatDelMensaje, 1,
                                           SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, chats.release(),
                                           &ChatsDeMensajes::llamada, nullptr, nullptr,
                                           [](void *p) { delete static_cast<ChatsDeMensajes *>(p); })

@@ -21,7 +21,7 @@ struct sqlite3_stmt;
 // went through its sorter and its temporary files. Here only the finished
 // lines are kept, packed one after another, and sorted by small entries.
 //
-// Past a few tens of megabytes the lines' bytes go, a piece at a time, to a
+// Past the piece being filled, the lines' bytes go, a piece at a time, to a
 // file with no name that vanishes with the reading (or with the process,
 // killed or not), each piece laid out chat by chat so that a chat's lines
 // come back in a few long reads: a million long messages would otherwise
@@ -31,10 +31,11 @@ class LineasPorChat
 public:
     // `desborde`: the folder of that file (on disk, as the unpacked backup
     // it reads from); none, or one that takes no file, keeps every line in
-    // memory. `enMemoria`: how many bytes of lines stay in memory before.
+    // memory. `enMemoria`: how many bytes of full pieces may stay in memory
+    // before.
     explicit LineasPorChat(const QString &desborde = {}, qsizetype enMemoria = kEnMemoria);
     ~LineasPorChat();
-    static constexpr qsizetype kEnMemoria = qsizetype(8) << 20;
+    static constexpr qsizetype kEnMemoria = 0;
     LineasPorChat(const LineasPorChat &) = delete;
     LineasPorChat &operator=(const LineasPorChat &) = delete;
 

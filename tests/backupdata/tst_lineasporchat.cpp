@@ -144,8 +144,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enDisco");
         QTest::addColumn<qsizetype>("enMemoria");
         QTest::newRow("en memoria") << false << LineasPorChat::kEnMemoria;
-        QTest::newRow("en disco pasado lo que cabe") << true << LineasPorChat::kEnMemoria;
-        QTest::newRow("en disco todas menos las últimas") << true << qsizetype(0);
+        QTest::newRow("en disco") << true << LineasPorChat::kEnMemoria;
+        QTest::newRow("en disco pasados 8 MB") << true << (qsizetype(8) << 20);
     }
 
     void muchasFilasDesordenadas()

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <memory>
 
 // A new reading of the chats over the folder an earlier one left: each chat
@@ -50,6 +51,12 @@ QMap<QString, QByteArray> chats(const QString &carpeta)
     QMap<QString, QByteArray> r = contenido(carpeta);
     r.removeIf([](const auto &par) { return !par.key().endsWith(QLatin1String(".txt")) || par.key().contains(QLatin1Char('/')); });
     return r;
+}
+
+ino_t inodo(const QString &ruta)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(ruta).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 bool escribir(const QString &ruta, const QByteArray &bytes)
@@ -173,9 +180,15 @@ private Q_SLOTS:
         QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
 
         // A second reading of the same backup writes the same names again:
-        // nothing piles up beside them.
+        // nothing piles up beside them, and a chat with nothing new is left
+        // as it was, the same file.
+        QMap<QString, ino_t> inodos;
+        for (const QString &n : nuevos)
+            inodos.insert(n, inodo(mensajes() + QLatin1Char('/') + n));
         QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
         QCOMPARE(contenido(mensajes()), hay);
+        for (const QString &n : nuevos)
+            QCOMPARE(inodo(mensajes() + QLatin1Char('/') + n), inodos.value(n));
     }
 
     // A chat of the first reading that the second does not write again (gone
