@@ -330,11 +330,13 @@ void TestVisores::textoSeVeComoLoDibujaQt_data()
     QTest::newRow("emoji seleccionados") << QStringLiteral("a") + color + QStringLiteral("\nb") + color << true << true;
     // Sequences drawn as one picture, and a symbol the letter shows as text.
     // (Qt draws some sequences the font joins, as the rainbow flag, as two
-    // pictures; the area draws them as one, so they cannot be compared.)
-    const QString juntos = emoji({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}, 1) + emoji({0x1F1EA, 0x1F1F8}, 1)
-                           + emoji({0x1F44D, 0x1F3FD}, 1) + emoji({0x263A, 0x1F389}, 1);
+    // pictures, and breaks a line inside a family; the area draws each as one
+    // and keeps it whole, so they cannot be compared.)
+    const QString juntos = emoji({0x1F1EA, 0x1F1F8}, 1) + emoji({0x1F44D, 0x1F3FD}, 1) + emoji({0x263A, 0x1F389}, 1)
+                           + emoji({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}, 1) + QLatin1Char(' ');
     QTest::newRow("familias, banderas y tonos entre letras")
-        << QStringLiteral("mira ") + juntos + QStringLiteral(" qué bien\n") + juntos.repeated(12) << false << true;
+        << QStringLiteral("mira ") + juntos + QStringLiteral(" qué bien\n") + (juntos + QStringLiteral("texto ")).repeated(5)
+        << false << true;
     QTest::newRow("familias, banderas y tonos seleccionados") << juntos + QStringLiteral(" a") << true << true;
 }
 
