@@ -1126,8 +1126,10 @@ void TestVisores::lectorLargoAbreEnSeguida()
 void TestVisores::mensajeLargoSeLeeEntero()
 {
     QString largo;
-    for (int i = 0; i < 6000; ++i)
-        largo += QString::fromUcs4(U"\U0001F600");
+    for (int i = 0; i < 6000; ++i) {
+        const char32_t cara = 0x1F600 + char32_t(i % 80);
+        largo += QString::fromUcs4(&cara, 1);
+    }
     largo += QStringLiteral(" y aquí acaba");
     const QString c = dir.filePath(QStringLiteral("Largos"));
     escribir(c + QStringLiteral("/Ana.txt"),
@@ -1152,9 +1154,19 @@ void TestVisores::mensajeLargoSeLeeEntero()
     QVERIFY(!enlace.isNull());
     QVERIFY(delegado->burbuja(fila, cortado).contains(enlace));
     QVERIFY(lista->viewport()->rect().contains(enlace));
-    for (const QSize tam : {QSize(900, 660), QSize(1360, 960)}) {
+    for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
         v.resize(tam);
-        QTest::qWait(100);
+        // The faces in colour once their pictures come: all in when two
+        // looks a while apart agree.
+        QImage antes;
+        QVERIFY(esperar([&] {
+            const QImage ahora = lista->viewport()->grab().toImage().copy(
+                delegado->zonaDeTexto(lista->visualRect(cortado), cortado));
+            const bool quieto = ahora == antes && tieneColor(ahora);
+            antes = ahora;
+            QTest::qWait(200);
+            return quieto;
+        }));
         pintar(v, QStringLiteral("mensaje-largo-%1").arg(tam.width()));
     }
     v.resize(1000, 720);
@@ -1166,6 +1178,9 @@ void TestVisores::mensajeLargoSeLeeEntero()
     QCOMPARE(abierto()->texto(), largo);
     // A message is no file of its own: nothing to save.
     QVERIFY(abierto()->findChild<QPushButton *>(QStringLiteral("guardar"))->isHidden());
+    QVERIFY(esperar([&] {
+        return tieneColor(abierto()->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->viewport()->grab().toImage());
+    }));
     pintar(*abierto()->window(), QStringLiteral("mensaje-largo-entero"));
     abierto()->window()->close();
     QTRY_VERIFY(!abierto());
