@@ -33,7 +33,10 @@ void PinturasEmoji::cambiarProporcion(qreal proporcion)
     proporcionActual = proporcion;
     hechas.clear();
     cola.clear();
+    urgentes.clear();
     pedidas.clear();
+    enVista.clear();
+    enCamino.clear();
 }
 
 PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal proporcion)
@@ -42,14 +45,13 @@ PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal prop
     auto it = hechas.constFind(grafema);
     if (it != hechas.constEnd())
         return *it;
-    if (!pedidas.contains(grafema)) {
+    // In view: it goes before those asked for ahead. (Looked for in the
+    // queue, a screenful of a thousand emoji cost each paint a million
+    // comparisons.)
+    if (!enVista.contains(grafema)) {
         pedidas.insert(grafema);
-        cola.prepend(grafema);
-    } else {
-        // Asked for ahead and now in view: it goes first.
-        const qsizetype i = cola.indexOf(grafema);
-        if (i > 0)
-            cola.move(i, 0);
+        enVista.insert(grafema);
+        urgentes.append(grafema);
     }
     lanzar();
     return {};
@@ -69,11 +71,22 @@ void PinturasEmoji::adelantar(const QStringList &grafemas, qreal proporcion)
 
 void PinturasEmoji::lanzar()
 {
-    if (enMarcha >= kALaVez || cola.isEmpty())
+    QStringList lote;
+    for (QStringList *de : {&urgentes, &cola}) {
+        qsizetype tomadas = 0;
+        while (enMarcha < kALaVez && lote.size() < kLote && tomadas < de->size()) {
+            const QString &g = de->at(tomadas++);
+            // Asked for twice (ahead, then in view): drawn once.
+            if (!hechas.contains(g) && !enCamino.contains(g)) {
+                enCamino.insert(g);
+                lote.append(g);
+            }
+        }
+        de->remove(0, tomadas);
+    }
+    if (lote.isEmpty())
         return;
     ++enMarcha;
-    const QStringList lote = cola.first(std::min(kLote, cola.size()));
-    cola.remove(0, lote.size());
     const qreal proporcion = proporcionActual;
     SegundoPlano::correr(
         this, [l = letra, lote, proporcion] { return pintar(l, lote, proporcion); },
@@ -85,6 +98,8 @@ void PinturasEmoji::lanzar()
                 for (auto it = nuevas.constBegin(); it != nuevas.constEnd(); ++it) {
                     hechas.insert(it.key(), it.value());
                     pedidas.remove(it.key());
+                    enVista.remove(it.key());
+                    enCamino.remove(it.key());
                 }
                 Q_EMIT llegaron();
             }

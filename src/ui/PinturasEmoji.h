@@ -33,7 +33,7 @@ public:
     // Asks for these pictures after those already asked for.
     void adelantar(const QStringList &grafemas, qreal proporcion);
     // Some picture asked for is not made yet.
-    bool pendiente() const { return !cola.isEmpty() || enMarcha > 0; }
+    bool pendiente() const { return !cola.isEmpty() || !urgentes.isEmpty() || enMarcha > 0; }
 
     // The pictures drawn on the calling thread, whichever it is: text may be
     // drawn on a QImage off the GUI thread.
@@ -56,7 +56,10 @@ private:
     QFont letra;
     qreal proporcionActual = 1;
     QHash<QString, Pintura> hechas;
-    QStringList cola;
+    QStringList cola;      // asked for ahead
+    QStringList urgentes;  // asked for where they are drawn
     QSet<QString> pedidas;
+    QSet<QString> enVista;
+    QSet<QString> enCamino;  // being drawn
     int enMarcha = 0;  // batches being drawn
 };

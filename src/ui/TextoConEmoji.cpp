@@ -5,7 +5,6 @@
 #include <QImage>
 #include <QRawFont>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -50,35 +49,77 @@ char32_t primero(QStringView s)
     return s.at(0).unicode();
 }
 
-bool esLetraDeBandera(const QString &texto, qsizetype i)
+// The code point at `i` and where the next starts.
+std::pair<char32_t, qsizetype> puntoEn(QStringView t, qsizetype i)
 {
-    if (i + 1 >= texto.size() || !texto.at(i).isHighSurrogate() || !texto.at(i + 1).isLowSurrogate())
-        return false;
-    const char32_t c = QChar::surrogateToUcs4(texto.at(i), texto.at(i + 1));
+    if (i + 1 < t.size() && t.at(i).isHighSurrogate() && t.at(i + 1).isLowSurrogate())
+        return {QChar::surrogateToUcs4(t.at(i), t.at(i + 1)), i + 2};
+    return {t.at(i).unicode(), i + 1};
+}
+
+bool esLetraDeBandera(char32_t c)
+{
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
 
-// Calls `f(desde, hasta)` for each grapheme of the text, a flag's two letters
-// one grapheme (Qt 6.4's grapheme breaks part them); stops when `f` says so.
-template<typename F>
-void porGrafemas(QStringView texto, F f)
+// What stays with the character before it in one emoji: variation
+// selectors, the keycap, skin tones, tags and marks.
+bool seUne(char32_t c)
 {
-    QTextBoundaryFinder grafemas(QTextBoundaryFinder::Grapheme, texto.data(), texto.size());
-    const QString comoCadena = QString::fromRawData(texto.data(), texto.size());
-    for (qsizetype desde = 0; desde < texto.size();) {
-        qsizetype hasta = grafemas.toNextBoundary();
-        if (hasta < 0)
-            hasta = texto.size();
-        if (esLetraDeBandera(comoCadena, desde) && hasta == desde + 2 && esLetraDeBandera(comoCadena, hasta)) {
-            hasta = grafemas.toNextBoundary();
-            if (hasta < 0)
-                hasta = texto.size();
-        }
-        if (!f(desde, hasta))
-            return;
-        desde = hasta;
+    if (c == 0xFE0E || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        return false;
     }
 }
+
+// Calls `f(desde, hasta)` for each character of the text that may be an
+// emoji, with all that stays with it (a joined sequence, a flag's two
+// letters, a skin tone); stops when `f` says so. The rest of the text, the
+// bulk of most, is passed over a code unit at a time: segmenting a megabyte
+// into graphemes took a quarter of a second.
+template<typename F>
+void porCandidatos(QStringView t, F f)
+{
+    for (qsizetype i = 0; i < t.size();) {
+        const char16_t u = t.at(i).unicode();
+        const bool pedido = i + 1 < t.size() && (t.at(i + 1).unicode() == 0xFE0F || t.at(i + 1).unicode() == 0x20E3);
+        if (u < 0x2000 && !pedido) {
+            ++i;
+            continue;
+        }
+        const auto [c, despues] = puntoEn(t, i);
+        qsizetype hasta = despues;
+        if (esLetraDeBandera(c) && hasta < t.size()) {
+            const auto [d, tras] = puntoEn(t, hasta);
+            if (esLetraDeBandera(d))
+                hasta = tras;
+        }
+        while (hasta < t.size()) {
+            const auto [d, tras] = puntoEn(t, hasta);
+            if (d == 0x200D) {
+                // Joined to what follows when that is a picture too, never
+                // across a line's end.
+                hasta = tras;
+                if (tras < t.size() && puntoEn(t, tras).first >= 0x2000)
+                    hasta = puntoEn(t, tras).second;
+            } else if (seUne(d)) {
+                hasta = tras;
+            } else {
+                break;
+            }
+        }
+        if (!f(i, hasta))
+            return;
+        i = hasta;
+    }
+}
+
 }
 
 TextoConEmoji::Medidas TextoConEmoji::medir(const QFont &letra)
@@ -139,11 +180,10 @@ bool TextoConEmoji::esEmoji(QStringView g, const Letras &l)
 
 bool TextoConEmoji::tieneEmoji(QStringView texto, const Letras &l)
 {
-    if (!l.emoji.isValid()
-        || std::none_of(texto.begin(), texto.end(), [](QChar ch) { return ch.unicode() >= 0x2000; }))
+    if (!l.emoji.isValid())
         return false;
     bool hay = false;
-    porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
+    porCandidatos(texto, [&](qsizetype desde, qsizetype hasta) {
         hay = esEmoji(texto.mid(desde, hasta - desde), l);
         return !hay;
     });
@@ -198,7 +238,7 @@ QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, cons
             puesto += trozo.at(i);
         }
     };
-    porGrafemas(texto, [&](qsizetype desde, qsizetype hasta) {
+    porCandidatos(texto, [&](qsizetype desde, qsizetype hasta) {
         const QStringView g = QStringView(texto).mid(desde, hasta - desde);
         if (!esEmoji(g, l))
             return true;

@@ -330,11 +330,13 @@ void TestVisores::textoSeVeComoLoDibujaQt_data()
     QTest::newRow("emoji seleccionados") << QStringLiteral("a") + color + QStringLiteral("\nb") + color << true << true;
     // Sequences drawn as one picture, and a symbol the letter shows as text.
     // (Qt draws some sequences the font joins, as the rainbow flag, as two
-    // pictures; the area draws them as one, so they cannot be compared.)
-    const QString juntos = emoji({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}, 1) + emoji({0x1F1EA, 0x1F1F8}, 1)
-                           + emoji({0x1F44D, 0x1F3FD}, 1) + emoji({0x263A, 0x1F389}, 1);
+    // pictures, and breaks a line inside a family; the area draws each as one
+    // and keeps it whole, so they cannot be compared.)
+    const QString juntos = emoji({0x1F1EA, 0x1F1F8}, 1) + emoji({0x1F44D, 0x1F3FD}, 1) + emoji({0x263A, 0x1F389}, 1)
+                           + emoji({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467}, 1) + QLatin1Char(' ');
     QTest::newRow("familias, banderas y tonos entre letras")
-        << QStringLiteral("mira ") + juntos + QStringLiteral(" qué bien\n") + juntos.repeated(12) << false << true;
+        << QStringLiteral("mira ") + juntos + QStringLiteral(" qué bien\n") + (juntos + QStringLiteral("texto ")).repeated(5)
+        << false << true;
     QTest::newRow("familias, banderas y tonos seleccionados") << juntos + QStringLiteral(" a") << true << true;
 }
 
@@ -1124,8 +1126,10 @@ void TestVisores::lectorLargoAbreEnSeguida()
 void TestVisores::mensajeLargoSeLeeEntero()
 {
     QString largo;
-    for (int i = 0; i < 6000; ++i)
-        largo += QString::fromUcs4(U"\U0001F600");
+    for (int i = 0; i < 6000; ++i) {
+        const char32_t cara = 0x1F600 + char32_t(i % 80);
+        largo += QString::fromUcs4(&cara, 1);
+    }
     largo += QStringLiteral(" y aquí acaba");
     const QString c = dir.filePath(QStringLiteral("Largos"));
     escribir(c + QStringLiteral("/Ana.txt"),
@@ -1150,9 +1154,19 @@ void TestVisores::mensajeLargoSeLeeEntero()
     QVERIFY(!enlace.isNull());
     QVERIFY(delegado->burbuja(fila, cortado).contains(enlace));
     QVERIFY(lista->viewport()->rect().contains(enlace));
-    for (const QSize tam : {QSize(900, 660), QSize(1360, 960)}) {
+    for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
         v.resize(tam);
-        QTest::qWait(100);
+        // The faces in colour once their pictures come: all in when two
+        // looks a while apart agree.
+        QImage antes;
+        QVERIFY(esperar([&] {
+            const QImage ahora = lista->viewport()->grab().toImage().copy(
+                delegado->zonaDeTexto(lista->visualRect(cortado), cortado));
+            const bool quieto = ahora == antes && tieneColor(ahora);
+            antes = ahora;
+            QTest::qWait(200);
+            return quieto;
+        }));
         pintar(v, QStringLiteral("mensaje-largo-%1").arg(tam.width()));
     }
     v.resize(1000, 720);
@@ -1164,6 +1178,9 @@ void TestVisores::mensajeLargoSeLeeEntero()
     QCOMPARE(abierto()->texto(), largo);
     // A message is no file of its own: nothing to save.
     QVERIFY(abierto()->findChild<QPushButton *>(QStringLiteral("guardar"))->isHidden());
+    QVERIFY(esperar([&] {
+        return tieneColor(abierto()->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->viewport()->grab().toImage());
+    }));
     pintar(*abierto()->window(), QStringLiteral("mensaje-largo-entero"));
     abierto()->window()->close();
     QTRY_VERIFY(!abierto());
