@@ -84,7 +84,7 @@ int main(int argc, char **argv)
     salida << "agrupar " << elementos.size() << " elementos (" << fotos.size() << " archivos): " << msAgrupar << " ms\n";
 
     // 2,000 of them have a full-size copy on the computer.
-    const QString fotosMac = raiz.path() + QStringLiteral("/Fotos");
+    const QString fotosOrdenador = raiz.path() + QStringLiteral("/Fotos");
     QList<FotoDelCarrete> conCopia;
     // HEIC files are real ones, 12 MP with grain and the thumbnail phones
     // store in them, made by heif-enc, cold on the disk; one in twenty has
@@ -104,8 +104,8 @@ int main(int argc, char **argv)
     const QStringList &sinMini = sinMiniatura.fotos;
     for (int k = 0; k < 2000; ++k) {
         const FotoDelCarrete &f = elementos.at(k).principal;
-        QDir().mkpath(fotosMac + QLatin1Char('/') + f.carpeta);
-        const QString destino = fotosMac + QLatin1Char('/') + f.carpeta + QLatin1Char('/') + f.nombre;
+        QDir().mkpath(fotosOrdenador + QLatin1Char('/') + f.carpeta);
+        const QString destino = fotosOrdenador + QLatin1Char('/') + f.carpeta + QLatin1Char('/') + f.nombre;
         if (f.nombre.endsWith(QLatin1String(".HEIC"))) {
             FotosDeCamara::enlazar(k % 20 == 0 ? sinMini.at(k / 20 % sinMini.size()) : heics.at(k % heics.size()), destino);
         } else {
@@ -152,7 +152,7 @@ int main(int argc, char **argv)
     latido.start();
     reloj.restart();
     const double cpuAntes = msDeCpu();
-    galeria.preparar(conCopia, QStringLiteral("x"), fotosMac);
+    galeria.preparar(conCopia, QStringLiteral("x"), fotosOrdenador);
     while (!galeria.preparando() && reloj.elapsed() < 10000)
         app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     while (galeria.preparando())

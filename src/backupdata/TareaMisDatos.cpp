@@ -44,7 +44,7 @@ void Tarea::mirarMisDatos(const QString &carpeta, std::function<void(const Inven
         });
 }
 
-bool Tarea::borrarDatosDelMac(const QStringList &rutas, const QString &carpeta, AlResumen resumen)
+bool Tarea::borrarDatosDelOrdenador(const QStringList &rutas, const QString &carpeta, AlResumen resumen)
 {
     QStringList dentro;
     for (const QString &r : rutas) {

@@ -5,9 +5,9 @@ namespace CambiosAgenda {
 Parecidos buscar(const QString &nombre, const QString &apellidos, const QStringList &telefonos)
 {
     Parecidos r;
-    r.permiso = AgendaDelMac::pedirPermiso();
+    r.permiso = AgendaEscritorio::pedirPermiso();
     if (r.permiso)
-        r.lista = AgendaDelMac::encontrarParecido(nombre, apellidos, telefonos);
+        r.lista = AgendaEscritorio::encontrarParecido(nombre, apellidos, telefonos);
     return r;
 }
 

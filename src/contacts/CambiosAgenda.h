@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 
 #include <QList>
 #include <QString>

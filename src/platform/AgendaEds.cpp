@@ -2,7 +2,7 @@
 // but gio still must not see a Qt header before it.
 #include <libebook/libebook.h>
 
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 
 #include <QMutex>
 #include <QSet>
@@ -298,8 +298,8 @@ QList<ContactoAgenda> todos(EBookClient *cliente)
 
 bool mismoTelefono(const QString &a, const QString &b)
 {
-    const QString da = AgendaDelMac::digitos(a);
-    return da.isEmpty() ? a == b : da == AgendaDelMac::digitos(b);
+    const QString da = AgendaEscritorio::digitos(a);
+    return da.isEmpty() ? a == b : da == AgendaEscritorio::digitos(b);
 }
 
 bool mismoCorreo(const QString &a, const QString &b)
@@ -307,7 +307,7 @@ bool mismoCorreo(const QString &a, const QString &b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-void aplicar(EContact *c, const char *nombre, const char *tipo, const AgendaDelMac::Cambio &cambio,
+void aplicar(EContact *c, const char *nombre, const char *tipo, const AgendaEscritorio::Cambio &cambio,
              bool (*mismo)(const QString &, const QString &))
 {
     // A field the person left as it was writes nothing, not even the same
@@ -346,12 +346,12 @@ void aplicar(EContact *c, const char *nombre, const char *tipo, const AgendaDelM
 
 } // namespace
 
-// The calls of AgendaDelMac, made here in the "agenda" module; the program
+// The calls of AgendaEscritorio, made here in the "agenda" module; the program
 // reaches them through the table at the end.
 namespace {
 
-using AgendaDelMac::Cambio;
-using AgendaDelMac::digitos;
+using AgendaEscritorio::Cambio;
+using AgendaEscritorio::digitos;
 
 bool pedirPermiso()
 {
@@ -469,9 +469,9 @@ void ponerServicio(const QString &nombre)
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT const AgendaDelMac::Funciones *brezal_agenda()
+extern "C" Q_DECL_EXPORT const AgendaEscritorio::Funciones *brezal_agenda()
 {
-    static const AgendaDelMac::Funciones f{&pedirPermiso, &guardar, &buscar, &encontrarParecido,
+    static const AgendaEscritorio::Funciones f{&pedirPermiso, &guardar, &buscar, &encontrarParecido,
                                            &actualizar, &borrar, &ponerServicio};
     return &f;
 }

@@ -120,7 +120,7 @@ public:
     // closures are called on the GUI thread from the run's notices, never
     // after the run has ended, and not at all when their notice never comes.
 
-    // --- The camera roll to the Mac, and room on the iPhone ---------------
+    // --- The camera roll to this computer, and room on the iPhone ---------
     using AlPlan = std::function<void(qint64 archivos, qint64 sinCopiar, qint64 bytes)>;
     bool copiarFotosRapido(const QString &udid, const QString &destino);
     // Only asks the engine what could be deleted; deletes nothing.
@@ -153,11 +153,11 @@ public:
     // go on while one runs. `resultado` hears, once on the GUI thread, only
     // the parts strictly inside `carpetaBase`; never when there is no engine,
     // and then the call gives false.
-    bool mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultado);
+    bool mirarQueHayEnElOrdenador(const QString &carpetaBase, AlInventario resultado);
     // Deletes the parts, in order, of those still strictly inside
     // `carpetaBase`. Nothing starts when none is. `resumen` hears the closing
     // sentence only when the run ended well.
-    bool borrarDelMac(const QString &carpetaBase, const QList<ParteGuardada> &partes, AlResumen resumen);
+    bool borrarDelOrdenador(const QString &carpetaBase, const QList<ParteGuardada> &partes, AlResumen resumen);
     // The date of the complete backup of `udid` kept under `carpetaCopias`
     // (its Manifest.db); none when there is none.
     static std::optional<QDateTime> copiaCompleta(const QString &carpetaCopias, const QString &udid);
@@ -264,7 +264,7 @@ public:
     // resolved again and only those still inside `carpeta` are handed over;
     // with none left nothing starts. `resumen` hears the closing sentence when
     // the engine reports its end. False when nothing started.
-    bool borrarDatosDelMac(const QStringList &rutas, const QString &carpeta, AlResumen resumen);
+    bool borrarDatosDelOrdenador(const QStringList &rutas, const QString &carpeta, AlResumen resumen);
 
     // The id of the run going now; 0 when none is.
     quint64 corridaEnCurso() const { return corridaActual; }

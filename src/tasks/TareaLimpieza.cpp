@@ -36,7 +36,7 @@ QString quedanFotosYMiniaturas(qint64 fotos, qint64 minis, const QString &dondeF
 
 const QString Tarea::kSinCopiaQueRecuperar = QStringLiteral("No hay ninguna copia de seguridad de la que sacarlas.");
 
-bool Tarea::mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultado)
+bool Tarea::mirarQueHayEnElOrdenador(const QString &carpetaBase, AlInventario resultado)
 {
     const auto lanzamiento = Motor::lanzamiento();
     if (!lanzamiento)
@@ -59,7 +59,7 @@ bool Tarea::mirarQueHayEnElMac(const QString &carpetaBase, AlInventario resultad
     return true;
 }
 
-bool Tarea::borrarDelMac(const QString &carpetaBase, const QList<ParteGuardada> &partes, AlResumen resumen)
+bool Tarea::borrarDelOrdenador(const QString &carpetaBase, const QList<ParteGuardada> &partes, AlResumen resumen)
 {
     // Looked at again now: what the inventory found inside may since have
     // become a link to somewhere else. A few look-ups, one per part.

@@ -246,7 +246,7 @@ private Q_SLOTS:
         const auto c = CorridaDePrueba::jugar(
             *banco, tarea, {CorridaDePrueba::aviso({{"tipo", "fin"}, {"borradas", 2}, {"liberado", 5'000'000}})}, 0,
             [&] {
-                return tarea.borrarDatosDelMac({datos + "/Notas.txt", fuera + "/secreto.txt", datos + "/enlace.txt",
+                return tarea.borrarDatosDelOrdenador({datos + "/Notas.txt", fuera + "/secreto.txt", datos + "/enlace.txt",
                                                 datos + "/../otra", datos + "/Mensajes", datos + "/Notas.txt"},
                                                datos, [&resumen](const QString &r) { resumen = r; });
             });
@@ -265,7 +265,7 @@ private Q_SLOTS:
         Tarea tarea;
         std::optional<QString> resumen;
         auto c = CorridaDePrueba::jugar(*banco, tarea, {CorridaDePrueba::aviso({{"tipo", "fin"}})}, 0, [&] {
-            return tarea.borrarDatosDelMac({datos + "/Notas.txt"}, datos, [&resumen](const QString &r) { resumen = r; });
+            return tarea.borrarDatosDelOrdenador({datos + "/Notas.txt"}, datos, [&resumen](const QString &r) { resumen = r; });
         });
         QCOMPARE(c.detalle, QStringLiteral("0 borrados · ") + Formato::tamano(0) + QStringLiteral(" recuperados"));
         QCOMPARE(resumen, QStringLiteral("Borrados del ordenador. Has recuperado ") + Formato::tamano(0) + ".");
@@ -273,7 +273,7 @@ private Q_SLOTS:
         // Nothing left inside: nothing starts and nobody hears anything.
         resumen.reset();
         c = CorridaDePrueba::jugar(*banco, tarea, {}, 0, [&] {
-            return tarea.borrarDatosDelMac({fuera + "/secreto.txt"}, datos, [&resumen](const QString &r) { resumen = r; });
+            return tarea.borrarDatosDelOrdenador({fuera + "/secreto.txt"}, datos, [&resumen](const QString &r) { resumen = r; });
         });
         QVERIFY(!c.empezo);
         QCOMPARE(c.llamadas, 0);
@@ -287,7 +287,7 @@ private Q_SLOTS:
         Tarea tarea;
         bool oido = false;
         const auto c = CorridaDePrueba::jugar(*banco, tarea, {CorridaDePrueba::linea("Traceback")}, 1, [&] {
-            return tarea.borrarDatosDelMac({datos + "/Notas.txt"}, datos, [&oido](const QString &) { oido = true; });
+            return tarea.borrarDatosDelOrdenador({datos + "/Notas.txt"}, datos, [&oido](const QString &) { oido = true; });
         });
         QCOMPARE(c.bien, false);
         QVERIFY(!oido);

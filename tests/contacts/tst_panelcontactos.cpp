@@ -12,7 +12,7 @@
 #include "contacts/vistas/PanelContactos.h"
 #include "contacts/vistas/VistaNuevoContacto.h"
 #include "core/Modelo.h"
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 #include "platform/Entorno.h"
 #include "tasks/Diario.h"
 #include "ui/vistas/Tema.h"
@@ -187,8 +187,8 @@ class PruebaPanelContactos : public QObject
 
     static void vaciarAgenda()
     {
-        for (const ContactoAgenda &c : AgendaDelMac::buscar(QString()))
-            QVERIFY(!AgendaDelMac::borrar(c));
+        for (const ContactoAgenda &c : AgendaEscritorio::buscar(QString()))
+            QVERIFY(!AgendaEscritorio::borrar(c));
     }
 
 private Q_SLOTS:
@@ -754,17 +754,17 @@ private Q_SLOTS:
         orden(*p, QStringLiteral("Al ordenador"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 3, kEspera);
         QCOMPARE(avisos.last(), QStringLiteral("Ana López guardado en los Contactos del ordenador."));
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 2);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("Ana")).size(), 2);
 
         // Two could be her: nothing is deleted.
         orden(*p, QStringLiteral("Borrar"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 4, kEspera);
         QCOMPARE(avisos.last(), CambiosAgenda::textoVarios(2));
         QVERIFY(!p->confirmacionBorrar());
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 2);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("Ana")).size(), 2);
 
         // One: the question shows it; "No borrar" leaves it.
-        QVERIFY(!AgendaDelMac::borrar(AgendaDelMac::buscar(QStringLiteral("Ana")).first()));
+        QVERIFY(!AgendaEscritorio::borrar(AgendaEscritorio::buscar(QStringLiteral("Ana")).first()));
         orden(*p, QStringLiteral("Borrar"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(p->confirmacionBorrar(), kEspera);
         QCOMPARE(p->confirmacionBorrar()->text(), QStringLiteral("¿Borrar a Ana López?"));
@@ -772,7 +772,7 @@ private Q_SLOTS:
             QStringLiteral("En la agenda del ordenador:\nAna López\n+34 612 345 678\n91 111 22 33\nana@correo.es")));
         pulsar(p->confirmacionBorrar(), QStringLiteral("No borrar"));
         QTRY_VERIFY_WITH_TIMEOUT(!p->confirmacionBorrar(), kEspera);
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ana")).size(), 1);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("Ana")).size(), 1);
         QCOMPARE(avisos.size(), 4);
 
         orden(*p, QStringLiteral("Borrar"))->click();
@@ -780,17 +780,17 @@ private Q_SLOTS:
         pulsar(p->confirmacionBorrar(), QStringLiteral("Borrar de la agenda del ordenador"));
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 5, kEspera);
         QCOMPARE(avisos.last(), QStringLiteral("Ana López borrado de la agenda del ordenador."));
-        QVERIFY(AgendaDelMac::buscar(QStringLiteral("Ana")).isEmpty());
+        QVERIFY(AgendaEscritorio::buscar(QStringLiteral("Ana")).isEmpty());
         // The backup's contact stays on the card.
         QCOMPARE(p->elegido()->id, 1);
 
         // No service: the permission text, nothing else.
-        AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
+        AgendaEscritorio::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
         orden(*p, QStringLiteral("Borrar"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 6, kEspera);
         orden(*p, QStringLiteral("Al ordenador"))->click();
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 7, kEspera);
-        AgendaDelMac::ponerServicio(QString());
+        AgendaEscritorio::ponerServicio(QString());
         QCOMPARE(avisos.mid(5), (QStringList{CambiosAgenda::textoSinPermiso(), CambiosAgenda::textoSinPermiso()}));
         vaciarAgenda();
     }
@@ -821,7 +821,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
         QCOMPARE(avisos.last(), QStringLiteral("No estaba en la agenda del ordenador: lo he creado allí. La copia de "
                                                "seguridad no cambia: la lista de aquí lo sigue mostrando como estaba."));
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("López")).size(), 1);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("López")).size(), 1);
 
         guardar(QStringLiteral("Ana"));
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 2, kEspera);
@@ -835,7 +835,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 3, kEspera);
         QCOMPARE(avisos.last(), QStringLiteral("Contacto actualizado en la agenda del ordenador. La copia de "
                                                "seguridad no cambia: la lista de aquí lo sigue mostrando como estaba."));
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("López")).first().nombre, QStringLiteral("Anita"));
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("López")).first().nombre, QStringLiteral("Anita"));
         // The list still shows the backup; the card says how the desktop's
         // copy is called now.
         QCOMPARE(p->elegido()->nombre, QStringLiteral("Ana"));
@@ -854,7 +854,7 @@ private Q_SLOTS:
         auto p = paginaLeida(m);
         QVERIFY(p);
         auto *ficha = p->findChild<FichaContacto *>();
-        AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
+        AgendaEscritorio::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
         orden(*p, QStringLiteral("Borrar"))->click();
         // Before the worker's answer can arrive: the wait shows at once.
         QCOMPARE(ficha->espera(), QStringLiteral("Buscando a Ana López en la agenda del ordenador…"));
@@ -864,7 +864,7 @@ private Q_SLOTS:
         QVERIFY(orden(*p, QStringLiteral("Exportar"))->isEnabled());
         QVERIFY(p->grab().save(Capturas::ruta(QStringLiteral("brezal-contactos-borrando.png"))));
         QTRY_COMPARE_WITH_TIMEOUT(avisos.size(), 1, kEspera);
-        AgendaDelMac::ponerServicio(QString());
+        AgendaEscritorio::ponerServicio(QString());
         QVERIFY(ficha->espera().isEmpty());
         QVERIFY(!ficha->findChild<QWidget *>(QStringLiteral("espera"))->isVisible());
         QVERIFY(orden(*p, QStringLiteral("Borrar"))->isEnabled());

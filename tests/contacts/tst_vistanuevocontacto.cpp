@@ -1,7 +1,7 @@
 #include "Capturas.h"
 #include "contacts/CambiosAgenda.h"
 #include "contacts/vistas/VistaNuevoContacto.h"
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 #include "ui/vistas/Tema.h"
 
 #include <QLabel>
@@ -54,8 +54,8 @@ class PruebaVistaNuevoContacto : public QObject
 
     static void vaciar()
     {
-        for (const ContactoAgenda &c : AgendaDelMac::buscar(QString()))
-            QVERIFY(!AgendaDelMac::borrar(c));
+        for (const ContactoAgenda &c : AgendaEscritorio::buscar(QString()))
+            QVERIFY(!AgendaEscritorio::borrar(c));
     }
 
 private Q_SLOTS:
@@ -114,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(!boton("guardar")->isEnabled());
         QCOMPARE(boton("guardar")->text(), QStringLiteral("Guardando…"));
         QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
-        const auto hay = AgendaDelMac::buscar(QStringLiteral("Ana"));
+        const auto hay = AgendaEscritorio::buscar(QStringLiteral("Ana"));
         QCOMPARE(hay.size(), 1);
         QCOMPARE(hay.first().telefonos, QStringList{QStringLiteral("+34 600 111 222")});
         QVERIFY(hay.first().correos.isEmpty());
@@ -126,7 +126,7 @@ private Q_SLOTS:
         campo("nombre")->setText(QStringLiteral("Ana"));
         boton("cancelar")->click();
         QCOMPARE(cierres, QList<bool>{false});
-        QVERIFY(AgendaDelMac::buscar(QString()).isEmpty());
+        QVERIFY(AgendaEscritorio::buscar(QString()).isEmpty());
     }
 
     void editarMuestraElPrimero()
@@ -146,14 +146,14 @@ private Q_SLOTS:
         campo("nombre")->setText(QStringLiteral("Bea"));
         boton("guardar")->click();
         QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Bea")).size(), 1);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("Bea")).size(), 1);
         QCOMPARE(hoja->hecho(), VistaNuevoContacto::Hecho::creada);
     }
 
     void editarPreguntaYGuardaLoDemas()
     {
         // Found through a number alone: the backup contact has no first name.
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Beatriz"), QStringLiteral("Díaz"), QString(),
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Beatriz"), QStringLiteral("Díaz"), QString(),
                                        {QStringLiteral("93 444 55 66"), QStringLiteral("611-22-33-44")},
                                        {QStringLiteral("bea@trabajo.es")}));
         abrir(deLaCopia(QString(), QStringLiteral("Díaz"), {QStringLiteral("611223344")}));
@@ -170,7 +170,7 @@ private Q_SLOTS:
         pulsar(hoja->confirmacion(), QStringLiteral("Cambiar"));
         QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
         QCOMPARE(hoja->hecho(), VistaNuevoContacto::Hecho::cambiada);
-        const auto hay = AgendaDelMac::buscar(QStringLiteral("Díaz"));
+        const auto hay = AgendaEscritorio::buscar(QStringLiteral("Díaz"));
         QCOMPARE(hay.size(), 1);
         QCOMPARE(hay.first().nombre, QStringLiteral("Bea"));
         QCOMPARE(hay.first().telefonos, (QStringList{QStringLiteral("93 444 55 66"), QStringLiteral("+34 611 22 33 44")}));
@@ -182,7 +182,7 @@ private Q_SLOTS:
     // the question names the card by its full name and says what changes.
     void editarEscribeSoloLoCambiado()
     {
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Carmen María"), QStringLiteral("Ruiz"), QStringLiteral("Clínica Sur"),
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Carmen María"), QStringLiteral("Ruiz"), QStringLiteral("Clínica Sur"),
                                        {QStringLiteral("+34 600 123 456")}, {QStringLiteral("carmen@casa.es")}));
         abrir(Contacto(7, QStringLiteral("Carmen"), QStringLiteral("Ruiz"), QStringLiteral("Clínica"),
                        {QStringLiteral("+34600123456")}, {QStringLiteral("carmen@casa.es")}, QString()));
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QVERIFY2(texto.endsWith(QStringLiteral("\n\nSe cambia el correo; lo demás se queda como está.")), qPrintable(texto));
         pulsar(hoja->confirmacion(), QStringLiteral("Cambiar"));
         QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
-        const auto hay = AgendaDelMac::buscar(QStringLiteral("Ruiz"));
+        const auto hay = AgendaEscritorio::buscar(QStringLiteral("Ruiz"));
         QCOMPARE(hay.size(), 1);
         QCOMPARE(hay.first().completo, QStringLiteral("Carmen María Ruiz"));
         QCOMPARE(hay.first().nombre, QStringLiteral("Carmen María"));
@@ -208,12 +208,12 @@ private Q_SLOTS:
         boton("guardar")->click();
         QTRY_COMPARE_WITH_TIMEOUT(cierres, QList<bool>{true}, kEspera);
         QVERIFY(!hoja->confirmacion());
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Ruiz")), hay);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("Ruiz")), hay);
     }
 
     void editarRehusadoNoCambiaNada()
     {
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Bea"), QStringLiteral("Díaz"), QString(), {}, {}));
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Bea"), QStringLiteral("Díaz"), QString(), {}, {}));
         abrir(deLaCopia(QStringLiteral("Bea"), QStringLiteral("Díaz"), {}));
         campo("apellidos")->setText(QStringLiteral("Otro"));
         boton("guardar")->click();
@@ -222,13 +222,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
         QVERIFY(boton("guardar")->isEnabled());
         QVERIFY(cierres.isEmpty());
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("Díaz")).size(), 1);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("Díaz")).size(), 1);
     }
 
     void dosParecidosNoCambiaNinguno()
     {
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Bea"), QStringLiteral("Díaz"), QString(), {}, {}));
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Otra"), QString(), QString(), {QStringLiteral("611")}, {}));
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Bea"), QStringLiteral("Díaz"), QString(), {}, {}));
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Otra"), QString(), QString(), {QStringLiteral("611")}, {}));
         abrir(deLaCopia(QStringLiteral("Bea"), QStringLiteral("Díaz"), {QStringLiteral("611")}));
         campo("apellidos")->setText(QStringLiteral("Cambiada"));
         boton("guardar")->click();
@@ -237,18 +237,18 @@ private Q_SLOTS:
         QCOMPARE(hoja->fallo(), std::optional<QString>(CambiosAgenda::textoVarios(2)));
         QVERIFY(hoja->findChild<QLabel *>(QStringLiteral("fallo"))->isVisible());
         QVERIFY(cierres.isEmpty());
-        QVERIFY(AgendaDelMac::buscar(QStringLiteral("Cambiada")).isEmpty());
+        QVERIFY(AgendaEscritorio::buscar(QStringLiteral("Cambiada")).isEmpty());
         QCOMPARE(campo("apellidos")->text(), QStringLiteral("Cambiada"));
     }
 
     void sinServicio()
     {
-        AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
+        AgendaEscritorio::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
         abrir(std::nullopt);
         campo("nombre")->setText(QStringLiteral("Ana"));
         boton("guardar")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
-        AgendaDelMac::ponerServicio(QString());
+        AgendaEscritorio::ponerServicio(QString());
         QCOMPARE(hoja->fallo(), std::optional<QString>(CambiosAgenda::textoSinPermiso()));
         QVERIFY(boton("guardar")->isEnabled());
         QVERIFY(cierres.isEmpty());
@@ -259,10 +259,10 @@ private Q_SLOTS:
     {
         abrir(deLaCopia(QStringLiteral("Ana"), QStringLiteral("López"), {QStringLiteral("+34 600 111 222")},
                         {QStringLiteral("ana@correo.es")}));
-        AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
+        AgendaEscritorio::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
         boton("guardar")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!hoja->guardando(), kEspera);
-        AgendaDelMac::ponerServicio(QString());
+        AgendaEscritorio::ponerServicio(QString());
         hoja->adjustSize();
         QVERIFY(hoja->grab().save(Capturas::ruta(QStringLiteral("brezal-hoja-contacto.png"))));
     }

@@ -33,7 +33,7 @@ QJsonObject caso(const QJsonArray &pasos, int estado = 0)
     return {{"pasos", pasos}, {"estado", estado}};
 }
 
-// The model checks after each search that the iPhone lets the Mac into its
+// The model checks after each search that the iPhone lets this computer into its
 // photo folder: here it does, at once, whatever the other cases answer.
 QJsonArray conAcceso(const QJsonArray &casos)
 {

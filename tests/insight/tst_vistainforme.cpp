@@ -38,7 +38,7 @@ Informe completo()
 {
     using T = Informe::Tarjeta;
     using B = Informe::Barra;
-    return Informe(QStringLiteral("Mis fotos"), QStringLiteral("De lo que ya está copiado en el Mac"),
+    return Informe(QStringLiteral("Mis fotos"), QStringLiteral("De lo que ya está copiado en el ordenador"),
                    {T(QStringLiteral("4210"), QStringLiteral("Fotos y vídeos"), QStringLiteral("photo.stack"), 0),
                     T(QStringLiteral("18,3 GB"), QStringLiteral("Ocupan"), QStringLiteral("internaldrive"), 1),
                     T(QStringLiteral("4,3 MB"), QStringLiteral("Cada una"), QStringLiteral("scalemass"), 2),
@@ -55,7 +55,7 @@ Informe completo()
                                              QStringLiteral("1,2 GB"), 1),
                                            B(QStringLiteral("IMG_0002.MOV"), 0.6, QStringLiteral("720 MB"), 1),
                                            B(QStringLiteral("IMG_0003.HEIC"), 0.3, QStringLiteral("360 MB"))})},
-                   QStringLiteral("Las fotos son 4210 archivos. Si las copias al Mac y luego usas «Liberar espacio», "
+                   QStringLiteral("Las fotos son 4210 archivos. Si las copias al ordenador y luego usas «Liberar espacio», "
                                   "recuperas esos 18,3 GB en el iPhone.\n\nTu copia tiene 40 días. Conviene repetirla."),
                    QStringLiteral("/tmp/no-existe/informe.txt"), QStringLiteral("/tmp/no-existe/Informes"));
 }

@@ -237,7 +237,7 @@ private Q_SLOTS:
         const QString titulo = tarea->titulo();
         std::optional<QList<ParteGuardada>> oido;
         int veces = 0;
-        QVERIFY(tarea->mirarQueHayEnElMac(base(), [&](const std::optional<QList<ParteGuardada>> &p) {
+        QVERIFY(tarea->mirarQueHayEnElOrdenador(base(), [&](const std::optional<QList<ParteGuardada>> &p) {
             QVERIFY(p.has_value());
             oido = *p;
             ++veces;
@@ -257,7 +257,7 @@ private Q_SLOTS:
     {
         banco->quitarFalso(QStringLiteral("motor"));
         bool oido = false;
-        QVERIFY(!tarea->mirarQueHayEnElMac(base(), [&](const std::optional<QList<ParteGuardada>> &) { oido = true; }));
+        QVERIFY(!tarea->mirarQueHayEnElOrdenador(base(), [&](const std::optional<QList<ParteGuardada>> &) { oido = true; }));
         QTest::qWait(300);
         QVERIFY(!oido);
         QVERIFY(!tarea->enMarcha());
@@ -313,7 +313,7 @@ private Q_SLOTS:
                                           {"Iconos", {}, base() + "/Iconos de apps/", 1, 1}};
         QStringList oidos;
         const C c = C::jugar(*banco, *tarea, pasos, estado, [&] {
-            return tarea->borrarDelMac(base(), partes, [&](const QString &t) { oidos << t; });
+            return tarea->borrarDelOrdenador(base(), partes, [&](const QString &t) { oidos << t; });
         });
         QVERIFY(c.empezo);
         QVERIFY(c.acabo);
@@ -333,8 +333,8 @@ private Q_SLOTS:
     void borrarNadaNoEmpieza()
     {
         const QString titulo = tarea->titulo();
-        QVERIFY(!tarea->borrarDelMac(base(), {}, {}));
-        QVERIFY(!tarea->borrarDelMac(base(), {{"Fuera", {}, fuera(), 1, 1}, {"Base", {}, base(), 1, 1}}, {}));
+        QVERIFY(!tarea->borrarDelOrdenador(base(), {}, {}));
+        QVERIFY(!tarea->borrarDelOrdenador(base(), {{"Fuera", {}, fuera(), 1, 1}, {"Base", {}, base(), 1, 1}}, {}));
         QTest::qWait(200);
         QVERIFY(!tarea->enMarcha());
         QCOMPARE(tarea->titulo(), titulo);

@@ -263,7 +263,7 @@ private Q_SLOTS:
         autenticador->resultado = Autenticador::Resultado::Rechazada;
         const qsizetype preguntas = autenticador->recibidas().size();
         borrar->click();
-        QVERIFY(p->confirmandoMac());
+        QVERIFY(p->confirmandoOrdenador());
         QTRY_VERIFY(pregunta(*p));
         QCOMPARE(pregunta(*p)->text(), QStringLiteral("¿Borrar del ordenador lo marcado?"));
         QCOMPARE(pregunta(*p)->informativeText(), PanelLimpieza::mensajeBorrarDelOrdenador(2, 2'440'000'000));
@@ -271,7 +271,7 @@ private Q_SLOTS:
         QTRY_COMPARE(motivos, QStringList{QStringLiteral("borrar del ordenador lo que has marcado")});
         QTRY_COMPARE(autenticador->recibidas().size(), preguntas + 1);
         QTest::qWait(300);
-        QVERIFY(!p->confirmandoMac());
+        QVERIFY(!p->confirmandoOrdenador());
         QCOMPARE(corridasDe(QStringLiteral("borrar-del-mac")).size(), 0);
         QCOMPARE(p->marcadas().size(), 2);
 

@@ -2,7 +2,7 @@
 // application writes; before Qt, as in the layer itself.
 #include <libebook/libebook.h>
 
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 
 #include <QtTest>
 
@@ -118,13 +118,13 @@ class PruebaAgenda : public QObject
 
     static void vaciar()
     {
-        for (const ContactoAgenda &c : AgendaDelMac::buscar(QString()))
-            QVERIFY(!AgendaDelMac::borrar(c));
+        for (const ContactoAgenda &c : AgendaEscritorio::buscar(QString()))
+            QVERIFY(!AgendaEscritorio::borrar(c));
     }
 
     static ContactoAgenda unico(const QString &texto)
     {
-        const auto r = AgendaDelMac::buscar(texto);
+        const auto r = AgendaEscritorio::buscar(texto);
         if (r.size() != 1)
             qWarning() << texto << "da" << r.size();
         return r.value(0);
@@ -135,7 +135,7 @@ private Q_SLOTS:
     {
         if (!qEnvironmentVariableIsSet("BREZAL_AGENDA_DE_PRUEBA"))
             QSKIP("Sin agenda de pruebas: se corre con scripts/test (scripts/con-agenda)");
-        QVERIFY(AgendaDelMac::pedirPermiso());
+        QVERIFY(AgendaEscritorio::pedirPermiso());
         GError *error = nullptr;
         ESourceRegistry *registro = e_source_registry_new_sync(nullptr, &error);
         QVERIFY(registro);
@@ -159,9 +159,9 @@ private Q_SLOTS:
 
     void crearYBuscar()
     {
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Ana"), QStringLiteral("López"), QStringLiteral("Café Central"),
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Ana"), QStringLiteral("López"), QStringLiteral("Café Central"),
                                        {QStringLiteral("+34 600 111 222"), QString()}, {QStringLiteral("ana@correo.es")}));
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Luis"), QString(), QString(), {}, {}));
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Luis"), QString(), QString(), {}, {}));
 
         const ContactoAgenda ana = unico(QStringLiteral("lópez"));
         QCOMPARE(ana.nombre, QStringLiteral("Ana"));
@@ -176,10 +176,10 @@ private Q_SLOTS:
         QVERIFY2(lineas(t, QStringLiteral("EMAIL")).first().contains(QStringLiteral("HOME")), qPrintable(t));
         QCOMPARE(lineas(t, QStringLiteral("FN")), QStringList{QStringLiteral("FN:Ana López")});
 
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("CAFÉ")).size(), 1);
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("ana lópez")).size(), 1);
-        QCOMPARE(AgendaDelMac::buscar(QStringLiteral("nadie")).size(), 0);
-        QCOMPARE(AgendaDelMac::buscar(QString()).size(), 2);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("CAFÉ")).size(), 1);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("ana lópez")).size(), 1);
+        QCOMPARE(AgendaEscritorio::buscar(QStringLiteral("nadie")).size(), 0);
+        QCOMPARE(AgendaEscritorio::buscar(QString()).size(), 2);
     }
 
     void encontrarParecido_data()
@@ -208,12 +208,12 @@ private Q_SLOTS:
         QFETCH(QString, apellidos);
         QFETCH(QStringList, telefonos);
         QFETCH(QStringList, hallados);
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Ana"), QStringLiteral("López"), QString(),
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Ana"), QStringLiteral("López"), QString(),
                                        {QStringLiteral("600 000 001")}, {}));
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Bea"), QStringLiteral("Díaz"), QString(),
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Bea"), QStringLiteral("Díaz"), QString(),
                                        {QStringLiteral("912-34-56-78")}, {}));
         QStringList r;
-        for (const ContactoAgenda &c : AgendaDelMac::encontrarParecido(nombre, apellidos, telefonos))
+        for (const ContactoAgenda &c : AgendaEscritorio::encontrarParecido(nombre, apellidos, telefonos))
             r << c.nombre;
         r.sort();
         QCOMPARE(r, hallados);
@@ -223,11 +223,11 @@ private Q_SLOTS:
     {
         const QString uid = crearCompleto();
         QVERIFY(!uid.isEmpty());
-        const auto parecidos = AgendaDelMac::encontrarParecido(QStringLiteral("Marta"), QStringLiteral("Ruiz"), {});
+        const auto parecidos = AgendaEscritorio::encontrarParecido(QStringLiteral("Marta"), QStringLiteral("Ruiz"), {});
         QCOMPARE(parecidos.size(), 1);
         QCOMPARE(parecidos.first().uid, uid);
 
-        QVERIFY(!AgendaDelMac::actualizar(parecidos.first(), QStringLiteral("Marta"), QStringLiteral("Ruiz Sanz"),
+        QVERIFY(!AgendaEscritorio::actualizar(parecidos.first(), QStringLiteral("Marta"), QStringLiteral("Ruiz Sanz"),
                                           QStringLiteral("Nuevo"),
                                           {{QStringLiteral("+34 600-111-222"), QStringLiteral("+34 611 999 888")}},
                                           {{QStringLiteral("MARTA@casa.es"), QStringLiteral("marta@nueva.es")}}));
@@ -306,14 +306,14 @@ private Q_SLOTS:
         for (const QString &l : antes)
             QVERIFY2(inicio.contains(l), qPrintable(inicio.join(QLatin1Char('\n'))));
 
-        const auto parecidos = AgendaDelMac::encontrarParecido(QStringLiteral("Carmen"), QStringLiteral("Ruiz"), {});
+        const auto parecidos = AgendaEscritorio::encontrarParecido(QStringLiteral("Carmen"), QStringLiteral("Ruiz"), {});
         QCOMPARE(parecidos.size(), 1);
-        QList<AgendaDelMac::Cambio> telefonos, correos;
+        QList<AgendaEscritorio::Cambio> telefonos, correos;
         if (!telefono.isEmpty())
-            telefonos << AgendaDelMac::Cambio{telefono.at(0), telefono.at(1)};
+            telefonos << AgendaEscritorio::Cambio{telefono.at(0), telefono.at(1)};
         if (!correo.isEmpty())
-            correos << AgendaDelMac::Cambio{correo.at(0), correo.at(1)};
-        QVERIFY(!AgendaDelMac::actualizar(parecidos.first(), opcional(nombre), opcional(apellidos), opcional(empresa),
+            correos << AgendaEscritorio::Cambio{correo.at(0), correo.at(1)};
+        QVERIFY(!AgendaEscritorio::actualizar(parecidos.first(), opcional(nombre), opcional(apellidos), opcional(empresa),
                                           telefonos, correos));
 
         QStringList esperado = inicio;
@@ -330,7 +330,7 @@ private Q_SLOTS:
         const ContactoAgenda marta = unico(QStringLiteral("Marta"));
         // An emptied field removes the number it showed; a number that matched
         // nothing is added beside the others, once.
-        QVERIFY(!AgendaDelMac::actualizar(marta, marta.nombre, marta.apellidos, QString(),
+        QVERIFY(!AgendaEscritorio::actualizar(marta, marta.nombre, marta.apellidos, QString(),
                                           {{QStringLiteral("+34 600 111 222"), QString()}},
                                           {{QStringLiteral("otra@correo.es"), QStringLiteral("marta@casa.es")},
                                            {QString(), QStringLiteral("nueva@correo.es")}}));
@@ -344,30 +344,30 @@ private Q_SLOTS:
 
     void borrar()
     {
-        QVERIFY(!AgendaDelMac::guardar(QStringLiteral("Ana"), QStringLiteral("López"), QString(), {}, {}));
+        QVERIFY(!AgendaEscritorio::guardar(QStringLiteral("Ana"), QStringLiteral("López"), QString(), {}, {}));
         const ContactoAgenda ana = unico(QStringLiteral("Ana"));
-        QVERIFY(!AgendaDelMac::borrar(ana));
-        QVERIFY(AgendaDelMac::buscar(QString()).isEmpty());
+        QVERIFY(!AgendaEscritorio::borrar(ana));
+        QVERIFY(AgendaEscritorio::buscar(QString()).isEmpty());
         QVERIFY(tarjeta(ana.uid).isEmpty());
         // Gone already: the book says so, and the text is shown as it comes.
-        const auto otraVez = AgendaDelMac::borrar(ana);
+        const auto otraVez = AgendaEscritorio::borrar(ana);
         QVERIFY(otraVez && !otraVez->isEmpty());
-        const auto cambio = AgendaDelMac::actualizar(ana, QStringLiteral("Ana"), QString(), QString(), {}, {});
+        const auto cambio = AgendaEscritorio::actualizar(ana, QStringLiteral("Ana"), QString(), QString(), {}, {});
         QCOMPARE(cambio, std::optional<QString>(QStringLiteral("No se pudo preparar el cambio.")));
     }
 
     void sinServicio()
     {
-        AgendaDelMac::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
-        const auto fallo = AgendaDelMac::guardar(QStringLiteral("Ana"), QString(), QString(), {}, {});
-        const bool permiso = AgendaDelMac::pedirPermiso();
-        const auto hallados = AgendaDelMac::buscar(QString());
-        AgendaDelMac::ponerServicio(QString());
+        AgendaEscritorio::ponerServicio(QStringLiteral("org.gnome.evolution.dataserver.NoEsta"));
+        const auto fallo = AgendaEscritorio::guardar(QStringLiteral("Ana"), QString(), QString(), {}, {});
+        const bool permiso = AgendaEscritorio::pedirPermiso();
+        const auto hallados = AgendaEscritorio::buscar(QString());
+        AgendaEscritorio::ponerServicio(QString());
         QVERIFY(!permiso);
         QCOMPARE(fallo, std::optional<QString>(QStringLiteral("La agenda del ordenador no responde.")));
         QVERIFY(hallados.isEmpty());
-        QVERIFY(AgendaDelMac::buscar(QString()).isEmpty());
-        QVERIFY(AgendaDelMac::pedirPermiso());
+        QVERIFY(AgendaEscritorio::buscar(QString()).isEmpty());
+        QVERIFY(AgendaEscritorio::pedirPermiso());
     }
 
     void cifras_data()
@@ -383,7 +383,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, telefono);
         QFETCH(QString, cifras);
-        QCOMPARE(AgendaDelMac::digitos(telefono), cifras);
+        QCOMPARE(AgendaEscritorio::digitos(telefono), cifras);
     }
 };
 

@@ -1,5 +1,5 @@
 #include "core/Red.h"
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 #include "platform/Modulos.h"
 #include "platform/Vision.h"
 
@@ -59,7 +59,7 @@ private Q_SLOTS:
 
     void laAgendaLlegaConSuModulo()
     {
-        AgendaDelMac::ponerServicio({});
+        AgendaEscritorio::ponerServicio({});
         QVERIFY(cargada("libebook-1.2"));
     }
 

@@ -409,7 +409,7 @@ private Q_SLOTS:
         grabar();
         diario().empezar(QStringLiteral("Copia de seguridad completa"));
         grabar();
-        fallo(QStringLiteral("Copiando fotos al Mac"));
+        fallo(QStringLiteral("Copiando fotos al ordenador"));
         grabar();
         for (const QPixmap &p : estados) {
             auto *l = new QLabel;
@@ -430,7 +430,7 @@ private Q_SLOTS:
         diario().terminar(copia, true, QStringLiteral("Copia de seguridad terminada."),
                           banco->home() + QStringLiteral("/Brezal/iPhone de Ana/Copias de seguridad"));
         banco->ponerHora(QDateTime(QDate(2026, 12, 14), QTime(10, 15)));
-        const QUuid fotos = diario().empezar(QStringLiteral("Copiando fotos al Mac"));
+        const QUuid fotos = diario().empezar(QStringLiteral("Copiando fotos al ordenador"));
         banco->avanzar(300);
         diario().terminar(fotos, false,
                           QStringLiteral("El iPhone se bloqueó a mitad de la copia y dejó de contestar; "

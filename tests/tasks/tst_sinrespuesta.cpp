@@ -26,7 +26,7 @@ QJsonObject respuestaDe(const QString &op)
         {"enviar", "fin"}, {"permisos", "permisos"}, {"historial", "historial"}, {"dormidas", "apps_sin_usar"},
         {"salud", "informe_salud"}, {"bateria", "bateria"}, {"seguridad", "seguridad"}, {"perfil", "fin"},
         {"carrete", "carrete"}, {"copiarElegidas", "fin"}, {"borrarElegidas", "fin"}, {"borrarDeVerdad", "fin"},
-        {"borrarDelMac", "fin"}, {"recuperar", "fin"}, {"biblioteca", "fin"}, {"planTodas", "plan"},
+        {"borrarDelOrdenador", "fin"}, {"recuperar", "fin"}, {"biblioteca", "fin"}, {"planTodas", "plan"},
         {"todas", "fin"}, {"red", "red"}, {"borrarDatos", "fin"}, {"contrasenas", "contrasenas"},
     };
     return {{"tipo", tipos.value(op)}};
@@ -115,11 +115,11 @@ class PruebaSinRespuesta : public QObject
             return t.borrarElegidas(kUdid, elegidas, frase);
         if (op == "borrarDeVerdad")
             return t.borrarElegidasDeVerdad(kUdid, elegidas, frase);
-        if (op == "borrarDelMac") {
+        if (op == "borrarDelOrdenador") {
             ParteGuardada p;
             p.nombre = QStringLiteral("Fotos");
             p.ruta = en("/Ana/Fotos");
-            return t.borrarDelMac(en("/Ana"), {p}, frase);
+            return t.borrarDelOrdenador(en("/Ana"), {p}, frase);
         }
         if (op == "recuperar")
             return t.recuperarCarrete(kUdid, en("/Ana/Copias de seguridad"), en("/Ana/Fotos recuperadas"), frase);
@@ -132,7 +132,7 @@ class PruebaSinRespuesta : public QObject
         if (op == "red")
             return t.mirarRed(kUdid, [&oido](const InfoRed &) { oido = true; }).has_value();
         if (op == "borrarDatos")
-            return t.borrarDatosDelMac({en("/Ana/Mis datos/Notas.txt")}, en("/Ana/Mis datos"), frase);
+            return t.borrarDatosDelOrdenador({en("/Ana/Mis datos/Notas.txt")}, en("/Ana/Mis datos"), frase);
         if (op == "contrasenas")
             return t.leerContrasenas(en("/Ana/Copias de seguridad"), kUdid, QStringLiteral("clave"),
                                      [&oido](const Tarea::ResultadoClaves &) { oido = true; });
@@ -147,7 +147,7 @@ class PruebaSinRespuesta : public QObject
                 "live",      "rafagas",  "fallos",         "iconos",         "fondo",          "reiniciar",
                 "apagar",    "enviar",   "permisos",       "historial",      "dormidas",       "salud",
                 "bateria",   "seguridad", "perfil",        "carrete",        "copiarElegidas", "borrarElegidas",
-                "borrarDeVerdad", "borrarDelMac", "recuperar", "biblioteca",  "planTodas",      "todas",
+                "borrarDeVerdad", "borrarDelOrdenador", "recuperar", "biblioteca",  "planTodas",      "todas",
                 "red",       "borrarDatos", "contrasenas"};
     }
 

@@ -463,8 +463,8 @@ private Q_SLOTS:
         };
         const QString corto = QStringLiteral("Copiar fotos");
         const QString largo = QStringLiteral("Un título larguísimo que de ninguna manera cabe en una sola línea");
-        const QString unaLinea = QStringLiteral("Al Mac");
-        const QString dosLineas = QStringLiteral("Borra del iPhone lo que ya está en el Mac y deja intacto lo demás");
+        const QString unaLinea = QStringLiteral("Al ordenador");
+        const QString dosLineas = QStringLiteral("Borra del iPhone lo que ya está en el ordenador y deja intacto lo demás");
         const QString muchas = dosLineas + QStringLiteral(", lo que no esté copiado todavía, para que nunca pierdas "
                                                           "una foto por el camino ni un vídeo de los que importan");
         QCOMPARE(alto(corto, QString()), 62);
@@ -933,14 +933,14 @@ private Q_SLOTS:
         pila->addWidget(new TiraAviso(QStringLiteral("La última copia de seguridad es de hace 20 días.")));
         pila->addWidget(new TiraAviso(QStringLiteral("Todo en orden: la copia es de hoy y está cifrada."), Colores::verde()));
         auto *rejilla = new Rejilla(QStringLiteral("Traer y ordenar"));
-        rejilla->anadir(new BotonGrande(QStringLiteral("arrow.down.circle"), QStringLiteral("Copiar fotos al Mac"),
+        rejilla->anadir(new BotonGrande(QStringLiteral("arrow.down.circle"), QStringLiteral("Copiar fotos al ordenador"),
                                         QStringLiteral("Solo las que aún no tienes"), {}));
         rejilla->anadir(new BotonGrande(QStringLiteral("checklist"), QStringLiteral("Elegir fotos a mano"),
                                         QStringLiteral("Marcar cuáles traer, una a una o por días, meses y años"), {}));
         rejilla->anadir(new BotonGrande(QStringLiteral("calendar"), QStringLiteral("Ordenar por año y mes"),
                                         QStringLiteral("Y los retoques aparte"), {}));
         rejilla->anadir(new BotonGrande(QStringLiteral("trash"), QStringLiteral("Liberar espacio en el iPhone ahora mismo"),
-                                        QStringLiteral("Borra del iPhone lo que ya está en el Mac. Deja intacto lo que "
+                                        QStringLiteral("Borra del iPhone lo que ya está en el ordenador. Deja intacto lo que "
                                                        "no esté copiado, aunque tarde un poco más"),
                                         true, {}));
         auto *apagado = new BotonGrande(QStringLiteral("lock.fill"), QStringLiteral("BORRAR TODAS las fotos"),

@@ -148,7 +148,7 @@ private:
             f.hojas.insert(h, [](VistaPrincipal &, std::function<void()> cerrar) -> QWidget * {
                 auto *w = new QWidget;
                 auto *caja = new QVBoxLayout(w);
-                caja->addWidget(new QLabel(QStringLiteral("Lo que hay en el Mac")));
+                caja->addWidget(new QLabel(QStringLiteral("Lo que hay en el ordenador")));
                 auto *b = new QPushButton(QStringLiteral("Cerrar"));
                 QObject::connect(b, &QPushButton::clicked, w, cerrar);
                 caja->addWidget(b);
@@ -242,7 +242,7 @@ private:
             t.ponerDeTotal(a.entero(QStringLiteral("total")).value_or(0));
             t.ponerDetalle(QStringLiteral("Copiando %1 de %2").arg(t.hechos()).arg(t.deTotal()));
         };
-        QVERIFY(t.lanzarMotorPublico({QStringLiteral("copiar"), kUdid}, QStringLiteral("Copiando fotos al Mac"), false,
+        QVERIFY(t.lanzarMotorPublico({QStringLiteral("copiar"), kUdid}, QStringLiteral("Copiando fotos al ordenador"), false,
                                      alAvisar, t.cierreComun()));
         QTRY_COMPARE_WITH_TIMEOUT(t.deTotal(), qint64(10), 10000);
     }

@@ -352,7 +352,7 @@ private Q_SLOTS:
             fila("control", "Mi fondo de pantalla", {"fondo", "{udid}", "{informes}/fondo-de-pantalla.png"});
             fila("control", "Informe para PDF", {"informe-salud", "{udid}", "{informes}/informe-del-iphone.html"});
         }
-        // The photo folder is the Mac's: searched with or without an iPhone.
+        // The photo folder is this computer's: searched with or without an iPhone.
         QTest::addRow("espacio: Buscar repetidas, con iPhone")
             << QStringLiteral("espacio") << QStringLiteral("Buscar repetidas") << true
             << QStringList{"duplicados", "x", "{fotos}"};

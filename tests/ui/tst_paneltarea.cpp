@@ -192,7 +192,7 @@ private Q_SLOTS:
         QFETCH(bool, detalleLargo);
         QFETCH(bool, abrir);
 
-        tarea->ponerTitulo(QStringLiteral("Copiando fotos al Mac"));
+        tarea->ponerTitulo(QStringLiteral("Copiando fotos al ordenador"));
         tarea->ponerDetalle(QStringLiteral("IMG_0420.HEIC"));
         tarea->ponerHechos(hechos);
         tarea->ponerDeTotal(deTotal);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         auto marco = enVentana(&panel);
 
         auto *titulo = hijo<QLabel>(&panel, "titulo");
-        QCOMPARE(titulo->text(), QStringLiteral("Copiando fotos al Mac"));
+        QCOMPARE(titulo->text(), QStringLiteral("Copiando fotos al ordenador"));
         QCOMPARE(titulo->font(), Letra::seccion());
         QCOMPARE(hijo<QPushButton>(&panel, "cancelar")->isVisible(), enMarcha);
         QCOMPARE(hijo<QToolButton>(&panel, "cerrar")->isVisible(), !enMarcha);
@@ -252,7 +252,7 @@ private Q_SLOTS:
 
     void detalleLargoNoSeCorta()
     {
-        const QString largo = QStringLiteral("Buscando fotos repetidas en la carpeta de fotos del Mac; esto puede "
+        const QString largo = QStringLiteral("Buscando fotos repetidas en la carpeta de fotos del ordenador; esto puede "
                                              "tardar un rato si tienes muchas, no cierres la app mientras tanto");
         empezar(QStringLiteral("Buscando repetidas"), 0, 0);
         tarea->ponerDetalle(largo);
@@ -367,7 +367,7 @@ private Q_SLOTS:
 
     void cancelar()
     {
-        empezar(QStringLiteral("Copiando fotos al Mac"), 3, 10);
+        empezar(QStringLiteral("Copiando fotos al ordenador"), 3, 10);
         PanelTarea &panel = *new PanelTarea(*tarea, *m);
         auto marco = enVentana(&panel);
         QTest::mouseClick(hijo<QPushButton>(&panel, "cancelar"), Qt::LeftButton);

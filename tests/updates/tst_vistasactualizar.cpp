@@ -319,7 +319,7 @@ private Q_SLOTS:
 
     void textosLegalesDelOrdenador()
     {
-        // Everything that leaves the computer is named, and nothing speaks of the Mac.
+        // Everything that leaves the computer is named, and nothing speaks of another platform.
         QString todo;
         for (const auto &b : TextoLegal::bloques())
             todo += b.titulo + QLatin1Char('\n') + b.texto + QLatin1Char('\n');

@@ -124,7 +124,7 @@ QCoro::Task<> borrar(QPointer<VistaMisDatos> hoja, QPointer<Modelo> modelo, QPoi
     if (cerradura)
         cerradura->marcarUso();
     const bool empezo =
-        modelo->tarea().borrarDatosDelMac(rutas, modelo->carpetaDatos(), [hoja](const QString &resumen) {
+        modelo->tarea().borrarDatosDelOrdenador(rutas, modelo->carpetaDatos(), [hoja](const QString &resumen) {
             if (!hoja)
                 return;
             hoja->ponerMensaje(resumen);

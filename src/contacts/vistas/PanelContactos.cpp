@@ -215,7 +215,7 @@ QWidget *PanelContactos::construirDosPaneles()
     fila->addWidget(raya(QFrame::VLine));
     ficha = new FichaContacto({[this](const Contacto &c) { ponerEditando(c); },
                                [this](const Contacto &c) { borrarContacto(c); },
-                               [this](const Contacto &c) { copiarAlMac(c); },
+                               [this](const Contacto &c) { copiarALaAgenda(c); },
                                [this](const Contacto &c) { guardarUno(c); }});
     fila->addWidget(ficha, 1);
     return dos;

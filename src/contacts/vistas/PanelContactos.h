@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backupdata/contacts/Contacto.h"
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 
 #include <QHash>
 #include <QWidget>
@@ -45,7 +45,7 @@ public:
     void buscar(const QString &texto);
     void exportar(bool csv);
     void guardarUno(const Contacto &c);
-    void copiarAlMac(const Contacto &c);
+    void copiarALaAgenda(const Contacto &c);
     // Looks for the contact's desktop copy and, when there is exactly one,
     // asks before deleting it.
     void borrarContacto(const Contacto &c);

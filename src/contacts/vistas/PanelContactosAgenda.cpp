@@ -86,7 +86,7 @@ void PanelContactos::guardarUno(const Contacto &c)
     });
 }
 
-void PanelContactos::copiarAlMac(const Contacto &c)
+void PanelContactos::copiarALaAgenda(const Contacto &c)
 {
     ++enCurso;
     ficha->ponerEspera(QStringLiteral("Guardando a ") + c.comoSeLlama() + QStringLiteral(" en la agenda del ordenador…"));
@@ -95,9 +95,9 @@ void PanelContactos::copiarAlMac(const Contacto &c)
         this,
         [c] {
             Escrito r;
-            r.permiso = AgendaDelMac::pedirPermiso();
+            r.permiso = AgendaEscritorio::pedirPermiso();
             if (r.permiso)
-                r.fallo = AgendaDelMac::guardar(c.nombre, c.apellidos, c.empresa, c.telefonos, c.correos);
+                r.fallo = AgendaEscritorio::guardar(c.nombre, c.apellidos, c.empresa, c.telefonos, c.correos);
             return r;
         },
         [this, c](const Escrito &r) {
@@ -169,7 +169,7 @@ void PanelContactos::borrarDeVerdad(const Contacto &c, const ContactoAgenda &sob
     ficha->ponerEspera(QStringLiteral("Borrando a ") + c.comoSeLlama() + QStringLiteral(" de la agenda del ordenador…"));
     Q_EMIT cambiado();
     SegundoPlano::correr(
-        this, [sobre] { return AgendaDelMac::borrar(sobre); },
+        this, [sobre] { return AgendaEscritorio::borrar(sobre); },
         [this, c](const std::optional<QString> &fallo) {
             --enCurso;
             ficha->ponerEspera({});

@@ -2,7 +2,7 @@
 
 #include "contacts/CambiosAgenda.h"
 #include "core/SegundoPlano.h"
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/vistas/Confirmacion.h"
@@ -169,7 +169,7 @@ void VistaNuevoContacto::guardar()
         [n, a, t, buscar] {
             if (buscar)
                 return CambiosAgenda::buscar(n, a, t);
-            return CambiosAgenda::Parecidos{AgendaDelMac::pedirPermiso(), {}};
+            return CambiosAgenda::Parecidos{AgendaEscritorio::pedirPermiso(), {}};
         },
         [this](const CambiosAgenda::Parecidos &r) { alEncontrar(r.permiso, r.lista); });
 }
@@ -288,8 +288,8 @@ void VistaNuevoContacto::escribir(std::optional<ContactoAgenda> sobre)
         this,
         [=]() -> std::optional<QString> {
             if (sobre)
-                return AgendaDelMac::actualizar(*sobre, nCambio, aCambio, eCambio, {{tAntes, t}}, {{cAntes, c}});
-            return AgendaDelMac::guardar(n, a, e, {t}, {c});
+                return AgendaEscritorio::actualizar(*sobre, nCambio, aCambio, eCambio, {{tAntes, t}}, {{cAntes, c}});
+            return AgendaEscritorio::guardar(n, a, e, {t}, {c});
         },
         [this](const std::optional<QString> &motivo) { terminar(motivo); });
 }

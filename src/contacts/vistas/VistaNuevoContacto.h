@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backupdata/contacts/Contacto.h"
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 
 #include <QWidget>
 

@@ -82,9 +82,9 @@ PanelLimpieza::PanelLimpieza(Modelo &modelo, Cerradura &cerrojo, Avisar avisarAl
     pila->addWidget(bloqueIPhone());
     pila->addStretch(1);
 
-    presentador->anadir({[this] { return preguntaMac; },
+    presentador->anadir({[this] { return preguntaOrdenador; },
                          [this] {
-                             preguntaMac = false;
+                             preguntaOrdenador = false;
                              Q_EMIT cambiado();
                          },
                          {},
@@ -283,7 +283,7 @@ void PanelLimpieza::mirar()
     // Only the newest inventory counts: one taken for a folder that is no
     // longer the device's must not replace it.
     const bool empezo
-        = m.tarea().mirarQueHayEnElMac(base, [yo = QPointer<PanelLimpieza>(this),
+        = m.tarea().mirarQueHayEnElOrdenador(base, [yo = QPointer<PanelLimpieza>(this),
                                               esta](const std::optional<QList<ParteGuardada>> &partes) {
               if (!yo || esta != yo->ultimaMirada)
                   return;
@@ -388,7 +388,7 @@ void PanelLimpieza::pedirBorrarDelOrdenador()
 {
     if (inventario->marcadas().isEmpty())
         return;
-    preguntaMac = true;
+    preguntaOrdenador = true;
     presentador->repasar();
     Q_EMIT cambiado();
 }
@@ -452,7 +452,7 @@ void PanelLimpieza::seguirBorrando(const QList<ParteGuardada> &elegidas, const Q
     }
     cerradura.marcarUso();
     // The summary reaches the window even when this page is gone by then.
-    const bool empezo = m.tarea().borrarDelMac(carpeta, siguen, [avisar = avisar](const QString &texto) {
+    const bool empezo = m.tarea().borrarDelOrdenador(carpeta, siguen, [avisar = avisar](const QString &texto) {
         if (avisar)
             avisar(texto);
     });

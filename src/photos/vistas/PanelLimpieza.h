@@ -48,7 +48,7 @@ public:
     bool mirando() const { return buscando; }
     // Why the last inventory could not be taken; none after one came.
     const std::optional<QString> &motivo() const { return fallo; }
-    bool confirmandoMac() const { return preguntaMac; }
+    bool confirmandoOrdenador() const { return preguntaOrdenador; }
     bool confirmandoTodo() const { return preguntaTodo; }
     bool eligiendo() const { return eligiendoFotos; }
     qint64 totalMarcado() const;
@@ -119,7 +119,7 @@ private:
     ModeloPartes *inventario;
     bool buscando = false;
     std::optional<QString> fallo;
-    bool preguntaMac = false;
+    bool preguntaOrdenador = false;
     bool preguntaTodo = false;
     bool eligiendoFotos = false;
     // The device folder the shown inventory was taken of; a new selection

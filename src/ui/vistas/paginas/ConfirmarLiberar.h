@@ -13,8 +13,8 @@ class Cerradura;
 class Modelo;
 class PresentadorHojas;
 
-// The dialog that asks before deleting from the iPhone what is already on the
-// Mac, and what its "Borrar del iPhone" sets going. It hangs on the model's
+// The dialog that asks before deleting from the iPhone what is already on this
+// computer, and what its "Borrar del iPhone" sets going. It hangs on the model's
 // flag, so the pages that offer freeing space each attach one, with their own
 // wording, and whichever is on screen shows it.
 class ConfirmarLiberar : public QObject

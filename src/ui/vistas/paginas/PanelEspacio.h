@@ -15,7 +15,7 @@ class PresentadorHojas;
 class TiraAviso;
 
 // The space page: freeing space on the iPhone by deleting what is already on
-// the Mac, what takes up its storage, and repeated photos in the photo folder,
+// this computer, what takes up its storage, and repeated photos in the photo folder,
 // under a warning when the iPhone is running out of room.
 class PanelEspacio : public QWidget
 {

@@ -1,4 +1,4 @@
-#include "platform/AgendaDelMac.h"
+#include "platform/AgendaEscritorio.h"
 
 #include "platform/Modulos.h"
 
@@ -10,14 +10,14 @@ QString sinModulo()
                           "instalar Brezal.");
 }
 
-const AgendaDelMac::Funciones *modulo()
+const AgendaEscritorio::Funciones *modulo()
 {
-    return Modulos::tabla<AgendaDelMac::Funciones>(QStringLiteral("agenda"), "brezal_agenda");
+    return Modulos::tabla<AgendaEscritorio::Funciones>(QStringLiteral("agenda"), "brezal_agenda");
 }
 
 }
 
-namespace AgendaDelMac {
+namespace AgendaEscritorio {
 
 bool pedirPermiso()
 {

@@ -29,7 +29,7 @@ struct ContactoAgenda
 // and blocks until the service answers, so callers run it on a worker thread,
 // never on the GUI thread. Failures come back as a text to show as it is;
 // nothing is thrown.
-namespace AgendaDelMac {
+namespace AgendaEscritorio {
 
 // A phone number or an address of a contact as the form showed it (`antes`,
 // empty when there was none) and as the person left it (`ahora`).
