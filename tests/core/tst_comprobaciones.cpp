@@ -1,6 +1,7 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 
+#include "core/Detector.h"
 #include "core/Llavero.h"
 #include "core/Modelo.h"
 #include "tasks/Diario.h"
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <memory>
@@ -109,6 +111,12 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A reading the case's model queued (battery, access, encryption) and
+        // that has not run yet would otherwise run in the next case, find that
+        // case's fakes through the seams and show up among its calls.
+        Detector::hilos().clear();
+        Detector::hilos().waitForDone(kEsperaMaxima);
+        QThreadPool::globalInstance()->waitForDone(kEsperaMaxima);
         Llavero::ponerAlmacen(nullptr);
         Diario::reiniciarParaPruebas();
         banco.reset();
