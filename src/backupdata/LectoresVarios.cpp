@@ -82,6 +82,19 @@ QString esRecordatorio(const BaseDeDatos &base)
 // One reminder: whether it is done, its title and due date on one line (the
 // day alone for an all-day one), and its notes, when it has any, on the lines
 // below it, set in.
+// An all-day event is kept as floating days: its start at midnight UTC and
+// its end one second before the midnight that follows its last day. Some
+// calendars keep that following midnight itself; it names no day of the event.
+QString ultimoDiaApple(QStringView empieza, QStringView termina)
+{
+    bool bien = false;
+    const double fin = termina.toDouble(&bien);
+    const double inicio = empieza.toDouble();
+    if (bien && fin > inicio && std::fmod(fin, 86400.0) == 0.0)
+        return Extraccion::diaApplePublico(QString::number(fin - (fin > 1e12 ? 1e9 : 1.0), 'f', 0));
+    return Extraccion::diaApplePublico(termina);
+}
+
 QString lineaDeRecordatorio(const Fila &f)
 {
     const QString fecha = f.value(4) == QLatin1String("1") ? Extraccion::diaApplePublico(f.value(2))
@@ -194,12 +207,16 @@ std::optional<QString> calendario(const QString &desde, const QString &a)
         desde, QStringLiteral("Calendar.sqlitedb"), kCalendarioDeIOS,
         [](const BaseDeDatos &base) {
             // Reminders are listed apart, in their own file, not as appointments without a date.
-            return QStringLiteral("SELECT IFNULL(summary,''), start_date, end_date, '' FROM CalendarItem "
+            return QStringLiteral("SELECT IFNULL(summary,''), start_date, end_date, '', %2 = 1 FROM CalendarItem "
                                   "WHERE summary IS NOT NULL AND NOT (%1) ORDER BY start_date DESC")
-                .arg(esRecordatorio(base));
+                .arg(esRecordatorio(base),
+                     QString::fromLatin1(Extraccion::columnaOpcional(base, "CalendarItem", "CalendarItem", "all_day")));
         },
         QStringLiteral("Título;Empieza;Termina;Dónde\n"),
         [](const Fila &f) {
+            if (f.value(4) == QLatin1String("1"))
+                return CarpetaDatos::lineaCsv({f.value(0), Extraccion::diaApplePublico(f.value(1)),
+                                               ultimoDiaApple(f.value(1), f.value(2)), f.value(3)});
             return CarpetaDatos::lineaCsv({f.value(0), fechaApplePublica(f.value(1)),
                                            fechaApplePublica(f.value(2)), f.value(3)});
         },

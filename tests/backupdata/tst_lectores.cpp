@@ -1181,6 +1181,41 @@ private Q_SLOTS:
         QCOMPARE(leer(enDatos(QStringLiteral("Recordatorios.txt"))), esperado);
     }
 
+    // An all-day appointment is its days wherever the computer is: iOS keeps
+    // it from midnight UTC to one second before the midnight after its last
+    // day, and some calendars end it at that midnight itself.
+    void citasDeTodoElDia_data()
+    {
+        QTest::addColumn<QByteArray>("zona");
+        QTest::addColumn<QByteArray>("esperado");
+        // 764121600: 20/03/2025 00:00 UTC; 764150400: 20/03/2025 08:00 UTC.
+        const QByteArray cabecera("T\xc3\xadtulo;Empieza;Termina;D\xc3\xb3nde\n");
+        QTest::newRow("Madrid") << QByteArray("Europe/Madrid")
+                                << cabecera + "Dentista;20/03/2025 09:00;20/03/2025 10:00;\n"
+                                              "Congreso;20/03/2025;21/03/2025;\nSan José;19/03/2025;19/03/2025;\n";
+        QTest::newRow("Ciudad de México") << QByteArray("America/Mexico_City")
+                                          << cabecera + "Dentista;20/03/2025 02:00;20/03/2025 03:00;\n"
+                                                        "Congreso;20/03/2025;21/03/2025;\nSan José;19/03/2025;19/03/2025;\n";
+    }
+
+    void citasDeTodoElDia()
+    {
+        QFETCH(QByteArray, zona);
+        QFETCH(QByteArray, esperado);
+        qputenv("TZ", zona);
+        tzset();
+        const auto deMadrid = qScopeGuard([] { CopiaDePrueba::horaDeMadrid(); });
+        QVERIFY(CopiaDePrueba::crear(
+            enCopia(QStringLiteral("HomeDomain/Library/Calendar/Calendar.sqlitedb")),
+            con(CopiaDePrueba::kCalendario,
+                {"INSERT INTO CalendarItem (ROWID, summary, start_date, start_tz, end_date, all_day, entity_type) "
+                 "VALUES (1, 'San José', 764035200, '_float', 764121599, 1, 2), "
+                 "(2, 'Congreso', 764121600, '_float', 764294400, 1, 2), "
+                 "(3, 'Dentista', 764150400, 'Europe/Madrid', 764154000, 0, 2)"})));
+        QCOMPARE(Extraccion::calendario(copia(), datos()), Opcional(QStringLiteral("Calendario: 3 citas (Calendario.csv)")));
+        QCOMPARE(leer(enDatos(QStringLiteral("Calendario.csv"))), esperado);
+    }
+
     // A reminders store can be there and hold nothing (an account whose
     // reminders were never moved out of the calendar, or only what is marked
     // for deletion): the calendar's reminders then come out. A reminder of a
