@@ -17,6 +17,7 @@
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
+#include "ui/PinturasEmoji.h"
 #include "ui/TextoConEmoji.h"
 #include "ui/vistas/Tema.h"
 
@@ -162,7 +163,12 @@ qint64 mostrar(const QString &ruta)
     if (!esperar(enPantalla))
         return 999999;
     area->viewport()->repaint();
-    return reloj.elapsed();
+    const qint64 visto = reloj.elapsed();
+    // The emoji's pictures are still being drawn: the next round starts when
+    // they are done, never sharing the processors with this one's leftovers.
+    if (const auto *pinturas = v.findChild<PinturasEmoji *>())
+        esperar([&] { return !pinturas->pendiente(); });
+    return visto;
 }
 
 // The worst turn of the event loop in each step: the step, then whatever the

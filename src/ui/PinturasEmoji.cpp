@@ -17,6 +17,15 @@ constexpr qsizetype kLote = 24;
 // so, and the pool keeps threads for everything else.
 constexpr int kALaVez = 3;
 
+// Threads of their own, below the window's priority: on a machine as busy as
+// it has processors, batches drawn at the window's priority kept it waiting
+// for one while a chat of hundreds of emoji opened.
+QThreadPool &hilos()
+{
+    static QThreadPool &p = SegundoPlano::grupoPropio(kALaVez);
+    return p;
+}
+
 }
 
 PinturasEmoji::PinturasEmoji(const QFont &l, QObject *padre)
@@ -89,7 +98,11 @@ void PinturasEmoji::lanzar()
     ++enMarcha;
     const qreal proporcion = proporcionActual;
     SegundoPlano::correr(
-        this, [l = letra, lote, proporcion] { return pintar(l, lote, proporcion); },
+        &hilos(), this,
+        [l = letra, lote, proporcion] {
+            SegundoPlano::deFondo();
+            return pintar(l, lote, proporcion);
+        },
         [this, proporcion](const QHash<QString, Pintura> &nuevas) {
             --enMarcha;
             if (qFuzzyCompare(proporcion, proporcionActual)) {

@@ -68,6 +68,10 @@ bool seUne(char32_t c)
 {
     if (c == 0xFE0E || c == 0xFE0F || c == 0x20E3 || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F))
         return true;
+    // No mark among the letters before the combining ones nor among the
+    // pictographs: most of what follows an emoji is answered here.
+    if (c < 0x300 || (c >= 0x1F000 && c < 0x1FB00))
+        return false;
     switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
@@ -226,30 +230,51 @@ QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, cons
     // document makes one line end) is left out.
     auto *tabla = new Tabla(doc);
     QStringList r;
-    QHash<QString, int> cual;
+    // What each grapheme met is: its place in `r`, or -1 when it is no
+    // colour emoji. Asked of the fonts once each: a text of a few hundred
+    // thousand emoji repeats the same few hundred, and asking the fonts and
+    // Unicode's tables again for each took most of the time to fill it.
+    QHash<char32_t, int> deUnPunto;
+    QHash<QString, int> deVarios;
+    auto cualEs = [&](QStringView g) {
+        auto nuevo = [&] {
+            if (!esEmoji(g, l))
+                return -1;
+            r.append(g.toString());
+            return int(r.size() - 1);
+        };
+        const auto [c, tras] = puntoEn(g, 0);
+        if (tras == g.size()) {
+            auto it = deUnPunto.constFind(c);
+            if (it == deUnPunto.cend())
+                it = deUnPunto.insert(c, nuevo());
+            return *it;
+        }
+        const QString clave = g.toString();
+        auto it = deVarios.constFind(clave);
+        if (it == deVarios.cend())
+            it = deVarios.insert(clave, nuevo());
+        return *it;
+    };
     QString puesto;
     puesto.reserve(texto.size());
     qsizetype llano = 0;
     auto ponerLlano = [&](qsizetype hasta) {
-        const QStringView trozo = QStringView(texto).mid(llano, hasta - llano);
-        for (qsizetype i = 0; i < trozo.size(); ++i) {
-            if (trozo.at(i) == QLatin1Char('\r') && i + 1 < trozo.size() && trozo.at(i + 1) == QLatin1Char('\n'))
-                continue;
-            puesto += trozo.at(i);
+        if (hasta <= llano)
+            return;
+        QStringView trozo = QStringView(texto).mid(llano, hasta - llano);
+        for (qsizetype cr = trozo.indexOf(u"\r\n"); cr >= 0; cr = trozo.indexOf(u"\r\n")) {
+            puesto += trozo.first(cr);
+            trozo = trozo.sliced(cr + 1);
         }
+        puesto += trozo;
     };
     porCandidatos(texto, [&](qsizetype desde, qsizetype hasta) {
-        const QStringView g = QStringView(texto).mid(desde, hasta - desde);
-        if (!esEmoji(g, l))
+        const int cual = cualEs(QStringView(texto).mid(desde, hasta - desde));
+        if (cual < 0)
             return true;
         ponerLlano(desde);
-        const QString grafema = g.toString();
-        auto it = cual.constFind(grafema);
-        if (it == cual.cend()) {
-            it = cual.insert(grafema, int(r.size()));
-            r.append(grafema);
-        }
-        tabla->anadir(int(puesto.size()), *it);
+        tabla->anadir(int(puesto.size()), cual);
         puesto += QChar::ObjectReplacementCharacter;
         llano = hasta;
         return true;

@@ -560,6 +560,17 @@ void TestVisores::emojiEnColor_data()
                                                       deCodigos({0x1F1EA, 0x1F1F8})};
     QTest::newRow("letras, acentos y otras escrituras")
         << QStringLiteral("canción — «sí» 你好 Ωμέγα ─ →") << QStringList{};
+    // Each is told apart by all of it, not by its first character: the same
+    // character alone, asked for as a picture, with a skin tone, and again.
+    QTest::newRow("el mismo carácter solo y en secuencias")
+        << deCodigos({0x2764, 0x20, 0x2764, 0xFE0F, 0x1F44D, 0x1F44D, 0x1F3FD, 0x1F44D, 0x2764, 0xFE0F, 0x2764})
+        << QStringList{deCodigos({0x2764, 0xFE0F}), deCodigos({0x1F44D}), deCodigos({0x1F44D, 0x1F3FD})};
+    // The document keeps one line end for each pair: the emoji after them
+    // stay at their places.
+    QTest::newRow("líneas que acaban en retorno y salto")
+        << deCodigos({0x1F525}) + QStringLiteral("\r\na\r\n\r\n") + deCodigos({0x1F389, 0x1F525})
+               + QStringLiteral("b\r") + deCodigos({0x1F389})
+        << QStringList{deCodigos({0x1F525}), deCodigos({0x1F389})};
 }
 
 // A person's emoji are drawn in colour wherever the colour font has them,
@@ -579,7 +590,9 @@ void TestVisores::emojiEnColor()
     QCOMPARE(TextoConEmoji::tieneEmoji(texto, letras), !enColor.isEmpty());
     QTextCursor todo(&doc);
     todo.select(QTextCursor::Document);
-    QCOMPARE(TextoConEmoji::seleccionado(todo), texto);
+    // As the document keeps line ends: one for a pair, one for a lone return.
+    QCOMPARE(TextoConEmoji::seleccionado(todo),
+             QString(texto).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
 }
 
 // The faces, which the text's letter has in outline, are drawn in the whole
@@ -702,6 +715,22 @@ void TestVisores::emojiSinPinturaEsUnaCaja()
             grises += qGray(sinPinturas.pixel(x, y)) < 250 && qGray(sinPinturas.pixel(x, y)) > 150;
     }
     QVERIFY(grises > int(medidas.avance));
+
+    // In a bubble of one's own the ink is white: so are its boxes, after
+    // boxes drawn in black.
+    QImage enBlanco(120, 60, QImage::Format_ARGB32_Premultiplied);
+    enBlanco.fill(Qt::black);
+    {
+        QPainter p(&enBlanco);
+        p.setPen(Qt::white);
+        doc.firstBlock().layout()->draw(&p, QPointF(0, 0));
+    }
+    int claros = 0;
+    for (int x = 0; x < int(2 * medidas.avance); ++x) {
+        for (int y = 0; y < enBlanco.height(); ++y)
+            claros += qGray(enBlanco.pixel(x, y)) > 20 && qGray(enBlanco.pixel(x, y)) < 100;
+    }
+    QVERIFY(claros > int(medidas.avance));
 
     PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(medidas));
     disposicion->ponerPinturas(&pinturas);

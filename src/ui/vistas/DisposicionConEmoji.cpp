@@ -124,14 +124,23 @@ void DisposicionConEmoji::drawObject(QPainter *pintor, const QRectF &caja, QText
         pintor->drawImage(QPoint(qFloor(caja.left()), qRound(base)) - p.origen, p.imagen);
         return;
     }
+    // The box is drawn once and stamped: a line holds dozens of emoji not
+    // drawn yet, and filling a rounded shape for each held the window on
+    // every paint.
+    const QColor tinta = pintor->pen().color();
     const qreal lado = medidas.avance * 0.8;
-    const QRectF hueco(caja.left() + (medidas.avance - lado) / 2, base - lado * 0.9, lado, lado);
-    QColor tenue = pintor->pen().color();
-    tenue.setAlphaF(0.18f);
-    pintor->save();
-    pintor->setRenderHint(QPainter::Antialiasing);
-    pintor->setPen(Qt::NoPen);
-    pintor->setBrush(tenue);
-    pintor->drawRoundedRect(hueco, lado / 5, lado / 5);
-    pintor->restore();
+    if (hueco.isNull() || huecoDe != tinta.rgba() || hueco.devicePixelRatio() != proporcion) {
+        hueco = QImage(QSize(qCeil(lado), qCeil(lado)) * proporcion, QImage::Format_ARGB32_Premultiplied);
+        hueco.setDevicePixelRatio(proporcion);
+        hueco.fill(Qt::transparent);
+        QColor tenue = tinta;
+        tenue.setAlphaF(0.18f);
+        QPainter molde(&hueco);
+        molde.setRenderHint(QPainter::Antialiasing);
+        molde.setPen(Qt::NoPen);
+        molde.setBrush(tenue);
+        molde.drawRoundedRect(QRectF(0, 0, lado, lado), lado / 5, lado / 5);
+        huecoDe = tinta.rgba();
+    }
+    pintor->drawImage(QPointF(caja.left() + (medidas.avance - lado) / 2, base - lado * 0.9), hueco);
 }

@@ -4,6 +4,7 @@
 
 #include <QPlainTextDocumentLayout>
 #include <QTextLayout>
+#include <QImage>
 #include <QPointer>
 #include <QTextObjectInterface>
 
@@ -46,4 +47,8 @@ private:
     // Found on first need: the text comes after the layout.
     mutable QPointer<const TextoConEmoji::Tabla> tabla;
     QPointer<PinturasEmoji> pinturas;
+    // The faint box an emoji is until its picture comes, in the ink it was
+    // made for.
+    QImage hueco;
+    QRgb huecoDe = 0;
 };
