@@ -16,9 +16,9 @@ bool blanco(char c)
 // the whole parse.
 constexpr int kHondura = 256;
 
-// The end of the object that starts at `i`, or -1 when the bytes do not
-// close it plainly (the whole parse then tells).
-qsizetype finDeObjeto(QByteArrayView b, qsizetype i)
+}
+
+qsizetype JsonPorPartes::finDeObjeto(QByteArrayView b, qsizetype i)
 {
     int hondura = 0;
     bool enCadena = false;
@@ -53,6 +53,8 @@ qsizetype finDeObjeto(QByteArrayView b, qsizetype i)
     }
     return -1;
 }
+
+namespace {
 
 bool entero(QByteArrayView bytes, const std::function<void(const QJsonValue &)> &cadaUno)
 {

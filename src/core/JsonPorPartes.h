@@ -16,4 +16,9 @@ namespace JsonPorPartes {
 // dropped), and the same elements.
 bool elementos(QByteArrayView bytes, const std::function<void(const QJsonValue &)> &cadaUno);
 
+// The end of the object that starts at `i` in `bytes` as `elementos` bounds
+// each element, or -1 when the bytes do not close it plainly (and
+// `elementos` parses the whole text instead).
+qsizetype finDeObjeto(QByteArrayView bytes, qsizetype i);
+
 }

@@ -1,5 +1,6 @@
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
+#include "backupdata/search/FichasEnBytes.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
 #include "platform/Entorno.h"
@@ -91,6 +92,50 @@ QString desacuerdo(const QByteArray &bytes, const QString &consulta)
     return linea == *esperada ? QString() : QStringLiteral("hallado en «%1», pero la primera es «%2»").arg(linea, *esperada);
 }
 
+// One record as the analysis writes it, with `texto` and `etiquetas` given
+// as they stand in the file (escapes and all).
+QByteArray registro(const QByteArray &ruta, const QByteArray &texto, const QByteArray &etiquetas = "\"Mar\"")
+{
+    return "{\"caraHuella\":\"QUFB\",\"caras\":1,\"esDocumento\":false,\"etiquetas\":[" + etiquetas
+           + "],\"ruta\":\"" + ruta + "\",\"texto\":\"" + texto + "\"}";
+}
+
+QByteArray indiceDe(const QByteArrayList &registros)
+{
+    return "[" + registros.join(',') + "]";
+}
+
+// The records a photo index's bytes give when read through, and for each
+// query which of them hold it; none when the reading refuses them. With
+// `hasta`, `cadaUna` asks for no more after that many.
+struct Recorrido
+{
+    QList<FichaFoto> fichas;
+    QList<QList<bool>> hallados;
+};
+
+Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype hasta = -1)
+{
+    Recorrido r;
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return r;
+    const bool sano = FichasEnBytes::recorrer(
+        f,
+        [&](const FichasEnBytes::Vista &v) {
+            r.fichas << v.ficha();
+            QList<bool> h;
+            for (const QString &c : consultas)
+                h << v.coincide(Texto::Busqueda(c), BusquedaEnBytes(c));
+            r.hallados << h;
+            return hasta < 0 || r.fichas.size() < hasta;
+        },
+        [&r] { r = Recorrido{}; });
+    if (!sano)
+        r = Recorrido{};
+    return r;
+}
+
 QString cuenta(const QList<ResultadoGlobal> &r)
 {
     QStringList partes;
@@ -136,6 +181,8 @@ private Q_SLOTS:
     void enBytesComoElTextoAlAzar();
     void validadorComoElDecodificador_data();
     void validadorComoElDecodificador();
+    void fotosComoLaLecturaEntera_data();
+    void fotosComoLaLecturaEntera();
 
 private:
     void escribirIndice(const QString &carpeta, const QJsonArray &fichas);
@@ -573,6 +620,133 @@ void TestBuscar::unaPersonaUnResultado()
     const auto correo = BuscadorGlobal::buscarEn(QStringLiteral("ana@"), misDatos, QString());
     QCOMPARE(correo.size(), 1);
     QCOMPARE(correo.first().extracto, QStringLiteral("Ana · Ruiz · ana@ruiz.es"));
+}
+
+// The photo index is read through in its bytes, a piece at a time, and
+// searched there: the records, what each query finds in them, and the
+// refusal of every record for one damaged, are those of Qt's parse of each.
+void TestBuscar::fotosComoLaLecturaEntera_data()
+{
+    QTest::addColumn<QByteArray>("indice");
+    QTest::addColumn<int>("registros");   // what Qt's parse gives
+    const QByteArray a = "/f/a.jpg";
+    QTest::newRow("llano") << indiceDe({registro(a, "una casa"), registro("/f/b.jpg", "", "\"Casa\",\"Playa\"")}) << 2;
+    QTest::newRow("vacío") << QByteArray("[ ]") << 0;
+    QTest::newRow("con sangría y saltos")
+        << QByteArray("[\n  {\n \"ruta\" : \"/f/a.jpg\" ,\r\n\t\"etiquetas\": [ \"Casa\" , \"Mar\" ], \"texto\":\"\","
+                      "\"caras\": 0, \"esDocumento\" : true }\n]\n")
+        << 1;
+    QTest::newRow("comillas escapadas") << indiceDe({registro(a, "dijo \\\"casa\\\" y se fue")}) << 1;
+    QTest::newRow("escapes \\u con tilde")
+        << indiceDe({registro(a, "un caf\\u00e9 en la \\u00C1rbol"), registro(a, "CAF\\u00C9")}) << 2;
+    QTest::newRow("palabra partida por un escape")
+        << indiceDe({registro(a, "mi ca\\u0073a"), registro(a, "c\\u0061sa\\n"), registro(a, "ca\\nsa")}) << 3;
+    QTest::newRow("barras, saltos y tabuladores escapados")
+        << indiceDe({registro("\\/f\\/a.jpg", "l\\u00ednea\\tuna\\r\\nCASA\\b\\f\\\\", "\"\\u00c1rbol\"")}) << 1;
+    QTest::newRow("pares y mitades de sustitutos")
+        << indiceDe({registro(a, "\\ud83d\\ude00 casa"), registro(a, "\\ud800 casa \\udfff"), registro(a, "\xf0\x9f\x98\x80")})
+        << 3;
+    QTest::newRow("tildes aparte y en mayúsculas")
+        << indiceDe({registro(a, "cafe\xcc\x81 solo"), registro(a, "CAF\xc3\x89 \xc3\x81RBOL"), registro(a, "Stra\xc3\x9f" "e")})
+        << 3;
+    QTest::newRow("carácter de control crudo") << indiceDe({registro(a, "una\tcasa")}) << 1;
+    QTest::newRow("escape desconocido") << indiceDe({registro(a, "una \\casa")}) << 1;
+    QTest::newRow("no carácter") << indiceDe({registro(a, "casa \xef\xbf\xbe")}) << 1;
+    QTest::newRow("clave repetida, vale la última")
+        << QByteArray("[{\"ruta\":\"/f/a.jpg\",\"etiquetas\":[],\"texto\":\"casa\",\"caras\":0,\"esDocumento\":false,"
+                      "\"texto\":\"perro\"}]")
+        << 1;
+    QTest::newRow("etiquetas repetidas, valen las últimas")
+        << QByteArray("[{\"ruta\":\"/f/a.jpg\",\"etiquetas\":[\"Casa\"],\"texto\":\"\",\"caras\":0,\"esDocumento\":false,"
+                      "\"etiquetas\":[\"Perro\"]}]")
+        << 1;
+    QTest::newRow("clave desconocida y clave escapada")
+        << QByteArray("[{\"ru\\u0074a\":\"/f/a.jpg\",\"otra\":[1,{\"a\":\"}]\"}],\"etiquetas\":[\"Casa\"],\"texto\":\"\","
+                      "\"caras\":0,\"esDocumento\":false}]")
+        << 1;
+    auto conCaras = [](const QByteArray &caras) {
+        return "[{\"ruta\":\"/f/a.jpg\",\"etiquetas\":[\"Casa\"],\"texto\":\"\",\"caras\":" + caras
+               + ",\"esDocumento\":false}]";
+    };
+    QTest::newRow("caras 3.0, 1e2, -1 y de 17 cifras")
+        << "[" + conCaras("3.0").mid(1).chopped(1) + "," + conCaras("1e2").mid(1).chopped(1) + ","
+               + conCaras("-1").mid(1).chopped(1) + "," + conCaras("12345678901234567").mid(1).chopped(1) + "]"
+        << 4;
+    QTest::newRow("caras 2.5: dañado") << indiceDe({registro(a, "casa"), conCaras("2.5").mid(1).chopped(1)}) << 0;
+    QTest::newRow("caras 012: dañado") << conCaras("012") << 0;
+    QTest::newRow("sin texto: dañado")
+        << indiceDe({registro(a, "casa"), "{\"ruta\":\"/f/b.jpg\",\"etiquetas\":[],\"caras\":0,\"esDocumento\":false}"})
+        << 0;
+    QTest::newRow("etiqueta que es un número: dañado") << indiceDe({registro(a, "casa"), registro(a, "casa", "\"a\",1")})
+                                                      << 0;
+    QTest::newRow("huella nula, ausente o número")
+        << QByteArray("[{\"ruta\":\"/f/a.jpg\",\"etiquetas\":[],\"texto\":\"casa\",\"caras\":0,\"esDocumento\":false,"
+                      "\"caraHuella\":null},{\"ruta\":\"/f/a.jpg\",\"etiquetas\":[],\"texto\":\"casa\",\"caras\":0,"
+                      "\"esDocumento\":true}]")
+        << 2;
+    QTest::newRow("huella que es un número: dañado")
+        << QByteArray("[{\"ruta\":\"/f/a.jpg\",\"etiquetas\":[],\"texto\":\"casa\",\"caras\":0,\"esDocumento\":false,"
+                      "\"caraHuella\":7}]")
+        << 0;
+    QTest::newRow("UTF-8 roto: dañado") << indiceDe({registro(a, "casa"), registro(a, "caf\xff")}) << 0;
+    QTest::newRow("sustituto en UTF-8: dañado") << indiceDe({registro(a, "casa \xed\xa0\x80")}) << 0;
+    QTest::newRow("forma larga: dañado") << indiceDe({registro(a, "casa \xc0\xaf")}) << 0;
+    QTest::newRow("cortado a medias") << indiceDe({registro(a, "casa"), registro(a, "casa")}).chopped(9) << 0;
+    QTest::newRow("coma de más") << "[" + registro(a, "casa") + ",]" << 0;
+    QTest::newRow("basura al final") << indiceDe({registro(a, "casa")}) + " x" << 0;
+    QTest::newRow("un número por registro") << QByteArray("[1]") << 0;
+    QTest::newRow("un objeto, no una lista") << registro(a, "casa") << 0;
+    QTest::newRow("nada") << QByteArray() << 0;
+    QTest::newRow("marca de orden de bytes") << "\xef\xbb\xbf" + indiceDe({registro(a, "casa")}) << 1;
+    QByteArray hondo = "{\"x\":" + QByteArray(300, '[') + QByteArray(300, ']') + ",";
+    QTest::newRow("anidado más de lo que se parte")
+        << indiceDe({registro(a, "casa"), hondo + registro(a, "casa").mid(1)}) << 2;
+    // Records across every place where a piece read ends, escapes and
+    // accents among them, and a record larger than a piece.
+    QByteArrayList muchos;
+    for (int i = 0; i < 4000; ++i)
+        muchos << registro("/f/" + QByteArray::number(i) + ".jpg",
+                           i % 7 == 0 ? "ca\\u0073a n\\u00ba " + QByteArray::number(i)
+                                      : i % 5 == 0 ? QByteArray("una CASA \xc3\xa1rbol") : QByteArray("nada \\\"aqu\xc3\xad\\\""),
+                           i % 3 ? "\"Playa\"" : "\"Casa\",\"\\u00c1rbol\"");
+    QTest::newRow("muchos, entre piezas") << indiceDe(muchos) << 4000;
+    QTest::newRow("un registro más largo que una pieza")
+        << indiceDe({registro(a, "casa"), registro(a, QByteArray(300 * 1024, 'x') + " \\u00e1rbol casa"), registro(a, "")})
+        << 3;
+    QTest::newRow("muchos, y uno dañado al final") << indiceDe(muchos + QByteArrayList{conCaras("0.5").mid(1).chopped(1)})
+                                                  << 0;
+}
+
+void TestBuscar::fotosComoLaLecturaEntera()
+{
+    QFETCH(QByteArray, indice);
+    const QStringList consultas{QStringLiteral("casa"), QStringLiteral("CAFÉ"), QStringLiteral("árbol"),
+                                QStringLiteral("\"casa\""), QStringLiteral("a\nsa"), QStringLiteral("😀"),
+                                QStringLiteral("strasse"), QStringLiteral("\\"), QStringLiteral("º")};
+    QTemporaryDir otra;
+    const QString ruta = otra.filePath(QStringLiteral(".indice-fotos.json"));
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(indice), indice.size());
+    f.close();
+    const QList<FichaFoto> esperadas = FichasEnBytes::leerConQt(indice);
+    QTEST(int(esperadas.size()), "registros");
+    QList<QList<bool>> esperados;
+    for (const FichaFoto &ficha : esperadas) {
+        QList<bool> h;
+        for (const QString &c : consultas) {
+            const Texto::Busqueda b(c);
+            h << (b.esta(ficha.texto)
+                  || std::any_of(ficha.etiquetas.begin(), ficha.etiquetas.end(), [&b](const QString &e) { return b.esta(e); }));
+        }
+        esperados << h;
+    }
+    const Recorrido r = recorrer(ruta, consultas);
+    QCOMPARE(r.fichas, esperadas);
+    QCOMPARE(r.hallados, esperados);
+    // Asking for no more records after the first: a damaged one further on
+    // still makes none count.
+    QCOMPARE(recorrer(ruta, consultas, 1).fichas, esperadas.mid(0, 1));
 }
 
 // Chat files are searched as bytes, stopping at what they need: the hits,

@@ -2,20 +2,17 @@
 
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/search/BusquedaEnBytes.h"
+#include "backupdata/search/FichasEnBytes.h"
 #include "core/InicioDeLineas.h"
-#include "core/JsonPorPartes.h"
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
-#include "photoanalysis/FichaFoto.h"
 #include "ui/RegistroDeChats.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QMutex>
-#include <QWaitCondition>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -459,102 +456,35 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
     }
 }
 
-// The records of the photo index as last read, kept while the file is the
-// same: reading and parsing an index of tens of thousands of photos costs
-// far more than searching it.
-struct IndiceLeido
+// The photo index is gone through at each search, never kept: read from
+// the page cache and checked as it is read, it costs a search less than the
+// memory a parsed copy would hold.
+void buscarFotos(const QString &indice, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
+                 QList<ResultadoGlobal> &r)
 {
-    QString ruta;
-    dev_t dispositivo = 0;
-    ino_t nodo = 0;
-    qint64 tamano = -1;
-    qint64 cambiado = -1;   // ns
-    std::shared_ptr<const QList<FichaFoto>> fichas;
-};
-
-// The photo index being read now, so that a search that needs the same one
-// waits for that read instead of making a second one.
-struct Lectura
-{
-    QString ruta;
-    dev_t dispositivo = 0;
-    ino_t nodo = 0;
-    qint64 tamano = -1;
-    qint64 cambiado = -1;
-    bool operator==(const Lectura &) const = default;
-};
-
-std::shared_ptr<const QList<FichaFoto>> fichasDe(const QString &indice)
-{
-    static QMutex cerrojo;
-    static QWaitCondition acabada;
-    static IndiceLeido ultimo;
-    static std::optional<Lectura> enCurso;
-
     QFile f;
     if (indice.isEmpty() || !RutaSegura::abrirDentroDe(f, indice, QFileInfo(indice).absolutePath()))
-        return {};
-    struct stat info {};
-    if (::fstat(f.handle(), &info) != 0)
-        return {};
-    const qint64 cambiado = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    const Lectura esta{indice, info.st_dev, info.st_ino, qint64(info.st_size), cambiado};
-    {
-        QMutexLocker l(&cerrojo);
-        for (;;) {
-            if (ultimo.ruta == indice && ultimo.dispositivo == info.st_dev && ultimo.nodo == info.st_ino
-                && ultimo.tamano == qint64(info.st_size) && ultimo.cambiado == cambiado)
-                return ultimo.fichas;
-            if (enCurso != esta)
-                break;
-            acabada.wait(&cerrojo);
-        }
-        enCurso = esta;
-    }
-    auto fichas = std::make_shared<QList<FichaFoto>>();
-    // One damaged record and the index is not trusted at all.
-    bool sano = true;
-    const bool lista = JsonPorPartes::elementos(f.readAll(), [&](const QJsonValue &v) {
-        auto ficha = sano ? FichaFoto::desdeJson(v) : std::nullopt;
-        if (!ficha) {
-            sano = false;
-            return;
-        }
-        // Face prints are not searched: they only take room here.
-        ficha->caraHuella.reset();
-        fichas->append(std::move(*ficha));
-    });
-    if (!lista || !sano)
-        fichas->clear();
-    QMutexLocker l(&cerrojo);
-    ultimo = {indice, info.st_dev, info.st_ino, qint64(info.st_size), cambiado, fichas};
-    if (enCurso == esta)
-        enCurso.reset();
-    acabada.wakeAll();
-    return fichas;
-}
-
-void buscarFotos(const QString &indice, const Texto::Busqueda &b, QList<ResultadoGlobal> &r)
-{
-    const auto fichas = fichasDe(indice);
-    if (!fichas)
         return;
     const QString carpeta = QFileInfo(indice).absolutePath();
-    int n = 0;
-    for (const FichaFoto &ficha : *fichas) {
-        bool coincide = b.esta(ficha.texto);
-        for (qsizetype i = 0; !coincide && i < ficha.etiquetas.size(); ++i)
-            coincide = b.esta(ficha.etiquetas.at(i));
-        if (!coincide)
-            continue;
-        const auto segura = BuscadorGlobal::fotoSegura(ficha.ruta, carpeta);
-        if (!segura)
-            continue;
-        r.append({QUuid::createUuid(), QStringLiteral("Foto"), QFileInfo(ficha.ruta).fileName(),
-                  ficha.etiquetas.mid(0, 4).join(QStringLiteral(", ")), *segura, QStringLiteral("photo"), false});
-        if (++n >= BuscadorGlobal::kMaxFotos)
-            return;
-    }
+    QList<ResultadoGlobal> fotos;
+    const bool sano = FichasEnBytes::recorrer(
+        f,
+        [&](const FichasEnBytes::Vista &ficha) {
+            if (!ficha.coincide(b, enBytes))
+                return true;
+            const QString ruta = ficha.ruta();
+            const auto segura = BuscadorGlobal::fotoSegura(ruta, carpeta);
+            if (!segura)
+                return true;
+            fotos.append({QUuid::createUuid(), QStringLiteral("Foto"), QFileInfo(ruta).fileName(),
+                          ficha.etiquetas().mid(0, 4).join(QStringLiteral(", ")), *segura, QStringLiteral("photo"),
+                          false});
+            return fotos.size() < BuscadorGlobal::kMaxFotos;
+        },
+        [&fotos] { fotos.clear(); });
+    // One damaged record and the index is not trusted at all.
+    if (sano)
+        r.append(fotos);
 }
 
 }
@@ -604,16 +534,22 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
                 QStringLiteral("person.crop.circle.fill"), b, enTabla, r, CarpetaDatos::kCamposDePersona);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
                 QStringLiteral("calendar"), b, enTabla, r);
-    buscarFotos(indiceFotos, b, r);
+    buscarFotos(indiceFotos, b, enBytes, r);
     return r;
 }
 
 void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)
 {
-    // One thread of its own: the read never holds up a search's chats.
+    // One thread of its own: opening the file may wait on a slow disk, and
+    // the read never holds up a search's chats.
     static QThreadPool &antes = SegundoPlano::grupoPropio(1);
-    if (!indiceFotos.isEmpty())
-        antes.start([indiceFotos] { fichasDe(indiceFotos); });
+    if (indiceFotos.isEmpty())
+        return;
+    antes.start([indiceFotos] {
+        QFile f;
+        if (RutaSegura::abrirDentroDe(f, indiceFotos, QFileInfo(indiceFotos).absolutePath()))
+            ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_WILLNEED);
+    });
 }
 
 bool BuscadorGlobal::esImagenOVideo(const QString &ruta)

@@ -45,10 +45,10 @@ std::optional<QString> prepararConsulta(const QString &escrito);
 QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, const QString &indiceFotos,
                                 const std::atomic<bool> *parar = nullptr);
 
-// Reads the photo index ahead, off the calling thread, and returns at once: a
-// search that comes later finds it read (or waits for the read under way)
-// instead of reading it itself. A search page calls it when it opens, while
-// the person is still typing.
+// Has the system read the photo index from its disk ahead, off the calling
+// thread, and returns at once: a search that comes later finds its bytes in
+// memory instead of waiting for the disk. A search page calls it when it
+// opens, while the person is still typing.
 void leerIndiceAntes(const QString &indiceFotos);
 
 // The file is a picture or a video, by its name.

@@ -123,8 +123,8 @@ VistaBuscadorGlobal::VistaBuscadorGlobal(Modelo &modeloApp, QWidget *padre)
     cuerpo->addWidget(vista);
     pila->addWidget(cuerpo, 1);
 
-    // The photo index of tens of thousands of photos takes a while to read:
-    // read while the person types, the first search finds it ready.
+    // The photo index of tens of thousands of photos may lie on a slow disk:
+    // asked of it while the person types, the first search finds it in memory.
     BuscadorGlobal::leerIndiceAntes(m.carpetaFotosParaIA().isEmpty()
                                         ? QString()
                                         : m.carpetaFotosParaIA() + QLatin1Char('/') + IndiceFotos::nombreArchivo);
