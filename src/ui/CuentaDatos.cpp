@@ -383,6 +383,8 @@ struct CarpetaDeChats
     QByteArray ruta;
     Identidad identidad;
     Suma suma;   // everything in it and under it, photos by name where the photo folder lies there
+    QList<Chat> chats;
+    Nombres nombres;   // of its chats
 };
 
 // The chat folders of `datos` that can be opened, each open once.
@@ -437,83 +439,91 @@ std::optional<int> leerChat(const Chat &chat, RegistroDeChats &registro, timespe
     return mensajes;
 }
 
-// Each chat folder is listed by the bytes of its names and stays open while
-// its files are read, each by its name within it: thousands of chats make the
-// walk along the whole path, and every name's trip through text, count.
-// `fotos`, when given, is the photo folder, counted by name should it lie
-// under a chat folder. What earlier counts kept is asked for once
+// Lists a chat folder by the bytes of its names: its chats go to `c.chats`,
+// in the order of their names as text, and what it holds to `c.suma`. The
+// folder stays open while its files are read, each by its name within it:
+// thousands of chats make the walk along the whole path, and every name's
+// trip through text, count. `fotos`, when given, is the photo folder,
+// counted by name should it lie under the chat folder.
+void listar(CarpetaDeChats &c, const struct stat *fotos)
+{
+    const int fd = ::dirfd(c.dir);
+    QList<QPair<QByteArray, bool>> subcarpetas;   // and whether each is the photo folder
+    while (const dirent *e = ::readdir(c.dir)) {
+        const char *nombreC = e->d_name;
+        if (nombreC[0] == '.' && (nombreC[1] == '\0' || (nombreC[1] == '.' && nombreC[2] == '\0')))
+            continue;
+        // Links are not followed for the bytes, as in the walk.
+        struct stat estado;
+        if (::fstatat(fd, nombreC, &estado, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(estado.st_mode)) {
+            c.suma.bytes += qint64(estado.st_size);
+        } else if (S_ISDIR(estado.st_mode)) {
+            const bool sonFotos = fotos && estado.st_dev == fotos->st_dev && estado.st_ino == fotos->st_ino;
+            subcarpetas.append({c.ruta + '/' + nombreC, sonFotos});
+            continue;
+        }
+        const std::string_view nombre(nombreC);
+        // ".txt" alone is a hidden file without extension, not a chat named "".
+        const std::size_t punto = nombre.rfind('.');
+        if (punto == std::string_view::npos || punto == 0 || nombre.substr(punto + 1) != "txt")
+            continue;
+        // A link to a chat is read as that chat.
+        if (S_ISLNK(estado.st_mode) && ::fstatat(fd, nombreC, &estado, 0) != 0)
+            continue;
+        if (!S_ISREG(estado.st_mode))
+            continue;
+        // A name that is not UTF-8 gives the partner no name and could
+        // not be opened by its text: it is no chat. An ASCII one always
+        // comes back as it went.
+        QString texto;
+        if (!esAscii(nombre)) {
+            const QByteArray bytes = QByteArray::fromRawData(nombre.data(), qsizetype(nombre.size()));
+            texto = QFile::decodeName(bytes);
+            if (QFile::encodeName(texto) != bytes)
+                continue;
+        }
+        c.chats.append({fd, c.nombres.guardar(nombre), qsizetype(nombre.size()), std::move(texto),
+                        RegistroDeChats::de(estado), std::nullopt});
+    }
+    // Partners are met in the order of the names as text.
+    std::sort(c.chats.begin(), c.chats.end());
+    for (const auto &[ruta, sonFotos] : std::as_const(subcarpetas))
+        recorrer(ruta, true, sonFotos, sonFotos ? nullptr : fotos, c.suma);
+}
+
+// The chats of `carpetas`, listed at once: the first here, each of the
+// others on a thread of its own. What earlier counts kept is asked for once
 // `registroCargado` says it is loaded.
 void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, std::latch &registroCargado, timespec inicio,
-                 int &chats, int &mensajes, Nombres &nombres, Companeros &companeros)
+                 int &chats, int &mensajes, Companeros &companeros)
 {
-    QList<Chat> lista;
-    QList<QPair<QByteArray, bool>> subcarpetas;   // and whether each is the photo folder
-    for (CarpetaDeChats &c : carpetas) {
-        const int fd = ::dirfd(c.dir);
-        const qsizetype desde = lista.size();
-        subcarpetas.clear();
-        while (const dirent *e = ::readdir(c.dir)) {
-            const char *nombreC = e->d_name;
-            if (nombreC[0] == '.' && (nombreC[1] == '\0' || (nombreC[1] == '.' && nombreC[2] == '\0')))
-                continue;
-            // Links are not followed for the bytes, as in the walk.
-            struct stat estado;
-            if (::fstatat(fd, nombreC, &estado, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            if (S_ISREG(estado.st_mode)) {
-                c.suma.bytes += qint64(estado.st_size);
-            } else if (S_ISDIR(estado.st_mode)) {
-                const bool sonFotos = fotos && estado.st_dev == fotos->st_dev && estado.st_ino == fotos->st_ino;
-                subcarpetas.append({c.ruta + '/' + nombreC, sonFotos});
-                continue;
-            }
-            const std::string_view nombre(nombreC);
-            // ".txt" alone is a hidden file without extension, not a chat named "".
-            const std::size_t punto = nombre.rfind('.');
-            if (punto == std::string_view::npos || punto == 0 || nombre.substr(punto + 1) != "txt")
-                continue;
-            // A link to a chat is read as that chat.
-            if (S_ISLNK(estado.st_mode) && ::fstatat(fd, nombreC, &estado, 0) != 0)
-                continue;
-            if (!S_ISREG(estado.st_mode))
-                continue;
-            // A name that is not UTF-8 gives the partner no name and could
-            // not be opened by its text: it is no chat. An ASCII one always
-            // comes back as it went.
-            QString texto;
-            if (!esAscii(nombre)) {
-                const QByteArray bytes = QByteArray::fromRawData(nombre.data(), qsizetype(nombre.size()));
-                texto = QFile::decodeName(bytes);
-                if (QFile::encodeName(texto) != bytes)
-                    continue;
-            }
-            lista.append({fd, nombres.guardar(nombre), qsizetype(nombre.size()), std::move(texto), RegistroDeChats::de(estado),
-                          std::nullopt});
-        }
-        // Partners are met in the order of the names as text.
-        std::sort(lista.begin() + desde, lista.end());
-        for (const auto &[ruta, sonFotos] : std::as_const(subcarpetas))
-            recorrer(ruta, true, sonFotos, sonFotos ? nullptr : fotos, c.suma);
-    }
+    QList<QFuture<void>> listados;
+    for (qsizetype i = 1; i < carpetas.size(); ++i)
+        listados << QtConcurrent::run(&hilos(), [&c = carpetas[i], fotos] { listar(c, fotos); });
+    if (!carpetas.isEmpty())
+        listar(carpetas.first(), fotos);
+    for (QFuture<void> &f : listados)
+        f.waitForFinished();
     // A file counted before and unchanged since, at this start or an
     // earlier one, is not read again.
     RegistroDeChats &registro = RegistroDeChats::comun();
     registroCargado.wait();
-    QList<qsizetype> porLeer;
-    for (qsizetype i = 0; i < lista.size(); ++i) {
-        Chat &chat = lista[i];
-        if (const auto sabido = registro.buscar(chat.huella))
-            chat.mensajes = *sabido;
-        else
-            porLeer << i;
+    QList<Chat *> porLeer;
+    for (CarpetaDeChats &c : carpetas) {
+        for (Chat &chat : c.chats) {
+            if (const auto sabido = registro.buscar(chat.huella))
+                chat.mensajes = *sabido;
+            else
+                porLeer << &chat;
+        }
     }
-    // Each reader takes the next chat still to read; the list is made
-    // unshared here, before any of them writes into its own chats.
-    Chat *const chatsDeLaLista = lista.data();
+    // Each reader takes the next chat still to read.
     std::atomic<qsizetype> siguiente = 0;
     auto leer = [&] {
         for (qsizetype k; (k = siguiente.fetch_add(1, std::memory_order_relaxed)) < porLeer.size();) {
-            Chat &chat = chatsDeLaLista[porLeer.at(k)];
+            Chat &chat = *porLeer.at(k);
             chat.mensajes = leerChat(chat, registro, inicio);
         }
     };
@@ -523,13 +533,15 @@ void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, std:
     leer();
     for (QFuture<void> &f : otros)
         f.waitForFinished();
-    for (const Chat &chat : std::as_const(lista)) {
-        if (!chat.mensajes)
-            continue;
-        mensajes += *chat.mensajes;
-        ++chats;
-        // Every chat's name ends in ".txt", and nothing else of it goes.
-        companeros.sumar(chat.nombre().chopped(4), *chat.mensajes);
+    for (const CarpetaDeChats &c : std::as_const(carpetas)) {
+        for (const Chat &chat : c.chats) {
+            if (!chat.mensajes)
+                continue;
+            mensajes += *chat.mensajes;
+            ++chats;
+            // Every chat's name ends in ".txt", and nothing else of it goes.
+            companeros.sumar(chat.nombre().chopped(4), *chat.mensajes);
+        }
     }
 }
 
@@ -619,9 +631,8 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
         r.contactos = contarPersonas(datos);
         r.citas = filas(datos, QStringLiteral("Calendario.csv"));
     });
-    Nombres nombres;
     Companeros companeros;
-    contarChats(carpetas, hayFotos ? &raizDeFotos : nullptr, registroCargado, inicio, r.chats, r.mensajes, nombres, companeros);
+    contarChats(carpetas, hayFotos ? &raizDeFotos : nullptr, registroCargado, inicio, r.chats, r.mensajes, companeros);
     // Kept while the walk goes on: the next start reads none of these chats.
     RegistroDeChats::comun().guardarSiCambio(RegistroDeChats::ficheroComun());
     paseo.waitForFinished();
