@@ -311,7 +311,7 @@ int lectores(qsizetype chats)
 }
 
 // A chat file: the open folder it lies in, its name there as the system
-// has it (in the count's Nombres), and its state when listed.
+// has it (in its folder's Nombres), and its state when listed.
 struct Chat
 {
     int carpeta = -1;
@@ -335,7 +335,7 @@ struct Chat
     }
 };
 
-// The names of a count's chats, one after another, each ended by a NUL as
+// The names of a folder's chats, one after another, each ended by a NUL as
 // the system takes them. Thousands of names, each in an allocation of its
 // own (and two more for its trip through text and back), cost more than
 // the asking about their files in a process just started, whose pages are
