@@ -286,11 +286,8 @@ Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz, F
     Rondas x;
     double inicio[1] = {0};
     ::getloadavg(inicio, 1);
-    for (int v = 0; v < kVueltas && x.bien; ++v) {
-        antes();
-        contar(x, datos, fotos, raiz);
-        if (!x.bien)
-            break;
+    // du alone, its clock and processor time.
+    auto du = [&x, &raiz] {
         const double cpuHijos = Medidas::cpuMs(RUSAGE_CHILDREN);
         QProcess p;
         QElapsedTimer reloj;
@@ -300,6 +297,24 @@ Rondas rondas(const QString &datos, const QString &fotos, const QString &raiz, F
         x.du << double(reloj.nsecsElapsed()) / 1e6;
         x.cpuDu << Medidas::cpuMs(RUSAGE_CHILDREN) - cpuHijos;
         x.duDice = QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char('\t'), 0, 0);
+    };
+    // Each goes first in every other round: neither gains from what the
+    // other left in the system's caches.
+    for (int v = 0; v < kVueltas && x.bien; ++v) {
+        if (v % 2 == 1) {
+            antes();
+            du();
+            if (!x.bien)
+                break;
+        }
+        antes();
+        contar(x, datos, fotos, raiz);
+        if (!x.bien)
+            break;
+        if (v % 2 == 0) {
+            antes();
+            du();
+        }
     }
     double fin[1] = {0};
     ::getloadavg(fin, 1);

@@ -18,7 +18,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <latch>
 #include <limits>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -38,12 +40,6 @@ const QStringList kCarpetasDeChats{QStringLiteral("Mensajes"), QStringLiteral("W
                                    QStringLiteral("WhatsApp Business/Chats")};
 constexpr std::string_view kMarcaDeNota = "── ";
 constexpr int kLectoresMaximos = 8;
-
-QString sinExtension(const QString &nombre)
-{
-    const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
-    return punto > 0 ? nombre.left(punto) : nombre;
-}
 
 // One line of a file, its final CR left out: its first bytes, enough to tell
 // a message or a note by them, and its length.
@@ -197,6 +193,16 @@ struct Pendiente
     bool deFotos = false;
 };
 
+// A folder known by its device and inode, whatever path leads to it.
+struct Identidad
+{
+    dev_t dispositivo = 0;
+    ino_t inodo = 0;
+
+    static Identidad de(const struct stat &e) { return {e.st_dev, e.st_ino}; }
+    bool operator==(const Identidad &) const = default;
+};
+
 // Walks the tree under `raiz` once, by the bytes of its names, so that a name
 // that is not UTF-8 is seen like any other. Each folder is read through its
 // own descriptor and every entry is looked at relative to it: no path is
@@ -205,12 +211,15 @@ struct Pendiente
 // `conBytes` adds the sizes of every regular file, hidden ones included. The
 // photos and videos are counted by name in `raiz` when `raizEsFotos`, or in
 // the folder with the device and inode of `fotos`; there hidden items are
-// neither counted nor entered.
-void recorrer(const QString &raiz, bool conBytes, bool raizEsFotos, const struct stat *fotos, Suma &suma)
+// neither counted nor entered. The folders in `aparte` (outside the photo
+// folder) are left to whoever asked: each one met is marked in `vistas`, and
+// neither it nor what it holds is counted here.
+void recorrer(const QByteArray &raiz, bool conBytes, bool raizEsFotos, const struct stat *fotos, Suma &suma,
+              const QList<Identidad> &aparte = {}, QList<bool> *vistas = nullptr)
 {
     if (raizEsFotos)
         suma.fotosVistas = true;
-    QList<Pendiente> pendientes{{QFile::encodeName(raiz), raizEsFotos}};
+    QList<Pendiente> pendientes{{raiz, raizEsFotos}};
     while (!pendientes.isEmpty()) {
         const Pendiente actual = pendientes.takeLast();
         const int fd = ::open(actual.ruta.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -251,6 +260,11 @@ void recorrer(const QString &raiz, bool conBytes, bool raizEsFotos, const struct
             if (!deFotos && fotos && conEstado && estado.st_dev == fotos->st_dev && estado.st_ino == fotos->st_ino) {
                 deFotos = true;
                 suma.fotosVistas = true;
+            } else if (!deFotos && conEstado && vistas) {
+                if (const qsizetype i = aparte.indexOf(Identidad::de(estado)); i >= 0) {
+                    (*vistas)[i] = true;
+                    continue;
+                }
             }
             pendientes.append({actual.ruta + '/' + nombre, deFotos});
         }
@@ -258,13 +272,14 @@ void recorrer(const QString &raiz, bool conBytes, bool raizEsFotos, const struct
     }
 }
 
-// Chat partners in the order first met, with their message lines.
+// Chat partners in the order first met, by the bytes of their names, with
+// their message lines.
 struct Companeros
 {
-    QList<QPair<QString, int>> lista;
-    QHash<QString, qsizetype> posicion;
+    QList<QPair<QByteArrayView, int>> lista;
+    QHash<QByteArrayView, qsizetype> posicion;
 
-    void sumar(const QString &nombre, int mensajes)
+    void sumar(QByteArrayView nombre, int mensajes)
     {
         const auto p = posicion.constFind(nombre);
         if (p == posicion.constEnd()) {
@@ -296,14 +311,102 @@ int lectores(qsizetype chats)
 }
 
 // A chat file: the open folder it lies in, its name there as the system
-// has it, and that name as text.
+// has it (in its folder's Nombres), and its state when listed.
 struct Chat
 {
     int carpeta = -1;
-    QByteArray bytes;
-    QString nombre;
+    const char *bytes = nullptr;
+    qsizetype largo = 0;
+    QString texto;   // the name as text when it is not all ASCII, else null
+    RegistroDeChats::Huella huella;
     std::optional<int> mensajes;   // none when it is no chat
+
+    QByteArrayView nombre() const { return {bytes, largo}; }
+    // As QString orders the names as text: ASCII as its bytes.
+    friend bool operator<(const Chat &a, const Chat &b)
+    {
+        if (a.texto.isNull() && b.texto.isNull())
+            return std::string_view(a.bytes, std::size_t(a.largo)) < std::string_view(b.bytes, std::size_t(b.largo));
+        if (a.texto.isNull())
+            return QString::compare(QLatin1StringView(a.bytes, a.largo), b.texto) < 0;
+        if (b.texto.isNull())
+            return a.texto.compare(QLatin1StringView(b.bytes, b.largo)) < 0;
+        return a.texto < b.texto;
+    }
 };
+
+// The names of a folder's chats, one after another, each ended by a NUL as
+// the system takes them. Thousands of names, each in an allocation of its
+// own (and two more for its trip through text and back), cost more than
+// the asking about their files in a process just started, whose pages are
+// all new.
+class Nombres
+{
+public:
+    const char *guardar(std::string_view nombre)
+    {
+        const qsizetype falta = qsizetype(nombre.size()) + 1;
+        if (trozos.empty() || trozos.back().capacity() - trozos.back().size() < falta)
+            trozos.emplace_back().reserve(std::max<qsizetype>(kTrozo, falta));
+        QByteArray &t = trozos.back();
+        const qsizetype desde = t.size();
+        t.append(nombre.data(), qsizetype(nombre.size()));
+        t.append('\0');
+        return t.constData() + desde;
+    }
+
+private:
+    // Pieces that never move once written: the chats point into them.
+    static constexpr qsizetype kTrozo = 64 * 1024;
+    std::list<QByteArray> trozos;
+};
+
+bool esAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+} // namespace
+
+// Moved as its bytes: a count lists thousands of them.
+Q_DECLARE_TYPEINFO(Chat, Q_RELOCATABLE_TYPE);
+
+namespace {
+
+// A chat folder, open while its chats are counted. Its listing asks the
+// system about every entry once, for the chats and for the bytes alike: the
+// walk of the iPhone's folder leaves it out (it holds most of the files
+// there) and takes its `suma` when it met it.
+struct CarpetaDeChats
+{
+    DIR *dir = nullptr;
+    QByteArray ruta;
+    Identidad identidad;
+    Suma suma;   // everything in it and under it, photos by name where the photo folder lies there
+    QList<Chat> chats;
+    Nombres nombres;   // of its chats
+};
+
+// The chat folders of `datos` that can be opened, each open once.
+QList<CarpetaDeChats> abrirCarpetasDeChats(const QString &datos)
+{
+    QList<CarpetaDeChats> r;
+    for (const QString &sub : kCarpetasDeChats) {
+        CarpetaDeChats c;
+        c.ruta = QFile::encodeName(datos + QLatin1Char('/') + sub);
+        c.dir = ::opendir(c.ruta.constData());
+        if (!c.dir)
+            continue;
+        struct stat estado;
+        if (::fstat(::dirfd(c.dir), &estado) != 0) {
+            ::closedir(c.dir);
+            continue;
+        }
+        c.identidad = Identidad::de(estado);
+        r << std::move(c);
+    }
+    return r;
+}
 
 // The messages of a chat file: the lines that start with "[" (the lines
 // that go on a message with line breaks in it do not). None when it cannot
@@ -316,7 +419,7 @@ std::optional<int> leerChat(const Chat &chat, RegistroDeChats &registro, timespe
     struct stat abierto;
     bool noEsUtf8 = false;
     const bool leido = porPiezas(
-        chat.carpeta, chat.bytes.constData(),
+        chat.carpeta, chat.bytes,
         [&](const char *p, qsizetype n) {
             if (!utf8.anadir(p, n)) {
                 noEsUtf8 = true;
@@ -336,65 +439,91 @@ std::optional<int> leerChat(const Chat &chat, RegistroDeChats &registro, timespe
     return mensajes;
 }
 
-// Each chat folder is listed by the bytes of its names and stays open while
-// its files are read, each by its name within it: thousands of chats make the
-// walk along the whole path, and every name's trip through text, count.
-void contarChats(const QString &datos, timespec inicio, int &chats, int &mensajes, Companeros &companeros)
+// Lists a chat folder by the bytes of its names: its chats go to `c.chats`,
+// in the order of their names as text, and what it holds to `c.suma`. The
+// folder stays open while its files are read, each by its name within it:
+// thousands of chats make the walk along the whole path, and every name's
+// trip through text, count. `fotos`, when given, is the photo folder,
+// counted by name should it lie under the chat folder.
+void listar(CarpetaDeChats &c, const struct stat *fotos)
 {
-    QList<DIR *> abiertas;
-    auto cerrar = qScopeGuard([&abiertas] {
-        for (DIR *d : std::as_const(abiertas))
-            ::closedir(d);
-    });
-    QList<Chat> lista;
-    for (const QString &sub : kCarpetasDeChats) {
-        DIR *d = ::opendir(QFile::encodeName(datos + QLatin1Char('/') + sub).constData());
-        if (!d)
+    const int fd = ::dirfd(c.dir);
+    QList<QPair<QByteArray, bool>> subcarpetas;   // and whether each is the photo folder
+    while (const dirent *e = ::readdir(c.dir)) {
+        const char *nombreC = e->d_name;
+        if (nombreC[0] == '.' && (nombreC[1] == '\0' || (nombreC[1] == '.' && nombreC[2] == '\0')))
             continue;
-        abiertas << d;
-        const qsizetype desde = lista.size();
-        while (const dirent *e = ::readdir(d)) {
-            const std::string_view nombre(e->d_name);
-            // ".txt" alone is a hidden file without extension, not a chat named "".
-            const std::size_t punto = nombre.rfind('.');
-            if (punto == std::string_view::npos || punto == 0 || nombre.substr(punto + 1) != "txt")
-                continue;
-            const QByteArray bytes(nombre.data(), qsizetype(nombre.size()));
-            // A name that is not UTF-8 gives the partner no name and could
-            // not be opened by its text: it is no chat.
-            QString texto = QFile::decodeName(bytes);
-            if (QFile::encodeName(texto) != bytes)
-                continue;
-            lista.append({::dirfd(d), bytes, std::move(texto), std::nullopt});
-        }
-        // Partners are met in the order of the names as text.
-        std::sort(lista.begin() + desde, lista.end(), [](const Chat &a, const Chat &b) { return a.nombre < b.nombre; });
-    }
-    // A file counted before and unchanged since, at this start or an
-    // earlier one, is not read again: only its state is asked for, as for
-    // any file in the walk.
-    RegistroDeChats &registro = RegistroDeChats::comun();
-    registro.cargarUnaVez(RegistroDeChats::ficheroComun());
-    QList<qsizetype> porLeer;
-    for (qsizetype i = 0; i < lista.size(); ++i) {
-        Chat &chat = lista[i];
+        // Links are not followed for the bytes, as in the walk.
         struct stat estado;
-        if (::fstatat(chat.carpeta, chat.bytes.constData(), &estado, 0) != 0)
+        if (::fstatat(fd, nombreC, &estado, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(estado.st_mode)) {
+            c.suma.bytes += qint64(estado.st_size);
+        } else if (S_ISDIR(estado.st_mode)) {
+            const bool sonFotos = fotos && estado.st_dev == fotos->st_dev && estado.st_ino == fotos->st_ino;
+            subcarpetas.append({c.ruta + '/' + nombreC, sonFotos});
+            continue;
+        }
+        const std::string_view nombre(nombreC);
+        // ".txt" alone is a hidden file without extension, not a chat named "".
+        const std::size_t punto = nombre.rfind('.');
+        if (punto == std::string_view::npos || punto == 0 || nombre.substr(punto + 1) != "txt")
+            continue;
+        // A link to a chat is read as that chat.
+        if (S_ISLNK(estado.st_mode) && ::fstatat(fd, nombreC, &estado, 0) != 0)
             continue;
         if (!S_ISREG(estado.st_mode))
             continue;
-        if (const auto sabido = registro.buscar(RegistroDeChats::de(estado)))
-            chat.mensajes = *sabido;
-        else
-            porLeer << i;
+        // A name that is not UTF-8 gives the partner no name and could
+        // not be opened by its text: it is no chat. An ASCII one always
+        // comes back as it went.
+        QString texto;
+        if (!esAscii(nombre)) {
+            const QByteArray bytes = QByteArray::fromRawData(nombre.data(), qsizetype(nombre.size()));
+            texto = QFile::decodeName(bytes);
+            if (QFile::encodeName(texto) != bytes)
+                continue;
+        }
+        c.chats.append({fd, c.nombres.guardar(nombre), qsizetype(nombre.size()), std::move(texto),
+                        RegistroDeChats::de(estado), std::nullopt});
     }
-    // Each reader takes the next chat still to read; the list is made
-    // unshared here, before any of them writes into its own chats.
-    Chat *const chatsDeLaLista = lista.data();
+    // Partners are met in the order of the names as text.
+    std::sort(c.chats.begin(), c.chats.end());
+    for (const auto &[ruta, sonFotos] : std::as_const(subcarpetas))
+        recorrer(ruta, true, sonFotos, sonFotos ? nullptr : fotos, c.suma);
+}
+
+// The chats of `carpetas`, listed at once: the first here, each of the
+// others on a thread of its own. What earlier counts kept is asked for once
+// `registroCargado` says it is loaded.
+void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, std::latch &registroCargado, timespec inicio,
+                 int &chats, int &mensajes, Companeros &companeros)
+{
+    QList<QFuture<void>> listados;
+    for (qsizetype i = 1; i < carpetas.size(); ++i)
+        listados << QtConcurrent::run(&hilos(), [&c = carpetas[i], fotos] { listar(c, fotos); });
+    if (!carpetas.isEmpty())
+        listar(carpetas.first(), fotos);
+    for (QFuture<void> &f : listados)
+        f.waitForFinished();
+    // A file counted before and unchanged since, at this start or an
+    // earlier one, is not read again.
+    RegistroDeChats &registro = RegistroDeChats::comun();
+    registroCargado.wait();
+    QList<Chat *> porLeer;
+    for (CarpetaDeChats &c : carpetas) {
+        for (Chat &chat : c.chats) {
+            if (const auto sabido = registro.buscar(chat.huella))
+                chat.mensajes = *sabido;
+            else
+                porLeer << &chat;
+        }
+    }
+    // Each reader takes the next chat still to read.
     std::atomic<qsizetype> siguiente = 0;
     auto leer = [&] {
         for (qsizetype k; (k = siguiente.fetch_add(1, std::memory_order_relaxed)) < porLeer.size();) {
-            Chat &chat = chatsDeLaLista[porLeer.at(k)];
+            Chat &chat = *porLeer.at(k);
             chat.mensajes = leerChat(chat, registro, inicio);
         }
     };
@@ -404,12 +533,15 @@ void contarChats(const QString &datos, timespec inicio, int &chats, int &mensaje
     leer();
     for (QFuture<void> &f : otros)
         f.waitForFinished();
-    for (const Chat &chat : std::as_const(lista)) {
-        if (!chat.mensajes)
-            continue;
-        mensajes += *chat.mensajes;
-        ++chats;
-        companeros.sumar(sinExtension(chat.nombre), *chat.mensajes);
+    for (const CarpetaDeChats &c : std::as_const(carpetas)) {
+        for (const Chat &chat : c.chats) {
+            if (!chat.mensajes)
+                continue;
+            mensajes += *chat.mensajes;
+            ++chats;
+            // Every chat's name ends in ".txt", and nothing else of it goes.
+            companeros.sumar(chat.nombre().chopped(4), *chat.mensajes);
+        }
     }
 }
 
@@ -473,28 +605,57 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
     struct stat raizDeBase;
     const bool fotosEsBase = hayFotos && ::lstat(QFile::encodeName(base).constData(), &raizDeBase) == 0
                              && raizDeFotos.st_dev == raizDeBase.st_dev && raizDeFotos.st_ino == raizDeBase.st_ino;
-    // The walk asks the file system about every file, the chats are read
-    // through: each goes on while the other waits on the disk.
+    // The walk asks the file system about every file but those in the chat
+    // folders, which the chats' listing asks about meanwhile; and the chats
+    // are read through: each goes on while the other waits on the disk.
+    QList<CarpetaDeChats> carpetas = abrirCarpetasDeChats(datos);
+    auto cerrar = qScopeGuard([&carpetas] {
+        for (const CarpetaDeChats &c : std::as_const(carpetas))
+            ::closedir(c.dir);
+    });
+    QList<Identidad> aparte;
+    for (const CarpetaDeChats &c : std::as_const(carpetas))
+        aparte << c.identidad;
+    QList<bool> vistas(aparte.size(), false);
+    Suma sueltas;   // the photo folder on its own, when the walk never met it
+    // The chats' listing takes longest: the walk's thread loads what earlier
+    // counts kept and counts the tables too.
+    std::latch registroCargado(1);
     QFuture<void> paseo = QtConcurrent::run(&hilos(), [&] {
-        recorrer(base, true, fotosEsBase, hayFotos ? &raizDeFotos : nullptr, suma);
+        RegistroDeChats::comun().cargarUnaVez(RegistroDeChats::ficheroComun());
+        registroCargado.count_down();
+        recorrer(QFile::encodeName(base), true, fotosEsBase, hayFotos ? &raizDeFotos : nullptr, suma, aparte, &vistas);
         if (hayFotos && !suma.fotosVistas)
-            recorrer(fotos, false, true, nullptr, suma);
+            recorrer(QFile::encodeName(fotos), false, true, nullptr, sueltas);
+        r.notas = contarNotas(datos);
+        r.contactos = contarPersonas(datos);
+        r.citas = filas(datos, QStringLiteral("Calendario.csv"));
     });
     Companeros companeros;
-    contarChats(datos, inicio, r.chats, r.mensajes, companeros);
+    contarChats(carpetas, hayFotos ? &raizDeFotos : nullptr, registroCargado, inicio, r.chats, r.mensajes, companeros);
     // Kept while the walk goes on: the next start reads none of these chats.
     RegistroDeChats::comun().guardarSiCambio(RegistroDeChats::ficheroComun());
     paseo.waitForFinished();
+    // A folder reached by two paths was met, if at all, as the first of them.
+    for (qsizetype i = 0; i < carpetas.size(); ++i) {
+        if (!vistas.at(i))
+            continue;
+        const Suma &s = carpetas.at(i).suma;
+        suma.bytes += s.bytes;
+        suma.fotos += s.fotos;
+        suma.videos += s.videos;
+        suma.fotosVistas = suma.fotosVistas || s.fotosVistas;
+    }
+    if (!suma.fotosVistas) {
+        suma.fotos = sueltas.fotos;
+        suma.videos = sueltas.videos;
+    }
     r.fotos = suma.fotos;
     r.videos = suma.videos;
     r.bytesTotales = suma.bytes;
     std::stable_sort(companeros.lista.begin(), companeros.lista.end(),
                      [](const auto &a, const auto &b) { return a.second > b.second; });
     for (const auto &[nombre, mensajes] : companeros.lista.first(std::min<qsizetype>(kCompanerosGuardados, companeros.lista.size())))
-        r.top.append(TopContacto(nombre, mensajes));
-
-    r.notas = contarNotas(datos);
-    r.contactos = contarPersonas(datos);
-    r.citas = filas(datos, QStringLiteral("Calendario.csv"));
+        r.top.append(TopContacto(QFile::decodeName(nombre.toByteArray()), mensajes));
     return r;
 }

@@ -1,12 +1,13 @@
 #include "ui/RegistroDeChats.h"
 
 #include "core/RutaSegura.h"
+#include "core/Sha256.h"
 #include "platform/Entorno.h"
 
-#include <QCryptographicHash>
 #include <QMutexLocker>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -161,30 +162,34 @@ bool RegistroDeChats::cargar(const QString &fichero)
         || cabecera.registros > quint32(kMaximo) || bytes.size() != largoPara(qsizetype(cabecera.registros)))
         return false;
     const QByteArrayView cuerpo(bytes.constData(), bytes.size() - kHuella);
-    if (QCryptographicHash::hash(cuerpo, QCryptographicHash::Sha256) != bytes.right(kHuella))
+    if (Sha256::de(cuerpo) != bytes.right(kHuella))
         return false;
-    QList<QPair<Clave, Registro>> leidos;
-    leidos.reserve(cabecera.registros);
-    const char *p = bytes.constData() + sizeof(Cabecera);
-    for (quint32 i = 0; i < cabecera.registros; ++i, p += sizeof(EnFichero)) {
+    // Every record is checked before any is taken: one wrong one, and none
+    // of the file is trusted.
+    const char *const primero = bytes.constData() + sizeof(Cabecera);
+    auto enFichero = [primero](quint32 i) {
         EnFichero e;
-        std::memcpy(&e, p, sizeof e);
+        std::memcpy(&e, primero + qsizetype(i) * qsizetype(sizeof e), sizeof e);
+        return e;
+    };
+    for (quint32 i = 0; i < cabecera.registros; ++i) {
+        const EnFichero e = enFichero(i);
         // A message is a line that starts with "[": there are never more of
         // them than bytes.
         if (e.tamano < 0 || e.mensajes < -1 || e.mensajes > e.tamano || !nanosegundos(e.modificadoNs)
             || !nanosegundos(e.cambiadoNs))
             return false;
-        Registro r{off_t(e.tamano), {time_t(e.modificadoS), long(e.modificadoNs)}, {time_t(e.cambiadoS), long(e.cambiadoNs)},
-                   e.mensajes < 0 ? std::nullopt : std::optional<int>(e.mensajes), e.visto};
-        leidos.append({{dev_t(e.dispositivo), ino_t(e.inodo)}, r});
     }
     QMutexLocker bloqueo(&cerrojo);
-    for (const auto &[clave, r] : std::as_const(leidos)) {
-        if (registros.size() >= kMaximo)
-            break;
+    registros.reserve(std::min(kMaximo, registros.size() + qsizetype(cabecera.registros)));
+    for (quint32 i = 0; i < cabecera.registros && registros.size() < kMaximo; ++i) {
+        const EnFichero e = enFichero(i);
         // What this start learnt is newer than what an earlier one kept.
+        const Clave clave{dev_t(e.dispositivo), ino_t(e.inodo)};
         if (!registros.contains(clave))
-            registros.insert(clave, r);
+            registros.emplace(clave, Registro{off_t(e.tamano), {time_t(e.modificadoS), long(e.modificadoNs)},
+                                              {time_t(e.cambiadoS), long(e.cambiadoNs)},
+                                              e.mensajes < 0 ? std::nullopt : std::optional<int>(e.mensajes), e.visto});
     }
     return true;
 }
@@ -215,7 +220,7 @@ bool RegistroDeChats::guardarBloqueado(const QString &fichero) const
     cabecera.version = kVersion;
     cabecera.registros = n;
     std::memcpy(bytes.data(), &cabecera, sizeof cabecera);
-    bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    bytes += Sha256::de(bytes);
     QSaveFile f(fichero);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         return false;

@@ -23,6 +23,7 @@
 namespace {
 
 using Ficheros = QList<QPair<QString, QByteArray>>;
+using Enlaces = QList<QPair<QString, QString>>;
 
 QStringList nombres(const QList<TopContacto> &top)
 {
@@ -250,6 +251,11 @@ private Q_SLOTS:
             << Ficheros{{"a.txt", chat(9)}, {"b.txt", chat(8)}, {"c.txt", chat(7)}, {"d.txt", chat(6)}}
             << Ficheros{{"e.txt", chat(5)}, {"f.txt", chat(4)}, {"g.txt", chat(3)}, {"h.txt", chat(2)}} << 8 << 44
             << QStringList{"a 9", "b 8", "c 7", "d 6", "e 5", "f 4"};
+        // Ties keep the order of the names as text: UTF-16 puts an emoji
+        // (a surrogate pair) before a full-width letter, their bytes do not.
+        QTest::newRow("a igual número de mensajes, el orden de los nombres como texto")
+            << Ficheros{{"Ａ.txt", chat(1)}, {"😀.txt", chat(1)}, {"Ángel.txt", chat(1)}, {"ana.txt", chat(1)}, {"Zoe.txt", chat(1)}}
+            << Ficheros{} << 5 << 5 << QStringList{"Zoe 1", "ana 1", "Ángel 1", "😀 1", "Ａ 1"};
         QTest::newRow("el orden de la lista no importa: se ordena por mensajes")
             << Ficheros{{"a.txt", chat(1)}, {"b.txt", chat(3)}} << Ficheros{{"c.txt", chat(2)}, {"a.txt", chat(4)}} << 4
             << 10 << QStringList{"a 5", "b 3", "c 2"};
@@ -714,6 +720,83 @@ private Q_SLOTS:
         QDir().mkpath(base() + QStringLiteral("/vacía/más vacía"));
         escribir(base(), ficheros);
         QTEST(contar().bytesTotales, "bytes");
+    }
+
+    // The chat folders are asked about once, for their chats and their bytes
+    // alike: what they hold counts where the walk of the iPhone's folder
+    // meets them, once, and nowhere else.
+    void bytesDeLasCarpetasDeChats_data()
+    {
+        QTest::addColumn<QString>("datos");   // relative to the test's root
+        QTest::addColumn<QString>("fotos");
+        QTest::addColumn<Ficheros>("ficheros");
+        QTest::addColumn<Enlaces>("enlaces");   // link, relative to the root, and where it points
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("chats");
+        QTest::addColumn<int>("fotosContadas");
+        QTest::addColumn<int>("videos");
+        // Chats of 6 bytes; the rest as long as their names say.
+        const QByteArray c = "[1] a\n";
+        const Ficheros dentro{{"Ana/Mis datos/Mensajes/Ana.txt", c},
+                              {"Ana/Mis datos/Mensajes/adjunto-7", "1234567"},
+                              {"Ana/Mis datos/Mensajes/.oculto-3", "123"},
+                              {"Ana/Mis datos/Mensajes/Adjuntos/foto.jpg", "12345678901"},
+                              {"Ana/Mis datos/WhatsApp/Chats/Bea.txt", c},
+                              {"Ana/otra-2", "12"}};
+        QTest::newRow("dentro de la carpeta del iPhone")
+            << "Ana/Mis datos" << "Ana/Fotos" << dentro << Enlaces{} << qint64(6 + 7 + 3 + 11 + 6 + 2) << 2 << 0 << 0;
+        QTest::newRow("fuera de la carpeta del iPhone")
+            << "Fuera/Mis datos" << "Ana/Fotos"
+            << Ficheros{{"Fuera/Mis datos/Mensajes/Ana.txt", c}, {"Fuera/Mis datos/Mensajes/Sub/x-4", "1234"}, {"Ana/otra-2", "12"}}
+            << Enlaces{} << qint64(2) << 1 << 0 << 0;
+        QTest::newRow("una carpeta de chats que es un enlace a otra de dentro")
+            << "Ana/Mis datos" << "Ana/Fotos"
+            << Ficheros{{"Ana/guardados/Ana.txt", c}, {"Ana/guardados/x-5", "12345"}, {"Ana/Mis datos/WhatsApp/Chats/Bea.txt", c}}
+            << Enlaces{{"Ana/Mis datos/Mensajes", "../guardados"}} << qint64(6 + 5 + 6) << 2 << 0 << 0;
+        QTest::newRow("la misma carpeta por dos caminos")
+            << "Ana/Mis datos" << "Ana/Fotos"
+            << Ficheros{{"Ana/Mis datos/WhatsApp/Chats/x-9", "123456789"}, {"Ana/Mis datos/Mensajes/Ana.txt", c}}
+            << Enlaces{{"Ana/Mis datos/WhatsApp Business", "WhatsApp"}} << qint64(9 + 6) << 1 << 0 << 0;
+        QTest::newRow("la carpeta de fotos dentro de una de chats")
+            << "Ana/Mis datos" << "Ana/Mis datos/Mensajes/Adjuntos/Fotos"
+            << Ficheros{{"Ana/Mis datos/Mensajes/Ana.txt", c},
+                        {"Ana/Mis datos/Mensajes/Adjuntos/Fotos/a.jpg", "1"},
+                        {"Ana/Mis datos/Mensajes/Adjuntos/Fotos/2024/b.mov", "12"},
+                        {"Ana/Mis datos/Mensajes/Adjuntos/Fotos/.c.jpg", "123"},
+                        {"Ana/Mis datos/Mensajes/Adjuntos/d.jpg", "1234"}}
+            << Enlaces{} << qint64(6 + 1 + 2 + 3 + 4) << 1 << 1 << 1;
+        QTest::newRow("la carpeta de fotos es una de chats")
+            << "Ana/Mis datos" << "Ana/Mis datos/Mensajes"
+            << Ficheros{{"Ana/Mis datos/Mensajes/Ana.txt", c}, {"Ana/Mis datos/Mensajes/a.jpg", "1"}}
+            << Enlaces{} << qint64(6 + 1) << 1 << 1 << 0;
+        QTest::newRow("fotos dentro de chats fuera de la carpeta del iPhone")
+            << "Fuera/Mis datos" << "Fuera/Mis datos/Mensajes/Fotos"
+            << Ficheros{{"Fuera/Mis datos/Mensajes/Ana.txt", c}, {"Fuera/Mis datos/Mensajes/Fotos/a.jpg", "1"},
+                        {"Ana/otra-2", "12"}}
+            << Enlaces{} << qint64(2) << 1 << 1 << 0;
+        QTest::newRow("un chat que es un enlace cuenta una vez donde está")
+            << "Ana/Mis datos" << "Ana/Fotos"
+            << Ficheros{{"Ana/guardado/Ana.txt", c}, {"Ana/Mis datos/Mensajes/.vacio", ""}}
+            << Enlaces{{"Ana/Mis datos/Mensajes/Ana.txt", "../../guardado/Ana.txt"}} << qint64(6) << 1 << 0 << 0;
+    }
+
+    void bytesDeLasCarpetasDeChats()
+    {
+        QFETCH(QString, datos);
+        QFETCH(QString, fotos);
+        QFETCH(Ficheros, ficheros);
+        QFETCH(Enlaces, enlaces);
+        const QString raiz = banco->raiz() + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(base()));
+        for (const auto &[ruta, contenido] : std::as_const(ficheros))
+            banco->escribirFichero(raiz + ruta, contenido);
+        for (const auto &[enlace, destino] : std::as_const(enlaces))
+            QCOMPARE(::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(raiz + enlace).constData()), 0);
+        const ResumenDatos r = CuentaDatos::contar(raiz + datos, raiz + fotos, base());
+        QTEST(r.bytesTotales, "bytes");
+        QTEST(r.chats, "chats");
+        QTEST(r.fotos, "fotosContadas");
+        QTEST(r.videos, "videos");
     }
 
     void bytesSinDobleCuentaPorEnlaces()

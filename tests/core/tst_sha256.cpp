@@ -1,0 +1,44 @@
+#include "core/Sha256.h"
+
+#include <QtTest>
+
+class PruebaSha256 : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Lengths on either side of where the closing 0x80 and the length in
+    // bits stop fitting in the last block, several blocks, and a record of
+    // thousands of chats.
+    void comoQt_data()
+    {
+        QTest::addColumn<int>("largo");
+        for (int largo : {0, 1, 3, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4096, 280048})
+            QTest::newRow(qPrintable(QString::number(largo))) << largo;
+    }
+
+    void comoQt()
+    {
+        if (!Sha256::conInstrucciones())
+            QSKIP("Este procesador no tiene las instrucciones SHA: se usa la suma de Qt");
+        QFETCH(int, largo);
+        QByteArray bytes(largo, Qt::Uninitialized);
+        quint32 semilla = quint32(largo) + 1;
+        for (char &b : bytes)
+            b = char((semilla = semilla * 1103515245u + 12345u) >> 16);
+        QCOMPARE(Sha256::de(bytes).toHex(), Sha256::deQt(bytes).toHex());
+        // Every byte takes part.
+        if (largo > 0) {
+            bytes[largo / 2] = char(bytes.at(largo / 2) ^ 1);
+            QCOMPARE(Sha256::de(bytes).toHex(), Sha256::deQt(bytes).toHex());
+        }
+    }
+
+    void vectorConocido()
+    {
+        QCOMPARE(Sha256::de("abc").toHex(), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    }
+};
+
+QTEST_APPLESS_MAIN(PruebaSha256)
+#include "tst_sha256.moc"
