@@ -1,5 +1,6 @@
 #include "photoanalysis/CacheMini.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Imagenes.h"
 
 #include <QPointer>
@@ -46,7 +47,13 @@ std::optional<QImage> CacheMini::mini(const QString &ruta, qreal lado)
     QPointer<CacheMini> yo(this);
     QThreadPool *p = &pool;
     p->start([yo, ruta, pixeles] {
-        const QImage img = crear(ruta, pixeles);
+        QImage img;
+        {
+            // The pool runs only these decodes: many at once while a grid
+            // fills, which the window must not wait behind.
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            img = crear(ruta, pixeles);
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [yo, ruta, img] {

@@ -24,7 +24,9 @@ namespace {
 
 std::atomic<int> anchoFijado{0};
 
-// Writes of every index go one after the other, in the order they were asked.
+// Writes of every index go one after the other, in the order they were asked,
+// at background priority: each writes the whole file, which grows with the
+// folder.
 QThreadPool &escritor()
 {
     static QThreadPool &p = SegundoPlano::grupoPropio(1);
@@ -250,7 +252,12 @@ void IndiceFotos::arrancar(Corre modo)
         analizarTodas(rehacer + vigia->result());
     });
     const QString c = carpetaIndice;
-    vigia->setFuture(QtConcurrent::run([c, excluir] { return listarFotos(c, excluir); }));
+    // The walk is part of the run: a folder of tens of thousands of photos
+    // takes the same processor as any of the analyses.
+    vigia->setFuture(QtConcurrent::run(&analistas(), [c, excluir] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        return listarFotos(c, excluir);
+    }));
 }
 
 void IndiceFotos::analizarTodas(const QStringList &rutas)
@@ -287,7 +294,7 @@ void IndiceFotos::lanzarUna()
         // One analysis per core but one, each taking seconds of processor:
         // at the window's own priority they would keep it waiting for a
         // processor on a busy machine.
-        SegundoPlano::deFondo();
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         return AnalisisFotos::analizar(ruta, *vision);
     }));
 }
@@ -357,7 +364,10 @@ void IndiceFotos::guardar()
         vigia->deleteLater();
         Q_EMIT guardado(vigia->result());
     });
-    vigia->setFuture(QtConcurrent::run(&escritor(), [c, copia, apartar] { return escribir(c, copia, apartar); }));
+    vigia->setFuture(QtConcurrent::run(&escritor(), [c, copia, apartar] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        return escribir(c, copia, apartar);
+    }));
 }
 
 QList<FichaFoto> IndiceFotos::buscar(const QString &consulta) const
