@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QSemaphore>
+#include <QThread>
 
 #include <atomic>
 #include <cerrno>
@@ -90,6 +91,45 @@ void arrancarGrupoComun()
     });
 }
 
+}
+
+namespace {
+
+QThread *hiloRelevo = nullptr;
+
+void pararRelevo()
+{
+    hiloRelevo->quit();
+    hiloRelevo->wait(SegundoPlano::kEsperaAlSalirMs);
+}
+
+QObject *relevo()
+{
+    static QObject *r = [] {
+        hiloRelevo = new QThread;
+        hiloRelevo->setObjectName(QStringLiteral("relevo"));
+        auto *o = new QObject;
+        o->moveToThread(hiloRelevo);
+        QObject::connect(hiloRelevo, &QThread::finished, o, &QObject::deleteLater);
+        hiloRelevo->start();
+        qAddPostRoutine(pararRelevo);
+        return o;
+    }();
+    return r;
+}
+
+}
+
+void SegundoPlano::lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo)
+{
+    // The pool goes with its owner; a start still on its way then finds none.
+    QMetaObject::invokeMethod(
+        relevo(),
+        [pool = std::weak_ptr<QThreadPool>(hilos), trabajo = std::move(trabajo)]() mutable {
+            if (const auto p = pool.lock())
+                p->start(std::move(trabajo));
+        },
+        Qt::QueuedConnection);
 }
 
 bool SegundoPlano::DeFondo::puedeVolverA(int nice)

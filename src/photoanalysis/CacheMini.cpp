@@ -6,15 +6,16 @@
 #include <QPointer>
 #include <QtConcurrent>
 
-CacheMini::CacheMini(qint64 maxBytes, QObject *padre) : QObject(padre), cache(maxBytes)
+CacheMini::CacheMini(qint64 maxBytes, QObject *padre)
+    : QObject(padre), cache(maxBytes), pool(std::make_shared<QThreadPool>())
 {
-    pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+    pool->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
 }
 
 CacheMini::~CacheMini()
 {
-    pool.clear();
-    pool.waitForDone();
+    pool->clear();
+    pool->waitForDone();
 }
 
 CacheMini &CacheMini::compartido()
@@ -45,8 +46,9 @@ std::optional<QImage> CacheMini::mini(const QString &ruta, qreal lado)
     ++creadas;
     const int pixeles = pixelesPara(lado);
     QPointer<CacheMini> yo(this);
-    QThreadPool *p = &pool;
-    p->start([yo, ruta, pixeles] {
+    // Asked while the grid paints: started from elsewhere, so that painting
+    // never waits on the lock of a pool whose threads run lowered.
+    SegundoPlano::lanzar(pool, [yo, ruta, pixeles] {
         QImage img;
         {
             // The pool runs only these decodes: many at once while a grid
