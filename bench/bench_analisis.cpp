@@ -11,11 +11,15 @@
 #include "FotosDeCamara.h"
 #include "Medidas.h"
 
+#include "core/Modelo.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "photoanalysis/IndiceFotos.h"
+#include "photoanalysis/vistas/VistaFotosInteligentes.h"
 #include "platform/Entorno.h"
 #include "platform/Imagenes.h"
 #include "platform/Vision.h"
+#include "ui/Cerradura.h"
+#include "ui/vistas/Tema.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +28,8 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QSettings>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -63,12 +69,57 @@ public:
     const char *mayorClase = "ninguno";
 };
 
+// Paints the page every 16 ms, as a window that shows progress is painted,
+// and keeps the longest time between two paints; of that gap, how long the
+// GUI thread ran and how long it waited for a processor.
+class Pintor
+{
+public:
+    explicit Pintor(QWidget &p) : pagina(p)
+    {
+        latido.setInterval(16);
+        latido.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&latido, &QTimer::timeout, [this] { pintar(); });
+    }
+    void empezar()
+    {
+        antes = Medidas::tiempoDeHilo();
+        reloj.start();
+        latido.start();
+    }
+    void parar() { latido.stop(); }
+    qint64 hueco = 0, enCpu = 0, enCola = 0;
+    int veces = 0;
+
+private:
+    void pintar()
+    {
+        const qint64 desde = reloj.restart();
+        const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
+        if (desde > hueco) {
+            hueco = desde;
+            enCpu = (ahora.enCpu - antes.enCpu) / 1000000;
+            enCola = (ahora.enCola - antes.enCola) / 1000000;
+        }
+        antes = ahora;
+        // Rendered whole, as an exposed window is: every child paints.
+        const QPixmap p = pagina.grab();
+        if (!p.isNull())
+            ++veces;
+    }
+    QWidget &pagina;
+    QTimer latido;
+    QElapsedTimer reloj;
+    Medidas::TiempoDeHilo antes;
+};
+
 }
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     AppMedida app(argc, argv);
+    Tema::aplicar(app);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
     // The backend the application loads, from its module.
     const std::shared_ptr<Vision> vision = Vision::actual();
@@ -154,65 +205,90 @@ int main(int argc, char **argv)
     }
     const double segHuellas = reloj.nsecsElapsed() / 1e9;
 
-    // The whole index run, three rounds, each over its own folder of the
-    // same photos, the GUI thread's loop watched meanwhile.
+    // The whole index run, three rounds, started from the analysis page as
+    // a person does, the page painted every 16 ms meanwhile: the longest gap
+    // between two paints is how long the window showed nothing new.
     const QStringList todas = QDir(dir.path()).entryList(QDir::Files);
-    Medidas::Vigia vigia;
+    // The person's folders in a home of its own; the resources stay the
+    // build's, where the face models are.
+    QTemporaryDir casa;
+    Entorno::ponerHome(casa.path());
+    Entorno::ponerCache(casa.filePath(QStringLiteral("cache")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, casa.filePath(QStringLiteral("ajustes")));
+    Modelo modelo;
+    Cerradura cerradura;
     QList<double> tasas, huecos;
     qint64 mayorHueco = 0;
+    int pintadas = 0;
     double seg = 0;
     for (int ronda = 0; ronda < 3; ++ronda) {
-        QTemporaryDir carpeta;
+        const QString carpeta = QFileInfo(modelo.carpetaFotos()).absoluteFilePath();
+        QDir(carpeta).removeRecursively();
+        QDir().mkpath(carpeta);
         for (const QString &f : todas)
-            FotosDeCamara::enlazar(dir.filePath(f), carpeta.filePath(f));
-        auto indice = IndiceFotos::crear(carpeta.path());
+            FotosDeCamara::enlazar(dir.filePath(f), carpeta + QLatin1Char('/') + f);
+        auto pagina = std::make_unique<VistaFotosInteligentes>(modelo, cerradura);
+        pagina->resize(940, 700);
+        pagina->show();
         QEventLoop bucle;
+        const auto cargada = [&] { return pagina->indice() && pagina->indice()->cargado(); };
+        QTimer espera;
+        QObject::connect(&espera, &QTimer::timeout, &bucle, [&] {
+            if (cargada())
+                bucle.quit();
+        });
+        espera.start(5);
+        bucle.exec();
+        espera.stop();
+        IndiceFotos *indice = pagina->indice();
         bool hecho = false;
-        qint64 hueco = 0, enCpu = 0, enCola = 0, eventoUs = 0;
-        int tipo = 0;
-        const char *clase = "";
-        QObject::connect(indice.get(), &IndiceFotos::cambiado, &bucle, [&] {
-            if (hecho || !indice->cargado() || indice->indexando() || indice->hechas() != 200)
+        Pintor pintor(*pagina);
+        QObject::connect(indice, &IndiceFotos::cambiado, &bucle, [&] {
+            if (hecho || indice->indexando() || indice->hechas() != 200)
                 return;
             hecho = true;
             seg = reloj.nsecsElapsed() / 1e9;
-            hueco = vigia.mayorHueco(), enCpu = vigia.enCpu(), enCola = vigia.enCola();
-            eventoUs = app.mayorUs, tipo = app.mayorTipo, clase = app.mayorClase;
+            pintor.parar();
         });
         // The round ends with the index's last write, which would otherwise
-        // run into the next round (and keep its folder from going).
-        QObject::connect(indice.get(), &IndiceFotos::guardado, &bucle, [&] {
-            if (hecho && IndiceFotos::leerArchivo(carpeta.path()).fichas.size() == 200)
+        // run into the next round.
+        QObject::connect(indice, &IndiceFotos::guardado, &bucle, [&] {
+            if (hecho && IndiceFotos::leerArchivo(carpeta).fichas.size() == 200)
                 bucle.quit();
         });
         QTimer::singleShot(0, [&] {
             reloj.restart();
-            vigia.reiniciar();
             app.olvidar();
-            indice->indexar();
+            pintor.empezar();
+            pagina->findChild<QPushButton *>(QStringLiteral("analizarVacio"))->click();
         });
         bucle.exec();
         tasas << 200 / seg;
-        huecos << double(hueco);
-        mayorHueco = qMax(mayorHueco, hueco);
-        std::printf("índice, ronda %d: 200 fotos en %.1f s; hueco mayor del hilo de la ventana %lld ms (%lld ms en "
-                    "el procesador, %lld ms esperando procesador); evento más largo %.1f ms (%s, tipo %d)\n",
-                    ronda + 1, seg, hueco, enCpu, enCola, eventoUs / 1e3, clase, tipo);
+        huecos << double(pintor.hueco);
+        mayorHueco = qMax(mayorHueco, pintor.hueco);
+        pintadas += pintor.veces;
+        std::printf("índice, ronda %d: 200 fotos en %.1f s; %d pintadas de la página; hueco mayor entre dos del hilo "
+                    "de la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador); evento más largo "
+                    "%.1f ms (%s, tipo %d)\n",
+                    ronda + 1, seg, pintor.veces, pintor.hueco, pintor.enCpu, pintor.enCola, app.mayorUs / 1e3,
+                    app.mayorClase, app.mayorTipo);
         std::fflush(stdout);
-        indice.reset();
+        pagina.reset();
     }
     const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
     const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos);
     const double porSegundo = ta.mediana;
     std::printf("fotos: 200 en %.1f s con %d trabajadores; huellas: %d en %.2f s (%.1f/s en un hilo); "
-                "hueco mayor del hilo de la ventana: %lld ms (mediana de las rondas %.0f ms)\n",
-                seg, ancho, huellas, segHuellas, huellas / segHuellas, mayorHueco, hu.mediana);
-    std::printf("%d fotos/s, %.1f fotos/s por trabajador, %d huellas/s, %lld/%.0f ms de hueco mayor (máx/mediana)\n",
-                int(porSegundo + 0.5), porSegundo / ancho, int(huellas / segHuellas + 0.5), mayorHueco, hu.mediana);
+                "%d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms (mín/mediana/máx de las rondas)\n",
+                seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo, hu.mediana, mayorHueco);
+    std::printf("%d fotos/s, %.1f fotos/s por trabajador, %d huellas/s\n", int(porSegundo + 0.5), porSegundo / ancho,
+                int(huellas / segHuellas + 0.5));
     std::fflush(stdout);
 
     // A phone's HEIC alone: six workers, and six vipsthumbnail at once.
     constexpr int kTrabajadores = 6;
+    Medidas::Vigia vigia;
+    qint64 huecoHeic = 0;
     IndiceFotos::ponerAncho(kTrabajadores);
     QList<double> nuestras, suyas, razones;
     for (int ronda = 0; ronda < 3; ++ronda) {
@@ -234,7 +310,7 @@ int main(int argc, char **argv)
         bucle.exec();
         // Only while ours run: the peer's turn starts processes from this
         // thread, which the application never does for an analysis.
-        mayorHueco = qMax(mayorHueco, vigia.mayorHueco());
+        huecoHeic = qMax(huecoHeic, vigia.mayorHueco());
         const double nuestra = fotosHeic.size() / (r.nsecsElapsed() / 1e9);
         corrida.reset();
 
@@ -273,9 +349,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     const auto nu = Medidas::minMediana(nuestras), v = Medidas::minMediana(suyas), q = Medidas::minMediana(razones);
-    std::printf("HEIC con %d trabajadores: %.2f/%.2f fotos/s contra %.2f/%.2f de vipsthumbnail (mín/mediana), "
-                "%.2f/%.2f × el par; pico de memoria %lld MB; hueco mayor del hilo de la ventana %lld ms\n",
-                kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana, q.minimo, q.mediana, Medidas::picoMB(),
-                mayorHueco);
+    std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza (mediana de 3 rondas; mín %.0f, "
+                "máx %lld; meta < 100); HEIC con %d trabajadores: %.2f/%.2f fotos/s contra %.2f/%.2f de "
+                "vipsthumbnail (mín/mediana), %.2f/%.2f × el par, hueco mayor del hilo de la ventana %lld ms; pico de "
+                "memoria %lld MB\n",
+                hu.mediana, hu.minimo, mayorHueco, kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana,
+                q.minimo, q.mediana, huecoHeic, Medidas::picoMB());
     return 0;
 }

@@ -3,17 +3,20 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QMutex>
+#include <QSemaphore>
+#include <QThread>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <memory>
+#include <mutex>
 
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-constexpr int kNiceFondo = 10;
 
 QMutex cerrojo;
 QList<QThreadPool *> &grupos()
@@ -50,17 +53,114 @@ QThreadPool &SegundoPlano::grupoPropio(int hilos)
     return *g;
 }
 
-void SegundoPlano::deFondo()
+namespace {
+
+id_t hiloActual()
 {
-    thread_local bool hecho = false;
-    if (hecho)
-        return;
-    hecho = true;
-    // Relative to where the thread stands: under an application started
-    // with a nice value of its own, the work still goes below its window.
-    const auto hilo = id_t(syscall(SYS_gettid));
+    return id_t(syscall(SYS_gettid));
+}
+
+// Qt shrinks and converts large pictures in pieces on its shared pool, and
+// starts that pool's threads from whichever thread first needs one: from a
+// lowered thread they start lowered, for good where the user may not raise
+// them, and the window's own pictures would then wait on them. So before the
+// first thread is lowered, all of that pool's threads are started from this
+// one, still at its own priority, and kept.
+void arrancarGrupoComun()
+{
+    static std::once_flag una;
+    std::call_once(una, [] {
+        QThreadPool *comun = QThreadPool::globalInstance();
+        comun->setExpiryTimeout(-1);
+        const int n = comun->maxThreadCount();
+        struct Cita
+        {
+            std::atomic<int> llegados{0};
+            QSemaphore todos;
+        };
+        auto cita = std::make_shared<Cita>();
+        // Each job holds its thread until all have one, so that none is
+        // handed two; a pool busy elsewhere holds them a second at most.
+        for (int k = 0; k < n; ++k) {
+            comun->start([cita, n] {
+                if (++cita->llegados == n)
+                    cita->todos.release(n);
+                cita->todos.tryAcquire(1, 1000);
+            });
+        }
+    });
+}
+
+}
+
+namespace {
+
+QThread *hiloRelevo = nullptr;
+
+void pararRelevo()
+{
+    hiloRelevo->quit();
+    hiloRelevo->wait(SegundoPlano::kEsperaAlSalirMs);
+}
+
+QObject *relevo()
+{
+    static QObject *r = [] {
+        hiloRelevo = new QThread;
+        hiloRelevo->setObjectName(QStringLiteral("relevo"));
+        auto *o = new QObject;
+        o->moveToThread(hiloRelevo);
+        QObject::connect(hiloRelevo, &QThread::finished, o, &QObject::deleteLater);
+        hiloRelevo->start();
+        qAddPostRoutine(pararRelevo);
+        return o;
+    }();
+    return r;
+}
+
+}
+
+void SegundoPlano::lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo)
+{
+    // The pool goes with its owner; a start still on its way then finds none.
+    QMetaObject::invokeMethod(
+        relevo(),
+        [pool = std::weak_ptr<QThreadPool>(hilos), trabajo = std::move(trabajo)]() mutable {
+            if (const auto p = pool.lock())
+                p->start(std::move(trabajo));
+        },
+        Qt::QueuedConnection);
+}
+
+bool SegundoPlano::DeFondo::puedeVolverA(int nice)
+{
+    // The kernel's own rule: within RLIMIT_NICE, or with CAP_SYS_NICE in the
+    // thread's effective set.
+    rlimit limite{};
+    if (getrlimit(RLIMIT_NICE, &limite) == 0
+        && (limite.rlim_cur == RLIM_INFINITY || rlim_t(20 - nice) <= limite.rlim_cur))
+        return true;
+    __user_cap_header_struct cabecera{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct datos[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &cabecera, datos) != 0)
+        return false;
+    return (datos[CAP_TO_INDEX(CAP_SYS_NICE)].effective & CAP_TO_MASK(CAP_SYS_NICE)) != 0;
+}
+
+SegundoPlano::DeFondo::DeFondo(Hilo hilo)
+{
     errno = 0;
-    const int ahora = getpriority(PRIO_PROCESS, hilo);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, hilo, std::min(ahora + kNiceFondo, 19));
+    antes = getpriority(PRIO_PROCESS, hiloActual());
+    if (errno != 0 || antes >= kNice)
+        return;
+    if (hilo == compartido && !puedeVolverA(antes))
+        return;
+    arrancarGrupoComun();
+    bajado = setpriority(PRIO_PROCESS, hiloActual(), kNice) == 0;
+}
+
+SegundoPlano::DeFondo::~DeFondo()
+{
+    if (bajado && puedeVolverA(antes))
+        setpriority(PRIO_PROCESS, hiloActual(), antes);
 }

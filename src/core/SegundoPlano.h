@@ -21,13 +21,40 @@ namespace SegundoPlano {
 // what the program's exit has already destroyed.
 QThreadPool &grupoPropio(int hilos);
 
-// Lowers the calling thread to a background thread's priority (ten nice
-// steps below where it stood, at most 19), once: its work then yields to the
-// window's thread when the machine is busy. Linux gives each thread its own
-// nice value, and threads the work starts (a decoder's) inherit it. Called
-// only from the threads of a pool of one's own that runs nothing else, so
-// the lowered priority stays with that work.
-void deFondo();
+// While it lives, the calling thread runs at a background thread's priority
+// (nice 19): its work then yields to the window's thread when the machine is
+// busy. Linux gives each thread its own nice value, and threads the work
+// starts (a decoder's) inherit it. At its end the thread has the priority it
+// had before, so that a pool thread takes its next job as it took this one.
+//
+// An ordinary user may lower a thread's priority but not raise it again. On
+// a pool that runs other work (`compartido`) the thread is then left as it
+// stands: a thread kept low would slow whatever runs on it next. A pool of
+// one's own that runs only background work (`propio`) is lowered anyway.
+class DeFondo
+{
+public:
+    enum Hilo { compartido, propio };
+    explicit DeFondo(Hilo hilo);
+    ~DeFondo();
+    DeFondo(const DeFondo &) = delete;
+    DeFondo &operator=(const DeFondo &) = delete;
+
+    // The nice value background work runs at.
+    static constexpr int kNice = 19;
+    // Whether this thread may raise its priority back to `nice`.
+    static bool puedeVolverA(int nice);
+
+private:
+    int antes = 0;
+    bool bajado = false;
+};
+
+// Starts `trabajo` on `hilos` from a thread of the process's own priority
+// kept for this: the caller never waits on the pool's lock, which a lowered
+// worker that a busy machine has put aside may hold between two jobs. First
+// called from the window's thread, whose priority that thread takes.
+void lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo);
 
 // How long the application's end waits for each pool of its own.
 constexpr int kEsperaAlSalirMs = 5000;

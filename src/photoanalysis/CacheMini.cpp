@@ -1,19 +1,21 @@
 #include "photoanalysis/CacheMini.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Imagenes.h"
 
 #include <QPointer>
 #include <QtConcurrent>
 
-CacheMini::CacheMini(qint64 maxBytes, QObject *padre) : QObject(padre), cache(maxBytes)
+CacheMini::CacheMini(qint64 maxBytes, QObject *padre)
+    : QObject(padre), cache(maxBytes), pool(std::make_shared<QThreadPool>())
 {
-    pool.setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
+    pool->setMaxThreadCount(qMax(2, QThread::idealThreadCount() / 2));
 }
 
 CacheMini::~CacheMini()
 {
-    pool.clear();
-    pool.waitForDone();
+    pool->clear();
+    pool->waitForDone();
 }
 
 CacheMini &CacheMini::compartido()
@@ -44,9 +46,16 @@ std::optional<QImage> CacheMini::mini(const QString &ruta, qreal lado)
     ++creadas;
     const int pixeles = pixelesPara(lado);
     QPointer<CacheMini> yo(this);
-    QThreadPool *p = &pool;
-    p->start([yo, ruta, pixeles] {
-        const QImage img = crear(ruta, pixeles);
+    // Asked while the grid paints: started from elsewhere, so that painting
+    // never waits on the lock of a pool whose threads run lowered.
+    SegundoPlano::lanzar(pool, [yo, ruta, pixeles] {
+        QImage img;
+        {
+            // The pool runs only these decodes: many at once while a grid
+            // fills, which the window must not wait behind.
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            img = crear(ruta, pixeles);
+        }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [yo, ruta, img] {

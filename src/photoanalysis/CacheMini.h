@@ -7,6 +7,7 @@
 #include <QString>
 #include <QThreadPool>
 
+#include <memory>
 #include <optional>
 
 // Small pictures of photo files for the grids that show many at once. A view
@@ -49,6 +50,6 @@ private:
     QCache<QString, QImage> cache;
     QSet<QString> enCurso;
     QSet<QString> fallidas;
-    QThreadPool pool;
+    std::shared_ptr<QThreadPool> pool;
     int creadas = 0;
 };

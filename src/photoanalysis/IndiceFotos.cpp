@@ -24,7 +24,9 @@ namespace {
 
 std::atomic<int> anchoFijado{0};
 
-// Writes of every index go one after the other, in the order they were asked.
+// Writes of every index go one after the other, in the order they were asked,
+// at background priority: each writes the whole file, which grows with the
+// folder.
 QThreadPool &escritor()
 {
     static QThreadPool &p = SegundoPlano::grupoPropio(1);
@@ -71,12 +73,20 @@ bool oculta(const QString &relativa)
     return std::any_of(partes.cbegin(), partes.cend(), [](const QString &p) { return p.startsWith(QLatin1Char('.')); });
 }
 
+// What the workers of one run share: the photos, which they never change,
+// and the next one to take.
+struct Reparto
+{
+    QStringList rutas;
+    std::atomic<int> siguiente{0};
+    std::shared_ptr<Vision> vision;
+};
+
 }
 
 struct IndiceFotos::Corrida
 {
     QStringList rutas;
-    int siguiente = 0;
     int terminadas = 0;
     QList<FichaFoto> sinPublicar;
     int sinGuardar = 0; // records published since the last write
@@ -250,7 +260,12 @@ void IndiceFotos::arrancar(Corre modo)
         analizarTodas(rehacer + vigia->result());
     });
     const QString c = carpetaIndice;
-    vigia->setFuture(QtConcurrent::run([c, excluir] { return listarFotos(c, excluir); }));
+    // The walk is part of the run: a folder of tens of thousands of photos
+    // takes the same processor as any of the analyses.
+    vigia->setFuture(QtConcurrent::run(&analistas(), [c, excluir] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        return listarFotos(c, excluir);
+    }));
 }
 
 void IndiceFotos::analizarTodas(const QStringList &rutas)
@@ -268,28 +283,24 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     corrida->ancho = anchoFijado > 0 ? anchoFijado.load() : anchoPara(QThread::idealThreadCount());
     corrida->vision = Vision::actual();
     analistas().setMaxThreadCount(qMax(analistas().maxThreadCount(), corrida->ancho));
-    for (int i = 0; i < corrida->ancho; ++i)
-        lanzarUna();
-}
-
-void IndiceFotos::lanzarUna()
-{
-    if (corrida->siguiente >= corrida->rutas.size())
-        return;
-    const QString ruta = corrida->rutas.at(corrida->siguiente++);
-    auto *vigia = new QFutureWatcher<std::optional<FichaFoto>>(this);
-    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia] {
-        vigia->deleteLater();
-        alTerminarUna(vigia->result());
-    });
-    std::shared_ptr<Vision> vision = corrida->vision;
-    vigia->setFuture(QtConcurrent::run(&analistas(), [ruta, vision] {
-        // One analysis per core but one, each taking seconds of processor:
-        // at the window's own priority they would keep it waiting for a
-        // processor on a busy machine.
-        SegundoPlano::deFondo();
-        return AnalisisFotos::analizar(ruta, *vision);
-    }));
+    // Each worker takes the next photo itself and hands each record back by
+    // a queued call. The window's thread starts them once: were it to start
+    // one analysis per photo, it would wait on the pool's lock whenever a
+    // worker, lowered and then put aside by a busy machine, held it.
+    auto reparto = std::make_shared<Reparto>();
+    reparto->rutas = rutas;
+    reparto->vision = corrida->vision;
+    const int trabajadores = int(qMin<qsizetype>(corrida->ancho, rutas.size()));
+    for (int i = 0; i < trabajadores; ++i) {
+        analistas().start([this, reparto] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            // The run keeps this index alive until every record is back.
+            for (int k = reparto->siguiente++; k < reparto->rutas.size(); k = reparto->siguiente++) {
+                const std::optional<FichaFoto> ficha = AnalisisFotos::analizar(reparto->rutas.at(k), *reparto->vision);
+                QMetaObject::invokeMethod(this, [this, ficha] { alTerminarUna(ficha); }, Qt::QueuedConnection);
+            }
+        });
+    }
 }
 
 void IndiceFotos::alTerminarUna(const std::optional<FichaFoto> &ficha)
@@ -300,11 +311,8 @@ void IndiceFotos::alTerminarUna(const std::optional<FichaFoto> &ficha)
     const bool ultima = corrida->terminadas == corrida->rutas.size();
     if (corrida->terminadas % lote == 0 || ultima)
         publicar(ultima);
-    if (ultima) {
+    if (ultima)
         terminar();
-        return;
-    }
-    lanzarUna();
 }
 
 void IndiceFotos::publicar(bool ultima)
@@ -357,7 +365,10 @@ void IndiceFotos::guardar()
         vigia->deleteLater();
         Q_EMIT guardado(vigia->result());
     });
-    vigia->setFuture(QtConcurrent::run(&escritor(), [c, copia, apartar] { return escribir(c, copia, apartar); }));
+    vigia->setFuture(QtConcurrent::run(&escritor(), [c, copia, apartar] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        return escribir(c, copia, apartar);
+    }));
 }
 
 QList<FichaFoto> IndiceFotos::buscar(const QString &consulta) const

@@ -86,7 +86,6 @@ private:
     void empezar(Corre modo);
     void arrancar(Corre modo);
     void analizarTodas(const QStringList &rutas);
-    void lanzarUna();
     void alTerminarUna(const std::optional<FichaFoto> &ficha);
     void publicar(bool ultima);
     void terminar();

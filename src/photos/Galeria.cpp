@@ -209,7 +209,7 @@ void Galeria::cargarEnSegundoPlano(const QString &base, const QString &fichero)
         return;
     cargando.insert(base);
     grupoImagenes().start([b = buzon, base, fichero] {
-        SegundoPlano::deFondo();
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         QImage imagen = QFileInfo::exists(fichero) ? Miniaturas::leer(fichero) : QImage();
         Buzon::dejar(b, Clase::Cargada, base, std::move(imagen));
     });
@@ -236,7 +236,7 @@ void Galeria::preparar(const QList<FotoDelCarrete> &fotos, const QString &deIPho
     QPointer<Galeria> yo(this);
     const QString iphone = udid;
     grupoImagenes().start([yo, candidatos, iphone, carpetaFotos] {
-        SegundoPlano::deFondo();
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         QList<FotoDelCarrete> faltan;
         for (const Trabajo &t : candidatos) {
             if (!QFileInfo::exists(t.miniatura))
@@ -274,7 +274,7 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &ipho
     const QString carpetaIPhone = dir + QLatin1Char('/') + componente(iphone);
     auto avisar = [b = buzon](const QString &k, QImage imagen) { Buzon::dejar(b, Clase::Hecha, k, std::move(imagen)); };
     grupoMotor().start([trabajos, udid = iphone, carpetaFotos, carpetaIPhone, avisar, b = buzon] {
-        SegundoPlano::deFondo();
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         // Local pass, on every core: the full-size copy that the computer
         // has, made small here. Files that share a thumbnail go in one turn,
         // in listing order, so that the second finds what the first made.
@@ -291,7 +291,7 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &ipho
         }
         std::vector<char> hecho(std::size_t(trabajos.size()), 0);
         QtConcurrent::blockingMap(&grupoImagenes(), grupos, [&](const QList<int> &grupo) {
-            SegundoPlano::deFondo();
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
             for (int k : grupo) {
                 if (b->parar)
                     return;

@@ -1,5 +1,6 @@
 #include "VisionGuionada.h"
 
+#include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "photoanalysis/IndiceFotos.h"
 
@@ -616,7 +617,7 @@ void TestIndiceFotos::analizaConPrioridadDeFondo()
     const QList<int> nices = mide->vistos();
     QCOMPARE(nices.size(), 6);
     for (int n : nices)
-        QVERIFY2(n == qMin(antes + 10, 19), qPrintable(QStringLiteral("análisis con nice %1").arg(n)));
+        QVERIFY2(n == SegundoPlano::DeFondo::kNice, qPrintable(QStringLiteral("análisis con nice %1").arg(n)));
     QCOMPARE(niceDelHilo(), antes);
 }
 

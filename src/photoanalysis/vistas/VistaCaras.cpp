@@ -29,6 +29,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// Groupings run at background priority, on threads that run nothing else:
+// one for a large index takes seconds of processor.
+QThreadPool &agrupadores()
+{
+    static QThreadPool &p = SegundoPlano::grupoPropio(2);
+    return p;
+}
+
+}
+
 VistaCaras::VistaCaras(Modelo &app, Cerradura &cerradura, QWidget *padre)
     : QWidget(padre), m(app), cache(CacheMini::compartido()), presentador(new PresentadorHojas(this))
 {
@@ -264,7 +276,11 @@ void VistaCaras::recalcular()
     enCurso = true;
     repasar();
     SegundoPlano::correr(
-        this, [foto, umbral, vision] { return AgrupadorCaras::agrupar(foto, umbral, *vision); },
+        &agrupadores(), this,
+        [foto, umbral, vision] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            return AgrupadorCaras::agrupar(foto, umbral, *vision);
+        },
         [this, numero](const QList<PersonaAgrupada> &r) {
             // A regrouping overtaken by a later one publishes nothing.
             if (numero != pedidas)

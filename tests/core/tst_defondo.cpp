@@ -1,0 +1,185 @@
+// Background work lowers the thread it runs on for as long as it runs, and
+// the thread takes its next job at the priority it had: a pool thread left
+// low would slow whatever the pool runs on it next.
+
+#include "core/SegundoPlano.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QtTest>
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+int niceDelHilo()
+{
+    return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+}
+
+// Takes CAP_SYS_NICE out of (or back into) the calling thread's effective
+// set: without it, even root is refused a raise past RLIMIT_NICE, as an
+// ordinary user is.
+bool permisoDeSubir(bool si)
+{
+    __user_cap_header_struct cabecera{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct datos[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &cabecera, datos) != 0)
+        return false;
+    auto &efectivo = datos[CAP_TO_INDEX(CAP_SYS_NICE)].effective;
+    if (si)
+        efectivo |= CAP_TO_MASK(CAP_SYS_NICE);
+    else
+        efectivo &= ~CAP_TO_MASK(CAP_SYS_NICE);
+    return syscall(SYS_capset, &cabecera, datos) == 0;
+}
+
+struct Visto
+{
+    int durante = -100;
+    int despues = -100;
+    pid_t hiloTrabajo = 0;
+    pid_t hiloSiguiente = 0;
+};
+
+}
+
+class TestDeFondo : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void siguienteTrabajo_data();
+    void siguienteTrabajo();
+    void anidadoNoSubeAntesDeTiempo();
+    void hilosComunesNoHeredanElFondo();
+};
+
+void TestDeFondo::siguienteTrabajo_data()
+{
+    QTest::addColumn<int>("hilo");
+    QTest::addColumn<bool>("puedeSubir");
+    QTest::addColumn<bool>("bajaDurante");
+    QTest::addColumn<bool>("vuelveDespues");
+    // On a shared pool the work is lowered only where the thread can come
+    // back; on a pool of its own it is lowered anyway.
+    QTest::newRow("compartido, puede volver") << int(SegundoPlano::DeFondo::compartido) << true << true << true;
+    QTest::newRow("compartido, sin permiso de volver") << int(SegundoPlano::DeFondo::compartido) << false << false << true;
+    QTest::newRow("propio, puede volver") << int(SegundoPlano::DeFondo::propio) << true << true << true;
+    QTest::newRow("propio, sin permiso de volver") << int(SegundoPlano::DeFondo::propio) << false << true << false;
+}
+
+void TestDeFondo::siguienteTrabajo()
+{
+    QFETCH(int, hilo);
+    QFETCH(bool, puedeSubir);
+    QFETCH(bool, bajaDurante);
+    QFETCH(bool, vuelveDespues);
+    const int antes = niceDelHilo();
+    if (antes >= SegundoPlano::DeFondo::kNice)
+        QSKIP("las pruebas ya corren con la prioridad más baja");
+    if (puedeSubir && !SegundoPlano::DeFondo::puedeVolverA(antes))
+        QSKIP("este usuario no puede subir la prioridad de un hilo");
+
+    // One thread: the second job runs where the first ran. Made here, it
+    // starts at this thread's priority.
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    Visto v;
+    bool sinPermiso = false;
+    pool.start([&] {
+        v.hiloTrabajo = pid_t(syscall(SYS_gettid));
+        if (!puedeSubir)
+            sinPermiso = permisoDeSubir(false) && !SegundoPlano::DeFondo::puedeVolverA(antes);
+        {
+            const SegundoPlano::DeFondo fondo{SegundoPlano::DeFondo::Hilo(hilo)};
+            v.durante = niceDelHilo();
+        }
+        permisoDeSubir(true);
+    });
+    pool.start([&] {
+        v.hiloSiguiente = pid_t(syscall(SYS_gettid));
+        v.despues = niceDelHilo();
+        // The thread goes with the pool; this only keeps the check tidy.
+        setpriority(PRIO_PROCESS, id_t(v.hiloSiguiente), antes);
+    });
+    QVERIFY(pool.waitForDone(kEsperaMaxima));
+    if (!puedeSubir && !sinPermiso)
+        QSKIP("no se puede quitar el permiso de subir la prioridad a un hilo");
+    QCOMPARE(v.hiloSiguiente, v.hiloTrabajo);
+    QCOMPARE(v.durante, bajaDurante ? int(SegundoPlano::DeFondo::kNice) : antes);
+    QCOMPARE(v.despues, vuelveDespues ? antes : int(SegundoPlano::DeFondo::kNice));
+    QCOMPARE(niceDelHilo(), antes);
+}
+
+void TestDeFondo::anidadoNoSubeAntesDeTiempo()
+{
+    // Work that lowers itself inside work already lowered (a decode within
+    // a thumbnail pass) leaves the thread low until the outer work ends.
+    const int antes = niceDelHilo();
+    if (antes >= SegundoPlano::DeFondo::kNice || !SegundoPlano::DeFondo::puedeVolverA(antes))
+        QSKIP("este usuario no puede subir la prioridad de un hilo");
+    int dentro = -100, entre = -100, fuera = -100;
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.start([&] {
+        const SegundoPlano::DeFondo externo(SegundoPlano::DeFondo::propio);
+        {
+            const SegundoPlano::DeFondo interno(SegundoPlano::DeFondo::compartido);
+            dentro = niceDelHilo();
+        }
+        entre = niceDelHilo();
+    });
+    pool.start([&] { fuera = niceDelHilo(); });
+    QVERIFY(pool.waitForDone(kEsperaMaxima));
+    QCOMPARE(dentro, int(SegundoPlano::DeFondo::kNice));
+    QCOMPARE(entre, int(SegundoPlano::DeFondo::kNice));
+    QCOMPARE(fuera, antes);
+}
+
+void TestDeFondo::hilosComunesNoHeredanElFondo()
+{
+    // Qt hands pieces of a large picture to its shared pool from the thread
+    // that shrinks it, and a thread started from a lowered one starts low:
+    // background work asking for every thread of that pool at once must
+    // still find them all at the process's priority.
+    const int antes = niceDelHilo();
+    if (antes >= SegundoPlano::DeFondo::kNice)
+        QSKIP("las pruebas ya corren con la prioridad más baja");
+    QThreadPool *comun = QThreadPool::globalInstance();
+    const int n = comun->maxThreadCount();
+    QMutex cerrojo;
+    QList<int> nices;
+    QSemaphore empezados, salir;
+    bool todos = false;
+    QThreadPool pool;
+    pool.start([&] {
+        const SegundoPlano::DeFondo fondo{SegundoPlano::DeFondo::propio};
+        for (int k = 0; k < n; ++k) {
+            comun->start([&] {
+                {
+                    QMutexLocker l(&cerrojo);
+                    nices << niceDelHilo();
+                }
+                empezados.release();
+                salir.tryAcquire(1, kEsperaMaxima);
+            });
+        }
+        todos = empezados.tryAcquire(n, kEsperaMaxima);
+        salir.release(n);
+    });
+    QVERIFY(pool.waitForDone(kEsperaMaxima));
+    QVERIFY(comun->waitForDone(kEsperaMaxima));
+    QVERIFY(todos);
+    QCOMPARE(nices.size(), n);
+    for (int v : std::as_const(nices))
+        QCOMPARE(v, antes);
+}
+
+QTEST_GUILESS_MAIN(TestDeFondo)
+#include "tst_defondo.moc"
