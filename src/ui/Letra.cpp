@@ -2,6 +2,9 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QThreadPool>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -72,4 +75,13 @@ const QFont &Letra::registro()
 QFont Letra::sistema(qreal tamano, QFont::Weight peso)
 {
     return construir(QFontDatabase::GeneralFont, tamano, peso);
+}
+
+void Letra::adelantar()
+{
+    // Qt's font database starts from fontconfig's current configuration:
+    // once loaded here, Qt finds it there. Loading it reads every file under
+    // /etc/fonts and the font caches, which is most of the first measurement.
+    // The global pool is waited for before Qt is torn down.
+    QThreadPool::globalInstance()->start([] { FcInit(); });
 }
