@@ -13,7 +13,9 @@
 // ratio of the medians to the first frame.
 
 #include "app/ZuranoApp.h"
+#include "platform/Memoria.h"
 #include "platform/MotorDeMedios.h"
+#include "ui/Letra.h"
 #include "ui/vistas/Tema.h"
 #include "Medidas.h"
 #include "vacia/AlPintar.h"
@@ -42,6 +44,8 @@ int brezal(int argc, char **argv)
 {
     // As main does, word for word.
     MotorDeMedios::elegir();
+    Memoria::devolverBloquesGrandes();
+    Letra::adelantar();
     QApplication aplicacion(argc, argv);
     aplicacion.installEventFilter(new AlPintar);
     ZuranoApp::prepararAplicacion();

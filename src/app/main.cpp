@@ -1,6 +1,7 @@
 #include "app/ZuranoApp.h"
 #include "platform/Memoria.h"
 #include "platform/MotorDeMedios.h"
+#include "ui/Letra.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     // Before anything of Qt Multimedia exists.
     MotorDeMedios::elegir();
     Memoria::devolverBloquesGrandes();
+    Letra::adelantar();
     QApplication aplicacion(argc, argv);
     ZuranoApp::prepararAplicacion();
     Tema::aplicar(aplicacion);

@@ -2,14 +2,29 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QThreadPool>
+
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
+std::once_flag configuracionLeida;
+
+// Fontconfig does not serialise its own first load: two threads asking at
+// once would both read every file. The one who comes second waits instead.
+void leerConfiguracion()
+{
+    std::call_once(configuracionLeida, [] { FcInit(); });
+}
+
 QFont construir(QFontDatabase::SystemFont tipo, qreal tamano, QFont::Weight peso)
 {
+    // Every text the window measures comes after its first font.
+    leerConfiguracion();
     QFont f(QFontDatabase::systemFont(tipo).family());
     if (tipo == QFontDatabase::FixedFont) {
         f.setStyleHint(QFont::Monospace);
@@ -72,4 +87,13 @@ const QFont &Letra::registro()
 QFont Letra::sistema(qreal tamano, QFont::Weight peso)
 {
     return construir(QFontDatabase::GeneralFont, tamano, peso);
+}
+
+void Letra::adelantar()
+{
+    // Qt's font database starts from fontconfig's current configuration:
+    // once loaded here, Qt finds it there. Loading it reads every file under
+    // /etc/fonts and the font caches, which is most of the first measurement.
+    // The global pool is waited for before Qt is torn down.
+    QThreadPool::globalInstance()->start(leerConfiguracion);
 }

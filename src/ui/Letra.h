@@ -18,4 +18,9 @@ const QFont &registro();    // 13, regular, monospaced
 // for one outside the scale.
 QFont sistema(qreal tamano, QFont::Weight peso = QFont::Normal);
 
+// Before the QGuiApplication exists: has the system's font configuration read
+// on a worker while Qt connects to the display, so that the first text the
+// window measures does not wait for it.
+void adelantar();
+
 }

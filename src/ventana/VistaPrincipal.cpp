@@ -2,6 +2,7 @@
 
 #include "core/Herramientas.h"
 #include "core/Modelo.h"
+#include "core/PrimerMarco.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "tasks/vistas/BotonAvisos.h"
@@ -105,13 +106,11 @@ VistaPrincipal::VistaPrincipal(Modelo &modelo, Fabricas fabricas, QWidget *padre
     presentador->cerrarTodo();
     setMinimumSize(anchoMinimo, altoMinimo);
     construir();
-    prepararAtajos();
     prepararHojas();
     // The lock and every confirmation ask over this window.
     Cerradura::ponerPedirContrasena(DialogoContrasena::pregunta(this));
 
     connect(&m, &Modelo::cambiado, this, &VistaPrincipal::alCambiarElModelo);
-    connect(lateral, &BarraLateral::elegida, this, &VistaPrincipal::ponerSeccion);
     connect(this, &VistaPrincipal::usoMarcado, candado, &Cerradura::marcarUso);
     connect(candado, &Cerradura::cambiado, this, &VistaPrincipal::seguirCerradura);
     connect(candado, &Cerradura::cerrada, this, &VistaPrincipal::alCerrarse);
@@ -120,6 +119,9 @@ VistaPrincipal::VistaPrincipal(Modelo &modelo, Fabricas fabricas, QWidget *padre
     qApp->installEventFilter(this);
 
     alCambiarElModelo();
+    // The window starts behind its lock: the sidebar and the detail column
+    // are built once it is on screen, or as soon as the lock opens.
+    PrimerMarco::luego(this, [this] { construirNavegacion(); });
 }
 
 VistaPrincipal::~VistaPrincipal()
@@ -143,15 +145,15 @@ void VistaPrincipal::construir()
 
     capas = new QStackedWidget;
     pantallaBloqueo = new VistaBloqueo(candado);
-    navegacion = construirNavegacion();
     capas->addWidget(pantallaBloqueo);
-    capas->addWidget(navegacion);
     capas->setCurrentWidget(pantallaBloqueo);
     columna->addWidget(capas, 1);
 }
 
-QWidget *VistaPrincipal::construirNavegacion()
+void VistaPrincipal::construirNavegacion()
 {
+    if (navegacion)
+        return;
     auto *division = new Columnas(Qt::Horizontal);
     division->setChildrenCollapsible(false);
     division->setHandleWidth(1);
@@ -161,7 +163,21 @@ QWidget *VistaPrincipal::construirNavegacion()
     division->setStretchFactor(0, 0);
     division->setStretchFactor(1, 1);
     division->setSizes({BarraLateral::anchoInicial(), anchoMinimo - BarraLateral::anchoInicial()});
-    return division;
+    navegacion = division;
+    capas->addWidget(navegacion);
+    prepararAtajos();
+    connect(lateral, &BarraLateral::elegida, this, &VistaPrincipal::ponerSeccion);
+    // A section chosen while it was not there yet (a menu, a strip).
+    lateral->ponerSeccion(estado.seccion);
+    lateral->lista().ponerHayCopia(m.diasDesdeLaCopia().has_value());
+    repasarContenido();
+    repasarPie();
+}
+
+BarraLateral &VistaPrincipal::barra()
+{
+    construirNavegacion();
+    return *lateral;
 }
 
 QWidget *VistaPrincipal::construirDetalle()
@@ -229,11 +245,13 @@ void VistaPrincipal::prepararAtajos()
 void VistaPrincipal::ponerSeccion(Seccion seccion)
 {
     if (seccion == estado.seccion) {
-        lateral->ponerSeccion(seccion);
+        if (lateral)
+            lateral->ponerSeccion(seccion);
         return;
     }
     estado.seccion = seccion;
-    lateral->ponerSeccion(seccion);
+    if (lateral)
+        lateral->ponerSeccion(seccion);
     if (cabeceraActual)
         cabeceraActual->ponerSeccion(seccion);
     repasarContenido();
@@ -279,7 +297,8 @@ VistaPrincipal::Contenido VistaPrincipal::contenidoPara(bool todoListo, bool hay
 
 void VistaPrincipal::alCambiarElModelo()
 {
-    lateral->lista().ponerHayCopia(m.diasDesdeLaCopia().has_value());
+    if (lateral)
+        lateral->lista().ponerHayCopia(m.diasDesdeLaCopia().has_value());
     repasarContenido();
     repasarPie();
     presentador->repasar();
@@ -287,6 +306,8 @@ void VistaPrincipal::alCambiarElModelo()
 
 void VistaPrincipal::repasarContenido()
 {
+    if (!navegacion)
+        return;
     mostrado = contenidoPara(Herramientas::todoListo(), m.seleccionado().has_value(), estado.seccion);
     switch (mostrado) {
     case Contenido::faltanHerramientas:
@@ -392,6 +413,8 @@ void VistaPrincipal::quitarCabecera()
 
 void VistaPrincipal::repasarPie()
 {
+    if (!navegacion)
+        return;
     // A panel shown anew starts from the top, its log box closed.
     const bool mostrar = candado->abierta() && PanelTarea::seMuestra(m.tarea());
     if (mostrar && !panelActual) {
@@ -405,8 +428,9 @@ void VistaPrincipal::repasarPie()
 
 void VistaPrincipal::seguirCerradura()
 {
-    if (!candado->abierta() || capas->currentWidget() == navegacion)
+    if (!candado->abierta() || (navegacion && capas->currentWidget() == navegacion))
         return;
+    construirNavegacion();
     // Open: everything comes back as the window's own fields left it, with
     // the header, the page and the panel built afresh.
     capas->setCurrentWidget(navegacion);

@@ -82,7 +82,8 @@ public:
 
     VistaBloqueo &bloqueo() const { return *pantallaBloqueo; }
     PresentadorHojas &hojas() const { return *presentador; }
-    BarraLateral &barra() const { return *lateral; }
+    // Built on the first call if the window has not been on screen yet.
+    BarraLateral &barra();
 
     // The watcher of the installed copy, owned for the window's whole life.
     Actualizacion &actualizacion() const { return *copiaInstalada; }
@@ -110,7 +111,7 @@ private:
     };
 
     void construir();
-    QWidget *construirNavegacion();
+    void construirNavegacion();
     QWidget *construirDetalle();
     void prepararAtajos();
     void prepararHojas();

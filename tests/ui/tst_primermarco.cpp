@@ -5,14 +5,21 @@
 #include "core/PrimerMarco.h"
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
+#include "ui/vistas/Tema.h"
+#include "ui/vistas/VistaBloqueo.h"
+#include "ventana/BarraLateral.h"
+#include "ventana/VistaPrincipal.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
 
 // At start the device list and the account's password status are child
-// processes: they wait for the window's first frame, or for the second that
-// stands for a window the system never draws.
+// processes, and the symbols' font and the parts of the window that the lock
+// screen hides are not needed to draw it: they wait for the window's first
+// frame, or for the second that stands for a window the system never draws.
 class PruebaPrimerMarco : public QObject
 {
     Q_OBJECT
@@ -36,6 +43,44 @@ private Q_SLOTS:
     {
         Autenticador::ponerActual({});
         banco.reset();
+    }
+
+    // First of all: once registered, the font stays for the whole process.
+    void laFuenteDeSimbolosEspera()
+    {
+        PrimerMarco::esperar();
+        Tema::aplicar(*qApp);
+        QVERIFY(QFontDatabase::applicationFontFamilies(0).isEmpty());
+        QWidget ventana;
+        ventana.resize(200, 100);
+        ventana.show();
+        QTRY_COMPARE(QFontDatabase::applicationFontFamilies(0), QStringList{QStringLiteral("Material Icons")});
+    }
+
+    void loQueTapaElBloqueoEspera_data()
+    {
+        QTest::addColumn<bool>("conVentana");
+        QTest::newRow("la ventana se pinta") << true;
+        QTest::newRow("ninguna ventana se pinta") << false;
+    }
+
+    void loQueTapaElBloqueoEspera()
+    {
+        QFETCH(bool, conVentana);
+        autenticador->hayContrasena = true;
+        PrimerMarco::esperar();
+        Modelo modelo;
+        VistaPrincipal ventana(modelo, {});
+        QVERIFY(!ventana.findChild<BarraLateral *>());
+        if (conVentana) {
+            ventana.resize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo);
+            ventana.show();
+        }
+        QTRY_VERIFY(ventana.findChild<BarraLateral *>());
+        // Built behind the lock, which is still closed.
+        QVERIFY(!ventana.cerradura().abierta());
+        QVERIFY(!ventana.barra().isVisibleTo(&ventana));
+        QVERIFY(ventana.bloqueo().isVisibleTo(&ventana));
     }
 
     void esperanAlPrimerMarco_data()

@@ -1,5 +1,6 @@
 #include "ui/vistas/Tema.h"
 
+#include "core/PrimerMarco.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Marca.h"
@@ -143,7 +144,9 @@ void Tema::aplicar(QApplication &aplicacion)
     // Controls that no page dresses with the font scale use the size of the
     // platform's standard control text.
     aplicacion.setFont(Letra::sistema(13));
-    Simbolos::familia();
+    // The symbols' font is registered on the GUI thread, before any worker
+    // draws with it; the lock screen shows none, so not before its first frame.
+    PrimerMarco::luego(&aplicacion, [] { Simbolos::familia(); });
     Teclado::instalar(aplicacion);
 }
 
