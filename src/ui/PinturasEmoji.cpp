@@ -2,8 +2,10 @@
 
 #include "core/SegundoPlano.h"
 
+#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPointer>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QtMath>
@@ -20,9 +22,10 @@ constexpr int kALaVez = 3;
 // Threads of their own, below the window's priority: on a machine as busy as
 // it has processors, batches drawn at the window's priority kept it waiting
 // for one while a chat of hundreds of emoji opened.
-QThreadPool &hilos()
+const std::shared_ptr<QThreadPool> &pool()
 {
-    static QThreadPool &p = SegundoPlano::grupoPropio(kALaVez);
+    // Kept for the rest of the run, as the application's own pools are.
+    static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(kALaVez), [](QThreadPool *) {});
     return p;
 }
 
@@ -97,27 +100,40 @@ void PinturasEmoji::lanzar()
         return;
     ++enMarcha;
     const qreal proporcion = proporcionActual;
-    SegundoPlano::correr(
-        &hilos(), this,
-        [l = letra, lote, proporcion] {
-            SegundoPlano::deFondo();
-            return pintar(l, lote, proporcion);
-        },
-        [this, proporcion](const QHash<QString, Pintura> &nuevas) {
-            --enMarcha;
-            if (qFuzzyCompare(proporcion, proporcionActual)) {
-                if (hechas.size() + nuevas.size() > kMaximo)
-                    hechas.clear();
-                for (auto it = nuevas.constBegin(); it != nuevas.constEnd(); ++it) {
-                    hechas.insert(it.key(), it.value());
-                    pedidas.remove(it.key());
-                    enVista.remove(it.key());
-                    enCamino.remove(it.key());
-                }
-                Q_EMIT llegaron();
-            }
-            lanzar();
-        });
+    // Asked while a page paints: started from elsewhere, so that painting
+    // never waits on the lock of a pool whose threads run lowered.
+    QPointer<PinturasEmoji> yo(this);
+    SegundoPlano::lanzar(pool(), [yo, l = letra, lote, proporcion] {
+        QHash<QString, Pintura> nuevas;
+        {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            nuevas = pintar(l, lote, proporcion);
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [yo, proporcion, nuevas] {
+                if (yo)
+                    yo->recibir(proporcion, nuevas);
+            },
+            Qt::QueuedConnection);
+    });
+    lanzar();
+}
+
+void PinturasEmoji::recibir(qreal proporcion, const QHash<QString, Pintura> &nuevas)
+{
+    --enMarcha;
+    if (qFuzzyCompare(proporcion, proporcionActual)) {
+        if (hechas.size() + nuevas.size() > kMaximo)
+            hechas.clear();
+        for (auto it = nuevas.constBegin(); it != nuevas.constEnd(); ++it) {
+            hechas.insert(it.key(), it.value());
+            pedidas.remove(it.key());
+            enVista.remove(it.key());
+            enCamino.remove(it.key());
+        }
+        Q_EMIT llegaron();
+    }
     lanzar();
 }
 

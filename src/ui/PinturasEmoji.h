@@ -52,6 +52,7 @@ Q_SIGNALS:
 private:
     void cambiarProporcion(qreal proporcion);
     void lanzar();
+    void recibir(qreal proporcion, const QHash<QString, Pintura> &nuevas);
 
     QFont letra;
     qreal proporcionActual = 1;
