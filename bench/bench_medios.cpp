@@ -46,6 +46,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -227,6 +228,8 @@ int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
         memoria(salida, qPrintable(QStringLiteral("análisis de %1 fotos, con el índice abierto").arg(total)));
     }
     app.processEvents();
+    // What the run hands back is let go off the window's thread.
+    QThreadPool::globalInstance()->waitForDone();
     memoria(salida, "análisis cerrado");
 
     {
