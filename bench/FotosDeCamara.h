@@ -73,6 +73,20 @@ inline QString cache()
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/brezal-bench/heic-2");
 }
 
+// A receipt of six printed lines laid over the photo `img`, for the text
+// recognition to read.
+inline void ponerRecibo(QImage &img)
+{
+    QPainter p(&img);
+    p.fillRect(500, 400, 3000, 2200, Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(120);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    for (int l = 0; l < 6; ++l)
+        p.drawText(650, 700 + l * 320, QStringLiteral("Línea %1 del recibo: 12,50 €").arg(l + 1));
+}
+
 // `destino` as another name of `origen` (no disk used), or a copy.
 inline bool enlazar(const QString &origen, const QString &destino)
 {

@@ -40,10 +40,11 @@ inline void aislar(const QString &r)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, r + QStringLiteral("/ajustes"));
 }
 
-// A line of the process's status, "VmHWM:" or "VmRSS:", in megabytes.
-inline qint64 memoriaMB(const char *campo)
+// A line of the process's status, "VmHWM:" or "VmRSS:", in megabytes; or,
+// from /proc/self/smaps_rollup, "Pss:" or "Private_Dirty:".
+inline qint64 memoriaMB(const char *campo, const char *archivo = "/proc/self/status")
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(QString::fromLatin1(archivo));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const qsizetype largo = qsizetype(std::strlen(campo));

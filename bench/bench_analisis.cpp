@@ -26,7 +26,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QPushButton>
@@ -159,16 +158,8 @@ int main(int argc, char **argv)
             return;
         }
         QImage img = FotosDeCamara::foto(k);
-        if (k % 4 == 0) {
-            QPainter p(&img);
-            p.fillRect(500, 400, 3000, 2200, Qt::white);
-            QFont f(QStringLiteral("DejaVu Sans"));
-            f.setPixelSize(120);
-            p.setFont(f);
-            p.setPen(Qt::black);
-            for (int l = 0; l < 6; ++l)
-                p.drawText(650, 700 + l * 320, QStringLiteral("Línea %1 del recibo: 12,50 €").arg(l + 1));
-        }
+        if (k % 4 == 0)
+            FotosDeCamara::ponerRecibo(img);
         img.save(dir.filePath(QStringLiteral("foto%1.jpg").arg(k)), "JPEG", 85);
     });
     // The index walks every folder below, this one included: the HEIC-only

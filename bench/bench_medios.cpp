@@ -8,6 +8,12 @@
 // HEVC held upright, AAC sound into a sound server of its own), opened,
 // played to the end and closed, three times. Goal: closing the preview gives
 // back what it took, to within 20 MB of the memory before it opened.
+//
+// `bench_medios sesion`: a long first session in one process, as a person
+// has it: the photo analysis of a folder (faces, receipts, phone HEIC), the
+// text viewer on a megabyte line of varied emoji, then three clips played in
+// the preview; each page closed before the next opens. Goal: a peak of 150 MB
+// at most; it says what each step left behind.
 
 #include "FotosDeCamara.h"
 #include "Medidas.h"
@@ -16,6 +22,9 @@
 
 #include "backupdata/MedioArchivo.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
+#include "backupdata/vistas/VistaTexto.h"
+#include "photoanalysis/IndiceFotos.h"
+#include "ui/TextoConEmoji.h"
 #include "backupdata/vistas/VistaMedios.h"
 #include "photoanalysis/CacheMini.h"
 #include "platform/Entorno.h"
@@ -29,15 +38,19 @@
 #include <QFile>
 #include <QImage>
 #include <QListView>
-#include <QMediaPlayer>
+#include <QDirIterator>
+#include <QMetaEnum>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -56,6 +69,30 @@ qint64 picoMB()
     return -1;
 }
 
+// A preview of `clip` played to the end, `alTerminar` called, and closed;
+// empty, or what failed.
+QString verClip(const QString &clip, const std::function<void()> &alTerminar = {})
+{
+    const auto medio = MedioArchivo::porNombre(clip);
+    auto vista = std::make_unique<VistaMedioGrande>(*medio, [] {});
+    vista->resize(820, 620);
+    vista->show();
+    // Read through Qt's properties: linking Qt Multimedia here would load
+    // it before the first preview, where the program loads it with the
+    // media module.
+    QObject *jugador = reinterpret_cast<QObject *>(vista->reproductor());
+    if (!jugador || !esperar([&] { return jugador->property("duration").toLongLong() > 0; }))
+        return QStringLiteral("el vídeo no se abre: ") + vista->problemaDeReproduccion();
+    const QMetaObject *tipo = jugador->metaObject();
+    const int alFinal = tipo->enumerator(tipo->indexOfEnumerator("MediaStatus")).keyToValue("EndOfMedia");
+    vista->findChild<QToolButton *>(QStringLiteral("play"))->click();
+    if (!esperar([&] { return jugador->property("mediaStatus").toInt() == alFinal; }))
+        return QStringLiteral("el vídeo no llega al final");
+    if (alTerminar)
+        alTerminar();
+    return {};
+}
+
 int previa(QApplication &app, const QString &raiz, QTextStream &salida)
 {
     const QString clip = raiz + QStringLiteral("/IMG_0001.MOV");
@@ -63,7 +100,6 @@ int previa(QApplication &app, const QString &raiz, QTextStream &salida)
         salida << e << "\n";
         return 1;
     }
-    const auto medio = MedioArchivo::porNombre(clip);
     // What the window holds before: the first preview of a run loads the
     // media module and its libraries, which stay for the next.
     app.processEvents();
@@ -73,21 +109,11 @@ int previa(QApplication &app, const QString &raiz, QTextStream &salida)
     qint64 primera = 0, peor = 0, pico = 0;
     for (int vuelta = 1; vuelta <= 3; ++vuelta) {
         const qint64 alAbrir = Medidas::residenteMB();
-        auto vista = std::make_unique<VistaMedioGrande>(*medio, [] {});
-        vista->resize(820, 620);
-        vista->show();
-        QMediaPlayer *jugador = vista->reproductor();
-        if (!jugador || !esperar([&] { return jugador->duration() > 0; })) {
-            salida << "el vídeo no se abre: " << vista->problemaDeReproduccion() << "\n";
+        qint64 sonando = 0;
+        if (const QString e = verClip(clip, [&sonando] { sonando = Medidas::residenteMB(); }); !e.isEmpty()) {
+            salida << e << "\n";
             return 1;
         }
-        vista->findChild<QToolButton *>(QStringLiteral("play"))->click();
-        if (!esperar([&] { return jugador->mediaStatus() == QMediaPlayer::EndOfMedia; })) {
-            salida << "el vídeo no llega al final\n";
-            return 1;
-        }
-        const qint64 sonando = Medidas::residenteMB();
-        vista.reset();
         app.processEvents();
         const qint64 despues = Medidas::residenteMB();
         pico = std::max(pico, sonando);
@@ -99,11 +125,145 @@ int previa(QApplication &app, const QString &raiz, QTextStream &salida)
         // system can take back) and the memory of the process's own.
         salida << "vuelta " << vuelta << ": " << alAbrir << " MB al abrir, " << sonando << " MB al terminar, " << despues
                << " MB al cerrar (" << Medidas::memoriaMB("RssFile:") << " MB de bibliotecas y archivos, "
-               << Medidas::memoriaMB("RssAnon:") << " MB propios)\n";
+               << Medidas::memoriaMB("RssAnon:") << " MB propios; PSS "
+               << Medidas::memoriaMB("Pss:", "/proc/self/smaps_rollup") << " MB, privada "
+               << Medidas::memoriaMB("Private_Clean:", "/proc/self/smaps_rollup")
+                   + Medidas::memoriaMB("Private_Dirty:", "/proc/self/smaps_rollup")
+               << " MB)\n";
     }
     salida << primera << " MB de más tras cerrar la primera vista previa (meta: 20; antes " << antes << " MB, "
            << antesArchivo << " MB de bibliotecas; la primera carga el módulo de medios y sus bibliotecas); después, " << peor
            << " MB de más por vista previa; pico " << pico << " MB\n";
+    return 0;
+}
+
+// What the process holds now and at most so far, said after `paso`.
+void memoria(QTextStream &salida, const char *paso)
+{
+    salida << paso << ": " << Medidas::residenteMB() << " MB ahora (" << Medidas::memoriaMB("RssFile:")
+           << " MB de bibliotecas y archivos, " << Medidas::memoriaMB("RssAnon:") << " MB propios), pico "
+           << Medidas::picoMB() << " MB\n";
+    salida.flush();
+}
+
+int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
+{
+    Medidas::aislar(raiz);
+    Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
+    // What the session works on, made before it starts: a folder of photos
+    // (dlib's example faces, camera-size pictures with a receipt in one of
+    // four, phone HEIC), a megabyte line of every colour emoji, three clips.
+    const QString fotos = raiz + QStringLiteral("/Fotos");
+    QDir().mkpath(fotos);
+    int n = 0;
+    QDirIterator caras(QStringLiteral("/usr/share/doc/libdlib19.1/examples/johns"), {QStringLiteral("*.jpg")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (caras.hasNext() && n < 40)
+        QFile::copy(caras.next(), fotos + QStringLiteral("/cara%1.jpg").arg(n++));
+    const FotosDeCamara::Heic heic = FotosDeCamara::heic(raiz + QStringLiteral("/heic"), 12, true, 400);
+    if (heic.fotos.isEmpty()) {
+        salida << "No se pudieron hacer los HEIC: " << heic.fallo << "\n";
+        return 1;
+    }
+    for (const QString &h : heic.fotos)
+        FotosDeCamara::enlazar(h, fotos + QLatin1Char('/') + QFileInfo(h).fileName());
+    for (int k = 0; k < 40; ++k) {
+        QImage img = FotosDeCamara::foto(k);
+        if (k % 4 == 0)
+            FotosDeCamara::ponerRecibo(img);
+        img.save(fotos + QStringLiteral("/foto%1.jpg").arg(k), "JPEG", 85);
+    }
+    const int total = IndiceFotos::listarFotos(fotos, {}).size();
+    const QString texto = raiz + QStringLiteral("/emoji.txt");
+    {
+        std::unique_ptr<VistaTexto> muestra(VistaTexto::deTexto(QString(), QStringLiteral("Texto"), {}));
+        const TextoConEmoji::Letras letras
+            = TextoConEmoji::letras(muestra->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->font());
+        QString todos;
+        for (const auto &[desde, hasta] : {std::pair<char32_t, char32_t>{0x2000, 0x2BFF}, {0x1F000, 0x1FAFF}})
+            for (char32_t c = desde; c <= hasta; ++c)
+                if (const QString g = QString::fromUcs4(&c, 1); TextoConEmoji::esEmoji(g, letras))
+                    todos += g;
+        QString una;
+        while (una.toUtf8().size() < 1024 * 1024)
+            una += todos;
+        QFile f(texto);
+        if (!f.open(QIODevice::WriteOnly) || f.write(una.toUtf8()) < 0) {
+            salida << "No se pudo escribir el texto de emoji\n";
+            return 1;
+        }
+    }
+    QStringList clips;
+    for (int k = 1; k <= 3; ++k) {
+        clips << raiz + QStringLiteral("/IMG_%1.MOV").arg(k, 4, 10, QLatin1Char('0'));
+        if (const QString e = hacerMedio(FormaDeMedio::hevcMov, clips.last(), 3.0, QSize(1920, 1080)); !e.isEmpty()) {
+            salida << e << "\n";
+            return 1;
+        }
+    }
+    app.processEvents();
+    Memoria::devolverLibre();
+    // The peak counts from here: what was made to work on is not the session's.
+    QFile reinicio(QStringLiteral("/proc/self/clear_refs"));
+    if (!reinicio.open(QIODevice::WriteOnly) || reinicio.write("5") != 1) {
+        salida << "No se puede poner a cero el pico de memoria (/proc/self/clear_refs)\n";
+        return 1;
+    }
+    reinicio.close();
+    const qint64 antes = Medidas::residenteMB();
+    memoria(salida, "antes");
+
+    {
+        auto indice = IndiceFotos::crear(fotos);
+        bool hecho = false;
+        QObject::connect(indice.get(), &IndiceFotos::guardado, [&] {
+            hecho = !indice->indexando() && indice->hechas() == total
+                && IndiceFotos::leerArchivo(fotos).fichas.size() == total;
+        });
+        indice->indexar();
+        if (!esperar([&] { return hecho; })) {
+            salida << "el análisis no termina\n";
+            return 1;
+        }
+        memoria(salida, qPrintable(QStringLiteral("análisis de %1 fotos, con el índice abierto").arg(total)));
+    }
+    app.processEvents();
+    // What the run hands back is let go off the window's thread.
+    QThreadPool::globalInstance()->waitForDone();
+    memoria(salida, "análisis cerrado");
+
+    {
+        VistaTexto v(texto, QStringLiteral("Texto"), {});
+        v.resize(900, 700);
+        v.show();
+        auto *area = v.findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+        if (!esperar([&] { return v.cargado(); })) {
+            salida << "el texto no se muestra\n";
+            return 1;
+        }
+        // Down the text a screen at a time, its pictures drawn.
+        QScrollBar *barra = area->verticalScrollBar();
+        for (int i = 0; i < 40 && barra->value() < barra->maximum(); ++i) {
+            barra->setValue(barra->value() + barra->pageStep());
+            area->viewport()->repaint();
+            app.processEvents();
+        }
+        memoria(salida, "texto de emoji abierto");
+    }
+    app.processEvents();
+    memoria(salida, "texto de emoji cerrado");
+
+    for (const QString &clip : std::as_const(clips)) {
+        if (const QString e = verClip(clip); !e.isEmpty()) {
+            salida << e << "\n";
+            return 1;
+        }
+        app.processEvents();
+    }
+    memoria(salida, "tres vídeos vistos y cerrados");
+    const qint64 despues = Medidas::residenteMB();
+    salida << Medidas::picoMB() << " MB de pico en la sesión (meta: 150); al final " << despues << " MB, "
+           << despues - antes << " MB más que al empezar (" << antes << " MB)\n";
     return 0;
 }
 
@@ -128,6 +288,14 @@ int main(int argc, char **argv)
             return 1;
         }
         return previa(app, raiz.path(), salida);
+    }
+    if (app.arguments().contains(QStringLiteral("sesion"))) {
+        SonidoDePrueba sonido;
+        if (!sonido.error().isEmpty()) {
+            salida << sonido.error() << "\n";
+            return 1;
+        }
+        return sesion(app, raiz.path(), salida);
     }
 
     // What a phone's folder holds: camera-size JPEG and real HEIC (12 MP

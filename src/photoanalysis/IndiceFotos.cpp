@@ -3,6 +3,7 @@
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
+#include "platform/Memoria.h"
 #include "platform/Vision.h"
 
 #include <QDir>
@@ -349,6 +350,15 @@ bool IndiceFotos::debeGuardar(int sinGuardar, int registros)
 void IndiceFotos::terminar()
 {
     corriendo = false;
+    if (corrida && corrida->vision) {
+        // A set of models per worker is hundreds of megabytes in all, which
+        // the pool's threads would keep while they wait for more work; made
+        // again by the next run. Freed off the window's thread.
+        QThreadPool::globalInstance()->start([vision = corrida->vision] {
+            vision->soltar();
+            Memoria::devolverLibre();
+        });
+    }
     delete corrida;
     corrida = nullptr;
     Q_EMIT cambiado();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QSet>
+#include <QString>
+
 // How the process hands memory back to the system.
 namespace Memoria {
 
@@ -13,5 +16,16 @@ void devolverBloquesGrandes();
 // Gives back to the system what the heaps hold free now: after a large user
 // of memory (a player, an analysis) has gone.
 void devolverLibre();
+
+// The shared libraries mapped into the process now, by path.
+QSet<QString> bibliotecas();
+
+// Lets go of the pages of the shared libraries mapped now that are not in
+// `salvo` and that hold nothing of the process's own: their code and
+// read-only data, which stay in the system's file cache and come back from
+// it on the next use. Unloading a library frees no more than this (its
+// pages stay cached all the same), and cannot be done safely for libraries
+// whose objects outlive their last user. Returns the kilobytes let go.
+qint64 soltarPaginasDeBibliotecas(const QSet<QString> &salvo);
 
 }

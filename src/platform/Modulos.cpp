@@ -1,5 +1,7 @@
 #include "platform/Modulos.h"
 
+#include "platform/Memoria.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QHash>
@@ -15,6 +17,9 @@ QMutex cerrojo;
 // Never unloaded: what a module made (a backend, its threads' state) may
 // outlive any one caller.
 QHash<QString, std::shared_ptr<QLibrary>> cargados;
+// For each module, the libraries mapped before it was first loaded: what
+// came since came with it (or with what it loaded later, a media back-end).
+QHash<QString, QSet<QString>> previas;
 
 }
 
@@ -26,13 +31,15 @@ QString Modulos::carpeta()
 namespace {
 
 QFunctionPointer resolver(const QString &clave, const std::function<QLibrary *()> &crear, const char *funcion,
-                          QString *error)
+                          QString *error, bool esModulo)
 {
     std::shared_ptr<QLibrary> modulo;
     {
         QMutexLocker l(&cerrojo);
         std::shared_ptr<QLibrary> &m = cargados[clave];
         if (!m) {
+            if (esModulo && !previas.contains(clave))
+                previas.insert(clave, Memoria::bibliotecas());
             m.reset(crear());
             m->load();
         }
@@ -51,13 +58,31 @@ QFunctionPointer resolver(const QString &clave, const std::function<QLibrary *()
     return f;
 }
 
+QString rutaDe(const QString &nombre)
+{
+    // By its full path only: no search path can put another file in its place.
+    return Modulos::carpeta() + QLatin1Char('/') + nombre + QStringLiteral(".so");
+}
+
 }
 
 QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QString *error)
 {
-    // By its full path only: no search path can put another file in its place.
-    const QString ruta = carpeta() + QLatin1Char('/') + nombre + QStringLiteral(".so");
-    return resolver(ruta, [&ruta] { return new QLibrary(ruta); }, funcion, error);
+    const QString ruta = rutaDe(nombre);
+    return resolver(ruta, [&ruta] { return new QLibrary(ruta); }, funcion, error, true);
+}
+
+qint64 Modulos::soltarPaginas(const QString &nombre)
+{
+    QSet<QString> salvo;
+    {
+        QMutexLocker l(&cerrojo);
+        const auto p = previas.constFind(rutaDe(nombre));
+        if (p == previas.constEnd())
+            return 0;
+        salvo = *p;
+    }
+    return Memoria::soltarPaginasDeBibliotecas(salvo);
 }
 
 QFunctionPointer Modulos::delSistema(const QString &biblioteca, int version, const char *funcion, QString *error)
@@ -66,5 +91,5 @@ QFunctionPointer Modulos::delSistema(const QString &biblioteca, int version, con
     // apart would fall back to the unversioned name, which a development
     // package points at whatever version it has.
     const QString archivo = QStringLiteral("lib%1.so.%2").arg(biblioteca).arg(version);
-    return resolver(archivo, [&archivo] { return new QLibrary(archivo); }, funcion, error);
+    return resolver(archivo, [&archivo] { return new QLibrary(archivo); }, funcion, error, false);
 }

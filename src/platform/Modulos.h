@@ -20,6 +20,12 @@ QString carpeta();
 // loader's reason in `error`, when it cannot be loaded. Safe from any thread.
 QFunctionPointer funcion(const QString &nombre, const char *funcion, QString *error = nullptr);
 
+// Lets the pages of the shared libraries that came since module `nombre` was
+// first loaded go (Memoria::soltarPaginasDeBibliotecas): once the last user
+// of what it does has gone. They come back on the next use. Returns the
+// kilobytes let go.
+qint64 soltarPaginas(const QString &nombre);
+
 // The table of functions that module `nombre` hands back from its entry
 // point `entrada`; null, with the loader's reason in the log, when it cannot
 // be loaded.

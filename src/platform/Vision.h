@@ -33,7 +33,7 @@ using Huella = QVector<float>;
 
 // The machine's own vision, all of it offline: classification, faces, face
 // prints and text. Every call is synchronous and may run on several worker
-// threads at once; a backend keeps whatever it needs per thread.
+// threads at once; a backend keeps what it needs until soltar().
 class Vision
 {
 public:
@@ -53,6 +53,9 @@ public:
     virtual QStringList leerTexto(const QImage &miniatura) = 0;
     // Whether face prints can be made at all (their model files are there).
     virtual bool hayModelos() const { return true; }
+    // What the backend keeps between calls (models, engines) may go: an
+    // analysis has ended. The next call makes it again.
+    virtual void soltar() {}
 
     // The backend in use: the local one unless a test put its own first.
     static std::shared_ptr<Vision> actual();

@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFile>
+#include <QMutex>
+#include <QWaitCondition>
 #include <QRegularExpression>
 
 #include <dlib/dnn.h>
@@ -43,20 +45,116 @@ using RedCaras = loss_metric<fc_no_bias<128, avg_pool_everything<alevel0<alevel1
 const char *archivoRed = "dlib_face_recognition_resnet_model_v1.dat";
 const char *archivoAlineador = "shape_predictor_5_face_landmarks.dat";
 
-// Detectors, networks and the OCR engine are not safe to share between
-// threads, so each worker thread keeps its own, made on first use. The last
-// answers are kept because the analysis asks twice about one thumbnail.
-struct Hilo
+}
+
+// The face network with its aligner, and the OCR engine, are not safe to
+// share between threads at once, and each takes tens of megabytes: one per
+// worker thread, kept for the thread's life, made an analysis of a folder
+// take hundreds of megabytes. Each call borrows one that no other call is using,
+// made when none is free up to a bound (then it waits for one), and the
+// ones made go when the analysis that needed them ends (soltar). Only some
+// photos need them (faces, documents), so a few serve every worker.
+struct JuegoRed
 {
-    frontal_face_detector detector = get_frontal_face_detector();
     QString modelos;
-    bool redProbada = false;
+    bool probada = false;
     std::unique_ptr<RedCaras> red;
     std::unique_ptr<shape_predictor> alineador;
+};
 
-    bool ocrProbado = false;
+struct JuegoOcr
+{
+    bool probado = false;
     std::unique_ptr<tesseract::TessBaseAPI> ocr;
+};
 
+namespace {
+
+template<typename T>
+class Reserva
+{
+public:
+    explicit Reserva(int maximo)
+        : maximo(maximo)
+    {
+    }
+
+    // What a call holds while it runs.
+    class Prestado
+    {
+    public:
+        explicit Prestado(Reserva &r)
+            : reserva(r)
+        {
+            QMutexLocker l(&reserva.cerrojo);
+            while (reserva.libres.empty() && reserva.hechos >= reserva.maximo)
+                reserva.devuelto.wait(&reserva.cerrojo);
+            generacion = reserva.generacion;
+            if (!reserva.libres.empty()) {
+                juego = std::move(reserva.libres.back());
+                reserva.libres.pop_back();
+            } else {
+                ++reserva.hechos;
+                juego = std::make_unique<T>();
+            }
+        }
+        ~Prestado()
+        {
+            std::unique_ptr<T> sobra;
+            {
+                QMutexLocker l(&reserva.cerrojo);
+                // Made before the last release: the analysis it served has ended.
+                if (reserva.generacion == generacion)
+                    reserva.libres.push_back(std::move(juego));
+                else
+                    sobra = std::move(juego);
+                if (sobra)
+                    --reserva.hechos;
+                reserva.devuelto.wakeOne();
+            }
+        }
+        T *operator->() const { return juego.get(); }
+        T &operator*() const { return *juego; }
+
+    private:
+        Reserva &reserva;
+        std::unique_ptr<T> juego;
+        quint64 generacion = 0;
+    };
+
+    void soltar()
+    {
+        std::vector<std::unique_ptr<T>> van;
+        QMutexLocker l(&cerrojo);
+        van.swap(libres);
+        hechos -= int(van.size());
+        ++generacion;
+        l.unlock();
+    }
+
+    int guardados() const
+    {
+        QMutexLocker l(&cerrojo);
+        return int(libres.size());
+    }
+
+private:
+    mutable QMutex cerrojo;
+    QWaitCondition devuelto;
+    std::vector<std::unique_ptr<T>> libres;
+    int hechos = 0;   // made and not yet freed, lent or kept
+    const int maximo;
+    quint64 generacion = 0;
+};
+
+// A face print takes a tenth of a photo's analysis and text only documents
+// need: two of each keep every worker busy.
+constexpr int kJuegos = 2;
+
+// The last answers of the calling thread: the analysis asks twice about one
+// thumbnail.
+struct Hilo
+{
     qint64 claveCaras = 0;
     QList<QRectF> caras;
     qint64 claveTexto = 0;
@@ -65,17 +163,15 @@ struct Hilo
 
 Hilo &hilo()
 {
-    thread_local std::unique_ptr<Hilo> h;
-    if (!h)
-        h = std::make_unique<Hilo>();
-    return *h;
+    thread_local Hilo h;
+    return h;
 }
 
-bool cargarRed(Hilo &h, const QString &modelos)
+bool cargarRed(JuegoRed &h, const QString &modelos)
 {
-    if (h.redProbada && h.modelos == modelos)
+    if (h.probada && h.modelos == modelos)
         return bool(h.red);
-    h.redProbada = true;
+    h.probada = true;
     h.modelos = modelos;
     h.red.reset();
     h.alineador.reset();
@@ -168,12 +264,31 @@ float acotar(double v)
 }
 
 VisionLocal::VisionLocal(QString carpetaModelos)
-    : modelos(std::move(carpetaModelos))
+    : modelos(std::move(carpetaModelos)), reservas(std::make_unique<ReservasVision>())
 {
     // Tesseract splits each recognition over OpenMP threads that spin while
     // they wait; with one analysis per core already, they only fight each
     // other (minutes for one page on a busy machine). One thread each.
     omp_set_max_active_levels(0);
+}
+
+VisionLocal::~VisionLocal() = default;
+
+struct ReservasVision
+{
+    Reserva<JuegoRed> redes{kJuegos};
+    Reserva<JuegoOcr> lectores{kJuegos};
+};
+
+void VisionLocal::soltar()
+{
+    reservas->redes.soltar();
+    reservas->lectores.soltar();
+}
+
+int VisionLocal::juegosGuardados() const
+{
+    return reservas->redes.guardados() + reservas->lectores.guardados();
 }
 
 bool VisionLocal::hayModelos() const
@@ -200,7 +315,12 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
             escala = 2;
         }
         const double W = miniatura.width(), H = miniatura.height();
-        for (const rectangle &c : h.detector(gris)) {
+        // A detector keeps the features of the last picture it scanned (tens
+        // of megabytes for a large one): each call scans with a copy of its
+        // own, which goes with it.
+        static const frontal_face_detector plantilla = get_frontal_face_detector();
+        frontal_face_detector detector = plantilla;
+        for (const rectangle &c : detector(gris)) {
             QRectF px(c.left() / escala, c.top() / escala, c.width() / escala, c.height() / escala);
             px = px.intersected(QRectF(0, 0, W, H));
             if (px.isEmpty())
@@ -215,16 +335,18 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
 
 std::optional<Huella> VisionLocal::huella(const QImage &recorte, const QRect &cara)
 {
-    Hilo &h = hilo();
-    if (recorte.isNull() || cara.isEmpty() || !cargarRed(h, modelos))
+    if (recorte.isNull() || cara.isEmpty())
+        return std::nullopt;
+    Reserva<JuegoRed>::Prestado h(reservas->redes);
+    if (!cargarRed(*h, modelos))
         return std::nullopt;
     try {
         const matrix<rgb_pixel> img = enRgb(recorte);
         const full_object_detection forma =
-            (*h.alineador)(img, rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
+            (*h->alineador)(img, rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
         matrix<rgb_pixel> chip;
         extract_image_chip(img, get_face_chip_details(forma, 150, 0.25), chip);
-        const matrix<float, 0, 1> v = (*h.red)(chip);
+        const matrix<float, 0, 1> v = (*h->red)(chip);
         Huella r(int(v.size()));
         for (long i = 0; i < v.size(); ++i)
             r[int(i)] = v(i);
@@ -252,18 +374,21 @@ QStringList VisionLocal::leerTexto(const QImage &miniatura)
     Hilo &h = hilo();
     if (h.claveTexto == miniatura.cacheKey() && h.claveTexto != 0)
         return h.texto;
-    if (!h.ocrProbado) {
-        h.ocrProbado = true;
-        auto ocr = std::make_unique<tesseract::TessBaseAPI>();
-        if (ocr->Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY) == 0) {
-            ocr->SetPageSegMode(tesseract::PSM_AUTO);
-            ocr->SetVariable("debug_file", "/dev/null");
-            h.ocr = std::move(ocr);
-        }
-    }
     QStringList r;
-    if (h.ocr && !miniatura.isNull())
-        r = leer(*h.ocr, miniatura);
+    if (!miniatura.isNull()) {
+        Reserva<JuegoOcr>::Prestado juego(reservas->lectores);
+        if (!juego->probado) {
+            juego->probado = true;
+            auto ocr = std::make_unique<tesseract::TessBaseAPI>();
+            if (ocr->Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY) == 0) {
+                ocr->SetPageSegMode(tesseract::PSM_AUTO);
+                ocr->SetVariable("debug_file", "/dev/null");
+                juego->ocr = std::move(ocr);
+            }
+        }
+        if (juego->ocr)
+            r = leer(*juego->ocr, miniatura);
+    }
     h.claveTexto = miniatura.cacheKey();
     h.texto = r;
     return r;

@@ -2,6 +2,10 @@
 
 #include "platform/Vision.h"
 
+#include <memory>
+
+struct ReservasVision;
+
 // The vision of this computer, offline: dlib's HOG face detector, dlib's face
 // recognition network with its 5-point aligner (model files under the
 // resources' "modelos" folder), Tesseract for Spanish and English text, and
@@ -15,6 +19,7 @@ class VisionLocal : public Vision
 public:
     // `carpetaModelos`: the folder of the face-model files.
     explicit VisionLocal(QString carpetaModelos);
+    ~VisionLocal() override;
 
     QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override;
     QList<QRectF> caras(const QImage &miniatura) override;
@@ -24,6 +29,9 @@ public:
 
     // Whether the face-print model files are there to be loaded.
     bool hayModelos() const override;
+    void soltar() override;
+    // Face networks and OCR engines kept for the next call.
+    int juegosGuardados() const;
 
     // The labels that text alone says, from the recognised lines.
     static QList<Clasificacion> etiquetasDelTexto(const QStringList &lineas);
@@ -37,4 +45,5 @@ public:
 
 private:
     QString modelos;
+    std::unique_ptr<ReservasVision> reservas;
 };

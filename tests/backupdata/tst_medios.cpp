@@ -49,6 +49,27 @@ QByteArray jpeg(const QColor &color, int ancho = 64, int alto = 48)
     return b;
 }
 
+// The resident kilobytes of FFmpeg's decoder library that are its file's own
+// (its code and read-only data, no page the process wrote).
+qint64 paginasDelDecodificadorKB()
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 total = 0, rss = 0;
+    bool suya = false;
+    for (const QByteArray &l : f.readAll().split('\n')) {
+        const QList<QByteArray> partes = l.simplified().split(' ');
+        if (partes.size() >= 5 && partes.at(0).contains('-') && partes.at(1).size() == 4)
+            suya = partes.size() >= 6 && partes.at(5).contains("/libavcodec.so") && partes.at(1).at(1) == '-';
+        else if (suya && l.startsWith("Rss:"))
+            rss = partes.value(1).toLongLong();
+        else if (suya && l.startsWith("Anonymous:") && partes.value(1).toLongLong() == 0)
+            total += rss;
+    }
+    return total;
+}
+
 // Where the picture shown on `pantalla` lies (whatever is not black), and
 // the middle of its red part, as a fraction of that place from its top-left.
 struct Mostrado
@@ -549,6 +570,45 @@ private Q_SLOTS:
         QTRY_COMPARE(v.reproductor()->mediaStatus(), QMediaPlayer::EndOfMedia);
         m = mostrado(pantalla);
         QCOMPARE(m.caja.height() > m.caja.width(), dePie);
+    }
+
+    // Closing the preview lets the pages of the decoders' libraries go (they
+    // would stay counted against the window for the rest of the run), and
+    // the next preview plays all the same.
+    void cerrarSueltaLasBibliotecas_data()
+    {
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("vídeo HEVC") << int(FormaDeMedio::hevcMov) << "IMG_0001.MOV";
+        QTest::newRow("nota de voz AAC") << int(FormaDeMedio::aacM4a) << "Nota de voz 1.m4a";
+    }
+
+    void cerrarSueltaLasBibliotecas()
+    {
+        QFETCH(int, forma);
+        QFETCH(QString, nombre);
+        if (!sonido->motivoParaSaltar().isEmpty())
+            QSKIP(qPrintable(sonido->motivoParaSaltar()));
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString ruta = carpeta + "/" + nombre;
+        const QString hecho = hacerMedio(FormaDeMedio(forma), ruta, 1.0);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        const auto medio = MedioArchivo::porNombre(ruta);
+        QVERIFY(medio);
+        for (int vez = 1; vez <= 2; ++vez) {
+            auto v = std::make_unique<VistaMedioGrande>(*medio, [] {});
+            v->resize(820, 620);
+            v->show();
+            QMediaPlayer *jugador = v->reproductor();
+            QVERIFY(jugador);
+            QTRY_VERIFY(jugador->duration() > 0);
+            v->findChild<QToolButton *>("play")->click();
+            QTRY_COMPARE(jugador->mediaStatus(), QMediaPlayer::EndOfMedia);
+            QCOMPARE(jugador->error(), QMediaPlayer::NoError);
+            QVERIFY2(paginasDelDecodificadorKB() > 0, "el decodificador no se ha cargado");
+            v.reset();
+            QCOMPARE(paginasDelDecodificadorKB(), 0);
+        }
     }
 
     // A file that cannot be played says so, in Spanish and why, in place of

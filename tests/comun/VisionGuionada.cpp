@@ -117,3 +117,15 @@ QList<QSize> VisionGuionada::tamanosOriginales() const
     QMutexLocker l(&cerrojo);
     return originales;
 }
+
+void VisionGuionada::soltar()
+{
+    QMutexLocker l(&cerrojo);
+    soltadas << clasificadas;
+}
+
+QList<int> VisionGuionada::sueltas() const
+{
+    QMutexLocker l(&cerrojo);
+    return soltadas;
+}

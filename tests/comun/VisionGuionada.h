@@ -38,12 +38,15 @@ public:
     std::optional<float> distancia(const Huella &a, const Huella &b) override;
     QStringList leerTexto(const QImage &miniatura) override;
     bool hayModelos() const override { return conModelos; }
+    void soltar() override;
     // As a computer without the face-print model files.
     bool conModelos = true;
 
     // What was asked.
     int lecturasDeTexto() const;
     int clasificaciones() const;
+    // How many classifications had been made each time what is kept was let go.
+    QList<int> sueltas() const;
     QList<QSize> recortes() const;
     QList<QRect> carasEnRecorte() const;
     QList<QSize> tamanosOriginales() const;
@@ -56,6 +59,7 @@ private:
     std::function<std::optional<float>(int, int)> distancias;
     int textos = 0;
     int clasificadas = 0;
+    QList<int> soltadas;
     QList<QSize> tamRecortes;
     QList<QRect> carasRecorte;
     QList<QSize> originales;

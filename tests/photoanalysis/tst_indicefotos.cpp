@@ -300,6 +300,8 @@ void TestIndiceFotos::publicaYGuardaCada40()
     QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), int(pasos.size()) - 1, 5000);
     QCOMPARE(enArchivo(c).size(), fotos);
     QCOMPARE(vision->clasificaciones(), fotos);
+    // What the vision kept for the run is let go once, after its last photo.
+    QTRY_COMPARE(vision->sueltas(), QList<int>{fotos});
 }
 
 void TestIndiceFotos::sinFotosNuevasNoEscribe()

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QtTest>
 
 namespace {
@@ -75,6 +77,7 @@ class TestVisionLocal : public QObject
 private Q_SLOTS:
     void initTestCase();
     void leeUnTextoEspanol();
+    void muchosALaVezYDespuesDeSoltar();
     void agrupaDosFotosDeUnoYUnaDeOtro();
     void sinCarasNoHayHuella();
     void etiquetasDeColor_data();
@@ -89,6 +92,10 @@ private Q_SLOTS:
     void pantallazoPorTamanoYSinCamara();
 
 private:
+    // A photographed receipt of five lines, written into the test's folder.
+    QString recibo();
+
+private:
     QTemporaryDir dir;
     std::unique_ptr<VisionLocal> vision;
 };
@@ -99,7 +106,7 @@ void TestVisionLocal::initTestCase()
     QVERIFY2(vision->hayModelos(), "scripts/setup trae los modelos de caras y la compilación los copia");
 }
 
-void TestVisionLocal::leeUnTextoEspanol()
+QString TestVisionLocal::recibo()
 {
     QImage img(800, 420, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -118,7 +125,13 @@ void TestVisionLocal::leeUnTextoEspanol()
         }
     }
     const QString ruta = dir.filePath(QStringLiteral("recibo.png"));
-    QVERIFY(img.save(ruta));
+    return img.save(ruta) ? ruta : QString();
+}
+
+void TestVisionLocal::leeUnTextoEspanol()
+{
+    const QString ruta = recibo();
+    QVERIFY(!ruta.isEmpty());
     const auto f = AnalisisFotos::analizar(ruta, *vision);
     QVERIFY(f);
     QCOMPARE(f->caras, qint64(0));
@@ -128,6 +141,50 @@ void TestVisionLocal::leeUnTextoEspanol()
     for (const char *palabra : {"Cafetería", "Montaña", "Factura", "12,50", "Gracias"})
         QVERIFY2(f->texto.contains(QString::fromUtf8(palabra)), qPrintable(f->texto));
     QVERIFY(f->esDocumento);
+}
+
+// Workers share a few face networks and OCR engines, each lent to one call
+// at a time: many analyses at once answer what one alone answers, no more
+// are kept than the bound, and once let go they are made again with the
+// same answers.
+void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
+{
+    const QString texto = recibo();
+    QVERIFY(!texto.isEmpty());
+    const QStringList fotos{kCaras + "John_Salley/000179_02159509.jpg", kCaras + "John_Savage/000264_01099001.jpg",
+                            texto, kCaras + "John_Salley/000183_02159543.jpg", texto};
+    vision->soltar();
+    QList<FichaFoto> solas;
+    for (const QString &foto : fotos) {
+        const auto f = AnalisisFotos::analizar(foto, *vision);
+        QVERIFY(f);
+        solas << *f;
+    }
+    QCOMPARE(vision->juegosGuardados(), 2);
+    auto comparar = [&](const QList<std::optional<FichaFoto>> &hechas) {
+        QCOMPARE(hechas.size(), solas.size() * 4);
+        for (qsizetype i = 0; i < hechas.size(); ++i) {
+            const FichaFoto &sola = solas.at(i % solas.size());
+            QVERIFY(hechas[i]);
+            QCOMPARE(hechas[i]->caras, sola.caras);
+            QCOMPARE(hechas[i]->caraHuella, sola.caraHuella);
+            QCOMPARE(hechas[i]->texto, sola.texto);
+            QCOMPARE(hechas[i]->etiquetas, sola.etiquetas);
+        }
+    };
+    QStringList muchas;
+    for (int k = 0; k < 4; ++k)
+        muchas += fotos;
+    QThreadPool hilos;
+    hilos.setMaxThreadCount(8);
+    auto analizar = [this](const QString &foto) { return AnalisisFotos::analizar(foto, *vision); };
+    comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
+    // Two networks and two engines at most, however many workers.
+    QVERIFY2(vision->juegosGuardados() >= 2 && vision->juegosGuardados() <= 4,
+             qPrintable(QString::number(vision->juegosGuardados())));
+    vision->soltar();
+    QCOMPARE(vision->juegosGuardados(), 0);
+    comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
 }
 
 void TestVisionLocal::agrupaDosFotosDeUnoYUnaDeOtro()

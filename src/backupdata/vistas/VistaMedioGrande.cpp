@@ -5,6 +5,7 @@
 #include "core/SegundoPlano.h"
 #include "platform/Escritorio.h"
 #include "platform/Imagenes.h"
+#include "platform/Modulos.h"
 #include "platform/vistas/Elegidor.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
@@ -112,7 +113,17 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
     });
 }
 
-VistaMedioGrande::~VistaMedioGrande() = default;
+VistaMedioGrande::~VistaMedioGrande()
+{
+    if (!jugador)
+        return;
+    // The player (its decoders, their threads and the sound) goes first;
+    // then the pages of the libraries it brought, which would otherwise stay
+    // counted against the window for the rest of the run.
+    delete jugador->vista();
+    jugador = nullptr;
+    Modulos::soltarPaginas(QStringLiteral("medios"));
+}
 
 QWidget *VistaMedioGrande::cabecera(std::function<void()> alCerrar)
 {
