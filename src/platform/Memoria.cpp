@@ -2,9 +2,14 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QVarLengthArray>
 
+#include <elf.h>
+#include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -75,6 +80,55 @@ void recorrer(F porRegion)
         porRegion(r);
 }
 
+struct Candidatas
+{
+    QList<Region> regiones;
+    qint64 soltado = 0;
+};
+
+// Objects whose code is patched when loaded (text relocations) have written
+// pages in segments that are read-only afterwards.
+bool reubicaSuTexto(const dl_phdr_info *info)
+{
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &cabecera = info->dlpi_phdr[i];
+        if (cabecera.p_type != PT_DYNAMIC)
+            continue;
+        for (auto *d = reinterpret_cast<const ElfW(Dyn) *>(info->dlpi_addr + cabecera.p_vaddr); d->d_tag != DT_NULL; ++d) {
+            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL)))
+                return true;
+        }
+    }
+    return false;
+}
+
+int soltarDentro(dl_phdr_info *info, size_t, void *datos)
+{
+    auto &c = *static_cast<Candidatas *>(datos);
+    if (reubicaSuTexto(info))
+        return 0;
+    // The program headers lie in the object's first pages: every segment is
+    // taken from them before any page goes, or reading them would bring
+    // those pages (and their neighbours) back.
+    const quintptr pagina = quintptr(sysconf(_SC_PAGESIZE));
+    QVarLengthArray<std::pair<quintptr, quintptr>, 8> segmentos;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr) &cabecera = info->dlpi_phdr[i];
+        if (cabecera.p_type != PT_LOAD || (cabecera.p_flags & PF_W) || cabecera.p_memsz == 0)
+            continue;
+        segmentos.append({(info->dlpi_addr + cabecera.p_vaddr) & ~(pagina - 1),
+                          (info->dlpi_addr + cabecera.p_vaddr + cabecera.p_memsz + pagina - 1) & ~(pagina - 1)});
+    }
+    for (const auto &[desde, hasta] : segmentos) {
+        for (const Region &r : std::as_const(c.regiones)) {
+            if (r.desde >= desde && r.hasta <= hasta
+                && madvise(reinterpret_cast<void *>(r.desde), r.hasta - r.desde, MADV_DONTNEED) == 0)
+                c.soltado += r.residenteKB;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 void Memoria::devolverBloquesGrandes()
@@ -99,16 +153,22 @@ QSet<QString> Memoria::bibliotecas()
 
 qint64 Memoria::soltarPaginasDeBibliotecas(const QSet<QString> &salvo)
 {
-    qint64 soltado = 0;
+    // Only what nobody can have written: a mapping that cannot be written
+    // to and holds no page copied on a write (relocated data does, and
+    // would be lost). Its pages are then the file's own.
+    Candidatas candidatas;
     recorrer([&](const Region &r) {
-        // Only what nobody can have written: a mapping that cannot be written
-        // to and holds no page copied on a write (relocated data does, and
-        // would be lost). Its pages are then the file's own.
-        if (r.residenteKB <= 0 || r.anonimaKB != 0 || r.permisos.size() < 4 || r.permisos.at(1) != '-'
-            || !esBiblioteca(r.ruta) || salvo.contains(r.ruta))
-            return;
-        if (madvise(reinterpret_cast<void *>(r.desde), r.hasta - r.desde, MADV_DONTNEED) == 0)
-            soltado += r.residenteKB;
+        if (r.residenteKB > 0 && r.anonimaKB == 0 && r.permisos.size() >= 4 && r.permisos.at(1) == '-'
+            && esBiblioteca(r.ruta) && !salvo.contains(r.ruta))
+            candidatas.regiones.append(r);
     });
-    return soltado;
+    if (candidatas.regiones.isEmpty())
+        return 0;
+    // A library another thread closes meanwhile could leave its addresses to
+    // the heap, whose pages MADV_DONTNEED would wipe. The pages are let go
+    // from within the loader's walk of what is loaded, which no dlclose can
+    // cut short, and only where a segment of a loaded object that is never
+    // written lies now.
+    dl_iterate_phdr(&soltarDentro, &candidatas);
+    return candidatas.soltado;
 }

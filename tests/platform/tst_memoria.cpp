@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,28 +13,65 @@ namespace {
 
 constexpr qsizetype kLargo = 64 * 4096;
 
-// The resident kilobytes of the mapping that starts at `inicio`, as the
-// kernel counts them; -1 when there is none.
-qint64 residenteKB(const void *inicio)
+// The mapping that holds `p`, as the kernel lists it: where it starts, its
+// path and its resident kilobytes. No path when there is none.
+struct Mapeo
+{
+    quintptr inicio = 0;
+    QString ruta;
+    qint64 residenteKB = -1;
+};
+
+Mapeo mapeoDe(const void *p)
 {
     QFile f(QStringLiteral("/proc/self/smaps"));
     if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray cabeza = QByteArray::number(quintptr(inicio), 16) + '-';
+        return {};
+    const quintptr direccion = quintptr(p);
+    Mapeo m;
     bool dentro = false;
     for (const QByteArray &l : f.readAll().split('\n')) {
-        if (l.startsWith(cabeza))
-            dentro = true;
-        else if (dentro && l.startsWith("Rss:"))
-            return l.mid(4).trimmed().split(' ').first().toLongLong();
+        const qsizetype guion = l.indexOf('-');
+        const qsizetype espacio = l.indexOf(' ');
+        if (guion > 0 && espacio > guion && l.indexOf(':') > espacio) {
+            const quintptr desde = l.left(guion).toULongLong(nullptr, 16);
+            const quintptr hasta = l.mid(guion + 1, espacio - guion - 1).toULongLong(nullptr, 16);
+            dentro = direccion >= desde && direccion < hasta;
+            if (dentro) {
+                m.inicio = desde;
+                const qsizetype barra = l.indexOf(" /");
+                if (barra > 0)
+                    m.ruta = QString::fromLocal8Bit(l.mid(barra + 1));
+            }
+        } else if (dentro && l.startsWith("Rss:")) {
+            m.residenteKB = l.mid(4).trimmed().split(' ').first().toLongLong();
+            return m;
+        }
     }
-    return -1;
+    return m;
+}
+
+QByteArray esperado()
+{
+    QByteArray contenido(kLargo, '\0');
+    for (qsizetype i = 0; i < kLargo; ++i)
+        contenido[i] = char('a' + i % 26);
+    return contenido;
+}
+
+void tocar(const char *p)
+{
+    volatile char suma = 0;
+    for (qsizetype i = 0; i < kLargo; i += 4096)
+        suma = char(suma + p[i]);
+    Q_UNUSED(suma);
 }
 
 }
 
 // Letting go of a library's pages drops only what the file holds anyway:
-// what the process wrote stays, and so do the libraries it is told to keep.
+// what the process wrote stays, and so do the libraries it is told to keep
+// and any mapping that is no library the loader has loaded.
 class PruebaMemoria : public QObject
 {
     Q_OBJECT
@@ -41,29 +79,67 @@ class PruebaMemoria : public QObject
 private Q_SLOTS:
     void soltarPaginas_data()
     {
-        QTest::addColumn<QString>("nombre");
-        QTest::addColumn<bool>("escrita");    // a page written before it was made read-only, as relocated data
+        QTest::addColumn<bool>("escrita");    // a page written and made read-only again, as relocated data
         QTest::addColumn<bool>("guardada");   // named among the libraries to keep
         QTest::addColumn<bool>("suelta");
-        QTest::newRow("código de una biblioteca") << "libprueba.so.1.2" << false << false << true;
-        QTest::newRow("biblioteca sin versión") << "libprueba.so" << false << false << true;
-        QTest::newRow("datos reubicados") << "libprueba.so.1" << true << false << false;
-        QTest::newRow("biblioteca que se guarda") << "libprueba.so.1" << false << true << false;
-        QTest::newRow("archivo que no es biblioteca") << "fotos.sqlite" << false << false << false;
-        QTest::newRow("nombre que solo lo parece") << "libprueba.sox" << false << false << false;
+        QTest::newRow("datos de una biblioteca cargada") << false << false << true;
+        QTest::newRow("página escrita") << true << false << false;
+        QTest::newRow("biblioteca que se guarda") << false << true << false;
     }
 
     void soltarPaginas()
     {
-        QFETCH(QString, nombre);
         QFETCH(bool, escrita);
         QFETCH(bool, guardada);
         QFETCH(bool, suelta);
+        void *biblioteca = dlopen(BREZAL_PAGINAS, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(biblioteca, dlerror());
+        const auto cerrar = qScopeGuard([biblioteca] { dlclose(biblioteca); });
+        auto *p = static_cast<char *>(dlsym(biblioteca, "paginasDePrueba"));
+        QVERIFY(p);
+        QByteArray contenido = esperado();
+        if (escrita) {
+            QCOMPARE(mprotect(p, 4096, PROT_READ | PROT_WRITE), 0);
+            p[1] = '!';
+            contenido[1] = '!';
+            QCOMPARE(mprotect(p, 4096, PROT_READ), 0);
+        }
+        tocar(p);
+        const Mapeo antes = mapeoDe(p);
+        QVERIFY2(antes.ruta.endsWith(QLatin1String("libpaginas_de_prueba.so.1")), qPrintable(antes.ruta));
+        // A written page is a mapping of its own.
+        QVERIFY(antes.residenteKB >= (escrita ? 4 : kLargo / 1024));
+
+        QSet<QString> salvo;
+        if (guardada)
+            salvo.insert(antes.ruta);
+        const qint64 soltado = Memoria::soltarPaginasDeBibliotecas(salvo);
+        if (suelta) {
+            QCOMPARE(mapeoDe(p).residenteKB, 0);
+            QVERIFY(soltado >= kLargo / 1024);
+        } else {
+            QCOMPARE(mapeoDe(p).residenteKB, antes.residenteKB);
+        }
+        // Read again, the pages are what they were.
+        QCOMPARE(QByteArray(p, kLargo), contenido);
+    }
+
+    // A file mapped by hand is not the loader's, whatever its name: its
+    // addresses may belong to anything by the time they are let go.
+    void soloLoQueCargoElCargador_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("nombre de biblioteca") << "libprueba.so.1";
+        QTest::newRow("archivo que no es biblioteca") << "fotos.sqlite";
+        QTest::newRow("nombre que solo lo parece") << "libprueba.sox";
+    }
+
+    void soloLoQueCargoElCargador()
+    {
+        QFETCH(QString, nombre);
         QTemporaryDir dir;
         const QString ruta = dir.filePath(nombre);
-        QByteArray contenido(kLargo, '\0');
-        for (qsizetype i = 0; i < kLargo; ++i)
-            contenido[i] = char('a' + i % 26);
+        const QByteArray contenido = esperado();
         {
             QFile f(ruta);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -71,33 +147,15 @@ private Q_SLOTS:
         }
         const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(fd >= 0);
-        char *p = static_cast<char *>(mmap(nullptr, kLargo, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0));
+        char *p = static_cast<char *>(mmap(nullptr, kLargo, PROT_READ, MAP_PRIVATE, fd, 0));
         ::close(fd);
         QVERIFY(p != MAP_FAILED);
-        if (escrita) {
-            p[4096] = '!';
-            contenido[4096] = '!';
-        }
-        QCOMPARE(mprotect(p, kLargo, PROT_READ), 0);
-        volatile char suma = 0;
-        for (qsizetype i = 0; i < kLargo; i += 4096)
-            suma = char(suma + p[i]);
-        Q_UNUSED(suma);
-        QCOMPARE(residenteKB(p), kLargo / 1024);
-
-        QSet<QString> salvo;
-        if (guardada)
-            salvo.insert(ruta);
-        const qint64 soltado = Memoria::soltarPaginasDeBibliotecas(salvo);
-        if (suelta) {
-            QCOMPARE(residenteKB(p), 0);
-            QVERIFY(soltado >= kLargo / 1024);
-        } else {
-            QCOMPARE(residenteKB(p), kLargo / 1024);
-        }
-        // Read again, the pages are what they were.
+        const auto soltar = qScopeGuard([p] { munmap(p, kLargo); });
+        tocar(p);
+        QCOMPARE(mapeoDe(p).residenteKB, kLargo / 1024);
+        Memoria::soltarPaginasDeBibliotecas({});
+        QCOMPARE(mapeoDe(p).residenteKB, kLargo / 1024);
         QCOMPARE(QByteArray(p, kLargo), contenido);
-        munmap(p, kLargo);
     }
 
     void bibliotecasMapeadas()
