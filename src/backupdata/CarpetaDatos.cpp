@@ -119,20 +119,40 @@ QString personaDeContacto(const QStringList &campos)
     return campos.mid(0, kCamposDePersona).join(QChar(0x1f));
 }
 
-qsizetype personasEnContactos(QStringView texto)
+qsizetype personasEnContactos(QByteArrayView utf8)
 {
-    QList<QStringList> registros = Texto::registrosCSV(texto);
-    qsizetype personas = 0;
-    QString anterior;
-    for (qsizetype i = 1; i < registros.size(); ++i) {
-        const QStringList &campos = registros.at(i);
-        if (campos.size() == 1 && campos.first().isEmpty())
-            continue;
-        const QString persona = personaDeContacto(campos);
-        if (personas == 0 || persona != anterior)
-            ++personas;
-        anterior = persona;
-    }
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8 = utf8.sliced(3);
+    // personaDeContacto's text, as UTF-8: the same text gives the same bytes.
+    // Built in two buffers that take turns, so that a table of thousands of
+    // rows allocates nothing per row.
+    QByteArray persona, anterior;
+    qsizetype registro = 0, campo = 0, personas = 0;
+    bool soloUnVacio = false;
+    Texto::porCamposCSV(
+        utf8, u';',
+        [&](QByteArrayView crudo, bool citado) {
+            soloUnVacio = campo == 0 && crudo.isEmpty();
+            if (registro > 0 && campo < kCamposDePersona) {
+                if (campo > 0)
+                    persona += '\x1f';
+                for (qsizetype i = 0; i < crudo.size(); ++i) {
+                    persona += crudo[i];
+                    // A quote inside quotes is written twice.
+                    i += citado && crudo[i] == '"';
+                }
+            }
+            ++campo;
+        },
+        [&] {
+            if (registro++ > 0 && !(campo == 1 && soloUnVacio)) {
+                if (personas == 0 || persona != anterior)
+                    ++personas;
+                std::swap(persona, anterior);
+            }
+            persona.resize(0);
+            campo = 0;
+        });
     return personas;
 }
 

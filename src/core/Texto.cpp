@@ -268,60 +268,17 @@ QString Texto::campoCSV(const QString &dato, bool exacto)
 
 QList<QStringList> Texto::registrosCSV(QStringView texto, QChar separador)
 {
-    const qsizetype n = texto.size();
-    // Where a field or record ends: the separator, a line feed, a CR LF or
-    // the end of the text.
-    auto finDeCampo = [&](qsizetype i) {
-        return i >= n || texto[i] == separador || texto[i] == QLatin1Char('\n')
-               || (texto[i] == QLatin1Char('\r') && (i + 1 >= n || texto[i + 1] == QLatin1Char('\n')));
-    };
     QList<QStringList> registros;
-    qsizetype i = 0;
-    while (i < n) {
-        if (texto[i] == QLatin1Char('\n') || (texto[i] == QLatin1Char('\r') && i + 1 < n && texto[i + 1] == QLatin1Char('\n'))) {
-            i += texto[i] == QLatin1Char('\r') ? 2 : 1;
-            continue;
-        }
-        QStringList campos;
-        while (true) {
-            QString valor;
-            bool citado = false;
-            if (i < n && texto[i] == QLatin1Char('"')) {
-                qsizetype j = i + 1;
-                while (j < n) {
-                    if (texto[j] == QLatin1Char('"')) {
-                        if (j + 1 < n && texto[j + 1] == QLatin1Char('"')) {
-                            valor += QLatin1Char('"');
-                            j += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    valor += texto[j++];
-                }
-                // Quoted only when the closing quote ends the field.
-                if (j < n && finDeCampo(j + 1)) {
-                    citado = true;
-                    i = j + 1;
-                }
-            }
-            if (!citado) {
-                const qsizetype desde = i;
-                while (!finDeCampo(i))
-                    ++i;
-                valor = texto.sliced(desde, i - desde).toString();
-            }
-            campos.append(valor);
-            if (i < n && texto[i] == separador) {
-                ++i;
-                continue;
-            }
-            if (i < n)
-                i += texto[i] == QLatin1Char('\r') ? 2 : 1;
-            break;
-        }
-        registros.append(campos);
-    }
+    QStringList campos;
+    porCamposCSV(
+        texto, separador.unicode(),
+        [&campos](QStringView crudo, bool citado) {
+            QString valor = crudo.toString();
+            if (citado)
+                valor.replace(QLatin1String("\"\""), QLatin1String("\""));
+            campos.append(std::move(valor));
+        },
+        [&] { registros.append(std::exchange(campos, {})); });
     return registros;
 }
 

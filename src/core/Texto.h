@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <optional>
+#include <type_traits>
 
 namespace Texto {
 
@@ -62,6 +64,74 @@ QString campoCSV(const QString &valor, bool exacto = false);
 // stands up to the next separator. A CR before a line feed is dropped; empty
 // lines are no record.
 QList<QStringList> registrosCSV(QStringView texto, QChar separador = QLatin1Char(';'));
+
+// The same reading over a text's UTF-16 (QStringView) or its UTF-8 bytes
+// (QByteArrayView), giving each field as it is met, so that a count builds
+// no string: `campo(crudo, citado)` gets the field's text, which when
+// `citado` is what lay between its quotes with each quote still doubled, and
+// `finDeRegistro()` follows the last field of each record. Separator, quote,
+// CR and LF are ASCII, which UTF-8 never uses inside another character: both
+// views split a text at the same places (the separator must be ASCII for
+// the bytes).
+template<typename Vista, typename Campo, typename FinDeRegistro>
+void porCamposCSV(Vista texto, char16_t separador, Campo &&campo, FinDeRegistro &&finDeRegistro)
+{
+    const qsizetype n = texto.size();
+    auto es = [&texto](qsizetype i, char16_t c) {
+        if constexpr (std::is_same_v<Vista, QStringView>)
+            return texto[i].unicode() == c;
+        else
+            return static_cast<unsigned char>(texto[i]) == c;
+    };
+    // Where a field or record ends: the separator, a line feed, a CR LF or
+    // the end of the text.
+    auto finDeCampo = [&](qsizetype i) {
+        return i >= n || es(i, separador) || es(i, u'\n') || (es(i, u'\r') && (i + 1 >= n || es(i + 1, u'\n')));
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        if (es(i, u'\n') || (es(i, u'\r') && i + 1 < n && es(i + 1, u'\n'))) {
+            i += es(i, u'\r') ? 2 : 1;
+            continue;
+        }
+        while (true) {
+            bool citado = false;
+            if (i < n && es(i, u'"')) {
+                qsizetype j = i + 1;
+                while (j < n) {
+                    if (es(j, u'"')) {
+                        if (j + 1 < n && es(j + 1, u'"')) {
+                            j += 2;
+                            continue;
+                        }
+                        break;
+                    }
+                    ++j;
+                }
+                // Quoted only when the closing quote ends the field.
+                if (j < n && finDeCampo(j + 1)) {
+                    citado = true;
+                    campo(texto.sliced(i + 1, j - i - 1), true);
+                    i = j + 1;
+                }
+            }
+            if (!citado) {
+                const qsizetype desde = i;
+                while (!finDeCampo(i))
+                    ++i;
+                campo(texto.sliced(desde, i - desde), false);
+            }
+            if (i < n && es(i, separador)) {
+                ++i;
+                continue;
+            }
+            if (i < n)
+                i += es(i, u'\r') ? 2 : 1;
+            break;
+        }
+        finDeRegistro();
+    }
+}
 
 // The first `n` characters as a person counts them: a cut never splits an
 // accent from its letter, an emoji or a flag.

@@ -7,7 +7,6 @@
 #include "core/Texto.h"
 
 #include <QFile>
-#include <QHash>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -272,25 +271,6 @@ void recorrer(const QByteArray &raiz, bool conBytes, bool raizEsFotos, const str
     }
 }
 
-// Chat partners in the order first met, by the bytes of their names, with
-// their message lines.
-struct Companeros
-{
-    QList<QPair<QByteArrayView, int>> lista;
-    QHash<QByteArrayView, qsizetype> posicion;
-
-    void sumar(QByteArrayView nombre, int mensajes)
-    {
-        const auto p = posicion.constFind(nombre);
-        if (p == posicion.constEnd()) {
-            posicion.insert(nombre, lista.size());
-            lista.append({nombre, mensajes});
-        } else {
-            lista[*p].second += mensajes;
-        }
-    }
-};
-
 // Chat files not counted before are read on a pool of their own, several at
 // once: most of a chat's cost is the system's (opening, reading, closing),
 // which goes on scaling up to eight threads, and chats no longer in memory
@@ -310,28 +290,38 @@ int lectores(qsizetype chats)
     return chats < 64 ? 1 : qBound(2, QThread::idealThreadCount(), kLectoresMaximos);
 }
 
-// A chat file: the open folder it lies in, its name there as the system
-// has it (in its folder's Nombres), and its state when listed.
+// A chat file of a chat folder: its name there as the system has it (in the
+// folder's Nombres) and, once known, its messages. Small, as thousands of
+// them are listed by a process whose every new page costs.
 struct Chat
 {
-    int carpeta = -1;
+    static constexpr int kSinSaber = -2;   // neither kept from before nor read yet
+    static constexpr int kNoEsChat = -1;   // not readable to its end as UTF-8
     const char *bytes = nullptr;
-    qsizetype largo = 0;
-    QString texto;   // the name as text when it is not all ASCII, else null
-    RegistroDeChats::Huella huella;
-    std::optional<int> mensajes;   // none when it is no chat
+    int largo = 0;
+    int texto = -1;   // its name's place in the folder's `textos`, when not all ASCII
+    int mensajes = kSinSaber;
 
     QByteArrayView nombre() const { return {bytes, largo}; }
-    // As QString orders the names as text: ASCII as its bytes.
-    friend bool operator<(const Chat &a, const Chat &b)
+};
+
+// A chat's name as QString orders names: ASCII as its bytes, any other by
+// its text.
+struct NombreDeChat
+{
+    QByteArrayView bytes;
+    const QString *texto = nullptr;
+
+    friend bool operator<(const NombreDeChat &a, const NombreDeChat &b)
     {
-        if (a.texto.isNull() && b.texto.isNull())
-            return std::string_view(a.bytes, std::size_t(a.largo)) < std::string_view(b.bytes, std::size_t(b.largo));
-        if (a.texto.isNull())
-            return QString::compare(QLatin1StringView(a.bytes, a.largo), b.texto) < 0;
-        if (b.texto.isNull())
-            return a.texto.compare(QLatin1StringView(b.bytes, b.largo)) < 0;
-        return a.texto < b.texto;
+        if (!a.texto && !b.texto)
+            return std::string_view(a.bytes.data(), std::size_t(a.bytes.size()))
+                   < std::string_view(b.bytes.data(), std::size_t(b.bytes.size()));
+        if (!a.texto)
+            return QString::compare(QLatin1StringView(a.bytes), *b.texto) < 0;
+        if (!b.texto)
+            return a.texto->compare(QLatin1StringView(b.bytes)) < 0;
+        return *a.texto < *b.texto;
     }
 };
 
@@ -369,7 +359,7 @@ bool esAscii(std::string_view s)
 } // namespace
 
 // Moved as its bytes: a count lists thousands of them.
-Q_DECLARE_TYPEINFO(Chat, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(Chat, Q_PRIMITIVE_TYPE);
 
 namespace {
 
@@ -385,6 +375,12 @@ struct CarpetaDeChats
     Suma suma;   // everything in it and under it, photos by name where the photo folder lies there
     QList<Chat> chats;
     Nombres nombres;   // of its chats
+    QStringList textos;   // the names of its chats that are not all ASCII
+
+    NombreDeChat nombreDe(const Chat &chat) const
+    {
+        return {chat.nombre(), chat.texto < 0 ? nullptr : &textos.at(chat.texto)};
+    }
 };
 
 // The chat folders of `datos` that can be opened, each open once.
@@ -412,14 +408,14 @@ QList<CarpetaDeChats> abrirCarpetasDeChats(const QString &datos)
 // that go on a message with line breaks in it do not). None when it cannot
 // be read, is no regular file or is not UTF-8. What a file gives is kept in
 // `registro` for the next count, with the state the file had when opened.
-std::optional<int> leerChat(const Chat &chat, RegistroDeChats &registro, timespec inicio)
+std::optional<int> leerChat(int carpeta, const Chat &chat, RegistroDeChats &registro, timespec inicio)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
     struct stat abierto;
     bool noEsUtf8 = false;
     const bool leido = porPiezas(
-        chat.carpeta, chat.bytes,
+        carpeta, chat.bytes,
         [&](const char *p, qsizetype n) {
             if (!utf8.anadir(p, n)) {
                 noEsUtf8 = true;
@@ -439,14 +435,31 @@ std::optional<int> leerChat(const Chat &chat, RegistroDeChats &registro, timespe
     return mensajes;
 }
 
-// Lists a chat folder by the bytes of its names: its chats go to `c.chats`,
-// in the order of their names as text, and what it holds to `c.suma`. The
-// folder stays open while its files are read, each by its name within it:
-// thousands of chats make the walk along the whole path, and every name's
-// trip through text, count. `fotos`, when given, is the photo folder,
-// counted by name should it lie under the chat folder.
-void listar(CarpetaDeChats &c, const struct stat *fotos)
+// What an earlier count kept of the chat with `huella`, as its messages.
+int sabido(const RegistroDeChats &registro, const RegistroDeChats::Huella &huella)
 {
+    const auto r = registro.buscar(huella);
+    return !r ? Chat::kSinSaber : *r ? **r : Chat::kNoEsChat;
+}
+
+// Lists a chat folder by the bytes of its names: its chats go to `c.chats`,
+// in the order of their names as text, with what earlier counts kept of
+// them, and what it holds to `c.suma`. The folder stays open while its files
+// are read, each by its name within it: thousands of chats make the walk
+// along the whole path, and every name's trip through text, count. `fotos`,
+// when given, is the photo folder, counted by name should it lie under the
+// chat folder. The record is asked as soon as `registroCargado` says it is
+// loaded; the chats met before wait with their state, and only those.
+void listar(CarpetaDeChats &c, const struct stat *fotos, std::latch &registroCargado)
+{
+    const RegistroDeChats &registro = RegistroDeChats::comun();
+    QList<QPair<qsizetype, RegistroDeChats::Huella>> sinBuscar;
+    auto buscarLosQueEsperan = [&] {
+        for (const auto &[i, huella] : std::as_const(sinBuscar))
+            c.chats[i].mensajes = sabido(registro, huella);
+        sinBuscar.clear();
+    };
+    bool cargado = false;
     const int fd = ::dirfd(c.dir);
     QList<QPair<QByteArray, bool>> subcarpetas;   // and whether each is the photo folder
     while (const dirent *e = ::readdir(c.dir)) {
@@ -477,54 +490,127 @@ void listar(CarpetaDeChats &c, const struct stat *fotos)
         // A name that is not UTF-8 gives the partner no name and could
         // not be opened by its text: it is no chat. An ASCII one always
         // comes back as it went.
-        QString texto;
+        Chat chat;
         if (!esAscii(nombre)) {
             const QByteArray bytes = QByteArray::fromRawData(nombre.data(), qsizetype(nombre.size()));
-            texto = QFile::decodeName(bytes);
+            QString texto = QFile::decodeName(bytes);
             if (QFile::encodeName(texto) != bytes)
                 continue;
+            chat.texto = int(c.textos.size());
+            c.textos << std::move(texto);
         }
-        c.chats.append({fd, c.nombres.guardar(nombre), qsizetype(nombre.size()), std::move(texto),
-                        RegistroDeChats::de(estado), std::nullopt});
+        chat.bytes = c.nombres.guardar(nombre);
+        chat.largo = int(nombre.size());
+        const RegistroDeChats::Huella huella = RegistroDeChats::de(estado);
+        if (!cargado && registroCargado.try_wait()) {
+            cargado = true;
+            buscarLosQueEsperan();
+        }
+        if (cargado)
+            chat.mensajes = sabido(registro, huella);
+        else
+            sinBuscar.append({c.chats.size(), huella});
+        c.chats.append(chat);
     }
+    registroCargado.wait();
+    buscarLosQueEsperan();
     // Partners are met in the order of the names as text.
-    std::sort(c.chats.begin(), c.chats.end());
+    std::sort(c.chats.begin(), c.chats.end(), [&c](const Chat &a, const Chat &b) { return c.nombreDe(a) < c.nombreDe(b); });
     for (const auto &[ruta, sonFotos] : std::as_const(subcarpetas))
         recorrer(ruta, true, sonFotos, sonFotos ? nullptr : fotos, c.suma);
+}
+
+// The partners with the most messages, kCompanerosGuardados at most, each
+// with the messages of its chats in every folder, and between equals the
+// one met first (the folders in their order, each in the order of its names
+// as text). Each folder's chats are in that order: going over them all at
+// once, a partner's chats in several folders come up together, and only the
+// best few are ever kept.
+QList<QPair<QByteArrayView, int>> mejoresCompaneros(const QList<CarpetaDeChats> &carpetas)
+{
+    struct Candidato
+    {
+        QByteArrayView nombre;
+        int mensajes;
+        qsizetype carpeta, puesto;   // where it was met first
+
+        bool antesQue(const Candidato &o) const
+        {
+            if (mensajes != o.mensajes)
+                return mensajes > o.mensajes;
+            return carpeta != o.carpeta ? carpeta < o.carpeta : puesto < o.puesto;
+        }
+    };
+    QList<Candidato> mejores;
+    QList<qsizetype> siguiente(carpetas.size(), 0);
+    for (;;) {
+        // The next chat of each folder; the least name among them.
+        qsizetype menor = -1;
+        for (qsizetype k = 0; k < carpetas.size(); ++k) {
+            const QList<Chat> &chats = carpetas.at(k).chats;
+            qsizetype &i = siguiente[k];
+            while (i < chats.size() && chats.at(i).mensajes < 0)
+                ++i;
+            if (i < chats.size()
+                && (menor < 0
+                    || carpetas.at(k).nombreDe(chats.at(i)) < carpetas.at(menor).nombreDe(carpetas.at(menor).chats.at(siguiente[menor]))))
+                menor = k;
+        }
+        if (menor < 0)
+            break;
+        const CarpetaDeChats &primera = carpetas.at(menor);
+        const NombreDeChat nombre = primera.nombreDe(primera.chats.at(siguiente[menor]));
+        Candidato c{primera.chats.at(siguiente[menor]).nombre(), 0, menor, siguiente[menor]};
+        for (qsizetype k = menor; k < carpetas.size(); ++k) {
+            const QList<Chat> &chats = carpetas.at(k).chats;
+            qsizetype &i = siguiente[k];
+            if (i < chats.size() && !(nombre < carpetas.at(k).nombreDe(chats.at(i)))) {
+                c.mensajes += chats.at(i).mensajes;
+                ++i;
+            }
+        }
+        const auto donde = std::find_if(mejores.begin(), mejores.end(), [&c](const Candidato &m) { return c.antesQue(m); });
+        if (donde - mejores.begin() < CuentaDatos::kCompanerosGuardados) {
+            mejores.insert(donde, c);
+            if (mejores.size() > CuentaDatos::kCompanerosGuardados)
+                mejores.removeLast();
+        }
+    }
+    QList<QPair<QByteArrayView, int>> r;
+    for (const Candidato &c : std::as_const(mejores))
+        r.append({c.nombre, c.mensajes});
+    return r;
 }
 
 // The chats of `carpetas`, listed at once: the first here, each of the
 // others on a thread of its own. What earlier counts kept is asked for once
 // `registroCargado` says it is loaded.
 void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, std::latch &registroCargado, timespec inicio,
-                 int &chats, int &mensajes, Companeros &companeros)
+                 int &chats, int &mensajes)
 {
     QList<QFuture<void>> listados;
     for (qsizetype i = 1; i < carpetas.size(); ++i)
-        listados << QtConcurrent::run(&hilos(), [&c = carpetas[i], fotos] { listar(c, fotos); });
+        listados << QtConcurrent::run(&hilos(), [&c = carpetas[i], fotos, &registroCargado] { listar(c, fotos, registroCargado); });
     if (!carpetas.isEmpty())
-        listar(carpetas.first(), fotos);
+        listar(carpetas.first(), fotos, registroCargado);
     for (QFuture<void> &f : listados)
         f.waitForFinished();
     // A file counted before and unchanged since, at this start or an
     // earlier one, is not read again.
     RegistroDeChats &registro = RegistroDeChats::comun();
-    registroCargado.wait();
-    QList<Chat *> porLeer;
+    QList<QPair<int, Chat *>> porLeer;   // and the folder it lies in
     for (CarpetaDeChats &c : carpetas) {
         for (Chat &chat : c.chats) {
-            if (const auto sabido = registro.buscar(chat.huella))
-                chat.mensajes = *sabido;
-            else
-                porLeer << &chat;
+            if (chat.mensajes == Chat::kSinSaber)
+                porLeer.append({::dirfd(c.dir), &chat});
         }
     }
     // Each reader takes the next chat still to read.
     std::atomic<qsizetype> siguiente = 0;
     auto leer = [&] {
         for (qsizetype k; (k = siguiente.fetch_add(1, std::memory_order_relaxed)) < porLeer.size();) {
-            Chat &chat = *porLeer.at(k);
-            chat.mensajes = leerChat(chat, registro, inicio);
+            const auto &[carpeta, chat] = porLeer.at(k);
+            chat->mensajes = leerChat(carpeta, *chat, registro, inicio).value_or(Chat::kNoEsChat);
         }
     };
     QList<QFuture<void>> otros;
@@ -535,30 +621,40 @@ void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, std:
         f.waitForFinished();
     for (const CarpetaDeChats &c : std::as_const(carpetas)) {
         for (const Chat &chat : c.chats) {
-            if (!chat.mensajes)
+            if (chat.mensajes < 0)
                 continue;
-            mensajes += *chat.mensajes;
+            mensajes += chat.mensajes;
             ++chats;
-            // Every chat's name ends in ".txt", and nothing else of it goes.
-            companeros.sumar(chat.nombre().chopped(4), *chat.mensajes);
         }
     }
+}
+
+// A table of the data folder whole, as valid UTF-8, in a buffer the thread
+// keeps: the tables are read one after another, and a process just started
+// pays for every new page it touches. Nothing when it cannot be read or is
+// not UTF-8.
+std::optional<QByteArrayView> tabla(const QString &datos, const QString &nombre)
+{
+    thread_local QByteArray bytes;
+    bytes.resize(0);
+    Texto::ValidadorUtf8 utf8;
+    const bool leido = porPiezas(AT_FDCWD, QFile::encodeName(datos + QLatin1Char('/') + nombre).constData(),
+                                 [&](const char *p, qsizetype n) {
+                                     bytes.append(p, n);
+                                     return utf8.anadir(p, n);
+                                 });
+    if (!leido || !utf8.valido())
+        return std::nullopt;
+    return QByteArrayView(bytes);
 }
 
 // People, not rows: the table has a row for each phone and e-mail.
 int contarPersonas(const QString &datos)
 {
-    QByteArray bytes;
-    const QByteArray ruta = QFile::encodeName(datos + QLatin1Char('/') + CarpetaDatos::kContactos);
-    if (!porPiezas(AT_FDCWD, ruta.constData(), [&bytes](const char *p, qsizetype n) {
-            bytes.append(p, n);
-            return true;
-        }))
+    const auto bytes = tabla(datos, CarpetaDatos::kContactos);
+    if (!bytes)
         return 0;
-    const auto texto = Texto::utf8Estricto(bytes);
-    if (!texto)
-        return 0;
-    return int(std::min<qsizetype>(CarpetaDatos::personasEnContactos(*texto), std::numeric_limits<int>::max()));
+    return int(std::min<qsizetype>(CarpetaDatos::personasEnContactos(*bytes), std::numeric_limits<int>::max()));
 }
 
 int contarNotas(const QString &datos)
@@ -575,20 +671,14 @@ int CuentaDatos::filas(const QString &datos, const QString &nombre)
 {
     // A record may run over several lines (a quoted field with a line break
     // in it): the records are counted as the table viewer reads them.
-    QByteArray bytes;
-    Texto::ValidadorUtf8 utf8;
-    const bool leido = porPiezas(AT_FDCWD, QFile::encodeName(datos + QLatin1Char('/') + nombre).constData(),
-                                 [&](const char *p, qsizetype n) {
-                                     bytes.append(p, n);
-                                     return utf8.anadir(p, n);
-                                 });
-    if (!leido || !utf8.valido())
+    auto bytes = tabla(datos, nombre);
+    if (!bytes)
         return 0;
-    const QString decodificado = QString::fromUtf8(bytes);
-    QStringView texto(decodificado);
-    if (texto.startsWith(QChar(0xfeff)))
-        texto = texto.sliced(1);
-    return std::max<qsizetype>(0, Texto::registrosCSV(texto).size() - 1);
+    if (bytes->startsWith("\xEF\xBB\xBF"))
+        bytes = bytes->sliced(3);
+    qsizetype registros = 0;
+    Texto::porCamposCSV(*bytes, u';', [](QByteArrayView, bool) {}, [&registros] { ++registros; });
+    return int(std::min<qsizetype>(std::max<qsizetype>(0, registros - 1), std::numeric_limits<int>::max()));
 }
 
 ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, const QString &base)
@@ -631,8 +721,7 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
         r.contactos = contarPersonas(datos);
         r.citas = filas(datos, QStringLiteral("Calendario.csv"));
     });
-    Companeros companeros;
-    contarChats(carpetas, hayFotos ? &raizDeFotos : nullptr, registroCargado, inicio, r.chats, r.mensajes, companeros);
+    contarChats(carpetas, hayFotos ? &raizDeFotos : nullptr, registroCargado, inicio, r.chats, r.mensajes);
     // Kept while the walk goes on: the next start reads none of these chats.
     RegistroDeChats::comun().guardarSiCambio(RegistroDeChats::ficheroComun());
     paseo.waitForFinished();
@@ -653,9 +742,8 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
     r.fotos = suma.fotos;
     r.videos = suma.videos;
     r.bytesTotales = suma.bytes;
-    std::stable_sort(companeros.lista.begin(), companeros.lista.end(),
-                     [](const auto &a, const auto &b) { return a.second > b.second; });
-    for (const auto &[nombre, mensajes] : companeros.lista.first(std::min<qsizetype>(kCompanerosGuardados, companeros.lista.size())))
-        r.top.append(TopContacto(QFile::decodeName(nombre.toByteArray()), mensajes));
+    // Every chat's name ends in ".txt", and nothing else of it goes.
+    for (const auto &[nombre, mensajes] : mejoresCompaneros(carpetas))
+        r.top.append(TopContacto(QFile::decodeName(nombre.chopped(4).toByteArray()), mensajes));
     return r;
 }

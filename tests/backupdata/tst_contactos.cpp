@@ -415,6 +415,19 @@ private Q_SLOTS:
         QFETCH(QString, separador);
         QFETCH(QList<QStringList>, registros);
         QCOMPARE(Texto::registrosCSV(texto, separador.front()), registros);
+        // Read over the UTF-8 bytes, fields fall at the same places.
+        QList<QStringList> deBytes{{}};
+        Texto::porCamposCSV(
+            QByteArrayView(texto.toUtf8()), separador.front().unicode(),
+            [&deBytes](QByteArrayView crudo, bool citado) {
+                QString valor = QString::fromUtf8(crudo);
+                if (citado)
+                    valor.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                deBytes.last() << valor;
+            },
+            [&deBytes] { deBytes.append(QStringList()); });
+        deBytes.removeLast();
+        QCOMPARE(deBytes, registros);
     }
 
     // Whatever a field holds, campoCSV's writing reads back as it was.

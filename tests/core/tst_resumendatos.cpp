@@ -644,6 +644,9 @@ private Q_SLOTS:
             << std::optional<QByteArray>("\nNombre;Tipo\n\nAna;tel;1\r\n\r\nAna;tel;2\n\n\nAna;correo;a@b\n") << 3;
         QTest::newRow("sin salto al final") << std::optional<QByteArray>("Nombre;Tipo\nAna;tel") << 1;
         QTest::newRow("no es UTF-8") << std::optional<QByteArray>("Nombre\nJos\xe9\nAna\n") << 0;
+        QTest::newRow("un campo citado con saltos de línea es una fila")
+            << std::optional<QByteArray>("Fecha;Título\n2024;\"a\nb\r\n\nc\"\n\"2025\";\"d;\"\"e\"\"\"\r\n") << 2;
+        QTest::newRow("comilla sin cerrar") << std::optional<QByteArray>("Fecha;Título\n\"2024;a\nb\n") << 2;
         QTest::newRow("líneas de un solo CR no cuentan, las de dos sí")
             << std::optional<QByteArray>("\xef\xbb\xbf\r\nNombre\r\n\r\n\r\r\nAna\r") << 2;
     }
@@ -681,6 +684,18 @@ private Q_SLOTS:
         QTest::newRow("solo la cabecera") << std::optional<QByteArray>(cabecera) << 0;
         QTest::newRow("sin fichero") << std::optional<QByteArray>() << 0;
         QTest::newRow("no es UTF-8") << std::optional<QByteArray>(cabecera + "Jos\xe9;;;1\n") << 0;
+        QTest::newRow("citados, con comillas y separadores dentro")
+            << std::optional<QByteArray>("\xef\xbb\xbf" + cabecera + "\"Ana \"\"la Rubia\"\"\";\"Garc\xc3\xad" "a; L\xc3\xb3pez\";;1\n"
+                                         "Ana \"la Rubia\";\"Garc\xc3\xad" "a; L\xc3\xb3pez\";;2\n"
+                                         "Ana \"la Rubia\";Garc\xc3\xad" "a; L\xc3\xb3pez;;3\n")
+            << 2;
+        QTest::newRow("salto de l\xc3\xad" "nea citado en el nombre")
+            << std::optional<QByteArray>(cabecera + "\"Ana\nMar\xc3\xad" "a\";Sanz;;1\n\"Ana\nMar\xc3\xad" "a\";Sanz;;2\nAna\n") << 2;
+        QTest::newRow("un registro vac\xc3\xad" "o no corta a la persona")
+            << std::optional<QByteArray>(cabecera + "Ana;Sanz;;1\n\"\"\nAna;Sanz;;2\n") << 1;
+        QTest::newRow("menos campos es otra persona")
+            << std::optional<QByteArray>(cabecera + "Ana\nAna;\nAna;;\nAna;;;4\n") << 3;
+        QTest::newRow("solo el cuarto campo cambia") << std::optional<QByteArray>(cabecera + "a;b;c;1\na;b;c;\"2;3\"\n") << 1;
     }
 
     void personas()
