@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -79,33 +80,6 @@ __attribute__((target("sha,sse4.1,ssse3"))) void bloques(std::uint32_t estado[8]
     _mm_storeu_si128(reinterpret_cast<__m128i *>(estado + 4), estado1);
 }
 
-QByteArray porInstrucciones(QByteArrayView bytes)
-{
-    std::uint32_t estado[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const std::size_t n = std::size_t(bytes.size());
-    bloques(estado, p, n / 64);
-    // The last bytes, the 0x80 that closes them and the length in bits, in
-    // one block or two.
-    unsigned char cola[128] = {};
-    const std::size_t resto = n % 64;
-    if (resto > 0)
-        std::memcpy(cola, p + n - resto, resto);
-    cola[resto] = 0x80;
-    const std::size_t largoCola = resto < 56 ? 64 : 128;
-    const std::uint64_t bits = std::uint64_t(n) * 8;
-    for (int i = 0; i < 8; ++i)
-        cola[largoCola - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
-    bloques(estado, cola, largoCola / 64);
-    QByteArray r(32, Qt::Uninitialized);
-    for (int i = 0; i < 8; ++i) {
-        for (int j = 0; j < 4; ++j)
-            r[4 * i + j] = char(estado[i] >> (24 - 8 * j));
-    }
-    return r;
-}
-
 #endif
 
 } // namespace
@@ -122,11 +96,67 @@ bool Sha256::conInstrucciones()
 
 QByteArray Sha256::de(QByteArrayView bytes)
 {
+    Suma suma;
+    suma.anadir(bytes);
+    return suma.fin();
+}
+
+Sha256::Suma::Suma() : estado{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19}
+{
+    if (!conInstrucciones())
+        qt.emplace(QCryptographicHash::Sha256);
+}
+
+void Sha256::Suma::anadir(QByteArrayView bytes)
+{
+    if (qt) {
+        qt->addData(bytes);
+        return;
+    }
 #ifdef BREZAL_SHA_X86
-    if (Sha256::conInstrucciones())
-        return porInstrucciones(bytes);
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    std::size_t n = std::size_t(bytes.size());
+    std::size_t enBloque = std::size_t(largo % 64);
+    largo += n;
+    if (enBloque > 0) {
+        const std::size_t caben = std::min(n, 64 - enBloque);
+        std::memcpy(bloque + enBloque, p, caben);
+        p += caben;
+        n -= caben;
+        enBloque += caben;
+        if (enBloque < 64)
+            return;
+        bloques(estado, bloque, 1);
+    }
+    bloques(estado, p, n / 64);
+    if (n % 64 > 0)
+        std::memcpy(bloque, p + n - n % 64, n % 64);
 #endif
-    return deQt(bytes);
+}
+
+QByteArray Sha256::Suma::fin()
+{
+    if (qt)
+        return qt->result();
+    QByteArray r(32, Qt::Uninitialized);
+#ifdef BREZAL_SHA_X86
+    // The last bytes, the 0x80 that closes them and the length in bits, in
+    // one block or two.
+    unsigned char cola[128] = {};
+    const std::size_t resto = std::size_t(largo % 64);
+    std::memcpy(cola, bloque, resto);
+    cola[resto] = 0x80;
+    const std::size_t largoCola = resto < 56 ? 64 : 128;
+    const std::uint64_t bits = largo * 8;
+    for (int i = 0; i < 8; ++i)
+        cola[largoCola - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+    bloques(estado, cola, largoCola / 64);
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 4; ++j)
+            r[4 * i + j] = char(estado[i] >> (24 - 8 * j));
+    }
+#endif
+    return r;
 }
 
 QByteArray Sha256::deQt(QByteArrayView bytes)

@@ -2,6 +2,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCryptographicHash>
+
+#include <cstdint>
+#include <optional>
 
 // SHA-256 of bytes, as QCryptographicHash gives it, through the processor's
 // own SHA instructions where it has them: about ten times faster, which is
@@ -16,5 +20,22 @@ bool conInstrucciones();
 
 // The same, always through QCryptographicHash: what de() must give.
 QByteArray deQt(QByteArrayView bytes);
+
+// The same, over bytes given a piece at a time: a file is hashed as it is
+// read, through a small buffer, instead of whole in memory.
+class Suma
+{
+public:
+    Suma();
+    void anadir(QByteArrayView bytes);
+    // The hash of all the bytes given; the sum is done with then.
+    QByteArray fin();
+
+private:
+    std::uint32_t estado[8];
+    unsigned char bloque[64];   // the bytes of the block not yet full
+    std::uint64_t largo = 0;   // bytes given so far
+    std::optional<QCryptographicHash> qt;   // where the processor has no SHA instructions
+};
 
 }

@@ -5,6 +5,7 @@
 #include "platform/Entorno.h"
 
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -136,60 +137,72 @@ bool RegistroDeChats::cargar(const QString &fichero)
     const int fd = RutaSegura::abrirRegular(fichero, &info);
     if (fd < 0)
         return false;
-    QByteArray bytes;
+    auto cerrar = qScopeGuard([fd] { ::close(fd); });
     // Only ours, and no larger than the most this class ever writes: a file
     // of gigabytes put in its place is not read into memory.
-    const bool aceptable = info.st_uid == ::getuid() && info.st_size >= largoPara(0) && info.st_size <= largoPara(kMaximo);
-    if (aceptable) {
-        bytes.resize(qsizetype(info.st_size));
-        qsizetype leidos = 0;
-        while (leidos < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + leidos, size_t(bytes.size() - leidos));
-            if (n < 0 && errno == EINTR)
+    if (info.st_uid != ::getuid() || info.st_size < largoPara(0) || info.st_size > largoPara(kMaximo))
+        return false;
+    // Read a few hundred records at a time through a buffer of its own and
+    // hashed as it goes: a process just started pays for every new page it
+    // touches, and the file is as large as the records it gives.
+    auto leerJusto = [fd](void *destino, qsizetype n) {
+        auto *p = static_cast<char *>(destino);
+        while (n > 0) {
+            const ssize_t leidos = ::read(fd, p, size_t(n));
+            if (leidos < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
-                break;
-            leidos += n;
+            if (leidos <= 0)
+                return false;
+            p += leidos;
+            n -= leidos;
         }
-        bytes.truncate(leidos);
-    }
-    ::close(fd);
-    if (!aceptable || bytes.size() < largoPara(0))
-        return false;
+        return true;
+    };
+    Sha256::Suma suma;
     Cabecera cabecera;
-    std::memcpy(&cabecera, bytes.constData(), sizeof cabecera);
-    if (std::memcmp(cabecera.marca, kMarca, sizeof kMarca) != 0 || cabecera.version != kVersion
-        || cabecera.registros > quint32(kMaximo) || bytes.size() != largoPara(qsizetype(cabecera.registros)))
+    if (!leerJusto(&cabecera, sizeof cabecera) || std::memcmp(cabecera.marca, kMarca, sizeof kMarca) != 0
+        || cabecera.version != kVersion || cabecera.registros > quint32(kMaximo)
+        || info.st_size != largoPara(qsizetype(cabecera.registros)))
         return false;
-    const QByteArrayView cuerpo(bytes.constData(), bytes.size() - kHuella);
-    if (Sha256::de(cuerpo) != bytes.right(kHuella))
-        return false;
+    suma.anadir(QByteArrayView(reinterpret_cast<const char *>(&cabecera), sizeof cabecera));
     // Every record is checked before any is taken: one wrong one, and none
     // of the file is trusted.
-    const char *const primero = bytes.constData() + sizeof(Cabecera);
-    auto enFichero = [primero](quint32 i) {
-        EnFichero e;
-        std::memcpy(&e, primero + qsizetype(i) * qsizetype(sizeof e), sizeof e);
-        return e;
-    };
-    for (quint32 i = 0; i < cabecera.registros; ++i) {
-        const EnFichero e = enFichero(i);
-        // A message is a line that starts with "[": there are never more of
-        // them than bytes.
-        if (e.tamano < 0 || e.mensajes < -1 || e.mensajes > e.tamano || !nanosegundos(e.modificadoNs)
-            || !nanosegundos(e.cambiadoNs))
+    QHash<Clave, Registro> leidos;
+    leidos.reserve(qsizetype(cabecera.registros));
+    constexpr quint32 kPorVez = 256;
+    EnFichero trozo[kPorVez];
+    for (quint32 desde = 0; desde < cabecera.registros; desde += kPorVez) {
+        const quint32 n = std::min(kPorVez, cabecera.registros - desde);
+        if (!leerJusto(trozo, qsizetype(n) * qsizetype(sizeof(EnFichero))))
             return false;
+        suma.anadir(QByteArrayView(reinterpret_cast<const char *>(trozo), qsizetype(n) * qsizetype(sizeof(EnFichero))));
+        for (quint32 i = 0; i < n; ++i) {
+            const EnFichero &e = trozo[i];
+            // A message is a line that starts with "[": there are never more
+            // of them than bytes.
+            if (e.tamano < 0 || e.mensajes < -1 || e.mensajes > e.tamano || !nanosegundos(e.modificadoNs)
+                || !nanosegundos(e.cambiadoNs))
+                return false;
+            const Clave clave{dev_t(e.dispositivo), ino_t(e.inodo)};
+            if (!leidos.contains(clave))
+                leidos.emplace(clave, Registro{off_t(e.tamano), {time_t(e.modificadoS), long(e.modificadoNs)},
+                                               {time_t(e.cambiadoS), long(e.cambiadoNs)},
+                                               e.mensajes < 0 ? std::nullopt : std::optional<int>(e.mensajes), e.visto});
+        }
     }
+    char huella[kHuella];
+    if (!leerJusto(huella, kHuella) || suma.fin() != QByteArrayView(huella, kHuella))
+        return false;
     QMutexLocker bloqueo(&cerrojo);
-    registros.reserve(std::min(kMaximo, registros.size() + qsizetype(cabecera.registros)));
-    for (quint32 i = 0; i < cabecera.registros && registros.size() < kMaximo; ++i) {
-        const EnFichero e = enFichero(i);
-        // What this start learnt is newer than what an earlier one kept.
-        const Clave clave{dev_t(e.dispositivo), ino_t(e.inodo)};
-        if (!registros.contains(clave))
-            registros.emplace(clave, Registro{off_t(e.tamano), {time_t(e.modificadoS), long(e.modificadoNs)},
-                                              {time_t(e.cambiadoS), long(e.cambiadoNs)},
-                                              e.mensajes < 0 ? std::nullopt : std::optional<int>(e.mensajes), e.visto});
+    // What this start learnt is newer than what an earlier one kept.
+    if (registros.isEmpty()) {
+        registros = std::move(leidos);
+        return true;
+    }
+    registros.reserve(std::min(kMaximo, registros.size() + leidos.size()));
+    for (auto r = leidos.cbegin(); r != leidos.cend() && registros.size() < kMaximo; ++r) {
+        if (!registros.contains(r.key()))
+            registros.emplace(r.key(), r.value());
     }
     return true;
 }

@@ -34,6 +34,39 @@ private Q_SLOTS:
         }
     }
 
+    // A sum fed a piece at a time gives what one fed everything at once
+    // gives, wherever the pieces end against the 64-byte blocks.
+    void enPiezas_data()
+    {
+        QTest::addColumn<int>("largo");
+        QTest::addColumn<QList<int>>("piezas");   // taken in turn until the bytes run out
+        QTest::newRow("nada") << 0 << QList<int>{1};
+        QTest::newRow("byte a byte") << 130 << QList<int>{1};
+        QTest::newRow("bloques justos") << 256 << QList<int>{64};
+        QTest::newRow("un bloque y uno") << 300 << QList<int>{65};
+        QTest::newRow("lo que falta para el bloque") << 300 << QList<int>{63, 1};
+        QTest::newRow("cola de 56") << 120 << QList<int>{60, 4, 56};
+        QTest::newRow("piezas vacías") << 200 << QList<int>{0, 7, 0, 100};
+        QTest::newRow("de un registro") << 280048 << QList<int>{16, 14336, 14336, 32};
+    }
+
+    void enPiezas()
+    {
+        QFETCH(int, largo);
+        QFETCH(QList<int>, piezas);
+        QByteArray bytes(largo, Qt::Uninitialized);
+        quint32 semilla = quint32(largo) + 7;
+        for (char &b : bytes)
+            b = char((semilla = semilla * 1103515245u + 12345u) >> 16);
+        Sha256::Suma suma;
+        for (qsizetype desde = 0, k = 0; desde < largo; ++k) {
+            const qsizetype n = std::min<qsizetype>(piezas.at(k % piezas.size()), largo - desde);
+            suma.anadir(QByteArrayView(bytes).sliced(desde, n));
+            desde += n;
+        }
+        QCOMPARE(suma.fin().toHex(), Sha256::deQt(bytes).toHex());
+    }
+
     void vectorConocido()
     {
         QCOMPARE(Sha256::de("abc").toHex(), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
