@@ -121,8 +121,6 @@ QString personaDeContacto(const QStringList &campos)
 
 qsizetype personasEnContactos(QByteArrayView utf8)
 {
-    if (utf8.startsWith("\xEF\xBB\xBF"))
-        utf8 = utf8.sliced(3);
     // personaDeContacto's text, as UTF-8: the same text gives the same bytes.
     // Built in two buffers that take turns, so that a table of thousands of
     // rows allocates nothing per row.
@@ -136,11 +134,12 @@ qsizetype personasEnContactos(QByteArrayView utf8)
             if (registro > 0 && campo < kCamposDePersona) {
                 if (campo > 0)
                     persona += '\x1f';
-                for (qsizetype i = 0; i < crudo.size(); ++i) {
-                    persona += crudo[i];
-                    // A quote inside quotes is written twice.
-                    i += citado && crudo[i] == '"';
+                // A quote inside quotes is written twice.
+                for (qsizetype comilla; citado && (comilla = crudo.indexOf('"')) >= 0;) {
+                    persona += crudo.first(comilla + 1);
+                    crudo = crudo.sliced(comilla + 2);
                 }
+                persona += crudo;
             }
             ++campo;
         },

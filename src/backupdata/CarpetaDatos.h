@@ -81,9 +81,9 @@ QString lineaCsv(const QStringList &campos);
 // one person one after another: a person is a run of records with one head.
 inline constexpr int kCamposDePersona = 3;
 QString personaDeContacto(const QStringList &campos);
-// The people in "Contactos.csv", given as its bytes (valid UTF-8; a byte
-// order mark ahead is no part of the text): its records past the header,
-// each run of records of one person counted once.
+// The people in "Contactos.csv", given as its text in UTF-8 (any byte order
+// mark ahead left out): its records past the header, each run of records of
+// one person counted once.
 qsizetype personasEnContactos(QByteArrayView utf8);
 
 // A note's block after its "── ": a line of it, past the first, that would

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QThreadPool>
+#include <QVarLengthArray>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -63,16 +65,26 @@ struct Linea
 // regular file (a pipe left in place of one is never waited on) or
 // `cadaPieza` gave up. `abierto`, when given, gets the state of the file as
 // it was opened.
+// Opens `ruta` in `carpeta` to read it, `info` its state then: -1 when it
+// cannot be opened or is no regular file.
+int abrirRegular(int carpeta, const char *ruta, struct stat &info)
+{
+    const int fd = ::openat(carpeta, ruta, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 template<typename F>
 bool porPiezas(int carpeta, const char *ruta, F &&cadaPieza, struct stat *abierto = nullptr)
 {
-    const int fd = ::openat(carpeta, ruta, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    const int fd = abrirRegular(carpeta, ruta, info);
     if (fd < 0)
         return false;
     auto cerrar = qScopeGuard([fd] { ::close(fd); });
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
     if (abierto)
         *abierto = info;
     // Each thread keeps its room: a count reads thousands of files.
@@ -435,29 +447,32 @@ std::optional<int> leerChat(int carpeta, const Chat &chat, RegistroDeChats &regi
     return mensajes;
 }
 
-// What an earlier count kept of the chat with `huella`, as its messages.
-int sabido(const RegistroDeChats &registro, const RegistroDeChats::Huella &huella)
-{
-    const auto r = registro.buscar(huella);
-    return !r ? Chat::kSinSaber : *r ? **r : Chat::kNoEsChat;
-}
-
 // Lists a chat folder by the bytes of its names: its chats go to `c.chats`,
 // in the order of their names as text, with what earlier counts kept of
 // them, and what it holds to `c.suma`. The folder stays open while its files
 // are read, each by its name within it: thousands of chats make the walk
 // along the whole path, and every name's trip through text, count. `fotos`,
 // when given, is the photo folder, counted by name should it lie under the
-// chat folder. The record is asked as soon as `registroCargado` says it is
-// loaded; the chats met before wait with their state, and only those.
+// chat folder. The record is asked once `registroCargado` says it is
+// loaded.
 void listar(CarpetaDeChats &c, const struct stat *fotos, std::latch &registroCargado)
 {
+    // Chats are asked for a group at a time, under one lock; until the
+    // record is loaded, they wait.
+    constexpr qsizetype kGrupo = 64;
     const RegistroDeChats &registro = RegistroDeChats::comun();
-    QList<QPair<qsizetype, RegistroDeChats::Huella>> sinBuscar;
-    auto buscarLosQueEsperan = [&] {
-        for (const auto &[i, huella] : std::as_const(sinBuscar))
-            c.chats[i].mensajes = sabido(registro, huella);
-        sinBuscar.clear();
+    QList<qsizetype> enEspera;   // their places in `c.chats`
+    QList<RegistroDeChats::Huella> huellas;
+    auto preguntar = [&] {
+        QVarLengthArray<std::optional<std::optional<int>>, kGrupo> sabidos(huellas.size());
+        registro.buscar(std::span(huellas.constData(), std::size_t(huellas.size())),
+                        std::span(sabidos.data(), std::size_t(sabidos.size())));
+        for (qsizetype i = 0; i < enEspera.size(); ++i) {
+            const auto &sabido = sabidos.at(i);
+            c.chats[enEspera.at(i)].mensajes = !sabido ? Chat::kSinSaber : *sabido ? **sabido : Chat::kNoEsChat;
+        }
+        enEspera.resize(0);
+        huellas.resize(0);
     };
     bool cargado = false;
     const int fd = ::dirfd(c.dir);
@@ -501,19 +516,22 @@ void listar(CarpetaDeChats &c, const struct stat *fotos, std::latch &registroCar
         }
         chat.bytes = c.nombres.guardar(nombre);
         chat.largo = int(nombre.size());
-        const RegistroDeChats::Huella huella = RegistroDeChats::de(estado);
-        if (!cargado && registroCargado.try_wait()) {
-            cargado = true;
-            buscarLosQueEsperan();
-        }
-        if (cargado)
-            chat.mensajes = sabido(registro, huella);
-        else
-            sinBuscar.append({c.chats.size(), huella});
+        enEspera.append(c.chats.size());
+        huellas.append(RegistroDeChats::de(estado));
         c.chats.append(chat);
+        // A group waits for the record rather than grow: the thread that
+        // loads it is busy no longer than the listing of a group or two.
+        if (huellas.size() >= kGrupo) {
+            if (!cargado) {
+                registroCargado.wait();
+                cargado = true;
+            }
+            preguntar();
+        }
     }
     registroCargado.wait();
-    buscarLosQueEsperan();
+    if (!huellas.isEmpty())
+        preguntar();
     // Partners are met in the order of the names as text.
     std::sort(c.chats.begin(), c.chats.end(), [&c](const Chat &a, const Chat &b) { return c.nombreDe(a) < c.nombreDe(b); });
     for (const auto &[ruta, sonFotos] : std::as_const(subcarpetas))
@@ -583,14 +601,18 @@ QList<QPair<QByteArrayView, int>> mejoresCompaneros(const QList<CarpetaDeChats> 
 }
 
 // The chats of `carpetas`, listed at once: the first here, each of the
-// others on a thread of its own. What earlier counts kept is asked for once
-// `registroCargado` says it is loaded.
-void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, std::latch &registroCargado, timespec inicio,
-                 int &chats, int &mensajes)
+// others on a thread of its own.
+void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, timespec inicio, int &chats, int &mensajes)
 {
+    std::latch registroCargado(1);
     QList<QFuture<void>> listados;
     for (qsizetype i = 1; i < carpetas.size(); ++i)
         listados << QtConcurrent::run(&hilos(), [&c = carpetas[i], fotos, &registroCargado] { listar(c, fotos, registroCargado); });
+    // What earlier counts kept is loaded by the thread that lists the first
+    // folder, which holds most chats: asking a table another processor has
+    // just written costs a trip to that processor's cache for each chat.
+    RegistroDeChats::comun().cargarUnaVez(RegistroDeChats::ficheroComun());
+    registroCargado.count_down();
     if (!carpetas.isEmpty())
         listar(carpetas.first(), fotos, registroCargado);
     for (QFuture<void> &f : listados)
@@ -629,32 +651,53 @@ void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, std:
     }
 }
 
-// A table of the data folder whole, as valid UTF-8, in a buffer the thread
-// keeps: the tables are read one after another, and a process just started
-// pays for every new page it touches. Nothing when it cannot be read or is
-// not UTF-8.
-std::optional<QByteArrayView> tabla(const QString &datos, const QString &nombre)
+// What `contar` makes of a table of the data folder, given whole as valid
+// UTF-8; 0 when it cannot be read or is not UTF-8. The table is read straight
+// into a buffer the thread keeps for the next one: a process just started
+// pays for every new page it touches. One of an unusual size is let go.
+template<typename F>
+qsizetype porTabla(const QString &datos, const QString &nombre, F &&contar)
 {
+    struct stat info;
+    const int fd = abrirRegular(AT_FDCWD, QFile::encodeName(datos + QLatin1Char('/') + nombre).constData(), info);
+    if (fd < 0)
+        return 0;
+    auto cerrar = qScopeGuard([fd] { ::close(fd); });
     thread_local QByteArray bytes;
-    bytes.resize(0);
+    auto soltar = qScopeGuard([] {
+        if (bytes.capacity() > 4 * 1024 * 1024)
+            bytes = QByteArray();
+    });
+    // One byte more than the file had when opened: the read that finds its
+    // end needs room. A file that grows meanwhile gets more.
+    bytes.resize(qsizetype(info.st_size) + 1);
+    qsizetype leidos = 0;
+    for (;;) {
+        if (leidos == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + leidos, std::size_t(bytes.size() - leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return 0;
+        if (n == 0)
+            break;
+        leidos += n;
+    }
     Texto::ValidadorUtf8 utf8;
-    const bool leido = porPiezas(AT_FDCWD, QFile::encodeName(datos + QLatin1Char('/') + nombre).constData(),
-                                 [&](const char *p, qsizetype n) {
-                                     bytes.append(p, n);
-                                     return utf8.anadir(p, n);
-                                 });
-    if (!leido || !utf8.valido())
-        return std::nullopt;
-    return QByteArrayView(bytes);
+    if (!utf8.anadir(bytes.constData(), leidos) || !utf8.valido())
+        return 0;
+    QByteArrayView texto(bytes.constData(), leidos);
+    if (texto.startsWith("\xEF\xBB\xBF"))
+        texto = texto.sliced(3);
+    return contar(texto);
 }
 
 // People, not rows: the table has a row for each phone and e-mail.
 int contarPersonas(const QString &datos)
 {
-    const auto bytes = tabla(datos, CarpetaDatos::kContactos);
-    if (!bytes)
-        return 0;
-    return int(std::min<qsizetype>(CarpetaDatos::personasEnContactos(*bytes), std::numeric_limits<int>::max()));
+    return int(std::min<qsizetype>(porTabla(datos, CarpetaDatos::kContactos, &CarpetaDatos::personasEnContactos),
+                                   std::numeric_limits<int>::max()));
 }
 
 int contarNotas(const QString &datos)
@@ -671,13 +714,11 @@ int CuentaDatos::filas(const QString &datos, const QString &nombre)
 {
     // A record may run over several lines (a quoted field with a line break
     // in it): the records are counted as the table viewer reads them.
-    auto bytes = tabla(datos, nombre);
-    if (!bytes)
-        return 0;
-    if (bytes->startsWith("\xEF\xBB\xBF"))
-        bytes = bytes->sliced(3);
-    qsizetype registros = 0;
-    Texto::porCamposCSV(*bytes, u';', [](QByteArrayView, bool) {}, [&registros] { ++registros; });
+    const qsizetype registros = porTabla(datos, nombre, [](QByteArrayView texto) {
+        qsizetype n = 0;
+        Texto::porCamposCSV(texto, u';', [](QByteArrayView, bool) {}, [&n] { ++n; });
+        return n;
+    });
     return int(std::min<qsizetype>(std::max<qsizetype>(0, registros - 1), std::numeric_limits<int>::max()));
 }
 
@@ -708,12 +749,9 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
         aparte << c.identidad;
     QList<bool> vistas(aparte.size(), false);
     Suma sueltas;   // the photo folder on its own, when the walk never met it
-    // The chats' listing takes longest: the walk's thread loads what earlier
-    // counts kept and counts the tables too.
-    std::latch registroCargado(1);
+    // The chats' listing takes longest: the walk's thread counts the tables
+    // too.
     QFuture<void> paseo = QtConcurrent::run(&hilos(), [&] {
-        RegistroDeChats::comun().cargarUnaVez(RegistroDeChats::ficheroComun());
-        registroCargado.count_down();
         recorrer(QFile::encodeName(base), true, fotosEsBase, hayFotos ? &raizDeFotos : nullptr, suma, aparte, &vistas);
         if (hayFotos && !suma.fotosVistas)
             recorrer(QFile::encodeName(fotos), false, true, nullptr, sueltas);
@@ -721,7 +759,7 @@ ResumenDatos CuentaDatos::contar(const QString &datos, const QString &fotos, con
         r.contactos = contarPersonas(datos);
         r.citas = filas(datos, QStringLiteral("Calendario.csv"));
     });
-    contarChats(carpetas, hayFotos ? &raizDeFotos : nullptr, registroCargado, inicio, r.chats, r.mensajes);
+    contarChats(carpetas, hayFotos ? &raizDeFotos : nullptr, inicio, r.chats, r.mensajes);
     // Kept while the walk goes on: the next start reads none of these chats.
     RegistroDeChats::comun().guardarSiCambio(RegistroDeChats::ficheroComun());
     paseo.waitForFinished();

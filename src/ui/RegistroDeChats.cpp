@@ -87,18 +87,30 @@ RegistroDeChats::Huella RegistroDeChats::de(const struct stat &estado)
 
 std::optional<std::optional<int>> RegistroDeChats::buscar(const Huella &huella) const
 {
-    QMutexLocker bloqueo(&cerrojo);
-    const auto r = registros.find({huella.dispositivo, huella.inodo});
-    if (r == registros.end() || r->tamano != huella.tamano || !igual(r->modificado, huella.modificado)
-        || !igual(r->cambiado, huella.cambiado))
-        return std::nullopt;
-    // Met today: it stays kept for kDiasSinVer days more.
+    std::optional<std::optional<int>> sabido;
+    buscar({&huella, 1}, {&sabido, 1});
+    return sabido;
+}
+
+void RegistroDeChats::buscar(std::span<const Huella> huellas, std::span<std::optional<std::optional<int>>> sabidos) const
+{
     const qint64 ahora = hoy();
-    if (r->visto != ahora) {
-        r->visto = ahora;
-        cambiado = true;
+    QMutexLocker bloqueo(&cerrojo);
+    for (std::size_t i = 0; i < huellas.size(); ++i) {
+        const Huella &huella = huellas[i];
+        const auto r = registros.find({huella.dispositivo, huella.inodo});
+        if (r == registros.end() || r->tamano != huella.tamano || !igual(r->modificado, huella.modificado)
+            || !igual(r->cambiado, huella.cambiado)) {
+            sabidos[i] = std::nullopt;
+            continue;
+        }
+        // Met today: it stays kept for kDiasSinVer days more.
+        if (r->visto != ahora) {
+            r->visto = ahora;
+            cambiado = true;
+        }
+        sabidos[i] = r->mensajes;
     }
-    return r->mensajes;
 }
 
 void RegistroDeChats::guardar(const Huella &huella, std::optional<int> mensajes, timespec inicio)

@@ -4,6 +4,7 @@
 #include <QMutex>
 
 #include <optional>
+#include <span>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -30,6 +31,9 @@ public:
     // What was counted for the file as it is now: its messages, or no
     // number when it was not UTF-8. Nothing when it is not known.
     std::optional<std::optional<int>> buscar(const Huella &huella) const;
+    // The same for several files, `sabidos[i]` for `huellas[i]`, under one
+    // lock: thousands of chats are asked for as they are listed.
+    void buscar(std::span<const Huella> huellas, std::span<std::optional<std::optional<int>>> sabidos) const;
 
     // Keeps what was counted for the file with `huella` (its state when it
     // was opened), the count having begun at `inicio` (the system's clock).
