@@ -256,6 +256,17 @@ private Q_SLOTS:
         QTest::newRow("a igual número de mensajes, el orden de los nombres como texto")
             << Ficheros{{"Ａ.txt", chat(1)}, {"😀.txt", chat(1)}, {"Ángel.txt", chat(1)}, {"ana.txt", chat(1)}, {"Zoe.txt", chat(1)}}
             << Ficheros{} << 5 << 5 << QStringList{"Zoe 1", "ana 1", "Ángel 1", "😀 1", "Ａ 1"};
+        QTest::newRow("el mismo nombre en las dos carpetas suma, en el puesto de la primera")
+            << Ficheros{{"a.txt", chat(1)}, {"b.txt", chat(1)}, {"c.txt", chat(1)}} << Ficheros{{"b.txt", chat(1)}, {"d.txt", chat(5)}}
+            << 5 << 9 << QStringList{"d 5", "b 2", "a 1", "c 1"};
+        QTest::newRow("un nombre que no es chat en la primera carpeta se conoce en la segunda")
+            << Ficheros{{"x.txt", QByteArray("[1] \xff\n")}, {"y.txt", chat(1)}} << Ficheros{{"a.txt", chat(1)}, {"x.txt", chat(1)}}
+            << 3 << 3 << QStringList{"y 1", "a 1", "x 1"};
+        QTest::newRow("empates en el sexto puesto: los primeros en conocerse")
+            << Ficheros{{"a.txt", chat(1)}, {"b.txt", chat(1)}, {"c.txt", chat(1)}, {"d.txt", chat(1)},
+                        {"e.txt", chat(1)}, {"f.txt", chat(1)}, {"g.txt", chat(1)}}
+            << Ficheros{{"0.txt", chat(1)}, {"g.txt", chat(1)}} << 9 << 9
+            << QStringList{"g 2", "a 1", "b 1", "c 1", "d 1", "e 1"};
         QTest::newRow("el orden de la lista no importa: se ordena por mensajes")
             << Ficheros{{"a.txt", chat(1)}, {"b.txt", chat(3)}} << Ficheros{{"c.txt", chat(2)}, {"a.txt", chat(4)}} << 4
             << 10 << QStringList{"a 5", "b 3", "c 2"};
@@ -411,6 +422,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dano");
         QTest::newRow("cortado") << QStringLiteral("cortar");
         QTest::newRow("un byte cambiado") << QStringLiteral("byte");
+        QTest::newRow("un byte cambiado cientos de registros después") << QStringLiteral("byteLejos");
+        QTest::newRow("más mensajes que bytes cientos de registros después, con su suma al día")
+            << QStringLiteral("imposibleLejos");
         QTest::newRow("de otro programa") << QStringLiteral("ajeno");
         QTest::newRow("vacío") << QStringLiteral("vacio");
         QTest::newRow("más mensajes que bytes, con su suma al día") << QStringLiteral("imposible");
@@ -424,6 +438,10 @@ private Q_SLOTS:
         const QString ruta = datos() + QStringLiteral("/Mensajes/Ana.txt");
         escribir(datos() + QStringLiteral("/Mensajes"), {{"Ana.txt", chat(4)}});
         RegistroDeChats::comun().guardar(huellaDe(ruta), 99, mas(ahora(), 3600));
+        // Files long gone, so that the record runs over more than one read.
+        RegistroDeChats::Huella otra = antigua();
+        for (int i = 0; i < 700; ++i, ++otra.inodo)
+            RegistroDeChats::comun().guardar(otra, i, ahora());
         const QString fichero = RegistroDeChats::ficheroComun();
         QVERIFY(RegistroDeChats::comun().guardarEn(fichero));
         QFile f(fichero);
@@ -435,13 +453,16 @@ private Q_SLOTS:
             bytes.chop(1);
         else if (dano == QStringLiteral("byte"))
             bytes[16 + 48] = char(bytes.at(16 + 48) ^ 1);
+        else if (dano == QStringLiteral("byteLejos"))
+            bytes[16 + 56 * 600 + 20] = char(bytes.at(16 + 56 * 600 + 20) ^ 1);
         else if (dano == QStringLiteral("ajeno"))
             bytes = "[General]\nclave=valor\n";
         else if (dano == QStringLiteral("vacio"))
             bytes.clear();
-        else if (dano == QStringLiteral("imposible")) {
+        else if (dano == QStringLiteral("imposible") || dano == QStringLiteral("imposibleLejos")) {
             const qint32 muchos = 1 << 30;
-            bytes.replace(16 + 48, 4, reinterpret_cast<const char *>(&muchos), 4);
+            bytes.replace(16 + (dano == QStringLiteral("imposible") ? 0 : 56 * 600) + 48, 4,
+                          reinterpret_cast<const char *>(&muchos), 4);
             bytes.chop(32);
             bytes += QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
         } else if (dano == QStringLiteral("enorme")) {
@@ -591,6 +612,73 @@ private Q_SLOTS:
         f.close();
         RegistroDeChats::comun().olvidar();
         QCOMPARE(nombres(contar().top), (QStringList{QStringLiteral("Ana 5"), QStringLiteral("Berta 1")}));
+    }
+
+    // Hundreds of chats in both folders known from an earlier start, and one
+    // of them changed since, wherever it falls among them: that one alone is
+    // read again.
+    void muchosChatsDeOtroArranque_data()
+    {
+        QTest::addColumn<QString>("carpeta");
+        QTest::addColumn<int>("cual");
+        QTest::addColumn<QString>("cambio");
+        QTest::newRow("ninguno") << QStringLiteral("Mensajes") << 0 << QString();
+        for (const char *carpeta : {"Mensajes", "WhatsApp/Chats"}) {
+            for (int cual : {0, 63, 64, 199}) {
+                for (const char *cambio : {"tamaño", "hora", "inodo"})
+                    QTest::addRow("%s %d, %s", carpeta, cual, cambio) << QString::fromUtf8(carpeta) << cual << QString::fromUtf8(cambio);
+            }
+        }
+    }
+
+    void muchosChatsDeOtroArranque()
+    {
+        QFETCH(QString, carpeta);
+        QFETCH(int, cual);
+        QFETCH(QString, cambio);
+        constexpr int kChats = 200;
+        auto ruta = [this](const QString &sub, int i) { return datos() + QStringLiteral("/%1/p%2.txt").arg(sub).arg(i, 3, 10, QLatin1Char('0')); };
+        int kept = 0;
+        for (const QString sub : {QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats")}) {
+            Ficheros chats;
+            for (int i = 0; i < kChats; ++i)
+                chats.append({QStringLiteral("p%1.txt").arg(i, 3, 10, QLatin1Char('0')), chat(1 + i % 7)});
+            escribir(datos() + QLatin1Char('/') + sub, chats);
+            // Kept with a number no reading gives (yet no more than the
+            // file's bytes), as if counted an hour on.
+            for (int i = 0; i < kChats; ++i) {
+                RegistroDeChats::comun().guardar(huellaDe(ruta(sub, i)), 10 + i % 13, mas(ahora(), 3600));
+                kept += 10 + i % 13;
+            }
+        }
+        QVERIFY(RegistroDeChats::comun().guardarEn(RegistroDeChats::ficheroComun()));
+        RegistroDeChats::comun().olvidar();
+        int esperados = kept;
+        if (!cambio.isEmpty()) {
+            const QString cambiado = ruta(carpeta, cual);
+            const RegistroDeChats::Huella antes = huellaDe(cambiado);
+            esperados -= 10 + cual % 13;
+            if (cambio == QStringLiteral("tamaño")) {
+                QFile f(cambiado);
+                QVERIFY(f.open(QIODevice::Append));
+                QVERIFY(f.write(chat(1)) > 0);
+                esperados += 2 + cual % 7;
+            } else if (cambio == QStringLiteral("hora")) {
+                const timespec tiempos[2] = {antes.modificado, mas(antes.modificado, -7)};
+                QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(cambiado).constData(), tiempos, 0), 0);
+                esperados += 1 + cual % 7;
+            } else {
+                banco->escribirFichero(datos() + QStringLiteral("/nuevo.txt"), chat(1 + cual % 7));
+                QCOMPARE(::rename(QFile::encodeName(datos() + QStringLiteral("/nuevo.txt")).constData(),
+                                  QFile::encodeName(cambiado).constData()),
+                         0);
+                QVERIFY(huellaDe(cambiado).inodo != antes.inodo);
+                esperados += 1 + cual % 7;
+            }
+        }
+        const ResumenDatos r = contar();
+        QCOMPARE(r.chats, 2 * kChats);
+        QCOMPARE(r.mensajes, esperados);
     }
 
     // A chat just written is read, not kept: it could change again unseen.
