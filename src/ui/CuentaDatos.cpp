@@ -59,12 +59,6 @@ struct Linea
     }
 };
 
-// Reads a file a piece at a time, `ruta` taken from the folder `carpeta`
-// (AT_FDCWD for a path of its own), and gives each piece to `cadaPieza`,
-// which says whether to go on. False when the file cannot be read, is no
-// regular file (a pipe left in place of one is never waited on) or
-// `cadaPieza` gave up. `abierto`, when given, gets the state of the file as
-// it was opened.
 // Opens `ruta` in `carpeta` to read it, `info` its state then: -1 when it
 // cannot be opened or is no regular file.
 int abrirRegular(int carpeta, const char *ruta, struct stat &info)
@@ -77,6 +71,12 @@ int abrirRegular(int carpeta, const char *ruta, struct stat &info)
     return fd;
 }
 
+// Reads a file a piece at a time, `ruta` taken from the folder `carpeta`
+// (AT_FDCWD for a path of its own), and gives each piece to `cadaPieza`,
+// which says whether to go on. False when the file cannot be read, is no
+// regular file (a pipe left in place of one is never waited on) or
+// `cadaPieza` gave up. `abierto`, when given, gets the state of the file as
+// it was opened.
 template<typename F>
 bool porPiezas(int carpeta, const char *ruta, F &&cadaPieza, struct stat *abierto = nullptr)
 {
