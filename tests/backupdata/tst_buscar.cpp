@@ -1,6 +1,7 @@
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
+#include "backupdata/search/FotosPlegadas.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
 #include "platform/Entorno.h"
@@ -112,6 +113,8 @@ struct Recorrido
 {
     QList<FichaFoto> fichas;
     QList<QList<bool>> hallados;
+    // What a later search keeps of the same reading.
+    FotosPlegadas plegadas;
 };
 
 Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype hasta = -1)
@@ -123,6 +126,7 @@ Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype 
     const bool sano = FichasEnBytes::recorrer(
         f,
         [&](const FichasEnBytes::Vista &v) {
+            r.plegadas.anadir(v);
             r.fichas << v.ficha();
             QList<bool> h;
             for (const QString &c : consultas)
@@ -130,7 +134,11 @@ Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype 
             r.hallados << h;
             return hasta < 0 || r.fichas.size() < hasta;
         },
-        [&r] { r = Recorrido{}; });
+        [&r] {
+            r.fichas.clear();
+            r.hallados.clear();
+            r.plegadas.descartar();
+        });
     if (!sano)
         r = Recorrido{};
     return r;
@@ -170,6 +178,8 @@ private Q_SLOTS:
     void otrasFormasDeLasLetras_data();
     void otrasFormasDeLasLetras();
     void indiceCambiadoSeVuelveALeer();
+    void indiceGuardadoMientrasNoCambia_data();
+    void indiceGuardadoMientrasNoCambia();
     void unaPersonaUnResultado();
     void comillasYSeparadoresEnTablas_data();
     void comillasYSeparadoresEnTablas();
@@ -597,6 +607,82 @@ void TestBuscar::indiceCambiadoSeVuelveALeer()
     QCOMPARE(fotosCon(QStringLiteral("gatos")), 1);
 }
 
+// What a search learnt of the photo index serves the next ones while the
+// file is the one it read: changed in place or replaced, it is read again;
+// one written just before the search is not kept, nor anything after the
+// page closes.
+void TestBuscar::indiceGuardadoMientrasNoCambia_data()
+{
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<int>("perros");
+    QTest::addColumn<int>("gatos");
+    QTest::newRow("sin cambios") << "" << 2 << 0;
+    QTest::newRow("mismo tamaño, otra hora") << "en su sitio" << 0 << 2;
+    QTest::newRow("otro fichero puesto en su nombre, con la misma hora") << "renombrado" << 0 << 2;
+    QTest::newRow("la página se cierra") << "olvidado" << 2 << 0;
+}
+
+void TestBuscar::indiceGuardadoMientrasNoCambia()
+{
+    QFETCH(QString, cambio);
+    QTemporaryDir otra;
+    const QString carpeta = otra.path();
+    const QString ruta = carpeta + QStringLiteral("/.indice-fotos.json");
+    auto indiceCon = [&](const QString &destino, const QString &etiqueta) {
+        QJsonArray fichas;
+        for (const QString &nombre : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}) {
+            escribir(carpeta + QLatin1Char('/') + nombre, QStringLiteral("jpg"));
+            fichas.append(FichaFoto{carpeta + QLatin1Char('/') + nombre,
+                                    {nombre == QLatin1String("b.jpg") ? QStringLiteral("playa") : etiqueta}, QString(),
+                                    0, false, std::nullopt}
+                              .json());
+        }
+        escribir(destino, QString::fromUtf8(QJsonDocument(fichas).toJson()));
+    };
+    // As if the search came long after the index was written.
+    timespec luego;
+    ::clock_gettime(CLOCK_REALTIME, &luego);
+    luego.tv_sec += 3600;
+    auto fotosCon = [&](const QString &q) { return int(BuscadorGlobal::buscarFotos(q, ruta, luego).size()); };
+    indiceCon(ruta, QStringLiteral("perro"));
+    BuscadorGlobal::olvidarIndice();
+    QCOMPARE(fotosCon(QStringLiteral("perro")), 2);
+    QVERIFY(BuscadorGlobal::indiceGuardado() > 0);
+    const QDateTime hora = QFileInfo(ruta).lastModified();
+    if (cambio == QLatin1String("en su sitio")) {
+        const QString otro = otra.filePath(QStringLiteral("otro"));
+        indiceCon(otro, QStringLiteral("gatos"));
+        QFile nuevo(otro), f(ruta);
+        QVERIFY(nuevo.open(QIODevice::ReadOnly) && f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.size(), nuevo.size());
+        QCOMPARE(f.write(nuevo.readAll()), f.size());
+        QVERIFY(f.setFileTime(hora.addSecs(5), QFileDevice::FileModificationTime));
+    } else if (cambio == QLatin1String("renombrado")) {
+        const QString otro = otra.filePath(QStringLiteral("otro"));
+        indiceCon(otro, QStringLiteral("gatos"));
+        QFile f(otro);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(hora, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(::rename(QFile::encodeName(otro).constData(), QFile::encodeName(ruta).constData()), 0);
+    } else if (cambio == QLatin1String("olvidado")) {
+        BuscadorGlobal::olvidarIndice();
+        QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+    }
+    // First a word only the new file has: what was kept cannot find it.
+    QTEST(fotosCon(QStringLiteral("gatos")), "gatos");
+    QTEST(fotosCon(QStringLiteral("perro")), "perros");
+    QCOMPARE(fotosCon(QStringLiteral("playa")), 1);
+    BuscadorGlobal::olvidarIndice();
+
+    // An index changed moments before a search is not kept: its time
+    // stamps could hide a change right after.
+    indiceCon(ruta, QStringLiteral("perro"));
+    timespec ahora;
+    ::clock_gettime(CLOCK_REALTIME, &ahora);
+    QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("perro"), ruta, ahora).size(), 2);
+    QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+}
+
 // The contacts file has a row for each phone and e-mail of a person: the
 // person is one hit, carrying what matched of each row; two people with
 // other names stay two.
@@ -649,6 +735,8 @@ void TestBuscar::fotosComoLaLecturaEntera_data()
     QTest::newRow("tildes aparte y en mayúsculas")
         << indiceDe({registro(a, "cafe\xcc\x81 solo"), registro(a, "CAF\xc3\x89 \xc3\x81RBOL"), registro(a, "Stra\xc3\x9f" "e")})
         << 3;
+    QTest::newRow("signo de micro y de kelvin")
+        << indiceDe({registro(a, "5 \xc2\xb5g"), registro(a, "5 \xce\xbcG a 3 \xe2\x84\xaa"), registro(a, "3 K")}) << 3;
     QTest::newRow("carácter de control crudo") << indiceDe({registro(a, "una\tcasa")}) << 1;
     QTest::newRow("escape desconocido") << indiceDe({registro(a, "una \\casa")}) << 1;
     QTest::newRow("no carácter") << indiceDe({registro(a, "casa \xef\xbf\xbe")}) << 1;
@@ -720,9 +808,10 @@ void TestBuscar::fotosComoLaLecturaEntera_data()
 void TestBuscar::fotosComoLaLecturaEntera()
 {
     QFETCH(QByteArray, indice);
-    const QStringList consultas{QStringLiteral("casa"), QStringLiteral("CAFÉ"), QStringLiteral("árbol"),
+    const QStringList consultas{QStringLiteral("casa"),    QStringLiteral("CAFÉ"), QStringLiteral("árbol"),
                                 QStringLiteral("\"casa\""), QStringLiteral("a\nsa"), QStringLiteral("😀"),
-                                QStringLiteral("strasse"), QStringLiteral("\\"), QStringLiteral("º")};
+                                QStringLiteral("strasse"), QStringLiteral("\\"),  QStringLiteral("º"),
+                                QStringLiteral("µG"),      QStringLiteral("3 k")};
     QTemporaryDir otra;
     const QString ruta = otra.filePath(QStringLiteral(".indice-fotos.json"));
     QFile f(ruta);
@@ -747,6 +836,37 @@ void TestBuscar::fotosComoLaLecturaEntera()
     // Asking for no more records after the first: a damaged one further on
     // still makes none count.
     QCOMPARE(recorrer(ruta, consultas, 1).fichas, esperadas.mid(0, 1));
+
+    // What is kept for later searches finds the same records, and each is
+    // read again whole from where it lies in the file. Only a file read
+    // whole by Qt (no position known of any record) keeps nothing.
+    if (esperadas.isEmpty())
+        return;
+    const bool leidoEntero = QByteArrayList{"marca de orden de bytes", "anidado más de lo que se parte"}.contains(
+        QTest::currentDataTag());
+    QCOMPARE(r.plegadas.util(), !leidoEntero);
+    if (leidoEntero)
+        return;
+    QCOMPARE(r.plegadas.registros(), esperadas.size());
+    for (qsizetype q = 0; q < consultas.size(); ++q) {
+        QList<qsizetype> hallados, cuales;
+        for (qsizetype i = 0; i < esperados.size(); ++i) {
+            if (esperados.at(i).at(q))
+                cuales << i;
+        }
+        QVERIFY(r.plegadas.buscar(consultas.at(q), [&hallados](qsizetype i) {
+            hallados << i;
+            return true;
+        }));
+        QCOMPARE(hallados, cuales);
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    for (qsizetype i = 0; i < esperadas.size(); ++i) {
+        FichaFoto leida;
+        QVERIFY(FichasEnBytes::leerEn(f.handle(), r.plegadas.desde(i), r.plegadas.hasta(i),
+                                      [&leida](const FichasEnBytes::Vista &v) { leida = v.ficha(); }));
+        QCOMPARE(leida, esperadas.at(i));
+    }
 }
 
 // Chat files are searched as bytes, stopping at what they need: the hits,

@@ -1,0 +1,189 @@
+#include "backupdata/search/FotosPlegadas.h"
+
+#include "backupdata/search/FichasEnBytes.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Below U+0300 no character is changed by composing or changes the one
+// before it: text of those alone is composed as it stands, and each folds on
+// its own (here, as Qt folds them in a comparison).
+constexpr char32_t kCompuestos = 0x300;
+
+const std::array<char32_t, kCompuestos> &pliegues()
+{
+    static const std::array<char32_t, kCompuestos> t = [] {
+        std::array<char32_t, kCompuestos> a{};
+        for (char32_t c = 0; c < kCompuestos; ++c)
+            a[c] = QChar::toCaseFolded(c);
+        return a;
+    }();
+    return t;
+}
+
+// One code point as UTF-8; half a surrogate pair as the three bytes it would
+// take, which never match a whole character.
+void poner(char32_t c, QByteArray &a)
+{
+    if (c < 0x80) {
+        a += char(c);
+    } else if (c < 0x800) {
+        const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        a.append(b, 2);
+    } else if (c < 0x10000) {
+        const char b[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        a.append(b, 3);
+    } else {
+        const char b[4] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                           char(0x80 | (c & 0x3F))};
+        a.append(b, 4);
+    }
+}
+
+// Composed text folded a code point at a time, a surrogate pair as one, as
+// a comparison without letter case folds both sides.
+void plegarCompuesto(QStringView texto, QByteArray &a)
+{
+    const char16_t *p = texto.utf16(), *const fin = p + texto.size();
+    while (p < fin) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < fin && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        poner(QChar::toCaseFolded(c), a);
+    }
+}
+
+void plegarTexto(const QString &texto, QByteArray &a)
+{
+    plegarCompuesto(texto.normalized(QString::NormalizationForm_C), a);
+}
+
+// UTF-8 already checked, folded straight from its bytes; false (and `a` as
+// it was) when a character from U+0300 on may change in composing.
+bool plegarLlano(QByteArrayView bytes, QByteArray &a)
+{
+    const qsizetype antes = a.size();
+    a.reserve(antes + bytes.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const fin = p + bytes.size();
+    const auto &tabla = pliegues();
+    while (p < fin) {
+        // Runs of ASCII, the most of it, a byte at a time without a call.
+        const auto *ascii = p;
+        while (ascii < fin && *ascii < 0x80)
+            ++ascii;
+        if (ascii > p) {
+            const qsizetype n = ascii - p;
+            const qsizetype donde = a.size();
+            a.resize(donde + n);
+            char *d = a.data() + donde;
+            for (qsizetype i = 0; i < n; ++i) {
+                const unsigned char c = p[i];
+                d[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            }
+            p = ascii;
+            continue;
+        }
+        // Two bytes from 0xC2 to 0xCB lead are below U+0300.
+        if (*p >= 0xCC || fin - p < 2) {
+            a.truncate(antes);
+            return false;
+        }
+        const char32_t c = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F);
+        poner(tabla[c], a);
+        p += 2;
+    }
+    return true;
+}
+
+}
+
+void FotosPlegadas::anadir(const FichasEnBytes::Vista &ficha)
+{
+    if (!entera)
+        return;
+    const qint64 largo = ficha.finEnFichero - ficha.enFichero;
+    if (ficha.enFichero < 0 || largo <= 0 || largo > 0xFFFFFFFF || plegado.size() > kTope) {
+        descartar();
+        entera = false;
+        return;
+    }
+    fichas.push_back({ficha.enFichero, quint32(largo), quint32(plegado.size())});
+    auto cadena = [this](const FichasEnBytes::Cadena &c) {
+        if (c.escapada || !plegarLlano(QByteArrayView(c.desde, c.largo), plegado))
+            plegarTexto(FichasEnBytes::Vista::decodificar(c), plegado);
+        plegado += '\0';
+    };
+    if (ficha.deQt) {
+        plegarTexto(ficha.deQt->texto, plegado);
+        plegado += '\0';
+        for (const QString &e : ficha.deQt->etiquetas) {
+            plegarTexto(e, plegado);
+            plegado += '\0';
+        }
+    } else {
+        cadena(ficha.registro.texto);
+        for (const FichasEnBytes::Cadena &e : *ficha.etiquetasLeidas)
+            cadena(e);
+    }
+    if (bytes() > kTope) {
+        descartar();
+        entera = false;
+    }
+}
+
+void FotosPlegadas::descartar()
+{
+    plegado = QByteArray();
+    fichas = std::vector<Ficha>();
+}
+
+void FotosPlegadas::ajustar()
+{
+    plegado.squeeze();
+    fichas.shrink_to_fit();
+}
+
+qsizetype FotosPlegadas::bytes() const
+{
+    return plegado.capacity() + qsizetype(fichas.capacity() * sizeof(Ficha));
+}
+
+bool FotosPlegadas::buscar(const QString &consulta, const std::function<bool(qsizetype)> &cadaUno) const
+{
+    const QString compuesta = consulta.normalized(QString::NormalizationForm_C);
+    for (qsizetype i = 0; i < compuesta.size(); ++i) {
+        const QChar c = compuesta.at(i);
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate() && i + 1 < compuesta.size() && compuesta.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    if (compuesta.isEmpty())
+        return true;
+    QByteArray aguja;
+    plegarCompuesto(compuesta, aguja);
+    const char *const inicio = plegado.constData();
+    const size_t todo = size_t(plegado.size());
+    size_t desde = 0;
+    while (desde < todo) {
+        const void *hallado = ::memmem(inicio + desde, todo - desde, aguja.constData(), size_t(aguja.size()));
+        if (!hallado)
+            break;
+        const quint32 donde = quint32(static_cast<const char *>(hallado) - inicio);
+        const auto siguiente = std::upper_bound(fichas.begin(), fichas.end(), donde,
+                                                [](quint32 d, const Ficha &f) { return d < f.inicio; });
+        const qsizetype cual = siguiente - fichas.begin() - 1;
+        if (!cadaUno(cual))
+            break;
+        desde = siguiente == fichas.end() ? todo : siguiente->inicio;
+    }
+    return true;
+}
