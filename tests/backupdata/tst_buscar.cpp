@@ -114,7 +114,7 @@ struct Recorrido
     QList<FichaFoto> fichas;
     QList<QList<bool>> hallados;
     // What a later search keeps of the same reading.
-    FotosPlegadas plegadas;
+    std::shared_ptr<FotosPlegadas> plegadas = std::make_shared<FotosPlegadas>();
 };
 
 Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype hasta = -1)
@@ -126,7 +126,7 @@ Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype 
     const bool sano = FichasEnBytes::recorrer(
         f,
         [&](const FichasEnBytes::Vista &v) {
-            r.plegadas.anadir(v);
+            r.plegadas->anadir(v);
             r.fichas << v.ficha();
             QList<bool> h;
             for (const QString &c : consultas)
@@ -137,7 +137,7 @@ Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype 
         [&r] {
             r.fichas.clear();
             r.hallados.clear();
-            r.plegadas.descartar();
+            r.plegadas->descartar();
         });
     if (!sano)
         r = Recorrido{};
@@ -844,17 +844,17 @@ void TestBuscar::fotosComoLaLecturaEntera()
         return;
     const bool leidoEntero = QByteArrayList{"marca de orden de bytes", "anidado más de lo que se parte"}.contains(
         QTest::currentDataTag());
-    QCOMPARE(r.plegadas.util(), !leidoEntero);
+    QCOMPARE(r.plegadas->util(), !leidoEntero);
     if (leidoEntero)
         return;
-    QCOMPARE(r.plegadas.registros(), esperadas.size());
+    QCOMPARE(r.plegadas->registros(), esperadas.size());
     for (qsizetype q = 0; q < consultas.size(); ++q) {
         QList<qsizetype> hallados, cuales;
         for (qsizetype i = 0; i < esperados.size(); ++i) {
             if (esperados.at(i).at(q))
                 cuales << i;
         }
-        QVERIFY(r.plegadas.buscar(consultas.at(q), [&hallados](qsizetype i) {
+        QVERIFY(r.plegadas->buscar(consultas.at(q), [&hallados](qsizetype i) {
             hallados << i;
             return true;
         }));
@@ -863,7 +863,7 @@ void TestBuscar::fotosComoLaLecturaEntera()
     QVERIFY(f.open(QIODevice::ReadOnly));
     for (qsizetype i = 0; i < esperadas.size(); ++i) {
         FichaFoto leida;
-        QVERIFY(FichasEnBytes::leerEn(f.handle(), r.plegadas.desde(i), r.plegadas.hasta(i),
+        QVERIFY(FichasEnBytes::leerEn(f.handle(), r.plegadas->desde(i), r.plegadas->hasta(i),
                                       [&leida](const FichasEnBytes::Vista &v) { leida = v.ficha(); }));
         QCOMPARE(leida, esperadas.at(i));
     }

@@ -482,6 +482,12 @@ IndiceGuardado &guardado()
 std::optional<ResultadoGlobal> foto(const FichasEnBytes::Vista &ficha, const QString &carpeta)
 {
     const QString ruta = ficha.ruta();
+    // Most records a word finds may name photos deleted since (their
+    // records stay until the next analysis): one call tells that, where
+    // making both paths canonical takes a call for each folder on the way.
+    struct stat estado {};
+    if (::stat(QFile::encodeName(ruta).constData(), &estado) != 0 || !S_ISREG(estado.st_mode))
+        return std::nullopt;
     const auto segura = BuscadorGlobal::fotoSegura(ruta, carpeta);
     if (!segura)
         return std::nullopt;
@@ -545,7 +551,7 @@ void fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
 
     // The whole index read and checked, and what a later search needs of it
     // gathered on the way.
-    auto nueva = std::make_shared<FotosPlegadas>();
+    auto nueva = std::make_shared<FotosPlegadas>(qint64(estado.st_size));
     const bool sano = FichasEnBytes::recorrer(
         f,
         [&](const FichasEnBytes::Vista &ficha) {

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -28,7 +30,8 @@ const std::array<char32_t, kCompuestos> &pliegues()
 
 // One code point as UTF-8; half a surrogate pair as the three bytes it would
 // take, which never match a whole character.
-void poner(char32_t c, QByteArray &a)
+template <typename Salida>
+void poner(char32_t c, Salida &a)
 {
     if (c < 0x80) {
         a += char(c);
@@ -47,7 +50,8 @@ void poner(char32_t c, QByteArray &a)
 
 // Composed text folded a code point at a time, a surrogate pair as one, as
 // a comparison without letter case folds both sides.
-void plegarCompuesto(QStringView texto, QByteArray &a)
+template <typename Salida>
+void plegarCompuesto(QStringView texto, Salida &a)
 {
     const char16_t *p = texto.utf16(), *const fin = p + texto.size();
     while (p < fin) {
@@ -58,17 +62,18 @@ void plegarCompuesto(QStringView texto, QByteArray &a)
     }
 }
 
-void plegarTexto(const QString &texto, QByteArray &a)
+template <typename Salida>
+void plegarTexto(const QString &texto, Salida &a)
 {
     plegarCompuesto(texto.normalized(QString::NormalizationForm_C), a);
 }
 
 // UTF-8 already checked, folded straight from its bytes; false (and `a` as
 // it was) when a character from U+0300 on may change in composing.
-bool plegarLlano(QByteArrayView bytes, QByteArray &a)
+template <typename Salida>
+bool plegarLlano(QByteArrayView bytes, Salida &a)
 {
     const qsizetype antes = a.size();
-    a.reserve(antes + bytes.size());
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *const fin = p + bytes.size();
     const auto &tabla = pliegues();
@@ -103,17 +108,74 @@ bool plegarLlano(QByteArrayView bytes, QByteArray &a)
 
 }
 
+template <typename T>
+void FotosPlegadas::Bloque<T>::reservar(qsizetype n)
+{
+    if (n <= capacidad)
+        return;
+    void *nuevo = std::realloc(datos, size_t(n) * sizeof(T));
+    if (!nuevo)
+        throw std::bad_alloc();
+    datos = static_cast<T *>(nuevo);
+    capacidad = n;
+}
+
+template <typename T>
+void FotosPlegadas::Bloque<T>::crecer(qsizetype n)
+{
+    if (usados + n > capacidad)
+        reservar(std::max(usados + n, capacidad * 2));
+}
+
+template <typename T>
+void FotosPlegadas::Bloque<T>::ajustar()
+{
+    // Giving back the end of a block moves nothing: no page is touched.
+    if (usados == 0) {
+        soltar();
+    } else if (usados < capacidad) {
+        if (void *menor = std::realloc(datos, size_t(usados) * sizeof(T))) {
+            datos = static_cast<T *>(menor);
+            capacidad = usados;
+        }
+    }
+}
+
+template <typename T>
+void FotosPlegadas::Bloque<T>::soltar()
+{
+    std::free(datos);
+    datos = nullptr;
+    usados = capacidad = 0;
+}
+
+FotosPlegadas::FotosPlegadas(qint64 tamanoIndice)
+{
+    // Folded, the texts and labels take no more than the file does. The room
+    // is only the system's promise until it is written, and ajustar() gives
+    // back what stayed unused: nothing is copied as it grows.
+    const qint64 tope = qBound<qint64>(0, tamanoIndice, kTope);
+    plegado.reservar(tope);
+    fichas.reservar(tope / kMenorRegistro);
+}
+
+FotosPlegadas::~FotosPlegadas()
+{
+    descartar();
+}
+
 void FotosPlegadas::anadir(const FichasEnBytes::Vista &ficha)
 {
     if (!entera)
         return;
     const qint64 largo = ficha.finEnFichero - ficha.enFichero;
-    if (ficha.enFichero < 0 || largo <= 0 || largo > 0xFFFFFFFF || plegado.size() > kTope) {
+    if (ficha.enFichero < 0 || largo <= 0 || largo > 0xFFFFFFFF) {
         descartar();
         entera = false;
         return;
     }
-    fichas.push_back({ficha.enFichero, quint32(largo), quint32(plegado.size())});
+    fichas.crecer(1);
+    fichas.datos[fichas.usados++] = {ficha.enFichero, quint32(largo), quint32(plegado.size())};
     auto cadena = [this](const FichasEnBytes::Cadena &c) {
         if (c.escapada || !plegarLlano(QByteArrayView(c.desde, c.largo), plegado))
             plegarTexto(FichasEnBytes::Vista::decodificar(c), plegado);
@@ -139,19 +201,19 @@ void FotosPlegadas::anadir(const FichasEnBytes::Vista &ficha)
 
 void FotosPlegadas::descartar()
 {
-    plegado = QByteArray();
-    fichas = std::vector<Ficha>();
+    plegado.soltar();
+    fichas.soltar();
 }
 
 void FotosPlegadas::ajustar()
 {
-    plegado.squeeze();
-    fichas.shrink_to_fit();
+    plegado.ajustar();
+    fichas.ajustar();
 }
 
 qsizetype FotosPlegadas::bytes() const
 {
-    return plegado.capacity() + qsizetype(fichas.capacity() * sizeof(Ficha));
+    return plegado.size() + fichas.size() * qsizetype(sizeof(Ficha));
 }
 
 bool FotosPlegadas::buscar(const QString &consulta, const std::function<bool(qsizetype)> &cadaUno) const
@@ -170,20 +232,20 @@ bool FotosPlegadas::buscar(const QString &consulta, const std::function<bool(qsi
         return true;
     QByteArray aguja;
     plegarCompuesto(compuesta, aguja);
-    const char *const inicio = plegado.constData();
+    const char *const inicio = plegado.datos;
     const size_t todo = size_t(plegado.size());
+    const Ficha *const primera = fichas.datos, *const ultima = fichas.datos + fichas.size();
     size_t desde = 0;
     while (desde < todo) {
         const void *hallado = ::memmem(inicio + desde, todo - desde, aguja.constData(), size_t(aguja.size()));
         if (!hallado)
             break;
         const quint32 donde = quint32(static_cast<const char *>(hallado) - inicio);
-        const auto siguiente = std::upper_bound(fichas.begin(), fichas.end(), donde,
-                                                [](quint32 d, const Ficha &f) { return d < f.inicio; });
-        const qsizetype cual = siguiente - fichas.begin() - 1;
-        if (!cadaUno(cual))
+        const Ficha *const siguiente
+            = std::upper_bound(primera, ultima, donde, [](quint32 d, const Ficha &f) { return d < f.inicio; });
+        if (!cadaUno(siguiente - primera - 1))
             break;
-        desde = siguiente == fichas.end() ? todo : siguiente->inicio;
+        desde = siguiente == ultima ? todo : siguiente->inicio;
     }
     return true;
 }

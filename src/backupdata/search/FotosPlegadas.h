@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
-#include <vector>
 
 namespace FichasEnBytes {
 class Vista;
@@ -25,6 +26,12 @@ public:
     // search instead. Some ten times what 50,000 analysed photos take.
     static constexpr qsizetype kTope = 32 * 1024 * 1024;
 
+    // For an index file of `tamanoIndice` bytes.
+    explicit FotosPlegadas(qint64 tamanoIndice = 0);
+    ~FotosPlegadas();
+    FotosPlegadas(const FotosPlegadas &) = delete;
+    FotosPlegadas &operator=(const FotosPlegadas &) = delete;
+
     // Adds the record being read, the next in the file. A record that cannot
     // be kept (one of a file read whole, which tells no position) or one
     // past kTope leaves nothing kept at all.
@@ -35,8 +42,8 @@ public:
     void ajustar();
 
     bool util() const { return entera; }
-    qsizetype registros() const { return qsizetype(fichas.size()); }
-    // Memory it takes.
+    qsizetype registros() const { return fichas.size(); }
+    // Memory it takes, once ajustar() has given back the room unused.
     qsizetype bytes() const;
 
     // Gives `cadaUno` the number of each record the query is in (its text or
@@ -46,10 +53,14 @@ public:
     bool buscar(const QString &consulta, const std::function<bool(qsizetype)> &cadaUno) const;
 
     // Where record `i` lies in the file: [desde, hasta).
-    qint64 desde(qsizetype i) const { return fichas[size_t(i)].desde; }
-    qint64 hasta(qsizetype i) const { return fichas[size_t(i)].desde + fichas[size_t(i)].largo; }
+    qint64 desde(qsizetype i) const { return fichas.datos[i].desde; }
+    qint64 hasta(qsizetype i) const { return fichas.datos[i].desde + fichas.datos[i].largo; }
 
 private:
+    // The bytes of the shortest record the analysis writes: with its keys
+    // and no text at all.
+    static constexpr qint64 kMenorRegistro = 64;
+
     struct Ficha
     {
         qint64 desde;
@@ -57,9 +68,46 @@ private:
         quint32 inicio;   // of its text in `plegado`
     };
 
+    // Room that grows and shrinks in place (realloc): a large block is the
+    // system's pages, which a copy would touch all over again.
+    template <typename T>
+    struct Bloque
+    {
+        T *datos = nullptr;
+        qsizetype usados = 0;
+        qsizetype capacidad = 0;
+
+        qsizetype size() const { return usados; }
+        void reservar(qsizetype n);
+        // Room for `n` more.
+        void crecer(qsizetype n);
+        void ajustar();
+        void soltar();
+        // As QByteArray's, for the folding that writes into either.
+        void resize(qsizetype n)
+        {
+            crecer(n - usados);
+            usados = n;
+        }
+        void truncate(qsizetype n) { usados = std::min(usados, n); }
+        T *data() { return datos; }
+        void append(const T *desde, qsizetype n)
+        {
+            crecer(n);
+            std::memcpy(datos + usados, desde, size_t(n) * sizeof(T));
+            usados += n;
+        }
+        Bloque &operator+=(T c)
+        {
+            crecer(1);
+            datos[usados++] = c;
+            return *this;
+        }
+    };
+
     // Each record's strings, each ended by a NUL: a query without one never
     // runs from one into the next.
-    QByteArray plegado;
-    std::vector<Ficha> fichas;
+    Bloque<char> plegado;
+    Bloque<Ficha> fichas;
     bool entera = true;
 };
