@@ -324,7 +324,8 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each file is opened by its name in the open folder: the path is not
     // walked again for each.
     const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
-    auto uno = [&](const Chat &chat) -> std::optional<ResultadoGlobal> {
+    // The line a chat's hit shows, when it is one.
+    auto uno = [&](const Chat &chat) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
         thread_local Bufer bufer;
@@ -372,23 +373,22 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
                 }
             }
         }
-        ResultadoGlobal h;
-        h.tipo = tipo;
-        h.icono = icono;
-        h.titulo = CarpetaDatos::nombreDeChat(chat.mostrado);
-        h.extracto = extracto;
-        h.fichero = prefijo + chat.mostrado;
-        return h;
+        return extracto;
     };
-    // Each hit is written in its file's place and moved into the list from
-    // there: no copies through a reduction.
-    std::vector<std::optional<ResultadoGlobal>> hallados(size_t(chats.size()));
-    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<ResultadoGlobal> &hallado) {
+    // Each chat's line is written in its file's place, and the hits made
+    // from them into a list sized once: a first search pays for each page
+    // of memory it touches, more than for what it writes there.
+    std::vector<std::optional<QString>> hallados(size_t(chats.size()));
+    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
         hallado = uno(chats.at(&hallado - hallados.data()));
     });
-    for (auto &h : hallados) {
-        if (h)
-            r.append(std::move(*h));
+    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); }));
+    for (size_t i = 0; i < hallados.size(); ++i) {
+        if (!hallados[i])
+            continue;
+        const Chat &chat = chats.at(qsizetype(i));
+        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.mostrado), std::move(*hallados[i]),
+                  prefijo + chat.mostrado, icono, false});
     }
 }
 

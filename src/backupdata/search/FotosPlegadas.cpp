@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +18,8 @@ namespace {
 // before it: text of those alone is composed as it stands, and each folds on
 // its own (here, as Qt folds them in a comparison).
 constexpr char32_t kCompuestos = 0x300;
+
+constexpr size_t kPaginaGrande = 2 * 1024 * 1024;
 
 const std::array<char32_t, kCompuestos> &pliegues()
 {
@@ -108,16 +112,44 @@ bool plegarLlano(QByteArrayView bytes, Salida &a)
 
 }
 
+// The system's pages for a block, rounded up.
+size_t enPaginas(size_t bytes)
+{
+    static const auto pagina = size_t(::sysconf(_SC_PAGESIZE));
+    return (bytes + pagina - 1) / pagina * pagina;
+}
+
 template <typename T>
 void FotosPlegadas::Bloque<T>::reservar(qsizetype n)
 {
     if (n <= capacidad)
         return;
-    void *nuevo = std::realloc(datos, size_t(n) * sizeof(T));
-    if (!nuevo)
+    const size_t antes = enPaginas(size_t(capacidad) * sizeof(T));
+    const size_t bytes = enPaginas(size_t(n) * sizeof(T));
+    void *nuevo = MAP_FAILED;
+    if (datos) {
+        nuevo = ::mremap(datos, antes, bytes, MREMAP_MAYMOVE);
+    } else if (bytes >= kPaginaGrande) {
+        // A block of megabytes is written from its start on: laid on large
+        // pages, where the system has them, a few traps into the kernel
+        // fill it instead of one for each 4 KB.
+        void *todo = ::mmap(nullptr, bytes + kPaginaGrande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (todo != MAP_FAILED) {
+            const quintptr inicio = (quintptr(todo) + kPaginaGrande - 1) & ~quintptr(kPaginaGrande - 1);
+            const size_t delante = inicio - quintptr(todo);
+            if (delante > 0)
+                ::munmap(todo, delante);
+            ::munmap(reinterpret_cast<char *>(inicio) + bytes, kPaginaGrande - delante);
+            nuevo = reinterpret_cast<void *>(inicio);
+            ::madvise(nuevo, bytes, MADV_HUGEPAGE);
+        }
+    } else {
+        nuevo = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+    if (nuevo == MAP_FAILED)
         throw std::bad_alloc();
     datos = static_cast<T *>(nuevo);
-    capacidad = n;
+    capacidad = qsizetype(bytes / sizeof(T));
 }
 
 template <typename T>
@@ -130,21 +162,22 @@ void FotosPlegadas::Bloque<T>::crecer(qsizetype n)
 template <typename T>
 void FotosPlegadas::Bloque<T>::ajustar()
 {
-    // Giving back the end of a block moves nothing: no page is touched.
+    // The end given back where it lies: nothing moves, no page is touched.
+    const size_t bytes = enPaginas(size_t(capacidad) * sizeof(T));
+    const size_t usadosEnPaginas = enPaginas(size_t(usados) * sizeof(T));
     if (usados == 0) {
         soltar();
-    } else if (usados < capacidad) {
-        if (void *menor = std::realloc(datos, size_t(usados) * sizeof(T))) {
-            datos = static_cast<T *>(menor);
-            capacidad = usados;
-        }
+    } else if (usadosEnPaginas < bytes) {
+        ::munmap(reinterpret_cast<char *>(datos) + usadosEnPaginas, bytes - usadosEnPaginas);
+        capacidad = qsizetype(usadosEnPaginas / sizeof(T));
     }
 }
 
 template <typename T>
 void FotosPlegadas::Bloque<T>::soltar()
 {
-    std::free(datos);
+    if (datos)
+        ::munmap(datos, enPaginas(size_t(capacidad) * sizeof(T)));
     datos = nullptr;
     usados = capacidad = 0;
 }

@@ -68,8 +68,8 @@ private:
         quint32 inicio;   // of its text in `plegado`
     };
 
-    // Room that grows and shrinks in place (realloc): a large block is the
-    // system's pages, which a copy would touch all over again.
+    // Room of the system's own pages that grows and shrinks in place
+    // (mremap, munmap): a copy would touch every page all over again.
     template <typename T>
     struct Bloque
     {
