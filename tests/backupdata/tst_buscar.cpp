@@ -735,6 +735,10 @@ void TestBuscar::fotosComoLaLecturaEntera_data()
     QTest::newRow("tildes aparte y en mayúsculas")
         << indiceDe({registro(a, "cafe\xcc\x81 solo"), registro(a, "CAF\xc3\x89 \xc3\x81RBOL"), registro(a, "Stra\xc3\x9f" "e")})
         << 3;
+    QTest::newRow("texto largo en mayúsculas")
+        << indiceDe({registro(a, "RESTAURANTE LA CASA DE PACO, MEN\xc3\x9a DEL D\xc3\x8d" "A Y CAF\xc3\x89 SOLO"),
+                     registro(a, "EN EL \xc3\x81RBOL QUE HAY JUNTO A LA CASA"), registro(a, "CA\nSA", "\"PLAYA DE LA CASA\"")})
+        << 3;
     QTest::newRow("signo de micro y de kelvin")
         << indiceDe({registro(a, "5 \xc2\xb5g"), registro(a, "5 \xce\xbcG a 3 \xe2\x84\xaa"), registro(a, "3 K")}) << 3;
     QTest::newRow("carácter de control crudo") << indiceDe({registro(a, "una\tcasa")}) << 1;

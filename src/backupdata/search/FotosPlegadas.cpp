@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -82,6 +86,21 @@ bool plegarLlano(QByteArrayView bytes, Salida &a)
     const auto *const fin = p + bytes.size();
     const auto &tabla = pliegues();
     while (p < fin) {
+#if defined(__SSE2__)
+        // Sixteen bytes of ASCII at a time, capitals moved down by 0x20.
+        const __m128i antesDeA = _mm_set1_epi8('A' - 1), trasZ = _mm_set1_epi8('Z' + 1), distancia = _mm_set1_epi8(0x20);
+        while (fin - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            const __m128i mayusculas = _mm_and_si128(_mm_cmpgt_epi8(v, antesDeA), _mm_cmplt_epi8(v, trasZ));
+            const qsizetype donde = a.size();
+            a.resize(donde + 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(a.data() + donde),
+                             _mm_add_epi8(v, _mm_and_si128(mayusculas, distancia)));
+            p += 16;
+        }
+#endif
         // Runs of ASCII, the most of it, a byte at a time without a call.
         const auto *ascii = p;
         while (ascii < fin && *ascii < 0x80)
