@@ -10,8 +10,9 @@
 // at 80 ms a key, and the search runs, the index perhaps still being read;
 // its processor time from the page's opening on (all threads) against grep's
 // own first run; with what an earlier start kept in the application's cache,
-// and with nothing kept. Later searches run in one process, taking turns with
-// grep. Goals: no more than 1.5 times grep's processor time for the first
+// and with nothing kept; with the page faults it took (a first touch of
+// each page of memory). Later searches run in one process, taking turns with
+// grep, with and without the photo index. Goals: no more than 1.5 times grep's processor time for the first
 // search of a process, 1.0 for later ones, for a rare and a common word; the
 // last line gives the worst ratio (median) of each, then each row's
 // (best/median).

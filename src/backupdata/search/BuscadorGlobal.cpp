@@ -165,16 +165,17 @@ constexpr qsizetype kPrimeraPieza = 8 * 1024;
 
 // The whole file open as `fd` through the UTF-8 check and the count of its
 // messages (lines that start with "["), from `pieza[0, llenos)` at its start
-// on, and what was learnt kept in `registro`: the count reads none of it
-// again, nor a later search. True when it is UTF-8.
-bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza, qsizetype llenos,
+// on (all of it when `todo`: nothing more is read), and what was learnt kept
+// in `registro`: the count reads none of it again, nor a later search. True
+// when it is UTF-8.
+bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza, qsizetype llenos, bool todo,
                      RegistroDeChats &registro, timespec inicio)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
     bool sano = utf8.anadir(pieza, llenos);
     corchetes.anadir(pieza, llenos);
-    while (sano) {
+    while (sano && !todo) {
         const ssize_t n = leer(fd, pieza, kPieza);
         if (n < 0)
             return false;   // unreadable: neither a hit nor anything to keep
@@ -242,13 +243,15 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
             if (esUtf8)
                 return r;
             // The file must be UTF-8 as a whole: from its start, which only
-            // a long file has read past by now.
+            // a long file has read past by now. Most chats are already all
+            // in the piece, their end seen: no call more to hear it again.
             if (base > 0) {
                 if (::lseek(fd, 0, SEEK_SET) != 0)
                     return {};
                 llenos = 0;
+                fin = false;
             }
-            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, registro, inicio))
+            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, fin, registro, inicio))
                 return {};
             return r;
         }
