@@ -616,10 +616,12 @@ void TestBuscar::indiceGuardadoMientrasNoCambia_data()
     QTest::addColumn<QString>("cambio");
     QTest::addColumn<int>("perros");
     QTest::addColumn<int>("gatos");
-    QTest::newRow("sin cambios") << "" << 2 << 0;
-    QTest::newRow("mismo tamaño, otra hora") << "en su sitio" << 0 << 2;
-    QTest::newRow("otro fichero puesto en su nombre, con la misma hora") << "renombrado" << 0 << 2;
-    QTest::newRow("la página se cierra") << "olvidado" << 2 << 0;
+    QTest::addColumn<int>("playas");
+    QTest::newRow("sin cambios") << "" << 2 << 0 << 1;
+    QTest::newRow("mismo tamaño, otra hora") << "en su sitio" << 0 << 2 << 1;
+    QTest::newRow("otro fichero puesto en su nombre, con la misma hora") << "renombrado" << 0 << 2 << 1;
+    QTest::newRow("dañado en su sitio, del mismo tamaño") << "dañado" << 0 << 0 << 0;
+    QTest::newRow("la página se cierra") << "olvidado" << 2 << 0 << 1;
 }
 
 void TestBuscar::indiceGuardadoMientrasNoCambia()
@@ -664,6 +666,17 @@ void TestBuscar::indiceGuardadoMientrasNoCambia()
         QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(hora, QFileDevice::FileModificationTime));
         f.close();
         QCOMPARE(::rename(QFile::encodeName(otro).constData(), QFile::encodeName(ruta).constData()), 0);
+    } else if (cambio == QStringLiteral("dañado")) {
+        // One count of faces that is no number: every record refused.
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype caras = bytes.lastIndexOf("\"caras\": 0");
+        QVERIFY(caras > 0);
+        bytes[caras + 9] = 'x';
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(f.setFileTime(hora.addSecs(5), QFileDevice::FileModificationTime));
     } else if (cambio == QLatin1String("olvidado")) {
         BuscadorGlobal::olvidarIndice();
         QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
@@ -671,7 +684,9 @@ void TestBuscar::indiceGuardadoMientrasNoCambia()
     // First a word only the new file has: what was kept cannot find it.
     QTEST(fotosCon(QStringLiteral("gatos")), "gatos");
     QTEST(fotosCon(QStringLiteral("perro")), "perros");
-    QCOMPARE(fotosCon(QStringLiteral("playa")), 1);
+    QTEST(fotosCon(QStringLiteral("playa")), "playas");
+    // Only what a sound reading gave is kept.
+    QCOMPARE(BuscadorGlobal::indiceGuardado() > 0, cambio != QStringLiteral("dañado"));
     BuscadorGlobal::olvidarIndice();
 
     // An index changed moments before a search is not kept: its time
