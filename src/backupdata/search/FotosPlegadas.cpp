@@ -1,5 +1,6 @@
 #include "backupdata/search/FotosPlegadas.h"
 
+#include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
 
 #include <QChar>
@@ -76,8 +77,8 @@ void plegarTexto(const QString &texto, Salida &a)
     plegarCompuesto(texto.normalized(QString::NormalizationForm_C), a);
 }
 
-// UTF-8 already checked, folded straight from its bytes; false (and `a` as
-// it was) when a character from U+0300 on may change in composing.
+// UTF-8 already checked (strict, whole characters), folded straight from its
+// bytes; false (and `a` as it was) when a character may change in composing.
 template <typename Salida>
 bool plegarLlano(QByteArrayView bytes, Salida &a)
 {
@@ -118,13 +119,23 @@ bool plegarLlano(QByteArrayView bytes, Salida &a)
             continue;
         }
         // Two bytes from 0xC2 to 0xCB lead are below U+0300.
-        if (*p >= 0xCC || fin - p < 2) {
+        if (*p < 0xCC) {
+            poner(tabla[char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F)], a);
+            p += 2;
+            continue;
+        }
+        // Past it, a character composing leaves as it is (an emoji, a
+        // currency sign) folds on its own too.
+        const int largo = *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : 2;
+        char32_t c = *p & (0x7F >> largo);
+        for (int i = 1; i < largo; ++i)
+            c = c << 6 | (p[i] & 0x3F);
+        if (BusquedaEnBytes::cambiaAlComponer(c)) {
             a.truncate(antes);
             return false;
         }
-        const char32_t c = char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F);
-        poner(tabla[c], a);
-        p += 2;
+        poner(QChar::toCaseFolded(c), a);
+        p += largo;
     }
     return true;
 }
