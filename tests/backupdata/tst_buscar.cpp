@@ -180,6 +180,7 @@ private Q_SLOTS:
     void indiceCambiadoSeVuelveALeer();
     void indiceGuardadoMientrasNoCambia_data();
     void indiceGuardadoMientrasNoCambia();
+    void indiceDemasiadoGrandeNoSeGuarda();
     void unaPersonaUnResultado();
     void comillasYSeparadoresEnTablas_data();
     void comillasYSeparadoresEnTablas();
@@ -696,6 +697,33 @@ void TestBuscar::indiceGuardadoMientrasNoCambia()
     ::clock_gettime(CLOCK_REALTIME, &ahora);
     QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("perro"), ruta, ahora).size(), 2);
     QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+}
+
+// An index whose texts would take more than the cap keeps nothing between
+// searches, and is searched from the file as before.
+void TestBuscar::indiceDemasiadoGrandeNoSeGuarda()
+{
+    QTemporaryDir otra;
+    const QString carpeta = otra.path();
+    const QString ruta = carpeta + QStringLiteral("/.indice-fotos.json");
+    escribir(carpeta + QStringLiteral("/a.jpg"), QStringLiteral("jpg"));
+    const QByteArray largo(1024 * 1024, 'x');
+    QByteArrayList registros;
+    for (qsizetype bytes = 0; bytes <= FotosPlegadas::kTope; bytes += largo.size())
+        registros << registro(QFile::encodeName(carpeta) + "/a.jpg", largo);
+    registros << registro(QFile::encodeName(carpeta) + "/a.jpg", "una zarzamora");
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray indice = indiceDe(registros);
+    QCOMPARE(f.write(indice), indice.size());
+    f.close();
+    timespec luego;
+    ::clock_gettime(CLOCK_REALTIME, &luego);
+    luego.tv_sec += 3600;
+    BuscadorGlobal::olvidarIndice();
+    QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("zarzamora"), ruta, luego).size(), 1);
+    QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+    QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("zarzamora"), ruta, luego).size(), 1);
 }
 
 // The contacts file has a row for each phone and e-mail of a person: the
