@@ -523,7 +523,7 @@ bool fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consul
 }
 
 void fotosDelIndice(const QString &indice, const QString &consulta, const Texto::Busqueda &b,
-                 const BusquedaEnBytes &enBytes, timespec inicio, QList<ResultadoGlobal> &r)
+                    const BusquedaEnBytes &enBytes, timespec inicio, QList<ResultadoGlobal> &r)
 {
     QFile f;
     if (indice.isEmpty() || !RutaSegura::abrirDentroDe(f, indice, QFileInfo(indice).absolutePath()))
@@ -538,7 +538,7 @@ void fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
     quint64 vuelta = 0;
     {
         QMutexLocker bloqueo(&g.cerrojo);
-        if (g.forma && (g.ruta != indice || !(g.huella == huella)))
+        if (g.forma && (g.ruta != indice || g.huella != huella))
             g.forma.reset();
         forma = g.forma;
         vuelta = g.vuelta;
@@ -574,7 +574,7 @@ void fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
         return;
     r.append(fotos);
     struct stat despues {};
-    if (!nueva->util() || ::fstat(f.handle(), &despues) != 0 || !(RegistroDeChats::de(despues) == huella)
+    if (!nueva->util() || ::fstat(f.handle(), &despues) != 0 || RegistroDeChats::de(despues) != huella
         || !RegistroDeChats::asentado(huella, inicio))
         return;
     nueva->ajustar();
@@ -649,6 +649,8 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarFotos(const QString &consulta, cons
 void BuscadorGlobal::olvidarIndice()
 {
     IndiceGuardado &g = guardado();
+    // Its pages go back once the lock is given back (or when the last search
+    // that holds it ends).
     std::shared_ptr<const FotosPlegadas> suelta;
     QMutexLocker bloqueo(&g.cerrojo);
     ++g.vuelta;
