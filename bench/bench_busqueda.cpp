@@ -10,8 +10,9 @@
 // at 80 ms a key, and the search runs, the index perhaps still being read;
 // its processor time from the page's opening on (all threads) against grep's
 // own first run; with what an earlier start kept in the application's cache,
-// and with nothing kept. Later searches run in one process, taking turns with
-// grep. Goals: no more than 1.5 times grep's processor time for the first
+// and with nothing kept; with the page faults it took (a first touch of
+// each page of memory). Later searches run in one process, taking turns with
+// grep, with and without the photo index. Goals: no more than 1.5 times grep's processor time for the first
 // search of a process, 1.0 for later ones, for a rare and a common word; the
 // last line gives the worst ratio (median) of each, then each row's
 // (best/median).
@@ -190,6 +191,9 @@ double razon(qint64 a, qint64 b)
 struct Medida
 {
     QList<qint64> cpus, cpusGrep, relojes, relojesGrep;
+    // Pages the first search touched for the first time (each a trap into
+    // the kernel, dear on a virtual machine).
+    QList<qint64> fallos;
     qsizetype hallados = 0;
     double rMin() const { return razon(minimo(cpus), minimo(cpusGrep)); }
     double rMed() const { return razon(mediana(cpus), mediana(cpusGrep)); }
@@ -258,11 +262,12 @@ Medida medirPrimera(const QString &consulta, const QString &datos, const QString
                 {QStringLiteral("--primera"), consulta, datos, indice, cache.isEmpty() ? vacia.path() : cache});
         p.waitForFinished(-1);
         const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
-        if (campos.size() != 3)
+        if (campos.size() != 4)
             continue;
         m.cpus << campos.at(0).toLongLong();
         m.relojes << campos.at(1).toLongLong();
         m.hallados = campos.at(2).toLongLong();
+        m.fallos << campos.at(3).toLongLong();
         medirGrep(m, grep, argumentosGrep(consulta, datos, indicePorLineas));
     }
     return m;
@@ -272,24 +277,33 @@ Medida medirPrimera(const QString &consulta, const QString &datos, const QString
 int primera(const QString &consulta, const QString &datos, const QString &indice, const QString &cache)
 {
     Entorno::ponerCache(cache);
+    auto fallos = [] {
+        rusage uso{};
+        getrusage(RUSAGE_SELF, &uso);
+        return qint64(uso.ru_minflt + uso.ru_majflt);
+    };
     const qint64 cpu = procesador(RUSAGE_SELF);
+    const qint64 fallosAntes = fallos();
     BuscadorGlobal::leerIndiceAntes(indice);
     QThread::msleep(kPorTecla * (consulta.size() + 1));
     QElapsedTimer reloj;
     reloj.start();
     const auto r = BuscadorGlobal::buscarEn(consulta, datos, indice);
-    std::printf("%lld %lld %lld\n", static_cast<long long>(procesador(RUSAGE_SELF) - cpu),
-                static_cast<long long>(reloj.nsecsElapsed() / 1000), static_cast<long long>(r.size()));
+    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(procesador(RUSAGE_SELF) - cpu),
+                static_cast<long long>(reloj.nsecsElapsed() / 1000), static_cast<long long>(r.size()),
+                static_cast<long long>(fallos() - fallosAntes));
     return 0;
 }
 
 void escribirMedida(const char *nombre, const Medida &m)
 {
+    const QByteArray fallos
+        = m.fallos.isEmpty() ? QByteArray() : ", " + QByteArray::number(mediana(m.fallos)) + " fallos de página";
     std::printf("%s: %lld resultados, %lld ms por búsqueda, grep -rilF %lld ms; procesador %.1f ms contra %.1f ms: "
-                "%.2f/%.2f × grep (mínimo/mediana)\n",
+                "%.2f/%.2f × grep (mínimo/mediana)%s\n",
                 nombre, static_cast<long long>(m.hallados), static_cast<long long>(mediana(m.relojes) / 1000),
                 static_cast<long long>(mediana(m.relojesGrep) / 1000), double(mediana(m.cpus)) / 1000.0,
-                double(mediana(m.cpusGrep)) / 1000.0, m.rMin(), m.rMed());
+                double(mediana(m.cpusGrep)) / 1000.0, m.rMin(), m.rMed(), fallos.constData());
     std::fflush(stdout);
 }
 
@@ -370,6 +384,10 @@ int main(int argc, char **argv)
     anotar("más tarde, palabra común con tilde «mañana»", medir(QStringLiteral("mañana"), datos, QString(), grep, QString()),
            false);
     anotar("más tarde, palabra común «casa», con índice de fotos", medir(casa, datos, indice, grep, porLineas), false);
+    anotar("más tarde, palabra común con tilde «canción», con índice de fotos",
+           medir(QStringLiteral("canción"), datos, indice, grep, porLineas), false);
+    anotar("más tarde, palabra rara «zarzamora», con índice de fotos", medir(zarzamora, datos, indice, grep, porLineas),
+           false);
 
     double peorPrimera = 0, peorLuego = 0;
     QStringList todas;

@@ -113,13 +113,18 @@ void RegistroDeChats::buscar(std::span<const Huella> huellas, std::span<std::opt
     }
 }
 
-void RegistroDeChats::guardar(const Huella &huella, std::optional<int> mensajes, timespec inicio)
+bool RegistroDeChats::asentado(const Huella &huella, timespec inicio)
 {
     // The times are compared with `inicio` less the margin: a file changed
     // after that may be changed again within the same rounded time.
     timespec limite = inicio;
     limite.tv_sec -= kMargenSegundos;
-    if (!antes(huella.modificado, limite) || !antes(huella.cambiado, limite))
+    return antes(huella.modificado, limite) && antes(huella.cambiado, limite);
+}
+
+void RegistroDeChats::guardar(const Huella &huella, std::optional<int> mensajes, timespec inicio)
+{
+    if (!asentado(huella, inicio))
         return;
     QMutexLocker bloqueo(&cerrojo);
     if (registros.size() >= kMaximo)

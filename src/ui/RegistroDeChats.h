@@ -24,9 +24,23 @@ public:
         off_t tamano = 0;
         timespec modificado{};
         timespec cambiado{};
+
+        friend bool operator==(const Huella &a, const Huella &b) noexcept
+        {
+            return a.dispositivo == b.dispositivo && a.inodo == b.inodo && a.tamano == b.tamano
+                   && a.modificado.tv_sec == b.modificado.tv_sec && a.modificado.tv_nsec == b.modificado.tv_nsec
+                   && a.cambiado.tv_sec == b.cambiado.tv_sec && a.cambiado.tv_nsec == b.cambiado.tv_nsec;
+        }
     };
 
     static Huella de(const struct stat &estado);
+
+    // The file was last changed long enough before `inicio` (the system's
+    // clock when it began to be read) for what was read of it to be kept
+    // under `huella`: a write right after the reading could leave both times
+    // as they were, as the file system stores them rounded (to two seconds
+    // on some) from a clock that may lag the one read by some milliseconds.
+    static bool asentado(const Huella &huella, timespec inicio);
 
     // What was counted for the file as it is now: its messages, or no
     // number when it was not UTF-8. Nothing when it is not known.
@@ -36,11 +50,8 @@ public:
     void buscar(std::span<const Huella> huellas, std::span<std::optional<std::optional<int>>> sabidos) const;
 
     // Keeps what was counted for the file with `huella` (its state when it
-    // was opened), the count having begun at `inicio` (the system's clock).
-    // A file changed shortly before that is not kept: a write right after it
-    // was read could leave both times as they were, as the file system
-    // stores them rounded (to two seconds on some) from a clock that may lag
-    // the one read by some milliseconds.
+    // was opened), the count having begun at `inicio` (the system's clock),
+    // when it is asentado().
     void guardar(const Huella &huella, std::optional<int> mensajes, timespec inicio);
 
     void olvidar();

@@ -1,6 +1,7 @@
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
+#include "backupdata/search/FotosPlegadas.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
 #include "platform/Entorno.h"
@@ -112,6 +113,8 @@ struct Recorrido
 {
     QList<FichaFoto> fichas;
     QList<QList<bool>> hallados;
+    // What a later search keeps of the same reading.
+    std::shared_ptr<FotosPlegadas> plegadas = std::make_shared<FotosPlegadas>();
 };
 
 Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype hasta = -1)
@@ -123,6 +126,7 @@ Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype 
     const bool sano = FichasEnBytes::recorrer(
         f,
         [&](const FichasEnBytes::Vista &v) {
+            r.plegadas->anadir(v);
             r.fichas << v.ficha();
             QList<bool> h;
             for (const QString &c : consultas)
@@ -130,7 +134,11 @@ Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype 
             r.hallados << h;
             return hasta < 0 || r.fichas.size() < hasta;
         },
-        [&r] { r = Recorrido{}; });
+        [&r] {
+            r.fichas.clear();
+            r.hallados.clear();
+            r.plegadas->descartar();
+        });
     if (!sano)
         r = Recorrido{};
     return r;
@@ -170,6 +178,9 @@ private Q_SLOTS:
     void otrasFormasDeLasLetras_data();
     void otrasFormasDeLasLetras();
     void indiceCambiadoSeVuelveALeer();
+    void indiceGuardadoMientrasNoCambia_data();
+    void indiceGuardadoMientrasNoCambia();
+    void indiceDemasiadoGrandeNoSeGuarda();
     void unaPersonaUnResultado();
     void comillasYSeparadoresEnTablas_data();
     void comillasYSeparadoresEnTablas();
@@ -597,6 +608,124 @@ void TestBuscar::indiceCambiadoSeVuelveALeer()
     QCOMPARE(fotosCon(QStringLiteral("gatos")), 1);
 }
 
+// What a search learnt of the photo index serves the next ones while the
+// file is the one it read: changed in place or replaced, it is read again;
+// one written just before the search is not kept, nor anything after the
+// page closes.
+void TestBuscar::indiceGuardadoMientrasNoCambia_data()
+{
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<int>("perros");
+    QTest::addColumn<int>("gatos");
+    QTest::addColumn<int>("playas");
+    QTest::newRow("sin cambios") << "" << 2 << 0 << 1;
+    QTest::newRow("mismo tamaño, otra hora") << "en su sitio" << 0 << 2 << 1;
+    QTest::newRow("otro fichero puesto en su nombre, con la misma hora") << "renombrado" << 0 << 2 << 1;
+    QTest::newRow("dañado en su sitio, del mismo tamaño") << "dañado" << 0 << 0 << 0;
+    QTest::newRow("la página se cierra") << "olvidado" << 2 << 0 << 1;
+}
+
+void TestBuscar::indiceGuardadoMientrasNoCambia()
+{
+    QFETCH(QString, cambio);
+    QTemporaryDir otra;
+    const QString carpeta = otra.path();
+    const QString ruta = carpeta + QStringLiteral("/.indice-fotos.json");
+    auto indiceCon = [&](const QString &destino, const QString &etiqueta) {
+        QJsonArray fichas;
+        for (const QString &nombre : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")}) {
+            escribir(carpeta + QLatin1Char('/') + nombre, QStringLiteral("jpg"));
+            fichas.append(FichaFoto{carpeta + QLatin1Char('/') + nombre,
+                                    {nombre == QLatin1String("b.jpg") ? QStringLiteral("playa") : etiqueta}, QString(),
+                                    0, false, std::nullopt}
+                              .json());
+        }
+        escribir(destino, QString::fromUtf8(QJsonDocument(fichas).toJson()));
+    };
+    // As if the search came long after the index was written.
+    timespec luego;
+    ::clock_gettime(CLOCK_REALTIME, &luego);
+    luego.tv_sec += 3600;
+    auto fotosCon = [&](const QString &q) { return int(BuscadorGlobal::buscarFotos(q, ruta, luego).size()); };
+    indiceCon(ruta, QStringLiteral("perro"));
+    BuscadorGlobal::olvidarIndice();
+    QCOMPARE(fotosCon(QStringLiteral("perro")), 2);
+    QVERIFY(BuscadorGlobal::indiceGuardado() > 0);
+    const QDateTime hora = QFileInfo(ruta).lastModified();
+    if (cambio == QLatin1String("en su sitio")) {
+        const QString otro = otra.filePath(QStringLiteral("otro"));
+        indiceCon(otro, QStringLiteral("gatos"));
+        QFile nuevo(otro), f(ruta);
+        QVERIFY(nuevo.open(QIODevice::ReadOnly) && f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.size(), nuevo.size());
+        QCOMPARE(f.write(nuevo.readAll()), f.size());
+        QVERIFY(f.setFileTime(hora.addSecs(5), QFileDevice::FileModificationTime));
+    } else if (cambio == QLatin1String("renombrado")) {
+        const QString otro = otra.filePath(QStringLiteral("otro"));
+        indiceCon(otro, QStringLiteral("gatos"));
+        QFile f(otro);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(hora, QFileDevice::FileModificationTime));
+        f.close();
+        QCOMPARE(::rename(QFile::encodeName(otro).constData(), QFile::encodeName(ruta).constData()), 0);
+    } else if (cambio == QStringLiteral("dañado")) {
+        // One count of faces that is no number: every record refused.
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const qsizetype caras = bytes.lastIndexOf("\"caras\": 0");
+        QVERIFY(caras > 0);
+        bytes[caras + 9] = 'x';
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(f.setFileTime(hora.addSecs(5), QFileDevice::FileModificationTime));
+    } else if (cambio == QLatin1String("olvidado")) {
+        BuscadorGlobal::olvidarIndice();
+        QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+    }
+    // First a word only the new file has: what was kept cannot find it.
+    QTEST(fotosCon(QStringLiteral("gatos")), "gatos");
+    QTEST(fotosCon(QStringLiteral("perro")), "perros");
+    QTEST(fotosCon(QStringLiteral("playa")), "playas");
+    // Only what a sound reading gave is kept.
+    QCOMPARE(BuscadorGlobal::indiceGuardado() > 0, cambio != QStringLiteral("dañado"));
+    BuscadorGlobal::olvidarIndice();
+
+    // An index changed moments before a search is not kept: its time
+    // stamps could hide a change right after.
+    indiceCon(ruta, QStringLiteral("perro"));
+    timespec ahora;
+    ::clock_gettime(CLOCK_REALTIME, &ahora);
+    QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("perro"), ruta, ahora).size(), 2);
+    QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+}
+
+// An index whose texts would take more than the cap keeps nothing between
+// searches, and is searched from the file as before.
+void TestBuscar::indiceDemasiadoGrandeNoSeGuarda()
+{
+    QTemporaryDir otra;
+    const QString carpeta = otra.path();
+    const QString ruta = carpeta + QStringLiteral("/.indice-fotos.json");
+    escribir(carpeta + QStringLiteral("/a.jpg"), QStringLiteral("jpg"));
+    const QByteArray largo(1024 * 1024, 'x');
+    QByteArrayList registros;
+    for (qsizetype bytes = 0; bytes <= FotosPlegadas::kTope; bytes += largo.size())
+        registros << registro(QFile::encodeName(carpeta) + "/a.jpg", largo);
+    registros << registro(QFile::encodeName(carpeta) + "/a.jpg", "una zarzamora");
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    const QByteArray indice = indiceDe(registros);
+    QCOMPARE(f.write(indice), indice.size());
+    f.close();
+    timespec luego;
+    ::clock_gettime(CLOCK_REALTIME, &luego);
+    luego.tv_sec += 3600;
+    BuscadorGlobal::olvidarIndice();
+    QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("zarzamora"), ruta, luego).size(), 1);
+    QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+    QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("zarzamora"), ruta, luego).size(), 1);
+}
+
 // The contacts file has a row for each phone and e-mail of a person: the
 // person is one hit, carrying what matched of each row; two people with
 // other names stay two.
@@ -649,6 +778,12 @@ void TestBuscar::fotosComoLaLecturaEntera_data()
     QTest::newRow("tildes aparte y en mayúsculas")
         << indiceDe({registro(a, "cafe\xcc\x81 solo"), registro(a, "CAF\xc3\x89 \xc3\x81RBOL"), registro(a, "Stra\xc3\x9f" "e")})
         << 3;
+    QTest::newRow("texto largo en mayúsculas")
+        << indiceDe({registro(a, "RESTAURANTE LA CASA DE PACO, MEN\xc3\x9a DEL D\xc3\x8d" "A Y CAF\xc3\x89 SOLO"),
+                     registro(a, "EN EL \xc3\x81RBOL QUE HAY JUNTO A LA CASA"), registro(a, "CA\nSA", "\"PLAYA DE LA CASA\"")})
+        << 3;
+    QTest::newRow("signo de micro y de kelvin")
+        << indiceDe({registro(a, "5 \xc2\xb5g"), registro(a, "5 \xce\xbcG a 3 \xe2\x84\xaa"), registro(a, "3 K")}) << 3;
     QTest::newRow("carácter de control crudo") << indiceDe({registro(a, "una\tcasa")}) << 1;
     QTest::newRow("escape desconocido") << indiceDe({registro(a, "una \\casa")}) << 1;
     QTest::newRow("no carácter") << indiceDe({registro(a, "casa \xef\xbf\xbe")}) << 1;
@@ -720,9 +855,10 @@ void TestBuscar::fotosComoLaLecturaEntera_data()
 void TestBuscar::fotosComoLaLecturaEntera()
 {
     QFETCH(QByteArray, indice);
-    const QStringList consultas{QStringLiteral("casa"), QStringLiteral("CAFÉ"), QStringLiteral("árbol"),
+    const QStringList consultas{QStringLiteral("casa"),    QStringLiteral("CAFÉ"), QStringLiteral("árbol"),
                                 QStringLiteral("\"casa\""), QStringLiteral("a\nsa"), QStringLiteral("😀"),
-                                QStringLiteral("strasse"), QStringLiteral("\\"), QStringLiteral("º")};
+                                QStringLiteral("strasse"), QStringLiteral("\\"),  QStringLiteral("º"),
+                                QStringLiteral("µG"),      QStringLiteral("3 k")};
     QTemporaryDir otra;
     const QString ruta = otra.filePath(QStringLiteral(".indice-fotos.json"));
     QFile f(ruta);
@@ -747,6 +883,37 @@ void TestBuscar::fotosComoLaLecturaEntera()
     // Asking for no more records after the first: a damaged one further on
     // still makes none count.
     QCOMPARE(recorrer(ruta, consultas, 1).fichas, esperadas.mid(0, 1));
+
+    // What is kept for later searches finds the same records, and each is
+    // read again whole from where it lies in the file. Only a file read
+    // whole by Qt (no position known of any record) keeps nothing.
+    if (esperadas.isEmpty())
+        return;
+    const bool leidoEntero = QByteArrayList{"marca de orden de bytes", "anidado más de lo que se parte"}.contains(
+        QTest::currentDataTag());
+    QCOMPARE(r.plegadas->util(), !leidoEntero);
+    if (leidoEntero)
+        return;
+    QCOMPARE(r.plegadas->registros(), esperadas.size());
+    for (qsizetype q = 0; q < consultas.size(); ++q) {
+        QList<qsizetype> hallados, cuales;
+        for (qsizetype i = 0; i < esperados.size(); ++i) {
+            if (esperados.at(i).at(q))
+                cuales << i;
+        }
+        QVERIFY(r.plegadas->buscar(consultas.at(q), [&hallados](qsizetype i) {
+            hallados << i;
+            return true;
+        }));
+        QCOMPARE(hallados, cuales);
+    }
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    for (qsizetype i = 0; i < esperadas.size(); ++i) {
+        FichaFoto leida;
+        QVERIFY(FichasEnBytes::leerEn(f.handle(), r.plegadas->desde(i), r.plegadas->hasta(i),
+                                      [&leida](const FichasEnBytes::Vista &v) { leida = v.ficha(); }));
+        QCOMPARE(leida, esperadas.at(i));
+    }
 }
 
 // Chat files are searched as bytes, stopping at what they need: the hits,

@@ -3,6 +3,7 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
+#include "backupdata/search/FotosPlegadas.h"
 #include "core/InicioDeLineas.h"
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
@@ -13,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThreadPool>
@@ -162,16 +165,17 @@ constexpr qsizetype kPrimeraPieza = 8 * 1024;
 
 // The whole file open as `fd` through the UTF-8 check and the count of its
 // messages (lines that start with "["), from `pieza[0, llenos)` at its start
-// on, and what was learnt kept in `registro`: the count reads none of it
-// again, nor a later search. True when it is UTF-8.
-bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza, qsizetype llenos,
+// on (all of it when `todo`: nothing more is read), and what was learnt kept
+// in `registro`: the count reads none of it again, nor a later search. True
+// when it is UTF-8.
+bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza, qsizetype llenos, bool todo,
                      RegistroDeChats &registro, timespec inicio)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
     bool sano = utf8.anadir(pieza, llenos);
     corchetes.anadir(pieza, llenos);
-    while (sano) {
+    while (sano && !todo) {
         const ssize_t n = leer(fd, pieza, kPieza);
         if (n < 0)
             return false;   // unreadable: neither a hit nor anything to keep
@@ -239,13 +243,15 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
             if (esUtf8)
                 return r;
             // The file must be UTF-8 as a whole: from its start, which only
-            // a long file has read past by now.
+            // a long file has read past by now. Most chats are already all
+            // in the piece, their end seen: no call more to hear it again.
             if (base > 0) {
                 if (::lseek(fd, 0, SEEK_SET) != 0)
                     return {};
                 llenos = 0;
+                fin = false;
             }
-            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, registro, inicio))
+            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, fin, registro, inicio))
                 return {};
             return r;
         }
@@ -321,7 +327,8 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each file is opened by its name in the open folder: the path is not
     // walked again for each.
     const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
-    auto uno = [&](const Chat &chat) -> std::optional<ResultadoGlobal> {
+    // The line a chat's hit shows, when it is one.
+    auto uno = [&](const Chat &chat) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
         thread_local Bufer bufer;
@@ -369,23 +376,22 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
                 }
             }
         }
-        ResultadoGlobal h;
-        h.tipo = tipo;
-        h.icono = icono;
-        h.titulo = CarpetaDatos::nombreDeChat(chat.mostrado);
-        h.extracto = extracto;
-        h.fichero = prefijo + chat.mostrado;
-        return h;
+        return extracto;
     };
-    // Each hit is written in its file's place and moved into the list from
-    // there: no copies through a reduction.
-    std::vector<std::optional<ResultadoGlobal>> hallados(size_t(chats.size()));
-    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<ResultadoGlobal> &hallado) {
+    // Each chat's line is written in its file's place, and the hits made
+    // from them into a list sized once: a first search pays for each page
+    // of memory it touches, more than for what it writes there.
+    std::vector<std::optional<QString>> hallados(size_t(chats.size()));
+    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
         hallado = uno(chats.at(&hallado - hallados.data()));
     });
-    for (auto &h : hallados) {
-        if (h)
-            r.append(std::move(*h));
+    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); }));
+    for (size_t i = 0; i < hallados.size(); ++i) {
+        if (!hallados[i])
+            continue;
+        const Chat &chat = chats.at(qsizetype(i));
+        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.mostrado), std::move(*hallados[i]),
+                  prefijo + chat.mostrado, icono, false});
     }
 }
 
@@ -456,35 +462,128 @@ void buscarTabla(const QString &ruta, const QString &tipo, const QString &icono,
     }
 }
 
-// The photo index is gone through at each search, never kept: read from
-// the page cache and checked as it is read, it costs a search less than the
-// memory a parsed copy would hold.
-void buscarFotos(const QString &indice, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
-                 QList<ResultadoGlobal> &r)
+// What the last search learnt of the photo index, while the file is the
+// one it read: a later search reads only the records it finds.
+struct IndiceGuardado
+{
+    QMutex cerrojo;
+    QString ruta;
+    RegistroDeChats::Huella huella;
+    std::shared_ptr<const FotosPlegadas> forma;
+    // Moves on each olvidarIndice(): a search that began before keeps nothing.
+    quint64 vuelta = 0;
+};
+
+IndiceGuardado &guardado()
+{
+    static IndiceGuardado g;
+    return g;
+}
+
+// A photo hit, when the record names an image or video that still lies in
+// the index's folder.
+std::optional<ResultadoGlobal> foto(const FichasEnBytes::Vista &ficha, const QString &carpeta)
+{
+    const QString ruta = ficha.ruta();
+    // Most records a word finds may name photos deleted since (their
+    // records stay until the next analysis): one call tells that, where
+    // making both paths canonical takes a call for each folder on the way.
+    struct stat estado {};
+    if (::stat(QFile::encodeName(ruta).constData(), &estado) != 0 || !S_ISREG(estado.st_mode))
+        return std::nullopt;
+    const auto segura = BuscadorGlobal::fotoSegura(ruta, carpeta);
+    if (!segura)
+        return std::nullopt;
+    return ResultadoGlobal{QUuid::createUuid(), QStringLiteral("Foto"), QFileInfo(ruta).fileName(),
+                           ficha.etiquetas().mid(0, 4).join(QStringLiteral(", ")), *segura, QStringLiteral("photo"),
+                           false};
+}
+
+// The hits out of what was kept, each record read from the file open as
+// `fd` where it lay. False when the query is one the kept form leaves to
+// the file, or a record is no longer there as it was.
+bool fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consulta, const Texto::Busqueda &b,
+                       const BusquedaEnBytes &enBytes, const QString &carpeta, QList<ResultadoGlobal> &fotos)
+{
+    bool sigue = true;
+    const bool respondio = forma.buscar(consulta, [&](qsizetype i) {
+        bool coincide = false;
+        sigue = FichasEnBytes::leerEn(fd, forma.desde(i), forma.hasta(i), [&](const FichasEnBytes::Vista &ficha) {
+            // The record read again must hold the query still.
+            coincide = ficha.coincide(b, enBytes);
+            if (coincide) {
+                if (auto h = foto(ficha, carpeta))
+                    fotos.append(std::move(*h));
+            }
+        });
+        sigue = sigue && coincide;
+        return sigue && fotos.size() < BuscadorGlobal::kMaxFotos;
+    });
+    return respondio && sigue;
+}
+
+void fotosDelIndice(const QString &indice, const QString &consulta, const Texto::Busqueda &b,
+                    const BusquedaEnBytes &enBytes, timespec inicio, QList<ResultadoGlobal> &r)
 {
     QFile f;
     if (indice.isEmpty() || !RutaSegura::abrirDentroDe(f, indice, QFileInfo(indice).absolutePath()))
         return;
     const QString carpeta = QFileInfo(indice).absolutePath();
+    struct stat estado {};
+    if (::fstat(f.handle(), &estado) != 0)
+        return;
+    const RegistroDeChats::Huella huella = RegistroDeChats::de(estado);
+    IndiceGuardado &g = guardado();
+    std::shared_ptr<const FotosPlegadas> forma;
+    quint64 vuelta = 0;
+    {
+        QMutexLocker bloqueo(&g.cerrojo);
+        if (g.forma && (g.ruta != indice || g.huella != huella))
+            g.forma.reset();
+        forma = g.forma;
+        vuelta = g.vuelta;
+    }
     QList<ResultadoGlobal> fotos;
+    if (forma) {
+        if (fotosDeLoGuardado(*forma, f.handle(), consulta, b, enBytes, carpeta, fotos)) {
+            r.append(fotos);
+            return;
+        }
+        fotos.clear();
+    }
+
+    // The whole index read and checked, and what a later search needs of it
+    // gathered on the way.
+    auto nueva = std::make_shared<FotosPlegadas>(qint64(estado.st_size));
     const bool sano = FichasEnBytes::recorrer(
         f,
         [&](const FichasEnBytes::Vista &ficha) {
-            if (!ficha.coincide(b, enBytes))
-                return true;
-            const QString ruta = ficha.ruta();
-            const auto segura = BuscadorGlobal::fotoSegura(ruta, carpeta);
-            if (!segura)
-                return true;
-            fotos.append({QUuid::createUuid(), QStringLiteral("Foto"), QFileInfo(ruta).fileName(),
-                          ficha.etiquetas().mid(0, 4).join(QStringLiteral(", ")), *segura, QStringLiteral("photo"),
-                          false});
-            return fotos.size() < BuscadorGlobal::kMaxFotos;
+            nueva->anadir(ficha);
+            if (fotos.size() < BuscadorGlobal::kMaxFotos && ficha.coincide(b, enBytes)) {
+                if (auto h = foto(ficha, carpeta))
+                    fotos.append(std::move(*h));
+            }
+            return nueva->util() || fotos.size() < BuscadorGlobal::kMaxFotos;
         },
-        [&fotos] { fotos.clear(); });
+        [&] {
+            fotos.clear();
+            nueva->descartar();
+        });
     // One damaged record and the index is not trusted at all.
-    if (sano)
-        r.append(fotos);
+    if (!sano)
+        return;
+    r.append(fotos);
+    struct stat despues {};
+    if (!nueva->util() || ::fstat(f.handle(), &despues) != 0 || RegistroDeChats::de(despues) != huella
+        || !RegistroDeChats::asentado(huella, inicio))
+        return;
+    nueva->ajustar();
+    QMutexLocker bloqueo(&g.cerrojo);
+    if (g.vuelta != vuelta)
+        return;
+    g.ruta = indice;
+    g.huella = huella;
+    g.forma = std::move(nueva);
 }
 
 }
@@ -534,8 +633,36 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
                 QStringLiteral("person.crop.circle.fill"), b, enTabla, r, CarpetaDatos::kCamposDePersona);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
                 QStringLiteral("calendar"), b, enTabla, r);
-    buscarFotos(indiceFotos, b, enBytes, r);
+    fotosDelIndice(indiceFotos, consulta, b, enBytes, inicio, r);
     return r;
+}
+
+QList<ResultadoGlobal> BuscadorGlobal::buscarFotos(const QString &consulta, const QString &indiceFotos, timespec inicio)
+{
+    QList<ResultadoGlobal> r;
+    const Texto::Busqueda b(consulta);
+    if (!b.vacia())
+        fotosDelIndice(indiceFotos, consulta, b, BusquedaEnBytes(consulta), inicio, r);
+    return r;
+}
+
+void BuscadorGlobal::olvidarIndice()
+{
+    IndiceGuardado &g = guardado();
+    // Its pages go back once the lock is given back (or when the last search
+    // that holds it ends).
+    std::shared_ptr<const FotosPlegadas> suelta;
+    QMutexLocker bloqueo(&g.cerrojo);
+    ++g.vuelta;
+    suelta = std::move(g.forma);
+    g.ruta.clear();
+}
+
+qsizetype BuscadorGlobal::indiceGuardado()
+{
+    IndiceGuardado &g = guardado();
+    QMutexLocker bloqueo(&g.cerrojo);
+    return g.forma ? g.forma->bytes() : 0;
 }
 
 void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)

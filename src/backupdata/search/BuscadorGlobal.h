@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <ctime>
 #include <optional>
 
 // One hit of the search over everything extracted and the analysed photos.
@@ -44,6 +45,18 @@ std::optional<QString> prepararConsulta(const QString &escrito);
 // what it has: a newer search has made this one useless.
 QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, const QString &indiceFotos,
                                 const std::atomic<bool> *parar = nullptr);
+
+// The photo hits alone, as buscarEn() gives them, the search having begun at
+// `inicio` (the system's clock). What the index's reading learns is kept for
+// the next search while the file stays the one read, and was not changed
+// within a few seconds of `inicio` (see RegistroDeChats::asentado()).
+QList<ResultadoGlobal> buscarFotos(const QString &consulta, const QString &indiceFotos, timespec inicio);
+
+// Frees what is kept of the photo index between searches: the search page
+// calls it when it closes.
+void olvidarIndice();
+// The memory kept of the photo index between searches; 0 when none.
+qsizetype indiceGuardado();
 
 // Has the system read the photo index from its disk ahead, off the calling
 // thread, and returns at once: a search that comes later finds its bytes in

@@ -178,6 +178,11 @@ BusquedaEnBytes::BusquedaEnBytes(const QString &consulta)
     raros();
 }
 
+bool BusquedaEnBytes::cambiaAlComponer(char32_t c)
+{
+    return raros().raro(c);
+}
+
 // Whether the query stands around the run found at `ancla`: the characters
 // before and after it compared folded. `desde` gets where the match starts;
 // `dudoso` is set when a character of the match, or the one after it, is

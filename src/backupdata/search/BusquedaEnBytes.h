@@ -33,6 +33,12 @@ public:
     // look for, or with a line break (a match then spans lines), never can.
     bool util() const { return activa; }
 
+    // Whether composing may change the character or join it to the one
+    // before, or it folds into ASCII: where it stands the bytes alone do not
+    // tell what the composed, folded text holds. False for every other
+    // character, including all of ASCII.
+    static bool cambiaAlComponer(char32_t c);
+
 private:
     bool verificar(const char *inicio, const char *fin, const char *ancla, qsizetype &desde, bool &dudoso) const;
 

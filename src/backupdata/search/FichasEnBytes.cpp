@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
@@ -341,6 +342,19 @@ qsizetype leer(int fd, char *destino, qsizetype n)
     }
 }
 
+// One record out of the plain form, parsed by Qt on its own; none when it
+// is damaged.
+std::optional<FichaFoto> objetoConQt(QByteArrayView bytes)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()), &error);
+    auto ficha = error.error == QJsonParseError::NoError && doc.isObject() ? FichaFoto::desdeJson(doc.object())
+                                                                            : std::nullopt;
+    if (ficha)
+        ficha->caraHuella.reset();
+    return ficha;
+}
+
 }
 
 bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> &cadaUna,
@@ -352,6 +366,7 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
     // The bytes read and not yet gone through: [pos, llenos) of `ventana`.
     QByteArray ventana(kPieza, Qt::Uninitialized);
     qsizetype pos = 0, llenos = 0;
+    qint64 base = 0;   // where in the file `ventana` starts
     bool acabado = false, fallo = false;
     // More of the file after what is left to go through, which moves to the
     // start; the room doubles only for a record longer than it.
@@ -361,6 +376,7 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
         if (pos > 0) {
             std::memmove(ventana.data(), ventana.constData() + pos, size_t(llenos - pos));
             llenos -= pos;
+            base += pos;
             pos = 0;
         }
         if (llenos == ventana.size())
@@ -445,6 +461,8 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
                     v = Vista{};
                     v.registro = registro;
                     v.etiquetasLeidas = &etiquetas;
+                    v.enFichero = base + pos;
+                    v.finEnFichero = base + (l.p - l.base);
                     if (mirando)
                         mirando = cadaUna(v);
                     pos = l.p - l.base;
@@ -463,17 +481,13 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
                 }
                 if (fin < 0)
                     return fallo ? ninguno() : conQt();
-                QJsonParseError error{};
-                const QJsonDocument doc = QJsonDocument::fromJson(
-                    QByteArray::fromRawData(ventana.constData() + pos, fin - pos), &error);
-                auto ficha = error.error == QJsonParseError::NoError && doc.isObject()
-                                 ? FichaFoto::desdeJson(doc.object())
-                                 : std::nullopt;
+                auto ficha = objetoConQt(QByteArrayView(ventana.constData() + pos, fin - pos));
                 if (!ficha)
                     return ninguno();
-                ficha->caraHuella.reset();
                 v = Vista{};
                 v.deQt = &*ficha;
+                v.enFichero = base + pos;
+                v.finEnFichero = base + fin;
                 if (mirando)
                     mirando = cadaUna(v);
                 pos = fin;
@@ -496,6 +510,42 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
         return ninguno();
     if (pos < llenos)
         return conQt();
+    return true;
+}
+
+bool FichasEnBytes::leerEn(int fd, qint64 desde, qint64 hasta, const std::function<void(const Vista &)> &cadaUna)
+{
+    if (desde < 0 || hasta <= desde)
+        return false;
+    QByteArray bytes(hasta - desde, Qt::Uninitialized);
+    for (qsizetype hechos = 0; hechos < bytes.size();) {
+        const ssize_t n = ::pread(fd, bytes.data() + hechos, size_t(bytes.size() - hechos), desde + hechos);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        hechos += n;
+    }
+    const Byte *const inicio = reinterpret_cast<const Byte *>(bytes.constData());
+    Lector l(inicio, inicio + bytes.size());
+    Registro registro;
+    std::vector<Cadena> etiquetas;
+    Vista v;
+    v.enFichero = desde;
+    v.finEnFichero = hasta;
+    std::optional<FichaFoto> ficha;
+    if (l.registro(registro, etiquetas) && l.p == l.fin) {
+        v.registro = registro;
+        v.etiquetasLeidas = &etiquetas;
+    } else {
+        // As recorrer() read a record out of the plain form: Qt's, from its
+        // opening brace to its closing one.
+        ficha = objetoConQt(bytes);
+        if (!ficha)
+            return false;
+        v.deQt = &*ficha;
+    }
+    cadaUna(v);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 class BusquedaEnBytes;
+class FotosPlegadas;
 namespace Texto {
 class Busqueda;
 }
@@ -59,15 +60,23 @@ public:
     QStringList etiquetas() const;
     // The record whole, without its face print, which is never searched.
     FichaFoto ficha() const;
+    // Where in the file its bytes lie, [desde, hasta): none (-1) for a
+    // record of a file that had to be read whole.
+    qint64 desde() const { return enFichero; }
+    qint64 hasta() const { return finEnFichero; }
 
 private:
     friend bool recorrer(QFile &, const std::function<bool(const Vista &)> &, const std::function<void()> &);
+    friend bool leerEn(int, qint64, qint64, const std::function<void(const Vista &)> &);
+    friend class ::FotosPlegadas;
     static QString decodificar(const Cadena &c);
     static bool esta(const Cadena &c, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes);
 
     const FichaFoto *deQt = nullptr;   // a record parsed by Qt
     Registro registro;
     const std::vector<Cadena> *etiquetasLeidas = nullptr;
+    qint64 enFichero = -1;
+    qint64 finEnFichero = -1;
 };
 
 // Gives `cadaUna` each record of the index open as `f` (a regular file, read
@@ -77,6 +86,11 @@ private:
 // the records are to come again from the first (the file is read the old
 // way after all): what was given until then is to be dropped too.
 bool recorrer(QFile &f, const std::function<bool(const Vista &)> &cadaUna, const std::function<void()> &deNuevo);
+
+// The one record that lies at [desde, hasta) of the index open as `fd`,
+// read as recorrer() read it there, given to `cadaUna`. False when those
+// bytes are no sound record (the file is not as it was read).
+bool leerEn(int fd, qint64 desde, qint64 hasta, const std::function<void(const Vista &)> &cadaUna);
 
 // The records of a whole index text through QJsonDocument, each on its own:
 // none at all when one is damaged or the text is no JSON array.

@@ -150,6 +150,8 @@ VistaBuscadorGlobal::~VistaBuscadorGlobal()
 {
     if (pararAnterior)
         pararAnterior->store(true);
+    // What the searches kept of the photo index is of no use without the page.
+    BuscadorGlobal::olvidarIndice();
 }
 
 void VistaBuscadorGlobal::ponerTexto(const QString &texto)

@@ -1,0 +1,314 @@
+#include "backupdata/search/FotosPlegadas.h"
+
+#include "backupdata/search/BusquedaEnBytes.h"
+#include "backupdata/search/FichasEnBytes.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+// Below U+0300 no character is changed by composing or changes the one
+// before it: text of those alone is composed as it stands, and each folds on
+// its own (here, as Qt folds them in a comparison).
+constexpr char32_t kCompuestos = 0x300;
+
+constexpr size_t kPaginaGrande = 2 * 1024 * 1024;
+
+const std::array<char32_t, kCompuestos> &pliegues()
+{
+    static const std::array<char32_t, kCompuestos> t = [] {
+        std::array<char32_t, kCompuestos> a{};
+        for (char32_t c = 0; c < kCompuestos; ++c)
+            a[c] = QChar::toCaseFolded(c);
+        return a;
+    }();
+    return t;
+}
+
+// One code point as UTF-8; half a surrogate pair as the three bytes it would
+// take, which never match a whole character.
+template <typename Salida>
+void poner(char32_t c, Salida &a)
+{
+    if (c < 0x80) {
+        a += char(c);
+    } else if (c < 0x800) {
+        const char b[2] = {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+        a.append(b, 2);
+    } else if (c < 0x10000) {
+        const char b[3] = {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        a.append(b, 3);
+    } else {
+        const char b[4] = {char(0xF0 | (c >> 18)), char(0x80 | ((c >> 12) & 0x3F)), char(0x80 | ((c >> 6) & 0x3F)),
+                           char(0x80 | (c & 0x3F))};
+        a.append(b, 4);
+    }
+}
+
+// Composed text folded a code point at a time, a surrogate pair as one, as
+// a comparison without letter case folds both sides.
+template <typename Salida>
+void plegarCompuesto(QStringView texto, Salida &a)
+{
+    const char16_t *p = texto.utf16(), *const fin = p + texto.size();
+    while (p < fin) {
+        char32_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < fin && QChar::isLowSurrogate(*p))
+            c = QChar::surrogateToUcs4(char16_t(c), *p++);
+        poner(QChar::toCaseFolded(c), a);
+    }
+}
+
+template <typename Salida>
+void plegarTexto(const QString &texto, Salida &a)
+{
+    plegarCompuesto(texto.normalized(QString::NormalizationForm_C), a);
+}
+
+// UTF-8 already checked (strict, whole characters), folded straight from its
+// bytes; false (and `a` as it was) when a character may change in composing.
+template <typename Salida>
+bool plegarLlano(QByteArrayView bytes, Salida &a)
+{
+    const qsizetype antes = a.size();
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *const fin = p + bytes.size();
+    const auto &tabla = pliegues();
+    while (p < fin) {
+#if defined(__SSE2__)
+        // Sixteen bytes of ASCII at a time, capitals moved down by 0x20.
+        const __m128i antesDeA = _mm_set1_epi8('A' - 1), trasZ = _mm_set1_epi8('Z' + 1), distancia = _mm_set1_epi8(0x20);
+        while (fin - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            if (_mm_movemask_epi8(v) != 0)
+                break;
+            const __m128i mayusculas = _mm_and_si128(_mm_cmpgt_epi8(v, antesDeA), _mm_cmplt_epi8(v, trasZ));
+            const qsizetype donde = a.size();
+            a.resize(donde + 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(a.data() + donde),
+                             _mm_add_epi8(v, _mm_and_si128(mayusculas, distancia)));
+            p += 16;
+        }
+#endif
+        // Runs of ASCII, the most of it, a byte at a time without a call.
+        const auto *ascii = p;
+        while (ascii < fin && *ascii < 0x80)
+            ++ascii;
+        if (ascii > p) {
+            const qsizetype n = ascii - p;
+            const qsizetype donde = a.size();
+            a.resize(donde + n);
+            char *d = a.data() + donde;
+            for (qsizetype i = 0; i < n; ++i) {
+                const unsigned char c = p[i];
+                d[i] = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            }
+            p = ascii;
+            continue;
+        }
+        // Two bytes from 0xC2 to 0xCB lead are below U+0300.
+        if (*p < 0xCC) {
+            poner(tabla[char32_t(*p & 0x1F) << 6 | (p[1] & 0x3F)], a);
+            p += 2;
+            continue;
+        }
+        // Past it, a character composing leaves as it is (an emoji, a
+        // currency sign) folds on its own too.
+        const int largo = *p >= 0xF0 ? 4 : *p >= 0xE0 ? 3 : 2;
+        char32_t c = *p & (0x7F >> largo);
+        for (int i = 1; i < largo; ++i)
+            c = c << 6 | (p[i] & 0x3F);
+        if (BusquedaEnBytes::cambiaAlComponer(c)) {
+            a.truncate(antes);
+            return false;
+        }
+        poner(QChar::toCaseFolded(c), a);
+        p += largo;
+    }
+    return true;
+}
+
+}
+
+// The system's pages for a block, rounded up.
+size_t enPaginas(size_t bytes)
+{
+    static const auto pagina = size_t(::sysconf(_SC_PAGESIZE));
+    return (bytes + pagina - 1) / pagina * pagina;
+}
+
+template <typename T>
+void FotosPlegadas::Bloque<T>::reservar(qsizetype n)
+{
+    if (n <= capacidad)
+        return;
+    const size_t antes = enPaginas(size_t(capacidad) * sizeof(T));
+    const size_t bytes = enPaginas(size_t(n) * sizeof(T));
+    void *nuevo = MAP_FAILED;
+    if (datos) {
+        nuevo = ::mremap(datos, antes, bytes, MREMAP_MAYMOVE);
+    } else if (bytes >= kPaginaGrande) {
+        // A block of megabytes is written from its start on: laid on large
+        // pages, where the system has them, a few traps into the kernel
+        // fill it instead of one for each 4 KB.
+        void *todo = ::mmap(nullptr, bytes + kPaginaGrande, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (todo != MAP_FAILED) {
+            const quintptr inicio = (quintptr(todo) + kPaginaGrande - 1) & ~quintptr(kPaginaGrande - 1);
+            const size_t delante = inicio - quintptr(todo);
+            if (delante > 0)
+                ::munmap(todo, delante);
+            ::munmap(reinterpret_cast<char *>(inicio) + bytes, kPaginaGrande - delante);
+            nuevo = reinterpret_cast<void *>(inicio);
+            ::madvise(nuevo, bytes, MADV_HUGEPAGE);
+        }
+    } else {
+        nuevo = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    }
+    if (nuevo == MAP_FAILED)
+        throw std::bad_alloc();
+    datos = static_cast<T *>(nuevo);
+    capacidad = qsizetype(bytes / sizeof(T));
+}
+
+template <typename T>
+void FotosPlegadas::Bloque<T>::crecer(qsizetype n)
+{
+    if (usados + n > capacidad)
+        reservar(std::max(usados + n, capacidad * 2));
+}
+
+template <typename T>
+void FotosPlegadas::Bloque<T>::ajustar()
+{
+    // The end given back where it lies: nothing moves, no page is touched.
+    const size_t bytes = enPaginas(size_t(capacidad) * sizeof(T));
+    const size_t usadosEnPaginas = enPaginas(size_t(usados) * sizeof(T));
+    if (usados == 0) {
+        soltar();
+    } else if (usadosEnPaginas < bytes) {
+        ::munmap(reinterpret_cast<char *>(datos) + usadosEnPaginas, bytes - usadosEnPaginas);
+        capacidad = qsizetype(usadosEnPaginas / sizeof(T));
+    }
+}
+
+template <typename T>
+void FotosPlegadas::Bloque<T>::soltar()
+{
+    if (datos)
+        ::munmap(datos, enPaginas(size_t(capacidad) * sizeof(T)));
+    datos = nullptr;
+    usados = capacidad = 0;
+}
+
+FotosPlegadas::FotosPlegadas(qint64 tamanoIndice)
+{
+    // Folded, the texts and labels take no more than the file does. The room
+    // is only the system's promise until it is written, and ajustar() gives
+    // back what stayed unused: nothing is copied as it grows.
+    const qint64 tope = qBound<qint64>(0, tamanoIndice, kTope);
+    plegado.reservar(tope);
+    fichas.reservar(tope / kMenorRegistro);
+}
+
+FotosPlegadas::~FotosPlegadas()
+{
+    descartar();
+}
+
+void FotosPlegadas::anadir(const FichasEnBytes::Vista &ficha)
+{
+    if (!entera)
+        return;
+    const qint64 largo = ficha.finEnFichero - ficha.enFichero;
+    if (ficha.enFichero < 0 || largo <= 0 || largo > 0xFFFFFFFF) {
+        descartar();
+        entera = false;
+        return;
+    }
+    fichas.crecer(1);
+    fichas.datos[fichas.usados++] = {ficha.enFichero, quint32(largo), quint32(plegado.size())};
+    auto cadena = [this](const FichasEnBytes::Cadena &c) {
+        if (c.escapada || !plegarLlano(QByteArrayView(c.desde, c.largo), plegado))
+            plegarTexto(FichasEnBytes::Vista::decodificar(c), plegado);
+        plegado += '\0';
+    };
+    if (ficha.deQt) {
+        plegarTexto(ficha.deQt->texto, plegado);
+        plegado += '\0';
+        for (const QString &e : ficha.deQt->etiquetas) {
+            plegarTexto(e, plegado);
+            plegado += '\0';
+        }
+    } else {
+        cadena(ficha.registro.texto);
+        for (const FichasEnBytes::Cadena &e : *ficha.etiquetasLeidas)
+            cadena(e);
+    }
+    if (bytes() > kTope) {
+        descartar();
+        entera = false;
+    }
+}
+
+void FotosPlegadas::descartar()
+{
+    plegado.soltar();
+    fichas.soltar();
+}
+
+void FotosPlegadas::ajustar()
+{
+    plegado.ajustar();
+    fichas.ajustar();
+}
+
+qsizetype FotosPlegadas::bytes() const
+{
+    return plegado.size() + fichas.size() * qsizetype(sizeof(Ficha));
+}
+
+bool FotosPlegadas::buscar(const QString &consulta, const std::function<bool(qsizetype)> &cadaUno) const
+{
+    const QString compuesta = consulta.normalized(QString::NormalizationForm_C);
+    for (qsizetype i = 0; i < compuesta.size(); ++i) {
+        const QChar c = compuesta.at(i);
+        if (c.isNull())
+            return false;
+        if (c.isHighSurrogate() && i + 1 < compuesta.size() && compuesta.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return false;
+    }
+    if (compuesta.isEmpty())
+        return true;
+    QByteArray aguja;
+    plegarCompuesto(compuesta, aguja);
+    const char *const inicio = plegado.datos;
+    const size_t todo = size_t(plegado.size());
+    const Ficha *const primera = fichas.datos, *const ultima = fichas.datos + fichas.size();
+    size_t desde = 0;
+    while (desde < todo) {
+        const void *hallado = ::memmem(inicio + desde, todo - desde, aguja.constData(), size_t(aguja.size()));
+        if (!hallado)
+            break;
+        const quint32 donde = quint32(static_cast<const char *>(hallado) - inicio);
+        const Ficha *const siguiente
+            = std::upper_bound(primera, ultima, donde, [](quint32 d, const Ficha &f) { return d < f.inicio; });
+        if (!cadaUno(siguiente - primera - 1))
+            break;
+        desde = siguiente == ultima ? todo : siguiente->inicio;
+    }
+    return true;
+}

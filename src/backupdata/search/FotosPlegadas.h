@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace FichasEnBytes {
+class Vista;
+}
+
+// What a search looks at in a photo index, kept from one search to the next
+// so that a later one reads no file but the records it finds: each record's
+// recognised text and labels, composed and with letter case folded as
+// Texto::Busqueda compares them, one after another in one block of UTF-8,
+// and where in the file the record lies, for a hit to be read from there.
+// Built from the checked reading of the whole index, a record at a time;
+// whoever keeps it answers for the file still being the one it was read
+// from.
+class FotosPlegadas
+{
+public:
+    // What is kept at most; an index that would take more is read at each
+    // search instead. Some ten times what 50,000 analysed photos take.
+    static constexpr qsizetype kTope = 32 * 1024 * 1024;
+
+    // For an index file of `tamanoIndice` bytes.
+    explicit FotosPlegadas(qint64 tamanoIndice = 0);
+    ~FotosPlegadas();
+    FotosPlegadas(const FotosPlegadas &) = delete;
+    FotosPlegadas &operator=(const FotosPlegadas &) = delete;
+
+    // Adds the record being read, the next in the file. A record that cannot
+    // be kept (one of a file read whole, which tells no position) or one
+    // past kTope leaves nothing kept at all.
+    void anadir(const FichasEnBytes::Vista &ficha);
+    // Drops what was added: the records come again from the first.
+    void descartar();
+    // Gives back the room kept for more: all records are in.
+    void ajustar();
+
+    bool util() const { return entera; }
+    qsizetype registros() const { return fichas.size(); }
+    // Memory it takes, once ajustar() has given back the room unused.
+    qsizetype bytes() const;
+
+    // Gives `cadaUno` the number of each record the query is in (its text or
+    // one of its labels, as Texto::Busqueda finds it), in order, until it
+    // answers false. False when the query is one this form cannot answer
+    // for (a NUL or half a surrogate pair in it): the file is to be read.
+    bool buscar(const QString &consulta, const std::function<bool(qsizetype)> &cadaUno) const;
+
+    // Where record `i` lies in the file: [desde, hasta).
+    qint64 desde(qsizetype i) const { return fichas.datos[i].desde; }
+    qint64 hasta(qsizetype i) const { return fichas.datos[i].desde + fichas.datos[i].largo; }
+
+private:
+    // The bytes of the shortest record the analysis writes: with its keys
+    // and no text at all.
+    static constexpr qint64 kMenorRegistro = 64;
+
+    struct Ficha
+    {
+        qint64 desde;
+        quint32 largo;    // of its bytes in the file
+        quint32 inicio;   // of its text in `plegado`
+    };
+
+    // Room of the system's own pages that grows and shrinks in place
+    // (mremap, munmap): a copy would touch every page all over again.
+    template <typename T>
+    struct Bloque
+    {
+        T *datos = nullptr;
+        qsizetype usados = 0;
+        qsizetype capacidad = 0;
+
+        qsizetype size() const { return usados; }
+        void reservar(qsizetype n);
+        // Room for `n` more.
+        void crecer(qsizetype n);
+        void ajustar();
+        void soltar();
+        // As QByteArray's, for the folding that writes into either.
+        void resize(qsizetype n)
+        {
+            crecer(n - usados);
+            usados = n;
+        }
+        void truncate(qsizetype n) { usados = std::min(usados, n); }
+        T *data() { return datos; }
+        void append(const T *desde, qsizetype n)
+        {
+            crecer(n);
+            std::memcpy(datos + usados, desde, size_t(n) * sizeof(T));
+            usados += n;
+        }
+        Bloque &operator+=(T c)
+        {
+            crecer(1);
+            datos[usados++] = c;
+            return *this;
+        }
+    };
+
+    // Each record's strings, each ended by a NUL: a query without one never
+    // runs from one into the next.
+    Bloque<char> plegado;
+    Bloque<Ficha> fichas;
+    bool entera = true;
+};
