@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Escalado {
 
 namespace {
@@ -36,10 +40,12 @@ QImage banda(const QImage &origen, int y, int filas)
 }
 
 // For each new pixel along one side, the old ones it takes and how much of
-// each. Shrunk, a new pixel averages the area it covers: old pixel s spans
-// [s·nuevo, (s+1)·nuevo) and new pixel d spans [d·viejo, (d+1)·viejo), so
-// the overlaps are whole numbers that add up to `viejo`. Grown, a new pixel
-// blends the two old ones nearest its centre, as Qt does.
+// each, in 16384ths. Shrunk, a new pixel averages the area it covers: old
+// pixel s spans [s·nuevo, (s+1)·nuevo) and new pixel d spans
+// [d·viejo, (d+1)·viejo). Grown, a new pixel blends the two old ones nearest
+// its centre, as Qt does.
+constexpr int kUno = 1 << 14;
+
 struct Tramo
 {
     int desde = 0;
@@ -50,112 +56,135 @@ struct Tramo
 struct Eje
 {
     std::vector<Tramo> tramos;
-    std::vector<float> pesos;
+    std::vector<qint32> pesos;
 };
+
+// Weights that add up to exactly one, so that a plain picture stays plain:
+// each is the step between the rounded running totals, so no weight is off
+// by a whole 16384th and the errors never pile up on one pixel.
+void ponerPesos(Eje &e, const std::vector<double> &exactos)
+{
+    double total = 0;
+    int antes = 0;
+    for (size_t k = 0; k < exactos.size(); ++k) {
+        total += exactos[k];
+        const int hasta = k + 1 == exactos.size() ? kUno : int(std::lround(total * kUno));
+        e.pesos.push_back(hasta - antes);
+        antes = hasta;
+    }
+}
 
 Eje eje(int viejo, int nuevo)
 {
     Eje e;
     e.tramos.resize(size_t(nuevo));
     const qint64 v = viejo, n = nuevo;
+    std::vector<double> exactos;
     for (qint64 d = 0; d < n; ++d) {
         Tramo &t = e.tramos[size_t(d)];
         t.pesos = int(e.pesos.size());
+        exactos.clear();
         if (n > v) {
             // Centre on centre, the outer half pixels held at the border.
             const double pos = std::clamp((double(d) + 0.5) * double(v) / double(n) - 0.5, 0.0, double(v - 1));
             t.desde = int(pos);
-            const float f = float(pos - t.desde);
-            t.cuantos = f > 0 ? 2 : 1;
-            e.pesos.push_back(1 - f);
-            if (f > 0)
-                e.pesos.push_back(f);
-            continue;
+            const double f = pos - t.desde;
+            exactos.push_back(1 - f);
+            if (t.desde + 1 < viejo)
+                exactos.push_back(f);
+        } else {
+            const qint64 ini = d * v, fin = (d + 1) * v;
+            const qint64 s0 = ini / n;
+            const qint64 s1 = std::min<qint64>(v, (fin + n - 1) / n);
+            t.desde = int(s0);
+            for (qint64 s = s0; s < s1; ++s)
+                exactos.push_back(double(std::min(fin, (s + 1) * n) - std::max(ini, s * n)) / double(v));
         }
-        const qint64 ini = d * v, fin = (d + 1) * v;
-        const qint64 s0 = ini / n;
-        const qint64 s1 = std::min<qint64>(v, (fin + n - 1) / n);
-        t.desde = int(s0);
-        t.cuantos = int(s1 - s0);
-        for (qint64 s = s0; s < s1; ++s) {
-            const qint64 cubierto = std::min(fin, (s + 1) * n) - std::max(ini, s * n);
-            e.pesos.push_back(float(cubierto) / float(v));
-        }
+        t.cuantos = int(exactos.size());
+        ponerPesos(e, exactos);
     }
     return e;
 }
 
-// One row of `origen` as premultiplied ARGB32 words in `fila`; the formats a
-// photo arrives in are read directly, the rest through Qt's conversion of
-// that one row.
-void leerFila(const QImage &origen, int y, std::vector<quint32> &fila)
+// How a row's four bytes a pixel are laid out: RGBA in memory (Qt's
+// RGBX8888 and RGBA8888 formats, libheif's planes) or a native ARGB32 word.
+enum class Orden { Argb, Rgba };
+
+// One row of `origen`, premultiplied, four bytes a pixel: read in place in
+// the formats a photo arrives in, in `fila` otherwise (Qt's conversion of
+// that one row).
+const quint32 *leerFila(const QImage &origen, int y, std::vector<quint32> &fila, Orden &orden)
 {
     const int w = origen.width();
     const uchar *linea = origen.constScanLine(y);
     switch (origen.format()) {
     case QImage::Format_RGB32:
-    case QImage::Format_ARGB32_Premultiplied: {
-        const bool opaca = origen.format() == QImage::Format_RGB32;
-        std::memcpy(fila.data(), linea, size_t(w) * 4);
-        if (opaca)
-            for (int x = 0; x < w; ++x)
-                fila[size_t(x)] |= 0xff000000u;
-        return;
-    }
-    case QImage::Format_ARGB32: {
-        const QRgb *p = reinterpret_cast<const QRgb *>(linea);
+    case QImage::Format_ARGB32_Premultiplied:
+        orden = Orden::Argb;
+        return reinterpret_cast<const quint32 *>(linea);
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+        orden = Orden::Rgba;
+        return reinterpret_cast<const quint32 *>(linea);
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBA8888: {
+        // Alpha is the high byte of either word on this machine's order.
+        orden = origen.format() == QImage::Format_ARGB32 ? Orden::Argb : Orden::Rgba;
+        const quint32 *p = reinterpret_cast<const quint32 *>(linea);
         for (int x = 0; x < w; ++x)
             fila[size_t(x)] = qPremultiply(p[x]);
-        return;
-    }
-    case QImage::Format_RGBX8888:
-    case QImage::Format_RGBA8888:
-    case QImage::Format_RGBA8888_Premultiplied: {
-        const bool opaca = origen.format() == QImage::Format_RGBX8888;
-        const bool premultiplicar = origen.format() == QImage::Format_RGBA8888;
-        for (int x = 0; x < w; ++x) {
-            const uchar *b = linea + 4 * x;
-            const QRgb c = qRgba(b[0], b[1], b[2], opaca ? 255 : b[3]);
-            fila[size_t(x)] = premultiplicar ? qPremultiply(c) : c;
-        }
-        return;
+        return fila.data();
     }
     default: {
+        orden = Orden::Argb;
         const QImage una = banda(origen, y, 1).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         std::memcpy(fila.data(), una.constScanLine(0), size_t(w) * 4);
-        return;
+        return fila.data();
     }
     }
 }
 
-// The row shrunk along its width, four floats (b, g, r, a) a new pixel.
-void reducirFila(const std::vector<quint32> &fila, const Eje &e, std::vector<float> &salida)
+// The row shrunk along its width: four channels a new pixel in the row's own
+// byte order, each in 256ths of a level.
+void reducirFila(const quint32 *fila, const Eje &e, std::vector<quint32> &salida)
 {
     const size_t n = e.tramos.size();
+#if defined(__SSE2__)
+    const __m128i cero = _mm_setzero_si128();
+    const __m128i medio = _mm_set1_epi32(1 << 5);
     for (size_t d = 0; d < n; ++d) {
         const Tramo &t = e.tramos[d];
-        const float *peso = e.pesos.data() + t.pesos;
-        const quint32 *p = fila.data() + t.desde;
-        float b = 0, g = 0, r = 0, a = 0;
+        const qint32 *peso = e.pesos.data() + t.pesos;
+        const quint32 *p = fila + t.desde;
+        __m128i suma = cero;
         for (int k = 0; k < t.cuantos; ++k) {
-            const quint32 c = p[k];
-            const float w = peso[k];
-            b += w * float(c & 0xff);
-            g += w * float((c >> 8) & 0xff);
-            r += w * float((c >> 16) & 0xff);
-            a += w * float(c >> 24);
+            // Each byte to a 32-bit lane whose high half is zero, multiplied
+            // by the weight in the low half of a lane: one madd a pixel.
+            const __m128i px = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p[k])), cero), cero);
+            suma = _mm_add_epi32(suma, _mm_madd_epi16(px, _mm_set1_epi32(peso[k])));
         }
-        float *s = salida.data() + 4 * d;
-        s[0] = b;
-        s[1] = g;
-        s[2] = r;
-        s[3] = a;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(salida.data() + 4 * d),
+                         _mm_srli_epi32(_mm_add_epi32(suma, medio), 6));
     }
+#else
+    for (size_t d = 0; d < n; ++d) {
+        const Tramo &t = e.tramos[d];
+        const qint32 *peso = e.pesos.data() + t.pesos;
+        const uchar *p = reinterpret_cast<const uchar *>(fila + t.desde);
+        quint32 suma[4] = {0, 0, 0, 0};
+        for (int k = 0; k < t.cuantos; ++k)
+            for (int c = 0; c < 4; ++c)
+                suma[c] += quint32(p[4 * k + c]) * quint32(peso[k]);
+        for (int c = 0; c < 4; ++c)
+            salida[4 * d + size_t(c)] = (suma[c] + (1 << 5)) >> 6;
+    }
+#endif
 }
 
-int canal(float v, int tope)
+int canal(quint32 suma, int tope)
 {
-    return std::clamp(int(v + 0.5f), 0, tope);
+    // 256ths of a level times 16384ths of a row: 22 bits of fraction.
+    return qMin(int((suma + (1u << 21)) >> 22), tope);
 }
 
 }
@@ -177,31 +206,33 @@ QImage aTamano(const QImage &origen, const QSize &destino)
     const Eje ancho = eje(sw, dw);
     const Eje alto = eje(sh, dh);
     std::vector<quint32> fila(static_cast<size_t>(sw));
-    std::vector<float> reducida(size_t(dw) * 4);
-    std::vector<float> suma(size_t(dw) * 4);
+    std::vector<quint32> reducida(size_t(dw) * 4);
+    std::vector<quint32> suma(size_t(dw) * 4);
+    Orden orden = Orden::Argb;
     // Neighbouring new rows share the old row on their border: it is read
     // and shrunk once.
     int leida = -1;
     for (int dy = 0; dy < dh; ++dy) {
         const Tramo &t = alto.tramos[size_t(dy)];
-        std::fill(suma.begin(), suma.end(), 0.0f);
+        std::fill(suma.begin(), suma.end(), 0u);
         for (int k = 0; k < t.cuantos; ++k) {
             const int sy = t.desde + k;
             if (sy != leida) {
-                leerFila(origen, sy, fila);
-                reducirFila(fila, ancho, reducida);
+                reducirFila(leerFila(origen, sy, fila, orden), ancho, reducida);
                 leida = sy;
             }
-            const float w = alto.pesos[size_t(t.pesos + k)];
+            const quint32 w = quint32(alto.pesos[size_t(t.pesos + k)]);
             for (size_t i = 0; i < suma.size(); ++i)
                 suma[i] += w * reducida[i];
         }
+        // Lanes in memory order: B G R A for an ARGB32 word, R G B A otherwise.
+        const int r = orden == Orden::Argb ? 2 : 0, b = 2 - r;
         QRgb *salida = reinterpret_cast<QRgb *>(res.scanLine(dy));
         for (int dx = 0; dx < dw; ++dx) {
-            const float *s = suma.data() + 4 * dx;
+            const quint32 *s = suma.data() + 4 * dx;
             // Premultiplied channels never exceed their alpha.
             const int a = alfa ? canal(s[3], 255) : 255;
-            salida[dx] = qRgba(canal(s[2], a), canal(s[1], a), canal(s[0], a), a);
+            salida[dx] = qRgba(canal(s[r], a), canal(s[1], a), canal(s[b], a), a);
         }
     }
     return res;
