@@ -7,8 +7,8 @@
 // phone's HEIC alone (distinct 12 MP files with grain and the thumbnail phones
 // store, read cold), six workers against six vipsthumbnail at once making the
 // same 800-pixel pictures, in turns, three rounds: photos per second of each.
-// First of all, the analysis' own shrinking of a 12 MP photo against Qt's on
-// one thread, interleaved.
+// First of all, the processor time of the analysis' own shrinking of a 12 MP
+// photo against Qt's, interleaved.
 //
 // On a busy machine the analysis, at the lowest priority, barely runs; these
 // bound a run: --fotos N (photos per round, of the 200), --rondas R, --segundos S
@@ -131,42 +131,39 @@ int opcion(const QStringList &args, const QString &nombre, int porDefecto)
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : porDefecto;
 }
 
-// A 12 MP photo, as libheif hands it over, shrunk to the analysis' size: ours
-// on this thread against Qt's smooth scaling kept to one thread (Qt does not
-// split work started on its own pool), in turns. Milliseconds of each and
-// their ratio, min/median of the rounds.
+// A 12 MP photo, as libheif hands it over, shrunk to the analysis' size:
+// ours on this thread against Qt's smooth scaling, in turns. Qt spreads its
+// work over its pool whichever thread asks, so each side is the processor
+// time of the whole process (nothing else runs yet); milliseconds of each
+// and their ratio, min/median of the rounds.
 void medirEscalado()
 {
     QImage plano = FotosDeCamara::foto(7, QSize(4032, 3024)).convertToFormat(QImage::Format_RGBX8888);
     const int lado = AnalisisFotos::ladoMiniatura;
     QList<double> nuestro, deQt, razones;
-    for (int ronda = 0; ronda < 7; ++ronda) {
-        QElapsedTimer t;
-        t.start();
+    for (int ronda = 0; ronda < 9; ++ronda) {
+        double antes = Medidas::cpuMs(RUSAGE_SELF);
         const QImage a = Escalado::reducir(plano, lado);
-        const double ms = t.nsecsElapsed() / 1e6;
-        double msQt = 0;
-        QImage b;
-        QtConcurrent::run([&] {
-            QElapsedTimer u;
-            u.start();
-            b = plano.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                    .convertToFormat(QImage::Format_RGB32);
-            msQt = u.nsecsElapsed() / 1e6;
-        }).waitForFinished();
+        const double ms = Medidas::cpuMs(RUSAGE_SELF) - antes;
+        antes = Medidas::cpuMs(RUSAGE_SELF);
+        const QImage b = plano.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+        const double msQt = Medidas::cpuMs(RUSAGE_SELF) - antes;
         if (a.size() != b.size())
             std::fprintf(stderr, "Tamaños distintos: %dx%d y %dx%d\n", a.width(), a.height(), b.width(), b.height());
+        // The first round pays for the pool's threads and the pages touched.
+        if (ronda == 0)
+            continue;
         nuestro << ms;
         deQt << msQt;
-        razones << ms / msQt;
+        razones << ms / qMax(0.001, msQt);
     }
     const auto n = Medidas::minMediana(nuestro), q = Medidas::minMediana(deQt), r = Medidas::minMediana(razones);
-    std::printf("escalado de 4032x3024 a %d: %.1f/%.1f ms nuestro, %.1f/%.1f ms Qt en un hilo, %.2f/%.2f × (mín/mediana "
-                "de 7 rondas alternas)\n",
+    std::printf("escalado de 4032x3024 a %d, ms de procesador: %.1f/%.1f nuestro en un hilo, %.1f/%.1f Qt en su grupo, "
+                "%.2f/%.2f × (mín/mediana de 8 rondas alternas)\n",
                 lado, n.minimo, n.mediana, q.minimo, q.mediana, r.minimo, r.mediana);
     std::fflush(stdout);
 }
-
 }
 
 int main(int argc, char **argv)
