@@ -7,6 +7,13 @@
 // phone's HEIC alone (distinct 12 MP files with grain and the thumbnail phones
 // store, read cold), six workers against six vipsthumbnail at once making the
 // same 800-pixel pictures, in turns, three rounds: photos per second of each.
+// First of all, the processor time of the analysis' own shrinking of a 12 MP
+// photo against Qt's, interleaved.
+//
+// On a busy machine the analysis, at the lowest priority, barely runs; these
+// bound a run: --fotos N (photos per round, of the 200), --rondas R, --segundos S
+// (a round that has not ended by then is measured up to there, and the run
+// stops after it), --sin-heic (no HEIC-only part).
 
 #include "FotosDeCamara.h"
 #include "Medidas.h"
@@ -16,6 +23,7 @@
 #include "photoanalysis/IndiceFotos.h"
 #include "photoanalysis/vistas/VistaFotosInteligentes.h"
 #include "platform/Entorno.h"
+#include "platform/Escalado.h"
 #include "platform/Imagenes.h"
 #include "platform/Vision.h"
 #include "ui/Cerradura.h"
@@ -36,6 +44,7 @@
 #include <QtConcurrent>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -89,6 +98,9 @@ public:
     void parar() { latido.stop(); }
     qint64 hueco = 0, enCpu = 0, enCola = 0;
     int veces = 0;
+    // Of the longest gap, the time the GUI thread neither ran nor waited for
+    // a processor: it waited on a lock, a pool or a file.
+    qint64 bloqueado() const { return qMax<qint64>(0, hueco - enCpu - enCola); }
 
 private:
     void pintar()
@@ -112,12 +124,58 @@ private:
     Medidas::TiempoDeHilo antes;
 };
 
+// The value after `nombre` on the command line, or `porDefecto`.
+int opcion(const QStringList &args, const QString &nombre, int porDefecto)
+{
+    const qsizetype i = args.indexOf(nombre);
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : porDefecto;
+}
+
+// A 12 MP photo, as libheif hands it over, shrunk to the analysis' size:
+// ours on this thread against Qt's smooth scaling, in turns. Qt spreads its
+// work over its pool whichever thread asks, so each side is the processor
+// time of the whole process (nothing else runs yet); milliseconds of each
+// and their ratio, min/median of the rounds.
+void medirEscalado()
+{
+    QImage plano = FotosDeCamara::foto(7, QSize(4032, 3024)).convertToFormat(QImage::Format_RGBX8888);
+    const int lado = AnalisisFotos::ladoMiniatura;
+    QList<double> nuestro, deQt, razones;
+    for (int ronda = 0; ronda < 9; ++ronda) {
+        double antes = Medidas::cpuMs(RUSAGE_SELF);
+        const QImage a = Escalado::reducir(plano, lado);
+        const double ms = Medidas::cpuMs(RUSAGE_SELF) - antes;
+        antes = Medidas::cpuMs(RUSAGE_SELF);
+        const QImage b = plano.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+        const double msQt = Medidas::cpuMs(RUSAGE_SELF) - antes;
+        if (a.size() != b.size())
+            std::fprintf(stderr, "Tamaños distintos: %dx%d y %dx%d\n", a.width(), a.height(), b.width(), b.height());
+        // The first round pays for the pool's threads and the pages touched.
+        if (ronda == 0)
+            continue;
+        nuestro << ms;
+        deQt << msQt;
+        razones << ms / qMax(0.001, msQt);
+    }
+    const auto n = Medidas::minMediana(nuestro), q = Medidas::minMediana(deQt), r = Medidas::minMediana(razones);
+    std::printf("escalado de 4032x3024 a %d, ms de procesador: %.1f/%.1f nuestro en un hilo, %.1f/%.1f Qt en su grupo, "
+                "%.2f/%.2f × (mín/mediana de 8 rondas alternas)\n",
+                lado, n.minimo, n.mediana, q.minimo, q.mediana, r.minimo, r.mediana);
+    std::fflush(stdout);
+}
 }
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     AppMedida app(argc, argv);
+    const QStringList args = app.arguments();
+    const int kFotos = qBound(1, opcion(args, QStringLiteral("--fotos"), 200), 200);
+    const int kRondas = qMax(1, opcion(args, QStringLiteral("--rondas"), 3));
+    const int limiteSeg = opcion(args, QStringLiteral("--segundos"), 0);
+    const bool conHeic = !args.contains(QStringLiteral("--sin-heic"));
+    medirEscalado();
     Tema::aplicar(app);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
     // The backend the application loads, from its module.
@@ -199,7 +257,13 @@ int main(int argc, char **argv)
     // The whole index run, three rounds, started from the analysis page as
     // a person does, the page painted every 16 ms meanwhile: the longest gap
     // between two paints is how long the window showed nothing new.
-    const QStringList todas = QDir(dir.path()).entryList(QDir::Files);
+    // Fewer photos are taken evenly from the sorted list, which keeps the
+    // mix of faces, receipts, camera JPEGs and HEIC.
+    const QStringList lista = QDir(dir.path()).entryList(QDir::Files);
+    QStringList todas;
+    for (int k = 0; k < kFotos; ++k)
+        todas << lista.at(qsizetype(k) * lista.size() / kFotos);
+    const int nFotos = int(todas.size());
     // The person's folders in a home of its own; the resources stay the
     // build's, where the face models are.
     QTemporaryDir casa;
@@ -212,7 +276,9 @@ int main(int argc, char **argv)
     qint64 mayorHueco = 0;
     int pintadas = 0;
     double seg = 0;
-    for (int ronda = 0; ronda < 3; ++ronda) {
+    bool cortada = false;
+    int rondas = 0;
+    for (int ronda = 0; ronda < kRondas && !cortada; ++ronda) {
         const QString carpeta = QFileInfo(modelo.carpetaFotos()).absoluteFilePath();
         QDir(carpeta).removeRecursively();
         QDir().mkpath(carpeta);
@@ -235,7 +301,7 @@ int main(int argc, char **argv)
         bool hecho = false;
         Pintor pintor(*pagina);
         QObject::connect(indice, &IndiceFotos::cambiado, &bucle, [&] {
-            if (hecho || indice->indexando() || indice->hechas() != 200)
+            if (hecho || indice->indexando() || indice->hechas() != nFotos)
                 return;
             hecho = true;
             seg = reloj.nsecsElapsed() / 1e9;
@@ -244,37 +310,62 @@ int main(int argc, char **argv)
         // The round ends with the index's last write, which would otherwise
         // run into the next round.
         QObject::connect(indice, &IndiceFotos::guardado, &bucle, [&] {
-            if (hecho && IndiceFotos::leerArchivo(carpeta).fichas.size() == 200)
+            if (hecho && IndiceFotos::leerArchivo(carpeta).fichas.size() == nFotos)
                 bucle.quit();
+        });
+        QTimer limite;
+        limite.setSingleShot(true);
+        QObject::connect(&limite, &QTimer::timeout, &bucle, [&] {
+            if (hecho)
+                return;
+            cortada = true;
+            seg = reloj.nsecsElapsed() / 1e9;
+            pintor.parar();
+            bucle.quit();
         });
         QTimer::singleShot(0, [&] {
             reloj.restart();
             app.olvidar();
             pintor.empezar();
+            if (limiteSeg > 0)
+                limite.start(limiteSeg * 1000);
             pagina->findChild<QPushButton *>(QStringLiteral("analizarVacio"))->click();
         });
         bucle.exec();
-        tasas << 200 / seg;
+        ++rondas;
+        const int analizadas = cortada ? indice->hechas() : nFotos;
+        tasas << analizadas / seg;
         huecos << double(pintor.hueco);
         mayorHueco = qMax(mayorHueco, pintor.hueco);
         pintadas += pintor.veces;
-        std::printf("índice, ronda %d: 200 fotos en %.1f s; %d pintadas de la página; hueco mayor entre dos del hilo "
-                    "de la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador); evento más largo "
-                    "%.1f ms (%s, tipo %d)\n",
-                    ronda + 1, seg, pintor.veces, pintor.hueco, pintor.enCpu, pintor.enCola, app.mayorUs / 1e3,
-                    app.mayorClase, app.mayorTipo);
+        std::printf("índice, ronda %d: %d de %d fotos en %.1f s%s; %d pintadas de la página; hueco mayor entre dos del "
+                    "hilo de la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
+                    "bloqueado); evento más largo %.1f ms (%s, tipo %d)\n",
+                    ronda + 1, analizadas, nFotos, seg, cortada ? " (cortada)" : "", pintor.veces, pintor.hueco, pintor.enCpu,
+                    pintor.enCola, pintor.bloqueado(), app.mayorUs / 1e3, app.mayorClase, app.mayorTipo);
         std::fflush(stdout);
         pagina.reset();
     }
     const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
     const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos);
     const double porSegundo = ta.mediana;
-    std::printf("fotos: 200 en %.1f s con %d trabajadores; huellas: %d en %.2f s (%.1f/s en un hilo); "
-                "%d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms (mín/mediana/máx de las rondas)\n",
-                seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo, hu.mediana, mayorHueco);
-    std::printf("%d fotos/s, %.1f fotos/s por trabajador, %d huellas/s\n", int(porSegundo + 0.5), porSegundo / ancho,
+    std::printf("fotos: %d por ronda, %d rondas, la última en %.1f s con %d trabajadores; huellas: %d en %.2f s (%.1f/s "
+                "en un hilo); %d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms (mín/mediana/máx de las "
+                "rondas)\n",
+                nFotos, rondas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo, hu.mediana,
+                mayorHueco);
+    std::printf("%.1f fotos/s, %.2f fotos/s por trabajador, %d huellas/s\n", porSegundo, porSegundo / ancho,
                 int(huellas / segHuellas + 0.5));
     std::fflush(stdout);
+    if (cortada || !conHeic) {
+        std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza (mediana de %d rondas%s; mín "
+                    "%.0f, máx %lld; meta < 100); pico de memoria %lld MB\n",
+                    hu.mediana, rondas, cortada ? ", la última cortada" : "", hu.minimo, mayorHueco, Medidas::picoMB());
+        std::fflush(stdout);
+        // The cut run's workers may still be on a photo: the process ends
+        // without waiting for them.
+        std::_Exit(0);
+    }
 
     // A phone's HEIC alone: six workers, and six vipsthumbnail at once.
     constexpr int kTrabajadores = 6;
@@ -340,11 +431,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     const auto nu = Medidas::minMediana(nuestras), v = Medidas::minMediana(suyas), q = Medidas::minMediana(razones);
-    std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza (mediana de 3 rondas; mín %.0f, "
+    std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza (mediana de %d rondas; mín %.0f, "
                 "máx %lld; meta < 100); HEIC con %d trabajadores: %.2f/%.2f fotos/s contra %.2f/%.2f de "
                 "vipsthumbnail (mín/mediana), %.2f/%.2f × el par, hueco mayor del hilo de la ventana %lld ms; pico de "
                 "memoria %lld MB\n",
-                hu.mediana, hu.minimo, mayorHueco, kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana,
+                hu.mediana, rondas, hu.minimo, mayorHueco, kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana,
                 q.minimo, q.mediana, huecoHeic, Medidas::picoMB());
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "photos/Miniaturas.h"
 
+#include "platform/Escalado.h"
 #include "platform/Imagenes.h"
 
 #include <QImageWriter>
@@ -22,7 +23,7 @@ bool Miniaturas::encoger(const QString &origen, const QString &destino)
         return false;
     QImageWriter escritor(&salida, "jpeg");
     escritor.setQuality(kCalidad);
-    if (!escritor.write(imagen.hasAlphaChannel() ? imagen.convertToFormat(QImage::Format_RGB32) : imagen)) {
+    if (!escritor.write(imagen.hasAlphaChannel() ? Escalado::convertir(imagen, QImage::Format_RGB32) : imagen)) {
         salida.cancelWriting();
         return false;
     }

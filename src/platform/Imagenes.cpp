@@ -1,5 +1,6 @@
 #include "platform/Imagenes.h"
 
+#include "platform/Escalado.h"
 #include "platform/Modulos.h"
 
 #include <QFile>
@@ -133,8 +134,8 @@ QImage aQImage(heif_image_handle *h, int lado)
     // caller owns plain memory.
     const QImage::Format formato = alfa ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (lado > 0 && qMax(ancho, alto) > lado)
-        return plano.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation).convertToFormat(formato);
-    return plano.convertToFormat(formato);
+        return Escalado::reducir(plano, lado);
+    return Escalado::convertir(plano, formato);
 }
 
 // Full decodes share a budget of pixels rather than a number of turns: one
@@ -315,7 +316,7 @@ QImage miniatura(const QString &ruta, int lado, int bastante)
     if (img.isNull())
         return {};
     if (lado > 0 && qMax(img.width(), img.height()) > lado)
-        img = img.scaled(lado, lado, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        img = Escalado::reducir(img, lado);
     return img;
 }
 

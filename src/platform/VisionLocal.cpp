@@ -1,5 +1,7 @@
 #include "platform/VisionLocal.h"
 
+#include "platform/Escalado.h"
+
 #include <QColor>
 #include <QFile>
 #include <QMutex>
@@ -194,7 +196,7 @@ bool cargarRed(JuegoRed &h, const QString &modelos)
 
 matrix<rgb_pixel> enRgb(const QImage &imagen)
 {
-    const QImage rgb = imagen.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = Escalado::convertir(imagen, QImage::Format_RGB888);
     matrix<rgb_pixel> m(rgb.height(), rgb.width());
     for (int y = 0; y < rgb.height(); ++y) {
         const uchar *fila = rgb.constScanLine(y);
@@ -206,7 +208,7 @@ matrix<rgb_pixel> enRgb(const QImage &imagen)
 
 array2d<unsigned char> enGris(const QImage &imagen)
 {
-    const QImage gris = imagen.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gris = Escalado::convertir(imagen, QImage::Format_Grayscale8);
     array2d<unsigned char> m(gris.height(), gris.width());
     for (int y = 0; y < gris.height(); ++y) {
         const uchar *fila = gris.constScanLine(y);
@@ -222,7 +224,7 @@ constexpr float confianzaPalabra = 60;
 
 QStringList leer(tesseract::TessBaseAPI &ocr, const QImage &imagen)
 {
-    const QImage gris = imagen.convertToFormat(QImage::Format_Grayscale8);
+    const QImage gris = Escalado::convertir(imagen, QImage::Format_Grayscale8);
     ocr.SetImage(gris.constBits(), gris.width(), gris.height(), 1, int(gris.bytesPerLine()));
     if (ocr.Recognize(nullptr) != 0)
         return {};
@@ -444,8 +446,7 @@ QList<Clasificacion> VisionLocal::etiquetasDeColor(const QImage &miniatura, bool
     QList<Clasificacion> r;
     if (miniatura.isNull())
         return r;
-    const QImage p = miniatura.scaled(64, 64, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_RGB32);
+    const QImage p = Escalado::convertir(Escalado::aTamano(miniatura, QSize(64, 64)), QImage::Format_RGB32);
     const int lado = p.width();
     // A face, its hair and its shoulders are no part of the scene: grown
     // half a face each side and above, a face and a half below.

@@ -1,3 +1,4 @@
+#include "GrupoComunOcupado.h"
 #include "photoanalysis/AgrupadorCaras.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "platform/Imagenes.h"
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void camaraEnExif_data();
     void camaraEnExif();
     void pantallazoPorTamanoYSinCamara();
+    void sinElGrupoComun_data();
+    void sinElGrupoComun();
 
 private:
     // A photographed receipt of five lines, written into the test's folder.
@@ -397,6 +400,44 @@ void TestVisionLocal::pantallazoPorTamanoYSinCamara()
     QVERIFY(a->etiquetas.contains(QStringLiteral("pantallazo")));
     QVERIFY(!b->etiquetas.contains(QStringLiteral("pantallazo")));
     QVERIFY(!c->etiquetas.contains(QStringLiteral("pantallazo")));
+}
+
+void TestVisionLocal::sinElGrupoComun_data()
+{
+    QTest::addColumn<QString>("foto");
+    QTest::addColumn<bool>("cara");
+
+    QTest::newRow("un recibo") << QString() << false;
+    QTest::newRow("un retrato grande") << kCaras + "John_Salley/000179_02159509.jpg" << true;
+}
+
+void TestVisionLocal::sinElGrupoComun()
+{
+    // Faces, prints, text and colours are read with every thread of Qt's
+    // shared pool held, and come out as they do with the pool free: the
+    // analysis never queues work there for the window to wait behind.
+    QFETCH(QString, foto);
+    QFETCH(bool, cara);
+    QString ruta = foto.isEmpty() ? recibo() : dir.filePath(QStringLiteral("grande.png"));
+    if (!foto.isEmpty()) {
+        const QImage original(foto);
+        QVERIFY(!original.isNull());
+        QVERIFY(original.scaled(1600, 1600, Qt::KeepAspectRatio, Qt::SmoothTransformation).save(ruta));
+    }
+    const auto libre = AnalisisFotos::analizar(ruta, *vision);
+    QVERIFY(libre);
+    QCOMPARE(bool(libre->caraHuella), cara);
+    std::optional<FichaFoto> ocupada;
+    std::unique_ptr<HiloAparte> hilo;
+    GrupoComunOcupado ocupado;
+    QVERIFY(ocupado.lleno());
+    hilo = std::make_unique<HiloAparte>([&] { ocupada = AnalisisFotos::analizar(ruta, *vision); });
+    QTRY_VERIFY(hilo->terminado());
+    QVERIFY(ocupada);
+    QCOMPARE(ocupada->caras, libre->caras);
+    QCOMPARE(ocupada->caraHuella, libre->caraHuella);
+    QCOMPARE(ocupada->etiquetas, libre->etiquetas);
+    QCOMPARE(ocupada->texto, libre->texto);
 }
 
 QTEST_MAIN(TestVisionLocal)

@@ -1,3 +1,4 @@
+#include "GrupoComunOcupado.h"
 #include "ImagenesDePrueba.h"
 #include "photoanalysis/CacheMini.h"
 #include "photos/Miniaturas.h"
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void decodificacionesCompletasAcotadas();
     void presupuestoSegunMemoria();
     void reducidaIgualQueEntera();
+    void sinElGrupoComun();
 
 private:
     QString heic(const QString &nombre, bool conMiniatura);
@@ -174,6 +176,23 @@ void TestImagenes::reducidaIgualQueEntera()
             peor = std::max({peor, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
         }
     QVERIFY2(peor <= 6, qPrintable(QString::number(peor)));
+}
+
+void TestImagenes::sinElGrupoComun()
+{
+    // A HEIC photo is shrunk with every thread of Qt's shared pool held: the
+    // shrinking never hands work to it, where the window's painting would
+    // queue behind it.
+    const QString ruta = heic(QStringLiteral("sin-grupo.heic"), false);
+    QVERIFY(!ruta.isEmpty());
+    QImage hecha;
+    std::unique_ptr<HiloAparte> hilo;
+    GrupoComunOcupado ocupado;
+    QVERIFY(ocupado.lleno());
+    hilo = std::make_unique<HiloAparte>([&] { hecha = Imagenes::miniatura(ruta, 240); });
+    QTRY_VERIFY(hilo->terminado());
+    QCOMPARE(hecha.size(), QSize(240, 180));
+    QVERIFY(parecido(hecha.pixelColor(120, 90), kPrincipal));
 }
 
 QTEST_GUILESS_MAIN(TestImagenes)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+// Shrinking and converting pictures on the calling thread alone. Qt splits a
+// large QImage::scaled() or convertToFormat() into pieces on its shared pool
+// and waits for them, and the window's own painting queues behind those
+// pieces on the same pool: a photo analysis that shrank its photos with Qt
+// made the window wait for it. Everything here runs where it is called.
+namespace Escalado {
+
+// `origen` made exactly `destino` pixels, each new pixel the average of the
+// area of the picture it covers (along a grown side, a blend of the two
+// nearest). Any
+// format; the result is RGB32, or ARGB32_Premultiplied when `origen` has an
+// alpha channel. Null for a null picture or an empty size.
+QImage aTamano(const QImage &origen, const QSize &destino);
+
+// `origen` shrunk so that its longer side is at most `lado`, keeping its
+// proportions as QSize::scaled does; a picture that already fits is returned
+// as it is.
+QImage reducir(const QImage &origen, int lado);
+
+// The same pixels as `origen.convertToFormat(formato)`: Qt's own conversion,
+// made a band of rows at a time, each too small for Qt to hand out (save
+// into a format with a colour table, which Qt makes whole).
+QImage convertir(const QImage &origen, QImage::Format formato);
+
+}

@@ -1,0 +1,34 @@
+#include "GrupoComunOcupado.h"
+
+#include "Esperas.h"
+
+#include <QThreadPool>
+
+GrupoComunOcupado::GrupoComunOcupado()
+{
+    QThreadPool *comun = QThreadPool::globalInstance();
+    hilos = comun->maxThreadCount();
+    for (int k = 0; k < hilos; ++k) {
+        comun->start([c = cita] {
+            c->dentro.release();
+            c->salir.acquire();
+        });
+    }
+    todos = cita->dentro.tryAcquire(hilos, kEsperaMaxima);
+}
+
+GrupoComunOcupado::~GrupoComunOcupado()
+{
+    cita->salir.release(hilos);
+}
+
+HiloAparte::HiloAparte(std::function<void()> trabajo)
+    : hilo(QThread::create(std::move(trabajo)))
+{
+    hilo->start();
+}
+
+HiloAparte::~HiloAparte()
+{
+    hilo->wait();
+}

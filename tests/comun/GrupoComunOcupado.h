@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSemaphore>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+// Every thread of Qt's shared pool held until this goes: anything that hands
+// work to that pool and waits for it waits until then. The window's painting
+// queues on the same pool, so work of the analysis that did would make the
+// window wait.
+class GrupoComunOcupado
+{
+public:
+    GrupoComunOcupado();
+    ~GrupoComunOcupado();
+    // Whether every thread of the pool is held.
+    bool lleno() const { return todos; }
+
+private:
+    struct Cita
+    {
+        QSemaphore dentro;
+        QSemaphore salir;
+    };
+    std::shared_ptr<Cita> cita = std::make_shared<Cita>();
+    int hilos = 0;
+    bool todos = false;
+};
+
+// `trabajo` run on a thread of its own, not one of the shared pool's; the
+// thread is waited for when this goes, so declare it before whatever must
+// let it finish.
+class HiloAparte
+{
+public:
+    explicit HiloAparte(std::function<void()> trabajo);
+    ~HiloAparte();
+    bool terminado() const { return hilo->isFinished(); }
+
+private:
+    std::unique_ptr<QThread> hilo;
+};
