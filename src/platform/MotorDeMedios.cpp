@@ -30,7 +30,7 @@ int MotorDeMedios::acotarHilos()
             return 0;
         }
         // Two counted, FFmpeg runs three threads: a 1080p phone video then
-        // decodes several times faster than it plays, a 4K one still faster.
+        // decodes several times faster than it plays.
         const int n = std::clamp(QThread::idealThreadCount(), 1, kProcesadoresParaDescodificar);
         forzar(n);
         return n;
