@@ -13,7 +13,8 @@
 // has it: the photo analysis of a folder (faces, receipts, phone HEIC), the
 // text viewer on a megabyte line of varied emoji, then three clips played in
 // the preview; each page closed before the next opens. Goal: a peak of 150 MB
-// at most; it says what each step left behind.
+// at most; it says what each step left behind, and each step's own peak with
+// how much of it was the process's own memory and how much its libraries.
 
 #include "FotosDeCamara.h"
 #include "Medidas.h"
@@ -28,6 +29,7 @@
 #include "backupdata/vistas/VistaMedios.h"
 #include "photoanalysis/CacheMini.h"
 #include "platform/Entorno.h"
+#include "platform/Imagenes.h"
 #include "platform/Memoria.h"
 #include "platform/MotorDeMedios.h"
 
@@ -50,7 +52,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -137,12 +142,64 @@ int previa(QApplication &app, const QString &raiz, QTextStream &salida)
     return 0;
 }
 
-// What the process holds now and at most so far, said after `paso`.
-void memoria(QTextStream &salida, const char *paso)
+// The kernel's peak of resident memory set back to what the process holds
+// now, so that the next peak read is that of the step that follows.
+bool ponerPicoACero()
+{
+    QFile reinicio(QStringLiteral("/proc/self/clear_refs"));
+    return reinicio.open(QIODevice::WriteOnly) && reinicio.write("5") == 1;
+}
+
+// What one step of the session held at most: the kernel's peak, and, from a
+// thread that reads the process's status every few milliseconds, how much
+// of the highest reading was the process's own memory and how much its
+// libraries and files.
+class PicoDeUnPaso
+{
+public:
+    PicoDeUnPaso()
+        : lector([this] {
+              while (!parar.load()) {
+                  const qint64 propios = Medidas::memoriaMB("RssAnon:");
+                  const qint64 archivos = Medidas::memoriaMB("RssFile:");
+                  if (propios + archivos > propiosPico.load() + archivosPico.load()) {
+                      propiosPico = propios;
+                      archivosPico = archivos;
+                  }
+                  hilosPico = std::max<int>(hilosPico.load(), int(QDir(QStringLiteral("/proc/self/task")).count()) - 2);
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          })
+    {
+    }
+    ~PicoDeUnPaso()
+    {
+        parar = true;
+        lector.join();
+    }
+    qint64 propios() const { return propiosPico.load(); }
+    qint64 archivos() const { return archivosPico.load(); }
+    int hilos() const { return hilosPico.load(); }
+
+private:
+    std::atomic<bool> parar{false};
+    std::atomic<qint64> propiosPico{0};
+    std::atomic<qint64> archivosPico{0};
+    std::atomic<int> hilosPico{0};
+    std::thread lector;
+};
+
+// What the process holds now and what `paso` held at most, said after it;
+// the peak then starts again from here.
+void memoria(QTextStream &salida, const char *paso, const PicoDeUnPaso *visto = nullptr)
 {
     salida << paso << ": " << Medidas::residenteMB() << " MB ahora (" << Medidas::memoriaMB("RssFile:")
-           << " MB de bibliotecas y archivos, " << Medidas::memoriaMB("RssAnon:") << " MB propios), pico "
-           << Medidas::picoMB() << " MB\n";
+           << " MB de bibliotecas y archivos, " << Medidas::memoriaMB("RssAnon:") << " MB propios), pico del paso "
+           << Medidas::picoMB() << " MB";
+    if (visto)
+        salida << " (visto: " << visto->propios() << " MB propios y " << visto->archivos()
+               << " MB de bibliotecas y archivos; " << visto->hilos() << " hilos a la vez como mucho)";
+    salida << "\n";
     salida.flush();
 }
 
@@ -204,16 +261,28 @@ int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
     app.processEvents();
     Memoria::devolverLibre();
     // The peak counts from here: what was made to work on is not the session's.
-    QFile reinicio(QStringLiteral("/proc/self/clear_refs"));
-    if (!reinicio.open(QIODevice::WriteOnly) || reinicio.write("5") != 1) {
+    // Each step's peak is read on its own, from what the one before left.
+    qint64 pico = 0;
+    QString pasoDelPico;
+    auto paso = [&](const char *nombre, const PicoDeUnPaso *visto) {
+        memoria(salida, nombre, visto);
+        if (const qint64 p = Medidas::picoMB(); p > pico) {
+            pico = p;
+            pasoDelPico = QString::fromUtf8(nombre);
+        }
+        return ponerPicoACero();
+    };
+    if (!ponerPicoACero()) {
         salida << "No se puede poner a cero el pico de memoria (/proc/self/clear_refs)\n";
         return 1;
     }
-    reinicio.close();
     const qint64 antes = Medidas::residenteMB();
-    memoria(salida, "antes");
+    paso("antes", nullptr);
 
     {
+        PicoDeUnPaso visto;
+        QElapsedTimer reloj;
+        reloj.start();
         auto indice = IndiceFotos::crear(fotos);
         bool hecho = false;
         QObject::connect(indice.get(), &IndiceFotos::guardado, [&] {
@@ -221,18 +290,23 @@ int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
                 && IndiceFotos::leerArchivo(fotos).fichas.size() == total;
         });
         indice->indexar();
-        if (!esperar([&] { return hecho; })) {
+        // At background priority on a machine kept busy by other work, the
+        // run takes minutes.
+        if (!QTest::qWaitFor([&] { return hecho; }, 10 * kEsperaMaxima)) {
             salida << "el análisis no termina\n";
             return 1;
         }
-        memoria(salida, qPrintable(QStringLiteral("análisis de %1 fotos, con el índice abierto").arg(total)));
+        salida << "análisis: " << reloj.elapsed() << " ms; " << Imagenes::picoDecodificacionesCompletas()
+               << " fotos enteras a la vez como mucho\n";
+        paso(qPrintable(QStringLiteral("análisis de %1 fotos, con el índice abierto").arg(total)), &visto);
     }
     app.processEvents();
     // What the run hands back is let go off the window's thread.
     QThreadPool::globalInstance()->waitForDone();
-    memoria(salida, "análisis cerrado");
+    paso("análisis cerrado", nullptr);
 
     {
+        PicoDeUnPaso visto;
         VistaTexto v(texto, QStringLiteral("Texto"), {});
         v.resize(900, 700);
         v.show();
@@ -248,21 +322,22 @@ int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
             area->viewport()->repaint();
             app.processEvents();
         }
-        memoria(salida, "texto de emoji abierto");
+        paso("texto de emoji abierto", &visto);
     }
     app.processEvents();
-    memoria(salida, "texto de emoji cerrado");
+    paso("texto de emoji cerrado", nullptr);
 
     for (const QString &clip : std::as_const(clips)) {
+        PicoDeUnPaso visto;
         if (const QString e = verClip(clip); !e.isEmpty()) {
             salida << e << "\n";
             return 1;
         }
         app.processEvents();
+        paso(qPrintable(QStringLiteral("vídeo %1 visto y cerrado").arg(QFileInfo(clip).fileName())), &visto);
     }
-    memoria(salida, "tres vídeos vistos y cerrados");
     const qint64 despues = Medidas::residenteMB();
-    salida << Medidas::picoMB() << " MB de pico en la sesión (meta: 150); al final " << despues << " MB, "
+    salida << pico << " MB de pico en la sesión (meta: 150), en el paso «" << pasoDelPico << "»; al final " << despues << " MB, "
            << despues - antes << " MB más que al empezar (" << antes << " MB)\n";
     return 0;
 }

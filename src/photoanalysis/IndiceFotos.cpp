@@ -4,6 +4,7 @@
 #include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "platform/Memoria.h"
+#include "platform/Modulos.h"
 #include "platform/Vision.h"
 
 #include <QDir>
@@ -353,10 +354,13 @@ void IndiceFotos::terminar()
     if (corrida && corrida->vision) {
         // A set of models per worker is hundreds of megabytes in all, which
         // the pool's threads would keep while they wait for more work; made
-        // again by the next run. Freed off the window's thread.
+        // again by the next run. Freed off the window's thread, with the
+        // pages of the recognition libraries (some 18 MB), which come back
+        // from the file cache on their next use.
         QThreadPool::globalInstance()->start([vision = corrida->vision] {
             vision->soltar();
             Memoria::devolverLibre();
+            Modulos::soltarPaginas(QStringLiteral("vision"));
         });
     }
     delete corrida;

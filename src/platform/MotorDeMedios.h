@@ -10,4 +10,16 @@ namespace MotorDeMedios {
 
 void elegir();
 
+// The processors FFmpeg's video decoders count when they choose how many
+// threads to run (Qt asks them for "auto").
+inline constexpr int kProcesadoresParaDescodificar = 2;
+
+// Bounds the threads of FFmpeg's decoders, when FFmpeg is the back-end: left
+// to themselves they run one thread per processor plus one, each holding
+// pictures of its own (about 9 MB each for 1080p). Call before a player
+// opens its first file; the rest of the run keeps the bound. Returns the
+// processors FFmpeg counts from now on, or 0 when it was left alone (another
+// back-end, or FFmpeg's library not found).
+int acotarHilos();
+
 }

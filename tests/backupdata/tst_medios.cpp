@@ -4,6 +4,7 @@
 #include "EscritorioFalso.h"
 #include "ImagenesDePrueba.h"
 #include "MediosDePrueba.h"
+#include "PaginasDeBiblioteca.h"
 #include "SonidoDePrueba.h"
 
 #include "backupdata/ModeloMedios.h"
@@ -34,6 +35,7 @@
 
 #include <memory>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace {
@@ -47,27 +49,6 @@ QByteArray jpeg(const QColor &color, int ancho = 64, int alto = 48)
     buf.open(QIODevice::WriteOnly);
     i.save(&buf, "JPEG");
     return b;
-}
-
-// The resident kilobytes of FFmpeg's decoder library that are its file's own
-// (its code and read-only data, no page the process wrote).
-qint64 paginasDelDecodificadorKB()
-{
-    QFile f(QStringLiteral("/proc/self/smaps"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    qint64 total = 0, rss = 0;
-    bool suya = false;
-    for (const QByteArray &l : f.readAll().split('\n')) {
-        const QList<QByteArray> partes = l.simplified().split(' ');
-        if (partes.size() >= 5 && partes.at(0).contains('-') && partes.at(1).size() == 4)
-            suya = partes.size() >= 6 && partes.at(5).contains("/libavcodec.so") && partes.at(1).at(1) == '-';
-        else if (suya && l.startsWith("Rss:"))
-            rss = partes.value(1).toLongLong();
-        else if (suya && l.startsWith("Anonymous:") && partes.value(1).toLongLong() == 0)
-            total += rss;
-    }
-    return total;
 }
 
 // Where the picture shown on `pantalla` lies (whatever is not black), and
@@ -508,6 +489,17 @@ private Q_SLOTS:
         // 30 pictures a second.
         if (pantalla)
             QVERIFY2(cuadros >= segundos * 30 - 5, qPrintable(QString::number(cuadros)));
+        // FFmpeg's decoders run a thread per processor they count, each with
+        // pictures of its own: the preview has them count two at most.
+        if (medio->esVideo) {
+            void *avutil = dlopen("libavutil.so.57", RTLD_NOW | RTLD_NOLOAD);
+            QVERIFY2(avutil, "FFmpeg no se ha cargado");
+            auto contados = reinterpret_cast<int (*)()>(dlsym(avutil, "av_cpu_count"));
+            QVERIFY(contados);
+            const int n = contados();
+            dlclose(avutil);
+            QCOMPARE(n, std::min(QThread::idealThreadCount(), MotorDeMedios::kProcesadoresParaDescodificar));
+        }
         if (medio->esVideo && nombre.endsWith(QStringLiteral(".MOV")))
             retratar(v, QStringLiteral("medio-video"));
 
@@ -605,12 +597,12 @@ private Q_SLOTS:
             v->findChild<QToolButton *>("play")->click();
             QTRY_COMPARE(jugador->mediaStatus(), QMediaPlayer::EndOfMedia);
             QCOMPARE(jugador->error(), QMediaPlayer::NoError);
-            const qint64 durante = paginasDelDecodificadorKB();
+            const qint64 durante = paginasLimpiasKB("/libavcodec.so");
             QVERIFY2(durante > 0, "el decodificador no se ha cargado");
             v.reset();
             // A decoder thread still winding down may touch a page again,
             // which brings back its neighbours with it.
-            const qint64 despues = paginasDelDecodificadorKB();
+            const qint64 despues = paginasLimpiasKB("/libavcodec.so");
             QVERIFY2(despues <= durante / 8, qPrintable(QStringLiteral("%1 KB de %2").arg(despues).arg(durante)));
         }
     }

@@ -1,8 +1,11 @@
+#include "PaginasDeBiblioteca.h"
 #include "VisionGuionada.h"
 
 #include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "photoanalysis/IndiceFotos.h"
+#include "platform/Modulos.h"
+#include "platform/Vision.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +13,7 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <sys/resource.h>
@@ -130,6 +134,7 @@ private Q_SLOTS:
     void indiceGrandeNoSeReescribeCadaLote();
     void analizarCarasHaceNuevasYSinHuella();
     void analizaConPrioridadDeFondo();
+    void alTerminarSueltaElModuloDeReconocer();
 
 private:
     QSharedPointer<IndiceFotos> cargado(const QString &carpeta);
@@ -621,6 +626,31 @@ void TestIndiceFotos::analizaConPrioridadDeFondo()
     for (int n : nices)
         QVERIFY2(n == SegundoPlano::DeFondo::kNice, qPrintable(QStringLiteral("análisis con nice %1").arg(n)));
     QCOMPARE(niceDelHilo(), antes);
+}
+
+void TestIndiceFotos::alTerminarSueltaElModuloDeReconocer()
+{
+    // The recognition module's code is some megabytes that the window does
+    // not need between analyses: when a run ends they leave memory, and come
+    // back from the file on the next use.
+    QString error;
+    auto crear = reinterpret_cast<Vision *(*)(const QString &)>(
+        Modulos::funcion(QStringLiteral("vision"), "brezal_crear_vision", &error));
+    QVERIFY2(crear, qPrintable(error));
+    delete crear(dir->path());
+    const qint64 enMemoria = paginasLimpiasKB("/vision.so");
+    QVERIFY2(enMemoria > 0, "el módulo no está en memoria");
+    const QString c = dir->filePath("fotos");
+    for (int k = 0; k < 4; ++k)
+        escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k));
+    auto i = cargado(c);
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
+    QCOMPARE(i->fichas().size(), 4);
+    // What the run handed back goes on a worker.
+    QThreadPool::globalInstance()->waitForDone();
+    const qint64 despues = paginasLimpiasKB("/vision.so");
+    QVERIFY2(despues <= enMemoria / 8, qPrintable(QStringLiteral("%1 KB de %2").arg(despues).arg(enMemoria)));
 }
 
 QTEST_GUILESS_MAIN(TestIndiceFotos)

@@ -1,6 +1,7 @@
 #include "backupdata/vistas/Reproductor.h"
 
 #include "platform/Modulos.h"
+#include "platform/MotorDeMedios.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
@@ -18,6 +19,8 @@ Reproductor *Reproductor::crear(const QUrl &ruta, bool esVideo, QWidget *padre, 
                 + QStringLiteral("falta el módulo de reproducción de Brezal; vuelve a instalar Brezal.");
         return nullptr;
     }
+    // Before the player's back-end opens its first decoder.
+    MotorDeMedios::acotarHilos();
     AspectoReproductor aspecto;
     aspecto.reproducir = Simbolos::icono(QStringLiteral("play.fill"), Qt::white);
     aspecto.pausa = Simbolos::icono(QStringLiteral("pause.fill"), Qt::white);
