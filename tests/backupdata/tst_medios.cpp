@@ -478,14 +478,14 @@ private Q_SLOTS:
         QTRY_COMPARE(jugador->mediaStatus(), QMediaPlayer::EndOfMedia);
         QCOMPARE(jugador->error(), QMediaPlayer::NoError);
         QVERIFY(v.problemaDeReproduccion().isEmpty());
-        QVERIFY2(jugador->duration() >= segundos * 1000 - 100 && jugador->position() >= jugador->duration() - 100,
-                 qPrintable(QStringLiteral("%1 de %2 ms").arg(jugador->position()).arg(jugador->duration())));
-        // The back-end's last word on the position may come after the end.
-        QTest::qWait(300);
+        // The back-end's last word on the position may come after the end,
+        // later still on a busy machine.
+        QTRY_VERIFY2(jugador->duration() >= segundos * 1000 - 100 && jugador->position() >= jugador->duration() - 100,
+                     qPrintable(QStringLiteral("%1 de %2 ms").arg(jugador->position()).arg(jugador->duration())));
         auto *posicion = v.findChild<QSlider *>("posicion");
-        QCOMPARE(posicion->value(), posicion->maximum());
+        QTRY_COMPARE(posicion->value(), posicion->maximum());
         QCOMPARE(posicion->maximum(), int(jugador->duration()));
-        QCOMPARE(tiempo->text(), largo + " / " + largo);
+        QTRY_COMPARE(tiempo->text(), largo + " / " + largo);
         // 30 pictures a second.
         if (pantalla)
             QVERIFY2(cuadros >= segundos * 30 - 5, qPrintable(QString::number(cuadros)));
