@@ -34,6 +34,7 @@
 #include "platform/MotorDeMedios.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -95,6 +96,12 @@ QString verClip(const QString &clip, const std::function<void()> &alTerminar = {
         return QStringLiteral("el vídeo no llega al final");
     if (alTerminar)
         alTerminar();
+    // A player with sound outlives its view for a moment: what closing
+    // gives back is measured once it is gone.
+    const QPointer<QObject> ido(jugador);
+    vista.reset();
+    if (!esperar([&] { return ido.isNull(); }))
+        return QStringLiteral("el reproductor no se suelta");
     return {};
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 class QMediaPlayer;
 class QWidget;
 
@@ -37,6 +39,9 @@ public:
     // sound; empty while nothing is wrong.
     virtual QString problema() const = 0;
     virtual void parar() = 0;
+    // Called once the player and all it held are gone, which may be a
+    // moment after its widget: set before the widget is deleted.
+    virtual void alIrse(std::function<void()> hecho) = 0;
 
     // A player in `padre`; null, with the Spanish sentence to show in its
     // place in `porQueNo`, when the media module cannot be loaded.

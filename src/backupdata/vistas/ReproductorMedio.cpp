@@ -16,11 +16,16 @@
 #include <QPointer>
 #include <QSlider>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVideoSink>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// Longer than the sound the server may still hold for a stream (two seconds
+// by its default) and its last answer.
+constexpr int kAntesDeSoltarElSonido = 4000;
 
 QString reloj(qint64 segundos)
 {
@@ -210,8 +215,34 @@ ReproductorMedio::~ReproductorMedio()
 {
     // The player takes its decoders and their threads with it; what they
     // held goes back to the system, not to heaps nobody uses any more.
-    delete reproductor;
-    Memoria::devolverLibre();
+    auto irse = [hecho = std::move(ido)] {
+        Memoria::devolverLibre();
+        if (hecho)
+            hecho();
+    };
+    if (!reproductor->audioOutput()) {
+        delete reproductor;
+        irse();
+        return;
+    }
+    // This Qt's PulseAudio sink asks the sound server to drain its stream
+    // each time its sound runs out, naming itself to be called with the
+    // answer, and frees itself without waiting for it: a player freed just
+    // as its sound ended could be called back once gone, and the program
+    // would fall. Silenced and paused, it is kept out of sight until any
+    // such answer has come, then freed with the file it reads.
+    disconnect(reproductor, nullptr, this, nullptr);
+    reproductor->audioOutput()->setMuted(true);
+    if (reproductor->playbackState() == QMediaPlayer::PlayingState)
+        reproductor->pause();
+    reproductor->setVideoOutput(nullptr);
+    reproductor->setParent(nullptr);
+    if (fichero)
+        fichero->setParent(reproductor);
+    QTimer::singleShot(kAntesDeSoltarElSonido, qApp, [r = reproductor, irse = std::move(irse)] {
+        delete r;
+        irse();
+    });
 }
 
 QString ReproductorMedio::problema() const

@@ -28,6 +28,7 @@ public:
     QMediaPlayer *jugador() const override { return reproductor; }
     QString problema() const override;
     void parar() override;
+    void alIrse(std::function<void()> hecho) override { ido = std::move(hecho); }
 
 private:
     void fallo(const QString &porque);
@@ -42,6 +43,7 @@ private:
     bool alFinal = false;         // played to the end, and not moved since
     QMediaPlayer *reproductor = nullptr;
     QFile *fichero = nullptr;   // what the player reads, once opened
+    std::function<void()> ido;
     QWidget *imagen = nullptr;
     QLabel *aviso = nullptr;
     QToolButton *play = nullptr;

@@ -25,6 +25,8 @@ namespace {
 // Large enough for a sharp picture on a big screen, small enough to decode fast.
 constexpr int ladoGrande = 2400;
 
+int sinSoltar = 0;
+
 QToolButton *botonSimbolo(const QString &nombre, const QString &ayuda, const QColor &color, int lado, QWidget *padre)
 {
     auto *b = new QToolButton(padre);
@@ -120,9 +122,18 @@ VistaMedioGrande::~VistaMedioGrande()
     // The player (its decoders, their threads and the sound) goes first;
     // then the pages of the libraries it brought, which would otherwise stay
     // counted against the window for the rest of the run.
+    ++sinSoltar;
+    jugador->alIrse([] {
+        --sinSoltar;
+        Modulos::soltarPaginas(QStringLiteral("medios"));
+    });
     delete jugador->vista();
     jugador = nullptr;
-    Modulos::soltarPaginas(QStringLiteral("medios"));
+}
+
+int VistaMedioGrande::reproductoresSinSoltar()
+{
+    return sinSoltar;
 }
 
 QWidget *VistaMedioGrande::cabecera(std::function<void()> alCerrar)

@@ -33,6 +33,9 @@ public:
     QString problemaDeReproduccion() const;
     // The last copy's failure, shown under the heading until the next one.
     QString fallo() const;
+    // Players of closed views not yet gone: one with sound outlives its view
+    // for a moment (window thread only).
+    static int reproductoresSinSoltar();
 
     // Asks where to save a copy; the copy never replaces what is there.
     void guardar();
