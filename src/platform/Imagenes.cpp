@@ -184,10 +184,11 @@ QImage aQImage(heif_image_handle *h, int lado)
 }
 
 // Full decodes share a budget of pixels rather than a number of turns: one
-// pixel holds some 7 bytes while it decodes (the decoder's planes and the
-// RGBA picture), so the budget is an eighth of the memory. Twelve-megapixel
-// photos then decode one per core on any ordinary computer, while a few
-// 48 MP ones, or a small machine, still wait for each other.
+// pixel holds up to some 7 bytes while it decodes (the decoder's planes and,
+// decoded whole, the RGBA picture; some 5 when shrunk from the planes), so
+// the budget is an eighth of the memory. Twelve-megapixel photos then decode
+// one per core on any ordinary computer, while a few 48 MP ones, or a small
+// machine, still wait for each other.
 int presupuestoInicial()
 {
     const long paginas = sysconf(_SC_PHYS_PAGES);
