@@ -189,20 +189,15 @@ int canal(quint32 suma, int tope)
 
 }
 
-QImage aTamano(const QImage &origen, const QSize &destino)
-{
-    if (origen.isNull() || destino.isEmpty())
-        return {};
-    const int sw = origen.width(), sh = origen.height();
-    const int dw = destino.width(), dh = destino.height();
-    const bool alfa = origen.hasAlphaChannel();
-    QImage res(dw, dh, alfa ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    if (res.isNull())
-        return {};
-    res.setDotsPerMeterX(origen.dotsPerMeterX());
-    res.setDotsPerMeterY(origen.dotsPerMeterY());
-    res.setColorSpace(origen.colorSpace());
+namespace {
 
+// `destino` made from a picture of `sw`×`sh` whose rows `leer(y, fila, orden)`
+// hands out four bytes a pixel, premultiplied; `res` already has its size
+// and format.
+template <typename Leer>
+void escalarFilas(int sw, int sh, QImage &res, bool alfa, Leer leer)
+{
+    const int dw = res.width(), dh = res.height();
     const Eje ancho = eje(sw, dw);
     const Eje alto = eje(sh, dh);
     std::vector<quint32> fila(static_cast<size_t>(sw));
@@ -218,7 +213,7 @@ QImage aTamano(const QImage &origen, const QSize &destino)
         for (int k = 0; k < t.cuantos; ++k) {
             const int sy = t.desde + k;
             if (sy != leida) {
-                reducirFila(leerFila(origen, sy, fila, orden), ancho, reducida);
+                reducirFila(leer(sy, fila, orden), ancho, reducida);
                 leida = sy;
             }
             const quint32 w = quint32(alto.pesos[size_t(t.pesos + k)]);
@@ -235,6 +230,50 @@ QImage aTamano(const QImage &origen, const QSize &destino)
             salida[dx] = qRgba(canal(s[r], a), canal(s[1], a), canal(s[b], a), a);
         }
     }
+}
+
+}
+
+QImage aTamano(const QImage &origen, const QSize &destino)
+{
+    if (origen.isNull() || destino.isEmpty())
+        return {};
+    const bool alfa = origen.hasAlphaChannel();
+    QImage res(destino, alfa ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (res.isNull())
+        return {};
+    res.setDotsPerMeterX(origen.dotsPerMeterX());
+    res.setDotsPerMeterY(origen.dotsPerMeterY());
+    res.setColorSpace(origen.colorSpace());
+    escalarFilas(origen.width(), origen.height(), res, alfa,
+                 [&](int y, std::vector<quint32> &fila, Orden &orden) { return leerFila(origen, y, fila, orden); });
+    return res;
+}
+
+QImage aTamano(const Planos &origen, const QSize &destino)
+{
+    const int sw = origen.tamano.width(), sh = origen.tamano.height();
+    if (!origen.rojo || !origen.verde || !origen.azul || origen.tamano.isEmpty() || destino.isEmpty())
+        return {};
+    QImage res(destino, QImage::Format_RGB32);
+    if (res.isNull())
+        return {};
+    // Each row is woven into RGBX bytes as it is read: only one row of the
+    // whole picture is ever held in four bytes a pixel.
+    escalarFilas(sw, sh, res, false, [&](int y, std::vector<quint32> &fila, Orden &orden) {
+        const uchar *r = origen.rojo + qsizetype(y) * origen.pasoRojo;
+        const uchar *g = origen.verde + qsizetype(y) * origen.pasoVerde;
+        const uchar *b = origen.azul + qsizetype(y) * origen.pasoAzul;
+        uchar *salida = reinterpret_cast<uchar *>(fila.data());
+        for (int x = 0; x < sw; ++x) {
+            salida[4 * x] = r[x];
+            salida[4 * x + 1] = g[x];
+            salida[4 * x + 2] = b[x];
+            salida[4 * x + 3] = 0xFF;
+        }
+        orden = Orden::Rgba;
+        return static_cast<const quint32 *>(fila.data());
+    });
     return res;
 }
 
@@ -242,7 +281,14 @@ QImage reducir(const QImage &origen, int lado)
 {
     if (origen.isNull() || lado <= 0 || qMax(origen.width(), origen.height()) <= lado)
         return origen;
-    return aTamano(origen, origen.size().scaled(lado, lado, Qt::KeepAspectRatio));
+    return aTamano(origen, reducido(origen.size(), lado));
+}
+
+QSize reducido(const QSize &tamano, int lado)
+{
+    if (lado <= 0 || qMax(tamano.width(), tamano.height()) <= lado)
+        return tamano;
+    return tamano.scaled(lado, lado, Qt::KeepAspectRatio);
 }
 
 QImage convertir(const QImage &origen, QImage::Format formato)

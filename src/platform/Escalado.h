@@ -17,10 +17,31 @@ namespace Escalado {
 // alpha channel. Null for a null picture or an empty size.
 QImage aTamano(const QImage &origen, const QSize &destino);
 
+// A picture held as three planes of one byte a pixel, red, green and blue
+// apart (as libheif decodes a photo before weaving its channels together).
+struct Planos
+{
+    const uchar *rojo = nullptr;
+    const uchar *verde = nullptr;
+    const uchar *azul = nullptr;
+    int pasoRojo = 0;  // bytes from one row to the next
+    int pasoVerde = 0;
+    int pasoAzul = 0;
+    QSize tamano;
+};
+
+// The same pixels as aTamano() of the planes woven into one RGBX picture,
+// without ever holding that picture: an RGB32 result, null for missing
+// planes or an empty size.
+QImage aTamano(const Planos &origen, const QSize &destino);
+
 // `origen` shrunk so that its longer side is at most `lado`, keeping its
 // proportions as QSize::scaled does; a picture that already fits is returned
 // as it is.
 QImage reducir(const QImage &origen, int lado);
+
+// The size reducir() gives a picture of `tamano`.
+QSize reducido(const QSize &tamano, int lado);
 
 // The same pixels as `origen.convertToFormat(formato)`: Qt's own conversion,
 // made a band of rows at a time, each too small for Qt to hand out (save

@@ -30,12 +30,17 @@ namespace {
     F(heif_context_get_primary_image_handle) \
     F(heif_context_read_from_file) \
     F(heif_decode_image) \
+    F(heif_image_get_bits_per_pixel_range) \
+    F(heif_image_get_chroma_format) \
+    F(heif_image_get_colorspace) \
     F(heif_image_get_height) \
     F(heif_image_get_plane_readonly) \
     F(heif_image_get_width) \
+    F(heif_image_handle_get_chroma_bits_per_pixel) \
     F(heif_image_handle_get_height) \
     F(heif_image_handle_get_list_of_metadata_block_IDs) \
     F(heif_image_handle_get_list_of_thumbnail_IDs) \
+    F(heif_image_handle_get_luma_bits_per_pixel) \
     F(heif_image_handle_get_metadata) \
     F(heif_image_handle_get_metadata_size) \
     F(heif_image_handle_get_number_of_thumbnails) \
@@ -108,13 +113,53 @@ void soltarImagen(void *img)
     libheif().heif_image_release(static_cast<heif_image *>(img));
 }
 
+std::atomic<int> rgbaEnteras{0};
+
+// A photo without alpha shrunk from the three planes libheif decodes it into
+// (after turning and mirroring it) before it weaves them into one RGBA
+// picture: for a 12 MP photo that saves the 48 MB picture and the copy into
+// it, with the very same pixels. Null when the decode gives anything but
+// three 8-bit planes (more bits, alpha): the caller then takes the RGBA way.
+QImage reducidaDePlanos(heif_image_handle *h, int lado)
+{
+    heif_image *crudo = nullptr;
+    if (libheif().heif_decode_image(h, &crudo, heif_colorspace_RGB, heif_chroma_444, nullptr).code != heif_error_Ok)
+        return {};
+    const ImagenHeif img(crudo);
+    if (libheif().heif_image_get_colorspace(crudo) != heif_colorspace_RGB
+        || libheif().heif_image_get_chroma_format(crudo) != heif_chroma_444)
+        return {};
+    for (heif_channel c : {heif_channel_R, heif_channel_G, heif_channel_B})
+        if (libheif().heif_image_get_bits_per_pixel_range(crudo, c) != 8)
+            return {};
+    Escalado::Planos p;
+    p.rojo = libheif().heif_image_get_plane_readonly(crudo, heif_channel_R, &p.pasoRojo);
+    p.verde = libheif().heif_image_get_plane_readonly(crudo, heif_channel_G, &p.pasoVerde);
+    p.azul = libheif().heif_image_get_plane_readonly(crudo, heif_channel_B, &p.pasoAzul);
+    p.tamano = QSize(libheif().heif_image_get_width(crudo, heif_channel_R),
+                     libheif().heif_image_get_height(crudo, heif_channel_R));
+    for (heif_channel c : {heif_channel_G, heif_channel_B})
+        if (QSize(libheif().heif_image_get_width(crudo, c), libheif().heif_image_get_height(crudo, c)) != p.tamano)
+            return {};
+    return Escalado::aTamano(p, Escalado::reducido(p.tamano, lado));
+}
+
 // The decoded picture shrunk so that its longer side is at most `lado` (0:
-// whole), scaled straight from libheif's plane: a 12 MP photo's 48 MB are
+// whole), scaled straight from libheif's planes: a 12 MP photo's 48 MB are
 // neither copied nor converted to another pixel format first.
 QImage aQImage(heif_image_handle *h, int lado)
 {
     const bool alfa = libheif().heif_image_handle_has_alpha_channel(h);
+    // Turning the photo keeps its longer side.
+    const int mayor = qMax(libheif().heif_image_handle_get_width(h), libheif().heif_image_handle_get_height(h));
+    if (lado > 0 && mayor > lado && !alfa && libheif().heif_image_handle_get_luma_bits_per_pixel(h) == 8
+        && libheif().heif_image_handle_get_chroma_bits_per_pixel(h) == 8) {
+        QImage img = reducidaDePlanos(h, lado);
+        if (!img.isNull())
+            return img;
+    }
     heif_image *crudo = nullptr;
+    ++rgbaEnteras;
     // The default options apply the file's rotation and mirroring.
     if (libheif().heif_decode_image(h, &crudo, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code != heif_error_Ok)
         return {};
@@ -139,10 +184,11 @@ QImage aQImage(heif_image_handle *h, int lado)
 }
 
 // Full decodes share a budget of pixels rather than a number of turns: one
-// pixel holds some 7 bytes while it decodes (the decoder's planes and the
-// RGBA picture), so the budget is an eighth of the memory. Twelve-megapixel
-// photos then decode one per core on any ordinary computer, while a few
-// 48 MP ones, or a small machine, still wait for each other.
+// pixel holds up to some 7 bytes while it decodes (the decoder's planes and,
+// decoded whole, the RGBA picture; some 5 when shrunk from the planes), so
+// the budget is an eighth of the memory. Twelve-megapixel photos then decode
+// one per core on any ordinary computer, while a few 48 MP ones, or a small
+// machine, still wait for each other.
 int presupuestoInicial()
 {
     const long paginas = sysconf(_SC_PHYS_PAGES);
@@ -275,6 +321,11 @@ QString faltaParaHeif()
 int picoDecodificacionesCompletas()
 {
     return completasPico.load();
+}
+
+int decodificacionesRgba()
+{
+    return rgbaEnteras.load();
 }
 
 int megapixelesALaVez()

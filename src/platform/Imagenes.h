@@ -27,6 +27,10 @@ void ponerMegapixelesALaVez(int megapixeles);
 // since the process began (or the budget was last set).
 int picoDecodificacionesCompletas();
 int picoMegapixeles();
+// How many HEIC photos were decoded into one whole RGBA picture since the
+// process began: photos with alpha or more than 8 bits, and pictures asked
+// whole (a smaller one is shrunk from the decoder's planes).
+int decodificacionesRgba();
 
 // What the file says of itself without decoding its pixels.
 struct Datos

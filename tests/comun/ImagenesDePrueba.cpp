@@ -6,25 +6,43 @@
 
 namespace {
 
-heif_image *enHeif(const QImage &origen)
+// With alpha when `origen` has it; at `bits` (8 or 10) a channel.
+heif_image *enHeif(const QImage &origen, int bits = 8)
 {
-    const QImage rgb = origen.convertToFormat(QImage::Format_RGB888);
+    const bool alfa = origen.hasAlphaChannel();
+    const QImage rgb = origen.convertToFormat(alfa ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const int canales = alfa ? 4 : 3;
+    const heif_chroma croma = bits > 8 ? (alfa ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                       : (alfa ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *img = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img);
-    heif_image_add_plane(img, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, croma, &img);
+    heif_image_add_plane(img, heif_channel_interleaved, rgb.width(), rgb.height(), bits);
     int paso = 0;
     uint8_t *datos = heif_image_get_plane(img, heif_channel_interleaved, &paso);
-    for (int y = 0; y < rgb.height(); ++y)
-        memcpy(datos + y * paso, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar *linea = rgb.constScanLine(y);
+        uint8_t *destino = datos + y * paso;
+        if (bits == 8) {
+            memcpy(destino, linea, size_t(rgb.width()) * size_t(canales));
+            continue;
+        }
+        // Each level spread over the wider range, two bytes little-endian.
+        for (int i = 0; i < rgb.width() * canales; ++i) {
+            const int v = linea[i] * ((1 << bits) - 1) / 255;
+            destino[2 * i] = uint8_t(v & 0xFF);
+            destino[2 * i + 1] = uint8_t(v >> 8);
+        }
+    }
     return img;
 }
 
 }
 
-bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QString &ruta, const QImage &miniatura)
+bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QString &ruta, const QImage &miniatura,
+                  int bits)
 {
     heif_context *ctx = heif_context_alloc();
-    heif_image *img = enHeif(origen);
+    heif_image *img = enHeif(origen, bits);
     heif_encoder *enc = nullptr;
     bool bien = heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &enc).code == heif_error_Ok;
     if (bien) {

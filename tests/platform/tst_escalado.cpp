@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 // The analysis shrinks and converts its photos with a scaler of its own, on
 // its own thread: the same pictures as Qt's, without Qt's shared pool.
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void reducirGuardaProporcion();
     void convertirComoQt_data();
     void convertirComoQt();
+    void planosComoTejida_data();
+    void planosComoTejida();
     void sinElGrupoComun_data();
     void sinElGrupoComun();
 };
@@ -205,6 +208,48 @@ void TestEscalado::convertirComoQt()
     for (int y = 0; y < deQt.height(); ++y)
         QVERIFY2(std::memcmp(nuestra.constScanLine(y), deQt.constScanLine(y), size_t(bytes)) == 0,
                  qPrintable(QStringLiteral("fila %1").arg(y)));
+}
+
+void TestEscalado::planosComoTejida_data()
+{
+    QTest::addColumn<QSize>("origen");
+    QTest::addColumn<QSize>("destino");
+    QTest::addColumn<int>("relleno");
+    QTest::newRow("foto impar a 800") << QSize(1001, 667) << QSize(800, 533) << 0;
+    QTest::newRow("retrato a miniatura") << QSize(667, 1001) << QSize(160, 240) << 0;
+    QTest::newRow("filas con relleno") << QSize(999, 501) << QSize(333, 167) << 37;
+    QTest::newRow("mismo tamaño") << QSize(301, 203) << QSize(301, 203) << 5;
+    QTest::newRow("una columna") << QSize(1, 500) << QSize(1, 100) << 0;
+    QTest::newRow("crece") << QSize(64, 48) << QSize(200, 150) << 3;
+}
+
+void TestEscalado::planosComoTejida()
+{
+    // A picture held as three planes, each row padded as a decoder pads
+    // it, shrinks to the very pixels of the same picture woven into one.
+    QFETCH(QSize, origen);
+    QFETCH(QSize, destino);
+    QFETCH(int, relleno);
+    const QImage tejida = foto(origen, QImage::Format_RGBX8888, false);
+    const int paso = origen.width() + relleno;
+    std::vector<uchar> planos[3];
+    for (auto &p : planos)
+        p.assign(size_t(paso) * size_t(origen.height()), 0xA5);
+    for (int y = 0; y < origen.height(); ++y)
+        for (int x = 0; x < origen.width(); ++x)
+            for (int c = 0; c < 3; ++c)
+                planos[c][size_t(y) * size_t(paso) + size_t(x)] = tejida.constScanLine(y)[4 * x + c];
+    Escalado::Planos p;
+    p.rojo = planos[0].data();
+    p.verde = planos[1].data();
+    p.azul = planos[2].data();
+    p.pasoRojo = p.pasoVerde = p.pasoAzul = paso;
+    p.tamano = origen;
+    const QImage dePlanos = Escalado::aTamano(p, destino);
+    const QImage esperada = Escalado::aTamano(tejida, destino);
+    QCOMPARE(dePlanos.format(), QImage::Format_RGB32);
+    QCOMPARE(dePlanos.size(), destino);
+    QCOMPARE(diferencia(dePlanos, esperada), 0);
 }
 
 void TestEscalado::sinElGrupoComun_data()

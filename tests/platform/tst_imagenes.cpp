@@ -2,6 +2,7 @@
 #include "ImagenesDePrueba.h"
 #include "photoanalysis/CacheMini.h"
 #include "photos/Miniaturas.h"
+#include "platform/Escalado.h"
 #include "platform/Imagenes.h"
 
 #include <QTemporaryDir>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void decodificacionesCompletasAcotadas();
     void presupuestoSegunMemoria();
     void reducidaIgualQueEntera();
+    void reducidaDeLosPlanos_data();
+    void reducidaDeLosPlanos();
     void sinElGrupoComun();
 
 private:
@@ -176,6 +179,67 @@ void TestImagenes::reducidaIgualQueEntera()
             peor = std::max({peor, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
         }
     QVERIFY2(peor <= 6, qPrintable(QString::number(peor)));
+}
+
+void TestImagenes::reducidaDeLosPlanos_data()
+{
+    QTest::addColumn<QSize>("tamano");
+    QTest::addColumn<bool>("alfa");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("orientacion");
+    QTest::addColumn<int>("lado");
+    QTest::addColumn<bool>("dePlanos");
+    QTest::addColumn<int>("tolerancia");
+    const int normal = heif_orientation_normal;
+    QTest::newRow("degradado para el análisis") << QSize(1200, 900) << false << 8 << normal << 800 << true << 0;
+    QTest::newRow("retrato girado") << QSize(1200, 900) << false << 8 << int(heif_orientation_rotate_90_cw) << 240 << true << 0;
+    QTest::newRow("espejo") << QSize(1200, 900) << false << 8 << int(heif_orientation_flip_horizontally) << 300 << true << 0;
+    QTest::newRow("girada y en espejo") << QSize(640, 480) << false << 8 << int(heif_orientation_rotate_90_cw_then_flip_horizontally) << 100 << true << 0;
+    QTest::newRow("tamaño impar") << QSize(1001, 667) << false << 8 << normal << 333 << true << 0;
+    QTest::newRow("ya cabe") << QSize(600, 400) << false << 8 << normal << 600 << false << 0;
+    // Alpha and deeper colour keep the RGBA decode; premultiplying before or
+    // after shrinking rounds apart by a level.
+    QTest::newRow("con alfa") << QSize(1200, 900) << true << 8 << normal << 240 << false << 1;
+    QTest::newRow("10 bits") << QSize(1200, 900) << false << 10 << normal << 240 << false << 0;
+}
+
+void TestImagenes::reducidaDeLosPlanos()
+{
+    // Shrunk from the decoder's three planes, a photo is the very picture
+    // the whole RGBA decode gives shrunk afterwards, turned as the file says;
+    // only what the planes cannot carry is still decoded whole.
+    QFETCH(QSize, tamano);
+    QFETCH(bool, alfa);
+    QFETCH(int, bits);
+    QFETCH(int, orientacion);
+    QFETCH(int, lado);
+    QFETCH(bool, dePlanos);
+    QFETCH(int, tolerancia);
+    QImage origen(tamano, alfa ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < tamano.height(); ++y)
+        for (int x = 0; x < tamano.width(); ++x)
+            origen.setPixel(x, y, qRgba(x * 255 / tamano.width(), y * 255 / tamano.height(),
+                                        (x / 37 + y / 23) % 2 ? 40 : 220, alfa ? 60 + y * 195 / tamano.height() : 255));
+    const QString ruta = dir.filePath(QStringLiteral("planos-%1.heic").arg(QTest::currentDataTag()));
+    if (!escribirHeic(origen, heif_orientation(orientacion), ruta, QImage(), bits))
+        QSKIP(bits > 8 ? "el codificador HEVC no escribe 10 bits" : "libheif sin codificador HEVC");
+    const int antes = Imagenes::decodificacionesRgba();
+    const QImage reducida = Imagenes::miniatura(ruta, lado);
+    QCOMPARE(Imagenes::decodificacionesRgba() - antes, dePlanos ? 0 : 1);
+    const QImage esperada = Escalado::reducir(Imagenes::miniatura(ruta, 0), lado);
+    QVERIFY(!reducida.isNull());
+    QCOMPARE(reducida.size(), esperada.size());
+    QCOMPARE(reducida.hasAlphaChannel(), alfa);
+    const QImage a = reducida.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = esperada.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int peor = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            peor = std::max({peor, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
+                             qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    QVERIFY2(peor <= tolerancia, qPrintable(QString::number(peor)));
 }
 
 void TestImagenes::sinElGrupoComun()
