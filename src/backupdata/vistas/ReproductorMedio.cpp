@@ -236,7 +236,9 @@ ReproductorMedio::~ReproductorMedio()
     if (reproductor->playbackState() == QMediaPlayer::PlayingState)
         reproductor->pause();
     reproductor->setVideoOutput(nullptr);
-    reproductor->setParent(nullptr);
+    // The application's own until then, so that a quit in between still
+    // frees it, before the libraries it runs on are gone.
+    reproductor->setParent(qApp);
     if (fichero)
         fichero->setParent(reproductor);
     QTimer::singleShot(kAntesDeSoltarElSonido, qApp, [r = reproductor, irse = std::move(irse)] {
