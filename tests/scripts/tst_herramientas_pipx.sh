@@ -122,6 +122,13 @@ comprobar "instalada ahora: sin aviso de fallo" '! grep -q "No se ha podido" <<<
 correr una
 comprobar "segunda pasada: nada que instalar" '[ "$(grep -c "^install" "$trabajo/una/llamadas")" -eq 1 ]'
 
+# Both present among many others, a listing longer than a pipe holds: neither is
+# taken for missing (a match that stops reading early must not count as none).
+mkdir -p "$trabajo/muchas"
+{ printf 'mvt 2026.7.29\n'; seq -f 'paquete%g 1.0' 1 10000; printf 'pymobiledevice3 4.14.0\n'; } >"$trabajo/muchas/instalados"
+correr muchas
+comprobar "muchas instaladas: ninguna se reinstala" '! grep -q "^install" "$trabajo/muchas/llamadas"'
+
 # Index unreachable: the set-up goes on (exit 0) and one line says what to run later.
 mkdir -p "$trabajo/sinred"
 touch "$trabajo/sinred/sin-red"
