@@ -358,6 +358,12 @@ int main(int argc, char **argv)
         return primera(args.at(2), args.at(3), args.at(4), args.at(5));
     if (args.size() == 4 && args.at(1) == QLatin1String("--leer"))
         return leer(args.at(2), args.at(3));
+    // Later searches one after another in one process, for a profiler.
+    if (args.size() == 6 && args.at(1) == QLatin1String("--luego")) {
+        for (int i = 0; i < args.at(5).toInt(); ++i)
+            BuscadorGlobal::buscarEn(args.at(2), args.at(3), args.at(4));
+        return 0;
+    }
     // The same folder left in place, to look at one search under a profiler.
     if (args.size() == 3 && args.at(1) == QLatin1String("--sembrar")) {
         sembrar(args.at(2) + QStringLiteral("/Mis datos"), args.at(2) + QStringLiteral("/Fotos/.indice-fotos.json"));
