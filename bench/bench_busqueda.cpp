@@ -400,11 +400,10 @@ int main(int argc, char **argv)
     std::printf("%lld chats, %lld MB; índice de fotos %lld MB\n", static_cast<long long>(chats),
                 static_cast<long long>(bytes >> 20), static_cast<long long>(QFileInfo(indice).size() >> 20));
     // The same chats, notes and contacts as a reading leaves them, with its
-    // own cache.
+    // own cache (none, where a reading keeps nothing of what it wrote).
     const QString leidos = dir.filePath(QStringLiteral("Leidos/Mis datos"));
     const QString cacheLectura = dir.filePath(QStringLiteral("cache-lectura"));
-    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--leer"), leidos, cacheLectura}) != 0
-        || !QFileInfo::exists(cacheLectura + QStringLiteral("/chats-contados")))
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--leer"), leidos, cacheLectura}) != 0)
         return 1;
     // An earlier search, at an earlier start, once the chats have rested
     // long enough to be taken as they are: what it learnt of them is kept.

@@ -1,5 +1,7 @@
 #include "core/InicioDeLineas.h"
 
+#include "core/Procesador.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -7,12 +9,6 @@
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-
-bool conAvx2()
-{
-    static const bool hay = __builtin_cpu_supports("avx2");
-    return hay;
-}
 
 // 32 places at a time. Each place adds its hits in a byte of its own,
 // summed before a byte could overflow, so that no branch hangs on where the
@@ -47,7 +43,7 @@ int InicioDeLineas::porBloques(const char *p, qsizetype n, char marca, qsizetype
 {
     int aqui = 0;
 #if defined(__x86_64__) || defined(__i386__)
-    if (conAvx2())
+    if (Procesador::conAvx2())
         aqui += bloquesAvx2(p, n, marca, i);
 #endif
 #ifdef __SSE2__
