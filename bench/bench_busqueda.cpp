@@ -10,13 +10,16 @@
 // at 80 ms a key, and the search runs, the index perhaps still being read;
 // its processor time from the page's opening on (all threads) against grep's
 // own first run; with what an earlier start kept in the application's cache,
-// and with nothing kept; with the page faults it took (a first touch of
+// with nothing kept, and right after a reading wrote every chat anew through
+// the readings' own writer (with what that reading kept); with the page
+// faults it took (a first touch of
 // each page of memory). Later searches run in one process, taking turns with
 // grep, with and without the photo index. Goals: no more than 1.5 times grep's processor time for the first
 // search of a process, 1.0 for later ones, for a rare and a common word; the
 // last line gives the worst ratio (median) of each, then each row's
 // (best/median).
 #include "backupdata/CarpetaDatos.h"
+#include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "photoanalysis/FichaFoto.h"
 #include "platform/Entorno.h"
@@ -29,12 +32,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <iterator>
 #include <cstdio>
 #include <sys/resource.h>
@@ -112,19 +118,21 @@ QByteArray chat(Azar &azar, const QByteArray &nombre, int mensajes, bool rara)
     return t;
 }
 
+// Where each chat goes: its folder below "Mis datos", its name without
+// ".txt", its bytes and messages.
+using Destino = std::function<void(const QString &carpeta, const QString &titulo, const QByteArray &bytes, int mensajes)>;
+
 // Chats of skewed sizes (most are short, a few run to thousands of lines),
-// notes, contacts and the photo index.
-void sembrar(const QString &datos, const QString &indice)
+// notes and contacts.
+void sembrarDatos(const QString &datos, Azar &azar, const Destino &destino)
 {
-    Azar azar{2024};
     for (int c = 0; c < 3000; ++c) {
         const double u = azar.unidad();
         const int mensajes = 15 + int(2500 * u * u * u * u);
         const QByteArray nombre = kNombres[c % std::size(kNombres)];
         const QString carpeta = c % 4 ? QStringLiteral("Mensajes") : QStringLiteral("WhatsApp/Chats");
         const QString titulo = c % 4 ? QStringLiteral("+34 6%1").arg(10000000 + c * 7919) : QString::fromUtf8(nombre) + QString::number(c);
-        escribir(datos + QLatin1Char('/') + carpeta + QLatin1Char('/') + titulo + QStringLiteral(".txt"),
-                 chat(azar, nombre, mensajes, c % 50 == 7));
+        destino(carpeta, titulo, chat(azar, nombre, mensajes, c % 50 == 7), mensajes);
     }
     QByteArray notas = "TUS NOTAS\n\n";
     for (int i = 0; i < 2000; ++i)
@@ -134,7 +142,15 @@ void sembrar(const QString &datos, const QString &indice)
     for (int i = 0; i < 5000; ++i)
         contactos += QByteArray(kNombres[i % std::size(kNombres)]) + ";Apellido;Empresa;600" + QByteArray::number(i) + "\n";
     escribir(datos + QStringLiteral("/Contactos.csv"), contactos);
+}
 
+// The same with every chat a plain file, and the photo index.
+void sembrar(const QString &datos, const QString &indice)
+{
+    Azar azar{2024};
+    sembrarDatos(datos, azar, [&datos](const QString &carpeta, const QString &titulo, const QByteArray &bytes, int) {
+        escribir(datos + QLatin1Char('/') + carpeta + QLatin1Char('/') + titulo + QStringLiteral(".txt"), bytes);
+    });
     // As the analysis writes it: 50,000 records, recognised text and faces.
     const QString fotos = QFileInfo(indice).absolutePath();
     QJsonArray fichas;
@@ -249,17 +265,19 @@ Medida medir(const QString &consulta, const QString &datos, const QString &indic
 // The first search, each round in a new process of this program, taking
 // turns with grep's. What the search keeps in the application's cache from
 // one start to the next is in `cache`; with none, each process starts from
-// an empty one, as the first search ever (or after an extraction wrote
-// every chat anew).
+// an empty one, as the first search ever (or after the cache was wiped).
+// With `comoQuedo`, each round starts from a copy of `cache` as it was.
 Medida medirPrimera(const QString &consulta, const QString &datos, const QString &indice, const QString &grep,
-                    const QString &indicePorLineas, const QString &cache)
+                    const QString &indicePorLineas, const QString &cache, bool comoQuedo = false)
 {
     Medida m;
     for (int i = 0; i < kRondas; ++i) {
         QTemporaryDir vacia;
+        if (comoQuedo)
+            QFile::copy(cache + QStringLiteral("/chats-contados"), vacia.filePath(QStringLiteral("chats-contados")));
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--primera"), consulta, datos, indice, cache.isEmpty() ? vacia.path() : cache});
+                {QStringLiteral("--primera"), consulta, datos, indice, cache.isEmpty() || comoQuedo ? vacia.path() : cache});
         p.waitForFinished(-1);
         const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
         if (campos.size() != 4)
@@ -271,6 +289,29 @@ Medida medirPrimera(const QString &consulta, const QString &datos, const QString
         medirGrep(m, grep, argumentosGrep(consulta, datos, indicePorLineas));
     }
     return m;
+}
+
+// In a process of its own, as a reading of a backup does it: the same chats
+// written by the readings' own writer, each folder's in the order of the
+// rows, and what it learnt of them kept in the application's cache.
+int leer(const QString &datos, const QString &cache)
+{
+    Entorno::ponerCache(cache);
+    QMap<QString, std::shared_ptr<ChatsEnFicheros::Escritor>> escritores;
+    Azar azar{2024};
+    sembrarDatos(datos, azar, [&](const QString &carpeta, const QString &titulo, const QByteArray &bytes, int mensajes) {
+        auto &escritor = escritores[carpeta];
+        if (!escritor)
+            escritor = std::make_shared<ChatsEnFicheros::Escritor>(datos + QLatin1Char('/') + carpeta);
+        escritor->escribir(titulo.toUtf8(), bytes, mensajes);
+    });
+    for (const auto &escritor : std::as_const(escritores))
+        escritor->terminar();
+    escritores.clear();
+    RegistroDeChats &registro = RegistroDeChats::comun();
+    registro.cargarUnaVez(RegistroDeChats::ficheroComun());
+    registro.guardarSiCambio(RegistroDeChats::ficheroComun());
+    return 0;
 }
 
 // In the process of its own: the page opens, the word is typed, Return.
@@ -315,6 +356,14 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 6 && args.at(1) == QLatin1String("--primera"))
         return primera(args.at(2), args.at(3), args.at(4), args.at(5));
+    if (args.size() == 4 && args.at(1) == QLatin1String("--leer"))
+        return leer(args.at(2), args.at(3));
+    // Later searches one after another in one process, for a profiler.
+    if (args.size() == 6 && args.at(1) == QLatin1String("--luego")) {
+        for (int i = 0; i < args.at(5).toInt(); ++i)
+            BuscadorGlobal::buscarEn(args.at(2), args.at(3), args.at(4));
+        return 0;
+    }
     // The same folder left in place, to look at one search under a profiler.
     if (args.size() == 3 && args.at(1) == QLatin1String("--sembrar")) {
         sembrar(args.at(2) + QStringLiteral("/Mis datos"), args.at(2) + QStringLiteral("/Fotos/.indice-fotos.json"));
@@ -350,6 +399,12 @@ int main(int argc, char **argv)
     }
     std::printf("%lld chats, %lld MB; índice de fotos %lld MB\n", static_cast<long long>(chats),
                 static_cast<long long>(bytes >> 20), static_cast<long long>(QFileInfo(indice).size() >> 20));
+    // The same chats, notes and contacts as a reading leaves them, with its
+    // own cache (none, where a reading keeps nothing of what it wrote).
+    const QString leidos = dir.filePath(QStringLiteral("Leidos/Mis datos"));
+    const QString cacheLectura = dir.filePath(QStringLiteral("cache-lectura"));
+    if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--leer"), leidos, cacheLectura}) != 0)
+        return 1;
     // An earlier search, at an earlier start, once the chats have rested
     // long enough to be taken as they are: what it learnt of them is kept.
     QThread::sleep(RegistroDeChats::kMargenSegundos + 1);
@@ -379,6 +434,10 @@ int main(int argc, char **argv)
            medirPrimera(casa, datos, QString(), grep, QString(), QString()), true);
     anotar("primera búsqueda sin nada guardado de otro arranque, palabra rara «zarzamora», sin índice de fotos",
            medirPrimera(zarzamora, datos, QString(), grep, QString(), QString()), true);
+    anotar("primera búsqueda tras una lectura, palabra común «casa», sin índice de fotos",
+           medirPrimera(casa, leidos, QString(), grep, QString(), cacheLectura, true), true);
+    anotar("primera búsqueda tras una lectura, palabra rara «zarzamora», sin índice de fotos",
+           medirPrimera(zarzamora, leidos, QString(), grep, QString(), cacheLectura, true), true);
     anotar("más tarde, palabra común «casa»", medir(casa, datos, QString(), grep, QString()), false);
     anotar("más tarde, palabra rara «zarzamora»", medir(zarzamora, datos, QString(), grep, QString()), false);
     anotar("más tarde, palabra común con tilde «mañana»", medir(QStringLiteral("mañana"), datos, QString(), grep, QString()),

@@ -351,8 +351,11 @@ QByteArray CarpetaRelevada::anterior(const QString &nombre) const
     return f.readAll();
 }
 
-bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, QString *porque)
+bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, QString *porque,
+                               std::optional<struct stat> *comoQuedo)
 {
+    if (comoQuedo)
+        comoQuedo->reset();
     if (!fallo.isEmpty()) {
         *porque = fallo;
         return false;
@@ -366,7 +369,7 @@ bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, Q
     // file keeps its times, which is how its readers know it unchanged.
     if (yaDice(en(destino, nombre), bytes))
         return true;
-    return Extraccion::escribirBytes(bytes, en(destino, nombre), porque);
+    return Extraccion::escribirBytes(bytes, en(destino, nombre), porque, comoQuedo);
 }
 
 qint64 CarpetaRelevada::copiar(const QString &desde)

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <optional>
+
+#include <sys/stat.h>
+
 // A folder of chat files that each reading brings up to date, one file at a
 // time: every file it writes goes beside its name first and takes that name
 // in one step, so that whoever reads the folder (or a reading killed at any
@@ -39,8 +43,11 @@ public:
     QByteArray anterior(const QString &nombre) const;
     // Writes `bytes` whole under `nombre`, creating the folder when needed.
     // False, with the earlier file as it was, when it could not; `porque`
-    // then says why.
-    bool escribir(const QString &nombre, const QByteArray &bytes, QString *porque);
+    // then says why. `comoQuedo`, when given, receives the new file as it
+    // stands (Extraccion::EscritorPublico::comoQuedo()); none when the file
+    // already held those bytes and was left alone.
+    bool escribir(const QString &nombre, const QByteArray &bytes, QString *porque,
+                  std::optional<struct stat> *comoQuedo = nullptr);
     // Copies the tree below `desde` into the folder, each file over the one
     // of the same name; what the folder held besides stays. Gives the number
     // of files copied.

@@ -3,6 +3,9 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "core/Formato.h"
+#include "core/InicioDeLineas.h"
+#include "core/Texto.h"
+#include "ui/RegistroDeChats.h"
 
 #include <sqlite3.h>
 
@@ -151,9 +154,12 @@ void Escritor::escribir(const QByteArray &claveEnBytes, const QByteArray &texto,
         }
     }
     QString porque;
-    if (carpeta.escribir(fichero, texto, &porque)) {
+    std::optional<struct stat> comoQuedo;
+    if (carpeta.escribir(fichero, texto, &porque, &comoQuedo)) {
         escritos += mensajes;
         ++chats;
+        if (comoQuedo)
+            registrar(*comoQuedo, texto);
     } else {
         if (noGuardadas.isEmpty())
             porqueNoGuardadas = porque;
@@ -192,6 +198,21 @@ void Escritor::terminar()
         Extraccion::avisar(Formato::concuerda(sinPoner.size(), "%n conversación sigue como estaba, porque no pude leerla entera: ",
                                               "%n conversaciones siguen como estaban, porque no pude leerlas enteras: ")
                            + nombrados(sinPoner) + QLatin1Char('.'));
+}
+
+// What the statistics' count and the search would learn reading the file
+// again, taken from the very bytes just written: a search right after the
+// reading reads each chat only up to the line it shows. Whether they are
+// UTF-8 is checked as those readers check it, and the messages counted as
+// they count them (a message's own lines that start with "[" among them).
+void Escritor::registrar(const struct stat &comoQuedo, const QByteArray &texto)
+{
+    Texto::ValidadorUtf8 utf8;
+    InicioDeLineas corchetes('[');
+    const bool sano = utf8.anadir(texto.constData(), texto.size()) && utf8.valido();
+    corchetes.anadir(texto.constData(), texto.size());
+    RegistroDeChats::comun().guardarEscrito(RegistroDeChats::de(comoQuedo),
+                                            sano ? std::optional<int>(corchetes.lineas()) : std::nullopt);
 }
 
 // Two chats whose names become the same file ("a/b" and "a-b") keep both:

@@ -26,7 +26,9 @@ void anadirFecha(QByteArray &a, sqlite3_stmt *s, int columna);
 
 // The chat files of one reading, each written whole in place of its earlier
 // file, under a name unique within the reading that nothing of the person's
-// bears; every other file of the folder stays as it was.
+// bears; every other file of the folder stays as it was. Each file written
+// is known from then on to the chats' record (RegistroDeChats::comun()),
+// which the reading keeps when it ends.
 class Escritor
 {
 public:
@@ -50,6 +52,7 @@ public:
 
 private:
     QString libre(const QString &nombre);
+    void registrar(const struct stat &comoQuedo, const QByteArray &texto);
 
     CarpetaRelevada carpeta;
     QSet<QString> usados;

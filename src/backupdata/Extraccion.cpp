@@ -3,6 +3,7 @@
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
 #include "core/RutaSegura.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -514,11 +515,14 @@ bool escribirPublico(const QString &texto, const QString &fichero)
     return escritor.terminar();
 }
 
-bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque)
+bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque, std::optional<struct stat> *comoQuedo)
 {
     EscritorPublico escritor(fichero);
     escritor.escribir(QByteArrayView(bytes));
-    return escritor.terminar(porque);
+    const bool escrito = escritor.terminar(porque);
+    if (comoQuedo)
+        *comoQuedo = escrito ? escritor.comoQuedo() : std::nullopt;
+    return escrito;
 }
 
 // The name of a file written beside its target until it takes the target's
@@ -555,6 +559,8 @@ struct EscritorPublico::Datos
     QChar alto;   // the first half of a character still to come whole
     QByteArray pendiente;
     QString fallo;   // the first failure; empty while all went well
+    qint64 escritos = 0;
+    std::optional<struct stat> quedo;
 
     // A write cut short by a full disk is no error for QFile, which then
     // has no words for it: the system's are taken.
@@ -563,6 +569,7 @@ struct EscritorPublico::Datos
         errno = 0;
         if (f.write(bytes, n) != n)
             fallo = errno ? QString::fromLocal8Bit(std::strerror(errno)) : f.errorString();
+        escritos += n;
     }
 
     void vaciar()
@@ -630,8 +637,12 @@ bool EscritorPublico::terminar(QString *porque)
     d->vaciar();
     if (d->fallo.isEmpty() && !d->f.flush())
         d->fallo = d->f.errorString();
-    if (d->fallo.isEmpty()
-        && ::rename(QFile::encodeName(d->f.fileName()).constData(), QFile::encodeName(d->fichero).constData()) != 0)
+    // The file's times as our last write left them: a write by anyone else
+    // after the name is taken changes them.
+    struct stat antes {};
+    const bool conAntes = d->fallo.isEmpty() && ::fstat(d->f.handle(), &antes) == 0;
+    const QByteArray nativo = QFile::encodeName(d->fichero);
+    if (d->fallo.isEmpty() && ::rename(QFile::encodeName(d->f.fileName()).constData(), nativo.constData()) != 0)
         d->fallo = QString::fromLocal8Bit(std::strerror(errno));
     if (!d->fallo.isEmpty()) {
         if (porque)
@@ -639,7 +650,20 @@ bool EscritorPublico::terminar(QString *porque)
         return false;
     }
     d->f.setAutoRemove(false);
+    // Taking the name changes the file's change time: it is looked at again
+    // through the file kept open, and under the name, and both must agree.
+    struct stat abierto {}, nombrado {};
+    if (conAntes && ::fstat(d->f.handle(), &abierto) == 0 && ::lstat(nativo.constData(), &nombrado) == 0
+        && S_ISREG(nombrado.st_mode) && RegistroDeChats::de(abierto) == RegistroDeChats::de(nombrado)
+        && nombrado.st_size == d->escritos && nombrado.st_mtim.tv_sec == antes.st_mtim.tv_sec
+        && nombrado.st_mtim.tv_nsec == antes.st_mtim.tv_nsec)
+        d->quedo = nombrado;
     return true;
+}
+
+std::optional<struct stat> EscritorPublico::comoQuedo() const
+{
+    return d->quedo;
 }
 
 bool copiarEncima(const QString &desde, const QString &a, QString *porque)

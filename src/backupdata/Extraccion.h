@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 // Reading an unpacked backup: finding its files by name, opening its SQLite
 // databases without changing them, reading rows as texts, the dates it stores
 // and writing the extracted files. Stateless; safe on any thread.
@@ -139,8 +141,10 @@ QString diaApplePublico(QStringView texto);
 // it was not written; the old file, if any, then stays whole.
 bool escribirPublico(const QString &texto, const QString &fichero);
 // The same for bytes as they are; `porque`, when given, receives the reason
-// of a failure as the system words it.
-bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque = nullptr);
+// of a failure as the system words it, and `comoQuedo` what
+// EscritorPublico::comoQuedo() tells of the file written.
+bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque = nullptr,
+                   std::optional<struct stat> *comoQuedo = nullptr);
 
 // Whether a file name is that of a file the writers above keep beside its
 // target while they write it: what a run killed half-way leaves.
@@ -164,6 +168,11 @@ public:
     void escribir(QByteArrayView bytes);
     // False when anything failed; `porque`, when given, then says why.
     bool terminar(QString *porque = nullptr);
+    // After a terminar() that succeeded, the file as it stands under its
+    // name, when that is provably the file written: the same inode, as long
+    // as what was written, and unchanged since the last write of ours. None
+    // otherwise.
+    std::optional<struct stat> comoQuedo() const;
 
 private:
     struct Datos;

@@ -7,6 +7,7 @@
 #include "core/Motor.h"
 #include "core/SegundoPlano.h"
 #include "platform/TrabajoEnDisco.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>
@@ -199,6 +200,12 @@ void Tarea::sacarMisDatos(const QString &udid, const QString &carpetaCopias, con
                             lectura.resumenes << *pagina;
                     }
                 }
+                // What the reading knows of the chats it wrote, kept for the
+                // count and the search of this start and the next: even a
+                // reading stopped short keeps the chats it put in place.
+                RegistroDeChats &registro = RegistroDeChats::comun();
+                registro.cargarUnaVez(RegistroDeChats::ficheroComun());
+                registro.guardarSiCambio(RegistroDeChats::ficheroComun());
                 trabajo->borrar();
                 lectura.avisos = vigia->avisos;
                 lectura.basesSinCambios = vigia->basesSinCambios;

@@ -1,5 +1,7 @@
 #include "core/Texto.h"
 
+#include "core/Procesador.h"
+
 #include <QStringDecoder>
 #include <QtEndian>
 #include <QtAlgorithms>
@@ -23,12 +25,6 @@ std::optional<QString> Texto::utf8Estricto(const QByteArray &bytes)
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-
-bool conAvx2()
-{
-    static const bool hay = __builtin_cpu_supports("avx2");
-    return hay;
-}
 
 // 32 bytes at a time, after Keiser and Lemire's lookup method: every byte is
 // judged with the one before it through three tables of 16 entries indexed by
@@ -113,7 +109,7 @@ bool continuacion(unsigned char c)
 bool Texto::ValidadorUtf8::porBloques(const unsigned char *&p, const unsigned char *fin)
 {
 #if defined(__x86_64__) || defined(__i386__)
-    if (!conAvx2())
+    if (!Procesador::conAvx2())
         return true;
     // The character begun in the last piece first: the blocks start on one.
     for (; faltan > 0 && p < fin; --faltan, ++p) {

@@ -124,13 +124,21 @@ bool RegistroDeChats::asentado(const Huella &huella, timespec inicio)
 
 void RegistroDeChats::guardar(const Huella &huella, std::optional<int> mensajes, timespec inicio)
 {
-    if (!asentado(huella, inicio))
-        return;
+    if (asentado(huella, inicio))
+        poner(huella, mensajes, dia(inicio));
+}
+
+void RegistroDeChats::guardarEscrito(const Huella &huella, std::optional<int> mensajes)
+{
+    poner(huella, mensajes, hoy());
+}
+
+void RegistroDeChats::poner(const Huella &huella, std::optional<int> mensajes, qint64 visto)
+{
     QMutexLocker bloqueo(&cerrojo);
     if (registros.size() >= kMaximo)
         registros.clear();
-    registros.insert({huella.dispositivo, huella.inodo},
-                     {huella.tamano, huella.modificado, huella.cambiado, mensajes, dia(inicio)});
+    registros.insert({huella.dispositivo, huella.inodo}, {huella.tamano, huella.modificado, huella.cambiado, mensajes, visto});
     cambiado = true;
 }
 

@@ -53,6 +53,11 @@ public:
     // was opened), the count having begun at `inicio` (the system's clock),
     // when it is asentado().
     void guardar(const Huella &huella, std::optional<int> mensajes, timespec inicio);
+    // Keeps what the writer of a chat file knows of the bytes it has just
+    // put under its name, `huella` being the file as it was left there after
+    // the last step. No margin, unlike guardar(): the bytes are the writer's
+    // own, not what a reader took from a file another may still be writing.
+    void guardarEscrito(const Huella &huella, std::optional<int> mensajes);
 
     void olvidar();
     qsizetype tamano() const;
@@ -98,6 +103,7 @@ private:
         qint64 visto;   // days since 1970 of the last count that met the file
     };
 
+    void poner(const Huella &huella, std::optional<int> mensajes, qint64 visto);
     bool guardarBloqueado(const QString &fichero) const;
 
     mutable QMutex cerrojo;

@@ -1,3 +1,4 @@
+#include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
@@ -153,6 +154,57 @@ QString cuenta(const QList<ResultadoGlobal> &r)
     return partes.join(QLatin1Char(' '));
 }
 
+// The chats of a reading, written as every reading writes them, into the
+// messages folder of `misDatos`, each named after its place in `contenidos`.
+void escribirComoLaLectura(const QString &misDatos, const QByteArrayList &contenidos)
+{
+    ChatsEnFicheros::Escritor escritor(misDatos + QStringLiteral("/Mensajes"));
+    for (qsizetype i = 0; i < contenidos.size(); ++i)
+        escritor.escribir("chat" + QByteArray::number(i), contenidos.at(i), 1);
+    escritor.terminar();
+}
+
+QString rutaDeChat(const QString &misDatos, qsizetype i)
+{
+    return misDatos + QStringLiteral("/Mensajes/chat%1.txt").arg(i);
+}
+
+using Sabido = std::optional<std::optional<int>>;
+
+// What the chats' record holds for the file as it is now.
+Sabido sabidoDe(const QString &ruta)
+{
+    struct stat estado {};
+    if (::stat(QFile::encodeName(ruta).constData(), &estado) != 0)
+        return std::nullopt;
+    return RegistroDeChats::comun().buscar(RegistroDeChats::de(estado));
+}
+
+// The messages of a chat file counted the plain way: its lines, a byte
+// order mark that opens it left out, that start with "["; none when it is
+// not UTF-8.
+std::optional<int> contarALaVieja(const QByteArray &bytes)
+{
+    const auto texto = Texto::utf8Estricto(bytes);
+    if (!texto)
+        return std::nullopt;
+    QString sinMarca = *texto;
+    if (sinMarca.startsWith(QChar(0xFEFF)))
+        sinMarca.remove(0, 1);
+    int n = 0;
+    for (const QString &l : sinMarca.split(QLatin1Char('\n')))
+        n += l.startsWith(QLatin1Char('['));
+    return n;
+}
+
+QStringList hallazgos(const QString &consulta, const QString &misDatos)
+{
+    QStringList r;
+    for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
+        r << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
+    return r;
+}
+
 }
 
 class TestBuscar : public QObject
@@ -185,6 +237,10 @@ private Q_SLOTS:
     void comillasYSeparadoresEnTablas_data();
     void comillasYSeparadoresEnTablas();
     void chatsSabidosDeAntes();
+    void chatsQueEscribeLaLectura_data();
+    void chatsQueEscribeLaLectura();
+    void chatReescritoSeLeeOtraVez_data();
+    void chatReescritoSeLeeOtraVez();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
     void enBytesComoElTexto_data();
@@ -1037,6 +1093,96 @@ void TestBuscar::chatsSabidosDeAntes()
     QVERIFY(f.write("[2] Luis: otra\n") > 0);
     f.close();
     QCOMPARE(titulos(), (QStringList{QStringLiteral("Ana"), QStringLiteral("Luis")}));
+    RegistroDeChats::comun().olvidar();
+}
+
+// A reading that writes chats leaves each known to the record, as a count of
+// the file would know it: a search right after it reads each chat only up to
+// the line it shows, and finds what it would find knowing nothing.
+void TestBuscar::chatsQueEscribeLaLectura_data()
+{
+    QTest::addColumn<QByteArrayList>("contenidos");
+    QTest::addColumn<QString>("consulta");
+    QTest::newRow("mensajes de una línea")
+        << QByteArrayList{"[01/03/2024 10:00] Ana: en casa\n[01/03/2024 10:01] YO: vale\n",
+                          "[01/03/2024 10:00] Luis: nada\n", "[01/03/2024 10:00] Eva: CASA y m\xc3\xa1s\n"}
+        << "casa";
+    QTest::newRow("líneas de un mensaje que empiezan por corchete")
+        << QByteArrayList{"[1] Ana: la lista\n[x] pan\n[x] casa\n\n[2] YO: ok\n[", "[1] Luis: [casa]\n"} << "casa";
+    QTest::newRow("vacío") << QByteArrayList{QByteArray(), "[1] Ana: casa\n"} << "casa";
+    QTest::newRow("marca de orden de bytes")
+        << QByteArrayList{"\xef\xbb\xbf[1] Ana: casa\r\n[2] YO: s\xc3\xad\r\n", "\xef\xbb\xbf\n[1] Luis: casa\n"} << "casa";
+    QTest::newRow("no es UTF-8")
+        << QByteArrayList{"[1] Ana: casa\n[2] Ana: \xff\n", "[1] Luis: casa\n", "[1] Eva: casa \xc3"} << "casa";
+    QTest::newRow("emoji y tildes")
+        << QByteArrayList{"[1] Ana: \xf0\x9f\x98\x80 ma\xc3\xb1" "ana\n", "[1] Luis: MA\xc3\x91" "ANA\n"} << "mañana";
+}
+
+void TestBuscar::chatsQueEscribeLaLectura()
+{
+    QFETCH(QByteArrayList, contenidos);
+    QFETCH(QString, consulta);
+    RegistroDeChats::comun().olvidar();
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    escribirComoLaLectura(misDatos, contenidos);
+    for (qsizetype i = 0; i < contenidos.size(); ++i) {
+        QFile f(rutaDeChat(misDatos, i));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), contenidos.at(i));
+        QCOMPARE(sabidoDe(f.fileName()), Sabido(contarALaVieja(contenidos.at(i))));
+    }
+    const QStringList conLoEscrito = hallazgos(consulta, misDatos);
+    RegistroDeChats::comun().olvidar();
+    QCOMPARE(conLoEscrito, hallazgos(consulta, misDatos));
+    QCOMPARE(conLoEscrito, comoLecturaEntera(misDatos + QStringLiteral("/Mensajes"), consulta));
+}
+
+// A chat the reading wrote and someone else wrote again since is no longer
+// taken for what the reading wrote: here the new bytes are not UTF-8, which
+// makes it no hit.
+void TestBuscar::chatReescritoSeLeeOtraVez_data()
+{
+    QTest::addColumn<bool>("enSuSitio");
+    QTest::newRow("mismo tamaño, otra hora") << true;
+    QTest::newRow("otro fichero puesto en su lugar") << false;
+}
+
+void TestBuscar::chatReescritoSeLeeOtraVez()
+{
+    QFETCH(bool, enSuSitio);
+    RegistroDeChats::comun().olvidar();
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    escribirComoLaLectura(misDatos, {"[1] Ana: casa!\n[2] YO: vale\n", "[1] Luis: casa\n"});
+    const QString ruta = rutaDeChat(misDatos, 0);
+    QCOMPARE(sabidoDe(ruta), Sabido(2));
+    QCOMPARE(hallazgos(QStringLiteral("casa"), misDatos).size(), 2);
+    const QByteArray otros = "[1] Ana: casa\xff\n[2] YO: vale\n";
+    struct stat antes {};
+    QCOMPARE(::stat(QFile::encodeName(ruta).constData(), &antes), 0);
+    QCOMPARE(qint64(antes.st_size), otros.size());
+    if (enSuSitio) {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(otros), otros.size());
+        f.close();
+        // Written a moment later than the reading wrote it.
+        timespec tiempos[2] = {antes.st_atim, antes.st_mtim};
+        tiempos[1].tv_sec += 1;
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), tiempos, 0), 0);
+    } else {
+        const QString nuevo = ruta + QStringLiteral(".nuevo");
+        QFile f(nuevo);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(otros), otros.size());
+        f.close();
+        QCOMPARE(::rename(QFile::encodeName(nuevo).constData(), QFile::encodeName(ruta).constData()), 0);
+    }
+    QCOMPARE(sabidoDe(ruta), std::nullopt);
+    const QStringList hallados = hallazgos(QStringLiteral("casa"), misDatos);
+    QCOMPARE(hallados.size(), 1);
+    QVERIFY(hallados.first().endsWith(QStringLiteral("/chat1.txt")));
     RegistroDeChats::comun().olvidar();
 }
 

@@ -10,6 +10,7 @@
 #include "tasks/Actividad.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
+#include "ui/RegistroDeChats.h"
 
 #include <QDir>
 #include <QFile>
@@ -250,6 +251,17 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/Mensajes/+34600.txt")), escrito);
         QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/WhatsApp/Chats/Ana.txt")), escrito);
         QCOMPARE(QFileInfo::exists(destino() + QStringLiteral("/Mis conversaciones.html")), escrito);
+        // What the reading knew of the chats it wrote is kept for the count
+        // and the search of the next start.
+        if (escrito) {
+            RegistroDeChats guardado;
+            QVERIFY(guardado.cargar(RegistroDeChats::ficheroComun()));
+            for (const QString &chat : {QStringLiteral("/Mensajes/+34600.txt"), QStringLiteral("/WhatsApp/Chats/Ana.txt")}) {
+                struct stat estado {};
+                QCOMPARE(::stat(QFile::encodeName(destino() + chat).constData(), &estado), 0);
+                QCOMPARE(guardado.buscar(RegistroDeChats::de(estado)), std::optional<std::optional<int>>(1));
+            }
+        }
     }
 
     void progresoYTiempoRestante()

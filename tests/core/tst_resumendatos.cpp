@@ -1,6 +1,7 @@
 #include "Banco.h"
 
 #include "core/Formato.h"
+#include "core/InicioDeLineas.h"
 #include "ui/CuentaDatos.h"
 #include "ui/RegistroDeChats.h"
 
@@ -374,6 +375,49 @@ private Q_SLOTS:
         const ResumenDatos r = contar();
         QCOMPARE(r.chats, 0);
         QVERIFY(r.top.isEmpty());
+    }
+
+    // The messages counted a piece at a time, many bytes at once, as the
+    // lines of the whole text count them: wherever a block, a piece or the
+    // sum of many blocks ends.
+    void mensajesPorBloques_data()
+    {
+        QTest::addColumn<QByteArray>("texto");
+        QByteArray alternos;
+        for (int i = 0; i < 20000; ++i)
+            alternos += "\n[";
+        QTest::newRow("una marca tras cada salto, miles de bloques") << alternos;
+        QTest::newRow("con marca de orden de bytes") << QByteArray("\xef\xbb\xbf[") + alternos;
+        QTest::newRow("salto al final de un bloque y marca al principio del siguiente")
+            << QByteArray(31, 'a') + "\n[" + QByteArray(30, 'b') + "\n[" + QByteArray(62, 'c') + "\n[x\n";
+        QByteArray alAzar;
+        quint32 semilla = 57;
+        const char letras[] = {'\n', '[', 'a', '\n', '[', '\xc3', '\xb1', ']'};
+        for (int i = 0; i < 50000; ++i) {
+            semilla = semilla * 1103515245u + 12345u;
+            alAzar += letras[(semilla >> 16) % sizeof letras];
+        }
+        QTest::newRow("al azar") << alAzar;
+        QTest::newRow("sin saltos") << QByteArray(9000, '[');
+        QTest::newRow("solo saltos") << QByteArray(9000, '\n');
+    }
+
+    void mensajesPorBloques()
+    {
+        QFETCH(QByteArray, texto);
+        QByteArray sinMarca = texto;
+        if (sinMarca.startsWith("\xef\xbb\xbf"))
+            sinMarca.remove(0, 3);
+        int esperados = 0;
+        for (const QByteArray &linea : sinMarca.split('\n'))
+            esperados += linea.startsWith('[');
+        for (const qsizetype pieza : {qsizetype(1), qsizetype(5), qsizetype(16), qsizetype(31), qsizetype(32),
+                                      qsizetype(33), qsizetype(8161), texto.size()}) {
+            InicioDeLineas corchetes('[');
+            for (qsizetype i = 0; i < texto.size(); i += pieza)
+                corchetes.anadir(texto.constData() + i, std::min(pieza, texto.size() - i));
+            QCOMPARE(corchetes.lineas(), esperados);
+        }
     }
 
     // --- Chats already counted ---------------------------------------------------------
