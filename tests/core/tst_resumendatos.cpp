@@ -683,7 +683,7 @@ private Q_SLOTS:
         constexpr int kChats = 200;
         auto ruta = [this](const QString &sub, int i) { return datos() + QStringLiteral("/%1/p%2.txt").arg(sub).arg(i, 3, 10, QLatin1Char('0')); };
         int kept = 0;
-        for (const QString sub : {QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats")}) {
+        for (const QString &sub : {QStringLiteral("Mensajes"), QStringLiteral("WhatsApp/Chats")}) {
             Ficheros chats;
             for (int i = 0; i < kChats; ++i)
                 chats.append({QStringLiteral("p%1.txt").arg(i, 3, 10, QLatin1Char('0')), chat(1 + i % 7)});
