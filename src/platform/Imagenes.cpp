@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSemaphore>
+#include <QtMath>
 #include <QtEndian>
 
 #include <libheif/heif.h>
@@ -350,22 +351,69 @@ void ponerMegapixelesALaVez(int megapixeles)
     megapixelesPico = 0;
 }
 
+namespace {
+
+// Of the sizes a JPEG decoder reaches by itself (libjpeg shrinks by eighths
+// while it decodes), the smallest still at least `lado` on its long side that
+// Qt's reader, asked for it, maps back to the same eighth. Asked for any other
+// size, the reader finishes the job with QImage::scaled, which splits it over
+// Qt's shared pool: from a lowered thread that holds the pool's lock, and the
+// window's painting, which takes the same lock, waits. Where no eighth maps
+// back (sides that no eighth divides), the photo is decoded whole.
+QSize tamanoDeOctavos(const QSize &tam, int lado)
+{
+    const auto octavos = [&tam](int n) {
+        return QSize(int((qint64(tam.width()) * n + 7) / 8), int((qint64(tam.height()) * n + 7) / 8));
+    };
+    // The reader's own choice for an asked size, in its arithmetic.
+    const auto elegido = [&tam](const QSize &pedido) {
+        const double f = qMin(double(tam.width()) / pedido.width(), double(tam.height()) / pedido.height());
+        return qBound(1, qCeil(8 / f), 8);
+    };
+    for (int n = 1; n < 8; ++n) {
+        const QSize t = octavos(n);
+        if (qMax(t.width(), t.height()) >= lado && elegido(t) == n)
+            return t;
+    }
+    return tam;
+}
+
+}
+
 QImage miniatura(const QString &ruta, int lado, int bastante)
 {
     QImage img;
+    QSize objetivo;
     if (esHeif(ruta)) {
         img = decodificarHeif(ruta, lado, bastante > 0 ? bastante : lado);
     } else {
         QImageReader lector(ruta);
         lector.setAutoTransform(true);
         const QSize tam = lector.size();
-        // Decoders that can shrink while decoding (JPEG) save most of the work.
-        if (lado > 0 && tam.isValid() && qMax(tam.width(), tam.height()) > lado)
-            lector.setScaledSize(tam.scaled(lado, lado, Qt::KeepAspectRatio));
-        img = lector.read();
+        const bool grande = lado > 0 && tam.isValid() && qMax(tam.width(), tam.height()) > lado;
+        // Decoders that can shrink while decoding (JPEG) save most of the
+        // work; the rest of the shrinking is ours, on this thread.
+        if (grande && lector.supportsOption(QImageIOHandler::ScaledSize)) {
+            const QSize pedido = tamanoDeOctavos(tam, lado);
+            if (pedido != tam)
+                lector.setScaledSize(pedido);
+            objetivo = tam.scaled(lado, lado, Qt::KeepAspectRatio);
+            img = lector.read();
+            // Turned by its EXIF orientation after the decode.
+            if (img.size() == pedido.transposed() && pedido.width() != pedido.height())
+                objetivo.transpose();
+            else if (img.size() != pedido)
+                objetivo = {};
+        } else {
+            if (grande)
+                lector.setScaledSize(tam.scaled(lado, lado, Qt::KeepAspectRatio));
+            img = lector.read();
+        }
     }
     if (img.isNull())
         return {};
+    if (objetivo.isValid() && img.size() != objetivo)
+        return Escalado::aTamano(img, objetivo);
     if (lado > 0 && qMax(img.width(), img.height()) > lado)
         img = Escalado::reducir(img, lado);
     return img;

@@ -5,6 +5,8 @@
 #include "platform/Escalado.h"
 #include "platform/Imagenes.h"
 
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void reducidaIgualQueEntera();
     void reducidaDeLosPlanos_data();
     void reducidaDeLosPlanos();
+    void sinElGrupoComun_data();
     void sinElGrupoComun();
 
 private:
@@ -47,6 +50,22 @@ const QColor kMiniatura(30, 30, 200);
 bool parecido(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+// The largest difference of any channel between two pictures of one size,
+// premultiplied.
+int peorDiferencia(const QImage &reducida, const QImage &esperada)
+{
+    const QImage a = reducida.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = esperada.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int peor = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            peor = std::max({peor, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
+                             qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    return peor;
 }
 
 }
@@ -230,33 +249,77 @@ void TestImagenes::reducidaDeLosPlanos()
     QVERIFY(!reducida.isNull());
     QCOMPARE(reducida.size(), esperada.size());
     QCOMPARE(reducida.hasAlphaChannel(), alfa);
-    const QImage a = reducida.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage b = esperada.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    int peor = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            peor = std::max({peor, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
-                             qAbs(qAlpha(p) - qAlpha(q))});
-        }
+    const int peor = peorDiferencia(reducida, esperada);
     QVERIFY2(peor <= tolerancia, qPrintable(QString::number(peor)));
+}
+
+void TestImagenes::sinElGrupoComun_data()
+{
+    QTest::addColumn<QString>("nombre");
+    QTest::addColumn<QSize>("tam");
+    QTest::addColumn<int>("lado");
+    QTest::addColumn<int>("giro");
+    // JPEG shrinks while it decodes only by eighths: a size between two of
+    // them left the rest to Qt's reader, which hands it to the shared pool.
+    QTest::newRow("HEIC") << QStringLiteral("sin-grupo.heic") << QSize(1200, 900) << 240 << 0;
+    QTest::newRow("JPEG de cámara") << QStringLiteral("sin-grupo.jpg") << QSize(4032, 3024) << 800 << 0;
+    QTest::newRow("JPEG de lados impares") << QStringLiteral("impar.jpg") << QSize(2001, 1503) << 800 << 0;
+    QTest::newRow("JPEG de pocas octavas") << QStringLiteral("octavas.jpg") << QSize(1001, 751) << 800 << 0;
+    QTest::newRow("JPEG vertical") << QStringLiteral("vertical.jpg") << QSize(1503, 2001) << 800 << 0;
+    // Turned after the decode: the shrink follows the turned picture.
+    QTest::newRow("JPEG girado por EXIF") << QStringLiteral("girado.jpg") << QSize(4032, 3024) << 800
+                                          << int(QImageIOHandler::TransformationRotate90);
 }
 
 void TestImagenes::sinElGrupoComun()
 {
-    // A HEIC photo is shrunk with every thread of Qt's shared pool held: the
+    // A photo is shrunk with every thread of Qt's shared pool held: the
     // shrinking never hands work to it, where the window's painting would
-    // queue behind it.
-    const QString ruta = heic(QStringLiteral("sin-grupo.heic"), false);
+    // queue behind it, or wait on its lock while a lowered thread holds it.
+    QFETCH(QString, nombre);
+    QFETCH(QSize, tam);
+    QFETCH(int, lado);
+    QFETCH(int, giro);
+    QString ruta;
+    if (nombre.endsWith(QLatin1String(".heic"))) {
+        ruta = heic(nombre, false);
+    } else {
+        // A gradient, so that a shrink that lost its way shows in the pixels.
+        QImage img(tam, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto *fila = reinterpret_cast<QRgb *>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                fila[x] = qRgb(x * 255 / tam.width(), y * 255 / tam.height(), 128);
+        }
+        ruta = dir.filePath(nombre);
+        QImageWriter escritor(ruta);
+        escritor.setQuality(95);
+        escritor.setTransformation(QImageIOHandler::Transformations(giro));
+        QVERIFY(escritor.write(img));
+    }
     QVERIFY(!ruta.isEmpty());
+    const bool esHeic = nombre.endsWith(QLatin1String(".heic"));
+    const QSize girada = giro & QImageIOHandler::TransformationRotate90 ? tam.transposed() : tam;
+    const QSize esperado = girada.scaled(lado, lado, Qt::KeepAspectRatio);
+    // What the same photo gives with the pool free, decoded whole.
+    QImageReader lector(ruta);
+    lector.setAutoTransform(true);
+    const QImage entera = esHeic ? QImage() : Escalado::reducir(lector.read(), lado);
     QImage hecha;
     std::unique_ptr<HiloAparte> hilo;
     GrupoComunOcupado ocupado;
     QVERIFY(ocupado.lleno());
-    hilo = std::make_unique<HiloAparte>([&] { hecha = Imagenes::miniatura(ruta, 240); });
+    hilo = std::make_unique<HiloAparte>([&] { hecha = Imagenes::miniatura(ruta, lado); });
     QTRY_VERIFY(hilo->terminado());
-    QCOMPARE(hecha.size(), QSize(240, 180));
-    QVERIFY(parecido(hecha.pixelColor(120, 90), kPrincipal));
+    QCOMPARE(hecha.size(), esperado);
+    if (esHeic) {
+        QVERIFY(parecido(hecha.pixelColor(lado / 2, esperado.height() / 2), kPrincipal));
+        return;
+    }
+    // The decoder's own eighths and ours give the whole decode's pixels,
+    // within what JPEG's shrinking while decoding changes.
+    const int peor = peorDiferencia(hecha, entera);
+    QVERIFY2(peor <= 4, qPrintable(QString::number(peor)));
 }
 
 QTEST_GUILESS_MAIN(TestImagenes)
