@@ -40,11 +40,13 @@ QJsonObject aviso(const QJsonObject &o) { return CorridaDePrueba::aviso(o); }
 
 // A reader held at its start until the test lets it go.
 QSemaphore paso;
+std::atomic<int> lentosEmpezados = 0;
 std::atomic<int> lentosTerminados = 0;
 std::atomic<int> siguientesLlamados = 0;
 
 std::optional<QString> lectorLento(const QString &, const QString &)
 {
+    ++lentosEmpezados;
     paso.acquire();
     ++lentosTerminados;
     return QStringLiteral("Lento: 1");
@@ -120,6 +122,7 @@ private Q_SLOTS:
         Llavero::ponerAlmacen(almacen);
         Diario::reiniciarParaPruebas();
         banco->instalarFalsos({QStringLiteral("motor")});
+        lentosEmpezados = 0;
         lentosTerminados = 0;
         siguientesLlamados = 0;
     }
@@ -376,6 +379,9 @@ private Q_SLOTS:
         Tarea t;
         t.sacarMisDatos(kUdid, copias(), destino());
         QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("Leyendo mensajes, WhatsApp, contactos…"), 10000);
+        // The page says so before the reading's thread reaches its first
+        // reader: a cancel sooner would stop it before the slow one began.
+        QTRY_COMPARE(lentosEmpezados.load(), 1);
         t.cancelar();
         QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
         QVERIFY(t.lanzarMotorPublico({QStringLiteral("otra")}, QStringLiteral("Otra cosa"), false, nullptr, t.cierreComun()));
@@ -507,6 +513,9 @@ private Q_SLOTS:
         Tarea t;
         t.sacarMisDatos(kUdid, copias(), destino());
         QTRY_COMPARE_WITH_TIMEOUT(t.detalle(), QStringLiteral("Leyendo mensajes, WhatsApp, contactos…"), 10000);
+        // The page says so before the reading's thread reaches its first
+        // reader: a cancel sooner would stop it before the slow one began.
+        QTRY_COMPARE(lentosEmpezados.load(), 1);
         t.cancelar();
         t.sacarMisDatos(kUdid, copias(), destino());
         QVERIFY(!t.enMarcha());
