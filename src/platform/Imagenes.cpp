@@ -1,6 +1,7 @@
 #include "platform/Imagenes.h"
 
 #include "platform/Escalado.h"
+#include "platform/HeifPorFilas.h"
 #include "platform/Modulos.h"
 
 #include <QFile>
@@ -251,6 +252,13 @@ QImage decodificarHeif(const QString &ruta, int lado, int bastante)
         if (!img.isNull())
             return img;
     }
+    // A phone's photo shrunk as it decodes holds a row of tiles, not the
+    // picture: it needs no share of the budget below.
+    if (lado > 0) {
+        QImage img = HeifPorFilas::reducida(ruta, lado);
+        if (!img.isNull())
+            return img;
+    }
     // Memory, not processors, bounds how many photos decode at once: with one
     // analysis or thumbnail per core, 48 MP photos would hold gigabytes.
     const qint64 pixeles = qint64(libheif().heif_image_handle_get_width(h.get())) * libheif().heif_image_handle_get_height(h.get());
@@ -326,6 +334,11 @@ int picoDecodificacionesCompletas()
 int decodificacionesRgba()
 {
     return rgbaEnteras.load();
+}
+
+int decodificacionesPorFilas()
+{
+    return HeifPorFilas::cuantas();
 }
 
 int megapixelesALaVez()
