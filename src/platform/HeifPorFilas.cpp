@@ -426,45 +426,70 @@ private:
 
 namespace HeifPorFilas {
 
-QImage reducida(const QString &ruta, int lado)
+struct Reduccion::Datos
+{
+    QString ruta;
+    int lado = 0;
+    HeifCajas::Primaria p;
+    Geometria g;
+};
+
+std::optional<Reduccion> Reduccion::de(const QString &ruta, int lado)
 {
     if (lado <= 0 || !libde265().cargada)
         return {};
-    const std::optional<HeifCajas::Primaria> p = HeifCajas::leer(ruta);
+    std::optional<HeifCajas::Primaria> p = HeifCajas::leer(ruta);
     if (!p)
         return {};
     const std::optional<Geometria> g = geometria(*p);
-    if (!g)
+    if (!g || qMax(g->ancho, g->alto) <= lado)
         return {};
-    const QSize tamano(g->ancho, g->alto);
-    if (qMax(g->ancho, g->alto) <= lado)
-        return {};
-    const int tw = p->teselas.front().ancho, th = p->teselas.front().alto;
+    Reduccion r;
+    r.d = std::make_shared<const Datos>(Datos{ruta, lado, std::move(*p), *g});
+    return r;
+}
+
+qint64 Reduccion::bytesALaVez() const
+{
+    // 1.5 bytes a pixel of 4:2:0 held for each tile of the band; the decoder
+    // holds its picture and some 2.5 bytes a pixel of its own while a tile
+    // decodes.
+    const HeifCajas::Tesela &t = d->p.teselas.front();
+    const qint64 porTesela = qint64(t.ancho) * t.alto;
+    const qint64 enBanda = d->g.ax == 0 ? d->p.filas : d->p.columnas;
+    return porTesela * enBanda * 3 / 2 + porTesela * 4;
+}
+
+QImage Reduccion::hacer() const
+{
+    const HeifCajas::Primaria &p = d->p;
+    const Geometria &g = d->g;
+    const QSize tamano(g.ancho, g.alto);
+    const int tw = p.teselas.front().ancho, th = p.teselas.front().alto;
     // A row of the result runs along a row of the decoded picture, or, turned
     // a quarter, along a column: then the tiles are decoded a column at a time.
-    const bool columnas = g->ax == 0;
-    Banda banda(ruta, *p, columnas);
+    Banda banda(d->ruta, p, g.ax == 0);
     const QImage img = Escalado::aTamano(tamano, [&](int y, uchar *rgbx) {
-        const int sx0 = g->bx * y + g->cx, sy0 = g->by * y + g->cy;
-        for (int x = 0; x < g->ancho;) {
-            const int sx = g->ax * x + sx0, sy = g->ay * x + sy0;
+        const int sx0 = g.bx * y + g.cx, sy0 = g.by * y + g.cy;
+        for (int x = 0; x < g.ancho;) {
+            const int sx = g.ax * x + sx0, sy = g.ay * x + sy0;
             const int ft = sy / th, ct = sx / tw;
             const TeselaDecodificada *t = banda.tesela(ft, ct);
             if (!t)
                 return false;
             // The pixels of this row that lie in this tile.
-            int n = g->ax > 0 ? (ct + 1) * tw - sx : g->ax < 0 ? sx - ct * tw + 1
-                  : g->ay > 0 ? (ft + 1) * th - sy : sy - ft * th + 1;
-            n = qMin(n, g->ancho - x);
+            int n = g.ax > 0 ? (ct + 1) * tw - sx : g.ax < 0 ? sx - ct * tw + 1
+                  : g.ay > 0 ? (ft + 1) * th - sy : sy - ft * th + 1;
+            n = qMin(n, g.ancho - x);
             int lx = sx - ct * tw, ly = sy - ft * th;
-            for (int k = 0; k < n; ++k, lx += g->ax, ly += g->ay) {
+            for (int k = 0; k < n; ++k, lx += g.ax, ly += g.ay) {
                 const size_t c = size_t(ly >> 1) * size_t(t->anchoCroma) + size_t(lx >> 1);
                 aRgb(t->color, t->y[size_t(ly) * size_t(t->ancho) + size_t(lx)], t->cb[c], t->cr[c], rgbx + 4 * (x + k));
             }
             x += n;
         }
         return true;
-    }, Escalado::reducido(tamano, lado));
+    }, Escalado::reducido(tamano, d->lado));
     if (!img.isNull())
         ++porFilas;
     return img;
