@@ -118,7 +118,7 @@ QByteArray buscarCaja(const QByteArray &bytes, qsizetype desde, qsizetype hasta,
 }
 
 // One tile encoded by libheif: its hvcC box and its coded data.
-bool codificarTesela(const QImage &tesela, QByteArray &hvcC, QByteArray &datos)
+bool codificarTesela(const QImage &tesela, QByteArray &hvcC, QByteArray &datos, const OpcionesRejilla &op)
 {
     heif_context *ctx = heif_context_alloc();
     heif_image *img = enHeif(tesela);
@@ -126,7 +126,9 @@ bool codificarTesela(const QImage &tesela, QByteArray &hvcC, QByteArray &datos)
     QByteArray fichero;
     bool bien = heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &enc).code == heif_error_Ok;
     if (bien) {
-        heif_encoder_set_lossy_quality(enc, 90);
+        heif_encoder_set_lossy_quality(enc, op.calidad);
+        if (!op.preset.isEmpty())
+            heif_encoder_set_parameter(enc, "preset", op.preset.constData());
         bien = heif_context_encode_image(ctx, img, enc, nullptr, nullptr).code == heif_error_Ok;
         heif_writer escritor{1, escribirEnMemoria};
         bien = bien && heif_context_write(ctx, &escritor, &fichero).code == heif_error_Ok;
@@ -170,7 +172,7 @@ QByteArray cajaNclx(int matriz, bool completo, int primarios)
 }
 
 bool escribirHeicEnRejilla(const QImage &origen, int lado, const QString &ruta, const QList<QByteArray> &propiedades,
-                           const QByteArray &colorTesela)
+                           const QByteArray &colorTesela, const OpcionesRejilla &op)
 {
     const int columnas = (origen.width() + lado - 1) / lado, filas = (origen.height() + lado - 1) / lado;
     // Past the picture the tiles hold a colour of their own, which must never show.
@@ -182,12 +184,17 @@ bool escribirHeicEnRejilla(const QImage &origen, int lado, const QString &ruta, 
     for (int f = 0; f < filas; ++f)
         for (int c = 0; c < columnas; ++c) {
             QByteArray h, d;
-            if (!codificarTesela(lleno.copy(c * lado, f * lado, lado, lado), h, d))
+            if (!codificarTesela(lleno.copy(c * lado, f * lado, lado, lado), h, d, op))
                 return false;
             hvcC << h;
             datos << d;
         }
     const int n = filas * columnas;
+    // The thumbnail is one more picture, item n + 2, after the tiles.
+    QByteArray hvcCMini, datosMini;
+    const bool mini = !op.miniatura.isNull();
+    if (mini && !codificarTesela(op.miniatura, hvcCMini, datosMini, op))
+        return false;
     // Properties: each tile's hvcC, the tiles' size, the grid's size, the
     // tiles' colour, then the grid's own.
     QByteArray ipco;
@@ -207,7 +214,14 @@ bool escribirHeicEnRejilla(const QImage &origen, int lado, const QString &ruta, 
         ipco += p;
         deRejilla << siguiente++;
     }
-    QByteArray ipma = u32(quint32(n + 1));
+    int hvcCDeMini = 0, ispeDeMini = 0;
+    if (mini) {
+        ipco += hvcCMini;
+        hvcCDeMini = siguiente++;
+        ipco += cajaCompleta("ispe", 0, 0, u32(quint32(op.miniatura.width())) + u32(quint32(op.miniatura.height())));
+        ispeDeMini = siguiente++;
+    }
+    QByteArray ipma = u32(quint32(n + 1 + (mini ? 1 : 0)));
     ipma += u16(1) + QByteArray(1, char(deRejilla.size()));
     for (int i : deRejilla)
         ipma += u16(quint16(i));
@@ -217,34 +231,44 @@ bool escribirHeicEnRejilla(const QImage &origen, int lado, const QString &ruta, 
         if (colorDeTesela)
             ipma += u16(quint16(colorDeTesela));
     }
-    QByteArray iinf = u16(quint16(n + 1)) + cajaCompleta("infe", 2, 0, u16(1) + u16(0) + "grid" + QByteArray(1, 0));
+    if (mini)
+        ipma += u16(quint16(n + 2)) + QByteArray(1, 2) + u16(quint16(0x8000 | hvcCDeMini)) + u16(quint16(ispeDeMini));
+    QByteArray iinf = u16(quint16(n + 1 + (mini ? 1 : 0))) + cajaCompleta("infe", 2, 0, u16(1) + u16(0) + "grid" + QByteArray(1, 0));
     for (int t = 0; t < n; ++t)
         iinf += cajaCompleta("infe", 2, 1, u16(quint16(t + 2)) + u16(0) + "hvc1" + QByteArray(1, 0));
+    if (mini)
+        iinf += cajaCompleta("infe", 2, 0, u16(quint16(n + 2)) + u16(0) + "hvc1" + QByteArray(1, 0));
     QByteArray dimg = u16(1) + u16(quint16(n));
     for (int t = 0; t < n; ++t)
         dimg += u16(quint16(t + 2));
+    QByteArray referencias = caja("dimg", dimg);
+    if (mini)
+        referencias += caja("thmb", u16(quint16(n + 2)) + u16(1) + u16(1));
+    QList<QByteArray> todos = datos;
+    if (mini)
+        todos << datosMini;
     const QByteArray rejilla = QByteArray(1, 0) + QByteArray(1, 0) + QByteArray(1, char(filas - 1))
                                + QByteArray(1, char(columnas - 1)) + u16(quint16(origen.width()))
                                + u16(quint16(origen.height()));
     const QByteArray ftyp = caja("ftyp", QByteArray("heic") + u32(0) + "mif1heic");
     const auto hacerMeta = [&](quint32 inicioDatos) {
-        QByteArray iloc = u16(0x4400) + u16(quint16(n + 1));
+        QByteArray iloc = u16(0x4400) + u16(quint16(todos.size() + 1));
         iloc += u16(1) + u16(1) + u16(0) + u16(1) + u32(0) + u32(quint32(rejilla.size()));
         quint32 pos = inicioDatos;
-        for (int t = 0; t < n; ++t) {
-            iloc += u16(quint16(t + 2)) + u16(0) + u16(0) + u16(1) + u32(pos) + u32(quint32(datos[t].size()));
-            pos += quint32(datos[t].size());
+        for (int t = 0; t < todos.size(); ++t) {
+            iloc += u16(quint16(t + 2)) + u16(0) + u16(0) + u16(1) + u32(pos) + u32(quint32(todos[t].size()));
+            pos += quint32(todos[t].size());
         }
         return cajaCompleta("meta", 0, 0,
                             cajaCompleta("hdlr", 0, 0, u32(0) + "pict" + QByteArray(13, 0))
                                 + cajaCompleta("pitm", 0, 0, u16(1)) + cajaCompleta("iinf", 0, 0, iinf)
-                                + cajaCompleta("iloc", 1, 0, iloc) + cajaCompleta("iref", 0, 0, caja("dimg", dimg))
+                                + cajaCompleta("iloc", 1, 0, iloc) + cajaCompleta("iref", 0, 0, referencias)
                                 + caja("iprp", caja("ipco", ipco) + cajaCompleta("ipma", 0, 1, ipma))
                                 + caja("idat", rejilla));
     };
     const qsizetype tamMeta = hacerMeta(0).size();
     QByteArray mdat;
-    for (const QByteArray &d : datos)
+    for (const QByteArray &d : todos)
         mdat += d;
     const QByteArray fichero = ftyp + hacerMeta(quint32(ftyp.size() + tamMeta + 8)) + caja("mdat", mdat);
     QFile f(ruta);

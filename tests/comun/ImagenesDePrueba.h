@@ -31,7 +31,15 @@ QByteArray cajaNclx(int matriz, bool completo, int primarios = 1);
 // and the grid put together here, since libheif 1.15 cannot write one: the
 // grid covers the picture, its last row and column may reach past it.
 // `propiedades` go to the grid in that order (turns, mirrors, crops, colour),
-// `colorTesela`, when given, to every tile. False when libheif has no HEVC
-// encoder.
+// `colorTesela`, when given, to every tile. With `miniatura`, that picture as
+// its embedded thumbnail. Encoded at `calidad`, with x265's `preset` when
+// given. False when libheif has no HEVC encoder.
+struct OpcionesRejilla
+{
+    QImage miniatura;
+    int calidad = 90;
+    QByteArray preset;
+};
 bool escribirHeicEnRejilla(const QImage &origen, int lado, const QString &ruta,
-                           const QList<QByteArray> &propiedades = {}, const QByteArray &colorTesela = {});
+                           const QList<QByteArray> &propiedades = {}, const QByteArray &colorTesela = {},
+                           const OpcionesRejilla &opciones = {});
