@@ -182,9 +182,8 @@ void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
     hilos.setMaxThreadCount(8);
     auto analizar = [this](const QString &foto) { return AnalisisFotos::analizar(foto, *vision); };
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
-    // Two networks and two engines at most, however many workers.
-    QVERIFY2(vision->juegosGuardados() >= 2 && vision->juegosGuardados() <= 4,
-             qPrintable(QString::number(vision->juegosGuardados())));
+    // One network and one engine, however many workers.
+    QCOMPARE(vision->juegosGuardados(), 2);
     vision->soltar();
     QCOMPARE(vision->juegosGuardados(), 0);
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
