@@ -37,9 +37,9 @@ struct Planos
 // planes or an empty size.
 QImage aTamano(const Planos &origen, const QSize &destino);
 
-// A picture handed out a row at a time, from the top down, each row once:
-// `fila(y, rgbx)` writes row y as four bytes a pixel (red, green, blue, and
-// one left unread) and says whether it could.
+// A picture handed out a row at a time: `fila(y, rgbx)` writes row y as four
+// bytes a pixel (red, green, blue, and one left unread) and says whether it
+// could. Shrunk, the rows are asked for from the top down, each once.
 using Filas = std::function<bool(int y, uchar *rgbx)>;
 
 // The same pixels as aTamano() of the whole `tamano` picture those rows make,
