@@ -150,9 +150,8 @@ private:
 };
 
 // A face print takes a tenth of a photo's analysis and text only documents
-// need: one of each keeps every worker busy, and a second of each held some
-// 50 MB more at the analysis' peak for no speed that could be measured.
-constexpr int kJuegos = 1;
+// need: two of each keep every worker busy.
+constexpr int kJuegos = 2;
 
 // The last answers of the calling thread: the analysis asks twice about one
 // thumbnail.

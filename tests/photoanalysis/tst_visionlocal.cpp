@@ -182,8 +182,9 @@ void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
     hilos.setMaxThreadCount(8);
     auto analizar = [this](const QString &foto) { return AnalisisFotos::analizar(foto, *vision); };
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
-    // One network and one engine, however many workers.
-    QCOMPARE(vision->juegosGuardados(), 2);
+    // Two networks and two engines at most, however many workers.
+    QVERIFY2(vision->juegosGuardados() >= 2 && vision->juegosGuardados() <= 4,
+             qPrintable(QString::number(vision->juegosGuardados())));
     vision->soltar();
     QCOMPARE(vision->juegosGuardados(), 0);
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
