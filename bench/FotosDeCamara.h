@@ -3,7 +3,8 @@
 // Photos as a phone takes them, for the benchmarks: camera-size pictures with
 // detail and sensor noise in them (flat colours decode far faster than photos
 // do, and compress eight times smaller), and real HEIC files made from them
-// by libheif's own heif-enc, about 2.4 MB each as a phone's are.
+// as a phone writes them (a grid of HEVC tiles), about 2.4 MB each as a
+// phone's are.
 
 #include "Medidas.h"
 
@@ -64,13 +65,13 @@ inline QImage foto(int k, QSize tamano = kTamano)
     return img;
 }
 
-// Where the HEIC files are kept between runs: heif-enc takes half a minute
+// Where the HEIC files are kept between runs: encoding takes half a minute
 // of processor time for each, so only the first run pays for them. Every
 // benchmark that uses HEIC photos shares it, under a lock: two run at once
 // on a busy machine.
 inline QString cache()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/brezal-bench/heic-2");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/brezal-bench/heic-3");
 }
 
 // A receipt of six printed lines laid over the photo `img`, for the text
@@ -124,15 +125,16 @@ private:
     int fd;
 };
 
-// `cuantas` distinct HEIC photos in `carpeta` (from `desde` on), made by
-// heif-enc from camera-size noisy pictures, with a 320-pixel embedded
+// `cuantas` distinct HEIC photos in `carpeta` (from `desde` on), made from
+// camera-size noisy pictures as a phone writes them, a grid of 512-pixel
+// tiles, by rejilla_heic (beside the benchmark), with a 320-pixel embedded
 // thumbnail as phones store one, or without; cold in the page cache. None,
-// and what failed, when heif-enc is missing or fails.
+// and what failed, when rejilla_heic is missing or fails.
 inline Heic heic(const QString &carpeta, int cuantas, bool conMiniatura, int desde = 0, QSize tamano = kTamano)
 {
-    const QString enc = QStandardPaths::findExecutable(QStringLiteral("heif-enc"));
-    if (enc.isEmpty())
-        return {{}, QStringLiteral("falta heif-enc (scripts/setup lo instala)")};
+    const QString enc = QCoreApplication::applicationDirPath() + QStringLiteral("/rejilla_heic");
+    if (!QFileInfo(enc).isExecutable())
+        return {{}, QStringLiteral("falta %1 (scripts/build lo hace)").arg(enc)};
     const QString guardadas = cache();
     if (!QDir().mkpath(guardadas) || !QDir().mkpath(carpeta))
         return {{}, QStringLiteral("no se pudo crear %1 o %2").arg(guardadas, carpeta)};
@@ -163,24 +165,24 @@ inline Heic heic(const QString &carpeta, int cuantas, bool conMiniatura, int des
         const QString propio = QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
         const QString png = salida + propio + QStringLiteral(".png");
         const QString parcial = salida + propio + QStringLiteral(".parcial");
-        // Lossless input, so the only loss is heif-enc's, at the quality
+        // Lossless input, so the only loss is the encoder's, at the quality
         // that gives a phone's file size; x265's fastest preset keeps the
         // first run to minutes.
         if (!foto(k, tamano).save(png, "PNG", 100)) {
             fallar(QStringLiteral("no se pudo guardar %1").arg(png));
             return;
         }
-        QStringList args{QStringLiteral("-q"), QStringLiteral("60"), QStringLiteral("-p"), QStringLiteral("preset=ultrafast"),
-                         QStringLiteral("-o"), parcial, png};
+        QStringList args{QStringLiteral("--calidad"), QStringLiteral("60"), QStringLiteral("--preset"),
+                         QStringLiteral("ultrafast"), png, parcial};
         if (conMiniatura)
-            args = QStringList{QStringLiteral("-t"), QStringLiteral("320")} + args;
+            args << QStringLiteral("--miniatura");
         QProcess p;
         p.setStandardOutputFile(QProcess::nullDevice());
         p.start(enc, args);
         const bool acabo = p.waitForFinished(-1);
         const QString error = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         if (!acabo || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            fallar(QStringLiteral("heif-enc %1 falló (código %2): %3")
+            fallar(QStringLiteral("rejilla_heic %1 falló (código %2): %3")
                        .arg(args.join(QLatin1Char(' ')))
                        .arg(p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1)
                        .arg(error.isEmpty() ? p.errorString() : error));

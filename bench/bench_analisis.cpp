@@ -197,7 +197,7 @@ int main(int argc, char **argv)
         caras << destino;
     }
     // Camera-size photos, one in four a receipt; and one in five a real
-    // HEIC as phones store them (12 MP, thumbnail inside, made by heif-enc).
+    // HEIC as phones store them (12 MP, thumbnail inside, a grid of tiles).
     const FotosDeCamara::Heic hechas = FotosDeCamara::heic(dir.filePath(QStringLiteral("origen-heic")), 24, true, 200);
     if (hechas.fotos.isEmpty()) {
         std::fprintf(stderr, "No se pudieron hacer los HEIC: %s\n", qPrintable(hechas.fallo));

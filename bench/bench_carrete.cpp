@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     const QString fotosOrdenador = raiz.path() + QStringLiteral("/Fotos");
     QList<FotoDelCarrete> conCopia;
     // HEIC files are real ones, 12 MP with grain and the thumbnail phones
-    // store in them, made by heif-enc, cold on the disk; one in twenty has
+    // store in them, a grid of tiles, cold on the disk; one in twenty has
     // none a cell can use (edited on a computer, sent by another app) and
     // is decoded whole. Two dozen distinct photos under every name (hard
     // links: two thousand distinct files would take 5 GB).

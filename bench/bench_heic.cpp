@@ -1,6 +1,6 @@
 // HEIC thumbnails (240 pixels, the photo grids' size) against vipsthumbnail
 // and libheif's heif-thumbnailer on the same real HEIC files: distinct 12 MP
-// photos with grain, ~2.4 MB as a phone's, made by heif-enc, each read cold
+// photos with grain, ~2.4 MB as a phone's, a grid of tiles, each read cold
 // from the disk. Without an embedded thumbnail (a full decode) and with the
 // one phones store. Each photo goes through ours and both peers in turn,
 // rounds apart; the ratios are of the sums per round, min/median of three.

@@ -381,7 +381,7 @@ int main(int argc, char **argv)
     }
 
     // What a phone's folder holds: camera-size JPEG and real HEIC (12 MP
-    // with grain, made by heif-enc, cold on the disk), most with the
+    // with grain, a grid of tiles, cold on the disk), most with the
     // thumbnail phones store and one in ten without; two dozen distinct
     // ones under every name (hard links: 20,000 distinct files would take
     // 48 GB).

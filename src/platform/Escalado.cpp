@@ -193,9 +193,9 @@ namespace {
 
 // `destino` made from a picture of `sw`×`sh` whose rows `leer(y, fila, orden)`
 // hands out four bytes a pixel, premultiplied; `res` already has its size
-// and format.
+// and format. False when a row could not be had (`leer` gave null).
 template <typename Leer>
-void escalarFilas(int sw, int sh, QImage &res, bool alfa, Leer leer)
+bool escalarFilas(int sw, int sh, QImage &res, bool alfa, Leer leer)
 {
     const int dw = res.width(), dh = res.height();
     const Eje ancho = eje(sw, dw);
@@ -213,7 +213,10 @@ void escalarFilas(int sw, int sh, QImage &res, bool alfa, Leer leer)
         for (int k = 0; k < t.cuantos; ++k) {
             const int sy = t.desde + k;
             if (sy != leida) {
-                reducirFila(leer(sy, fila, orden), ancho, reducida);
+                const quint32 *leidos = leer(sy, fila, orden);
+                if (!leidos)
+                    return false;
+                reducirFila(leidos, ancho, reducida);
                 leida = sy;
             }
             const quint32 w = quint32(alto.pesos[size_t(t.pesos + k)]);
@@ -230,6 +233,7 @@ void escalarFilas(int sw, int sh, QImage &res, bool alfa, Leer leer)
             salida[dx] = qRgba(canal(s[r], a), canal(s[1], a), canal(s[b], a), a);
         }
     }
+    return true;
 }
 
 }
@@ -250,31 +254,42 @@ QImage aTamano(const QImage &origen, const QSize &destino)
     return res;
 }
 
-QImage aTamano(const Planos &origen, const QSize &destino)
+QImage aTamano(const QSize &tamano, const Filas &fila, const QSize &destino)
 {
-    const int sw = origen.tamano.width(), sh = origen.tamano.height();
-    if (!origen.rojo || !origen.verde || !origen.azul || origen.tamano.isEmpty() || destino.isEmpty())
+    if (tamano.isEmpty() || destino.isEmpty())
         return {};
     QImage res(destino, QImage::Format_RGB32);
     if (res.isNull())
         return {};
+    const bool bien = escalarFilas(tamano.width(), tamano.height(), res, false,
+                                   [&](int y, std::vector<quint32> &filaRgbx, Orden &orden) -> const quint32 * {
+                                       orden = Orden::Rgba;
+                                       if (!fila(y, reinterpret_cast<uchar *>(filaRgbx.data())))
+                                           return nullptr;
+                                       return filaRgbx.data();
+                                   });
+    return bien ? res : QImage();
+}
+
+QImage aTamano(const Planos &origen, const QSize &destino)
+{
+    const int sw = origen.tamano.width();
+    if (!origen.rojo || !origen.verde || !origen.azul)
+        return {};
     // Each row is woven into RGBX bytes as it is read: only one row of the
     // whole picture is ever held in four bytes a pixel.
-    escalarFilas(sw, sh, res, false, [&](int y, std::vector<quint32> &fila, Orden &orden) {
+    return aTamano(origen.tamano, [&](int y, uchar *salida) {
         const uchar *r = origen.rojo + qsizetype(y) * origen.pasoRojo;
         const uchar *g = origen.verde + qsizetype(y) * origen.pasoVerde;
         const uchar *b = origen.azul + qsizetype(y) * origen.pasoAzul;
-        uchar *salida = reinterpret_cast<uchar *>(fila.data());
         for (int x = 0; x < sw; ++x) {
             salida[4 * x] = r[x];
             salida[4 * x + 1] = g[x];
             salida[4 * x + 2] = b[x];
             salida[4 * x + 3] = 0xFF;
         }
-        orden = Orden::Rgba;
-        return static_cast<const quint32 *>(fila.data());
-    });
-    return res;
+        return true;
+    }, destino);
 }
 
 QImage reducir(const QImage &origen, int lado)

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
+
 // Shrinking and converting pictures on the calling thread alone. Qt splits a
 // large QImage::scaled() or convertToFormat() into pieces on its shared pool
 // and waits for them, and the window's own painting queues behind those
@@ -34,6 +36,16 @@ struct Planos
 // without ever holding that picture: an RGB32 result, null for missing
 // planes or an empty size.
 QImage aTamano(const Planos &origen, const QSize &destino);
+
+// A picture handed out a row at a time: `fila(y, rgbx)` writes row y as four
+// bytes a pixel (red, green, blue, and one left unread) and says whether it
+// could. Shrunk, the rows are asked for from the top down, each once.
+using Filas = std::function<bool(int y, uchar *rgbx)>;
+
+// The same pixels as aTamano() of the whole `tamano` picture those rows make,
+// never holding more of it than one row: RGB32, null for an empty size or
+// when a row cannot be had.
+QImage aTamano(const QSize &tamano, const Filas &fila, const QSize &destino);
 
 // `origen` shrunk so that its longer side is at most `lado`, keeping its
 // proportions as QSize::scaled does; a picture that already fits is returned

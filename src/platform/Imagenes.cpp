@@ -1,6 +1,7 @@
 #include "platform/Imagenes.h"
 
 #include "platform/Escalado.h"
+#include "platform/HeifPorFilas.h"
 #include "platform/Modulos.h"
 
 #include <QFile>
@@ -184,18 +185,21 @@ QImage aQImage(heif_image_handle *h, int lado)
     return Escalado::convertir(plano, formato);
 }
 
-// Full decodes share a budget of pixels rather than a number of turns: one
-// pixel holds up to some 7 bytes while it decodes (the decoder's planes and,
-// decoded whole, the RGBA picture; some 5 when shrunk from the planes), so
-// the budget is an eighth of the memory. Twelve-megapixel photos then decode
+// Decodes share a budget of pixels rather than a number of turns: one pixel
+// of a full decode holds up to some 7 bytes while it decodes (the decoder's
+// planes and, decoded whole, the RGBA picture; some 5 when shrunk from the
+// planes), so the budget is an eighth of the memory; a decode by rows takes
+// its bytes' worth. Twelve-megapixel photos then decode
 // one per core on any ordinary computer, while a few 48 MP ones, or a small
 // machine, still wait for each other.
+constexpr qint64 kBytesPorPixel = 7;
+
 int presupuestoInicial()
 {
     const long paginas = sysconf(_SC_PHYS_PAGES);
     const long tamPagina = sysconf(_SC_PAGESIZE);
     const qint64 memoria = paginas > 0 && tamPagina > 0 ? qint64(paginas) * tamPagina : qint64(4) << 30;
-    return int(std::clamp<qint64>(memoria / 8 / 7 / 1000000, 64, 100000));
+    return int(std::clamp<qint64>(memoria / 8 / kBytesPorPixel / 1000000, 64, 100000));
 }
 
 std::atomic<int> presupuesto{presupuestoInicial()};
@@ -216,6 +220,33 @@ void subirPico(std::atomic<int> &pico, int ahora)
     for (int p = pico.load(); ahora > p && !pico.compare_exchange_weak(p, ahora);) {
     }
 }
+
+// A share of the budget held while it lives, and counted.
+class Turno
+{
+public:
+    Turno(qint64 megapixeles, bool completa)
+        : megapixeles(int(std::clamp<qint64>(megapixeles, 1, presupuesto.load()))), completa(completa)
+    {
+        megapixelesLibres().acquire(this->megapixeles);
+        if (completa)
+            subirPico(completasPico, ++completasAhora);
+        subirPico(megapixelesPico, megapixelesAhora += this->megapixeles);
+    }
+    ~Turno()
+    {
+        megapixelesAhora -= megapixeles;
+        if (completa)
+            --completasAhora;
+        megapixelesLibres().release(megapixeles);
+    }
+    Turno(const Turno &) = delete;
+    Turno &operator=(const Turno &) = delete;
+
+private:
+    const int megapixeles;
+    const bool completa;
+};
 
 // The smallest embedded thumbnail whose longer side reaches `bastante`.
 Manejador miniaturaGuardada(heif_image_handle *principal, int bastante)
@@ -253,17 +284,18 @@ QImage decodificarHeif(const QString &ruta, int lado, int bastante)
             return img;
     }
     // Memory, not processors, bounds how many photos decode at once: with one
-    // analysis or thumbnail per core, 48 MP photos would hold gigabytes.
-    const qint64 pixeles = qint64(libheif().heif_image_handle_get_width(h.get())) * libheif().heif_image_handle_get_height(h.get());
-    const int megapixeles = int(std::clamp<qint64>((pixeles + 999999) / 1000000, 1, presupuesto.load()));
-    megapixelesLibres().acquire(megapixeles);
-    subirPico(completasPico, ++completasAhora);
-    subirPico(megapixelesPico, megapixelesAhora += megapixeles);
-    QImage img = aQImage(h.get(), lado);
-    megapixelesAhora -= megapixeles;
-    --completasAhora;
-    megapixelesLibres().release(megapixeles);
-    return img;
+    // analysis or thumbnail per core, 48 MP photos would hold gigabytes. A
+    // phone's photo shrunk as it decodes holds a row of tiles, not the
+    // picture, and takes that much of the budget.
+    if (const std::optional<HeifPorFilas::Reduccion> r = HeifPorFilas::Reduccion::de(ruta, lado)) {
+        const Turno turno((r->bytesALaVez() / kBytesPorPixel + 999999) / 1000000, false);
+        QImage img = r->hacer();
+        if (!img.isNull())
+            return img;
+    }
+    const Turno turno((qint64(libheif().heif_image_handle_get_width(h.get())) * libheif().heif_image_handle_get_height(h.get())
+                       + 999999) / 1000000, true);
+    return aQImage(h.get(), lado);
 }
 
 QByteArray exifHeif(const QString &ruta, QSize *tamano)
@@ -327,6 +359,11 @@ int picoDecodificacionesCompletas()
 int decodificacionesRgba()
 {
     return rgbaEnteras.load();
+}
+
+int decodificacionesPorFilas()
+{
+    return HeifPorFilas::cuantas();
 }
 
 int megapixelesALaVez()

@@ -31,6 +31,9 @@ int picoMegapixeles();
 // process began: photos with alpha or more than 8 bits, and pictures asked
 // whole (a smaller one is shrunk from the decoder's planes).
 int decodificacionesRgba();
+// How many HEIC photos were shrunk while they decoded, a row of tiles at a
+// time, never whole (HeifPorFilas) since the process began.
+int decodificacionesPorFilas();
 
 // What the file says of itself without decoding its pixels.
 struct Datos

@@ -1,6 +1,7 @@
 #include "ImagenesDePrueba.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -68,4 +69,208 @@ bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QStr
     heif_image_release(img);
     heif_context_free(ctx);
     return bien;
+}
+
+namespace {
+
+QByteArray u32(quint32 v)
+{
+    QByteArray b(4, 0);
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray u16(quint16 v)
+{
+    QByteArray b(2, 0);
+    qToBigEndian(v, b.data());
+    return b;
+}
+
+QByteArray caja(const char *tipo, const QByteArray &contenido)
+{
+    return u32(quint32(8 + contenido.size())) + QByteArray(tipo, 4) + contenido;
+}
+
+QByteArray cajaCompleta(const char *tipo, int version, int banderas, const QByteArray &contenido)
+{
+    return caja(tipo, u32(quint32(version) << 24 | quint32(banderas)) + contenido);
+}
+
+heif_error escribirEnMemoria(heif_context *, const void *datos, size_t tam, void *destino)
+{
+    static_cast<QByteArray *>(destino)->append(static_cast<const char *>(datos), qsizetype(tam));
+    return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+// A box of `bytes` at the top level or just inside meta or ipco, found by type.
+QByteArray buscarCaja(const QByteArray &bytes, qsizetype desde, qsizetype hasta, const char *tipo, int saltoCabecera = 0)
+{
+    for (qsizetype pos = desde; pos + 8 <= hasta;) {
+        const quint32 tam = qFromBigEndian<quint32>(bytes.constData() + pos);
+        if (tam < 8 || pos + tam > hasta)
+            return {};
+        if (bytes.mid(pos + 4, 4) == tipo)
+            return bytes.mid(pos + 8 + saltoCabecera, tam - 8 - saltoCabecera);
+        pos += tam;
+    }
+    return {};
+}
+
+// One tile encoded by libheif: its hvcC box and its coded data.
+bool codificarTesela(const QImage &tesela, QByteArray &hvcC, QByteArray &datos, const OpcionesRejilla &op)
+{
+    heif_context *ctx = heif_context_alloc();
+    heif_image *img = enHeif(tesela);
+    heif_encoder *enc = nullptr;
+    QByteArray fichero;
+    bool bien = heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &enc).code == heif_error_Ok;
+    if (bien) {
+        heif_encoder_set_lossy_quality(enc, op.calidad);
+        if (!op.preset.isEmpty())
+            heif_encoder_set_parameter(enc, "preset", op.preset.constData());
+        bien = heif_context_encode_image(ctx, img, enc, nullptr, nullptr).code == heif_error_Ok;
+        heif_writer escritor{1, escribirEnMemoria};
+        bien = bien && heif_context_write(ctx, &escritor, &fichero).code == heif_error_Ok;
+        heif_encoder_release(enc);
+    }
+    heif_image_release(img);
+    heif_context_free(ctx);
+    if (!bien)
+        return false;
+    // ftyp, meta (iprp, ipco, hvcC) and one mdat that holds the one picture.
+    const QByteArray meta = buscarCaja(fichero, 0, fichero.size(), "meta", 4);
+    const QByteArray iprp = buscarCaja(meta, 0, meta.size(), "iprp");
+    const QByteArray ipco = buscarCaja(iprp, 0, iprp.size(), "ipco");
+    hvcC = caja("hvcC", buscarCaja(ipco, 0, ipco.size(), "hvcC"));
+    datos = buscarCaja(fichero, 0, fichero.size(), "mdat");
+    return hvcC.size() > 8 && !datos.isEmpty();
+}
+
+}
+
+QByteArray cajaIrot(int grados)
+{
+    return caja("irot", QByteArray(1, char(grados / 90 & 3)));
+}
+
+QByteArray cajaImir(bool izquierdaDerecha)
+{
+    return caja("imir", QByteArray(1, char(izquierdaDerecha ? 1 : 0)));
+}
+
+QByteArray cajaClap(int ancho, int alto, int despX, int despY, int den)
+{
+    return caja("clap", u32(quint32(ancho)) + u32(1) + u32(quint32(alto)) + u32(1) + u32(quint32(despX)) + u32(quint32(den))
+                            + u32(quint32(despY)) + u32(quint32(den)));
+}
+
+QByteArray cajaNclx(int matriz, bool completo, int primarios)
+{
+    return caja("colr", QByteArray("nclx") + u16(quint16(primarios)) + u16(13) + u16(quint16(matriz))
+                            + QByteArray(1, char(completo ? 0x80 : 0)));
+}
+
+bool escribirHeicEnRejilla(const QImage &origen, int lado, const QString &ruta, const QList<QByteArray> &propiedades,
+                           const QByteArray &colorTesela, const OpcionesRejilla &op)
+{
+    const int columnas = (origen.width() + lado - 1) / lado, filas = (origen.height() + lado - 1) / lado;
+    // Past the picture the tiles hold a colour of their own, which must never show.
+    QImage lleno(columnas * lado, filas * lado, QImage::Format_RGB32);
+    lleno.fill(Qt::magenta);
+    for (int y = 0; y < origen.height(); ++y)
+        std::memcpy(lleno.scanLine(y), origen.convertToFormat(QImage::Format_RGB32).constScanLine(y), size_t(origen.width()) * 4);
+    QList<QByteArray> hvcC, datos;
+    for (int f = 0; f < filas; ++f)
+        for (int c = 0; c < columnas; ++c) {
+            QByteArray h, d;
+            if (!codificarTesela(lleno.copy(c * lado, f * lado, lado, lado), h, d, op))
+                return false;
+            hvcC << h;
+            datos << d;
+        }
+    const int n = filas * columnas;
+    // The thumbnail is one more picture, item n + 2, after the tiles.
+    QByteArray hvcCMini, datosMini;
+    const bool mini = !op.miniatura.isNull();
+    if (mini && !codificarTesela(op.miniatura, hvcCMini, datosMini, op))
+        return false;
+    // Properties: each tile's hvcC, the tiles' size, the grid's size, the
+    // tiles' colour, then the grid's own.
+    QByteArray ipco;
+    for (const QByteArray &h : hvcC)
+        ipco += h;
+    ipco += cajaCompleta("ispe", 0, 0, u32(quint32(lado)) + u32(quint32(lado)));
+    ipco += cajaCompleta("ispe", 0, 0, u32(quint32(origen.width())) + u32(quint32(origen.height())));
+    const int ispeTesela = n + 1, ispeRejilla = n + 2;
+    int siguiente = n + 3;
+    int colorDeTesela = 0;
+    if (!colorTesela.isEmpty()) {
+        ipco += colorTesela;
+        colorDeTesela = siguiente++;
+    }
+    QList<int> deRejilla{ispeRejilla};
+    for (const QByteArray &p : propiedades) {
+        ipco += p;
+        deRejilla << siguiente++;
+    }
+    int hvcCDeMini = 0, ispeDeMini = 0;
+    if (mini) {
+        ipco += hvcCMini;
+        hvcCDeMini = siguiente++;
+        ipco += cajaCompleta("ispe", 0, 0, u32(quint32(op.miniatura.width())) + u32(quint32(op.miniatura.height())));
+        ispeDeMini = siguiente++;
+    }
+    QByteArray ipma = u32(quint32(n + 1 + (mini ? 1 : 0)));
+    ipma += u16(1) + QByteArray(1, char(deRejilla.size()));
+    for (int i : deRejilla)
+        ipma += u16(quint16(i));
+    for (int t = 0; t < n; ++t) {
+        ipma += u16(quint16(t + 2)) + QByteArray(1, char(colorDeTesela ? 3 : 2));
+        ipma += u16(quint16(0x8000 | (t + 1))) + u16(quint16(ispeTesela));
+        if (colorDeTesela)
+            ipma += u16(quint16(colorDeTesela));
+    }
+    if (mini)
+        ipma += u16(quint16(n + 2)) + QByteArray(1, 2) + u16(quint16(0x8000 | hvcCDeMini)) + u16(quint16(ispeDeMini));
+    QByteArray iinf = u16(quint16(n + 1 + (mini ? 1 : 0))) + cajaCompleta("infe", 2, 0, u16(1) + u16(0) + "grid" + QByteArray(1, 0));
+    for (int t = 0; t < n; ++t)
+        iinf += cajaCompleta("infe", 2, 1, u16(quint16(t + 2)) + u16(0) + "hvc1" + QByteArray(1, 0));
+    if (mini)
+        iinf += cajaCompleta("infe", 2, 0, u16(quint16(n + 2)) + u16(0) + "hvc1" + QByteArray(1, 0));
+    QByteArray dimg = u16(1) + u16(quint16(n));
+    for (int t = 0; t < n; ++t)
+        dimg += u16(quint16(t + 2));
+    QByteArray referencias = caja("dimg", dimg);
+    if (mini)
+        referencias += caja("thmb", u16(quint16(n + 2)) + u16(1) + u16(1));
+    QList<QByteArray> todos = datos;
+    if (mini)
+        todos << datosMini;
+    const QByteArray rejilla = QByteArray(1, 0) + QByteArray(1, 0) + QByteArray(1, char(filas - 1))
+                               + QByteArray(1, char(columnas - 1)) + u16(quint16(origen.width()))
+                               + u16(quint16(origen.height()));
+    const QByteArray ftyp = caja("ftyp", QByteArray("heic") + u32(0) + "mif1heic");
+    const auto hacerMeta = [&](quint32 inicioDatos) {
+        QByteArray iloc = u16(0x4400) + u16(quint16(todos.size() + 1));
+        iloc += u16(1) + u16(1) + u16(0) + u16(1) + u32(0) + u32(quint32(rejilla.size()));
+        quint32 pos = inicioDatos;
+        for (int t = 0; t < todos.size(); ++t) {
+            iloc += u16(quint16(t + 2)) + u16(0) + u16(0) + u16(1) + u32(pos) + u32(quint32(todos[t].size()));
+            pos += quint32(todos[t].size());
+        }
+        return cajaCompleta("meta", 0, 0,
+                            cajaCompleta("hdlr", 0, 0, u32(0) + "pict" + QByteArray(13, 0))
+                                + cajaCompleta("pitm", 0, 0, u16(1)) + cajaCompleta("iinf", 0, 0, iinf)
+                                + cajaCompleta("iloc", 1, 0, iloc) + cajaCompleta("iref", 0, 0, referencias)
+                                + caja("iprp", caja("ipco", ipco) + cajaCompleta("ipma", 0, 1, ipma))
+                                + caja("idat", rejilla));
+    };
+    const qsizetype tamMeta = hacerMeta(0).size();
+    QByteArray mdat;
+    for (const QByteArray &d : todos)
+        mdat += d;
+    const QByteArray fichero = ftyp + hacerMeta(quint32(ftyp.size() + tamMeta + 8)) + caja("mdat", mdat);
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly) && f.write(fichero) == fichero.size();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 // The analysis shrinks and converts its photos with a scaler of its own, on
@@ -26,6 +27,8 @@ private Q_SLOTS:
     void convertirComoQt();
     void planosComoTejida_data();
     void planosComoTejida();
+    void filasEnOrden_data();
+    void filasEnOrden();
     void sinElGrupoComun_data();
     void sinElGrupoComun();
 };
@@ -208,6 +211,48 @@ void TestEscalado::convertirComoQt()
     for (int y = 0; y < deQt.height(); ++y)
         QVERIFY2(std::memcmp(nuestra.constScanLine(y), deQt.constScanLine(y), size_t(bytes)) == 0,
                  qPrintable(QStringLiteral("fila %1").arg(y)));
+}
+
+void TestEscalado::filasEnOrden_data()
+{
+    QTest::addColumn<QSize>("origen");
+    QTest::addColumn<QSize>("destino");
+    QTest::addColumn<int>("falla");  // the row that cannot be had; -1: none
+    QTest::newRow("foto a 800") << QSize(1001, 667) << QSize(800, 533) << -1;
+    QTest::newRow("a la mitad justa") << QSize(640, 480) << QSize(320, 240) << -1;
+    QTest::newRow("sólo más estrecha") << QSize(500, 300) << QSize(250, 300) << -1;
+    QTest::newRow("falla la primera") << QSize(640, 480) << QSize(320, 240) << 0;
+    QTest::newRow("falla en medio") << QSize(1001, 667) << QSize(800, 533) << 333;
+    QTest::newRow("falla la última") << QSize(1001, 667) << QSize(97, 65) << 666;
+}
+
+void TestEscalado::filasEnOrden()
+{
+    // Rows handed out one at a time give the very pixels of the whole
+    // picture, asked from the top down and each once, so a decoder can hand
+    // them out as it goes; a row that cannot be had gives no picture, and
+    // nothing past it is asked.
+    QFETCH(QSize, origen);
+    QFETCH(QSize, destino);
+    QFETCH(int, falla);
+    const QImage img = foto(origen, QImage::Format_RGBX8888, false);
+    QList<int> pedidas;
+    const QImage hecha = Escalado::aTamano(origen, [&](int y, uchar *rgbx) {
+        pedidas << y;
+        if (y == falla)
+            return false;
+        std::memcpy(rgbx, img.constScanLine(y), size_t(origen.width()) * 4);
+        return true;
+    }, destino);
+    for (qsizetype i = 1; i < pedidas.size(); ++i)
+        QVERIFY2(pedidas[i] > pedidas[i - 1], qPrintable(QStringLiteral("%1 tras %2").arg(pedidas[i]).arg(pedidas[i - 1])));
+    if (falla >= 0) {
+        QVERIFY(hecha.isNull());
+        QCOMPARE(pedidas.last(), falla);
+        return;
+    }
+    QCOMPARE(pedidas.size(), origen.height());
+    QCOMPARE(diferencia(hecha, Escalado::aTamano(img, destino)), 0);
 }
 
 void TestEscalado::planosComoTejida_data()

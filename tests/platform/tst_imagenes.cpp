@@ -34,6 +34,10 @@ private Q_SLOTS:
     void reducidaIgualQueEntera();
     void reducidaDeLosPlanos_data();
     void reducidaDeLosPlanos();
+    void reducidaPorFilas_data();
+    void reducidaPorFilas();
+    void rotaComoLibheif_data();
+    void rotaComoLibheif();
     void sinElGrupoComun_data();
     void sinElGrupoComun();
 
@@ -50,6 +54,44 @@ const QColor kMiniatura(30, 30, 200);
 bool parecido(const QColor &a, const QColor &b)
 {
     return qAbs(a.red() - b.red()) < 40 && qAbs(a.green() - b.green()) < 40 && qAbs(a.blue() - b.blue()) < 40;
+}
+
+// What libheif alone gives: its RGB planes of the whole photo, turned,
+// mirrored and cropped as the file says, shrunk by Escalado. Null where
+// libheif cannot decode the file.
+QImage comoLibheif(const QString &ruta, int lado)
+{
+    heif_context *ctx = heif_context_alloc();
+    heif_image_handle *h = nullptr;
+    heif_image *img = nullptr;
+    QImage r;
+    if (heif_context_read_from_file(ctx, QFile::encodeName(ruta).constData(), nullptr).code == heif_error_Ok
+        && heif_context_get_primary_image_handle(ctx, &h).code == heif_error_Ok
+        && heif_decode_image(h, &img, heif_colorspace_RGB, heif_chroma_444, nullptr).code == heif_error_Ok) {
+        Escalado::Planos p;
+        p.rojo = heif_image_get_plane_readonly(img, heif_channel_R, &p.pasoRojo);
+        p.verde = heif_image_get_plane_readonly(img, heif_channel_G, &p.pasoVerde);
+        p.azul = heif_image_get_plane_readonly(img, heif_channel_B, &p.pasoAzul);
+        p.tamano = QSize(heif_image_get_width(img, heif_channel_R), heif_image_get_height(img, heif_channel_R));
+        r = Escalado::aTamano(p, Escalado::reducido(p.tamano, lado));
+    }
+    if (img)
+        heif_image_release(img);
+    if (h)
+        heif_image_handle_release(h);
+    heif_context_free(ctx);
+    return r;
+}
+
+// A gradient with sharp edges in every channel, so that a pixel, a chroma
+// sample or a tile out of place shows.
+QImage degradado(const QSize &tamano)
+{
+    QImage origen(tamano, QImage::Format_RGB32);
+    for (int y = 0; y < tamano.height(); ++y)
+        for (int x = 0; x < tamano.width(); ++x)
+            origen.setPixel(x, y, qRgb(x * 255 / tamano.width(), y * 255 / tamano.height(), (x / 7 + y / 5) % 2 ? 30 : 230));
+    return origen;
 }
 
 // The largest difference of any channel between two pictures of one size,
@@ -151,13 +193,15 @@ void TestImagenes::decodificacionesCompletasAcotadas()
     Imagenes::ponerMegapixelesALaVez(presupuesto);
     QThreadPool hilos;
     hilos.setMaxThreadCount(8);
+    // Whole decodes: a shrunk phone photo holds a row of tiles and needs no
+    // share of the budget.
     const QList<QImage> hechas =
-        QtConcurrent::blockingMapped(&hilos, rutas, [](const QString &r) { return Imagenes::miniatura(r, 800); });
+        QtConcurrent::blockingMapped(&hilos, rutas, [](const QString &r) { return Imagenes::miniatura(r, 0); });
     const int pico = Imagenes::picoDecodificacionesCompletas();
     const int picoMp = Imagenes::picoMegapixeles();
     Imagenes::ponerMegapixelesALaVez(antes);
     for (const QImage &i : hechas)
-        QCOMPARE(i.size(), QSize(800, 600));
+        QCOMPARE(i.size(), QSize(1200, 900));
     QVERIFY(pico >= 1);
     QVERIFY2(pico <= maximaALaVez, qPrintable(QString::number(pico)));
     QVERIFY(picoMp <= presupuesto);
@@ -269,6 +313,134 @@ void TestImagenes::sinElGrupoComun_data()
     // Turned after the decode: the shrink follows the turned picture.
     QTest::newRow("JPEG girado por EXIF") << QStringLiteral("girado.jpg") << QSize(4032, 3024) << 800
                                           << int(QImageIOHandler::TransformationRotate90);
+}
+
+void TestImagenes::reducidaPorFilas_data()
+{
+    QTest::addColumn<QSize>("tamano");
+    QTest::addColumn<int>("tesela");  // 0: one HEVC picture, no grid
+    QTest::addColumn<QList<QByteArray>>("propiedades");
+    QTest::addColumn<QByteArray>("colorTesela");
+    QTest::addColumn<int>("lado");
+    QTest::addColumn<bool>("porFilas");
+    using L = QList<QByteArray>;
+    const QSize s(250, 170);  // a grid of 4×3 tiles of 64 that reaches past it
+    QTest::newRow("rejilla justa") << QSize(256, 192) << 64 << L{} << QByteArray() << 100 << true;
+    QTest::newRow("rejilla más grande que la foto") << s << 64 << L{} << QByteArray() << 90 << true;
+    QTest::newRow("una fila de teselas") << QSize(300, 40) << 64 << L{} << QByteArray() << 97 << true;
+    QTest::newRow("girada 90") << s << 64 << L{cajaIrot(90)} << QByteArray() << 90 << true;
+    QTest::newRow("girada 180") << s << 64 << L{cajaIrot(180)} << QByteArray() << 90 << true;
+    QTest::newRow("girada 270") << s << 64 << L{cajaIrot(270)} << QByteArray() << 111 << true;
+    QTest::newRow("espejo izquierda-derecha") << s << 64 << L{cajaImir(true)} << QByteArray() << 90 << true;
+    QTest::newRow("espejo arriba-abajo") << s << 64 << L{cajaImir(false)} << QByteArray() << 90 << true;
+    QTest::newRow("girada y en espejo") << s << 64 << L{cajaIrot(90), cajaImir(true)} << QByteArray() << 77 << true;
+    // Crops at the corner, as libheif writes them, and centred, where its
+    // edges fall on half pixels and libheif rounds the left one down and the
+    // top one to nearest.
+    QTest::newRow("recortada y luego girada") << s << 64 << L{cajaClap(201, 133, -49, -37), cajaIrot(270)} << QByteArray()
+                                              << 60 << true;
+    QTest::newRow("girada y luego recortada") << s << 64 << L{cajaIrot(90), cajaClap(133, 201, -37, -49)} << QByteArray()
+                                              << 60 << true;
+    QTest::newRow("recorte centrado") << s << 64 << L{cajaClap(200, 132, 0, 0)} << QByteArray() << 61 << true;
+    QTest::newRow("recorte desplazado en tercios") << s << 64 << L{cajaClap(181, 101, 7, -5, 3)} << QByteArray() << 61 << true;
+    QTest::newRow("recorte mayor que la foto") << s << 64 << L{cajaClap(300, 200, 0, 0)} << QByteArray() << 90 << true;
+    QTest::newRow("BT.709 limitado en la tesela") << s << 64 << L{} << cajaNclx(1, false) << 90 << true;
+    QTest::newRow("BT.601 completo en la tesela") << s << 64 << L{} << cajaNclx(6, true) << 90 << true;
+    QTest::newRow("BT.2020 limitado en la tesela") << s << 64 << L{} << cajaNclx(9, false) << 90 << true;
+    QTest::newRow("matriz sin especificar") << s << 64 << L{} << cajaNclx(2, false) << 90 << true;
+    QTest::newRow("identidad completa") << s << 64 << L{} << cajaNclx(0, true) << 90 << true;
+    QTest::newRow("identidad limitada") << s << 64 << L{} << cajaNclx(0, false) << 90 << true;
+    QTest::newRow("YCgCo") << s << 64 << L{} << cajaNclx(8, true) << 90 << true;
+    // libheif converts a tile by the tile's own colour, never the grid's.
+    QTest::newRow("color sólo en la rejilla") << s << 64 << L{cajaNclx(1, false)} << QByteArray() << 90 << true;
+    QTest::newRow("matriz de los primarios: libheif") << s << 64 << L{} << cajaNclx(12, true) << 90 << false;
+    QTest::newRow("ya cabe: libheif") << s << 64 << L{} << QByteArray() << 250 << false;
+    QTest::newRow("una sola imagen") << QSize(301, 199) << 0 << L{} << QByteArray() << 120 << true;
+}
+
+void TestImagenes::reducidaPorFilas()
+{
+    // A phone's photo shrunk a row of tiles at a time is the very picture
+    // libheif's planes give shrunk by today's way, with libheif's colour,
+    // turns, mirrors and crops; only what this way does not take goes whole
+    // through libheif.
+    QFETCH(QSize, tamano);
+    QFETCH(int, tesela);
+    QFETCH(QList<QByteArray>, propiedades);
+    QFETCH(QByteArray, colorTesela);
+    QFETCH(int, lado);
+    QFETCH(bool, porFilas);
+    const QString ruta = dir.filePath(QStringLiteral("filas-%1.heic").arg(QTest::currentDataTag()));
+    const bool escrita = tesela ? escribirHeicEnRejilla(degradado(tamano), tesela, ruta, propiedades, colorTesela)
+                                : escribirHeic(degradado(tamano), heif_orientation_normal, ruta);
+    QVERIFY2(escrita, "libheif sin codificador HEVC");
+    const QImage esperada = comoLibheif(ruta, lado);
+    QVERIFY(!esperada.isNull());
+    const int antes = Imagenes::decodificacionesPorFilas();
+    const QImage hecha = Imagenes::miniatura(ruta, lado);
+    QCOMPARE(Imagenes::decodificacionesPorFilas() - antes, porFilas ? 1 : 0);
+    QCOMPARE(hecha.size(), esperada.size());
+    QCOMPARE(peorDiferencia(hecha, esperada), 0);
+}
+
+void TestImagenes::rotaComoLibheif_data()
+{
+    // A file damaged where a grid photo's boxes, tiles or coded data lie.
+    QTest::addColumn<std::function<void(QByteArray &)>>("danar");
+    using D = std::function<void(QByteArray &)>;
+    const auto en = [](const char *tipo, int salto, QByteArray valor) -> D {
+        return [=](QByteArray &b) {
+            const qsizetype i = b.indexOf(tipo);
+            if (i >= 0 && i + salto + valor.size() <= b.size())
+                b.replace(i + salto, valor.size(), valor);
+        };
+    };
+    const auto cortar = [](double parte) -> D { return [=](QByteArray &b) { b.truncate(qsizetype(b.size() * parte)); }; };
+    QTest::newRow("cortada en la cabecera") << cortar(0.005);
+    QTest::newRow("cortada dentro de meta") << cortar(0.02);
+    QTest::newRow("cortada en los datos") << cortar(0.6);
+    QTest::newRow("falta el último byte") << cortar(0.99999);
+    QTest::newRow("meta más larga que el fichero") << en("meta", -4, QByteArray("\x7f\xff\xff\xff", 4));
+    QTest::newRow("caja de tamaño 0 en ipco") << en("ispe", -4, QByteArray(4, 0));
+    QTest::newRow("caja de tamaño 1 sin los 8 bytes") << en("ispe", -4, QByteArray("\0\0\0\x01", 4));
+    QTest::newRow("iloc apunta fuera") << en("iloc", 4 + 4 + 2 + 2 + 8 + 2 + 2 + 2 + 2, QByteArray("\x7f\xff\xff\x00", 4));
+    QTest::newRow("tramo enorme") << en("iloc", 4 + 4 + 2 + 2 + 8 + 2 + 2 + 2 + 2 + 4, QByteArray("\xff\xff\xff\xf0", 4));
+    QTest::newRow("más elementos de los que hay") << en("iloc", 4 + 4 + 2, QByteArray("\xff\xff", 2));
+    QTest::newRow("propiedad que no existe") << en("ipma", 4 + 4 + 4 + 2 + 1, QByteArray("\x7f\xff", 2));
+    QTest::newRow("tesela enorme") << en("ispe", 4 + 4, QByteArray("\x00\x10\x00\x00\x00\x10\x00\x00", 8));
+    QTest::newRow("rejilla de 256 filas") << en("idat", 4 + 2, QByteArray("\xff", 1));
+    QTest::newRow("referencias de menos") << en("dimg", 4 + 2, QByteArray("\0\x02", 2));
+    QTest::newRow("hvcC con listas de más") << en("hvcC", 4 + 22, QByteArray("\xff", 1));
+    QTest::newRow("NAL más larga que los datos") << en("mdat", 4, QByteArray("\x7f\xff\xff\xff", 4));
+    QTest::newRow("datos HEVC cambiados") << D([](QByteArray &b) {
+        const qsizetype i = b.indexOf("mdat");
+        for (qsizetype k = i + 60; k < b.size(); k += 97)
+            b[k] = char(b[k] ^ 0x5A);
+    });
+}
+
+void TestImagenes::rotaComoLibheif()
+{
+    // Whatever the damage, nothing is read past the file or a box, and the
+    // result is libheif's own: the same picture, or none.
+    QFETCH(std::function<void(QByteArray &)>, danar);
+    const QString ruta = dir.filePath(QStringLiteral("rota-%1.heic").arg(QTest::currentDataTag()));
+    QVERIFY2(escribirHeicEnRejilla(degradado(QSize(250, 170)), 64, ruta), "libheif sin codificador HEVC");
+    QFile f(ruta);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const QByteArray sana = bytes;
+    danar(bytes);
+    QVERIFY(bytes != sana);
+    QVERIFY(f.resize(0) && f.seek(0) && f.write(bytes) == bytes.size());
+    f.close();
+    const QImage esperada = comoLibheif(ruta, 90);
+    const QImage hecha = Imagenes::miniatura(ruta, 90);
+    QCOMPARE(hecha.isNull(), esperada.isNull());
+    if (!esperada.isNull()) {
+        QCOMPARE(hecha.size(), esperada.size());
+        QCOMPARE(peorDiferencia(hecha, esperada), 0);
+    }
 }
 
 void TestImagenes::sinElGrupoComun()
