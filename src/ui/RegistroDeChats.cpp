@@ -268,13 +268,18 @@ bool RegistroDeChats::guardarBloqueado(const QString &fichero) const
 
 void RegistroDeChats::cargarUnaVez(const QString &fichero)
 {
+    // A second caller waits for the first one's load to end: were it to go
+    // on with what is known so far, it would read again every chat the file
+    // knows, and the file saved after it would lose them.
+    QMutexLocker carga(&cargando);
     {
         QMutexLocker bloqueo(&cerrojo);
         if (cargadoDe == fichero)
             return;
-        cargadoDe = fichero;
     }
     cargar(fichero);
+    QMutexLocker bloqueo(&cerrojo);
+    cargadoDe = fichero;
 }
 
 void RegistroDeChats::guardarSiCambio(const QString &fichero)

@@ -70,7 +70,9 @@ public:
     // the files no count has met for kDiasSinVer days.
     bool guardarEn(const QString &fichero) const;
     // Loads `fichero` once, the first time it is asked for (again after
-    // olvidar()), and writes back there what was learnt since.
+    // olvidar()); a call made while another loads returns when that load has
+    // ended. Never from the window's thread: it reads a file. What was learnt
+    // since goes back there with guardarSiCambio().
     void cargarUnaVez(const QString &fichero);
     void guardarSiCambio(const QString &fichero);
 
@@ -107,6 +109,7 @@ private:
     bool guardarBloqueado(const QString &fichero) const;
 
     mutable QMutex cerrojo;
+    QMutex cargando;   // held by cargarUnaVez() for the whole load, never with cerrojo first
     mutable QHash<Clave, Registro> registros;
     QString cargadoDe;
     mutable bool cambiado = false;

@@ -14,9 +14,12 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <array>
 #include <clocale>
 #include <functional>
+#include <latch>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -526,6 +529,36 @@ private Q_SLOTS:
         // The next start reads the chat.
         RegistroDeChats::comun().olvidar();
         QCOMPARE(nombres(contar().top), QStringList{QStringLiteral("Ana 4")});
+    }
+
+    // The count and the search may start together, each on its own thread:
+    // neither goes on before what an earlier start kept is loaded.
+    void registroCargadoUnaVezParaTodos()
+    {
+        const QString fichero = banco->raiz() + QStringLiteral("/registro-lleno");
+        RegistroDeChats::Huella h = antigua();
+        {
+            RegistroDeChats escrito;
+            for (qsizetype i = 0; i < RegistroDeChats::kMaximo; ++i, ++h.inodo)
+                escrito.guardar(h, int(i % 1000), ahora());
+            QVERIFY(escrito.guardarEn(fichero));
+        }
+        for (int vuelta = 0; vuelta < 3; ++vuelta) {
+            RegistroDeChats registro;
+            std::latch salida(3);
+            std::array<qsizetype, 3> vistos{};
+            std::array<std::thread, 3> hilos;
+            for (int i = 0; i < 3; ++i)
+                hilos[size_t(i)] = std::thread([&, i] {
+                    salida.arrive_and_wait();
+                    registro.cargarUnaVez(fichero);
+                    vistos[size_t(i)] = registro.tamano();
+                });
+            for (std::thread &t : hilos)
+                t.join();
+            for (qsizetype visto : vistos)
+                QCOMPARE(visto, RegistroDeChats::kMaximo);
+        }
     }
 
     void registroDeUnChatQueNoEsUtf8()
