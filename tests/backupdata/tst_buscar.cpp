@@ -1,3 +1,4 @@
+#include "Esperas.h"
 #include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
@@ -237,6 +238,7 @@ private Q_SLOTS:
     void comillasYSeparadoresEnTablas_data();
     void comillasYSeparadoresEnTablas();
     void chatsSabidosDeAntes();
+    void chatsQueLeeUnaBusqueda();
     void chatsQueEscribeLaLectura_data();
     void chatsQueEscribeLaLectura();
     void chatReescritoSeLeeOtraVez_data();
@@ -1093,6 +1095,56 @@ void TestBuscar::chatsSabidosDeAntes()
     QVERIFY(f.write("[2] Luis: otra\n") > 0);
     f.close();
     QCOMPARE(titulos(), (QStringList{QStringLiteral("Ana"), QStringLiteral("Luis")}));
+    RegistroDeChats::comun().olvidar();
+}
+
+// A search that knows nothing of the chats it reads whole leaves each hit
+// known to the record as a count of the file would know it, its bytes
+// UTF-8 or not, once the file has rested long enough to be taken as it is;
+// one written a moment ago stays unknown.
+void TestBuscar::chatsQueLeeUnaBusqueda()
+{
+    RegistroDeChats::comun().olvidar();
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    QByteArray relleno;
+    for (int i = 0; relleno.size() < 1100 * 1024; ++i)
+        relleno += "[" + QByteArray::number(i) + "] Ana: nada por aqu\xc3\xad, \xf0\x9f\x98\x80 ni una palabra\n[x] otra l\xc3\xadnea\n";
+    const QByteArrayList contenidos{
+        "[1] Ana: en casa\n[2] YO: vale\n",
+        "[1] Ana: casa\n" + relleno + "[2] Ana: \xed\xa0\x80\n",
+        "[1] Ana: casa\n" + relleno,
+        relleno + "[2] YO: casa\n" + relleno + "[3] YO: \xff\n",
+        "\xef\xbb\xbf[1] Ana: casa\r\n[2] YO: s\xc3\xad\r\n",
+        "[1] Ana: la lista\n[x] pan\n[x] casa\n\n[2] YO: ok\n[",
+        "[1] Eva: casa \xc3",
+    };
+    for (qsizetype i = 0; i < contenidos.size(); ++i) {
+        QFile f(rutaDeChat(misDatos, i));
+        QVERIFY(QDir().mkpath(QFileInfo(f).absolutePath()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(contenidos.at(i)), contenidos.at(i).size());
+    }
+    const QString ultima = rutaDeChat(misDatos, contenidos.size() - 1);
+    QVERIFY(esperar([&] {
+        struct stat estado {};
+        timespec ahora;
+        ::clock_gettime(CLOCK_REALTIME, &ahora);
+        return ::stat(QFile::encodeName(ultima).constData(), &estado) == 0
+               && RegistroDeChats::asentado(RegistroDeChats::de(estado), ahora);
+    }));
+    const QString reciente = rutaDeChat(misDatos, contenidos.size());
+    escribir(reciente, QStringLiteral("[1] Luis: casa\n"));
+    QElapsedTimer reloj;
+    reloj.start();
+    const QStringList hallados = hallazgos(QStringLiteral("casa"), misDatos);
+    QCOMPARE(hallados, comoLecturaEntera(misDatos + QStringLiteral("/Mensajes"), QStringLiteral("casa")));
+    for (qsizetype i = 0; i < contenidos.size(); ++i)
+        QCOMPARE(sabidoDe(rutaDeChat(misDatos, i)), Sabido(contarALaVieja(contenidos.at(i))));
+    // Only a machine stalled for seconds between the write and the search
+    // could make the last chat old enough to keep.
+    if (reloj.elapsed() < RegistroDeChats::kMargenSegundos * 1000)
+        QCOMPARE(sabidoDe(reciente), std::nullopt);
     RegistroDeChats::comun().olvidar();
 }
 

@@ -163,13 +163,22 @@ struct EnChat
 constexpr qsizetype kPieza = 128 * 1024;
 constexpr qsizetype kPrimeraPieza = 8 * 1024;
 
+// What a search learnt of a chat it read whole, for the chats' record: the
+// count reads none of it again, nor a later search. Kept once every chat is
+// done, under one lock, where threads taking turns at it for each chat
+// would cost more than the reading.
+struct Aprendido
+{
+    RegistroDeChats::Huella huella;
+    std::optional<int> mensajes;   // none: not UTF-8
+};
+
 // The whole file open as `fd` through the UTF-8 check and the count of its
 // messages (lines that start with "["), from `pieza[0, llenos)` at its start
-// on (all of it when `todo`: nothing more is read), and what was learnt kept
-// in `registro`: the count reads none of it again, nor a later search. True
-// when it is UTF-8.
+// on (all of it when `todo`: nothing more is read), what was learnt left in
+// `aprendido`. True when it is UTF-8.
 bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza, qsizetype llenos, bool todo,
-                     RegistroDeChats &registro, timespec inicio)
+                     std::optional<Aprendido> &aprendido)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
@@ -185,7 +194,7 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
         corchetes.anadir(pieza, n);
     }
     sano = sano && utf8.valido();
-    registro.guardar(huella, sano ? std::optional<int>(corchetes.lineas()) : std::nullopt, inicio);
+    aprendido = Aprendido{huella, sano ? std::optional<int>(corchetes.lineas()) : std::nullopt};
     return sano;
 }
 
@@ -193,10 +202,11 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
 // cut after its last line feed: a match never spans lines, so the pieces
 // answer as the whole would, and the first that holds the query is the
 // first line that does. It stops at that line when the file is known to be
-// UTF-8; otherwise the rest is read through the check. Entero when a line
-// is longer than a piece or a piece is undecided.
+// UTF-8; otherwise the rest is read through the check, what it learnt left
+// in `aprendido`. Entero when a line is longer than a piece or a piece is
+// undecided.
 EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &enBytes, bool esUtf8,
-                       RegistroDeChats &registro, timespec inicio, char *pieza)
+                       std::optional<Aprendido> &aprendido, char *pieza)
 {
     qsizetype llenos = 0;
     qint64 base = 0;   // where in the file the piece starts
@@ -251,7 +261,7 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
                 llenos = 0;
                 fin = false;
             }
-            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, fin, registro, inicio))
+            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, fin, aprendido))
                 return {};
             return r;
         }
@@ -327,8 +337,14 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each file is opened by its name in the open folder: the path is not
     // walked again for each.
     const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
+    // Each chat's line, when it is a hit, and what was learnt of it.
+    struct Hallado
+    {
+        std::optional<QString> linea;
+        std::optional<Aprendido> aprendido;
+    };
     // The line a chat's hit shows, when it is one.
-    auto uno = [&](const Chat &chat) -> std::optional<QString> {
+    auto uno = [&](const Chat &chat, std::optional<Aprendido> &aprendido) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
         thread_local Bufer bufer;
@@ -349,7 +365,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
             return std::nullopt;   // not UTF-8
         }
         thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
-        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), registro, inicio, pieza.get());
+        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, pieza.get());
         if (enChat.que == EnChat::No) {
             ::close(fd);
             return std::nullopt;
@@ -381,16 +397,26 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each chat's line is written in its file's place, and the hits made
     // from them into a list sized once: a first search pays for each page
     // of memory it touches, more than for what it writes there.
-    std::vector<std::optional<QString>> hallados(size_t(chats.size()));
-    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
-        hallado = uno(chats.at(&hallado - hallados.data()));
+    std::vector<Hallado> hallados(size_t(chats.size()));
+    QtConcurrent::blockingMap(&hilos(), hallados, [&](Hallado &hallado) {
+        hallado.linea = uno(chats.at(&hallado - hallados.data()), hallado.aprendido);
     });
-    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); }));
+    QList<RegistroDeChats::Huella> huellas;
+    QList<std::optional<int>> mensajes;
+    for (const Hallado &h : hallados) {
+        if (h.aprendido) {
+            huellas.append(h.aprendido->huella);
+            mensajes.append(h.aprendido->mensajes);
+        }
+    }
+    registro.guardar(std::span(huellas.constData(), size_t(huellas.size())),
+                     std::span(mensajes.constData(), size_t(mensajes.size())), inicio);
+    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const Hallado &h) { return h.linea.has_value(); }));
     for (size_t i = 0; i < hallados.size(); ++i) {
-        if (!hallados[i])
+        if (!hallados[i].linea)
             continue;
         const Chat &chat = chats.at(qsizetype(i));
-        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.mostrado), std::move(*hallados[i]),
+        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.mostrado), std::move(*hallados[i].linea),
                   prefijo + chat.mostrado, icono, false});
     }
 }
