@@ -23,9 +23,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,12 +72,14 @@ bool bytesDeTablaBastan(const QString &consulta)
 
 // Chat files are many and are read whole: they are searched on a pool of
 // their own, so that a search never waits behind other work of the process.
-// Half the cores, four at most: reading from the page cache, more threads
-// only take turns on the same memory and cost processor time to hand work
-// out (a search of 5,000 chats takes some 70 ms of the clock this way).
+// Half the cores, four at most, counting the thread that asked, which works
+// through the chats beside the pool: reading from the page cache, more
+// threads only take turns on the same memory and cost processor time to
+// hand work out (a search of 5,000 chats takes some 70 ms of the clock this
+// way), and a fifth added none of the clock's back.
 QThreadPool &hilos()
 {
-    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount() / 2, 4));
+    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(1, QThread::idealThreadCount() / 2 - 1, 3));
     return p;
 }
 
@@ -171,6 +176,50 @@ struct Aprendido
 {
     RegistroDeChats::Huella huella;
     std::optional<int> mensajes;   // none: not UTF-8
+};
+
+// What the threads of one search learnt, each chat in the next free place,
+// so that no thread waits for another. Room for every chat is taken but
+// only the places used are touched: a first search pays for each new page
+// of memory, and with an earlier start's record most chats teach nothing.
+class Aprendidos
+{
+public:
+    explicit Aprendidos(qsizetype chats)
+        : huellas(std::allocator<RegistroDeChats::Huella>().allocate(size_t(chats))),
+          mensajes(std::allocator<std::optional<int>>().allocate(size_t(chats))), chats(size_t(chats))
+    {
+    }
+    ~Aprendidos()
+    {
+        std::allocator<RegistroDeChats::Huella>().deallocate(huellas, chats);
+        std::allocator<std::optional<int>>().deallocate(mensajes, chats);
+    }
+    Aprendidos(const Aprendidos &) = delete;
+    Aprendidos &operator=(const Aprendidos &) = delete;
+
+    // At most once for each chat.
+    void anadir(const Aprendido &a)
+    {
+        const size_t i = usados.fetch_add(1, std::memory_order_relaxed);
+        std::construct_at(huellas + i, a.huella);
+        std::construct_at(mensajes + i, a.mensajes);
+    }
+    // Once every thread is done.
+    void guardarEn(RegistroDeChats &registro, timespec inicio) const
+    {
+        const size_t n = usados.load(std::memory_order_relaxed);
+        registro.guardar(std::span<const RegistroDeChats::Huella>(huellas, n),
+                         std::span<const std::optional<int>>(mensajes, n), inicio);
+    }
+
+private:
+    static_assert(std::is_trivially_destructible_v<RegistroDeChats::Huella>
+                  && std::is_trivially_destructible_v<std::optional<int>>);
+    RegistroDeChats::Huella *const huellas;
+    std::optional<int> *const mensajes;
+    const size_t chats;
+    std::atomic<size_t> usados{0};
 };
 
 // The whole file open as `fd` through the UTF-8 check and the count of its
@@ -337,14 +386,9 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each file is opened by its name in the open folder: the path is not
     // walked again for each.
     const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
-    // Each chat's line, when it is a hit, and what was learnt of it.
-    struct Hallado
-    {
-        std::optional<QString> linea;
-        std::optional<Aprendido> aprendido;
-    };
+    Aprendidos aprendidos(chats.size());
     // The line a chat's hit shows, when it is one.
-    auto uno = [&](const Chat &chat, std::optional<Aprendido> &aprendido) -> std::optional<QString> {
+    auto uno = [&](const Chat &chat) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
         thread_local Bufer bufer;
@@ -365,7 +409,10 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
             return std::nullopt;   // not UTF-8
         }
         thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
+        std::optional<Aprendido> aprendido;
         EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, pieza.get());
+        if (aprendido)
+            aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {
             ::close(fd);
             return std::nullopt;
@@ -397,26 +444,17 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each chat's line is written in its file's place, and the hits made
     // from them into a list sized once: a first search pays for each page
     // of memory it touches, more than for what it writes there.
-    std::vector<Hallado> hallados(size_t(chats.size()));
-    QtConcurrent::blockingMap(&hilos(), hallados, [&](Hallado &hallado) {
-        hallado.linea = uno(chats.at(&hallado - hallados.data()), hallado.aprendido);
+    std::vector<std::optional<QString>> hallados(size_t(chats.size()));
+    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
+        hallado = uno(chats.at(&hallado - hallados.data()));
     });
-    QList<RegistroDeChats::Huella> huellas;
-    QList<std::optional<int>> mensajes;
-    for (const Hallado &h : hallados) {
-        if (h.aprendido) {
-            huellas.append(h.aprendido->huella);
-            mensajes.append(h.aprendido->mensajes);
-        }
-    }
-    registro.guardar(std::span(huellas.constData(), size_t(huellas.size())),
-                     std::span(mensajes.constData(), size_t(mensajes.size())), inicio);
-    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const Hallado &h) { return h.linea.has_value(); }));
+    aprendidos.guardarEn(registro, inicio);
+    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); }));
     for (size_t i = 0; i < hallados.size(); ++i) {
-        if (!hallados[i].linea)
+        if (!hallados[i])
             continue;
         const Chat &chat = chats.at(qsizetype(i));
-        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.mostrado), std::move(*hallados[i].linea),
+        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.mostrado), std::move(*hallados[i]),
                   prefijo + chat.mostrado, icono, false});
     }
 }
