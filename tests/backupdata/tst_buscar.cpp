@@ -218,6 +218,7 @@ private Q_SLOTS:
     void tramos();
     void cortar_data();
     void cortar();
+    void cortarComoLosLimites();
     void consulta_data();
     void consulta();
     void grupos_data();
@@ -353,6 +354,61 @@ void TestBuscar::cortar_data()
     QTest::newRow("emoji con tono") << QStringLiteral("a👍🏽b") << 2 << QStringLiteral("a👍🏽");
     QTest::newRow("bandera") << QStringLiteral("🇪🇸🇵🇹") << 1 << QStringLiteral("🇪🇸");
     QTest::newRow("cero") << "abc" << 0 << "";
+    // Long lines, cut where the characters that join others begin after a
+    // run of plain ones, or right at the cut.
+    const QString plano(150, QLatin1Char('a'));
+    QTest::newRow("largo y plano") << plano << 120 << plano.left(120);
+    QTest::newRow("tilde combinada en el corte")
+        << plano.left(119) + QStringLiteral("e\u0301\u0301b") + plano << 120 << plano.left(119) + QStringLiteral("e\u0301\u0301");
+    QTest::newRow("CR LF en el corte") << plano.left(119) + QStringLiteral("\r\nb") + plano << 120
+                                       << plano.left(119) + QStringLiteral("\r\n");
+    QTest::newRow("emoji unidos tras el corte")
+        << plano.left(118) + QStringLiteral("©\u200D👍🏽\u200D🇪🇸🇪") + plano << 120
+        << plano.left(118) + QStringLiteral("©\u200D👍🏽\u200D🇪🇸");
+    const QString muchasMarcas = QStringLiteral("👍aaaaaaaae") + QString(200, QChar(0x301));
+    QTest::newRow("marcas más allá de lo mirado") << muchasMarcas + QStringLiteral("xyz") << 10 << muchasMarcas;
+    QTest::newRow("sílabas índicas al final")
+        << plano + QStringLiteral("\u0915\u094D\u0937") << 120 << plano.left(120);
+    QTest::newRow("banderas desde el principio")
+        << QStringLiteral("🇪🇸").repeated(200) << 120 << QStringLiteral("🇪🇸").repeated(120);
+    QTest::newRow("mil tildes sobre una letra")
+        << plano.left(100) + QStringLiteral("e") + QString(1000, QChar(0x301)) + plano << 120
+        << plano.left(100) + QStringLiteral("e") + QString(1000, QChar(0x301)) + plano.left(19);
+}
+
+// Whatever the text, the cut falls where the boundary finder, given the
+// whole text, puts the end of the n-th character.
+void TestBuscar::cortarComoLosLimites()
+{
+    auto aLaVieja = [](const QString &texto, int n) {
+        QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
+        qsizetype fin = 0;
+        for (int i = 0; i < n; ++i) {
+            const qsizetype siguiente = limites.toNextBoundary();
+            if (siguiente < 0)
+                return texto;
+            fin = siguiente;
+        }
+        return texto.left(fin);
+    };
+    // Plain letters, and each kind of character that joins another.
+    const QStringList piezas{QStringLiteral("a"), QStringLiteral("é"), QStringLiteral(" "), QStringLiteral("\u0301"),
+                             QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("©"), QStringLiteral("\u200D"),
+                             QStringLiteral("👍"), QStringLiteral("🏽"), QStringLiteral("🇪"), QStringLiteral("\uFE0F"),
+                             QStringLiteral("\u1100"), QStringLiteral("\u1161"), QStringLiteral("\u11A8"),
+                             QStringLiteral("\u0E33"), QStringLiteral("\u0600"), QStringLiteral("\u00AD"),
+                             QStringLiteral("\u0915\u094D"), QStringLiteral("\u02FF")};
+    QRandomGenerator azar(57);
+    for (int vuelta = 0; vuelta < 3000; ++vuelta) {
+        QString texto;
+        const int largo = azar.bounded(1, 400);
+        // Mostly plain text, so that runs of it come before the rest.
+        const int comunes = azar.bounded(1, 40);
+        while (texto.size() < largo)
+            texto += azar.bounded(100) < comunes ? piezas.at(azar.bounded(piezas.size())) : QStringLiteral("a");
+        const int n = azar.bounded(1, int(texto.size()) + 2);
+        QCOMPARE(Texto::cortar(texto, n), aLaVieja(texto, n));
+    }
 }
 
 void TestBuscar::cortar()
