@@ -1386,6 +1386,27 @@ void TestBuscar::enBytesComoElTextoAlAzar()
         QVERIFY(QChar::combiningClass(cp) == 0 && QChar::toCaseFolded(cp) == cp
                 && QChar::decompositionTag(cp) != QChar::Canonical);
     }
+    // Nor in the blocks the table passes over, where a Hangul syllable
+    // composes back whole.
+    for (const auto &[desde, hasta] : BusquedaEnBytes::tramosSinRaros()) {
+        for (char32_t cp = desde; cp <= hasta; ++cp) {
+            const bool hangul = cp >= 0xAC00 && cp <= 0xD7A3;
+            QVERIFY2(QChar::combiningClass(cp) == 0 && QChar::toCaseFolded(cp) >= 0x80
+                         && (QChar::decompositionTag(cp) != QChar::Canonical || hangul),
+                     qPrintable(QString::number(cp, 16)));
+            QVERIFY(!BusquedaEnBytes::cambiaAlComponer(cp));
+        }
+    }
+    // And none of them is the second half of a canonical pair.
+    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (QChar::decompositionTag(cp) != QChar::Canonical || (cp >= 0xAC00 && cp <= 0xD7A3))
+            continue;
+        const QList<uint> partes = QChar::decomposition(cp).toUcs4();
+        for (qsizetype i = 1; i < partes.size(); ++i) {
+            for (const auto &[desde, hasta] : BusquedaEnBytes::tramosSinRaros())
+                QVERIFY2(partes.at(i) < desde || partes.at(i) > hasta, qPrintable(QString::number(cp, 16)));
+        }
+    }
 }
 
 // The UTF-8 check jumps over runs of ASCII: a wrong or cut sequence is still
