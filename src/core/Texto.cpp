@@ -7,6 +7,7 @@
 #include <QtAlgorithms>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -330,15 +331,50 @@ QString Texto::cortar(const QString &texto, int n)
         return {};
     if (texto.size() <= n)
         return texto; // n code units never hold more than n characters
-    QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
-    int fin = 0;
-    for (int i = 0; i < n; ++i) {
-        const qsizetype siguiente = limites.toNextBoundary();
-        if (siguiente < 0)
-            return texto;
-        fin = int(siguiente);
+    const QChar *u = texto.constData();
+    const qsizetype largo = texto.size();
+    // The boundary finder takes the whole text, for every hit a search
+    // shows. It can be spared the rest of a text without the scripts whose
+    // syllables it works out (Indic, Thai, Tibetan, Myanmar, Khmer), where
+    // a boundary follows from the characters before it alone.
+    const bool silabas = std::any_of(u, u + largo, [](QChar c) {
+        const char16_t v = c.unicode();
+        return (v >= 0x0900 && v < 0x1100) || (v >= 0x1780 && v < 0x1800) || (v >= 0x19E0 && v < 0x1A00)
+               || (v >= 0xA9E0 && v < 0xAA80);
+    });
+    qsizetype desde = 0;   // a boundary, with `desde` characters before it
+    if (!silabas) {
+        // Below U+0300 no character joins another (no mark, joiner, flag
+        // half or Hangul part), save a CR before a LF: between two of them
+        // lies a boundary whatever came before.
+        auto suelto = [u](qsizetype i) { return u[i].unicode() < 0x300; };
+        while (desde < n && suelto(desde) && suelto(desde + 1)
+               && !(u[desde] == QLatin1Char('\r') && u[desde + 1] == QLatin1Char('\n')))
+            ++desde;
+        if (desde == n)
+            return texto.left(n);
     }
-    return texto.left(fin);
+    // From there, a stretch that likely holds the characters still wanted:
+    // a boundary the finder gives before its end is one it gives in the
+    // whole text, as it looks no further than the next character; at the
+    // end of the stretch it may not be. Otherwise the whole rest.
+    const int faltan = n - int(desde);
+    qsizetype tramo = silabas ? largo : std::min(largo - desde, 4 * qsizetype(faltan) + 64);
+    for (;; tramo = largo - desde) {
+        QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, u + desde, tramo);
+        qsizetype fin = 0;
+        int i = 0;
+        for (; i < faltan; ++i) {
+            fin = limites.toNextBoundary();
+            if (fin < 0)
+                break;
+        }
+        const bool hastaElFinal = desde + tramo == largo;
+        if (i == faltan && (fin < tramo || hastaElFinal))
+            return texto.left(desde + fin);
+        if (hastaElFinal)
+            return texto;
+    }
 }
 
 Texto::Busqueda::Busqueda(const QString &c)

@@ -128,6 +128,18 @@ void RegistroDeChats::guardar(const Huella &huella, std::optional<int> mensajes,
         poner(huella, mensajes, dia(inicio));
 }
 
+void RegistroDeChats::guardar(std::span<const Huella> huellas, std::span<const std::optional<int>> mensajes,
+                              timespec inicio)
+{
+    const qint64 visto = dia(inicio);
+    QMutexLocker bloqueo(&cerrojo);
+    registros.reserve(std::min(kMaximo, registros.size() + qsizetype(huellas.size())));
+    for (std::size_t i = 0; i < huellas.size(); ++i) {
+        if (asentado(huellas[i], inicio))
+            ponerBloqueado(huellas[i], mensajes[i], visto);
+    }
+}
+
 void RegistroDeChats::guardarEscrito(const Huella &huella, std::optional<int> mensajes)
 {
     poner(huella, mensajes, hoy());
@@ -136,6 +148,11 @@ void RegistroDeChats::guardarEscrito(const Huella &huella, std::optional<int> me
 void RegistroDeChats::poner(const Huella &huella, std::optional<int> mensajes, qint64 visto)
 {
     QMutexLocker bloqueo(&cerrojo);
+    ponerBloqueado(huella, mensajes, visto);
+}
+
+void RegistroDeChats::ponerBloqueado(const Huella &huella, std::optional<int> mensajes, qint64 visto)
+{
     if (registros.size() >= kMaximo)
         registros.clear();
     registros.insert({huella.dispositivo, huella.inodo}, {huella.tamano, huella.modificado, huella.cambiado, mensajes, visto});

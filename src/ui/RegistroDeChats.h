@@ -53,6 +53,10 @@ public:
     // was opened), the count having begun at `inicio` (the system's clock),
     // when it is asentado().
     void guardar(const Huella &huella, std::optional<int> mensajes, timespec inicio);
+    // The same for several files, `mensajes[i]` for `huellas[i]`, under one
+    // lock: a search learns of thousands of chats on several threads at
+    // once, which one at a time would take turns at the lock.
+    void guardar(std::span<const Huella> huellas, std::span<const std::optional<int>> mensajes, timespec inicio);
     // Keeps what the writer of a chat file knows of the bytes it has just
     // put under its name, `huella` being the file as it was left there after
     // the last step. No margin, unlike guardar(): the bytes are the writer's
@@ -106,6 +110,7 @@ private:
     };
 
     void poner(const Huella &huella, std::optional<int> mensajes, qint64 visto);
+    void ponerBloqueado(const Huella &huella, std::optional<int> mensajes, qint64 visto);
     bool guardarBloqueado(const QString &fichero) const;
 
     mutable QMutex cerrojo;

@@ -1,3 +1,4 @@
+#include "Esperas.h"
 #include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
@@ -217,6 +218,7 @@ private Q_SLOTS:
     void tramos();
     void cortar_data();
     void cortar();
+    void cortarComoLosLimites();
     void consulta_data();
     void consulta();
     void grupos_data();
@@ -237,6 +239,7 @@ private Q_SLOTS:
     void comillasYSeparadoresEnTablas_data();
     void comillasYSeparadoresEnTablas();
     void chatsSabidosDeAntes();
+    void chatsQueLeeUnaBusqueda();
     void chatsQueEscribeLaLectura_data();
     void chatsQueEscribeLaLectura();
     void chatReescritoSeLeeOtraVez_data();
@@ -351,6 +354,61 @@ void TestBuscar::cortar_data()
     QTest::newRow("emoji con tono") << QStringLiteral("a👍🏽b") << 2 << QStringLiteral("a👍🏽");
     QTest::newRow("bandera") << QStringLiteral("🇪🇸🇵🇹") << 1 << QStringLiteral("🇪🇸");
     QTest::newRow("cero") << "abc" << 0 << "";
+    // Long lines, cut where the characters that join others begin after a
+    // run of plain ones, or right at the cut.
+    const QString plano(150, QLatin1Char('a'));
+    QTest::newRow("largo y plano") << plano << 120 << plano.left(120);
+    QTest::newRow("tilde combinada en el corte")
+        << plano.left(119) + QStringLiteral("e\u0301\u0301b") + plano << 120 << plano.left(119) + QStringLiteral("e\u0301\u0301");
+    QTest::newRow("CR LF en el corte") << plano.left(119) + QStringLiteral("\r\nb") + plano << 120
+                                       << plano.left(119) + QStringLiteral("\r\n");
+    QTest::newRow("emoji unidos tras el corte")
+        << plano.left(118) + QStringLiteral("©\u200D👍🏽\u200D🇪🇸🇪") + plano << 120
+        << plano.left(118) + QStringLiteral("©\u200D👍🏽\u200D🇪🇸");
+    const QString muchasMarcas = QStringLiteral("👍aaaaaaaae") + QString(200, QChar(0x301));
+    QTest::newRow("marcas más allá de lo mirado") << muchasMarcas + QStringLiteral("xyz") << 10 << muchasMarcas;
+    QTest::newRow("sílabas índicas al final")
+        << plano + QStringLiteral("\u0915\u094D\u0937") << 120 << plano.left(120);
+    QTest::newRow("banderas desde el principio")
+        << QStringLiteral("🇪🇸").repeated(200) << 120 << QStringLiteral("🇪🇸").repeated(120);
+    QTest::newRow("mil tildes sobre una letra")
+        << plano.left(100) + QStringLiteral("e") + QString(1000, QChar(0x301)) + plano << 120
+        << plano.left(100) + QStringLiteral("e") + QString(1000, QChar(0x301)) + plano.left(19);
+}
+
+// Whatever the text, the cut falls where the boundary finder, given the
+// whole text, puts the end of the n-th character.
+void TestBuscar::cortarComoLosLimites()
+{
+    auto aLaVieja = [](const QString &texto, int n) {
+        QTextBoundaryFinder limites(QTextBoundaryFinder::Grapheme, texto);
+        qsizetype fin = 0;
+        for (int i = 0; i < n; ++i) {
+            const qsizetype siguiente = limites.toNextBoundary();
+            if (siguiente < 0)
+                return texto;
+            fin = siguiente;
+        }
+        return texto.left(fin);
+    };
+    // Plain letters, and each kind of character that joins another.
+    const QStringList piezas{QStringLiteral("a"), QStringLiteral("é"), QStringLiteral(" "), QStringLiteral("\u0301"),
+                             QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("©"), QStringLiteral("\u200D"),
+                             QStringLiteral("👍"), QStringLiteral("🏽"), QStringLiteral("🇪"), QStringLiteral("\uFE0F"),
+                             QStringLiteral("\u1100"), QStringLiteral("\u1161"), QStringLiteral("\u11A8"),
+                             QStringLiteral("\u0E33"), QStringLiteral("\u0600"), QStringLiteral("\u00AD"),
+                             QStringLiteral("\u0915\u094D"), QStringLiteral("\u02FF")};
+    QRandomGenerator azar(57);
+    for (int vuelta = 0; vuelta < 3000; ++vuelta) {
+        QString texto;
+        const int largo = azar.bounded(1, 400);
+        // Mostly plain text, so that runs of it come before the rest.
+        const int comunes = azar.bounded(1, 40);
+        while (texto.size() < largo)
+            texto += azar.bounded(100) < comunes ? piezas.at(azar.bounded(piezas.size())) : QStringLiteral("a");
+        const int n = azar.bounded(1, int(texto.size()) + 2);
+        QCOMPARE(Texto::cortar(texto, n), aLaVieja(texto, n));
+    }
 }
 
 void TestBuscar::cortar()
@@ -1096,6 +1154,56 @@ void TestBuscar::chatsSabidosDeAntes()
     RegistroDeChats::comun().olvidar();
 }
 
+// A search that knows nothing of the chats it reads whole leaves each hit
+// known to the record as a count of the file would know it, its bytes
+// UTF-8 or not, once the file has rested long enough to be taken as it is;
+// one written a moment ago stays unknown.
+void TestBuscar::chatsQueLeeUnaBusqueda()
+{
+    RegistroDeChats::comun().olvidar();
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    QByteArray relleno;
+    for (int i = 0; relleno.size() < 1100 * 1024; ++i)
+        relleno += "[" + QByteArray::number(i) + "] Ana: nada por aqu\xc3\xad, \xf0\x9f\x98\x80 ni una palabra\n[x] otra l\xc3\xadnea\n";
+    const QByteArrayList contenidos{
+        "[1] Ana: en casa\n[2] YO: vale\n",
+        "[1] Ana: casa\n" + relleno + "[2] Ana: \xed\xa0\x80\n",
+        "[1] Ana: casa\n" + relleno,
+        relleno + "[2] YO: casa\n" + relleno + "[3] YO: \xff\n",
+        "\xef\xbb\xbf[1] Ana: casa\r\n[2] YO: s\xc3\xad\r\n",
+        "[1] Ana: la lista\n[x] pan\n[x] casa\n\n[2] YO: ok\n[",
+        "[1] Eva: casa \xc3",
+    };
+    for (qsizetype i = 0; i < contenidos.size(); ++i) {
+        QFile f(rutaDeChat(misDatos, i));
+        QVERIFY(QDir().mkpath(QFileInfo(f).absolutePath()));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(contenidos.at(i)), contenidos.at(i).size());
+    }
+    const QString ultima = rutaDeChat(misDatos, contenidos.size() - 1);
+    QVERIFY(esperar([&] {
+        struct stat estado {};
+        timespec ahora;
+        ::clock_gettime(CLOCK_REALTIME, &ahora);
+        return ::stat(QFile::encodeName(ultima).constData(), &estado) == 0
+               && RegistroDeChats::asentado(RegistroDeChats::de(estado), ahora);
+    }));
+    const QString reciente = rutaDeChat(misDatos, contenidos.size());
+    escribir(reciente, QStringLiteral("[1] Luis: casa\n"));
+    QElapsedTimer reloj;
+    reloj.start();
+    const QStringList hallados = hallazgos(QStringLiteral("casa"), misDatos);
+    QCOMPARE(hallados, comoLecturaEntera(misDatos + QStringLiteral("/Mensajes"), QStringLiteral("casa")));
+    for (qsizetype i = 0; i < contenidos.size(); ++i)
+        QCOMPARE(sabidoDe(rutaDeChat(misDatos, i)), Sabido(contarALaVieja(contenidos.at(i))));
+    // Only a machine stalled for seconds between the write and the search
+    // could make the last chat old enough to keep.
+    if (reloj.elapsed() < RegistroDeChats::kMargenSegundos * 1000)
+        QCOMPARE(sabidoDe(reciente), std::nullopt);
+    RegistroDeChats::comun().olvidar();
+}
+
 // A reading that writes chats leaves each known to the record, as a count of
 // the file would know it: a search right after it reads each chat only up to
 // the line it shows, and finds what it would find knowing nothing.
@@ -1277,6 +1385,27 @@ void TestBuscar::enBytesComoElTextoAlAzar()
     for (char32_t cp = 0x30000; cp <= 0x10FFFF; ++cp) {
         QVERIFY(QChar::combiningClass(cp) == 0 && QChar::toCaseFolded(cp) == cp
                 && QChar::decompositionTag(cp) != QChar::Canonical);
+    }
+    // Nor in the blocks the table passes over, where a Hangul syllable
+    // composes back whole.
+    for (const auto &[desde, hasta] : BusquedaEnBytes::tramosSinRaros()) {
+        for (char32_t cp = desde; cp <= hasta; ++cp) {
+            const bool hangul = cp >= 0xAC00 && cp <= 0xD7A3;
+            QVERIFY2(QChar::combiningClass(cp) == 0 && QChar::toCaseFolded(cp) >= 0x80
+                         && (QChar::decompositionTag(cp) != QChar::Canonical || hangul),
+                     qPrintable(QString::number(cp, 16)));
+            QVERIFY(!BusquedaEnBytes::cambiaAlComponer(cp));
+        }
+    }
+    // And none of them is the second half of a canonical pair.
+    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (QChar::decompositionTag(cp) != QChar::Canonical || (cp >= 0xAC00 && cp <= 0xD7A3))
+            continue;
+        const QList<uint> partes = QChar::decomposition(cp).toUcs4();
+        for (qsizetype i = 1; i < partes.size(); ++i) {
+            for (const auto &[desde, hasta] : BusquedaEnBytes::tramosSinRaros())
+                QVERIFY2(partes.at(i) < desde || partes.at(i) > hasta, qPrintable(QString::number(cp, 16)));
+        }
     }
 }
 

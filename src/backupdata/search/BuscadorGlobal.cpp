@@ -23,9 +23,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,12 +72,14 @@ bool bytesDeTablaBastan(const QString &consulta)
 
 // Chat files are many and are read whole: they are searched on a pool of
 // their own, so that a search never waits behind other work of the process.
-// Half the cores, four at most: reading from the page cache, more threads
-// only take turns on the same memory and cost processor time to hand work
-// out (a search of 5,000 chats takes some 70 ms of the clock this way).
+// Half the cores, four at most, counting the thread that asked, which works
+// through the chats beside the pool: reading from the page cache, more
+// threads only take turns on the same memory and cost processor time to
+// hand work out (a search of 5,000 chats takes some 70 ms of the clock this
+// way), and a fifth added none of the clock's back.
 QThreadPool &hilos()
 {
-    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(2, QThread::idealThreadCount() / 2, 4));
+    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(1, QThread::idealThreadCount() / 2 - 1, 3));
     return p;
 }
 
@@ -163,13 +168,66 @@ struct EnChat
 constexpr qsizetype kPieza = 128 * 1024;
 constexpr qsizetype kPrimeraPieza = 8 * 1024;
 
+// What a search learnt of a chat it read whole, for the chats' record: the
+// count reads none of it again, nor a later search. Kept once every chat is
+// done, under one lock, where threads taking turns at it for each chat
+// would cost more than the reading.
+struct Aprendido
+{
+    RegistroDeChats::Huella huella;
+    std::optional<int> mensajes;   // none: not UTF-8
+};
+
+// What the threads of one search learnt, each chat in the next free place,
+// so that no thread waits for another. Room for every chat is taken but
+// only the places used are touched: a first search pays for each new page
+// of memory, and with an earlier start's record most chats teach nothing.
+class Aprendidos
+{
+public:
+    explicit Aprendidos(qsizetype chats)
+        : huellas(std::allocator<RegistroDeChats::Huella>().allocate(size_t(chats))),
+          mensajes(std::allocator<std::optional<int>>().allocate(size_t(chats))), chats(size_t(chats))
+    {
+    }
+    ~Aprendidos()
+    {
+        std::allocator<RegistroDeChats::Huella>().deallocate(huellas, chats);
+        std::allocator<std::optional<int>>().deallocate(mensajes, chats);
+    }
+    Aprendidos(const Aprendidos &) = delete;
+    Aprendidos &operator=(const Aprendidos &) = delete;
+
+    // At most once for each chat.
+    void anadir(const Aprendido &a)
+    {
+        const size_t i = usados.fetch_add(1, std::memory_order_relaxed);
+        std::construct_at(huellas + i, a.huella);
+        std::construct_at(mensajes + i, a.mensajes);
+    }
+    // Once every thread is done.
+    void guardarEn(RegistroDeChats &registro, timespec inicio) const
+    {
+        const size_t n = usados.load(std::memory_order_relaxed);
+        registro.guardar(std::span<const RegistroDeChats::Huella>(huellas, n),
+                         std::span<const std::optional<int>>(mensajes, n), inicio);
+    }
+
+private:
+    static_assert(std::is_trivially_destructible_v<RegistroDeChats::Huella>
+                  && std::is_trivially_destructible_v<std::optional<int>>);
+    RegistroDeChats::Huella *const huellas;
+    std::optional<int> *const mensajes;
+    const size_t chats;
+    std::atomic<size_t> usados{0};
+};
+
 // The whole file open as `fd` through the UTF-8 check and the count of its
 // messages (lines that start with "["), from `pieza[0, llenos)` at its start
-// on (all of it when `todo`: nothing more is read), and what was learnt kept
-// in `registro`: the count reads none of it again, nor a later search. True
-// when it is UTF-8.
+// on (all of it when `todo`: nothing more is read), what was learnt left in
+// `aprendido`. True when it is UTF-8.
 bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza, qsizetype llenos, bool todo,
-                     RegistroDeChats &registro, timespec inicio)
+                     std::optional<Aprendido> &aprendido)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
@@ -185,7 +243,7 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
         corchetes.anadir(pieza, n);
     }
     sano = sano && utf8.valido();
-    registro.guardar(huella, sano ? std::optional<int>(corchetes.lineas()) : std::nullopt, inicio);
+    aprendido = Aprendido{huella, sano ? std::optional<int>(corchetes.lineas()) : std::nullopt};
     return sano;
 }
 
@@ -193,10 +251,11 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
 // cut after its last line feed: a match never spans lines, so the pieces
 // answer as the whole would, and the first that holds the query is the
 // first line that does. It stops at that line when the file is known to be
-// UTF-8; otherwise the rest is read through the check. Entero when a line
-// is longer than a piece or a piece is undecided.
+// UTF-8; otherwise the rest is read through the check, what it learnt left
+// in `aprendido`. Entero when a line is longer than a piece or a piece is
+// undecided.
 EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &enBytes, bool esUtf8,
-                       RegistroDeChats &registro, timespec inicio, char *pieza)
+                       std::optional<Aprendido> &aprendido, char *pieza)
 {
     qsizetype llenos = 0;
     qint64 base = 0;   // where in the file the piece starts
@@ -251,7 +310,7 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
                 llenos = 0;
                 fin = false;
             }
-            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, fin, registro, inicio))
+            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, fin, aprendido))
                 return {};
             return r;
         }
@@ -327,6 +386,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each file is opened by its name in the open folder: the path is not
     // walked again for each.
     const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
+    Aprendidos aprendidos(chats.size());
     // The line a chat's hit shows, when it is one.
     auto uno = [&](const Chat &chat) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
@@ -349,7 +409,10 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
             return std::nullopt;   // not UTF-8
         }
         thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
-        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), registro, inicio, pieza.get());
+        std::optional<Aprendido> aprendido;
+        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, pieza.get());
+        if (aprendido)
+            aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {
             ::close(fd);
             return std::nullopt;
@@ -385,6 +448,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
         hallado = uno(chats.at(&hallado - hallados.data()));
     });
+    aprendidos.guardarEn(registro, inicio);
     r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); }));
     for (size_t i = 0; i < hallados.size(); ++i) {
         if (!hallados[i])

@@ -16,6 +16,19 @@ namespace {
 
 using Byte = unsigned char;
 
+// Blocks of ideographs, Hangul syllables and private use, where no
+// character is a mark, folds into ASCII or is the second half of a
+// canonical pair, and a Hangul syllable composes back whole (the tests
+// check it): a process that searches once is spared a third of the work of
+// the table below.
+constexpr std::array<std::pair<char32_t, char32_t>, 7> kSinRaros{{{0x3400, 0x4DBF},
+                                                                  {0x4E00, 0x9FFF},
+                                                                  {0xAC00, 0xD7A3},
+                                                                  {0xE000, 0xF8FF},
+                                                                  {0x1F000, 0x1FAFF},
+                                                                  {0x20000, 0x2F7FF},
+                                                                  {0x2FA20, 0x2FFFF}}};
+
 // Characters are marked in this table up to here; none past it is a mark,
 // has a canonical decomposition or folds into ASCII (the tests check it).
 constexpr char32_t kHastaTabla = 0x30000;
@@ -54,9 +67,15 @@ const Raros &raros()
             if (cp >= 0x80 && cp < kHastaTabla)
                 t.porCaracter[cp / 64] |= quint64(1) << (cp % 64);
         };
+        auto sinRaros = kSinRaros.begin();
         for (char32_t cp = 0x80; cp < kHastaTabla; ++cp) {
             if (cp >= 0xD800 && cp <= 0xDFFF)
                 continue;
+            if (sinRaros != kSinRaros.end() && cp >= sinRaros->first) {
+                cp = sinRaros->second;
+                ++sinRaros;
+                continue;
+            }
             if (QChar::combiningClass(cp) != 0 || QChar::toCaseFolded(cp) < 0x80)
                 marcar(cp);
             // Hangul syllables compose back whole; their vowels and finals
@@ -181,6 +200,11 @@ BusquedaEnBytes::BusquedaEnBytes(const QString &consulta)
 bool BusquedaEnBytes::cambiaAlComponer(char32_t c)
 {
     return raros().raro(c);
+}
+
+std::span<const std::pair<char32_t, char32_t>> BusquedaEnBytes::tramosSinRaros()
+{
+    return kSinRaros;
 }
 
 // Whether the query stands around the run found at `ancla`: the characters

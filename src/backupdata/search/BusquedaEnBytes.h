@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <span>
+#include <utility>
+
 // Looks for a query in the UTF-8 bytes of a text, in one walk over them and
 // without decoding them, and answers as Texto::Busqueda would over the
 // decoded text (letter case aside, a letter precomposed or with its accent
@@ -38,6 +41,9 @@ public:
     // tell what the composed, folded text holds. False for every other
     // character, including all of ASCII.
     static bool cambiaAlComponer(char32_t c);
+    // The blocks (first and last character) where it is false for every
+    // character without a look at each.
+    static std::span<const std::pair<char32_t, char32_t>> tramosSinRaros();
 
 private:
     bool verificar(const char *inicio, const char *fin, const char *ancla, qsizetype &desde, bool &dudoso) const;
