@@ -1,5 +1,6 @@
 #include "platform/VisionLocal.h"
 
+#include "platform/DetectorCaras.h"
 #include "platform/Escalado.h"
 
 #include <QColor>
@@ -10,7 +11,6 @@
 
 #include <dlib/dnn.h>
 #include <dlib/image_processing.h>
-#include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
 #include <tesseract/baseapi.h>
 
@@ -317,12 +317,7 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
             escala = 2;
         }
         const double W = miniatura.width(), H = miniatura.height();
-        // A detector keeps the features of the last picture it scanned (tens
-        // of megabytes for a large one): each call scans with a copy of its
-        // own, which goes with it.
-        static const frontal_face_detector plantilla = get_frontal_face_detector();
-        frontal_face_detector detector = plantilla;
-        for (const rectangle &c : detector(gris)) {
+        for (const rectangle &c : DetectorCaras::detectar(gris)) {
             QRectF px(c.left() / escala, c.top() / escala, c.width() / escala, c.height() / escala);
             px = px.intersected(QRectF(0, 0, W, H));
             if (px.isEmpty())
