@@ -61,7 +61,7 @@ struct JuegoRed
     QString modelos;
     bool probada = false;
     std::unique_ptr<RedCaras> red;
-    std::unique_ptr<shape_predictor> alineador;
+    std::shared_ptr<const shape_predictor> alineador;
 };
 
 struct JuegoOcr
@@ -169,6 +169,24 @@ Hilo &hilo()
     return h;
 }
 
+// The aligner only reads itself while it works, and dlib lets one serve
+// every thread at once: the network sets share it (some 9 MB each), and it
+// goes with the last of them.
+std::shared_ptr<const shape_predictor> alineadorComun(const QString &ruta)
+{
+    static QMutex cerrojo;
+    static std::weak_ptr<const shape_predictor> hecho;
+    static QString de;
+    QMutexLocker l(&cerrojo);
+    if (auto a = hecho.lock(); a && de == ruta)
+        return a;
+    auto a = std::make_shared<shape_predictor>();
+    deserialize(QFile::encodeName(ruta).toStdString()) >> *a;
+    hecho = a;
+    de = ruta;
+    return a;
+}
+
 bool cargarRed(JuegoRed &h, const QString &modelos)
 {
     if (h.probada && h.modelos == modelos)
@@ -183,11 +201,9 @@ bool cargarRed(JuegoRed &h, const QString &modelos)
         return false;
     try {
         auto r = std::make_unique<RedCaras>();
-        auto a = std::make_unique<shape_predictor>();
         deserialize(QFile::encodeName(red).toStdString()) >> *r;
-        deserialize(QFile::encodeName(ali).toStdString()) >> *a;
+        h.alineador = alineadorComun(ali);
         h.red = std::move(r);
-        h.alineador = std::move(a);
     } catch (const std::exception &) {
         return false;
     }
