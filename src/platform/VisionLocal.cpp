@@ -49,8 +49,8 @@ const char *archivoAlineador = "shape_predictor_5_face_landmarks.dat";
 
 }
 
-// The face network with its aligner, and the OCR engine, are not safe to
-// share between threads at once, and each takes tens of megabytes: one per
+// The face network and the OCR engine are not safe to share between
+// threads at once, and each takes tens of megabytes: one per
 // worker thread, kept for the thread's life, made an analysis of a folder
 // take hundreds of megabytes. Each call borrows one that no other call is using,
 // made when none is free up to a bound (then it waits for one), and the

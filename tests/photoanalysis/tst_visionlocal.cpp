@@ -379,6 +379,7 @@ void TestVisionLocal::carasComoElDetectorEntero_data()
     while (grupos.hasNext())
         fotos << grupos.next();
     fotos.sort();
+    QVERIFY2(fotos.size() >= 8, "las fotos de grupo de los ejemplos de dlib vienen con libdlib19.1");
     for (const QString &f : std::as_const(fotos)) {
         const QImage img(f);
         QTest::newRow(qPrintable(QFileInfo(f).fileName())) << img << (qMax(img.width(), img.height()) <= 800);
