@@ -1,5 +1,6 @@
 #include "platform/VisionLocal.h"
 
+#include "platform/DetectorCaras.h"
 #include "platform/Escalado.h"
 
 #include <QColor>
@@ -10,7 +11,6 @@
 
 #include <dlib/dnn.h>
 #include <dlib/image_processing.h>
-#include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
 #include <tesseract/baseapi.h>
 
@@ -49,8 +49,8 @@ const char *archivoAlineador = "shape_predictor_5_face_landmarks.dat";
 
 }
 
-// The face network with its aligner, and the OCR engine, are not safe to
-// share between threads at once, and each takes tens of megabytes: one per
+// The face network and the OCR engine are not safe to share between
+// threads at once, and each takes tens of megabytes: one per
 // worker thread, kept for the thread's life, made an analysis of a folder
 // take hundreds of megabytes. Each call borrows one that no other call is using,
 // made when none is free up to a bound (then it waits for one), and the
@@ -61,7 +61,7 @@ struct JuegoRed
     QString modelos;
     bool probada = false;
     std::unique_ptr<RedCaras> red;
-    std::unique_ptr<shape_predictor> alineador;
+    std::shared_ptr<const shape_predictor> alineador;
 };
 
 struct JuegoOcr
@@ -169,6 +169,24 @@ Hilo &hilo()
     return h;
 }
 
+// The aligner only reads itself while it works, and dlib lets one serve
+// every thread at once: the network sets share it (some 9 MB each), and it
+// goes with the last of them.
+std::shared_ptr<const shape_predictor> alineadorComun(const QString &ruta)
+{
+    static QMutex cerrojo;
+    static std::weak_ptr<const shape_predictor> hecho;
+    static QString de;
+    QMutexLocker l(&cerrojo);
+    if (auto a = hecho.lock(); a && de == ruta)
+        return a;
+    auto a = std::make_shared<shape_predictor>();
+    deserialize(QFile::encodeName(ruta).toStdString()) >> *a;
+    hecho = a;
+    de = ruta;
+    return a;
+}
+
 bool cargarRed(JuegoRed &h, const QString &modelos)
 {
     if (h.probada && h.modelos == modelos)
@@ -183,11 +201,9 @@ bool cargarRed(JuegoRed &h, const QString &modelos)
         return false;
     try {
         auto r = std::make_unique<RedCaras>();
-        auto a = std::make_unique<shape_predictor>();
         deserialize(QFile::encodeName(red).toStdString()) >> *r;
-        deserialize(QFile::encodeName(ali).toStdString()) >> *a;
+        h.alineador = alineadorComun(ali);
         h.red = std::move(r);
-        h.alineador = std::move(a);
     } catch (const std::exception &) {
         return false;
     }
@@ -317,12 +333,7 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
             escala = 2;
         }
         const double W = miniatura.width(), H = miniatura.height();
-        // A detector keeps the features of the last picture it scanned (tens
-        // of megabytes for a large one): each call scans with a copy of its
-        // own, which goes with it.
-        static const frontal_face_detector plantilla = get_frontal_face_detector();
-        frontal_face_detector detector = plantilla;
-        for (const rectangle &c : detector(gris)) {
+        for (const rectangle &c : DetectorCaras::detectar(gris)) {
             QRectF px(c.left() / escala, c.top() / escala, c.width() / escala, c.height() / escala);
             px = px.intersected(QRectF(0, 0, W, H));
             if (px.isEmpty())

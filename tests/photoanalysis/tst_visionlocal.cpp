@@ -1,6 +1,7 @@
 #include "GrupoComunOcupado.h"
 #include "photoanalysis/AgrupadorCaras.h"
 #include "photoanalysis/AnalisisFotos.h"
+#include "platform/DetectorCaras.h"
 #include "platform/Imagenes.h"
 #include "platform/VisionLocal.h"
 
@@ -16,6 +17,9 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/image_transforms.h>
+
 namespace {
 
 // Photos of real people that Debian ships with dlib (its example set).
@@ -28,6 +32,31 @@ QStringList etiquetasDe(const QList<Clasificacion> &c)
         if (x.confianza > 0.25f)
             r << x.identificador;
     return r;
+}
+
+dlib::array2d<unsigned char> enGris(const QImage &img)
+{
+    const QImage g = img.convertToFormat(QImage::Format_Grayscale8);
+    dlib::array2d<unsigned char> m(g.height(), g.width());
+    for (int y = 0; y < g.height(); ++y)
+        std::copy_n(g.constScanLine(y), g.width(), &m[y][0]);
+    return m;
+}
+
+// `cuantas` faces of dlib's example set side by side, each `cara` pixels, on grey.
+QImage filaDeCaras(int cuantas, int cara)
+{
+    QStringList fotos;
+    QDirIterator it(kCaras, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        fotos << it.next();
+    fotos.sort();
+    QImage fila(qMax(1, cuantas) * (cara + 20) + 20, cara + 40, QImage::Format_RGB32);
+    fila.fill(QColor(90, 90, 90));
+    QPainter p(&fila);
+    for (int k = 0; k < cuantas && k < fotos.size(); ++k)
+        p.drawImage(20 + k * (cara + 20), 20, QImage(fotos[k]).scaled(cara, cara, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return fila;
 }
 
 // A TIFF block with one ASCII entry under `etiqueta`.
@@ -88,6 +117,8 @@ private Q_SLOTS:
     void retratosSinAtardecer();
     void caraYAlrededorNoSonEscena();
     void carasPequenasDeUnGrupo();
+    void carasComoElDetectorEntero_data();
+    void carasComoElDetectorEntero();
     void camaraEnExif_data();
     void camaraEnExif();
     void pantallazoPorTamanoYSinCamara();
@@ -331,6 +362,53 @@ void TestVisionLocal::carasPequenasDeUnGrupo()
         }
     }
     QVERIFY(vision->caras(grupo).size() >= 5);
+}
+
+void TestVisionLocal::carasComoElDetectorEntero_data()
+{
+    QTest::addColumn<QImage>("imagen");
+    QTest::addColumn<bool>("ampliada");
+    QImage ruido(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < ruido.height(); ++y)
+        for (int x = 0; x < ruido.width(); ++x)
+            ruido.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + 3 * y) % 256));
+    // dlib's own group photos: many faces, at many sizes, some turned, some
+    // found by more than one of its filters.
+    QDirIterator grupos(QStringLiteral("/usr/share/doc/libdlib19.1/examples/faces"), {QStringLiteral("*.jpg")}, QDir::Files);
+    QStringList fotos;
+    while (grupos.hasNext())
+        fotos << grupos.next();
+    fotos.sort();
+    QVERIFY2(fotos.size() >= 8, "las fotos de grupo de los ejemplos de dlib vienen con libdlib19.1");
+    for (const QString &f : std::as_const(fotos)) {
+        const QImage img(f);
+        QTest::newRow(qPrintable(QFileInfo(f).fileName())) << img << (qMax(img.width(), img.height()) <= 800);
+    }
+    QTest::newRow("grande, sin ampliar") << filaDeCaras(4, 300) << false;
+    QTest::newRow("sin caras") << ruido << true;
+    QTest::newRow("menor que la ventana del detector") << filaDeCaras(1, 30) << false;
+    QTest::newRow("un píxel") << QImage(1, 1, QImage::Format_RGB32) << false;
+}
+
+void TestVisionLocal::carasComoElDetectorEntero()
+{
+    QFETCH(QImage, imagen);
+    QFETCH(bool, ampliada);
+    dlib::array2d<unsigned char> gris = enGris(imagen);
+    if (ampliada)
+        dlib::pyramid_up(gris);
+    dlib::frontal_face_detector entero = dlib::get_frontal_face_detector();
+    std::vector<dlib::rectangle> esperadas;
+    for (const dlib::rect_detection &d : [&] {
+             std::vector<dlib::rect_detection> r;
+             entero(gris, r);
+             return r;
+         }())
+        esperadas.push_back(d.rect);
+    const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(gris);
+    QCOMPARE(halladas.size(), esperadas.size());
+    for (std::size_t i = 0; i < esperadas.size(); ++i)
+        QVERIFY2(halladas[i] == esperadas[i], qPrintable(QStringLiteral("cara %1").arg(i)));
 }
 
 void TestVisionLocal::etiquetasDelTexto_data()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <dlib/array2d.h>
+#include <dlib/geometry/rectangle.h>
+
+#include <vector>
+
+// dlib's frontal face detector, with the faces it finds, in its order. dlib
+// computes the features of every level of its picture pyramid before it
+// scans the first (some 7 MB for an enlarged 800-pixel photo, one set per
+// analysis running at once); this scans each level as soon as its features
+// are made and lets them go before the next, so one level's features are
+// held at a time. Safe to call from several threads at once.
+namespace DetectorCaras {
+
+std::vector<dlib::rectangle> detectar(const dlib::array2d<unsigned char> &gris);
+
+}
