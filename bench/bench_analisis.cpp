@@ -12,8 +12,11 @@
 //
 // On a busy machine the analysis, at the lowest priority, barely runs; these
 // bound a run: --fotos N (photos per round, of the 200), --rondas R, --segundos S
-// (a round that has not ended by then is measured up to there, and the run
-// stops after it), --sin-heic (no HEIC-only part).
+// (a round that has not ended by then is measured up to there, and the next
+// round goes on painting the same page while that index runs on; after a cut
+// round the HEIC-only part is left out), --sin-heic (no HEIC-only part).
+// Every gap over 50 ms is listed with its split and its start on the
+// monotonic clock, to be matched with a trace of the same run.
 
 #include "FotosDeCamara.h"
 #include "Medidas.h"
@@ -45,6 +48,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -79,10 +83,19 @@ public:
 
 // Paints the page every 16 ms, as a window that shows progress is painted,
 // and keeps the longest time between two paints; of that gap, how long the
-// GUI thread ran and how long it waited for a processor.
+// GUI thread ran, how long it waited for a processor, and how long the paint
+// that opened it took. Every gap over `umbralMs` is kept with its split and
+// its start on the monotonic clock (perf's `-k mono`), to be found in a trace.
 class Pintor
 {
 public:
+    static constexpr qint64 umbralMs = 50;
+    struct Hueco
+    {
+        double desdeS = 0; // CLOCK_MONOTONIC at the paint that opened it
+        qint64 ms = 0, enCpu = 0, enCola = 0, pintandoMs = 0;
+        qint64 bloqueado() const { return qMax<qint64>(0, ms - enCpu - enCola); }
+    };
     explicit Pintor(QWidget &p) : pagina(p)
     {
         latido.setInterval(16);
@@ -92,29 +105,40 @@ public:
     void empezar()
     {
         antes = Medidas::tiempoDeHilo();
+        desdeS = monotonoS();
         reloj.start();
         latido.start();
     }
     void parar() { latido.stop(); }
-    qint64 hueco = 0, enCpu = 0, enCola = 0;
+    Hueco mayor;
+    QList<Hueco> largos;
     int veces = 0;
-    // Of the longest gap, the time the GUI thread neither ran nor waited for
-    // a processor: it waited on a lock, a pool or a file.
-    qint64 bloqueado() const { return qMax<qint64>(0, hueco - enCpu - enCola); }
+
+    static double monotonoS()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + t.tv_nsec / 1e9;
+    }
 
 private:
     void pintar()
     {
         const qint64 desde = reloj.restart();
         const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
-        if (desde > hueco) {
-            hueco = desde;
-            enCpu = (ahora.enCpu - antes.enCpu) / 1000000;
-            enCola = (ahora.enCola - antes.enCola) / 1000000;
-        }
+        const Hueco h{desdeS, desde, (ahora.enCpu - antes.enCpu) / 1000000, (ahora.enCola - antes.enCola) / 1000000,
+                      pintandoMs};
+        if (h.ms > mayor.ms)
+            mayor = h;
+        if (h.ms > umbralMs)
+            largos << h;
         antes = ahora;
+        desdeS = monotonoS();
         // Rendered whole, as an exposed window is: every child paints.
+        QElapsedTimer t;
+        t.start();
         const QPixmap p = pagina.grab();
+        pintandoMs = t.elapsed();
         if (!p.isNull())
             ++veces;
     }
@@ -122,6 +146,8 @@ private:
     QTimer latido;
     QElapsedTimer reloj;
     Medidas::TiempoDeHilo antes;
+    double desdeS = 0;
+    qint64 pintandoMs = 0;
 };
 
 // The value after `nombre` on the command line, or `porDefecto`.
@@ -274,33 +300,43 @@ int main(int argc, char **argv)
     Cerradura cerradura;
     QList<double> tasas, huecos;
     qint64 mayorHueco = 0;
-    int pintadas = 0;
+    int pintadas = 0, cortadas = 0;
     double seg = 0;
-    bool cortada = false;
+    // A cut round leaves its index running: the next round paints the same
+    // page on, so that a busy machine, where the analysis barely moves,
+    // still gives a gap per round.
+    std::unique_ptr<VistaFotosInteligentes> pagina;
+    IndiceFotos *indice = nullptr;
+    QString carpeta;
     int rondas = 0;
-    for (int ronda = 0; ronda < kRondas && !cortada; ++ronda) {
-        const QString carpeta = QFileInfo(modelo.carpetaFotos()).absoluteFilePath();
-        QDir(carpeta).removeRecursively();
-        QDir().mkpath(carpeta);
-        for (const QString &f : todas)
-            FotosDeCamara::enlazar(dir.filePath(f), carpeta + QLatin1Char('/') + f);
-        auto pagina = std::make_unique<VistaFotosInteligentes>(modelo, cerradura);
-        pagina->resize(940, 700);
-        pagina->show();
+    for (int ronda = 0; ronda < kRondas; ++ronda) {
+        const bool sigue = pagina != nullptr;
+        if (!sigue) {
+            carpeta = QFileInfo(modelo.carpetaFotos()).absoluteFilePath();
+            QDir(carpeta).removeRecursively();
+            QDir().mkpath(carpeta);
+            for (const QString &f : todas)
+                FotosDeCamara::enlazar(dir.filePath(f), carpeta + QLatin1Char('/') + f);
+            pagina = std::make_unique<VistaFotosInteligentes>(modelo, cerradura);
+            pagina->resize(940, 700);
+            pagina->show();
+            QEventLoop carga;
+            QTimer espera;
+            QObject::connect(&espera, &QTimer::timeout, &carga, [&] {
+                if (pagina->indice() && pagina->indice()->cargado())
+                    carga.quit();
+            });
+            espera.start(5);
+            carga.exec();
+            indice = pagina->indice();
+        }
+        const int hechasAntes = sigue ? indice->hechas() : 0;
+        // Receives this round's connections, which go with it.
+        QObject deLaRonda;
         QEventLoop bucle;
-        const auto cargada = [&] { return pagina->indice() && pagina->indice()->cargado(); };
-        QTimer espera;
-        QObject::connect(&espera, &QTimer::timeout, &bucle, [&] {
-            if (cargada())
-                bucle.quit();
-        });
-        espera.start(5);
-        bucle.exec();
-        espera.stop();
-        IndiceFotos *indice = pagina->indice();
-        bool hecho = false;
+        bool hecho = false, cortada = false;
         Pintor pintor(*pagina);
-        QObject::connect(indice, &IndiceFotos::cambiado, &bucle, [&] {
+        QObject::connect(indice, &IndiceFotos::cambiado, &deLaRonda, [&] {
             if (hecho || indice->indexando() || indice->hechas() != nFotos)
                 return;
             hecho = true;
@@ -309,13 +345,13 @@ int main(int argc, char **argv)
         });
         // The round ends with the index's last write, which would otherwise
         // run into the next round.
-        QObject::connect(indice, &IndiceFotos::guardado, &bucle, [&] {
+        QObject::connect(indice, &IndiceFotos::guardado, &deLaRonda, [&] {
             if (hecho && IndiceFotos::leerArchivo(carpeta).fichas.size() == nFotos)
                 bucle.quit();
         });
         QTimer limite;
         limite.setSingleShot(true);
-        QObject::connect(&limite, &QTimer::timeout, &bucle, [&] {
+        QObject::connect(&limite, &QTimer::timeout, &deLaRonda, [&] {
             if (hecho)
                 return;
             cortada = true;
@@ -323,46 +359,61 @@ int main(int argc, char **argv)
             pintor.parar();
             bucle.quit();
         });
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &deLaRonda, [&] {
+            std::printf("índice, ronda %d: empieza a %.3f s (reloj monótono)\n", ronda + 1, Pintor::monotonoS());
+            std::fflush(stdout);
             reloj.restart();
             app.olvidar();
             pintor.empezar();
             if (limiteSeg > 0)
                 limite.start(limiteSeg * 1000);
-            pagina->findChild<QPushButton *>(QStringLiteral("analizarVacio"))->click();
+            if (!sigue)
+                pagina->findChild<QPushButton *>(QStringLiteral("analizarVacio"))->click();
         });
         bucle.exec();
         ++rondas;
-        const int analizadas = cortada ? indice->hechas() : nFotos;
+        const int analizadas = (cortada ? indice->hechas() : nFotos) - hechasAntes;
         tasas << analizadas / seg;
-        huecos << double(pintor.hueco);
-        mayorHueco = qMax(mayorHueco, pintor.hueco);
+        const Pintor::Hueco &h = pintor.mayor;
+        huecos << double(h.ms);
+        mayorHueco = qMax(mayorHueco, h.ms);
         pintadas += pintor.veces;
-        std::printf("índice, ronda %d: %d de %d fotos en %.1f s%s; %d pintadas de la página; hueco mayor entre dos del "
+        std::printf("índice, ronda %d%s: %d de %d fotos en %.1f s%s; %d pintadas de la página; hueco mayor entre dos del "
                     "hilo de la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
-                    "bloqueado); evento más largo %.1f ms (%s, tipo %d)\n",
-                    ronda + 1, analizadas, nFotos, seg, cortada ? " (cortada)" : "", pintor.veces, pintor.hueco, pintor.enCpu,
-                    pintor.enCola, pintor.bloqueado(), app.mayorUs / 1e3, app.mayorClase, app.mayorTipo);
+                    "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d)\n",
+                    ronda + 1, sigue ? " (sigue la anterior)" : "", analizadas, nFotos - hechasAntes, seg,
+                    cortada ? " (cortada)" : "", pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs,
+                    app.mayorUs / 1e3, app.mayorClase, app.mayorTipo);
+        for (const Pintor::Hueco &l : std::as_const(pintor.largos))
+            std::printf("  hueco de %lld ms desde %.3f s (reloj monótono): %lld en el procesador, %lld esperando "
+                        "procesador, %lld bloqueado; la pintada que lo abrió, %lld ms\n",
+                        l.ms, l.desdeS, l.enCpu, l.enCola, l.bloqueado(), l.pintandoMs);
         std::fflush(stdout);
-        pagina.reset();
+        if (cortada) {
+            ++cortadas;
+        } else {
+            pagina.reset();
+            indice = nullptr;
+        }
     }
     const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
     const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos);
     const double porSegundo = ta.mediana;
-    std::printf("fotos: %d por ronda, %d rondas, la última en %.1f s con %d trabajadores; huellas: %d en %.2f s (%.1f/s "
-                "en un hilo); %d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms (mín/mediana/máx de las "
-                "rondas)\n",
-                nFotos, rondas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo, hu.mediana,
-                mayorHueco);
+    std::printf("fotos: %d por ronda, %d rondas (%d cortadas), la última en %.1f s con %d trabajadores; huellas: %d en "
+                "%.2f s (%.1f/s en un hilo); %d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms "
+                "(mín/mediana/máx de las rondas)\n",
+                nFotos, rondas, cortadas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo,
+                hu.mediana, mayorHueco);
     std::printf("%.1f fotos/s, %.2f fotos/s por trabajador, %d huellas/s\n", porSegundo, porSegundo / ancho,
                 int(huellas / segHuellas + 0.5));
     std::fflush(stdout);
-    if (cortada || !conHeic) {
+    if (cortadas > 0 || !conHeic) {
         std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza (mediana de %d rondas%s; mín "
                     "%.0f, máx %lld; meta < 100); pico de memoria %lld MB\n",
-                    hu.mediana, rondas, cortada ? ", la última cortada" : "", hu.minimo, mayorHueco, Medidas::picoMB());
+                    hu.mediana, rondas, cortadas > 0 ? qPrintable(QStringLiteral(", %1 cortadas").arg(cortadas)) : "",
+                    hu.minimo, mayorHueco, Medidas::picoMB());
         std::fflush(stdout);
-        // The cut run's workers may still be on a photo: the process ends
+        // A cut run's workers may still be on a photo: the process ends
         // without waiting for them.
         std::_Exit(0);
     }

@@ -19,7 +19,13 @@ GrupoComunOcupado::GrupoComunOcupado()
 
 GrupoComunOcupado::~GrupoComunOcupado()
 {
-    cita->salir.release(hilos);
+    soltar();
+}
+
+void GrupoComunOcupado::soltar()
+{
+    if (!suelto.exchange(true))
+        cita->salir.release(hilos);
 }
 
 HiloAparte::HiloAparte(std::function<void()> trabajo)

@@ -3,6 +3,7 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,6 +18,10 @@ public:
     ~GrupoComunOcupado();
     // Whether every thread of the pool is held.
     bool lleno() const { return todos; }
+    // Lets the pool's threads go now, from any thread; only the first call
+    // counts. A test whose GUI thread would wait on the pool for ever lets it
+    // go from another thread and fails.
+    void soltar();
 
 private:
     struct Cita
@@ -27,6 +32,7 @@ private:
     std::shared_ptr<Cita> cita = std::make_shared<Cita>();
     int hilos = 0;
     bool todos = false;
+    std::atomic<bool> suelto{false};
 };
 
 // `trabajo` run on a thread of its own, not one of the shared pool's; the

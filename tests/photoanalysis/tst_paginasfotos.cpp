@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
+#include "GrupoComunOcupado.h"
 #include "VisionGuionada.h"
 
 #include "backupdata/vistas/VistaMedioGrande.h"
@@ -13,7 +14,10 @@
 #include "photoanalysis/vistas/VistaPersona.h"
 #include "tasks/Diario.h"
 #include "ui/Cerradura.h"
+#include "ui/Colores.h"
+#include "ui/PintarAqui.h"
 #include "ui/vistas/Tema.h"
+#include "photoanalysis/vistas/DelegadoMiniatura.h"
 #include "photoanalysis/vistas/ModeloMiniaturas.h"
 
 #include <QApplication>
@@ -24,10 +28,13 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -62,6 +69,19 @@ QStringList textosVisibles(const QWidget *w)
 
 }
 
+// Lets an analysis through only as far as the test says: the page stays
+// with its analysis under way for as long as the test looks at it.
+class VisionConPuerta : public VisionGuionada
+{
+public:
+    QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override
+    {
+        puerta.acquire();
+        return VisionGuionada::clasificar(imagen);
+    }
+    QSemaphore puerta;
+};
+
 class TestPaginasFotos : public QObject
 {
     Q_OBJECT
@@ -84,6 +104,12 @@ private Q_SLOTS:
     void regrupacionViejaNoPublica();
     void hojaDePersonaAbreDentroDeLaCarpeta();
     void pintarPaginas();
+    void pintarMientrasAnaliza_data();
+    void pintarMientrasAnaliza();
+    void rellenoComoElDeQt_data();
+    void rellenoComoElDeQt();
+    void celdaLlenaSinDesbordar_data();
+    void celdaLlenaSinDesbordar();
     void pintarPersonasSinHuellas();
     void busquedaFueraDelHiloGanaLaUltima();
     void ningunaFotoCoincide();
@@ -538,6 +564,215 @@ void TestPaginasFotos::pintarPaginas()
         QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-%1-%2.png").arg(nombre).arg(tamano.width()))));
         QVERIFY(pagina->isVisible());
     }
+}
+
+void TestPaginasFotos::pintarMientrasAnaliza_data()
+{
+    QTest::addColumn<int>("dejadas");
+    QTest::addColumn<QSize>("tamano");
+    QTest::newRow("al empezar") << 0 << QSize(940, 700);
+    QTest::newRow("con fotos ya en la rejilla") << int(IndiceFotos::lote) << QSize(1400, 1000);
+}
+
+void TestPaginasFotos::pintarMientrasAnaliza()
+{
+    // The page, its progress and its grid are painted while the analysis runs
+    // with every thread of Qt's shared pool held. Painting that handed pieces
+    // to that pool would wait for them: on a busy machine, for as long as its
+    // threads wait for a processor.
+    QFETCH(int, dejadas);
+    QFETCH(QSize, tamano);
+    const int total = int(IndiceFotos::lote) + 5;
+    for (int i = 0; i < total; ++i)
+        foto(QStringLiteral("f%1.png").arg(i), kCaraA);
+    auto lenta = std::make_shared<VisionConPuerta>();
+    lenta->poner(kCaraA, {{{"person", 0.9f}}, {}, std::nullopt, {}});
+    Vision::poner(lenta);
+    // The analysis runs to its end once the test is over.
+    const auto abrir = qScopeGuard([&] { lenta->puerta.release(total); });
+    QWidget marco;
+    marco.setAutoFillBackground(true);
+    auto *l = new QVBoxLayout(&marco);
+    l->setContentsMargins(28, 28, 28, 28);
+    auto *p = new VistaFotosInteligentes(*m, *cerradura);
+    l->addWidget(p);
+    marco.resize(tamano);
+    marco.show();
+    QVERIFY(esperarIndice(*p));
+    p->findChild<QPushButton *>("analizarVacio")->click();
+    QTRY_COMPARE(p->indice()->total(), total);
+    lenta->puerta.release(dejadas);
+    QTRY_COMPARE(p->indice()->hechas(), dejadas);
+    QTRY_VERIFY(!p->buscando());
+    QTRY_COMPARE(p->resultados().size(), dejadas);
+    // Painting is what asks for the thumbnails: painted until every cell has
+    // its picture.
+    auto hayMiniaturas = [&] {
+        marco.grab();
+        const auto r = p->resultados();
+        return std::all_of(r.cbegin(), r.cend(), [](const FichaFoto &f) {
+            return CacheMini::compartido().mini(f.ruta, 120).has_value();
+        });
+    };
+    QTRY_VERIFY(hayMiniaturas());
+
+    auto *barra = p->findChild<QProgressBar *>();
+    QVERIFY(barra && barra->isVisible());
+    QCOMPARE(barra->value(), dejadas);
+    QCOMPARE(barra->maximum(), total);
+    QImage img;
+    {
+        GrupoComunOcupado ocupado;
+        QVERIFY(ocupado.lleno());
+        QSemaphore pintada;
+        std::atomic<bool> soltado{false};
+        HiloAparte vigia([&] {
+            if (!pintada.tryAcquire(1, kEsperaMaxima)) {
+                soltado = true;
+                ocupado.soltar();
+            }
+        });
+        img = marco.grab().toImage();
+        pintada.release();
+        QVERIFY2(!soltado, "la página esperó al grupo común de Qt para pintarse");
+    }
+    QVERIFY(p->indice()->indexando());
+    QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-buscar-fotos-analizando-%1.png").arg(tamano.width()))));
+    // The bar shows how far the analysis is: the accent over the part done,
+    // the track beyond it.
+    const QPoint origen = barra->mapTo(&marco, QPoint(0, barra->height() / 2));
+    const int hecho = int(qint64(dejadas) * barra->width() / total);
+    auto esAcento = [&](int x) {
+        const QColor c = img.pixelColor(origen + QPoint(x, 0));
+        const QColor a = Colores::acento();
+        return qAbs(c.red() - a.red()) + qAbs(c.green() - a.green()) + qAbs(c.blue() - a.blue()) <= 12;
+    };
+    QCOMPARE(esAcento(barra->width() - 2), false);
+    if (dejadas > 0) {
+        QVERIFY(esAcento(hecho / 2));
+        QVERIFY(esAcento(hecho - 4));
+        QCOMPARE(esAcento(hecho + 4), false);
+    } else {
+        QCOMPARE(esAcento(barra->height()), false);
+    }
+}
+
+void TestPaginasFotos::rellenoComoElDeQt_data()
+{
+    QTest::addColumn<QSize>("tamano");
+    QTest::addColumn<qreal>("radio");
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("chip") << QSize(110, 24) << 12.0 << 1.0;
+    QTest::newRow("barra") << QSize(160, 6) << 3.0 << 1.0;
+    QTest::newRow("celda") << QSize(120, 120) << 8.0 << 1.0;
+    QTest::newRow("círculo") << QSize(120, 120) << 60.0 << 1.0;
+    QTest::newRow("chip a doble densidad") << QSize(110, 24) << 12.0 << 2.0;
+    QTest::newRow("radio mayor que medio lado") << QSize(40, 20) << 15.0 << 1.0;
+}
+
+void TestPaginasFotos::rellenoComoElDeQt()
+{
+    // The shape made pixel by pixel against the same shape filled by Qt as an
+    // antialiased path: the same pixels inside, the edges within what the
+    // two ways of measuring a pixel's coverage tell apart.
+    QFETCH(QSize, tamano);
+    QFETCH(qreal, radio);
+    QFETCH(qreal, dpr);
+    const QColor color(200, 120, 40, 180);
+    QImage nuestra(tamano * dpr, QImage::Format_ARGB32_Premultiplied);
+    nuestra.setDevicePixelRatio(dpr);
+    nuestra.fill(Qt::transparent);
+    {
+        QPainter p(&nuestra);
+        PintarAqui::dibujar(p, QPointF(0, 0), PintarAqui::relleno(tamano, color, radio, dpr));
+    }
+    QImage deQt(nuestra.size(), QImage::Format_ARGB32_Premultiplied);
+    deQt.setDevicePixelRatio(dpr);
+    deQt.fill(Qt::transparent);
+    {
+        QPainter p(&deQt);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath forma;
+        const qreal r = qMin(radio, qMin(tamano.width(), tamano.height()) / 2.0);
+        forma.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(tamano)), r, r);
+        p.fillPath(forma, color);
+    }
+    int peor = 0;
+    qint64 alfaNuestra = 0, alfaDeQt = 0;
+    for (int y = 0; y < nuestra.height(); ++y) {
+        for (int x = 0; x < nuestra.width(); ++x) {
+            const QRgb a = nuestra.pixel(x, y), b = deQt.pixel(x, y);
+            peor = qMax(peor, qAbs(qAlpha(a) - qAlpha(b)));
+            alfaNuestra += qAlpha(a);
+            alfaDeQt += qAlpha(b);
+            // A pixel wholly inside is the colour itself.
+            if (qAlpha(b) == color.alpha())
+                QCOMPARE(qAlpha(a), color.alpha());
+        }
+    }
+    QVERIFY2(peor <= 40, qPrintable(QString::number(peor)));
+    QVERIFY2(qAbs(alfaNuestra - alfaDeQt) <= alfaDeQt / 100, qPrintable(QStringLiteral("%1 %2").arg(alfaNuestra).arg(alfaDeQt)));
+}
+
+void TestPaginasFotos::celdaLlenaSinDesbordar_data()
+{
+    QTest::addColumn<QSize>("tam");
+    QTest::addColumn<bool>("circulo");
+    QTest::addColumn<int>("lado");
+    QTest::newRow("apaisada") << QSize(400, 300) << false << 120;
+    QTest::newRow("vertical") << QSize(300, 400) << false << 120;
+    QTest::newRow("apaisada en un círculo") << QSize(400, 300) << true << 120;
+    QTest::newRow("celda pequeña") << QSize(400, 300) << false << 80;
+}
+
+void TestPaginasFotos::celdaLlenaSinDesbordar()
+{
+    // A photo in bands along its longer side: green in the eighth at each
+    // end, which the square cell cuts off, red and blue in the middle. The
+    // cell shows red and blue halves, no green, and its corners cut.
+    QFETCH(QSize, tam);
+    QFETCH(bool, circulo);
+    QFETCH(int, lado);
+    const bool apaisada = tam.width() > tam.height();
+    const int largo = qMax(tam.width(), tam.height());
+    QImage img(tam, QImage::Format_RGB32);
+    for (int y = 0; y < tam.height(); ++y) {
+        for (int x = 0; x < tam.width(); ++x) {
+            const int t = apaisada ? x : y;
+            img.setPixel(x, y, t < largo / 8 || t >= largo * 7 / 8 ? qRgb(0, 200, 0)
+                               : t < largo / 2                    ? qRgb(220, 0, 0)
+                                                                  : qRgb(0, 0, 220));
+        }
+    }
+    const QString ruta = fotos + QStringLiteral("/bandas.png");
+    QVERIFY(img.save(ruta));
+    CacheMini cache;
+    QTRY_VERIFY(cache.mini(ruta, lado).has_value());
+    DelegadoMiniatura delegado(cache, circulo ? DelegadoMiniatura::Forma::circulo : DelegadoMiniatura::Forma::cuadrado,
+                               QStringLiteral("photo"));
+    delegado.ponerLado(lado);
+    ModeloMiniaturas modelo(cache);
+    modelo.poner({{ruta, false, {}}});
+    QImage lienzo(lado + 8, lado + 40, QImage::Format_ARGB32_Premultiplied);
+    lienzo.fill(Qt::transparent);
+    {
+        QPainter p(&lienzo);
+        QStyleOptionViewItem opcion;
+        opcion.rect = QRect(0, 0, lado + 8, lado + 40);
+        delegado.paint(&p, opcion, modelo.index(0));
+    }
+    auto en = [&](qreal a, qreal b) {
+        // `a` along the photo's longer side, `b` across, as parts of the cell.
+        const int x = 4 + int((apaisada ? a : b) * lado), y = int((apaisada ? b : a) * lado);
+        return lienzo.pixelColor(x, y);
+    };
+    QCOMPARE(en(0.25, 0.5), QColor(220, 0, 0));
+    QCOMPARE(en(0.75, 0.5), QColor(0, 0, 220));
+    for (int y = 0; y < lado; ++y)
+        for (int x = 0; x < lienzo.width(); ++x)
+            QVERIFY2(qGreen(lienzo.pixel(x, y)) < 40, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+    QCOMPARE(lienzo.pixelColor(4, 0).alpha(), 0);
+    QCOMPARE(en(0.1, 0.1).alpha(), circulo ? 0 : 255);
 }
 
 void TestPaginasFotos::pintarPersonasSinHuellas()

@@ -2,9 +2,9 @@
 
 #include "ui/Colores.h"
 #include "ui/Letra.h"
+#include "ui/PintarAqui.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 Chip::Chip(const QString &texto, QWidget *padre) : QAbstractButton(padre)
 {
@@ -23,11 +23,10 @@ QSize Chip::sizeHint() const
 void Chip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath capsula;
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    capsula.addRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.fillPath(capsula, Colores::conOpacidad(Colores::texto(), isDown() ? 0.14 : underMouse() ? 0.10 : 0.07));
+    // The capsule as pixels of its own: filled by Qt as a path, a chip's
+    // antialiased edges went out in pieces to Qt's shared pool.
+    const QColor fondo = Colores::conOpacidad(Colores::texto(), isDown() ? 0.14 : underMouse() ? 0.10 : 0.07);
+    PintarAqui::dibujar(p, QPointF(0, 0), PintarAqui::relleno(size(), fondo, height() / 2.0, devicePixelRatioF()));
     p.setPen(Colores::texto());
     p.drawText(rect(), Qt::AlignCenter, text());
 }

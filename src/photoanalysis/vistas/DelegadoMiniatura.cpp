@@ -2,8 +2,10 @@
 
 #include "photoanalysis/CacheMini.h"
 #include "photoanalysis/vistas/ModeloMiniaturas.h"
+#include "platform/Escalado.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
+#include "ui/PintarAqui.h"
 #include "ui/Simbolos.h"
 
 #include <QPainter>
@@ -13,12 +15,17 @@ namespace {
 
 constexpr int altoPie = 24;
 
-// The picture scaled to fill `caja`, the overflow cut off.
-void llenar(QPainter &p, const QRectF &caja, const QImage &img)
+// `img` cut to a square from its middle and made `lado` pixels: the picture
+// filling its cell, the overflow cut off.
+QImage llenar(const QImage &img, int lado)
 {
-    const QSizeF t = QSizeF(img.size()).scaled(caja.size(), Qt::KeepAspectRatioByExpanding);
-    const QRectF destino(caja.center().x() - t.width() / 2, caja.center().y() - t.height() / 2, t.width(), t.height());
-    p.drawImage(destino, img);
+    const int s = qMin(img.width(), img.height());
+    const QImage centro = img.copy((img.width() - s) / 2, (img.height() - s) / 2, s, s);
+    QImage r = Escalado::aTamano(centro, QSize(lado, lado));
+    // RGB32 holds the same bytes as an opaque premultiplied picture.
+    if (r.format() == QImage::Format_RGB32)
+        r.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    return r;
 }
 
 }
@@ -38,14 +45,35 @@ QSize DelegadoMiniatura::sizeHint(const QStyleOptionViewItem &, const QModelInde
     return forma == Forma::circulo ? QSize(ladoCelda, ladoCelda + 6 + altoPie) : QSize(ladoCelda, ladoCelda);
 }
 
+QImage DelegadoMiniatura::celda(const QString &ruta, const QImage *foto, qreal dpr) const
+{
+    const int lado = qMax(1, qRound(ladoCelda * dpr));
+    const QString clave = QStringLiteral("%1\n%2").arg(lado).arg(foto ? ruta : QString());
+    if (const QImage *hecha = hechas.object(clave))
+        return *hecha;
+    const qreal radio = forma == Forma::circulo ? ladoCelda / 2.0 : 8;
+    QImage r;
+    if (foto) {
+        r = llenar(*foto, lado);
+        if (r.isNull())
+            return r;
+        PintarAqui::redondear(r, radio * dpr);
+        r.setDevicePixelRatio(dpr);
+    } else {
+        r = PintarAqui::relleno(QSize(ladoCelda, ladoCelda), Colores::conOpacidad(Colores::texto(), 0.07), radio, dpr);
+    }
+    hechas.insert(clave, new QImage(r), qMax<qsizetype>(1, r.sizeInBytes() / 1024));
+    return r;
+}
+
 void DelegadoMiniatura::paint(QPainter *pintor, const QStyleOptionViewItem &opcion, const QModelIndex &indice) const
 {
     QPainter &p = *pintor;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRect celda = opcion.rect;
-    const QRectF caja(celda.x() + (celda.width() - ladoCelda) / 2.0, celda.y(), ladoCelda, ladoCelda);
+    const QRect celdaVista = opcion.rect;
+    const QPoint esquina(celdaVista.x() + (celdaVista.width() - ladoCelda) / 2, celdaVista.y());
+    const QRectF caja(esquina, QSizeF(ladoCelda, ladoCelda));
     QPainterPath borde;
     if (forma == Forma::circulo)
         borde.addEllipse(caja);
@@ -55,17 +83,17 @@ void DelegadoMiniatura::paint(QPainter *pintor, const QStyleOptionViewItem &opci
     const QString ruta = indice.data(ModeloMiniaturas::rolRuta).toString();
     const bool documento = indice.data(ModeloMiniaturas::rolDocumento).toBool();
     const auto img = const_cast<CacheMini &>(cache).mini(ruta, ladoCelda);
-    p.setClipPath(borde);
-    if (img) {
-        llenar(p, caja, *img);
-    } else {
-        p.fillPath(borde, Colores::conOpacidad(Colores::texto(), 0.07));
+    // The picture is made once at the size it is shown, corners cut, and
+    // then only copied: scaled and clipped by the painter, every cell went
+    // out in pieces to Qt's shared pool while the window waited.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    PintarAqui::dibujar(p, esquina, celda(ruta, img ? &*img : nullptr, dpr));
+    if (!img) {
         const QString simbolo = documento && forma == Forma::cuadrado ? QStringLiteral("doc.text") : simboloVacio;
         const qreal s = qMin<qreal>(36, ladoCelda / 3.0);
         Simbolos::pintar(p, QRectF(caja.center() - QPointF(s / 2, s / 2), QSizeF(s, s)), simbolo,
                          Colores::textoTerciario());
     }
-    p.setClipping(false);
     if (opcion.state & QStyle::State_HasFocus && opcion.state & QStyle::State_Selected) {
         p.setPen(QPen(Colores::acento(), 2));
         p.drawPath(borde);
@@ -82,7 +110,7 @@ void DelegadoMiniatura::paint(QPainter *pintor, const QStyleOptionViewItem &opci
     if (forma == Forma::circulo && !pie.isEmpty()) {
         p.setFont(Letra::pequena());
         p.setPen(Colores::textoSecundario());
-        p.drawText(QRectF(celda.x(), caja.bottom() + 6, celda.width(), altoPie), Qt::AlignHCenter | Qt::AlignTop, pie);
+        p.drawText(QRectF(celdaVista.x(), caja.bottom() + 6, celdaVista.width(), altoPie), Qt::AlignHCenter | Qt::AlignTop, pie);
     }
     p.restore();
 }

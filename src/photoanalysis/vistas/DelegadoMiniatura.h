@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCache>
+#include <QImage>
 #include <QStyledItemDelegate>
 
 class CacheMini;
@@ -23,8 +25,15 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &opcion, const QModelIndex &indice) const override;
 
 private:
+    // The cell as it is drawn: the photo (or, without one, the placeholder)
+    // at the cell's size in device pixels, its corners cut.
+    QImage celda(const QString &ruta, const QImage *foto, qreal dpr) const;
+
     CacheMini &cache;
     Forma forma;
     QString simboloVacio;
     int ladoCelda = 120;
+    // Cells already made, by size and photo; a screenful at any size and
+    // density fits.
+    mutable QCache<QString, QImage> hechas{32 * 1024};
 };

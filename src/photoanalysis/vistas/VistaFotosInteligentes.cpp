@@ -14,6 +14,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/BarraFina.h"
 #include "ui/vistas/BotonPrincipal.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Rotulo.h"
@@ -27,7 +28,6 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -81,9 +81,8 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     auto *marchaPila = new QVBoxLayout(marcha);
     marchaPila->setContentsMargins(0, 0, 0, 0);
     marchaPila->setSpacing(2);
-    barra = new QProgressBar;
+    barra = new BarraFina;
     barra->setFixedWidth(160);
-    barra->setTextVisible(false);
     marchaPila->addWidget(barra, 0, Qt::AlignRight);
     progreso = Rotulo::texto({}, Letra::pequena(), Colores::textoSecundario());
     progreso->setObjectName(QStringLiteral("progreso"));
