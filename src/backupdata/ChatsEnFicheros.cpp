@@ -209,8 +209,7 @@ void Escritor::registrar(const struct stat &comoQuedo, const QByteArray &texto)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
-    const bool sano = utf8.anadir(texto.constData(), texto.size()) && utf8.valido();
-    corchetes.anadir(texto.constData(), texto.size());
+    const bool sano = utf8.anadir(texto.constData(), texto.size(), corchetes) && utf8.valido();
     RegistroDeChats::comun().guardarEscrito(RegistroDeChats::de(comoQuedo),
                                             sano ? std::optional<int>(corchetes.lineas()) : std::nullopt);
 }

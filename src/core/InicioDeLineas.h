@@ -37,6 +37,22 @@ public:
 
     int lineas() const { return cuenta; }
 
+    // For a caller that goes through the bytes for more than this count
+    // (the UTF-8 check): once past the text's first bytes, where a byte
+    // order mark may lie, every place counts alike, and such a caller may
+    // count them itself and give the bytes with what it found.
+    bool pasadoElInicio() const { return leidos >= 4; }
+    char ultimo() const { return anterior; }
+    char buscada() const { return marca; }
+    void anadirContados(const char *p, qsizetype n, qint64 lineas)
+    {
+        if (n <= 0)
+            return;
+        cuenta += int(lineas);
+        anterior = p[n - 1];
+        leidos += n;
+    }
+
 private:
     // The places from `i` on, a block at a time while whole blocks are left
     // (`i` left after the last), where `marca` follows a line feed: each

@@ -1,5 +1,6 @@
 #include "core/Texto.h"
 
+#include "core/InicioDeLineas.h"
 #include "core/Procesador.h"
 
 #include <QStringDecoder>
@@ -27,52 +28,59 @@ namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-// 32 bytes at a time, after Keiser and Lemire's lookup method: every byte is
-// judged with the one before it through three tables of 16 entries indexed by
-// their halves, and the third and fourth bytes of a long character against
-// the bytes two and three places back. The blocks start on a character; one
+// Many bytes at a time, after Keiser and Lemire's lookup method: every byte
+// is judged with the one before it through three tables of 16 entries
+// indexed by their halves, and the third and fourth bytes of a long
+// character against the bytes two and three places back. The blocks start on
+// a character, after `previo` (ASCII, the end of a character, or none); one
 // cut by the end of the last block is not judged, its rest lies beyond.
 // Every block goes through the whole check, ASCII or not: skipping ASCII
 // blocks costs more in mispredicted branches, in text with an accent every
 // few words, than the check it saves.
-__attribute__((target("avx2"))) bool bloquesUtf8(const unsigned char *p, qsizetype bloques)
+//
+// What can be wrong with a pair of bytes: the tables give, for the first
+// byte's high and low half and the second's high half, the faults each
+// allows; a fault in all three is a fault of the pair.
+constexpr char corto = 1 << 0;       // a lead or ASCII where a continuation must be
+constexpr char largo = 1 << 1;       // a continuation after ASCII
+constexpr char largo3 = 1 << 2;      // E0 80..9F: overlong
+constexpr char grande = 1 << 3;      // past U+10FFFF
+constexpr char mitad = 1 << 4;       // ED A0..BF: a surrogate
+constexpr char largo2 = 1 << 5;      // C0, C1: overlong
+constexpr char grande1000 = 1 << 6;  // F5.. 80..8F, and F0 80..8F overlong
+constexpr char dos = char(1 << 7);   // two continuations running
+constexpr char arrastre = corto | largo | dos;
+alignas(16) constexpr char kAltoPrimero[16] = {
+    largo, largo, largo, largo, largo, largo, largo, largo, dos, dos, dos, dos, corto | largo2, corto,
+    corto | largo3 | mitad, corto | grande | grande1000};
+alignas(16) constexpr char kBajoPrimero[16] = {
+    arrastre | largo3 | largo2 | grande1000, arrastre | largo2, arrastre, arrastre, arrastre | grande,
+    arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
+    arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
+    arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000 | mitad,
+    arrastre | grande | grande1000, arrastre | grande | grande1000};
+constexpr char c1000 = largo | largo2 | dos | largo3 | grande1000;
+constexpr char c1001 = largo | largo2 | dos | largo3 | grande;
+constexpr char c101 = largo | largo2 | dos | mitad | grande;
+alignas(16) constexpr char kAltoSegundo[16] = {
+    corto, corto, corto, corto, corto, corto, corto, corto, c1000, c1001, c101, c101, corto, corto, corto, corto};
+
+// 32 bytes at a time. With `Contar`, the places where `marca` follows a line
+// feed are added to `lineas` on the way, `previo` being the byte before the
+// first block.
+template<bool Contar>
+__attribute__((target("avx2,popcnt"))) bool bloquesUtf8Avx2(const unsigned char *p, qsizetype bloques,
+                                                            unsigned char previo, char marca, qint64 &lineas)
 {
-    // What can be wrong with a pair of bytes: the tables give, for the
-    // first byte's high and low half and the second's high half, the faults
-    // each allows; a fault in all three is a fault of the pair.
-    constexpr char corto = 1 << 0;       // a lead or ASCII where a continuation must be
-    constexpr char largo = 1 << 1;       // a continuation after ASCII
-    constexpr char largo3 = 1 << 2;      // E0 80..9F: overlong
-    constexpr char grande = 1 << 3;      // past U+10FFFF
-    constexpr char mitad = 1 << 4;       // ED A0..BF: a surrogate
-    constexpr char largo2 = 1 << 5;      // C0, C1: overlong
-    constexpr char grande1000 = 1 << 6;  // F5.. 80..8F, and F0 80..8F overlong
-    constexpr char dos = char(1 << 7);   // two continuations running
-    constexpr char arrastre = corto | largo | dos;
-    const __m256i altoPrimero = _mm256_setr_epi8(
-        largo, largo, largo, largo, largo, largo, largo, largo, dos, dos, dos, dos, corto | largo2, corto,
-        corto | largo3 | mitad, corto | grande | grande1000, largo, largo, largo, largo, largo, largo, largo, largo,
-        dos, dos, dos, dos, corto | largo2, corto, corto | largo3 | mitad, corto | grande | grande1000);
-    const __m256i bajoPrimero = _mm256_setr_epi8(
-        arrastre | largo3 | largo2 | grande1000, arrastre | largo2, arrastre, arrastre, arrastre | grande,
-        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
-        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
-        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000 | mitad,
-        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | largo3 | largo2 | grande1000,
-        arrastre | largo2, arrastre, arrastre, arrastre | grande, arrastre | grande | grande1000,
-        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
-        arrastre | grande | grande1000, arrastre | grande | grande1000, arrastre | grande | grande1000,
-        arrastre | grande | grande1000, arrastre | grande | grande1000 | mitad, arrastre | grande | grande1000,
-        arrastre | grande | grande1000);
-    constexpr char c1000 = largo | largo2 | dos | largo3 | grande1000;
-    constexpr char c1001 = largo | largo2 | dos | largo3 | grande;
-    constexpr char c101 = largo | largo2 | dos | mitad | grande;
-    const __m256i altoSegundo = _mm256_setr_epi8(
-        corto, corto, corto, corto, corto, corto, corto, corto, c1000, c1001, c101, c101, corto, corto, corto, corto,
-        corto, corto, corto, corto, corto, corto, corto, corto, c1000, c1001, c101, c101, corto, corto, corto, corto);
+    const __m256i altoPrimero = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kAltoPrimero)));
+    const __m256i bajoPrimero = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kBajoPrimero)));
+    const __m256i altoSegundo = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kAltoSegundo)));
     const __m256i mitadBaja = _mm256_set1_epi8(0x0F);
+    const __m256i salto = _mm256_set1_epi8('\n');
+    const __m256i buscada = _mm256_set1_epi8(marca);
     __m256i error = _mm256_setzero_si256();
-    __m256i antes = _mm256_setzero_si256();   // ASCII before the first block: it starts a character
+    __m256i antes = _mm256_insert_epi8(_mm256_setzero_si256(), char(previo), 31);
+    qint64 cuenta = 0;
     for (qsizetype b = 0; b < bloques; ++b, p += 32) {
         const __m256i ahora = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
         // The bytes one, two and three places back, across the previous block.
@@ -90,9 +98,81 @@ __attribute__((target("avx2"))) bool bloquesUtf8(const unsigned char *p, qsizety
         const __m256i cuarto = _mm256_subs_epu8(atras3, _mm256_set1_epi8(char(0xF0 - 0x80)));
         const __m256i debe = _mm256_and_si256(_mm256_or_si256(tercero, cuarto), _mm256_set1_epi8(char(0x80)));
         error = _mm256_or_si256(error, _mm256_xor_si256(debe, casos));
+        if constexpr (Contar) {
+            const __m256i hay = _mm256_and_si256(_mm256_cmpeq_epi8(ahora, buscada), _mm256_cmpeq_epi8(atras1, salto));
+            cuenta += __builtin_popcount(unsigned(_mm256_movemask_epi8(hay)));
+        }
         antes = ahora;
     }
+    lineas += cuenta;
     return _mm256_testz_si256(error, error);
+}
+
+// The same 64 bytes at a time. Broadcast and shift in their masked forms,
+// all lanes kept: this compiler's unmasked ones warn of a value they leave
+// undefined on purpose.
+template<bool Contar>
+__attribute__((target("avx512f,avx512bw,popcnt"))) bool bloquesUtf8Avx512(const unsigned char *p, qsizetype bloques,
+                                                                          unsigned char previo, char marca,
+                                                                          qint64 &lineas)
+{
+    const __m512i altoPrimero = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i *>(kAltoPrimero)));
+    const __m512i bajoPrimero = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i *>(kBajoPrimero)));
+    const __m512i altoSegundo = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_load_si128(reinterpret_cast<const __m128i *>(kAltoSegundo)));
+    const __m512i mitadBaja = _mm512_set1_epi8(0x0F);
+    const __m512i salto = _mm512_set1_epi8('\n');
+    const __m512i buscada = _mm512_set1_epi8(marca);
+    __m512i error = _mm512_setzero_si512();
+    __m512i antes = _mm512_maskz_set1_epi8(__mmask64(1) << 63, char(previo));
+    qint64 cuenta = 0;
+    for (qsizetype b = 0; b < bloques; ++b, p += 64) {
+        const __m512i ahora = _mm512_loadu_si512(p);
+        // Each 16 bytes of the block after the 16 before them (the last of
+        // the previous block first), for the bytes one, two and three back.
+        const __m512i cruce = _mm512_maskz_alignr_epi64(0xFF, ahora, antes, 6);
+        const __m512i atras1 = _mm512_alignr_epi8(ahora, cruce, 15);
+        const __m512i atras2 = _mm512_alignr_epi8(ahora, cruce, 14);
+        const __m512i atras3 = _mm512_alignr_epi8(ahora, cruce, 13);
+        const __m512i a = _mm512_shuffle_epi8(altoPrimero, _mm512_and_si512(_mm512_srli_epi16(atras1, 4), mitadBaja));
+        const __m512i c = _mm512_shuffle_epi8(bajoPrimero, _mm512_and_si512(atras1, mitadBaja));
+        const __m512i d = _mm512_shuffle_epi8(altoSegundo, _mm512_and_si512(_mm512_srli_epi16(ahora, 4), mitadBaja));
+        const __m512i casos = _mm512_and_si512(_mm512_and_si512(a, c), d);
+        const __m512i tercero = _mm512_subs_epu8(atras2, _mm512_set1_epi8(char(0xE0 - 0x80)));
+        const __m512i cuarto = _mm512_subs_epu8(atras3, _mm512_set1_epi8(char(0xF0 - 0x80)));
+        const __m512i debe = _mm512_and_si512(_mm512_or_si512(tercero, cuarto), _mm512_set1_epi8(char(0x80)));
+        error = _mm512_or_si512(error, _mm512_xor_si512(debe, casos));
+        if constexpr (Contar)
+            cuenta += __builtin_popcountll(_mm512_cmpeq_epi8_mask(ahora, buscada) & _mm512_cmpeq_epi8_mask(atras1, salto));
+        antes = ahora;
+    }
+    lineas += cuenta;
+    return _mm512_test_epi8_mask(error, error) == 0;
+}
+
+// The width of the blocks this processor checks at once; none without.
+qsizetype anchoDeBloque()
+{
+    return Procesador::conAvx512() ? 64 : Procesador::conAvx2() ? 32 : 0;
+}
+
+template<bool Contar>
+bool bloquesUtf8(const unsigned char *p, qsizetype bloques, unsigned char previo, char marca, qint64 &lineas)
+{
+    return Procesador::conAvx512() ? bloquesUtf8Avx512<Contar>(p, bloques, previo, marca, lineas)
+                                   : bloquesUtf8Avx2<Contar>(p, bloques, previo, marca, lineas);
+}
+
+#else
+
+qsizetype anchoDeBloque()
+{
+    return 0;
+}
+
+template<bool Contar>
+bool bloquesUtf8(const unsigned char *, qsizetype, unsigned char, char, qint64 &)
+{
+    return true;
 }
 
 #endif
@@ -104,13 +184,24 @@ bool continuacion(unsigned char c)
 
 } // namespace
 
-// Long pieces go 32 bytes at a time where the processor can, from the first
+// Where the byte-by-byte check goes on after blocks that end at `hasta`: at
+// the start of their last character, which may go on after them and is
+// judged again with what follows.
+const unsigned char *Texto::ValidadorUtf8::trasBloques(const unsigned char *hasta) const
+{
+    const unsigned char *q = hasta;
+    for (int k = 0; k < 3 && continuacion(q[-1]); ++k)
+        --q;
+    return q[-1] >= 0xC0 ? q - 1 : hasta;
+}
+
+// Long pieces go a block at a time where the processor can, from the first
 // character that starts in the piece up to the start of the last one in the
 // blocks, where `p` is left for the byte-by-byte check to go on.
 bool Texto::ValidadorUtf8::porBloques(const unsigned char *&p, const unsigned char *fin)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    if (!Procesador::conAvx2())
+    const qsizetype ancho = anchoDeBloque();
+    if (ancho == 0)
         return true;
     // The character begun in the last piece first: the blocks start on one.
     for (; faltan > 0 && p < fin; --faltan, ++p) {
@@ -121,25 +212,48 @@ bool Texto::ValidadorUtf8::porBloques(const unsigned char *&p, const unsigned ch
         minimo = 0x80;
         maximo = 0xBF;
     }
-    const qsizetype bloques = (fin - p) / 32;
+    const qsizetype bloques = (fin - p) / ancho;
     if (bloques == 0)
         return true;
-    if (!bloquesUtf8(p, bloques)) {
+    qint64 nada = 0;
+    if (!bloquesUtf8<false>(p, bloques, 0, 0, nada)) {
         roto = true;
         return false;
     }
-    // The last character of the blocks may go on after them: it is judged
-    // again, byte by byte, with what follows.
-    const unsigned char *const hasta = p + bloques * 32;
-    const unsigned char *q = hasta;
-    for (int k = 0; k < 3 && continuacion(q[-1]); ++k)
-        --q;
-    p = q[-1] >= 0xC0 ? q - 1 : hasta;
-#else
-    Q_UNUSED(p)
-    Q_UNUSED(fin)
-#endif
+    p = trasBloques(p + bloques * ancho);
     return true;
+}
+
+bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n, InicioDeLineas &lineas)
+{
+    if (roto)
+        return false;
+    const char *p = bytes;
+    const char *const fin = bytes + n;
+    // One byte at a time up to where both go by blocks: the character begun
+    // in the last piece ended, the first bytes of the text counted.
+    while (p < fin && (faltan > 0 || !lineas.pasadoElInicio())) {
+        lineas.anadir(p, 1);
+        if (!anadir(p++, 1))
+            return false;
+    }
+    const qsizetype ancho = anchoDeBloque();
+    const qsizetype bloques = ancho > 0 ? (fin - p) / ancho : 0;
+    if (bloques == 0) {
+        lineas.anadir(p, fin - p);
+        return anadir(p, fin - p);
+    }
+    const auto *desde = reinterpret_cast<const unsigned char *>(p);
+    qint64 cuenta = 0;
+    if (!bloquesUtf8<true>(desde, bloques, static_cast<unsigned char>(lineas.ultimo()), lineas.buscada(), cuenta)) {
+        roto = true;
+        return false;
+    }
+    const char *const hasta = p + bloques * ancho;
+    lineas.anadirContados(p, hasta - p, cuenta);
+    lineas.anadir(hasta, fin - hasta);
+    const char *sigue = reinterpret_cast<const char *>(trasBloques(reinterpret_cast<const unsigned char *>(hasta)));
+    return anadir(sigue, fin - sigue);
 }
 
 bool Texto::ValidadorUtf8::anadir(const char *bytes, qsizetype n)

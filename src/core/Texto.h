@@ -10,6 +10,8 @@
 #include <optional>
 #include <type_traits>
 
+class InicioDeLineas;
+
 namespace Texto {
 
 // The bytes as UTF-8, or nothing when they are not valid UTF-8.
@@ -24,11 +26,17 @@ class ValidadorUtf8
 public:
     // False once the bytes so far cannot be UTF-8.
     bool anadir(const char *bytes, qsizetype n);
+    // The same, the bytes also given to `lineas` (fed every byte before
+    // them, and nothing else), in one pass over them while they are in the
+    // processor's cache: a chat read whole is checked and its messages
+    // counted at once. Once it says no, `lineas` may not have seen them all.
+    bool anadir(const char *bytes, qsizetype n, InicioDeLineas &lineas);
     // The bytes fed were valid UTF-8 and ended with a whole character.
     bool valido() const { return !roto && faltan == 0; }
 
 private:
     bool porBloques(const unsigned char *&p, const unsigned char *fin);
+    const unsigned char *trasBloques(const unsigned char *hasta) const;
 
     int faltan = 0;           // continuation bytes still to come
     unsigned char minimo = 0x80, maximo = 0xBF; // allowed range of the next one

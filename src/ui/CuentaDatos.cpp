@@ -429,11 +429,10 @@ std::optional<int> leerChat(int carpeta, const Chat &chat, RegistroDeChats &regi
     const bool leido = porPiezas(
         carpeta, chat.bytes,
         [&](const char *p, qsizetype n) {
-            if (!utf8.anadir(p, n)) {
+            if (!utf8.anadir(p, n, corchetes)) {
                 noEsUtf8 = true;
                 return false;
             }
-            corchetes.anadir(p, n);
             return true;
         },
         &abierto);

@@ -172,6 +172,18 @@ QString rutaDeChat(const QString &misDatos, qsizetype i)
 
 using Sabido = std::optional<std::optional<int>>;
 
+// A chat with its hit in the first line, then lines of accents up to where
+// `antes` ends at byte `donde` and `despues` follows, then some lines more:
+// what lies across a read or a block checked at once, with blocks after it.
+QByteArray cruzando(qsizetype donde, const QByteArray &antes, const QByteArray &despues)
+{
+    QByteArray t = "[1] Ana: casa\n";
+    while (t.size() + 80 < donde - antes.size())
+        t += "[x] YO: una l\xc3\xadnea m\xc3\xa1s, \xf0\x9f\x98\x80 de relleno\n";
+    t += QByteArray(donde - antes.size() - t.size() - 1, 'z') + '\n';
+    return t + antes + despues + QByteArray("\n[y] YO: y m\xc3\xa1s l\xc3\xadneas despu\xc3\xa9s\n").repeated(8);
+}
+
 // What the chats' record holds for the file as it is now.
 Sabido sabidoDe(const QString &ruta)
 {
@@ -1166,7 +1178,7 @@ void TestBuscar::chatsQueLeeUnaBusqueda()
     QByteArray relleno;
     for (int i = 0; relleno.size() < 1100 * 1024; ++i)
         relleno += "[" + QByteArray::number(i) + "] Ana: nada por aqu\xc3\xad, \xf0\x9f\x98\x80 ni una palabra\n[x] otra l\xc3\xadnea\n";
-    const QByteArrayList contenidos{
+    QByteArrayList contenidos{
         "[1] Ana: en casa\n[2] YO: vale\n",
         "[1] Ana: casa\n" + relleno + "[2] Ana: \xed\xa0\x80\n",
         "[1] Ana: casa\n" + relleno,
@@ -1175,6 +1187,12 @@ void TestBuscar::chatsQueLeeUnaBusqueda()
         "[1] Ana: la lista\n[x] pan\n[x] casa\n\n[2] YO: ok\n[",
         "[1] Eva: casa \xc3",
     };
+    // Across the first reads and the blocks within them: a message that
+    // begins right at the edge, a whole emoji, a broken one.
+    for (const qsizetype donde : {qsizetype(68), qsizetype(8192), qsizetype(128 * 1024), qsizetype(256 * 1024 + 4)}) {
+        contenidos << cruzando(donde, "", "[2] YO: justo en el borde") << cruzando(donde, "\xf0\x9f", "\x98\x80 bien")
+                   << cruzando(donde, "\xf0\x9f", "\x98 mal");
+    }
     for (qsizetype i = 0; i < contenidos.size(); ++i) {
         QFile f(rutaDeChat(misDatos, i));
         QVERIFY(QDir().mkpath(QFileInfo(f).absolutePath()));

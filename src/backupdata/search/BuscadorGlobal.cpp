@@ -231,16 +231,14 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
-    bool sano = utf8.anadir(pieza, llenos);
-    corchetes.anadir(pieza, llenos);
+    bool sano = utf8.anadir(pieza, llenos, corchetes);
     while (sano && !todo) {
         const ssize_t n = leer(fd, pieza, kPieza);
         if (n < 0)
             return false;   // unreadable: neither a hit nor anything to keep
         if (n == 0)
             break;
-        sano = utf8.anadir(pieza, n);
-        corchetes.anadir(pieza, n);
+        sano = utf8.anadir(pieza, n, corchetes);
     }
     sano = sano && utf8.valido();
     aprendido = Aprendido{huella, sano ? std::optional<int>(corchetes.lineas()) : std::nullopt};
