@@ -61,10 +61,11 @@ QString ficheroDeChat(const QString &clave, int numero)
     return nombre + fin;
 }
 
-QString nombreDeChat(const QString &fichero)
+QString nombreDeChat(QStringView fichero)
 {
-    const QString nombre = QFileInfo(fichero).fileName();
-    return nombre.endsWith(QStringLiteral(".txt")) ? nombre.chopped(4) : nombre;
+    // No QFileInfo: a search names thousands of chats at once.
+    const QStringView nombre = fichero.sliced(fichero.lastIndexOf(QLatin1Char('/')) + 1);
+    return (nombre.endsWith(QLatin1String(".txt")) ? nombre.chopped(4) : nombre).toString();
 }
 
 QString lineaDeChat(const QString &fecha, const QString &remitente, const QString &texto)

@@ -52,7 +52,7 @@ constexpr qsizetype kMaximoNombre = 255;
 // whole name fits. Always one path component that stays inside its folder.
 QString ficheroDeChat(const QString &clave, int numero = 1);
 // The chat name of a chat file: its name without the ".txt".
-QString nombreDeChat(const QString &fichero);
+QString nombreDeChat(QStringView fichero);
 
 // "[date] sender: text"; the text is written as stored, so a text with line
 // breaks goes on over the following lines.

@@ -439,13 +439,16 @@ qsizetype Texto::hastaCoste(QStringView texto, qsizetype desde, qsizetype presup
     return i;
 }
 
-QString Texto::cortar(const QString &texto, int n)
+namespace {
+
+// How many code units of `texto` the first `n` characters take.
+qsizetype largoCortado(QStringView texto, int n)
 {
     if (n <= 0)
-        return {};
+        return 0;
     if (texto.size() <= n)
-        return texto; // n code units never hold more than n characters
-    const QChar *u = texto.constData();
+        return texto.size(); // n code units never hold more than n characters
+    const QChar *u = texto.data();
     const qsizetype largo = texto.size();
     // The boundary finder takes the whole text, for every hit a search
     // shows. It can be spared the rest of a text without the scripts whose
@@ -466,7 +469,7 @@ QString Texto::cortar(const QString &texto, int n)
                && !(u[desde] == QLatin1Char('\r') && u[desde + 1] == QLatin1Char('\n')))
             ++desde;
         if (desde == n)
-            return texto.left(n);
+            return n;
     }
     // From there, a stretch that likely holds the characters still wanted:
     // a boundary the finder gives before its end is one it gives in the
@@ -485,10 +488,22 @@ QString Texto::cortar(const QString &texto, int n)
         }
         const bool hastaElFinal = desde + tramo == largo;
         if (i == faltan && (fin < tramo || hastaElFinal))
-            return texto.left(desde + fin);
+            return desde + fin;
         if (hastaElFinal)
-            return texto;
+            return largo;
     }
+}
+
+} // namespace
+
+QString Texto::cortar(const QString &texto, int n)
+{
+    return texto.left(largoCortado(texto, n));
+}
+
+QString Texto::cortar(QStringView texto, int n)
+{
+    return texto.first(largoCortado(texto, n)).toString();
 }
 
 Texto::Busqueda::Busqueda(const QString &c)

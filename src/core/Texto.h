@@ -144,6 +144,9 @@ void porCamposCSV(Vista texto, char16_t separador, Campo &&campo, FinDeRegistro 
 // The first `n` characters as a person counts them: a cut never splits an
 // accent from its letter, an emoji or a flag.
 QString cortar(const QString &texto, int n);
+// The same out of text held elsewhere (a buffer used again): the cut is
+// copied, and takes no more memory than it needs.
+QString cortar(QStringView texto, int n);
 
 // What laying out and drawing a character costs, against a letter: an emoji
 // (or any other character outside the basic plane, or one of the pictograph

@@ -1102,6 +1102,10 @@ void TestBuscar::chatsComoLaLecturaEntera_data()
     QTest::newRow("marca de orden de bytes y CR LF")
         << dos << QByteArrayList{"\xef\xbb\xbf[1] Ana: hola\r\n[2] YO: adi\xc3\xb3s\r\n", "\xef\xbb\xbf\r\n[1] Luis: \xc2\xbfhola?\r\n"}
         << "hola" << 2;
+    // Past the one that opens the file, a mark is a character of the line.
+    QTest::newRow("marca de orden de bytes al principio de otra línea")
+        << dos << QByteArrayList{"[1] Ana: nada\n\xef\xbb\xbf[2] Ana: hola\n", "\xef\xbb\xbf\xef\xbb\xbfhola\n"} << "hola"
+        << 2;
     QTest::newRow("nombres en su orden")
         << QStringList{QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("Ñu"), QStringLiteral("álvaro"),
                        QStringLiteral("Zoe"), QStringLiteral("_x"), QStringLiteral("10"), QStringLiteral("9"),

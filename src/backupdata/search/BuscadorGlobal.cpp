@@ -144,7 +144,7 @@ std::optional<QStringView> decodificar(QByteArrayView bytes, Bufer &b)
 {
     if (b.texto.size() < bytes.size())
         b.texto.resize(bytes.size());
-    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder decodificador(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QChar *inicio = b.texto.data();
     const QChar *fin = decodificador.appendToBuffer(inicio, bytes);
     if (decodificador.hasError())
@@ -152,14 +152,29 @@ std::optional<QStringView> decodificar(QByteArrayView bytes, Bufer &b)
     return QStringView(inicio, fin - inicio);
 }
 
-// What a chat file holds: the query (with the line of its first match) or
-// not, or a piece-by-piece look that cannot tell, and the whole file is to
-// be decoded.
+// What a chat file holds: the query (with what its hit shows of the line
+// of its first match) or not, or a piece-by-piece look that cannot tell,
+// and the whole file is to be decoded.
 struct EnChat
 {
     enum Que { No, Si, Entero } que = No;
-    QString linea;
+    QString extracto;
 };
+
+// What a hit shows of its line, out of the line's bytes: decoded in the
+// thread's room as QString::fromUtf8 would (a byte order mark in it kept),
+// so that only the cut takes new memory, which a first search pays for by
+// the page.
+QString extractoDe(QByteArrayView linea, QString &room)
+{
+    if (room.size() < linea.size())
+        room.resize(linea.size());
+    QStringDecoder decodificador(QStringDecoder::Utf8,
+                                 QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QChar *inicio = room.data();
+    const QChar *fin = decodificador.appendToBuffer(inicio, linea);
+    return Texto::cortar(QStringView(inicio, fin - inicio), BuscadorGlobal::kLargoExtracto);
+}
 
 // Most chats are read a piece at a time into the thread's room, which never
 // grows: the first time a process touches fresh memory it costs more than
@@ -253,7 +268,7 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
 // in `aprendido`. Entero when a line is longer than a piece or a piece is
 // undecided.
 EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &enBytes, bool esUtf8,
-                       std::optional<Aprendido> &aprendido, char *pieza)
+                       std::optional<Aprendido> &aprendido, char *pieza, QString &room)
 {
     qsizetype llenos = 0;
     qint64 base = 0;   // where in the file the piece starts
@@ -296,7 +311,7 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
             qsizetype hastaLinea = trozo.indexOf('\n', visto.donde);
             if (hastaLinea < 0)
                 hastaLinea = trozo.size();
-            EnChat r{EnChat::Si, QString::fromUtf8(trozo.sliced(desde, hastaLinea - desde))};
+            EnChat r{EnChat::Si, extractoDe(trozo.sliced(desde, hastaLinea - desde), room)};
             if (esUtf8)
                 return r;
             // The file must be UTF-8 as a whole: from its start, which only
@@ -321,28 +336,45 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
     }
 }
 
-// A chat file: its name as on disk and as shown, and for a link the real
-// path of the file it leads to (opened in its place), empty for the file
-// itself.
+// A chat file: where its name on disk starts among the folder's names, its
+// path as a hit gives it (the folder's, and the name as shown), and for a
+// link the real path of the file it leads to (opened in its place), empty
+// for the file itself.
 struct Chat
 {
-    QByteArray nombre;
-    QString mostrado;
+    qsizetype nombre;
+    QString ruta;
     QString real;
+};
+
+// The chat files of a folder, and the bytes of their names one after
+// another, each ended by a NUL: one block for all, where a string each would
+// take as many pieces of fresh memory as there are chats.
+struct Chats
+{
+    QByteArray nombres;
+    std::vector<Chat> lista;
+
+    const char *nombre(const Chat &chat) const { return nombres.constData() + chat.nombre; }
 };
 
 // The chat files of the folder open as `dir` (hidden ones too), by name with
 // letter case aside, as the hits of a folder have always come: regular
 // files, and links only to a file that lies inside the folder. Pipes and
 // devices are left out. The listing's own file types spare a stat per file.
-QList<Chat> chatsDe(DIR *dir, const QString &carpeta, const QString &prefijo)
+Chats chatsDe(DIR *dir, const QString &carpeta, const QString &prefijo)
 {
-    QList<Chat> chats;
+    Chats chats;
+    struct Entrada
+    {
+        qsizetype nombre;
+        bool enlace;
+    };
+    std::vector<Entrada> entradas;
     while (const dirent *e = ::readdir(dir)) {
-        const QByteArray nombre(e->d_name);
-        if (!nombre.endsWith(".txt"))
+        const qsizetype largo = qsizetype(std::strlen(e->d_name));
+        if (largo < 4 || std::memcmp(e->d_name + largo - 4, ".txt", 4) != 0)
             continue;
-        const QString mostrado = QFile::decodeName(nombre);
         unsigned char tipo = e->d_type;
         if (tipo == DT_UNKNOWN) {
             struct stat info {};
@@ -350,16 +382,24 @@ QList<Chat> chatsDe(DIR *dir, const QString &carpeta, const QString &prefijo)
                 continue;
             tipo = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
         }
-        if (tipo == DT_REG) {
-            chats.append({nombre, mostrado, QString()});
-        } else if (tipo == DT_LNK) {
-            if (const auto real = RutaSegura::ficheroDentroDe(prefijo + mostrado, carpeta))
-                chats.append({nombre, mostrado, *real});
+        if (tipo != DT_REG && tipo != DT_LNK)
+            continue;
+        entradas.push_back({chats.nombres.size(), tipo == DT_LNK});
+        chats.nombres.append(e->d_name, largo + 1);
+    }
+    chats.lista.reserve(entradas.size());
+    for (const Entrada &e : entradas) {
+        QString ruta = prefijo + QFile::decodeName(chats.nombres.constData() + e.nombre);
+        if (!e.enlace) {
+            chats.lista.push_back({e.nombre, std::move(ruta), QString()});
+        } else if (auto real = RutaSegura::ficheroDentroDe(ruta, carpeta)) {
+            chats.lista.push_back({e.nombre, std::move(ruta), std::move(*real)});
         }
     }
-    std::sort(chats.begin(), chats.end(), [](const Chat &a, const Chat &b) {
-        const int r = a.mostrado.compare(b.mostrado, Qt::CaseInsensitive);
-        return r != 0 ? r < 0 : a.nombre < b.nombre;
+    const qsizetype desde = prefijo.size();
+    std::sort(chats.lista.begin(), chats.lista.end(), [&chats, desde](const Chat &a, const Chat &b) {
+        const int r = QStringView(a.ruta).sliced(desde).compare(QStringView(b.ruta).sliced(desde), Qt::CaseInsensitive);
+        return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
     });
     return chats;
 }
@@ -383,8 +423,8 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
         prefijo += QLatin1Char('/');
     // Each file is opened by its name in the open folder: the path is not
     // walked again for each.
-    const QList<Chat> chats = chatsDe(dir.get(), carpeta, prefijo);
-    Aprendidos aprendidos(chats.size());
+    const Chats chats = chatsDe(dir.get(), carpeta, prefijo);
+    Aprendidos aprendidos(qsizetype(chats.lista.size()));
     // The line a chat's hit shows, when it is one.
     auto uno = [&](const Chat &chat) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
@@ -396,7 +436,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
                 bufer = Bufer{};
         });
         struct stat info {};
-        const int fd = chat.real.isEmpty() ? RutaSegura::abrirRegularEn(fdCarpeta, chat.nombre.constData(), &info, false)
+        const int fd = chat.real.isEmpty() ? RutaSegura::abrirRegularEn(fdCarpeta, chats.nombre(chat), &info, false)
                                            : RutaSegura::abrirRegular(chat.real, &info, false);
         if (fd < 0)
             return std::nullopt;
@@ -408,7 +448,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
         }
         thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
         std::optional<Aprendido> aprendido;
-        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, pieza.get());
+        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, pieza.get(), bufer.texto);
         if (aprendido)
             aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {
@@ -418,7 +458,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
         QString extracto;
         if (enChat.que == EnChat::Si) {
             ::close(fd);
-            extracto = Texto::cortar(enChat.linea, BuscadorGlobal::kLargoExtracto);
+            extracto = std::move(enChat.extracto);
         } else {
             if (::lseek(fd, 0, SEEK_SET) != 0) {
                 ::close(fd);
@@ -432,7 +472,7 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
                 return std::nullopt;
             for (QStringView l : texto->tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 if (b.esta(l)) {
-                    extracto = Texto::cortar(l.toString(), BuscadorGlobal::kLargoExtracto);
+                    extracto = Texto::cortar(l, BuscadorGlobal::kLargoExtracto);
                     break;
                 }
             }
@@ -442,18 +482,18 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
     // Each chat's line is written in its file's place, and the hits made
     // from them into a list sized once: a first search pays for each page
     // of memory it touches, more than for what it writes there.
-    std::vector<std::optional<QString>> hallados(size_t(chats.size()));
+    std::vector<std::optional<QString>> hallados(chats.lista.size());
     QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
-        hallado = uno(chats.at(&hallado - hallados.data()));
+        hallado = uno(chats.lista[size_t(&hallado - hallados.data())]);
     });
     aprendidos.guardarEn(registro, inicio);
     r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); }));
     for (size_t i = 0; i < hallados.size(); ++i) {
         if (!hallados[i])
             continue;
-        const Chat &chat = chats.at(qsizetype(i));
-        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.mostrado), std::move(*hallados[i]),
-                  prefijo + chat.mostrado, icono, false});
+        const Chat &chat = chats.lista[i];
+        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.ruta), std::move(*hallados[i]), chat.ruta,
+                  icono, false});
     }
 }
 
@@ -469,7 +509,7 @@ void buscarNotas(const QString &datos, const Texto::Busqueda &b, const BusquedaE
         if (!b.esta(l))
             continue;
         r.append({QUuid::createUuid(), QStringLiteral("Nota"), QStringLiteral("En tus notas"),
-                  Texto::cortar(l.toString(), BuscadorGlobal::kLargoExtracto), ruta, QStringLiteral("note.text"),
+                  Texto::cortar(l, BuscadorGlobal::kLargoExtracto), ruta, QStringLiteral("note.text"),
                   false});
         if (++n >= BuscadorGlobal::kMaxNotas)
             return;
