@@ -188,6 +188,14 @@ qint64 procesador(int quien)
     return microsegundos(uso.ru_utime) + microsegundos(uso.ru_stime);
 }
 
+// The part of it spent in the system (reading files, first touches of memory).
+qint64 sistema(int quien)
+{
+    rusage uso {};
+    getrusage(quien, &uso);
+    return microsegundos(uso.ru_stime);
+}
+
 qint64 mediana(QList<qint64> v)
 {
     std::sort(v.begin(), v.end());
@@ -207,6 +215,7 @@ double razon(qint64 a, qint64 b)
 struct Medida
 {
     QList<qint64> cpus, cpusGrep, relojes, relojesGrep;
+    QList<qint64> sistemas, sistemasGrep;   // the system's part of cpus and cpusGrep
     // Pages the first search touched for the first time (each a trap into
     // the kernel, dear on a virtual machine).
     QList<qint64> fallos;
@@ -233,6 +242,7 @@ QList<QStringList> argumentosGrep(const QString &consulta, const QString &datos,
 void medirGrep(Medida &m, const QString &grep, const QList<QStringList> &corridas)
 {
     const qint64 antes = procesador(RUSAGE_CHILDREN);
+    const qint64 sistemaAntes = sistema(RUSAGE_CHILDREN);
     QElapsedTimer reloj;
     reloj.start();
     for (const QStringList &argumentos : corridas) {
@@ -243,6 +253,7 @@ void medirGrep(Medida &m, const QString &grep, const QList<QStringList> &corrida
     }
     m.relojesGrep << reloj.nsecsElapsed() / 1000;
     m.cpusGrep << procesador(RUSAGE_CHILDREN) - antes;
+    m.sistemasGrep << sistema(RUSAGE_CHILDREN) - sistemaAntes;
 }
 
 // Later searches in this process, taking turns with grep.
@@ -253,10 +264,12 @@ Medida medir(const QString &consulta, const QString &datos, const QString &indic
     QElapsedTimer reloj;
     for (int i = 0; i < kRondas; ++i) {
         const qint64 antes = procesador(RUSAGE_SELF);
+        const qint64 sistemaAntes = sistema(RUSAGE_SELF);
         reloj.restart();
         m.hallados = BuscadorGlobal::buscarEn(consulta, datos, indice).size();
         m.relojes << reloj.nsecsElapsed() / 1000;
         m.cpus << procesador(RUSAGE_SELF) - antes;
+        m.sistemas << sistema(RUSAGE_SELF) - sistemaAntes;
         medirGrep(m, grep, argumentosGrep(consulta, datos, indicePorLineas));
     }
     return m;
@@ -280,12 +293,13 @@ Medida medirPrimera(const QString &consulta, const QString &datos, const QString
                 {QStringLiteral("--primera"), consulta, datos, indice, cache.isEmpty() || comoQuedo ? vacia.path() : cache});
         p.waitForFinished(-1);
         const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
-        if (campos.size() != 4)
+        if (campos.size() != 5)
             continue;
         m.cpus << campos.at(0).toLongLong();
         m.relojes << campos.at(1).toLongLong();
         m.hallados = campos.at(2).toLongLong();
         m.fallos << campos.at(3).toLongLong();
+        m.sistemas << campos.at(4).toLongLong();
         medirGrep(m, grep, argumentosGrep(consulta, datos, indicePorLineas));
     }
     return m;
@@ -324,15 +338,16 @@ int primera(const QString &consulta, const QString &datos, const QString &indice
         return qint64(uso.ru_minflt + uso.ru_majflt);
     };
     const qint64 cpu = procesador(RUSAGE_SELF);
+    const qint64 sistemaAntes = sistema(RUSAGE_SELF);
     const qint64 fallosAntes = fallos();
     BuscadorGlobal::leerIndiceAntes(indice);
     QThread::msleep(kPorTecla * (consulta.size() + 1));
     QElapsedTimer reloj;
     reloj.start();
     const auto r = BuscadorGlobal::buscarEn(consulta, datos, indice);
-    std::printf("%lld %lld %lld %lld\n", static_cast<long long>(procesador(RUSAGE_SELF) - cpu),
+    std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(procesador(RUSAGE_SELF) - cpu),
                 static_cast<long long>(reloj.nsecsElapsed() / 1000), static_cast<long long>(r.size()),
-                static_cast<long long>(fallos() - fallosAntes));
+                static_cast<long long>(fallos() - fallosAntes), static_cast<long long>(sistema(RUSAGE_SELF) - sistemaAntes));
     return 0;
 }
 
@@ -340,11 +355,12 @@ void escribirMedida(const char *nombre, const Medida &m)
 {
     const QByteArray fallos
         = m.fallos.isEmpty() ? QByteArray() : ", " + QByteArray::number(mediana(m.fallos)) + " fallos de página";
-    std::printf("%s: %lld resultados, %lld ms por búsqueda, grep -rilF %lld ms; procesador %.1f ms contra %.1f ms: "
-                "%.2f/%.2f × grep (mínimo/mediana)%s\n",
+    std::printf("%s: %lld resultados, %lld ms por búsqueda, grep -rilF %lld ms; procesador %.1f ms (sistema %.1f) "
+                "contra %.1f ms (sistema %.1f): %.2f/%.2f × grep (mínimo/mediana)%s\n",
                 nombre, static_cast<long long>(m.hallados), static_cast<long long>(mediana(m.relojes) / 1000),
                 static_cast<long long>(mediana(m.relojesGrep) / 1000), double(mediana(m.cpus)) / 1000.0,
-                double(mediana(m.cpusGrep)) / 1000.0, m.rMin(), m.rMed(), fallos.constData());
+                double(mediana(m.sistemas)) / 1000.0, double(mediana(m.cpusGrep)) / 1000.0,
+                double(mediana(m.sistemasGrep)) / 1000.0, m.rMin(), m.rMed(), fallos.constData());
     std::fflush(stdout);
 }
 
