@@ -258,26 +258,45 @@ bool RegistroDeChats::guardarEn(const QString &fichero) const
 bool RegistroDeChats::guardarBloqueado(const QString &fichero) const
 {
     const qint64 desde = hoy() - kDiasSinVer;
-    QByteArray bytes(sizeof(Cabecera), Qt::Uninitialized);
-    bytes.reserve(largoPara(registros.size()));
     quint32 n = 0;
-    for (auto r = registros.cbegin(); r != registros.cend(); ++r) {
-        if (r->visto < desde)
-            continue;
-        const EnFichero e{quint64(r.key().dispositivo), quint64(r.key().inodo), qint64(r->tamano), qint64(r->modificado.tv_sec),
-                          qint64(r->cambiado.tv_sec), qint32(r->modificado.tv_nsec), qint32(r->cambiado.tv_nsec),
-                          r->mensajes ? qint32(*r->mensajes) : -1, qint32(r->visto)};
-        bytes.append(reinterpret_cast<const char *>(&e), sizeof e);
-        ++n;
-    }
+    for (const Registro &r : std::as_const(registros))
+        n += r.visto >= desde;
     Cabecera cabecera;
     std::memcpy(cabecera.marca, kMarca, sizeof kMarca);
     cabecera.version = kVersion;
     cabecera.registros = n;
-    std::memcpy(bytes.data(), &cabecera, sizeof cabecera);
-    bytes += Sha256::de(bytes);
     QSaveFile f(fichero);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // Written and hashed a few hundred records at a time through a buffer
+    // of its own, as it is read: the first search of a process, which
+    // saves what it learnt of every chat, pays for each new page it touches.
+    Sha256::Suma suma;
+    bool escrito = true;
+    auto escribir = [&](const void *bytes, qsizetype largo) {
+        const QByteArrayView v(static_cast<const char *>(bytes), largo);
+        suma.anadir(v);
+        escrito = escrito && f.write(v.data(), largo) == largo;
+    };
+    escribir(&cabecera, sizeof cabecera);
+    constexpr quint32 kPorVez = 256;
+    EnFichero trozo[kPorVez];
+    quint32 llenos = 0;
+    for (auto r = registros.cbegin(); r != registros.cend() && escrito; ++r) {
+        if (r->visto < desde)
+            continue;
+        trozo[llenos++] = EnFichero{quint64(r.key().dispositivo), quint64(r.key().inodo), qint64(r->tamano),
+                                    qint64(r->modificado.tv_sec), qint64(r->cambiado.tv_sec),
+                                    qint32(r->modificado.tv_nsec), qint32(r->cambiado.tv_nsec),
+                                    r->mensajes ? qint32(*r->mensajes) : -1, qint32(r->visto)};
+        if (llenos == kPorVez) {
+            escribir(trozo, qsizetype(llenos) * qsizetype(sizeof(EnFichero)));
+            llenos = 0;
+        }
+    }
+    escribir(trozo, qsizetype(llenos) * qsizetype(sizeof(EnFichero)));
+    const QByteArray huella = suma.fin();
+    if (!escrito || f.write(huella) != huella.size() || !f.commit())
         return false;
     cambiado = false;
     return true;

@@ -1,4 +1,5 @@
 #include "Esperas.h"
+#include "backupdata/CarpetaDatos.h"
 #include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
@@ -236,6 +237,7 @@ private Q_SLOTS:
     void grupos_data();
     void grupos();
     void extractosYTitulos();
+    void carpetasDeChatsEnSuOrden();
     void fotosSoloDentroYDeImagen();
     void indiceDanadoNoDaFotos();
     void sinMisDatosSoloFotos();
@@ -504,6 +506,34 @@ void TestBuscar::extractosYTitulos()
     QCOMPARE(sep.at(0).extracto, QStringLiteral("Zamora · 611"));
     QCOMPARE(sep.at(1).titulo, QStringLiteral(";;;"));
     QCOMPARE(sep.at(1).extracto, QString());
+}
+
+// The three folders of chats are searched together, and still give their
+// hits folder after folder, each folder's by name, each with its group.
+void TestBuscar::carpetasDeChatsEnSuOrden()
+{
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QStringList carpetas{CarpetaDatos::carpetaChatsWhatsAppBusiness(misDatos), CarpetaDatos::carpetaMensajes(misDatos),
+                               CarpetaDatos::carpetaChatsWhatsApp(misDatos)};
+    for (const QString &carpeta : carpetas) {
+        for (const QString &nombre : {QStringLiteral("b"), QStringLiteral("A"), QStringLiteral("c")})
+            escribir(carpeta + QLatin1Char('/') + nombre + QStringLiteral(".txt"), QStringLiteral("[1] YO: hola ") + nombre);
+    }
+    QStringList hallados;
+    for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("hola"), misDatos, {}))
+        hallados << h.tipo + QLatin1Char('|') + h.icono + QLatin1Char('|') + h.titulo + QLatin1Char('|') + h.extracto
+                        + QLatin1Char('|') + QFileInfo(h.fichero).path();
+    QStringList esperados;
+    const QList<std::pair<QString, QString>> grupos{
+        {QStringLiteral("Mensaje|bubble.left.and.bubble.right.fill"), carpetas.at(1)},
+        {QStringLiteral("WhatsApp|message.fill"), carpetas.at(2)},
+        {QStringLiteral("WhatsApp|message.fill"), carpetas.at(0)}};
+    for (const auto &[grupo, carpeta] : grupos) {
+        for (const QString &nombre : {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c")})
+            esperados << grupo + QLatin1Char('|') + nombre + QStringLiteral("|[1] YO: hola ") + nombre + QLatin1Char('|') + carpeta;
+    }
+    QCOMPARE(hallados, esperados);
 }
 
 void TestBuscar::fotosSoloDentroYDeImagen()

@@ -336,20 +336,32 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
     }
 }
 
-// A chat file: where its name on disk starts among the folder's names, its
-// path as a hit gives it (the folder's, and the name as shown), and for a
-// link the real path of the file it leads to (opened in its place), empty
-// for the file itself.
+// A folder of chats a search goes through: its hits' group and symbol, and
+// once opened, the folder itself and its path as its hits give it.
+struct CarpetaDeChats
+{
+    QString carpeta;
+    QString tipo;
+    QString icono;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
+    QString prefijo{};
+};
+
+// A chat file: its folder, where its name on disk starts among the names of
+// the search's chats, its path as a hit gives it (the folder's, and the name
+// as shown), and for a link the real path of the file it leads to (opened
+// in its place), empty for the file itself.
 struct Chat
 {
+    const CarpetaDeChats *carpeta;
     qsizetype nombre;
     QString ruta;
     QString real;
 };
 
-// The chat files of a folder, and the bytes of their names one after
-// another, each ended by a NUL: one block for all, where a string each would
-// take as many pieces of fresh memory as there are chats.
+// The chats of a search, and the bytes of their names one after another,
+// each ended by a NUL: one block for all, where a string each would take as
+// many pieces of fresh memory as there are chats.
 struct Chats
 {
     QByteArray nombres;
@@ -358,72 +370,89 @@ struct Chats
     const char *nombre(const Chat &chat) const { return nombres.constData() + chat.nombre; }
 };
 
-// The chat files of the folder open as `dir` (hidden ones too), by name with
-// letter case aside, as the hits of a folder have always come: regular
-// files, and links only to a file that lies inside the folder. Pipes and
-// devices are left out. The listing's own file types spare a stat per file.
-Chats chatsDe(DIR *dir, const QString &carpeta, const QString &prefijo)
+// The chat files of the open folders (hidden ones too), each folder's by
+// name with letter case aside, as the hits of a folder have always come:
+// regular files, and links only to a file that lies inside the folder.
+// Pipes and devices are left out. The listing's own file types spare a stat
+// per file. All are listed before the list is made, at its size.
+Chats chatsDe(std::span<const CarpetaDeChats> carpetas)
 {
     Chats chats;
     struct Entrada
     {
+        const CarpetaDeChats *carpeta;
         qsizetype nombre;
         bool enlace;
     };
     std::vector<Entrada> entradas;
-    while (const dirent *e = ::readdir(dir)) {
-        const qsizetype largo = qsizetype(std::strlen(e->d_name));
-        if (largo < 4 || std::memcmp(e->d_name + largo - 4, ".txt", 4) != 0)
-            continue;
-        unsigned char tipo = e->d_type;
-        if (tipo == DT_UNKNOWN) {
-            struct stat info {};
-            if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    for (const CarpetaDeChats &c : carpetas) {
+        DIR *dir = c.dir.get();
+        while (dir) {
+            const dirent *e = ::readdir(dir);
+            if (!e)
+                break;
+            const qsizetype largo = qsizetype(std::strlen(e->d_name));
+            if (largo < 4 || std::memcmp(e->d_name + largo - 4, ".txt", 4) != 0)
                 continue;
-            tipo = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+            unsigned char tipo = e->d_type;
+            if (tipo == DT_UNKNOWN) {
+                struct stat info {};
+                if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                tipo = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+            }
+            if (tipo != DT_REG && tipo != DT_LNK)
+                continue;
+            entradas.push_back({&c, chats.nombres.size(), tipo == DT_LNK});
+            chats.nombres.append(e->d_name, largo + 1);
         }
-        if (tipo != DT_REG && tipo != DT_LNK)
-            continue;
-        entradas.push_back({chats.nombres.size(), tipo == DT_LNK});
-        chats.nombres.append(e->d_name, largo + 1);
     }
     chats.lista.reserve(entradas.size());
-    for (const Entrada &e : entradas) {
-        QString ruta = prefijo + QFile::decodeName(chats.nombres.constData() + e.nombre);
-        if (!e.enlace) {
-            chats.lista.push_back({e.nombre, std::move(ruta), QString()});
-        } else if (auto real = RutaSegura::ficheroDentroDe(ruta, carpeta)) {
-            chats.lista.push_back({e.nombre, std::move(ruta), std::move(*real)});
+    for (size_t i = 0; i < entradas.size();) {
+        const CarpetaDeChats &c = *entradas[i].carpeta;
+        const size_t desde = chats.lista.size();
+        for (; i < entradas.size() && entradas[i].carpeta == &c; ++i) {
+            const Entrada &e = entradas[i];
+            QString ruta = c.prefijo + QFile::decodeName(chats.nombres.constData() + e.nombre);
+            if (!e.enlace) {
+                chats.lista.push_back({&c, e.nombre, std::move(ruta), QString()});
+            } else if (auto real = RutaSegura::ficheroDentroDe(ruta, c.carpeta)) {
+                chats.lista.push_back({&c, e.nombre, std::move(ruta), std::move(*real)});
+            }
         }
+        const qsizetype sinCarpeta = c.prefijo.size();
+        std::sort(chats.lista.begin() + qsizetype(desde), chats.lista.end(), [&chats, sinCarpeta](const Chat &a, const Chat &b) {
+            const int r = QStringView(a.ruta).sliced(sinCarpeta).compare(QStringView(b.ruta).sliced(sinCarpeta), Qt::CaseInsensitive);
+            return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
+        });
     }
-    const qsizetype desde = prefijo.size();
-    std::sort(chats.lista.begin(), chats.lista.end(), [&chats, desde](const Chat &a, const Chat &b) {
-        const int r = QStringView(a.ruta).sliced(desde).compare(QStringView(b.ruta).sliced(desde), Qt::CaseInsensitive);
-        return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
-    });
     return chats;
 }
 
-void buscarChats(const QString &carpeta, const QString &tipo, const QString &icono, const Texto::Busqueda &b,
-                 const BusquedaEnBytes &enBytes, RegistroDeChats &registro, timespec inicio,
-                 const std::atomic<bool> *parar, QList<ResultadoGlobal> &r)
+// The hits of the chat folders, in their order, at the end of `r`, which
+// is left with room for `despues` hits more. All the folders' chats go
+// through the pool at once, and their hits into a list sized once: a first
+// search pays for each page of memory it touches, more than for what it
+// writes there, and a list that grows copies what it holds.
+void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
+                 RegistroDeChats &registro, timespec inicio, const std::atomic<bool> *parar, qsizetype despues,
+                 QList<ResultadoGlobal> &r)
 {
-    const int fdCarpeta = ::open(QFile::encodeName(carpeta).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fdCarpeta < 0)
-        return;
-    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fdCarpeta), ::closedir);
-    if (!dir) {
-        ::close(fdCarpeta);
-        return;
+    for (CarpetaDeChats &c : carpetas) {
+        const int fd = ::open(QFile::encodeName(c.carpeta).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        c.dir.reset(::fdopendir(fd));
+        if (!c.dir) {
+            ::close(fd);
+            continue;
+        }
+        // A hit's path as the folder's listing has always given it.
+        c.prefijo = QDir(c.carpeta).path();
+        if (!c.prefijo.endsWith(QLatin1Char('/')))
+            c.prefijo += QLatin1Char('/');
     }
-    // A hit's path as the folder's listing has always given it.
-    QString prefijo = QDir(carpeta).path();
-    if (!prefijo.endsWith(QLatin1Char('/')))
-        prefijo += QLatin1Char('/');
-    // Each file is opened by its name in the open folder: the path is not
-    // walked again for each.
-    const Chats chats = chatsDe(dir.get(), carpeta, prefijo);
+    const Chats chats = chatsDe(carpetas);
     Aprendidos aprendidos(qsizetype(chats.lista.size()));
     // The line a chat's hit shows, when it is one.
     auto uno = [&](const Chat &chat) -> std::optional<QString> {
@@ -436,8 +465,11 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
                 bufer = Bufer{};
         });
         struct stat info {};
-        const int fd = chat.real.isEmpty() ? RutaSegura::abrirRegularEn(fdCarpeta, chats.nombre(chat), &info, false)
-                                           : RutaSegura::abrirRegular(chat.real, &info, false);
+        // Each file is opened by its name in the open folder: the path is
+        // not walked again for each.
+        const int fd = chat.real.isEmpty()
+                           ? RutaSegura::abrirRegularEn(::dirfd(chat.carpeta->dir.get()), chats.nombre(chat), &info, false)
+                           : RutaSegura::abrirRegular(chat.real, &info, false);
         if (fd < 0)
             return std::nullopt;
         // What the count or an earlier search learnt of the file, as it is now.
@@ -479,21 +511,20 @@ void buscarChats(const QString &carpeta, const QString &tipo, const QString &ico
         }
         return extracto;
     };
-    // Each chat's line is written in its file's place, and the hits made
-    // from them into a list sized once: a first search pays for each page
-    // of memory it touches, more than for what it writes there.
+    // Each chat's line is written in its file's place.
     std::vector<std::optional<QString>> hallados(chats.lista.size());
     QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
         hallado = uno(chats.lista[size_t(&hallado - hallados.data())]);
     });
     aprendidos.guardarEn(registro, inicio);
-    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); }));
+    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); })
+              + despues);
     for (size_t i = 0; i < hallados.size(); ++i) {
         if (!hallados[i])
             continue;
         const Chat &chat = chats.lista[i];
-        r.append({QUuid::createUuid(), tipo, CarpetaDatos::nombreDeChat(chat.ruta), std::move(*hallados[i]), chat.ruta,
-                  icono, false});
+        r.append({QUuid::createUuid(), chat.carpeta->tipo, CarpetaDatos::nombreDeChat(chat.ruta), std::move(*hallados[i]),
+                  chat.ruta, chat.carpeta->icono, false});
     }
 }
 
@@ -719,12 +750,14 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     // to the line shown, as each chat that gives a hit is a hit whole.
     RegistroDeChats &registro = RegistroDeChats::comun();
     registro.cargarUnaVez(RegistroDeChats::ficheroComun());
-    buscarChats(CarpetaDatos::carpetaMensajes(datos), QStringLiteral("Mensaje"),
-                QStringLiteral("bubble.left.and.bubble.right.fill"), b, enBytes, registro, inicio, parar, r);
-    buscarChats(CarpetaDatos::carpetaChatsWhatsApp(datos), QStringLiteral("WhatsApp"), QStringLiteral("message.fill"),
-                b, enBytes, registro, inicio, parar, r);
-    buscarChats(CarpetaDatos::carpetaChatsWhatsAppBusiness(datos), QStringLiteral("WhatsApp"),
-                QStringLiteral("message.fill"), b, enBytes, registro, inicio, parar, r);
+    CarpetaDeChats carpetas[] = {
+        {CarpetaDatos::carpetaMensajes(datos), QStringLiteral("Mensaje"), QStringLiteral("bubble.left.and.bubble.right.fill")},
+        {CarpetaDatos::carpetaChatsWhatsApp(datos), QStringLiteral("WhatsApp"), QStringLiteral("message.fill")},
+        {CarpetaDatos::carpetaChatsWhatsAppBusiness(datos), QStringLiteral("WhatsApp"), QStringLiteral("message.fill")},
+    };
+    // The hits that may follow: notes, two tables, photos.
+    constexpr qsizetype kDespues = BuscadorGlobal::kMaxNotas + 2 * BuscadorGlobal::kMaxPorTabla + BuscadorGlobal::kMaxFotos;
+    buscarChats(carpetas, b, enBytes, registro, inicio, parar, kDespues, r);
     registro.guardarSiCambio(RegistroDeChats::ficheroComun());
     if (parar && parar->load())
         return r;
