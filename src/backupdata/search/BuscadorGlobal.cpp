@@ -26,6 +26,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -345,114 +346,120 @@ struct CarpetaDeChats
     QString icono;
     std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
     QString prefijo{};
+    // Its entries that may be chats by their names, and their names' bytes.
+    qsizetype candidatos = 0;
+    qsizetype bytes = 0;
 };
 
-// A chat file: its folder, where its name on disk starts among the names of
-// the search's chats, its path as a hit gives it (the folder's, and the name
-// as shown), and for a link the real path of the file it leads to (opened
-// in its place), empty for the file itself.
+// A chat file: where its name on disk starts among the names of its
+// folder's chats, its path as a hit gives it (the folder's, and the name as
+// shown), and for a link which of the folder's real paths is the file it
+// leads to (opened in its place); -1 for the file itself.
 struct Chat
 {
-    const CarpetaDeChats *carpeta;
-    qsizetype nombre;
+    qint32 nombre;
+    qint32 real;
     QString ruta;
-    QString real;
 };
 
-// The chats of a search, and the bytes of their names one after another,
-// each ended by a NUL: one block for all, where a string each would take as
-// many pieces of fresh memory as there are chats.
+// The chats of a folder, the bytes of their names one after another, each
+// ended by a NUL, and the real paths of the links among them: one block for
+// all the names, where a string each would take as many pieces of fresh
+// memory as there are chats.
 struct Chats
 {
     QByteArray nombres;
     std::vector<Chat> lista;
+    QStringList reales;
 
     const char *nombre(const Chat &chat) const { return nombres.constData() + chat.nombre; }
 };
 
-// The chat files of the open folders (hidden ones too), each folder's by
-// name with letter case aside, as the hits of a folder have always come:
-// regular files, and links only to a file that lies inside the folder.
-// Pipes and devices are left out. The listing's own file types spare a stat
-// per file. All are listed before the list is made, at its size.
-Chats chatsDe(std::span<const CarpetaDeChats> carpetas)
+// Whether a folder's entry may be a chat file, by its name.
+bool puedeSerChat(const dirent *e, qsizetype &largo)
+{
+    largo = qsizetype(std::strlen(e->d_name));
+    return largo >= 4 && std::memcmp(e->d_name + largo - 4, ".txt", 4) == 0;
+}
+
+// Opens the folder `c` and counts its entries that may be chats, to size
+// the lists of its chats: a list that grows touches fresh memory for each
+// size on the way, and a listing again comes from what the system holds.
+void abrir(CarpetaDeChats &c)
+{
+    const int fd = ::open(QFile::encodeName(c.carpeta).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    c.dir.reset(::fdopendir(fd));
+    if (!c.dir) {
+        ::close(fd);
+        return;
+    }
+    // A hit's path as the folder's listing has always given it.
+    c.prefijo = QDir(c.carpeta).path();
+    if (!c.prefijo.endsWith(QLatin1Char('/')))
+        c.prefijo += QLatin1Char('/');
+    qsizetype largo = 0;
+    while (const dirent *e = ::readdir(c.dir.get())) {
+        if (puedeSerChat(e, largo)) {
+            ++c.candidatos;
+            c.bytes += largo + 1;
+        }
+    }
+    ::rewinddir(c.dir.get());
+}
+
+// The chat files of the open folder `c` (hidden ones too), by name with
+// letter case aside, as the hits of a folder have always come: regular
+// files, and links only to a file that lies inside the folder. Pipes and
+// devices are left out. The listing's own file types spare a stat per file.
+Chats chatsDe(const CarpetaDeChats &c)
 {
     Chats chats;
-    struct Entrada
-    {
-        const CarpetaDeChats *carpeta;
-        qsizetype nombre;
-        bool enlace;
-    };
-    std::vector<Entrada> entradas;
-    for (const CarpetaDeChats &c : carpetas) {
-        DIR *dir = c.dir.get();
-        while (dir) {
-            const dirent *e = ::readdir(dir);
-            if (!e)
-                break;
-            const qsizetype largo = qsizetype(std::strlen(e->d_name));
-            if (largo < 4 || std::memcmp(e->d_name + largo - 4, ".txt", 4) != 0)
+    chats.lista.reserve(size_t(c.candidatos));
+    chats.nombres.reserve(c.bytes);
+    DIR *dir = c.dir.get();
+    qsizetype largo = 0;
+    while (const dirent *e = ::readdir(dir)) {
+        if (!puedeSerChat(e, largo) || chats.nombres.size() + largo + 1 > std::numeric_limits<qint32>::max())
+            continue;
+        unsigned char tipo = e->d_type;
+        if (tipo == DT_UNKNOWN) {
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            unsigned char tipo = e->d_type;
-            if (tipo == DT_UNKNOWN) {
-                struct stat info {};
-                if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                    continue;
-                tipo = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
-            }
-            if (tipo != DT_REG && tipo != DT_LNK)
+            tipo = S_ISREG(info.st_mode) ? DT_REG : S_ISLNK(info.st_mode) ? DT_LNK : DT_UNKNOWN;
+        }
+        if (tipo != DT_REG && tipo != DT_LNK)
+            continue;
+        QString ruta = c.prefijo + QFile::decodeName(e->d_name);
+        qint32 real = -1;
+        if (tipo == DT_LNK) {
+            auto dentro = RutaSegura::ficheroDentroDe(ruta, c.carpeta);
+            if (!dentro)
                 continue;
-            entradas.push_back({&c, chats.nombres.size(), tipo == DT_LNK});
-            chats.nombres.append(e->d_name, largo + 1);
+            real = qint32(chats.reales.size());
+            chats.reales << std::move(*dentro);
         }
+        chats.lista.push_back({qint32(chats.nombres.size()), real, std::move(ruta)});
+        chats.nombres.append(e->d_name, largo + 1);
     }
-    chats.lista.reserve(entradas.size());
-    for (size_t i = 0; i < entradas.size();) {
-        const CarpetaDeChats &c = *entradas[i].carpeta;
-        const size_t desde = chats.lista.size();
-        for (; i < entradas.size() && entradas[i].carpeta == &c; ++i) {
-            const Entrada &e = entradas[i];
-            QString ruta = c.prefijo + QFile::decodeName(chats.nombres.constData() + e.nombre);
-            if (!e.enlace) {
-                chats.lista.push_back({&c, e.nombre, std::move(ruta), QString()});
-            } else if (auto real = RutaSegura::ficheroDentroDe(ruta, c.carpeta)) {
-                chats.lista.push_back({&c, e.nombre, std::move(ruta), std::move(*real)});
-            }
-        }
-        const qsizetype sinCarpeta = c.prefijo.size();
-        std::sort(chats.lista.begin() + qsizetype(desde), chats.lista.end(), [&chats, sinCarpeta](const Chat &a, const Chat &b) {
-            const int r = QStringView(a.ruta).sliced(sinCarpeta).compare(QStringView(b.ruta).sliced(sinCarpeta), Qt::CaseInsensitive);
-            return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
-        });
-    }
+    const qsizetype sinCarpeta = c.prefijo.size();
+    std::sort(chats.lista.begin(), chats.lista.end(), [&chats, sinCarpeta](const Chat &a, const Chat &b) {
+        const int r = QStringView(a.ruta).sliced(sinCarpeta).compare(QStringView(b.ruta).sliced(sinCarpeta), Qt::CaseInsensitive);
+        return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
+    });
     return chats;
 }
 
-// The hits of the chat folders, in their order, at the end of `r`, which
-// is left with room for `despues` hits more. All the folders' chats go
-// through the pool at once, and their hits into a list sized once: a first
-// search pays for each page of memory it touches, more than for what it
-// writes there, and a list that grows copies what it holds.
-void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
+// The hits of the open chat folder `c` at the end of `r`, which is left
+// with room for `despues` hits more: a list that grows copies what it holds
+// into fresh memory, which a first search pays for by the page.
+void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
                  RegistroDeChats &registro, timespec inicio, const std::atomic<bool> *parar, qsizetype despues,
                  QList<ResultadoGlobal> &r)
 {
-    for (CarpetaDeChats &c : carpetas) {
-        const int fd = ::open(QFile::encodeName(c.carpeta).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        c.dir.reset(::fdopendir(fd));
-        if (!c.dir) {
-            ::close(fd);
-            continue;
-        }
-        // A hit's path as the folder's listing has always given it.
-        c.prefijo = QDir(c.carpeta).path();
-        if (!c.prefijo.endsWith(QLatin1Char('/')))
-            c.prefijo += QLatin1Char('/');
-    }
-    const Chats chats = chatsDe(carpetas);
+    const Chats chats = chatsDe(c);
     Aprendidos aprendidos(qsizetype(chats.lista.size()));
     // The line a chat's hit shows, when it is one.
     auto uno = [&](const Chat &chat) -> std::optional<QString> {
@@ -467,9 +474,9 @@ void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, c
         struct stat info {};
         // Each file is opened by its name in the open folder: the path is
         // not walked again for each.
-        const int fd = chat.real.isEmpty()
-                           ? RutaSegura::abrirRegularEn(::dirfd(chat.carpeta->dir.get()), chats.nombre(chat), &info, false)
-                           : RutaSegura::abrirRegular(chat.real, &info, false);
+        const int fd = chat.real < 0
+                           ? RutaSegura::abrirRegularEn(::dirfd(c.dir.get()), chats.nombre(chat), &info, false)
+                           : RutaSegura::abrirRegular(chats.reales.at(chat.real), &info, false);
         if (fd < 0)
             return std::nullopt;
         // What the count or an earlier search learnt of the file, as it is now.
@@ -523,8 +530,27 @@ void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, c
         if (!hallados[i])
             continue;
         const Chat &chat = chats.lista[i];
-        r.append({QUuid::createUuid(), chat.carpeta->tipo, CarpetaDatos::nombreDeChat(chat.ruta), std::move(*hallados[i]),
-                  chat.ruta, chat.carpeta->icono, false});
+        r.append({QUuid::createUuid(), c.tipo, CarpetaDatos::nombreDeChat(chat.ruta), std::move(*hallados[i]), chat.ruta,
+                  c.icono, false});
+    }
+}
+
+// The hits of the chat folders, one after another, at the end of `r`, left
+// with room for `despues` hits more. Each folder's chats are listed and gone
+// through on their own, what one took given back before the next.
+void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
+                 RegistroDeChats &registro, timespec inicio, const std::atomic<bool> *parar, qsizetype despues,
+                 QList<ResultadoGlobal> &r)
+{
+    qsizetype porVenir = 0;
+    for (CarpetaDeChats &c : carpetas) {
+        abrir(c);
+        porVenir += c.candidatos;
+    }
+    for (const CarpetaDeChats &c : carpetas) {
+        porVenir -= c.candidatos;
+        if (c.dir)
+            buscarChats(c, b, enBytes, registro, inicio, parar, porVenir + despues, r);
     }
 }
 
