@@ -62,7 +62,7 @@ void buscarEnNivel(const Filtros &f, const dlib::array<array2d<float>> &rasgos, 
 
 }
 
-std::vector<rectangle> DetectorCaras::detectar(const array2d<unsigned char> &gris)
+std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris)
 {
     const Filtros &f = filtros();
     const Escaner &e = f.detector.get_scanner();
@@ -90,6 +90,8 @@ std::vector<rectangle> DetectorCaras::detectar(const array2d<unsigned char> &gri
         } else {
             piramide(nivel == 1 ? gris : menor, siguiente);
             swap(menor, siguiente);
+            if (nivel == 1)
+                gris.clear();
             e.get_feature_extractor()(menor, rasgos, celda, alto, ancho);
         }
         buscarEnNivel(f, rasgos, nivel, saliencia, porFiltro);

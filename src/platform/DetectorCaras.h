@@ -13,6 +13,8 @@
 // held at a time. Safe to call from several threads at once.
 namespace DetectorCaras {
 
-std::vector<dlib::rectangle> detectar(const dlib::array2d<unsigned char> &gris);
+// `gris` is let go as soon as the second level is made from it: an enlarged
+// photo is the largest level (2 MB for 800 pixels doubled).
+std::vector<dlib::rectangle> detectar(dlib::array2d<unsigned char> &&gris);
 
 }

@@ -149,9 +149,12 @@ private:
     quint64 generacion = 0;
 };
 
-// A face print takes a tenth of a photo's analysis and text only documents
-// need: two of each keep every worker busy.
-constexpr int kJuegos = 2;
+// A face print takes a tenth of a photo's analysis, and only the largest
+// face of a photo gets one: one network (23 MB of weights) keeps every
+// worker busy. Text takes longer and most photos without faces ask for it:
+// two engines.
+constexpr int kRedes = 1;
+constexpr int kLectores = 2;
 
 // The last answers of the calling thread: the analysis asks twice about one
 // thumbnail.
@@ -294,8 +297,8 @@ VisionLocal::~VisionLocal() = default;
 
 struct ReservasVision
 {
-    Reserva<JuegoRed> redes{kJuegos};
-    Reserva<JuegoOcr> lectores{kJuegos};
+    Reserva<JuegoRed> redes{kRedes};
+    Reserva<JuegoOcr> lectores{kLectores};
 };
 
 void VisionLocal::soltar()
@@ -333,7 +336,7 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
             escala = 2;
         }
         const double W = miniatura.width(), H = miniatura.height();
-        for (const rectangle &c : DetectorCaras::detectar(gris)) {
+        for (const rectangle &c : DetectorCaras::detectar(std::move(gris))) {
             QRectF px(c.left() / escala, c.top() / escala, c.width() / escala, c.height() / escala);
             px = px.intersected(QRectF(0, 0, W, H));
             if (px.isEmpty())
@@ -360,6 +363,9 @@ std::optional<Huella> VisionLocal::huella(const QImage &recorte, const QRect &ca
         matrix<rgb_pixel> chip;
         extract_image_chip(img, get_face_chip_details(forma, 150, 0.25), chip);
         const matrix<float, 0, 1> v = (*h->red)(chip);
+        // Each layer keeps its last output (some 3 MB in all) until the next
+        // print: freed, the network holds only its weights between photos.
+        h->red->clean();
         Huella r(int(v.size()));
         for (long i = 0; i < v.size(); ++i)
             r[int(i)] = v(i);

@@ -213,8 +213,8 @@ void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
     hilos.setMaxThreadCount(8);
     auto analizar = [this](const QString &foto) { return AnalisisFotos::analizar(foto, *vision); };
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
-    // Two networks and two engines at most, however many workers.
-    QVERIFY2(vision->juegosGuardados() >= 2 && vision->juegosGuardados() <= 4,
+    // One network and two engines at most, however many workers.
+    QVERIFY2(vision->juegosGuardados() >= 2 && vision->juegosGuardados() <= 3,
              qPrintable(QString::number(vision->juegosGuardados())));
     vision->soltar();
     QCOMPARE(vision->juegosGuardados(), 0);
@@ -405,7 +405,7 @@ void TestVisionLocal::carasComoElDetectorEntero()
              return r;
          }())
         esperadas.push_back(d.rect);
-    const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(gris);
+    const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(std::move(gris));
     QCOMPARE(halladas.size(), esperadas.size());
     for (std::size_t i = 0; i < esperadas.size(); ++i)
         QVERIFY2(halladas[i] == esperadas[i], qPrintable(QStringLiteral("cara %1").arg(i)));
