@@ -137,11 +137,23 @@ private:
         // Rendered whole, as an exposed window is: every child paints.
         QElapsedTimer t;
         t.start();
+        const qint64 cpuAntes = Medidas::tiempoDeHilo().enCpu;
         const QPixmap p = pagina.grab();
         pintandoMs = t.elapsed();
+        // Its processor time, which a busy machine does not stretch: what one
+        // paint of the page costs the window's thread.
+        const double cpuMs = (Medidas::tiempoDeHilo().enCpu - cpuAntes) / 1e6;
+        if (cpuMs > pintadaMasCaraMs) {
+            pintadaMasCaraMs = cpuMs;
+            pintadaMasCaraN = veces;
+        }
         if (!p.isNull())
             ++veces;
     }
+public:
+    double pintadaMasCaraMs = 0;
+    int pintadaMasCaraN = 0;
+private:
     QWidget &pagina;
     QTimer latido;
     QElapsedTimer reloj;
@@ -298,7 +310,7 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, casa.filePath(QStringLiteral("ajustes")));
     Modelo modelo;
     Cerradura cerradura;
-    QList<double> tasas, huecos;
+    QList<double> tasas, huecos, pintadasCaras;
     qint64 mayorHueco = 0;
     int pintadas = 0, cortadas = 0;
     double seg = 0;
@@ -380,10 +392,13 @@ int main(int argc, char **argv)
         pintadas += pintor.veces;
         std::printf("índice, ronda %d%s: %d de %d fotos en %.1f s%s; %d pintadas de la página; hueco mayor entre dos del "
                     "hilo de la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
-                    "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d)\n",
+                    "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d); pintada más cara "
+                    "%.1f ms de procesador (la %d.ª)\n",
                     ronda + 1, sigue ? " (sigue la anterior)" : "", analizadas, nFotos - hechasAntes, seg,
                     cortada ? " (cortada)" : "", pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs,
-                    app.mayorUs / 1e3, app.mayorClase, app.mayorTipo);
+                    app.mayorUs / 1e3, app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs,
+                    pintor.pintadaMasCaraN + 1);
+        pintadasCaras << pintor.pintadaMasCaraMs;
         for (const Pintor::Hueco &l : std::as_const(pintor.largos))
             std::printf("  hueco de %lld ms desde %.3f s (reloj monótono): %lld en el procesador, %lld esperando "
                         "procesador, %lld bloqueado; la pintada que lo abrió, %lld ms\n",
@@ -397,13 +412,14 @@ int main(int argc, char **argv)
         }
     }
     const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
-    const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos);
+    const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos),
+               pc = Medidas::minMediana(pintadasCaras);
     const double porSegundo = ta.mediana;
     std::printf("fotos: %d por ronda, %d rondas (%d cortadas), la última en %.1f s con %d trabajadores; huellas: %d en "
                 "%.2f s (%.1f/s en un hilo); %d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms "
-                "(mín/mediana/máx de las rondas)\n",
+                "(mín/mediana/máx de las rondas); pintada más cara %.1f/%.1f ms de procesador (mín/mediana)\n",
                 nFotos, rondas, cortadas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo,
-                hu.mediana, mayorHueco);
+                hu.mediana, mayorHueco, pc.minimo, pc.mediana);
     std::printf("%.1f fotos/s, %.2f fotos/s por trabajador, %d huellas/s\n", porSegundo, porSegundo / ancho,
                 int(huellas / segHuellas + 0.5));
     std::fflush(stdout);

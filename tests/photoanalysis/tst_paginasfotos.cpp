@@ -31,9 +31,11 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -570,8 +572,10 @@ void TestPaginasFotos::pintarMientrasAnaliza_data()
 {
     QTest::addColumn<int>("dejadas");
     QTest::addColumn<QSize>("tamano");
-    QTest::newRow("al empezar") << 0 << QSize(940, 700);
-    QTest::newRow("con fotos ya en la rejilla") << int(IndiceFotos::lote) << QSize(1400, 1000);
+    QTest::addColumn<bool>("desborda");
+    QTest::newRow("al empezar") << 0 << QSize(940, 700) << false;
+    QTest::newRow("con fotos ya en la rejilla") << int(IndiceFotos::lote) << QSize(1400, 1000) << false;
+    QTest::newRow("rejilla más alta que la página") << int(IndiceFotos::lote) << QSize(940, 700) << true;
 }
 
 void TestPaginasFotos::pintarMientrasAnaliza()
@@ -582,6 +586,7 @@ void TestPaginasFotos::pintarMientrasAnaliza()
     // threads wait for a processor.
     QFETCH(int, dejadas);
     QFETCH(QSize, tamano);
+    QFETCH(bool, desborda);
     const int total = int(IndiceFotos::lote) + 5;
     for (int i = 0; i < total; ++i)
         foto(QStringLiteral("f%1.png").arg(i), kCaraA);
@@ -615,6 +620,10 @@ void TestPaginasFotos::pintarMientrasAnaliza()
         });
     };
     QTRY_VERIFY(hayMiniaturas());
+    // A grid taller than the page scrolls: its bar is painted too.
+    auto *vista = p->findChild<QListView *>();
+    QVERIFY(vista);
+    QCOMPARE(vista->verticalScrollBar()->isVisible(), desborda);
 
     auto *barra = p->findChild<QProgressBar *>();
     QVERIFY(barra && barra->isVisible());
@@ -637,7 +646,30 @@ void TestPaginasFotos::pintarMientrasAnaliza()
         QVERIFY2(!soltado, "la página esperó al grupo común de Qt para pintarse");
     }
     QVERIFY(p->indice()->indexando());
-    QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-buscar-fotos-analizando-%1.png").arg(tamano.width()))));
+    QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-buscar-fotos-analizando-%1%2.png")
+                                        .arg(tamano.width())
+                                        .arg(desborda ? QStringLiteral("-desborda") : QString()))));
+    if (desborda) {
+        // The handle stands out of its track where the bar puts it, and the
+        // track beyond it does not.
+        QScrollBar *b = vista->verticalScrollBar();
+        QStyleOptionSlider o;
+        o.initFrom(b);
+        o.orientation = Qt::Vertical;
+        o.minimum = b->minimum();
+        o.maximum = b->maximum();
+        o.sliderPosition = b->sliderPosition();
+        o.sliderValue = b->value();
+        o.pageStep = b->pageStep();
+        o.singleStep = b->singleStep();
+        const QRect asa = b->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, b);
+        QVERIFY(!asa.isEmpty());
+        const QPoint enAsa = b->mapTo(&marco, asa.center());
+        const QPoint fuera = b->mapTo(&marco, QPoint(asa.center().x(), asa.bottom() + (b->height() - asa.bottom()) / 2));
+        const QColor a = img.pixelColor(enAsa), f = img.pixelColor(fuera);
+        QVERIFY2(qAbs(a.lightness() - f.lightness()) >= 20,
+                 qPrintable(QStringLiteral("%1 %2").arg(a.name(), f.name())));
+    }
     // The bar shows how far the analysis is: the accent over the part done,
     // the track beyond it.
     const QPoint origen = barra->mapTo(&marco, QPoint(0, barra->height() / 2));
@@ -679,6 +711,11 @@ void TestPaginasFotos::rellenoComoElDeQt()
     QFETCH(qreal, radio);
     QFETCH(qreal, dpr);
     const QColor color(200, 120, 40, 180);
+    // Shapes made before that differ in one thing only are not this one.
+    PintarAqui::relleno(tamano, QColor(200, 120, 40, 181), radio, dpr);
+    PintarAqui::relleno(tamano, color, radio + 1, dpr);
+    PintarAqui::relleno(tamano, color, radio, dpr * 1.5);
+    PintarAqui::relleno(tamano + QSize(1, 0), color, radio, dpr);
     QImage nuestra(tamano * dpr, QImage::Format_ARGB32_Premultiplied);
     nuestra.setDevicePixelRatio(dpr);
     nuestra.fill(Qt::transparent);
