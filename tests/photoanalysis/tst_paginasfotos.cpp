@@ -629,22 +629,9 @@ void TestPaginasFotos::pintarMientrasAnaliza()
     QVERIFY(barra && barra->isVisible());
     QCOMPARE(barra->value(), dejadas);
     QCOMPARE(barra->maximum(), total);
-    QImage img;
-    {
-        GrupoComunOcupado ocupado;
-        QVERIFY(ocupado.lleno());
-        QSemaphore pintada;
-        std::atomic<bool> soltado{false};
-        HiloAparte vigia([&] {
-            if (!pintada.tryAcquire(1, kEsperaMaxima)) {
-                soltado = true;
-                ocupado.soltar();
-            }
-        });
-        img = marco.grab().toImage();
-        pintada.release();
-        QVERIFY2(!soltado, "la página esperó al grupo común de Qt para pintarse");
-    }
+    const std::optional<QImage> pintada = pintadaSinElGrupoComun(marco);
+    QVERIFY2(pintada, "la página esperó al grupo común de Qt para pintarse");
+    const QImage &img = *pintada;
     QVERIFY(p->indice()->indexando());
     QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-buscar-fotos-analizando-%1%2.png")
                                         .arg(tamano.width())
