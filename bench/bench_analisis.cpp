@@ -8,7 +8,10 @@
 // store, read cold), six workers against six vipsthumbnail at once making the
 // same 800-pixel pictures, in turns, three rounds: photos per second of each.
 // First of all, the processor time of the analysis' own shrinking of a 12 MP
-// photo against Qt's, interleaved.
+// photo against Qt's, interleaved; then the task panel as a backup shows it,
+// its bar moving, painted every 16 ms for --panel S seconds (10; 0 leaves it
+// out) with a known total and as long again without one: the longest gap
+// between two paints of each.
 //
 // On a busy machine the analysis, at the lowest priority, barely runs; these
 // bound a run: --fotos N (photos per round, of the 200), --rondas R, --segundos S
@@ -29,7 +32,9 @@
 #include "platform/Escalado.h"
 #include "platform/Imagenes.h"
 #include "platform/Vision.h"
+#include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
+#include "ui/vistas/PanelTarea.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -44,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include <cstdio>
@@ -204,6 +210,55 @@ void medirEscalado()
 }
 }
 
+// A task run as a start makes it, its lines and progress set by the bench.
+class TareaDelBanco : public Tarea
+{
+public:
+    using Tarea::ponerEnMarcha;
+};
+
+// The task panel in a window's frame, painted every 16 ms for `segundos`
+// while its task moves on as a backup's does (a step every 100 ms); with a
+// total, then without one. Prints the longest gap of each.
+void medirPanel(Modelo &modelo, int segundos)
+{
+    for (const bool conTotal : {true, false}) {
+        TareaDelBanco tarea;
+        tarea.ponerTitulo(QStringLiteral("Haciendo la copia"));
+        tarea.ponerDeTotal(conTotal ? 10000 : 0);
+        tarea.ponerEnMarcha(true);
+        QWidget marco;
+        marco.setAutoFillBackground(true);
+        auto *pila = new QVBoxLayout(&marco);
+        pila->setContentsMargins(28, 16, 28, 16);
+        pila->addWidget(new PanelTarea(tarea, modelo));
+        pila->addStretch();
+        marco.resize(940, 160);
+        marco.show();
+        Pintor pintor(marco);
+        QTimer paso;
+        qint64 hechos = 0;
+        QObject::connect(&paso, &QTimer::timeout, [&] {
+            hechos = (hechos + 7) % 10000;
+            tarea.ponerHechos(hechos);
+            tarea.ponerDetalle(QStringLiteral("Archivo %1").arg(hechos));
+        });
+        paso.start(100);
+        QEventLoop bucle;
+        QTimer::singleShot(segundos * 1000, &bucle, &QEventLoop::quit);
+        pintor.empezar();
+        bucle.exec();
+        pintor.parar();
+        const Pintor::Hueco &h = pintor.mayor;
+        std::printf("panel de tarea %s: %d pintadas; hueco mayor entre dos del hilo de la ventana %lld ms (%lld ms en "
+                    "el procesador, %lld ms esperando procesador, %lld ms bloqueado); pintada más cara %.1f ms de "
+                    "procesador\n",
+                    conTotal ? "con total" : "sin total", pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(),
+                    pintor.pintadaMasCaraMs);
+        std::fflush(stdout);
+    }
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -213,6 +268,7 @@ int main(int argc, char **argv)
     const int kRondas = qMax(1, opcion(args, QStringLiteral("--rondas"), 3));
     const int limiteSeg = opcion(args, QStringLiteral("--segundos"), 0);
     const bool conHeic = !args.contains(QStringLiteral("--sin-heic"));
+    const int segundosPanel = opcion(args, QStringLiteral("--panel"), 10);
     medirEscalado();
     Tema::aplicar(app);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
@@ -310,6 +366,8 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, casa.filePath(QStringLiteral("ajustes")));
     Modelo modelo;
     Cerradura cerradura;
+    if (segundosPanel > 0)
+        medirPanel(modelo, segundosPanel);
     QList<double> tasas, huecos, pintadasCaras;
     qint64 mayorHueco = 0;
     int pintadas = 0, cortadas = 0;
