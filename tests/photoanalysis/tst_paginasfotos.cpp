@@ -112,6 +112,8 @@ private Q_SLOTS:
     void rellenoComoElDeQt();
     void celdaLlenaSinDesbordar_data();
     void celdaLlenaSinDesbordar();
+    void rejillaSeLlenaEnVariasPintadas_data();
+    void rejillaSeLlenaEnVariasPintadas();
     void pintarPersonasSinHuellas();
     void busquedaFueraDelHiloGanaLaUltima();
     void ningunaFotoCoincide();
@@ -797,6 +799,80 @@ void TestPaginasFotos::celdaLlenaSinDesbordar()
             QVERIFY2(qGreen(lienzo.pixel(x, y)) < 40, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
     QCOMPARE(lienzo.pixelColor(4, 0).alpha(), 0);
     QCOMPARE(en(0.1, 0.1).alpha(), circulo ? 0 : 255);
+}
+
+void TestPaginasFotos::rejillaSeLlenaEnVariasPintadas_data()
+{
+    QTest::addColumn<int>("ladoAntes"); // 0: the grid is first shown
+    QTest::addColumn<int>("lado");
+    QTest::newRow("al abrirse") << 0 << 120;
+    QTest::newRow("al agrandar las celdas") << 120 << 160;
+    QTest::newRow("al achicar las celdas") << 160 << 100;
+}
+
+void TestPaginasFotos::rejillaSeLlenaEnVariasPintadas()
+{
+    // Every thumbnail is ready when the grid paints: no paint makes more
+    // than a few cells, the rest come on the next frames, and a photo that
+    // showed at another size goes on showing, never the placeholder.
+    QFETCH(int, ladoAntes);
+    QFETCH(int, lado);
+    QList<ModeloMiniaturas::Item> elementos;
+    CacheMini cache;
+    for (int k = 0; k < 40; ++k)
+        elementos.append({foto(QStringLiteral("r%1.png").arg(k), QColor(220, 0, 0)), false, {}});
+    QTRY_VERIFY(std::all_of(elementos.cbegin(), elementos.cend(), [&](const ModeloMiniaturas::Item &e) {
+        return cache.mini(e.ruta, 120).has_value();
+    }));
+    DelegadoMiniatura delegado(cache, DelegadoMiniatura::Forma::cuadrado, QStringLiteral("photo"));
+    ModeloMiniaturas modelo(cache);
+    modelo.poner(elementos);
+    QListView vista;
+    vista.setViewMode(QListView::IconMode);
+    vista.setResizeMode(QListView::Adjust);
+    vista.setUniformItemSizes(true);
+    vista.setItemDelegate(&delegado);
+    vista.setModel(&modelo);
+    auto ponerLado = [&](int l) {
+        delegado.ponerLado(l);
+        vista.setGridSize(QSize(l + 8, l + 8));
+    };
+    ponerLado(ladoAntes > 0 ? ladoAntes : lado);
+    vista.resize(940, 700);
+    vista.show();
+    // The rows in view whose cell shows the photo in its middle, and those in view.
+    auto pintar = [&] {
+        const QImage img = vista.grab().toImage();
+        QSet<int> rojas, enVista;
+        for (int k = 0; k < modelo.rowCount(); ++k) {
+            const QRect r = vista.visualRect(modelo.index(k));
+            if (!vista.viewport()->rect().contains(r))
+                continue;
+            enVista << k;
+            const QColor c = img.pixelColor(vista.viewport()->mapTo(&vista, r.center()));
+            if (c.red() > 180 && c.green() < 60)
+                rojas << k;
+        }
+        return std::pair{rojas, enVista};
+    };
+    QSet<int> antes;
+    if (ladoAntes > 0) {
+        QTRY_VERIFY(pintar().first == pintar().second);
+        antes = pintar().first;
+        ponerLado(lado);
+        QApplication::processEvents();
+    }
+    const auto [primera, enVista] = pintar();
+    QVERIFY(enVista.size() > DelegadoMiniatura::celdasPorPintada);
+    if (ladoAntes == 0) {
+        QVERIFY(!primera.isEmpty());
+        QVERIFY2(primera.size() <= DelegadoMiniatura::celdasPorPintada, qPrintable(QString::number(primera.size())));
+    } else {
+        const QSet<int> siguen = antes & enVista;
+        QVERIFY(!siguen.isEmpty());
+        QVERIFY2((siguen - primera).isEmpty(), "una foto que se veía dejó de verse");
+    }
+    QTRY_VERIFY(pintar().first == pintar().second);
 }
 
 void TestPaginasFotos::pintarPersonasSinHuellas()

@@ -4,6 +4,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <utility>
+
 // A progress bar drawn as a thin capsule: the track, and the part done in the
 // palette's highlight, made as pixels of their own (PintarAqui). The style's
 // bar draws its outline with antialiased lines, one run of pixels for each,
@@ -23,9 +25,6 @@ public:
     // How many pixels of the width the part done covers.
     int anchoHecho() const;
     bool indeterminada() const { return minimum() == maximum(); }
-    // Pixels of the width the running capsule covers at `ms` into its
-    // crossing: from, to.
-    std::pair<int, int> tramoEnMovimiento(qint64 ms) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -34,6 +33,10 @@ protected:
     void paintEvent(QPaintEvent *evento) override;
 
 private:
+    // Pixels of the width the running capsule covers at `ms` into its
+    // crossing: from, to.
+    std::pair<int, int> tramoEnMovimiento(qint64 ms) const;
+
     QElapsedTimer desde;
     // Set again at every paint of a running bar: a hidden bar, never
     // painted, stops asking.
