@@ -8,7 +8,10 @@
 // store, read cold), six workers against six vipsthumbnail at once making the
 // same 800-pixel pictures, in turns, three rounds: photos per second of each.
 // First of all, the processor time of the analysis' own shrinking of a 12 MP
-// photo against Qt's, interleaved.
+// photo against Qt's, interleaved; then the task panel as a backup shows it,
+// its bar moving, painted every 16 ms for --panel S seconds (10; 0 leaves it
+// out) with a known total and as long again without one: the longest gap
+// between two paints of each.
 //
 // On a busy machine the analysis, at the lowest priority, barely runs; these
 // bound a run: --fotos N (photos per round, of the 200), --rondas R, --segundos S
@@ -29,7 +32,9 @@
 #include "platform/Escalado.h"
 #include "platform/Imagenes.h"
 #include "platform/Vision.h"
+#include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
+#include "ui/vistas/PanelTarea.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -44,6 +49,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtConcurrent>
 
 #include <cstdio>
@@ -137,11 +143,23 @@ private:
         // Rendered whole, as an exposed window is: every child paints.
         QElapsedTimer t;
         t.start();
+        const qint64 cpuAntes = Medidas::tiempoDeHilo().enCpu;
         const QPixmap p = pagina.grab();
         pintandoMs = t.elapsed();
+        // Its processor time, which a busy machine does not stretch: what one
+        // paint of the page costs the window's thread.
+        const double cpuMs = (Medidas::tiempoDeHilo().enCpu - cpuAntes) / 1e6;
+        if (cpuMs > pintadaMasCaraMs) {
+            pintadaMasCaraMs = cpuMs;
+            pintadaMasCaraN = veces;
+        }
         if (!p.isNull())
             ++veces;
     }
+public:
+    double pintadaMasCaraMs = 0;
+    int pintadaMasCaraN = 0;
+private:
     QWidget &pagina;
     QTimer latido;
     QElapsedTimer reloj;
@@ -192,6 +210,55 @@ void medirEscalado()
 }
 }
 
+// A task run as a start makes it, its lines and progress set by the bench.
+class TareaDelBanco : public Tarea
+{
+public:
+    using Tarea::ponerEnMarcha;
+};
+
+// The task panel in a window's frame, painted every 16 ms for `segundos`
+// while its task moves on as a backup's does (a step every 100 ms); with a
+// total, then without one. Prints the longest gap of each.
+void medirPanel(Modelo &modelo, int segundos)
+{
+    for (const bool conTotal : {true, false}) {
+        TareaDelBanco tarea;
+        tarea.ponerTitulo(QStringLiteral("Haciendo la copia"));
+        tarea.ponerDeTotal(conTotal ? 10000 : 0);
+        tarea.ponerEnMarcha(true);
+        QWidget marco;
+        marco.setAutoFillBackground(true);
+        auto *pila = new QVBoxLayout(&marco);
+        pila->setContentsMargins(28, 16, 28, 16);
+        pila->addWidget(new PanelTarea(tarea, modelo));
+        pila->addStretch();
+        marco.resize(940, 160);
+        marco.show();
+        Pintor pintor(marco);
+        QTimer paso;
+        qint64 hechos = 0;
+        QObject::connect(&paso, &QTimer::timeout, [&] {
+            hechos = (hechos + 7) % 10000;
+            tarea.ponerHechos(hechos);
+            tarea.ponerDetalle(QStringLiteral("Archivo %1").arg(hechos));
+        });
+        paso.start(100);
+        QEventLoop bucle;
+        QTimer::singleShot(segundos * 1000, &bucle, &QEventLoop::quit);
+        pintor.empezar();
+        bucle.exec();
+        pintor.parar();
+        const Pintor::Hueco &h = pintor.mayor;
+        std::printf("panel de tarea %s: %d pintadas; hueco mayor entre dos del hilo de la ventana %lld ms (%lld ms en "
+                    "el procesador, %lld ms esperando procesador, %lld ms bloqueado); pintada más cara %.1f ms de "
+                    "procesador\n",
+                    conTotal ? "con total" : "sin total", pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(),
+                    pintor.pintadaMasCaraMs);
+        std::fflush(stdout);
+    }
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -201,6 +268,7 @@ int main(int argc, char **argv)
     const int kRondas = qMax(1, opcion(args, QStringLiteral("--rondas"), 3));
     const int limiteSeg = opcion(args, QStringLiteral("--segundos"), 0);
     const bool conHeic = !args.contains(QStringLiteral("--sin-heic"));
+    const int segundosPanel = opcion(args, QStringLiteral("--panel"), 10);
     medirEscalado();
     Tema::aplicar(app);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
@@ -298,7 +366,9 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, casa.filePath(QStringLiteral("ajustes")));
     Modelo modelo;
     Cerradura cerradura;
-    QList<double> tasas, huecos;
+    if (segundosPanel > 0)
+        medirPanel(modelo, segundosPanel);
+    QList<double> tasas, huecos, pintadasCaras;
     qint64 mayorHueco = 0;
     int pintadas = 0, cortadas = 0;
     double seg = 0;
@@ -380,10 +450,13 @@ int main(int argc, char **argv)
         pintadas += pintor.veces;
         std::printf("índice, ronda %d%s: %d de %d fotos en %.1f s%s; %d pintadas de la página; hueco mayor entre dos del "
                     "hilo de la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
-                    "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d)\n",
+                    "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d); pintada más cara "
+                    "%.1f ms de procesador (la %d.ª)\n",
                     ronda + 1, sigue ? " (sigue la anterior)" : "", analizadas, nFotos - hechasAntes, seg,
                     cortada ? " (cortada)" : "", pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs,
-                    app.mayorUs / 1e3, app.mayorClase, app.mayorTipo);
+                    app.mayorUs / 1e3, app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs,
+                    pintor.pintadaMasCaraN + 1);
+        pintadasCaras << pintor.pintadaMasCaraMs;
         for (const Pintor::Hueco &l : std::as_const(pintor.largos))
             std::printf("  hueco de %lld ms desde %.3f s (reloj monótono): %lld en el procesador, %lld esperando "
                         "procesador, %lld bloqueado; la pintada que lo abrió, %lld ms\n",
@@ -397,13 +470,14 @@ int main(int argc, char **argv)
         }
     }
     const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
-    const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos);
+    const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos),
+               pc = Medidas::minMediana(pintadasCaras);
     const double porSegundo = ta.mediana;
     std::printf("fotos: %d por ronda, %d rondas (%d cortadas), la última en %.1f s con %d trabajadores; huellas: %d en "
                 "%.2f s (%.1f/s en un hilo); %d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms "
-                "(mín/mediana/máx de las rondas)\n",
+                "(mín/mediana/máx de las rondas); pintada más cara %.1f/%.1f ms de procesador (mín/mediana)\n",
                 nFotos, rondas, cortadas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo,
-                hu.mediana, mayorHueco);
+                hu.mediana, mayorHueco, pc.minimo, pc.mediana);
     std::printf("%.1f fotos/s, %.2f fotos/s por trabajador, %d huellas/s\n", porSegundo, porSegundo / ancho,
                 int(huellas / segHuellas + 0.5));
     std::fflush(stdout);

@@ -310,6 +310,7 @@ int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
     app.processEvents();
     // What the run hands back is let go off the window's thread.
     QThreadPool::globalInstance()->waitForDone();
+    IndiceFotos::esperarPropios(-1);
     paso("análisis cerrado", nullptr);
 
     {

@@ -348,6 +348,11 @@ bool IndiceFotos::debeGuardar(int sinGuardar, int registros)
     return sinGuardar >= qMax(lote, registros / 4);
 }
 
+bool IndiceFotos::esperarPropios(int ms)
+{
+    return escritor().waitForDone(ms);
+}
+
 void IndiceFotos::terminar()
 {
     corriendo = false;
@@ -356,8 +361,12 @@ void IndiceFotos::terminar()
         // the pool's threads would keep while they wait for more work; made
         // again by the next run. Freed off the window's thread, with the
         // pages of the recognition libraries (some 18 MB), which come back
-        // from the file cache on their next use.
-        QThreadPool::globalInstance()->start([vision = corrida->vision] {
+        // from the file cache on their next use: on the index's own lowered
+        // thread, after its last write. Trimming the heap takes a tenth of a
+        // second and more, which on Qt's shared pool held a thread the
+        // window's painting may wait for.
+        escritor().start([vision = corrida->vision] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
             vision->soltar();
             Memoria::devolverLibre();
             Modulos::soltarPaginas(QStringLiteral("vision"));

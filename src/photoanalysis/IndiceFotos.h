@@ -69,6 +69,9 @@ public:
     static int anchoPara(int procesadores);
     // Tests fix how many analyses run at a time; 0 goes back to the machine's.
     static void ponerAncho(int n);
+    // Waits up to `ms` for the index's own thread: its writes, and the
+    // release of what an ended run held. For measuring what stays after.
+    static bool esperarPropios(int ms);
 
     inline static constexpr int lote = 40;
     // Whether a run writes the file now, with `sinGuardar` records published

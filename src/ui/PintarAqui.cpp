@@ -1,5 +1,6 @@
 #include "ui/PintarAqui.h"
 
+#include <QCache>
 #include <QPainter>
 
 #include <algorithm>
@@ -42,10 +43,22 @@ QImage PintarAqui::relleno(const QSize &tamano, const QColor &color, qreal radio
     const QSize px(qRound(tamano.width() * dpr), qRound(tamano.height() * dpr));
     if (px.isEmpty())
         return {};
+    // Bars and chips are painted again at every change of a progress, each
+    // time the same few shapes: made once, then only copied.
+    thread_local QCache<QString, QImage> hechos(2 * 1024);
+    const QString clave = QStringLiteral("%1x%2 %3 %4 %5")
+                              .arg(px.width())
+                              .arg(px.height())
+                              .arg(color.rgba(), 8, 16)
+                              .arg(radio)
+                              .arg(dpr);
+    if (const QImage *hecho = hechos.object(clave))
+        return *hecho;
     QImage img(px, QImage::Format_ARGB32_Premultiplied);
     img.fill(color);
     redondear(img, radio * dpr);
     img.setDevicePixelRatio(dpr);
+    hechos.insert(clave, new QImage(img), qMax<qsizetype>(1, img.sizeInBytes() / 1024));
     return img;
 }
 

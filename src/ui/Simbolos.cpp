@@ -63,6 +63,7 @@ const QHash<QString, QString> &tabla()
             {"checkmark.shield", "verified_user"},
             {"checkmark.shield.fill", "verified_user"},
             {"chevron.down", "expand_more"},
+            {"chevron.left", "chevron_left"},
             {"chevron.right", "chevron_right"},
             {"chevron.up", "expand_less"},
             {"circle", "radio_button_unchecked"},

@@ -3,9 +3,9 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/BarraFina.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -28,7 +28,7 @@ VistaSinIPhone::VistaSinIPhone(bool buscando, std::function<void()> reintentar, 
     : QWidget(padre)
     , reintentar(std::move(reintentar))
     , titulo(new QLabel)
-    , progreso(new QProgressBar)
+    , progreso(new BarraFina)
     , pista(new QLabel)
     , boton(new QPushButton(QStringLiteral("Buscar otra vez")))
 {

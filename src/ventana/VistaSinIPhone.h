@@ -5,7 +5,7 @@
 #include <functional>
 
 class QLabel;
-class QProgressBar;
+class BarraFina;
 class QPushButton;
 
 // Shown in place of a section that needs an iPhone while none is selected:
@@ -24,7 +24,7 @@ private:
     bool enBusqueda = false;
     std::function<void()> reintentar;
     QLabel *titulo;
-    QProgressBar *progreso;
+    BarraFina *progreso;
     QLabel *pista;
     QPushButton *boton;
 };

@@ -2,7 +2,9 @@
 
 #include "Esperas.h"
 
+#include <QPixmap>
 #include <QThreadPool>
+#include <QWidget>
 
 GrupoComunOcupado::GrupoComunOcupado()
 {
@@ -37,4 +39,24 @@ HiloAparte::HiloAparte(std::function<void()> trabajo)
 HiloAparte::~HiloAparte()
 {
     hilo->wait();
+}
+
+std::optional<QImage> pintadaSinElGrupoComun(QWidget &w)
+{
+    GrupoComunOcupado ocupado;
+    if (!ocupado.lleno())
+        return std::nullopt;
+    QSemaphore pintada;
+    std::atomic<bool> soltado{false};
+    HiloAparte vigia([&] {
+        if (!pintada.tryAcquire(1, kEsperaMaxima)) {
+            soltado = true;
+            ocupado.soltar();
+        }
+    });
+    const QImage img = w.grab().toImage();
+    pintada.release();
+    if (soltado)
+        return std::nullopt;
+    return img;
 }

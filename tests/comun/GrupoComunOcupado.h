@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QImage>
 #include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QWidget;
 
 // Every thread of Qt's shared pool held until this goes: anything that hands
 // work to that pool and waits for it waits until then. The window's painting
@@ -48,3 +52,8 @@ public:
 private:
     std::unique_ptr<QThread> hilo;
 };
+
+// `w` rendered whole, as an exposed window is, while every thread of Qt's
+// shared pool is held; nothing when its painting waited for that pool (the
+// pool is then let go, so that the test goes on to fail).
+std::optional<QImage> pintadaSinElGrupoComun(QWidget &w);

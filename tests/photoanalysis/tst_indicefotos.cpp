@@ -1,4 +1,5 @@
 #include "PaginasDeBiblioteca.h"
+#include "GrupoComunOcupado.h"
 #include "VisionGuionada.h"
 
 #include "core/SegundoPlano.h"
@@ -135,6 +136,7 @@ private Q_SLOTS:
     void analizarCarasHaceNuevasYSinHuella();
     void analizaConPrioridadDeFondo();
     void alTerminarSueltaElModuloDeReconocer();
+    void sueltaLosModelosConElGrupoComunOcupado();
 
 private:
     QSharedPointer<IndiceFotos> cargado(const QString &carpeta);
@@ -648,9 +650,27 @@ void TestIndiceFotos::alTerminarSueltaElModuloDeReconocer()
     QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
     QCOMPARE(i->fichas().size(), 4);
     // What the run handed back goes on a worker.
-    QThreadPool::globalInstance()->waitForDone();
-    const qint64 despues = paginasLimpiasKB("/vision.so");
-    QVERIFY2(despues <= enMemoria / 8, qPrintable(QStringLiteral("%1 KB de %2").arg(despues).arg(enMemoria)));
+    QTRY_VERIFY2(paginasLimpiasKB("/vision.so") <= enMemoria / 8,
+                 qPrintable(QStringLiteral("%1 KB de %2").arg(paginasLimpiasKB("/vision.so")).arg(enMemoria)));
+}
+
+void TestIndiceFotos::sueltaLosModelosConElGrupoComunOcupado()
+{
+    // The models of a run are let go on the index's own lowered thread: on
+    // Qt's shared pool the release (a tenth of a second and more of trimming
+    // the heap) held a thread that the window's painting may wait for, and a
+    // pool kept busy by others kept the memory.
+    const QString c = dir->filePath("fotos");
+    for (int k = 0; k < 3; ++k)
+        QVERIFY(!escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k)).isEmpty());
+    auto i = cargado(c);
+    QVERIFY(i);
+    GrupoComunOcupado ocupado;
+    QVERIFY(ocupado.lleno());
+    i->indexar();
+    QTRY_VERIFY(!i->indexando());
+    QCOMPARE(i->hechas(), 3);
+    QTRY_COMPARE(vision->sueltas(), QList<int>{3});
 }
 
 QTEST_GUILESS_MAIN(TestIndiceFotos)

@@ -31,9 +31,11 @@
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void rellenoComoElDeQt();
     void celdaLlenaSinDesbordar_data();
     void celdaLlenaSinDesbordar();
+    void rejillaSeLlenaEnVariasPintadas_data();
+    void rejillaSeLlenaEnVariasPintadas();
     void pintarPersonasSinHuellas();
     void busquedaFueraDelHiloGanaLaUltima();
     void ningunaFotoCoincide();
@@ -570,8 +574,10 @@ void TestPaginasFotos::pintarMientrasAnaliza_data()
 {
     QTest::addColumn<int>("dejadas");
     QTest::addColumn<QSize>("tamano");
-    QTest::newRow("al empezar") << 0 << QSize(940, 700);
-    QTest::newRow("con fotos ya en la rejilla") << int(IndiceFotos::lote) << QSize(1400, 1000);
+    QTest::addColumn<bool>("desborda");
+    QTest::newRow("al empezar") << 0 << QSize(940, 700) << false;
+    QTest::newRow("con fotos ya en la rejilla") << int(IndiceFotos::lote) << QSize(1400, 1000) << false;
+    QTest::newRow("rejilla más alta que la página") << int(IndiceFotos::lote) << QSize(940, 700) << true;
 }
 
 void TestPaginasFotos::pintarMientrasAnaliza()
@@ -582,6 +588,7 @@ void TestPaginasFotos::pintarMientrasAnaliza()
     // threads wait for a processor.
     QFETCH(int, dejadas);
     QFETCH(QSize, tamano);
+    QFETCH(bool, desborda);
     const int total = int(IndiceFotos::lote) + 5;
     for (int i = 0; i < total; ++i)
         foto(QStringLiteral("f%1.png").arg(i), kCaraA);
@@ -615,29 +622,43 @@ void TestPaginasFotos::pintarMientrasAnaliza()
         });
     };
     QTRY_VERIFY(hayMiniaturas());
+    // A grid taller than the page scrolls: its bar is painted too.
+    auto *vista = p->findChild<QListView *>();
+    QVERIFY(vista);
+    QCOMPARE(vista->verticalScrollBar()->isVisible(), desborda);
 
     auto *barra = p->findChild<QProgressBar *>();
     QVERIFY(barra && barra->isVisible());
     QCOMPARE(barra->value(), dejadas);
     QCOMPARE(barra->maximum(), total);
-    QImage img;
-    {
-        GrupoComunOcupado ocupado;
-        QVERIFY(ocupado.lleno());
-        QSemaphore pintada;
-        std::atomic<bool> soltado{false};
-        HiloAparte vigia([&] {
-            if (!pintada.tryAcquire(1, kEsperaMaxima)) {
-                soltado = true;
-                ocupado.soltar();
-            }
-        });
-        img = marco.grab().toImage();
-        pintada.release();
-        QVERIFY2(!soltado, "la página esperó al grupo común de Qt para pintarse");
-    }
+    const std::optional<QImage> pintada = pintadaSinElGrupoComun(marco);
+    QVERIFY2(pintada, "la página esperó al grupo común de Qt para pintarse");
+    const QImage &img = *pintada;
     QVERIFY(p->indice()->indexando());
-    QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-buscar-fotos-analizando-%1.png").arg(tamano.width()))));
+    QVERIFY(img.save(Capturas::ruta(QStringLiteral("brezal-buscar-fotos-analizando-%1%2.png")
+                                        .arg(tamano.width())
+                                        .arg(desborda ? QStringLiteral("-desborda") : QString()))));
+    if (desborda) {
+        // The handle stands out of its track where the bar puts it, and the
+        // track beyond it does not.
+        QScrollBar *b = vista->verticalScrollBar();
+        QStyleOptionSlider o;
+        o.initFrom(b);
+        o.orientation = Qt::Vertical;
+        o.minimum = b->minimum();
+        o.maximum = b->maximum();
+        o.sliderPosition = b->sliderPosition();
+        o.sliderValue = b->value();
+        o.pageStep = b->pageStep();
+        o.singleStep = b->singleStep();
+        const QRect asa = b->style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, b);
+        QVERIFY(!asa.isEmpty());
+        const QPoint enAsa = b->mapTo(&marco, asa.center());
+        const QPoint fuera = b->mapTo(&marco, QPoint(asa.center().x(), asa.bottom() + (b->height() - asa.bottom()) / 2));
+        const QColor a = img.pixelColor(enAsa), f = img.pixelColor(fuera);
+        QVERIFY2(qAbs(a.lightness() - f.lightness()) >= 20,
+                 qPrintable(QStringLiteral("%1 %2").arg(a.name(), f.name())));
+    }
     // The bar shows how far the analysis is: the accent over the part done,
     // the track beyond it.
     const QPoint origen = barra->mapTo(&marco, QPoint(0, barra->height() / 2));
@@ -679,6 +700,11 @@ void TestPaginasFotos::rellenoComoElDeQt()
     QFETCH(qreal, radio);
     QFETCH(qreal, dpr);
     const QColor color(200, 120, 40, 180);
+    // Shapes made before that differ in one thing only are not this one.
+    PintarAqui::relleno(tamano, QColor(200, 120, 40, 181), radio, dpr);
+    PintarAqui::relleno(tamano, color, radio + 1, dpr);
+    PintarAqui::relleno(tamano, color, radio, dpr * 1.5);
+    PintarAqui::relleno(tamano + QSize(1, 0), color, radio, dpr);
     QImage nuestra(tamano * dpr, QImage::Format_ARGB32_Premultiplied);
     nuestra.setDevicePixelRatio(dpr);
     nuestra.fill(Qt::transparent);
@@ -773,6 +799,80 @@ void TestPaginasFotos::celdaLlenaSinDesbordar()
             QVERIFY2(qGreen(lienzo.pixel(x, y)) < 40, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
     QCOMPARE(lienzo.pixelColor(4, 0).alpha(), 0);
     QCOMPARE(en(0.1, 0.1).alpha(), circulo ? 0 : 255);
+}
+
+void TestPaginasFotos::rejillaSeLlenaEnVariasPintadas_data()
+{
+    QTest::addColumn<int>("ladoAntes"); // 0: the grid is first shown
+    QTest::addColumn<int>("lado");
+    QTest::newRow("al abrirse") << 0 << 120;
+    QTest::newRow("al agrandar las celdas") << 120 << 160;
+    QTest::newRow("al achicar las celdas") << 160 << 100;
+}
+
+void TestPaginasFotos::rejillaSeLlenaEnVariasPintadas()
+{
+    // Every thumbnail is ready when the grid paints: no paint makes more
+    // than a few cells, the rest come on the next frames, and a photo that
+    // showed at another size goes on showing, never the placeholder.
+    QFETCH(int, ladoAntes);
+    QFETCH(int, lado);
+    QList<ModeloMiniaturas::Item> elementos;
+    CacheMini cache;
+    for (int k = 0; k < 40; ++k)
+        elementos.append({foto(QStringLiteral("r%1.png").arg(k), QColor(220, 0, 0)), false, {}});
+    QTRY_VERIFY(std::all_of(elementos.cbegin(), elementos.cend(), [&](const ModeloMiniaturas::Item &e) {
+        return cache.mini(e.ruta, 120).has_value();
+    }));
+    DelegadoMiniatura delegado(cache, DelegadoMiniatura::Forma::cuadrado, QStringLiteral("photo"));
+    ModeloMiniaturas modelo(cache);
+    modelo.poner(elementos);
+    QListView vista;
+    vista.setViewMode(QListView::IconMode);
+    vista.setResizeMode(QListView::Adjust);
+    vista.setUniformItemSizes(true);
+    vista.setItemDelegate(&delegado);
+    vista.setModel(&modelo);
+    auto ponerLado = [&](int l) {
+        delegado.ponerLado(l);
+        vista.setGridSize(QSize(l + 8, l + 8));
+    };
+    ponerLado(ladoAntes > 0 ? ladoAntes : lado);
+    vista.resize(940, 700);
+    vista.show();
+    // The rows in view whose cell shows the photo in its middle, and those in view.
+    auto pintar = [&] {
+        const QImage img = vista.grab().toImage();
+        QSet<int> rojas, enVista;
+        for (int k = 0; k < modelo.rowCount(); ++k) {
+            const QRect r = vista.visualRect(modelo.index(k));
+            if (!vista.viewport()->rect().contains(r))
+                continue;
+            enVista << k;
+            const QColor c = img.pixelColor(vista.viewport()->mapTo(&vista, r.center()));
+            if (c.red() > 180 && c.green() < 60)
+                rojas << k;
+        }
+        return std::pair{rojas, enVista};
+    };
+    QSet<int> antes;
+    if (ladoAntes > 0) {
+        QTRY_VERIFY(pintar().first == pintar().second);
+        antes = pintar().first;
+        ponerLado(lado);
+        QApplication::processEvents();
+    }
+    const auto [primera, enVista] = pintar();
+    QVERIFY(enVista.size() > DelegadoMiniatura::celdasPorPintada);
+    if (ladoAntes == 0) {
+        QVERIFY(!primera.isEmpty());
+        QVERIFY2(primera.size() <= DelegadoMiniatura::celdasPorPintada, qPrintable(QString::number(primera.size())));
+    } else {
+        const QSet<int> siguen = antes & enVista;
+        QVERIFY(!siguen.isEmpty());
+        QVERIFY2((siguen - primera).isEmpty(), "una foto que se veía dejó de verse");
+    }
+    QTRY_VERIFY(pintar().first == pintar().second);
 }
 
 void TestPaginasFotos::pintarPersonasSinHuellas()

@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "Banco.h"
 #include "EscritorioFalso.h"
+#include "GrupoComunOcupado.h"
 
 #include "core/Modelo.h"
 #include "tasks/Diario.h"
@@ -8,7 +9,9 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/vistas/PanelTarea.h"
+#include "ui/vistas/Medidor.h"
 #include "ui/vistas/Tema.h"
+#include "ventana/VistaSinIPhone.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -363,6 +366,83 @@ private Q_SLOTS:
         QVERIFY(PanelTarea::seMuestra(*tarea));
         QVERIFY(!hijo<QWidget>(&panel, "caja")->isVisible());
         QCOMPARE(hijo<QPushButton>(&panel, "detalles")->text(), QStringLiteral("Ver detalles"));
+    }
+
+    void barraSinElGrupoComun_data()
+    {
+        QTest::addColumn<QString>("donde");
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("alto");
+        QTest::addColumn<int>("hechos"); // of 10; -1: the bar cannot say how far
+        QTest::newRow("tarea con total") << QStringLiteral("tarea") << 940 << 0 << 3;
+        QTest::newRow("tarea con total, ancha") << QStringLiteral("tarea") << 1400 << 0 << 7;
+        QTest::newRow("tarea sin total") << QStringLiteral("tarea") << 940 << 0 << -1;
+        QTest::newRow("medidor") << QStringLiteral("medidor") << 400 << 0 << 6;
+        QTest::newRow("sin iPhone") << QStringLiteral("sinIPhone") << 940 << 700 << -1;
+        QTest::newRow("sin iPhone, grande") << QStringLiteral("sinIPhone") << 1400 << 1000 << -1;
+    }
+
+    void barraSinElGrupoComun()
+    {
+        // Every bar that shows progress, a running task's above all, paints
+        // while every thread of Qt's shared pool is held: painting that handed
+        // pieces to that pool would wait for them, on a busy machine for as
+        // long as its threads wait for a processor. And it shows what it says.
+        QFETCH(QString, donde);
+        QFETCH(int, ancho);
+        QFETCH(int, alto);
+        QFETCH(int, hechos);
+        std::unique_ptr<QWidget> marco;
+        if (donde == QStringLiteral("tarea")) {
+            empezar(QStringLiteral("Haciendo la copia"), qMax(0, hechos), hechos < 0 ? 0 : 10);
+            marco = enVentana(new PanelTarea(*tarea, *m), ancho);
+        } else if (donde == QStringLiteral("medidor")) {
+            auto *g = new Medidor(QStringLiteral("internaldrive"), QStringLiteral("Libre en el iPhone"),
+                                  QStringLiteral("12,3 GB"), hechos / 10.0, Colores::verde(), QStringLiteral("de 128 GB"));
+            marco = std::make_unique<QWidget>();
+            marco->setAutoFillBackground(true);
+            (new QVBoxLayout(marco.get()))->addWidget(g);
+            marco->resize(ancho, marco->sizeHint().height());
+            marco->show();
+        } else {
+            marco = std::make_unique<VistaSinIPhone>(true, [] {});
+            marco->setAutoFillBackground(true);
+            marco->resize(ancho, alto);
+            marco->show();
+        }
+        QApplication::processEvents();
+        auto *b = marco->findChild<QProgressBar *>();
+        QVERIFY(b && b->isVisible());
+        const std::optional<QImage> pintada = pintadaSinElGrupoComun(*marco);
+        QVERIFY2(pintada, "la barra esperó al grupo común de Qt para pintarse");
+        QVERIFY(pintada->save(Capturas::ruta(QStringLiteral("barra-%1-%2.png").arg(QTest::currentDataTag()).arg(ancho))));
+        const QColor tinta = b->palette().color(QPalette::Highlight);
+        auto esTinta = [&](const QImage &img, int x) {
+            const QColor c = img.pixelColor(b->mapTo(marco.get(), QPoint(x, b->height() / 2)));
+            return qAbs(c.red() - tinta.red()) + qAbs(c.green() - tinta.green()) + qAbs(c.blue() - tinta.blue()) <= 12;
+        };
+        if (hechos >= 0) {
+            const int hecho = b->width() * hechos / 10;
+            QVERIFY(esTinta(*pintada, hecho / 2));
+            QVERIFY(esTinta(*pintada, hecho - 4));
+            QVERIFY(!esTinta(*pintada, hecho + 4));
+            QVERIFY(!esTinta(*pintada, b->width() - 2));
+            return;
+        }
+        // A bar that cannot say how far along it is moves: a stretch of it
+        // in the highlight, and that stretch elsewhere a moment later.
+        QCOMPARE(b->maximum(), b->minimum());
+        auto tenidos = [&] {
+            const QImage img = marco->grab().toImage();
+            QList<int> xs;
+            for (int x = 0; x < b->width(); ++x)
+                if (esTinta(img, x))
+                    xs << x;
+            return xs;
+        };
+        const QList<int> antes = tenidos();
+        QTRY_VERIFY(!tenidos().isEmpty() && tenidos() != antes);
+        QVERIFY(tenidos().size() < b->width());
     }
 
     void cancelar()

@@ -8,6 +8,7 @@
 #include "ui/PintarAqui.h"
 #include "ui/Simbolos.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -45,12 +46,52 @@ QSize DelegadoMiniatura::sizeHint(const QStyleOptionViewItem &, const QModelInde
     return forma == Forma::circulo ? QSize(ladoCelda, ladoCelda + 6 + altoPie) : QSize(ladoCelda, ladoCelda);
 }
 
-QImage DelegadoMiniatura::celda(const QString &ruta, const QImage *foto, qreal dpr) const
+QImage DelegadoMiniatura::anterior(const QString &ruta, int lado) const
+{
+    const auto l = ultimoLado.constFind(ruta);
+    if (l == ultimoLado.cend())
+        return {};
+    const QImage *hecha = hechas.object(QStringLiteral("%1\n%2").arg(*l).arg(ruta));
+    // Grown three times or more, a band of its rows would be as many runs of
+    // pixels as Qt hands out to its pool.
+    if (!hecha || hecha->width() * 3 <= lado)
+        return {};
+    // The same pixels, said to be as dense as it takes to cover this side.
+    QImage r = *hecha;
+    r.setDevicePixelRatio(r.width() / qreal(ladoCelda));
+    return r;
+}
+
+QImage DelegadoMiniatura::celda(const QString &ruta, const QImage *foto, qreal dpr, const QWidget *vista) const
 {
     const int lado = qMax(1, qRound(ladoCelda * dpr));
     const QString clave = QStringLiteral("%1\n%2").arg(lado).arg(foto ? ruta : QString());
     if (const QImage *hecha = hechas.object(clave))
         return *hecha;
+    if (hechasAhora >= celdasPorPintada) {
+        // Left for the next frame; meanwhile what this photo showed before,
+        // or the placeholder.
+        if (vista && !esperan.contains(vista))
+            esperan << const_cast<QWidget *>(vista);
+        const QImage antes = foto ? anterior(ruta, lado) : QImage();
+        return antes.isNull() && foto ? celda(ruta, nullptr, dpr, vista) : antes;
+    }
+    if (hechasAhora++ == 0) {
+        // Once this paint is over, the next may make as many again, and the
+        // views with cells left over paint them.
+        QMetaObject::invokeMethod(
+            const_cast<DelegadoMiniatura *>(this),
+            [this] {
+                hechasAhora = 0;
+                for (const QPointer<QWidget> &v : std::exchange(esperan, {})) {
+                    if (auto *lista = qobject_cast<QAbstractItemView *>(v.data()))
+                        lista->viewport()->update();
+                    else if (v)
+                        v->update();
+                }
+            },
+            Qt::QueuedConnection);
+    }
     const qreal radio = forma == Forma::circulo ? ladoCelda / 2.0 : 8;
     QImage r;
     if (foto) {
@@ -63,6 +104,8 @@ QImage DelegadoMiniatura::celda(const QString &ruta, const QImage *foto, qreal d
         r = PintarAqui::relleno(QSize(ladoCelda, ladoCelda), Colores::conOpacidad(Colores::texto(), 0.07), radio, dpr);
     }
     hechas.insert(clave, new QImage(r), qMax<qsizetype>(1, r.sizeInBytes() / 1024));
+    if (foto)
+        ultimoLado.insert(ruta, lado);
     return r;
 }
 
@@ -87,7 +130,7 @@ void DelegadoMiniatura::paint(QPainter *pintor, const QStyleOptionViewItem &opci
     // then only copied: scaled and clipped by the painter, every cell went
     // out in pieces to Qt's shared pool while the window waited.
     const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
-    PintarAqui::dibujar(p, esquina, celda(ruta, img ? &*img : nullptr, dpr));
+    PintarAqui::dibujar(p, esquina, celda(ruta, img ? &*img : nullptr, dpr, opcion.widget));
     if (!img) {
         const QString simbolo = documento && forma == Forma::cuadrado ? QStringLiteral("doc.text") : simboloVacio;
         const qreal s = qMin<qreal>(36, ladoCelda / 3.0);

@@ -3,11 +3,11 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/BarraFina.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -33,7 +33,7 @@ QLabel *secundaria(const QString &texto)
 
 // The bar asks for its full width, and gives up to a third of it on a
 // card that has less room: three gauges then still fit side by side.
-class Barra : public QProgressBar
+class Barra : public BarraFina
 {
 public:
     Barra()

@@ -6,7 +6,7 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
+class BarraFina;
 
 // A labelled gauge: a small label with its symbol, the value in large type,
 // an optional proportion bar and an optional footnote. It sets no frame or
@@ -48,6 +48,6 @@ private:
     QLabel *simbolo;
     QLabel *etiqueta;
     QLabel *cifra;
-    QProgressBar *barra;
+    BarraFina *barra;
     QLabel *nota;
 };

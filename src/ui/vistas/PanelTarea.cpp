@@ -6,13 +6,13 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/BarraFina.h"
 #include "ui/vistas/LineaRecortada.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -71,7 +71,7 @@ protected:
 PanelTarea::PanelTarea(Tarea &tarea, Modelo &m, QWidget *padre)
     : QWidget(padre), tarea(tarea), m(m), ultimoLatido(Entorno::ahora()), titulo(texto(Letra::seccion())),
       cancelar(new QPushButton(QStringLiteral("Cancelar"))), resultado(new QWidget), resultadoSimbolo(new QLabel),
-      resultadoTexto(texto(Letra::normal())), cerrar(new QToolButton), barra(new QProgressBar),
+      resultadoTexto(texto(Letra::normal())), cerrar(new QToolButton), barra(new BarraFina),
       filaProgreso(new QWidget), porcentaje(texto(Letra::boton())), detalleCorto(new LineaRecortada(Qt::ElideMiddle)),
       restante(new QWidget), restanteTexto(texto(Letra::normal(), Colores::textoSecundario())),
       detalleLargo(texto(Letra::normal(), Colores::textoSecundario())),

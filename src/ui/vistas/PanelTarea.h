@@ -7,7 +7,7 @@
 
 class Modelo;
 class QLabel;
-class QProgressBar;
+class BarraFina;
 class QPushButton;
 class QTextEdit;
 class QToolButton;
@@ -60,7 +60,7 @@ private:
     QLabel *resultadoSimbolo;
     QLabel *resultadoTexto;
     QToolButton *cerrar;
-    QProgressBar *barra;
+    BarraFina *barra;
     QWidget *filaProgreso;
     QLabel *porcentaje;
     QLabel *detalleCorto;

@@ -4,6 +4,7 @@
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Marca.h"
+#include "ui/PintarAqui.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/Teclado.h"
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 
 namespace {
 
@@ -83,6 +85,58 @@ public:
         if (!opcion && (cual == SP_ToolBarHorizontalExtensionButton || cual == SP_ToolBarVerticalExtensionButton))
             return QIcon(new IconoAlUsarlo(cual));
         return QProxyStyle::standardIcon(cual, opcion, widget);
+    }
+
+    // Scroll bars are drawn here, not by Fusion: its groove gradient and the
+    // outlines of its handle, a run of pixels for every row of a tall bar,
+    // went out in pieces to Qt's shared pool, and every paint of a long list
+    // or grid waited for them. The same places, as pixels of our own.
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *opcion, QPainter *pintor,
+                            const QWidget *widget) const override
+    {
+        const auto *barra = qstyleoption_cast<const QStyleOptionSlider *>(opcion);
+        if (control != CC_ScrollBar || !barra || !pintor) {
+            QProxyStyle::drawComplexControl(control, opcion, pintor, widget);
+            return;
+        }
+        pintarDesplazamiento(*barra, *pintor, widget);
+    }
+
+private:
+    void pintarDesplazamiento(const QStyleOptionSlider &barra, QPainter &p, const QWidget *widget) const
+    {
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        const QColor fondo = barra.palette.color(QPalette::Window).lighter(112);
+        PintarAqui::dibujar(p, barra.rect.topLeft(), PintarAqui::relleno(barra.rect.size(), fondo, 0, dpr));
+        const bool vertical = barra.orientation == Qt::Vertical;
+        const auto zona = [&](SubControl sc) { return subControlRect(CC_ScrollBar, &barra, sc, widget); };
+        // The arrows Fusion leaves room for, at the ends; the handle between.
+        const QColor flechas = Colores::textoSecundario();
+        const QRect menos = zona(SC_ScrollBarSubLine), mas = zona(SC_ScrollBarAddLine);
+        const qreal s = qMin<qreal>(12, vertical ? barra.rect.width() : barra.rect.height());
+        auto flecha = [&](const QRect &r, const char *simbolo) {
+            if (r.isEmpty())
+                return;
+            const QRectF caja(QPointF(r.center()) - QPointF(s / 2 - 0.5, s / 2 - 0.5), QSizeF(s, s));
+            Simbolos::pintar(p, caja, QString::fromLatin1(simbolo), flechas);
+        };
+        if (barra.maximum > barra.minimum) {
+            flecha(menos, vertical ? "chevron.up" : "chevron.left");
+            flecha(mas, vertical ? "chevron.down" : "chevron.right");
+        }
+        QRect asa = zona(SC_ScrollBarSlider);
+        if (asa.isEmpty() || barra.maximum <= barra.minimum)
+            return;
+        // A capsule across the middle of the bar, a little apart from its ends.
+        asa = vertical ? asa.adjusted(3, 2, -3, -2) : asa.adjusted(2, 3, -2, -3);
+        if (asa.isEmpty())
+            return;
+        const bool pulsada = barra.activeSubControls & SC_ScrollBarSlider && barra.state & State_Sunken;
+        const bool encima = barra.activeSubControls & SC_ScrollBarSlider && barra.state & State_MouseOver;
+        const QColor color =
+            Colores::conOpacidad(Colores::texto(), pulsada ? 0.55 : encima ? 0.45 : 0.32);
+        const qreal radio = (vertical ? asa.width() : asa.height()) / 2.0;
+        PintarAqui::dibujar(p, asa.topLeft(), PintarAqui::relleno(asa.size(), color, radio, dpr));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "ui/Letra.h"
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/BarraFina.h"
 #include "ui/vistas/BotonPrincipal.h"
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/LogoGrande.h"
@@ -16,7 +17,6 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -243,7 +243,7 @@ QWidget *VistaActualizar::bloqueProgreso()
     columna->setSpacing(8);
     const bool instalando = a.fase() == Actualizador::kInstalando;
     textoBarra = Rotulo::parrafo(textoProgreso(a.fase(), a.progreso()), Letra::normal());
-    barra = new QProgressBar;
+    barra = new BarraFina;
     barra->setRange(0, 1000);
     barra->setTextVisible(false);
     barra->setValue(instalando ? 1000 : int(a.progreso() * 1000));

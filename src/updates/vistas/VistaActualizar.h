@@ -7,7 +7,7 @@
 
 class Actualizador;
 class QLabel;
-class QProgressBar;
+class BarraFina;
 class QVBoxLayout;
 
 // The page of the "Actualizar" section: the running version, the result of
@@ -38,7 +38,7 @@ private:
     QVBoxLayout *lugarEstado;
     QWidget *estadoActual = nullptr;
     QLabel *textoBarra = nullptr;
-    QProgressBar *barra = nullptr;
+    BarraFina *barra = nullptr;
     QPointer<QWidget> resultado;
     // What decides the block's shape; progress alone only moves the bar.
     std::tuple<int, QString, QString, bool, bool, QString, bool> forma;
