@@ -263,6 +263,7 @@ private Q_SLOTS:
     void enBytesComoElTexto_data();
     void enBytesComoElTexto();
     void enBytesComoElTextoAlAzar();
+    void rarosComoLasTablasDeQt();
     void validadorComoElDecodificador_data();
     void validadorComoElDecodificador();
     void fotosComoLaLecturaEntera_data();
@@ -1438,26 +1439,37 @@ void TestBuscar::enBytesComoElTextoAlAzar()
         QVERIFY(QChar::combiningClass(cp) == 0 && QChar::toCaseFolded(cp) == cp
                 && QChar::decompositionTag(cp) != QChar::Canonical);
     }
-    // Nor in the blocks the table passes over, where a Hangul syllable
-    // composes back whole.
-    for (const auto &[desde, hasta] : BusquedaEnBytes::tramosSinRaros()) {
-        for (char32_t cp = desde; cp <= hasta; ++cp) {
-            const bool hangul = cp >= 0xAC00 && cp <= 0xD7A3;
-            QVERIFY2(QChar::combiningClass(cp) == 0 && QChar::toCaseFolded(cp) >= 0x80
-                         && (QChar::decompositionTag(cp) != QChar::Canonical || hangul),
-                     qPrintable(QString::number(cp, 16)));
-            QVERIFY(!BusquedaEnBytes::cambiaAlComponer(cp));
-        }
-    }
-    // And none of them is the second half of a canonical pair.
+}
+
+// The characters after which the bytes cannot tell, as the search holds
+// them, against Qt's own tables worked out character by character: a mark
+// (combining class), a character that folds into ASCII, one that composing
+// changes, the second half of a canonical pair, a Hangul vowel or final.
+void TestBuscar::rarosComoLasTablasDeQt()
+{
+    std::vector<bool> raro(0x110000);
     for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        if (QChar::combiningClass(cp) != 0 || QChar::toCaseFolded(cp) < 0x80)
+            raro[cp] = true;
+        // A Hangul syllable composes back whole.
         if (QChar::decompositionTag(cp) != QChar::Canonical || (cp >= 0xAC00 && cp <= 0xD7A3))
             continue;
+        const QString solo = QString::fromUcs4(&cp, 1);
+        if (solo.normalized(QString::NormalizationForm_C) != solo)
+            raro[cp] = true;
         const QList<uint> partes = QChar::decomposition(cp).toUcs4();
-        for (qsizetype i = 1; i < partes.size(); ++i) {
-            for (const auto &[desde, hasta] : BusquedaEnBytes::tramosSinRaros())
-                QVERIFY2(partes.at(i) < desde || partes.at(i) > hasta, qPrintable(QString::number(cp, 16)));
-        }
+        for (qsizetype i = 1; i < partes.size(); ++i)
+            raro[partes.at(i)] = true;
+    }
+    for (char32_t cp = 0x1161; cp <= 0x1175; ++cp)
+        raro[cp] = true;
+    for (char32_t cp = 0x11A8; cp <= 0x11C2; ++cp)
+        raro[cp] = true;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (BusquedaEnBytes::cambiaAlComponer(cp) != raro[cp])
+            QFAIL(qPrintable(QStringLiteral("U+%1: %2").arg(uint(cp), 4, 16, QLatin1Char('0')).arg(raro[cp] ? "falta" : "sobra")));
     }
 }
 

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-#include <span>
 #include <utility>
 
 // Looks for a query in the UTF-8 bytes of a text, in one walk over them and
@@ -41,9 +40,6 @@ public:
     // tell what the composed, folded text holds. False for every other
     // character, including all of ASCII.
     static bool cambiaAlComponer(char32_t c);
-    // The blocks (first and last character) where it is false for every
-    // character without a look at each.
-    static std::span<const std::pair<char32_t, char32_t>> tramosSinRaros();
 
 private:
     bool verificar(const char *inicio, const char *fin, const char *ancla, qsizetype &desde, bool &dudoso) const;
