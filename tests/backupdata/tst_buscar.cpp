@@ -1142,6 +1142,19 @@ void TestBuscar::chatsComoLaLecturaEntera_data()
                        QStringLiteral("Zoe"), QStringLiteral("_x"), QStringLiteral("10"), QStringLiteral("9"),
                        QStringLiteral(".oculto"), QStringLiteral("+34 600 000 000")}
         << QByteArrayList(10, "[1] YO: hola\n") << "hola" << 10;
+    // Names alike but for a letter's case, one the start of another,
+    // parting at a character past ASCII or at one between the capitals and
+    // the small letters, or at capitals whose bytes sort apart from their
+    // small letters' (none the same as another but for case: the listing
+    // leaves those in no set order).
+    const QStringList parecidos{QStringLiteral("ana"), QStringLiteral("Ana b"), QStringLiteral("ANAB"),
+                                QStringLiteral("ana_"), QStringLiteral("ana["), QStringLiteral("Anaz"),
+                                QStringLiteral("Caña"), QStringLiteral("cana"), QStringLiteral("CANZ"),
+                                QStringLiteral("cañón"), QStringLiteral("ab"), QStringLiteral("ABé"),
+                                QStringLiteral("a"), QStringLiteral("É"), QStringLiteral("e~"), QStringLiteral("Ÿa"),
+                                QStringLiteral("ÿb"), QStringLiteral("Σb"), QStringLiteral("ςa")};
+    QTest::newRow("nombres parecidos en su orden")
+        << parecidos << QByteArrayList(parecidos.size(), "[1] YO: hola\n") << "hola" << int(parecidos.size());
 }
 
 void TestBuscar::chatsComoLaLecturaEntera()

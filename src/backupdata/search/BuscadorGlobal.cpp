@@ -409,6 +409,24 @@ void abrir(CarpetaDeChats &c)
     ::rewinddir(c.dir.get());
 }
 
+// Two names' bytes compared letter case aside, as QString::compare() does
+// them decoded, in `r`; false when a byte past ASCII comes before they part,
+// and the decoded names must tell. Most names are ASCII (phone numbers), and
+// a folder's thousands are sorted each search.
+bool compararAscii(const char *a, const char *b, int &r)
+{
+    for (;; ++a, ++b) {
+        const auto x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x >= 0x80 || y >= 0x80)
+            return false;
+        const int px = unsigned(x - 'A') < 26u ? x + ('a' - 'A') : x, py = unsigned(y - 'A') < 26u ? y + ('a' - 'A') : y;
+        if (px != py || x == 0) {
+            r = px - py;
+            return true;
+        }
+    }
+}
+
 // The chat files of the open folder `c` (hidden ones too), by name with
 // letter case aside, as the hits of a folder have always come: regular
 // files, and links only to a file that lies inside the folder. Pipes and
@@ -446,7 +464,9 @@ Chats chatsDe(const CarpetaDeChats &c)
     }
     const qsizetype sinCarpeta = c.prefijo.size();
     std::sort(chats.lista.begin(), chats.lista.end(), [&chats, sinCarpeta](const Chat &a, const Chat &b) {
-        const int r = QStringView(a.ruta).sliced(sinCarpeta).compare(QStringView(b.ruta).sliced(sinCarpeta), Qt::CaseInsensitive);
+        int r = 0;
+        if (!compararAscii(chats.nombre(a), chats.nombre(b), r))
+            r = QStringView(a.ruta).sliced(sinCarpeta).compare(QStringView(b.ruta).sliced(sinCarpeta), Qt::CaseInsensitive);
         return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
     });
     return chats;
