@@ -260,6 +260,8 @@ private Q_SLOTS:
     void chatReescritoSeLeeOtraVez();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
+    void notasComoLaLecturaEntera_data();
+    void notasComoLaLecturaEntera();
     void enBytesComoElTexto_data();
     void enBytesComoElTexto();
     void enBytesComoElTextoAlAzar();
@@ -1176,6 +1178,68 @@ void TestBuscar::chatsComoLaLecturaEntera()
     QStringList hallados;
     for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
         hallados << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
+    QCOMPARE(hallados, esperados);
+}
+
+// The notes are looked at a piece at a time before they are read whole: their
+// hits are those of the file read whole, decoded and searched line by line
+// (none when it is not UTF-8), at most five.
+void TestBuscar::notasComoLaLecturaEntera_data()
+{
+    QTest::addColumn<QByteArray>("notas");
+    QTest::addColumn<QString>("consulta");
+    QTest::addColumn<int>("hallados");
+    QByteArray relleno;
+    for (int i = 0; relleno.size() < 1100 * 1024; ++i)
+        relleno += "── Nota " + QByteArray::number(i) + "  (01/01/2024 10:00)\nla lista de la compra: pan, caf\xc3\xa9\n\n";
+    QTest::newRow("solo pasado el primer mega") << relleno + "una ZARZAMORA\n" << "zarzamora" << 1;
+    // The line of the hit runs across each place where a reading of the
+    // pieces ends.
+    for (int k : {13, 15, 17}) {
+        const QByteArray antes = relleno.first((1 << k) - 20);
+        QTest::newRow(qPrintable(QStringLiteral("entre dos lecturas a los %1 bytes").arg(1 << k)))
+            << antes + "\n" + QByteArray(30, 'b') + " zarzamora\n" << "zarzamora" << 1;
+    }
+    const QByteArray larga(300 * 1024, 'a');
+    QTest::newRow("en una línea más larga que una pieza") << "uno\n" + larga + " zarzamora\n" << "zarzamora" << 1;
+    QTest::newRow("tras una línea más larga que una pieza") << larga + "\nzarzamora\n" << "zarzamora" << 1;
+    QTest::newRow("una línea más larga que una pieza, sin nada") << larga + "\n" + relleno << "zarzamora" << 0;
+    QTest::newRow("UTF-8 roto lejos del hallazgo") << "zarzamora\n" + relleno + "\xc3(\n" << "zarzamora" << 0;
+    QTest::newRow("UTF-8 roto y sin hallazgo") << relleno + "\xff\n" << "zarzamora" << 0;
+    QTest::newRow("marca de orden de bytes") << QByteArray("\xef\xbb\xbfzarzamora\n") << "zarzamora" << 1;
+    QByteArray muchas;
+    for (int i = 0; i < 7; ++i)
+        muchas += relleno.first(40 * 1024) + "zarzamora " + QByteArray::number(i) + "\n";
+    QTest::newRow("más de cinco a lo largo") << muchas << "zarzamora" << 5;
+    QTest::newRow("con salto de línea en la consulta") << QByteArray("una zarza\nmora\n") << "zarza\nmora" << 0;
+    QTest::newRow("acento aparte") << relleno + "caf\x65\xcc\x81 solo\n" << "café solo" << 1;
+}
+
+void TestBuscar::notasComoLaLecturaEntera()
+{
+    QFETCH(QByteArray, notas);
+    QFETCH(QString, consulta);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    QVERIFY(QDir().mkpath(misDatos));
+    QFile f(misDatos + QStringLiteral("/Notas.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(notas), notas.size());
+    f.close();
+    QStringList esperados;
+    const Texto::Busqueda b(consulta);
+    if (const auto texto = Texto::utf8Estricto(notas)) {
+        for (QStringView l : QStringView(*texto).tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (esperados.size() < BuscadorGlobal::kMaxNotas && b.esta(l))
+                esperados << Texto::cortar(l, BuscadorGlobal::kLargoExtracto);
+        }
+    }
+    QTEST(int(esperados.size()), "hallados");
+    QStringList hallados;
+    for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {})) {
+        if (h.tipo == QLatin1String("Nota"))
+            hallados << h.extracto;
+    }
     QCOMPARE(hallados, esperados);
 }
 

@@ -41,24 +41,6 @@
 
 namespace {
 
-// Reads a small file of the folder (notes, a table): only a regular file that
-// lies inside it, and without waiting on a pipe left in its place. None also
-// when its bytes show that the query is nowhere in it: its lines need not be
-// decoded and searched one by one. Without `enBytes` every file is decoded.
-std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnBytes *enBytes)
-{
-    QFile f;
-    if (!RutaSegura::abrirDentroDe(f, ruta, QFileInfo(ruta).absolutePath()))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    QByteArrayView texto = bytes;
-    if (texto.startsWith("\xEF\xBB\xBF"))
-        texto = texto.sliced(3);
-    if (enBytes && enBytes->buscar(texto).veredicto == BusquedaEnBytes::Veredicto::No)
-        return std::nullopt;
-    return Texto::utf8Estricto(bytes);
-}
-
 // Whether a table's bytes hold every record the query is in. A field is
 // searched as it reads, but the file holds it quoted when it has a quote, a
 // ";" or a line break, its quotes doubled: a query with a quote (`"Pepe"`
@@ -93,6 +75,12 @@ struct Bufer
     QByteArray bytes;
     QString texto;
 };
+
+Bufer &buferDelHilo()
+{
+    thread_local Bufer bufer;
+    return bufer;
+}
 
 // read(2) on a regular file opened without blocking, which a regular file
 // ignores; a file system that answers EAGAIN all the same gets a blocking
@@ -183,6 +171,13 @@ QString extractoDe(QByteArrayView linea, QString &room)
 // every thread of the process.
 constexpr qsizetype kPieza = 128 * 1024;
 constexpr qsizetype kPrimeraPieza = 8 * 1024;
+
+// The thread's room for those pieces.
+char *piezaDelHilo()
+{
+    thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
+    return pieza.get();
+}
 
 // What a search learnt of a chat it read whole, for the chats' record: the
 // count reads none of it again, nor a later search. Kept once every chat is
@@ -337,6 +332,37 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
     }
 }
 
+// Reads a small file of the folder (notes, a table): only a regular file that
+// lies inside it, and without waiting on a pipe left in its place. None also
+// when its bytes show that the query is nowhere in it: its lines need not be
+// decoded and searched one by one. Without `enBytes` every file is decoded.
+// The bytes are looked at first a piece at a time in the thread's room, and
+// read whole only where the query may be: the first search of a process
+// would otherwise take fresh memory for the whole of each file.
+std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnBytes *enBytes)
+{
+    QFile f;
+    if (!RutaSegura::abrirDentroDe(f, ruta, QFileInfo(ruta).absolutePath()))
+        return std::nullopt;
+    if (enBytes && enBytes->util()) {
+        struct stat info {};
+        if (::fstat(f.handle(), &info) != 0)
+            return std::nullopt;
+        std::optional<Aprendido> nada;
+        if (buscarPorPiezas(f.handle(), info, *enBytes, true, nada, piezaDelHilo(), buferDelHilo().texto).que == EnChat::No)
+            return std::nullopt;
+        if (::lseek(f.handle(), 0, SEEK_SET) != 0)
+            return std::nullopt;
+    }
+    const QByteArray bytes = f.readAll();
+    QByteArrayView texto = bytes;
+    if (texto.startsWith("\xEF\xBB\xBF"))
+        texto = texto.sliced(3);
+    if (enBytes && enBytes->buscar(texto).veredicto == BusquedaEnBytes::Veredicto::No)
+        return std::nullopt;
+    return Texto::utf8Estricto(bytes);
+}
+
 // A folder of chats a search goes through: its hits' group and symbol, and
 // once opened, the folder itself and its path as its hits give it.
 struct CarpetaDeChats
@@ -485,9 +511,9 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     auto uno = [&](const Chat &chat) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
-        thread_local Bufer bufer;
+        Bufer &bufer = buferDelHilo();
         // A rare chat of many megabytes does not keep its room after it.
-        auto soltar = qScopeGuard([] {
+        auto soltar = qScopeGuard([&bufer] {
             if (bufer.bytes.size() > kRetenido)
                 bufer = Bufer{};
         });
@@ -505,9 +531,8 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
             ::close(fd);
             return std::nullopt;   // not UTF-8
         }
-        thread_local const std::unique_ptr<char[]> pieza(new char[kPieza]);
         std::optional<Aprendido> aprendido;
-        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, pieza.get(), bufer.texto);
+        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, piezaDelHilo(), bufer.texto);
         if (aprendido)
             aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {
