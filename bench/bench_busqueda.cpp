@@ -23,6 +23,7 @@
 #include "backupdata/search/BuscadorGlobal.h"
 #include "photoanalysis/FichaFoto.h"
 #include "platform/Entorno.h"
+#include "platform/Memoria.h"
 #include "ui/RegistroDeChats.h"
 
 #include <QCoreApplication>
@@ -368,6 +369,9 @@ void escribirMedida(const char *nombre, const Medida &m)
 
 int main(int argc, char **argv)
 {
+    // Every process here allocates as the application does, the one
+    // measured and the one that times later searches alike.
+    Memoria::devolverBloquesGrandes();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 6 && args.at(1) == QLatin1String("--primera"))
