@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QVideoFrame>
 #include <QWidget>
 
 #include <memory>
@@ -31,13 +30,12 @@ public:
     // What is on screen now: the picture as made, before the turn.
     QImage imagenMostrada() const { return imagen; }
 
-    struct Compartido;
-
 protected:
     void paintEvent(QPaintEvent *evento) override;
     void resizeEvent(QResizeEvent *evento) override;
 
 private:
+    struct Compartido;
     void recoger();
     void medir();
 
