@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QWaitCondition>
 #include <QRegularExpression>
+#include <QSemaphore>
 
 #include <dlib/dnn.h>
 #include <dlib/image_processing.h>
@@ -17,6 +18,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -155,6 +157,39 @@ private:
 // two engines.
 constexpr int kRedes = 1;
 constexpr int kLectores = 2;
+
+// The face detector's working memory (the enlarged grey picture, one
+// level's features and scores: some 7 MB for an 800-pixel photo) is the
+// largest of an analysis that no model holds. With a worker per core each
+// held its own at once; a few turns keep the memory down while decoding,
+// text and labels stay as parallel as before.
+QSemaphore &detectores()
+{
+    static QSemaphore s(VisionLocal::kDetectoresALaVez);
+    return s;
+}
+
+std::atomic<int> detectandoAhora{0};
+std::atomic<int> detectandoPico{0};
+
+struct Turno
+{
+    Turno()
+    {
+        detectores().acquire();
+        const int n = ++detectandoAhora;
+        int pico = detectandoPico.load();
+        while (n > pico && !detectandoPico.compare_exchange_weak(pico, n)) {
+        }
+    }
+    ~Turno()
+    {
+        --detectandoAhora;
+        detectores().release();
+    }
+    Turno(const Turno &) = delete;
+    Turno &operator=(const Turno &) = delete;
+};
 
 // The last answers of the calling thread: the analysis asks twice about one
 // thumbnail.
@@ -307,6 +342,11 @@ void VisionLocal::soltar()
     reservas->lectores.soltar();
 }
 
+int VisionLocal::detectoresALaVezPico()
+{
+    return detectandoPico.exchange(0);
+}
+
 int VisionLocal::juegosGuardados() const
 {
     return reservas->redes.guardados() + reservas->lectores.guardados();
@@ -325,6 +365,7 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
         return h.caras;
     QList<QRectF> r;
     if (!miniatura.isNull()) {
+        const Turno turno;
         array2d<unsigned char> gris = enGris(miniatura);
         // The detector looks for faces of 80 pixels and more: in an analysed
         // picture of 800 pixels, the faces of a group are 40 to 70. Doubled

@@ -33,6 +33,11 @@ public:
     // Face networks and OCR engines kept for the next call.
     int juegosGuardados() const;
 
+    // Face detections that run at once, across every instance.
+    static constexpr int kDetectoresALaVez = 2;
+    // The most that ran at once since the last call.
+    static int detectoresALaVezPico();
+
     // The labels that text alone says, from the recognised lines.
     static QList<Clasificacion> etiquetasDelTexto(const QStringList &lineas);
     // The labels that colours say, from the upright thumbnail, leaving out

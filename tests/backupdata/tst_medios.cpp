@@ -8,6 +8,8 @@
 #include "SonidoDePrueba.h"
 
 #include "backupdata/ModeloMedios.h"
+#include "backupdata/vistas/ImagenDeCuadro.h"
+#include "backupdata/vistas/PantallaVideo.h"
 #include "backupdata/vistas/DelegadoMedio.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
 #include "backupdata/vistas/VistaMedios.h"
@@ -82,6 +84,95 @@ Mostrado mostrado(QWidget *pantalla)
         m.rojo = QPointF((double(rx) / rojos - m.caja.left()) / m.caja.width(),
                          (double(ry) / rojos - m.caja.top()) / m.caja.height());
     return m;
+}
+
+// Eight blocks of plain colour, four across and two down, as a camera
+// stores them.
+const QList<QColor> kBloques = {Qt::red, Qt::green, Qt::blue, QColor(0, 128, 128),
+                                Qt::cyan, Qt::magenta, Qt::white, QColor(60, 60, 60)};
+
+QColor colorDeBloque(int x, int y, QSize tamano)
+{
+    return kBloques.at((y * 2 / tamano.height()) * 4 + x * 4 / tamano.width());
+}
+
+// A decoder's frame of those blocks, coded as an encoder codes them: the
+// colour space's own Y′CbCr weights, studio or full range, chroma taken
+// once for every two by two pixels, as many bits as the format has.
+QVideoFrame cuadroCodificado(QVideoFrameFormat::PixelFormat formato, QSize tamano,
+                             QVideoFrameFormat::ColorSpace espacio, QVideoFrameFormat::ColorRange rango)
+{
+    QVideoFrameFormat f(tamano, formato);
+    f.setColorSpace(espacio);
+    f.setColorRange(rango);
+    QVideoFrame cuadro(f);
+    if (!cuadro.map(QVideoFrame::WriteOnly))
+        return {};
+    double kr = 0.2126, kb = 0.0722;
+    if (espacio == QVideoFrameFormat::ColorSpace_BT601
+        || (espacio == QVideoFrameFormat::ColorSpace_Undefined && tamano.height() < 720))
+        kr = 0.299, kb = 0.114;
+    else if (espacio == QVideoFrameFormat::ColorSpace_BT2020)
+        kr = 0.2627, kb = 0.0593;
+    const bool completo = rango == QVideoFrameFormat::ColorRange_Full;
+    auto codificar = [&](const QColor &c, double &y, double &u, double &v) {
+        const double r = c.redF(), g = c.greenF(), b = c.blueF();
+        const double l = kr * r + (1 - kr - kb) * g + kb * b;
+        const double cb = (b - l) / (2 * (1 - kb)), cr = (r - l) / (2 * (1 - kr));
+        y = completo ? l * 255 : 16 + l * 219;
+        u = 128 + cb * (completo ? 255 : 224);
+        v = 128 + cr * (completo ? 255 : 224);
+    };
+    const bool diez = formato == QVideoFrameFormat::Format_P010 || formato == QVideoFrameFormat::Format_YUV420P10;
+    // 10-bit samples sit at the top of their 16 bits in P010, at the bottom
+    // in planar 10-bit.
+    const int corrimiento = formato == QVideoFrameFormat::Format_P010 ? 6 : 0;
+    auto poner = [&](uchar *fila, int i, double valor) {
+        if (diez)
+            reinterpret_cast<quint16 *>(fila)[i] = quint16(qRound(valor * 4)) << corrimiento;
+        else
+            fila[i] = uchar(qBound(0, qRound(valor), 255));
+    };
+    for (int j = 0; j < tamano.height(); ++j)
+        for (int i = 0; i < tamano.width(); ++i) {
+            double y, u, v;
+            codificar(colorDeBloque(i, j, tamano), y, u, v);
+            poner(cuadro.bits(0) + j * cuadro.bytesPerLine(0), i, y);
+        }
+    const bool intercalado = formato == QVideoFrameFormat::Format_NV12 || formato == QVideoFrameFormat::Format_NV21
+        || formato == QVideoFrameFormat::Format_P010;
+    const bool vPrimero = formato == QVideoFrameFormat::Format_NV21 || formato == QVideoFrameFormat::Format_YV12;
+    for (int j = 0; j < (tamano.height() + 1) / 2; ++j)
+        for (int i = 0; i < (tamano.width() + 1) / 2; ++i) {
+            double y, u, v;
+            codificar(colorDeBloque(i * 2, j * 2, tamano), y, u, v);
+            if (intercalado) {
+                uchar *fila = cuadro.bits(1) + j * cuadro.bytesPerLine(1);
+                poner(fila, i * 2 + (vPrimero ? 1 : 0), u);
+                poner(fila, i * 2 + (vPrimero ? 0 : 1), v);
+            } else {
+                poner(cuadro.bits(vPrimero ? 2 : 1) + j * cuadro.bytesPerLine(vPrimero ? 2 : 1), i, u);
+                poner(cuadro.bits(vPrimero ? 1 : 2) + j * cuadro.bytesPerLine(vPrimero ? 1 : 2), i, v);
+            }
+        }
+    cuadro.unmap();
+    return cuadro;
+}
+
+// Which blocks of `imagen` do not show their colour in their middle, away
+// from where colours meet; empty if all do.
+QString bloquesMal(const QImage &imagen)
+{
+    QString mal;
+    const int w = imagen.width(), h = imagen.height();
+    for (int b = 0; b < kBloques.size(); ++b) {
+        const QPoint centro((b % 4) * w / 4 + w / 8, (b / 4) * h / 2 + h / 4);
+        const QColor visto = imagen.pixelColor(centro), esperado = kBloques.at(b);
+        if (qAbs(visto.red() - esperado.red()) > 3 || qAbs(visto.green() - esperado.green()) > 3
+            || qAbs(visto.blue() - esperado.blue()) > 3)
+            mal += QStringLiteral("bloque %1: %2 en vez de %3; ").arg(b).arg(visto.name(), esperado.name());
+    }
+    return mal;
 }
 
 QStringList nombres(const QList<MedioArchivo> &medios, const QString &base)
@@ -460,13 +551,17 @@ private Q_SLOTS:
         QMediaPlayer *jugador = v.reproductor();
         QVERIFY(jugador);
         int cuadros = 0;
+        QSet<int> formatos;
         // Made by the media module: its classes are its own, known here by name.
         auto *pantalla = v.findChild<QWidget *>("video");
         QCOMPARE(pantalla != nullptr, medio->esVideo);
         if (pantalla)
-            connect(jugador->videoSink(), &QVideoSink::videoFrameChanged, this, [&cuadros](const QVideoFrame &f) {
-                cuadros += f.isValid();
-            });
+            connect(jugador->videoSink(), &QVideoSink::videoFrameChanged, this,
+                    [&cuadros, &formatos](const QVideoFrame &f) {
+                        cuadros += f.isValid();
+                        if (f.isValid())
+                            formatos.insert(f.pixelFormat());
+                    });
         auto *tiempo = v.findChild<QLabel *>("tiempo");
         QVERIFY(tiempo);
         QTRY_COMPARE(tiempo->text(), "0:00 / " + largo);
@@ -493,6 +588,17 @@ private Q_SLOTS:
         // 30 pictures a second.
         if (pantalla)
             QVERIFY2(cuadros >= segundos * 30 - 5, qPrintable(QString::number(cuadros)));
+        // The decoder's pictures are read from their planes, never turned
+        // whole into RGB first, and what stays on screen is the screen's size.
+        for (int f : std::as_const(formatos))
+            QVERIFY2(ImagenDeCuadro::directo(QVideoFrameFormat::PixelFormat(f)),
+                     qPrintable(QStringLiteral("formato %1").arg(f)));
+        if (auto *dibujo = qobject_cast<PantallaVideo *>(pantalla)) {
+            const QSize hecha = dibujo->imagenMostrada().size();
+            QVERIFY2(hecha.width() <= dibujo->width() && hecha.height() <= dibujo->height() && !hecha.isEmpty(),
+                     qPrintable(QStringLiteral("%1×%2 en %3×%4").arg(hecha.width()).arg(hecha.height())
+                                    .arg(dibujo->width()).arg(dibujo->height())));
+        }
         // FFmpeg's decoders run a thread per processor they count, each with
         // pictures of its own: the preview has them count two at most.
         if (medio->esVideo) {
@@ -566,6 +672,147 @@ private Q_SLOTS:
         QTRY_COMPARE(v.reproductor()->mediaStatus(), QMediaPlayer::EndOfMedia);
         m = mostrado(pantalla);
         QCOMPARE(m.caja.height() > m.caja.width(), dePie);
+    }
+
+    // A decoder's picture is shown in its own colours whatever its layout,
+    // bit depth, colour space and range, and fitted whole into the space
+    // given, never made larger than the picture.
+    void cuadroComoSeCodifico_data()
+    {
+        QTest::addColumn<int>("formato");
+        QTest::addColumn<int>("espacio");
+        QTest::addColumn<bool>("completo");
+        QTest::addColumn<QSize>("tamano");
+        QTest::addColumn<QSize>("caja");
+        QTest::addColumn<QSize>("hecha");
+        using F = QVideoFrameFormat;
+        const QSize chico(64, 32), hd(1920, 1080);
+        QTest::newRow("YUV420P BT.601") << int(F::Format_YUV420P) << int(F::ColorSpace_BT601) << false << chico << chico << chico;
+        QTest::newRow("YV12 BT.601") << int(F::Format_YV12) << int(F::ColorSpace_BT601) << false << chico << chico << chico;
+        QTest::newRow("NV12 BT.709") << int(F::Format_NV12) << int(F::ColorSpace_BT709) << false << chico << chico << chico;
+        QTest::newRow("NV21 BT.709 completo") << int(F::Format_NV21) << int(F::ColorSpace_BT709) << true << chico << chico << chico;
+        QTest::newRow("P010 BT.2020") << int(F::Format_P010) << int(F::ColorSpace_BT2020) << false << chico << chico << chico;
+        QTest::newRow("sin etiqueta, pequeño") << int(F::Format_YUV420P) << int(F::ColorSpace_Undefined) << false << chico << chico << chico;
+        QTest::newRow("1080p sin etiqueta en 940×700") << int(F::Format_YUV420P) << int(F::ColorSpace_Undefined) << false << hd
+                                                       << QSize(940, 700) << QSize(940, 528);
+        QTest::newRow("1080p NV12 de pie en 1400×1000") << int(F::Format_NV12) << int(F::ColorSpace_BT709) << false << hd
+                                                        << QSize(1000, 1400) << QSize(1000, 562);
+        QTest::newRow("no más grande que el cuadro") << int(F::Format_NV12) << int(F::ColorSpace_BT709) << false << chico
+                                                     << QSize(1400, 1000) << chico;
+    }
+
+    void cuadroComoSeCodifico()
+    {
+        QFETCH(int, formato);
+        QFETCH(int, espacio);
+        QFETCH(bool, completo);
+        QFETCH(QSize, tamano);
+        QFETCH(QSize, caja);
+        QFETCH(QSize, hecha);
+        const QVideoFrame cuadro = cuadroCodificado(QVideoFrameFormat::PixelFormat(formato), tamano,
+                                                    QVideoFrameFormat::ColorSpace(espacio),
+                                                    completo ? QVideoFrameFormat::ColorRange_Full : QVideoFrameFormat::ColorRange_Video);
+        QVERIFY(cuadro.isValid());
+        QVERIFY(ImagenDeCuadro::directo(cuadro.pixelFormat()));
+        const QImage imagen = ImagenDeCuadro::enCaja(cuadro, caja);
+        QCOMPARE(imagen.size(), hecha);
+        const QString mal = bloquesMal(imagen);
+        QVERIFY2(mal.isEmpty(), qPrintable(mal));
+    }
+
+    // What the decoder really hands over for a phone's 8- and 10-bit HEVC
+    // is read from its planes and shows the colours that were coded.
+    void cuadroDelDescodificador_data()
+    {
+        QTest::addColumn<bool>("diezBits");
+        QTest::addColumn<int>("formato");
+        QTest::newRow("8 bits") << false << int(QVideoFrameFormat::Format_YUV420P);
+        QTest::newRow("10 bits") << true << int(QVideoFrameFormat::Format_YUV420P10);
+    }
+
+    void cuadroDelDescodificador()
+    {
+        QFETCH(bool, diezBits);
+        QFETCH(int, formato);
+        QVERIFY(QDir().mkpath(carpeta));
+        const QSize tamano(320, 176);
+        QImage original(tamano, QImage::Format_RGB32);
+        for (int y = 0; y < tamano.height(); ++y)
+            for (int x = 0; x < tamano.width(); ++x)
+                original.setPixelColor(x, y, colorDeBloque(x, y, tamano));
+        const QString png = carpeta + QStringLiteral("/bloques.png");
+        QVERIFY(original.save(png));
+        const QString ruta = carpeta + QStringLiteral("/IMG_%1.MOV").arg(diezBits ? 10 : 8);
+        const QString hecho = hacerVideoDeImagen(png, ruta, diezBits);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+
+        QMediaPlayer jugador;
+        QVideoSink sumidero;
+        jugador.setVideoOutput(&sumidero);
+        QVideoFrame primero;
+        connect(&sumidero, &QVideoSink::videoFrameChanged, this, [&primero](const QVideoFrame &f) {
+            if (f.isValid() && !primero.isValid())
+                primero = f;
+        });
+        jugador.setSource(QUrl::fromLocalFile(ruta));
+        // Paused, this back-end hands over the first picture.
+        jugador.pause();
+        QTRY_VERIFY(primero.isValid());
+        jugador.stop();
+        QCOMPARE(int(primero.pixelFormat()), formato);
+        QVERIFY(ImagenDeCuadro::directo(primero.pixelFormat()));
+        const QImage imagen = ImagenDeCuadro::enCaja(primero, tamano);
+        QCOMPARE(imagen.size(), tamano);
+        const QString mal = bloquesMal(imagen);
+        QVERIFY2(mal.isEmpty(), qPrintable(mal));
+    }
+
+    // The screen shows a film's picture at the size it is seen, turned as
+    // its header says, its proportions kept; the full-size picture is
+    // never what the window keeps.
+    void pantallaConservaSoloLoQueSeVe_data()
+    {
+        QTest::addColumn<QSize>("ventana");
+        QTest::addColumn<int>("grados");
+        QTest::addColumn<QPointF>("rojo");
+        QTest::newRow("apaisado en 940×700") << QSize(940, 700) << 0 << QPointF(0.125, 0.25);
+        QTest::newRow("apaisado en 1400×1000") << QSize(1400, 1000) << 0 << QPointF(0.125, 0.25);
+        QTest::newRow("de pie en 940×700") << QSize(940, 700) << 90 << QPointF(0.75, 0.125);
+        QTest::newRow("de pie en 1400×1000") << QSize(1400, 1000) << 90 << QPointF(0.75, 0.125);
+        QTest::newRow("cabeza abajo en 940×700") << QSize(940, 700) << 180 << QPointF(0.875, 0.75);
+    }
+
+    void pantallaConservaSoloLoQueSeVe()
+    {
+        QFETCH(QSize, ventana);
+        QFETCH(int, grados);
+        QFETCH(QPointF, rojo);
+        PantallaVideo pantalla;
+        pantalla.resize(ventana);
+        pantalla.ponerGiro(grados);
+        pantalla.show();
+        const QSize hd(1920, 1080);
+        const QVideoFrame cuadro = cuadroCodificado(QVideoFrameFormat::Format_YUV420P, hd, QVideoFrameFormat::ColorSpace_BT709,
+                                                    QVideoFrameFormat::ColorRange_Video);
+        pantalla.sumidero()->setVideoFrame(cuadro);
+        QTRY_VERIFY(!pantalla.imagenMostrada().isNull());
+        const QSize hecha = pantalla.imagenMostrada().size();
+        const bool dePie = grados == 90 || grados == 270;
+        const QSize espacio = dePie ? ventana.transposed() : ventana;
+        QVERIFY2(hecha.width() <= espacio.width() && hecha.height() <= espacio.height(),
+                 qPrintable(QStringLiteral("%1×%2").arg(hecha.width()).arg(hecha.height())));
+        const Mostrado m = mostrado(&pantalla);
+        QCOMPARE(m.caja.height() > m.caja.width(), dePie);
+        // 16:9 fitted to the space: the side that limits it fills it.
+        const double proporcion = double(qMax(m.caja.width(), m.caja.height())) / qMin(m.caja.width(), m.caja.height());
+        QVERIFY2(qAbs(proporcion - 16.0 / 9) < 0.02, qPrintable(QString::number(proporcion)));
+        QVERIFY(m.caja.width() == ventana.width() || m.caja.height() == ventana.height());
+        QVERIFY2(qAbs(m.rojo.x() - rojo.x()) < 0.03 && qAbs(m.rojo.y() - rojo.y()) < 0.03,
+                 qPrintable(QStringLiteral("rojo en %1, %2").arg(m.rojo.x()).arg(m.rojo.y())));
+        // The player's empty frame at its stop leaves the last picture.
+        pantalla.sumidero()->setVideoFrame(QVideoFrame());
+        QCoreApplication::processEvents();
+        QCOMPARE(pantalla.imagenMostrada().size(), hecha);
     }
 
     // Closing the preview lets the pages of the decoders' libraries go (they

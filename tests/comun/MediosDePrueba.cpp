@@ -100,3 +100,9 @@ QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segu
             .arg(QString::fromUtf8(dicho.trimmed()));
     return {};
 }
+
+QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBits)
+{
+    return ffmpeg({"-loop", "1", "-framerate", "30", "-i", png, "-t", "1", "-pix_fmt", diezBits ? "yuv420p10le" : "yuv420p",
+                   "-c:v", "libx265", "-x265-params", "lossless=1:log-level=error", "-tag:v", "hvc1", ruta});
+}

@@ -21,3 +21,8 @@ QString hacerMedio(FormaDeMedio forma, const QString &ruta, double segundos = 1.
 // header, the display matrix that turns them `grados` clockwise (0, 90, 180
 // or 270), as ffprobe reads it back; H.264 in MPEG-4 or HEVC in QuickTime.
 QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segundos = 1.0);
+
+// One second of the picture `png` as HEVC in QuickTime, coded without loss
+// (BT.601 studio range, untagged, as ffmpeg codes RGB by default), in 8 or
+// 10 bits, as a phone's SDR and HDR films are.
+QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBits);

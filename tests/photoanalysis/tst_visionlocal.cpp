@@ -212,10 +212,14 @@ void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
     QThreadPool hilos;
     hilos.setMaxThreadCount(8);
     auto analizar = [this](const QString &foto) { return AnalisisFotos::analizar(foto, *vision); };
+    VisionLocal::detectoresALaVezPico();
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
     // One network and two engines at most, however many workers.
     QVERIFY2(vision->juegosGuardados() >= 2 && vision->juegosGuardados() <= 3,
              qPrintable(QString::number(vision->juegosGuardados())));
+    // And the face detector's working memory held by a few at a time.
+    const int detectores = VisionLocal::detectoresALaVezPico();
+    QVERIFY2(detectores >= 1 && detectores <= VisionLocal::kDetectoresALaVez, qPrintable(QString::number(detectores)));
     vision->soltar();
     QCOMPARE(vision->juegosGuardados(), 0);
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
