@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFutureWatcher>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QObject>
 #include <QThreadPool>
 #include <QTimer>
@@ -62,15 +63,29 @@ constexpr int kEsperaAlSalirMs = 5000;
 template<typename Trabajo, typename Luego>
 void correr(QThreadPool *hilos, QObject *dueno, Trabajo trabajo, Luego luego)
 {
-    using Resultado = std::invoke_result_t<Trabajo>;
-    // Parented to the owner: when the owner goes, the watcher goes with it and
-    // the result is dropped.
-    auto *vigia = new QFutureWatcher<Resultado>(dueno);
-    QObject::connect(vigia, &QFutureWatcherBase::finished, dueno, [vigia, luego = std::move(luego)]() mutable {
-        vigia->deleteLater();
-        luego(vigia->result());
-    });
-    vigia->setFuture(QtConcurrent::run(hilos, std::move(trabajo)));
+    // The result comes back as a queued call, which the worker has posted
+    // (and let go of every lock for) before it wakes the window's thread.
+    // A future's watcher would not do: Qt reports a future finished holding
+    // the future's lock while it wakes the watcher's thread, and the watcher
+    // takes that lock again to read the result. Woken, the window's thread
+    // may take the processor from the very worker that woke it; a lowered
+    // worker on a busy machine is then left aside, lock held, for hundreds
+    // of milliseconds while the window waits. `dueno` lives on the window's
+    // thread and is looked at only there.
+    // Nothing waits on the future: the queued call is the answer.
+    auto tarea = [dueno = QPointer<QObject>(dueno), trabajo = std::move(trabajo), luego = std::move(luego)]() mutable {
+        auto resultado = trabajo();
+        // None once the application has gone; the result goes with it.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [dueno = std::move(dueno), resultado = std::move(resultado), luego = std::move(luego)]() mutable {
+                    if (dueno)
+                        luego(std::move(resultado));
+                },
+                Qt::QueuedConnection);
+    };
+    static_cast<void>(QtConcurrent::run(hilos, std::move(tarea)));
 }
 
 // On the process's shared pool.

@@ -11,7 +11,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,23 +100,19 @@ QSharedPointer<IndiceFotos> IndiceFotos::crear(const QString &carpeta)
     // Deleted through the event loop: the last reference may drop inside one
     // of its own slots.
     QSharedPointer<IndiceFotos> i(new IndiceFotos(carpeta), &QObject::deleteLater);
-    QPointer<IndiceFotos> vivo(i.get());
-    auto *vigia = new QFutureWatcher<Lectura>(i.get());
-    connect(vigia, &QFutureWatcherBase::finished, i.get(), [vivo, vigia] {
-        vigia->deleteLater();
-        if (!vivo)
-            return;
-        const Lectura l = vigia->result();
-        vivo->lista = l.fichas;
-        ++vivo->versionLista;
-        vivo->archivoDanado = l.danado;
-        vivo->yaCargado = true;
-        Q_EMIT vivo->cambiado();
-        if (const auto modo = std::exchange(vivo->pendiente, std::nullopt))
-            vivo->arrancar(*modo);
-    });
     const QString c = i->carpetaIndice;
-    vigia->setFuture(QtConcurrent::run([c] { return leerArchivo(c); }));
+    IndiceFotos *yo = i.get();
+    SegundoPlano::correr(
+        yo, [c] { return leerArchivo(c); },
+        [yo](const Lectura &l) {
+            yo->lista = l.fichas;
+            ++yo->versionLista;
+            yo->archivoDanado = l.danado;
+            yo->yaCargado = true;
+            Q_EMIT yo->cambiado();
+            if (const auto modo = std::exchange(yo->pendiente, std::nullopt))
+                yo->arrancar(*modo);
+        });
     return i;
 }
 
@@ -256,18 +251,16 @@ void IndiceFotos::arrancar(Corre modo)
     QSet<QString> excluir;
     for (const FichaFoto &f : std::as_const(lista))
         excluir.insert(f.ruta);
-    auto *vigia = new QFutureWatcher<QStringList>(this);
-    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, rehacer] {
-        vigia->deleteLater();
-        analizarTodas(rehacer + vigia->result());
-    });
     const QString c = carpetaIndice;
     // The walk is part of the run: a folder of tens of thousands of photos
     // takes the same processor as any of the analyses.
-    vigia->setFuture(QtConcurrent::run(&analistas(), [c, excluir] {
-        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
-        return listarFotos(c, excluir);
-    }));
+    SegundoPlano::correr(
+        &analistas(), this,
+        [c, excluir] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            return listarFotos(c, excluir);
+        },
+        [this, rehacer](const QStringList &nuevas) { analizarTodas(rehacer + nuevas); });
 }
 
 void IndiceFotos::analizarTodas(const QStringList &rutas)
@@ -383,15 +376,13 @@ void IndiceFotos::guardar()
     const QString c = carpetaIndice;
     const QList<FichaFoto> copia = lista;
     const bool apartar = std::exchange(archivoDanado, false);
-    auto *vigia = new QFutureWatcher<bool>(this);
-    connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia] {
-        vigia->deleteLater();
-        Q_EMIT guardado(vigia->result());
-    });
-    vigia->setFuture(QtConcurrent::run(&escritor(), [c, copia, apartar] {
-        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
-        return escribir(c, copia, apartar);
-    }));
+    SegundoPlano::correr(
+        &escritor(), this,
+        [c, copia, apartar] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            return escribir(c, copia, apartar);
+        },
+        [this](bool bien) { Q_EMIT guardado(bien); });
 }
 
 QList<FichaFoto> IndiceFotos::buscar(const QString &consulta) const

@@ -5,6 +5,7 @@
 #include "core/SegundoPlano.h"
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QtTest>
@@ -38,6 +39,29 @@ bool permisoDeSubir(bool si)
     return syscall(SYS_capset, &cabecera, datos) == 0;
 }
 
+// A result whose first end on a worker thread keeps that thread there until
+// `suelta` is released: the worker, once the result is made, goes no further,
+// as a lowered thread that a busy machine leaves aside goes no further.
+// Copies share the hold (no move: a moved-from copy would lose it).
+struct Retenido
+{
+    std::shared_ptr<QSemaphore> suelta;
+    std::shared_ptr<std::atomic<bool>> retenido;
+    int valor = 0;
+
+    Retenido(std::shared_ptr<QSemaphore> s, std::shared_ptr<std::atomic<bool>> r, int v)
+        : suelta(std::move(s)), retenido(std::move(r)), valor(v)
+    {
+    }
+    Retenido(const Retenido &) = default;
+    Retenido &operator=(const Retenido &) = default;
+    ~Retenido()
+    {
+        if (suelta && QThread::currentThread() != QCoreApplication::instance()->thread() && !retenido->exchange(true))
+            suelta->acquire();
+    }
+};
+
 struct Visto
 {
     int durante = -100;
@@ -57,6 +81,8 @@ private Q_SLOTS:
     void siguienteTrabajo();
     void anidadoNoSubeAntesDeTiempo();
     void hilosComunesNoHeredanElFondo();
+    void resultadoSinEsperarAlTrabajador_data();
+    void resultadoSinEsperarAlTrabajador();
 };
 
 void TestDeFondo::siguienteTrabajo_data()
@@ -179,6 +205,46 @@ void TestDeFondo::hilosComunesNoHeredanElFondo()
     QCOMPARE(nices.size(), n);
     for (int v : std::as_const(nices))
         QCOMPARE(v, antes);
+}
+
+void TestDeFondo::resultadoSinEsperarAlTrabajador_data()
+{
+    QTest::addColumn<bool>("propio");
+    QTest::addColumn<bool>("deFondo");
+    QTest::newRow("grupo común") << false << false;
+    QTest::newRow("grupo propio, trabajo de fondo") << true << true;
+}
+
+void TestDeFondo::resultadoSinEsperarAlTrabajador()
+{
+    // The window's thread takes the result of background work without
+    // waiting for the thread that made it to run again.
+    QFETCH(bool, propio);
+    QFETCH(bool, deFondo);
+    QThreadPool suyo;
+    QThreadPool *hilos = propio ? &suyo : QThreadPool::globalInstance();
+    auto suelta = std::make_shared<QSemaphore>();
+    auto retenido = std::make_shared<std::atomic<bool>>(false);
+    const auto soltar = qScopeGuard([&] {
+        suelta->release();
+        hilos->waitForDone(kEsperaMaxima);
+    });
+    QObject dueno;
+    int recibido = 0;
+    SegundoPlano::correr(
+        hilos, &dueno,
+        [suelta, retenido, deFondo] {
+            std::optional<SegundoPlano::DeFondo> fondo;
+            if (deFondo)
+                fondo.emplace(SegundoPlano::DeFondo::propio);
+            return Retenido(suelta, retenido, 7);
+        },
+        [&](const Retenido &r) { recibido = r.valor; });
+    // The worker is let go only at the end of the test.
+    QVERIFY(esperar([&] { return recibido != 0; }));
+    QCOMPARE(recibido, 7);
+    // And it was held indeed.
+    QVERIFY(esperar([&] { return retenido->load(); }));
 }
 
 QTEST_GUILESS_MAIN(TestDeFondo)

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void celdaLlenaSinDesbordar();
     void rejillaSeLlenaEnVariasPintadas_data();
     void rejillaSeLlenaEnVariasPintadas();
+    void rejillaLlenaElAncho_data();
+    void rejillaLlenaElAncho();
     void pintarPersonasSinHuellas();
     void busquedaFueraDelHiloGanaLaUltima();
     void ningunaFotoCoincide();
@@ -130,6 +132,8 @@ private:
     void escribirIndice(const QList<FichaFoto> &fichas);
     void dosPersonasSeparadas();
     template<typename Pagina> bool esperarIndice(Pagina &p);
+    // The photo page in `marco`, laid out as the window lays out a page, shown at `tamano`.
+    VistaFotosInteligentes *paginaEnMarco(QWidget &marco, QSize tamano);
 
     std::unique_ptr<Banco> banco;
     std::unique_ptr<Modelo> m;
@@ -193,6 +197,18 @@ void TestPaginasFotos::dosPersonasSeparadas()
                     {c, {}, "", 1, false, AnalisisFotos::escribirHuella(VisionGuionada::huellaDe(2))}});
     // Prints 1 and 2 lie 0.8 apart: one person from a threshold of 24 (0.8).
     vision->ponerDistancias([](int x, int y) -> std::optional<float> { return x == y ? 0.0f : 0.8f; });
+}
+
+VistaFotosInteligentes *TestPaginasFotos::paginaEnMarco(QWidget &marco, QSize tamano)
+{
+    marco.setAutoFillBackground(true);
+    auto *l = new QVBoxLayout(&marco);
+    l->setContentsMargins(28, 28, 28, 28);
+    auto *p = new VistaFotosInteligentes(*m, *cerradura);
+    l->addWidget(p);
+    marco.resize(tamano);
+    marco.show();
+    return p;
 }
 
 template<typename Pagina>
@@ -598,13 +614,7 @@ void TestPaginasFotos::pintarMientrasAnaliza()
     // The analysis runs to its end once the test is over.
     const auto abrir = qScopeGuard([&] { lenta->puerta.release(total); });
     QWidget marco;
-    marco.setAutoFillBackground(true);
-    auto *l = new QVBoxLayout(&marco);
-    l->setContentsMargins(28, 28, 28, 28);
-    auto *p = new VistaFotosInteligentes(*m, *cerradura);
-    l->addWidget(p);
-    marco.resize(tamano);
-    marco.show();
+    auto *p = paginaEnMarco(marco, tamano);
     QVERIFY(esperarIndice(*p));
     p->findChild<QPushButton *>("analizarVacio")->click();
     QTRY_COMPARE(p->indice()->total(), total);
@@ -873,6 +883,55 @@ void TestPaginasFotos::rejillaSeLlenaEnVariasPintadas()
         QVERIFY2((siguen - primera).isEmpty(), "una foto que se veía dejó de verse");
     }
     QTRY_VERIFY(pintar().first == pintar().second);
+}
+
+void TestPaginasFotos::rejillaLlenaElAncho_data()
+{
+    QTest::addColumn<QSize>("tamano");
+    QTest::addColumn<int>("lado");
+    QTest::newRow("940×700") << QSize(940, 700) << 120;
+    QTest::newRow("1400×1000") << QSize(1400, 1000) << 120;
+    QTest::newRow("1400×1000, fotos grandes") << QSize(1400, 1000) << 200;
+    QTest::newRow("1100×800, fotos pequeñas") << QSize(1100, 800) << 80;
+}
+
+void TestPaginasFotos::rejillaLlenaElAncho()
+{
+    // The photos of a row keep their size and share what the row leaves
+    // over: as much room after the last as before the first, no empty strip
+    // before the scroll bar.
+    QFETCH(QSize, tamano);
+    QFETCH(int, lado);
+    QList<FichaFoto> fichas;
+    for (int i = 0; i < 60; ++i)
+        fichas << FichaFoto{foto(QStringLiteral("g%1.png").arg(i), QColor(70, 130, 200)), {"playa"}, "", 0, false, {}};
+    escribirIndice(fichas);
+    QWidget marco;
+    auto *p = paginaEnMarco(marco, tamano);
+    QVERIFY(esperarIndice(*p));
+    QTRY_COMPARE(p->resultados().size(), fichas.size());
+    p->ponerLado(lado);
+    auto *vista = p->findChild<QListView *>(QStringLiteral("resultados"));
+    QVERIFY(vista);
+    QApplication::processEvents();
+    auto dibujada = [&](int fila) { return vista->visualRect(vista->model()->index(fila, 0)); };
+    QCOMPARE(dibujada(0).width(), lado);
+    int columnas = 1;
+    while (columnas < vista->model()->rowCount() && dibujada(columnas).y() == dibujada(0).y())
+        ++columnas;
+    QVERIFY(columnas > 1);
+    const int antes = dibujada(0).left();
+    const int despues = vista->viewport()->width() - 1 - dibujada(columnas - 1).right();
+    // The list keeps the scroll bar's room even while the bar is hidden.
+    const int sitioDeLaBarra = vista->verticalScrollBar()->isVisible()
+                                   ? 0
+                                   : vista->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vista->verticalScrollBar());
+    QVERIFY2(qAbs(despues - sitioDeLaBarra - antes) <= columnas,
+             qPrintable(QStringLiteral("%1 columnas: %2 px antes, %3 px después").arg(columnas).arg(antes).arg(despues)));
+    QVERIFY(dibujada(0).top() == dibujada(columnas - 1).top() && dibujada(columnas).top() > dibujada(0).top());
+    QCOMPARE(dibujada(1).left() - dibujada(0).right(), dibujada(columnas - 1).left() - dibujada(columnas - 2).right());
+    QVERIFY(marco.grab().toImage().save(
+        Capturas::ruta(QStringLiteral("brezal-rejilla-%1-%2.png").arg(tamano.width()).arg(lado))));
 }
 
 void TestPaginasFotos::pintarPersonasSinHuellas()

@@ -30,8 +30,10 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -213,7 +215,8 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     });
 
     delegado->ponerLado(ladoCelda);
-    rejilla->setGridSize(QSize(ladoCelda + 8, ladoCelda + 8));
+    ajustarRejilla();
+    rejilla->installEventFilter(this);
     repasar();
     // Which folder is analysed depends on how full two folders are: they are
     // listed off the GUI thread, and the index is made for the answer.
@@ -253,9 +256,33 @@ void VistaFotosInteligentes::ponerLado(int lado)
         return;
     ladoCelda = lado;
     delegado->ponerLado(lado);
-    rejilla->setGridSize(QSize(lado + 8, lado + 8));
+    ajustarRejilla();
     rejilla->doItemsLayout();
     Q_EMIT cambiado();
+}
+
+void VistaFotosInteligentes::ajustarRejilla()
+{
+    // The photos keep the size chosen; what a row leaves over is shared
+    // between its columns, so the grid reaches the page's right edge instead
+    // of ending in an empty strip up to a cell wide. The width is the one the
+    // list lays its rows out in: it keeps the scroll bar's room whether or
+    // not the bar shows, so rows do not change as it comes and goes.
+    int ancho = rejilla->maximumViewportSize().width();
+    if (rejilla->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
+        ancho -= rejilla->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, rejilla->verticalScrollBar());
+    const int paso = ladoCelda + 8;
+    const int columnas = qMax(1, ancho / paso);
+    const QSize celda(qMax(paso, ancho / columnas), paso);
+    if (rejilla->gridSize() != celda)
+        rejilla->setGridSize(celda);
+}
+
+bool VistaFotosInteligentes::eventFilter(QObject *objeto, QEvent *evento)
+{
+    if (objeto == rejilla && evento->type() == QEvent::Resize)
+        ajustarRejilla();
+    return QWidget::eventFilter(objeto, evento);
 }
 
 void VistaFotosInteligentes::mirar(const FichaFoto &f)

@@ -64,6 +64,9 @@ public:
 Q_SIGNALS:
     void cambiado();
 
+protected:
+    bool eventFilter(QObject *objeto, QEvent *evento) override;
+
 private:
     struct Busqueda
     {
@@ -95,6 +98,7 @@ private:
     CacheMini &cache;
     QSharedPointer<IndiceFotos> idx;
     int ladoCelda = 120;
+    void ajustarRejilla();
     std::optional<FichaFoto> abierta;
     QList<FichaFoto> encontradas;
     QStringList chipsPuestos;
