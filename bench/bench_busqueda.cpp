@@ -7,7 +7,8 @@
 // searched, `grep -ciF` over every record of the index, one a line.
 // The first search is measured in a process of its own, as the page opens:
 // the photo index starts being read, the person types the word and Return
-// at 80 ms a key, and the search runs, the index perhaps still being read;
+// at 80 ms a key, and the search runs as the page asks for it (extracts for
+// the rows it shows), the index perhaps still being read;
 // its processor time from the page's opening on (all threads) against grep's
 // own first run; with what an earlier start kept in the application's cache,
 // with nothing kept, and right after a reading wrote every chat anew through
@@ -21,6 +22,7 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/search/BuscadorGlobal.h"
+#include "backupdata/vistas/ModeloResultados.h"
 #include "photoanalysis/FichaFoto.h"
 #include "platform/Entorno.h"
 #include "platform/Memoria.h"
@@ -51,6 +53,8 @@ namespace {
 
 constexpr int kRondas = 7;
 constexpr int kPorTecla = 80;   // ms between two keys of someone who types fast
+// The search is asked as the page asks it: extracts for the rows it shows.
+constexpr qsizetype kComoLaPagina = ModeloResultados::kFilasPorGrupo;
 
 // Everyday words of a chat, many with accents; "casa" and its near misses
 // are put in apart.
@@ -267,7 +271,7 @@ Medida medir(const QString &consulta, const QString &datos, const QString &indic
         const qint64 antes = procesador(RUSAGE_SELF);
         const qint64 sistemaAntes = sistema(RUSAGE_SELF);
         reloj.restart();
-        m.hallados = BuscadorGlobal::buscarEn(consulta, datos, indice).size();
+        m.hallados = BuscadorGlobal::buscarEn(consulta, datos, indice, nullptr, kComoLaPagina).size();
         m.relojes << reloj.nsecsElapsed() / 1000;
         m.cpus << procesador(RUSAGE_SELF) - antes;
         m.sistemas << sistema(RUSAGE_SELF) - sistemaAntes;
@@ -345,7 +349,7 @@ int primera(const QString &consulta, const QString &datos, const QString &indice
     QThread::msleep(kPorTecla * (consulta.size() + 1));
     QElapsedTimer reloj;
     reloj.start();
-    const auto r = BuscadorGlobal::buscarEn(consulta, datos, indice);
+    const auto r = BuscadorGlobal::buscarEn(consulta, datos, indice, nullptr, kComoLaPagina);
     std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(procesador(RUSAGE_SELF) - cpu),
                 static_cast<long long>(reloj.nsecsElapsed() / 1000), static_cast<long long>(r.size()),
                 static_cast<long long>(fallos() - fallosAntes), static_cast<long long>(sistema(RUSAGE_SELF) - sistemaAntes));
@@ -381,7 +385,7 @@ int main(int argc, char **argv)
     // Later searches one after another in one process, for a profiler.
     if (args.size() == 6 && args.at(1) == QLatin1String("--luego")) {
         for (int i = 0; i < args.at(5).toInt(); ++i)
-            BuscadorGlobal::buscarEn(args.at(2), args.at(3), args.at(4));
+            BuscadorGlobal::buscarEn(args.at(2), args.at(3), args.at(4), nullptr, kComoLaPagina);
         return 0;
     }
     // The same folder left in place, to look at one search under a profiler.
@@ -428,7 +432,7 @@ int main(int argc, char **argv)
     // An earlier search, at an earlier start, once the chats have rested
     // long enough to be taken as they are: what it learnt of them is kept.
     QThread::sleep(RegistroDeChats::kMargenSegundos + 1);
-    BuscadorGlobal::buscarEn(QStringLiteral("casa"), datos, QString());
+    BuscadorGlobal::buscarEn(QStringLiteral("casa"), datos, QString(), nullptr, kComoLaPagina);
 
     struct Fila
     {

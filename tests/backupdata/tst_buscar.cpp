@@ -260,6 +260,8 @@ private Q_SLOTS:
     void chatReescritoSeLeeOtraVez();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
+    void soloLosExtractosPedidos_data();
+    void soloLosExtractosPedidos();
     void notasComoLaLecturaEntera_data();
     void notasComoLaLecturaEntera();
     void enBytesComoElTexto_data();
@@ -1179,6 +1181,68 @@ void TestBuscar::chatsComoLaLecturaEntera()
     for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
         hallados << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
     QCOMPARE(hallados, esperados);
+}
+
+// A search asked for the extracts of the first hits of each group only (the
+// rows a page shows) gives the same hits in the same order, the first ones
+// of each group with the extract a full search gives them, the others with
+// none. A group's first hits may lie past the first chats looked at, and in
+// two folders.
+void TestBuscar::soloLosExtractosPedidos_data()
+{
+    QTest::addColumn<int>("sinPalabra");   // chats of "Mensajes" without it, before those with it
+    QTest::addColumn<int>("mensajes");
+    QTest::addColumn<int>("whatsApp");
+    QTest::addColumn<int>("business");
+    QTest::addColumn<bool>("largas");   // the hit's line longer than what is read at a time
+    QTest::addColumn<qsizetype>("extractos");
+    QTest::newRow("menos aciertos que extractos") << 0 << 10 << 3 << 2 << false << qsizetype(30);
+    QTest::newRow("más aciertos que extractos") << 0 << 100 << 40 << 0 << false << qsizetype(30);
+    QTest::newRow("los primeros aciertos lejos del principio") << 150 << 40 << 0 << 0 << false << qsizetype(30);
+    QTest::newRow("un grupo en dos carpetas") << 0 << 5 << 4 << 40 << false << qsizetype(10);
+    QTest::newRow("líneas más largas que una lectura") << 3 << 70 << 0 << 0 << true << qsizetype(5);
+    QTest::newRow("ningún extracto") << 0 << 20 << 5 << 5 << false << qsizetype(0);
+}
+
+void TestBuscar::soloLosExtractosPedidos()
+{
+    QFETCH(int, sinPalabra);
+    QFETCH(int, mensajes);
+    QFETCH(int, whatsApp);
+    QFETCH(int, business);
+    QFETCH(bool, largas);
+    QFETCH(qsizetype, extractos);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    auto chats = [&](const QString &carpeta, int desde, int cuantos, bool conPalabra) {
+        for (int i = desde; i < desde + cuantos; ++i) {
+            const QString nombre = QStringLiteral("%1/%2.txt").arg(carpeta).arg(i, 4, 10, QLatin1Char('0'));
+            QString texto = QStringLiteral("[1] YO: hola %1\n").arg(i);
+            if (conPalabra)
+                texto += (largas ? QString(200 * 1024, QLatin1Char('a')) : QString()) + QStringLiteral(" una casa %1 🏠\n").arg(i);
+            escribir(nombre, texto);
+        }
+    };
+    chats(CarpetaDatos::carpetaMensajes(misDatos), 0, sinPalabra, false);
+    chats(CarpetaDatos::carpetaMensajes(misDatos), sinPalabra, mensajes, true);
+    chats(CarpetaDatos::carpetaChatsWhatsApp(misDatos), 0, whatsApp, true);
+    chats(CarpetaDatos::carpetaChatsWhatsAppBusiness(misDatos), 0, business, true);
+
+    const QString casa = QStringLiteral("casa");
+    const QList<ResultadoGlobal> todos = BuscadorGlobal::buscarEn(casa, misDatos, {});
+    const QList<ResultadoGlobal> pedidos = BuscadorGlobal::buscarEn(casa, misDatos, {}, nullptr, extractos);
+    QCOMPARE(todos.size(), qsizetype(mensajes + whatsApp + business));
+    QCOMPARE(pedidos.size(), todos.size());
+    QHash<QString, qsizetype> delGrupo;
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        const ResultadoGlobal &t = todos.at(i), &p = pedidos.at(i);
+        QVERIFY(!t.extracto.isEmpty());
+        QCOMPARE(p.tipo, t.tipo);
+        QCOMPARE(p.titulo, t.titulo);
+        QCOMPARE(p.fichero, t.fichero);
+        QCOMPARE(p.icono, t.icono);
+        QCOMPARE(p.extracto, delGrupo[t.tipo]++ < extractos ? t.extracto : QString());
+    }
 }
 
 // The notes are looked at a piece at a time before they are read whole: their

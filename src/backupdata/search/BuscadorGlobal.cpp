@@ -262,9 +262,9 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
 // first line that does. It stops at that line when the file is known to be
 // UTF-8; otherwise the rest is read through the check, what it learnt left
 // in `aprendido`. Entero when a line is longer than a piece or a piece is
-// undecided.
+// undecided. The hit's line is cut for it only `conExtracto`.
 EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &enBytes, bool esUtf8,
-                       std::optional<Aprendido> &aprendido, char *pieza, QString &room)
+                       std::optional<Aprendido> &aprendido, char *pieza, QString &room, bool conExtracto)
 {
     qsizetype llenos = 0;
     qint64 base = 0;   // where in the file the piece starts
@@ -303,11 +303,14 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
         if (visto.veredicto == BusquedaEnBytes::Veredicto::Indeciso)
             return {EnChat::Entero, {}};
         if (visto.veredicto == BusquedaEnBytes::Veredicto::Si) {
-            const qsizetype desde = trozo.first(visto.donde).lastIndexOf('\n') + 1;
-            qsizetype hastaLinea = trozo.indexOf('\n', visto.donde);
-            if (hastaLinea < 0)
-                hastaLinea = trozo.size();
-            EnChat r{EnChat::Si, extractoDe(trozo.sliced(desde, hastaLinea - desde), room)};
+            EnChat r{EnChat::Si, {}};
+            if (conExtracto) {
+                const qsizetype desde = trozo.first(visto.donde).lastIndexOf('\n') + 1;
+                qsizetype hastaLinea = trozo.indexOf('\n', visto.donde);
+                if (hastaLinea < 0)
+                    hastaLinea = trozo.size();
+                r.extracto = extractoDe(trozo.sliced(desde, hastaLinea - desde), room);
+            }
             if (esUtf8)
                 return r;
             // The file must be UTF-8 as a whole: from its start, which only
@@ -349,7 +352,8 @@ std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnByt
         if (::fstat(f.handle(), &info) != 0)
             return std::nullopt;
         std::optional<Aprendido> nada;
-        if (buscarPorPiezas(f.handle(), info, *enBytes, true, nada, piezaDelHilo(), buferDelHilo().texto).que == EnChat::No)
+        if (buscarPorPiezas(f.handle(), info, *enBytes, true, nada, piezaDelHilo(), buferDelHilo().texto, false).que
+            == EnChat::No)
             return std::nullopt;
         if (::lseek(f.handle(), 0, SEEK_SET) != 0)
             return std::nullopt;
@@ -500,15 +504,17 @@ Chats chatsDe(const CarpetaDeChats &c)
 
 // The hits of the open chat folder `c` at the end of `r`, which is left
 // with room for `despues` hits more: a list that grows copies what it holds
-// into fresh memory, which a first search pays for by the page.
+// into fresh memory, which a first search pays for by the page. The first
+// `extractos` of them carry their extract.
 void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
                  RegistroDeChats &registro, timespec inicio, const std::atomic<bool> *parar, qsizetype despues,
-                 QList<ResultadoGlobal> &r)
+                 qsizetype extractos, QList<ResultadoGlobal> &r)
 {
     const Chats chats = chatsDe(c);
     Aprendidos aprendidos(qsizetype(chats.lista.size()));
-    // The line a chat's hit shows, when it is one.
-    auto uno = [&](const Chat &chat) -> std::optional<QString> {
+    // The line a chat's hit shows, when it is one (empty without
+    // `conExtracto`).
+    auto uno = [&](const Chat &chat, bool conExtracto) -> std::optional<QString> {
         if (parar && parar->load(std::memory_order_relaxed))
             return std::nullopt;
         Bufer &bufer = buferDelHilo();
@@ -532,7 +538,8 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
             return std::nullopt;   // not UTF-8
         }
         std::optional<Aprendido> aprendido;
-        EnChat enChat = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, piezaDelHilo(), bufer.texto);
+        EnChat enChat
+            = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, piezaDelHilo(), bufer.texto, conExtracto);
         if (aprendido)
             aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {
@@ -554,6 +561,8 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
             const auto texto = decodificar(*leidos, bufer);
             if (!texto || !b.esta(*texto))
                 return std::nullopt;
+            if (!conExtracto)
+                return extracto;
             for (QStringView l : texto->tokenize(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
                 if (b.esta(l)) {
                     extracto = Texto::cortar(l, BuscadorGlobal::kLargoExtracto);
@@ -563,11 +572,29 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
         }
         return extracto;
     };
-    // Each chat's line is written in its file's place.
+    // Each chat's line is written in its file's place. The chats are gone
+    // through in stretches, in their order, while hits that carry their
+    // extract are still wanted: the first stretch, of a word in most chats,
+    // already holds them all, and the rest goes through in one.
     std::vector<std::optional<QString>> hallados(chats.lista.size());
-    QtConcurrent::blockingMap(&hilos(), hallados, [&](std::optional<QString> &hallado) {
-        hallado = uno(chats.lista[size_t(&hallado - hallados.data())]);
-    });
+    constexpr size_t kPrimerTramo = 64;
+    size_t desde = 0;
+    size_t tramo = kPrimerTramo;
+    while (desde < hallados.size() && !(parar && parar->load(std::memory_order_relaxed))) {
+        const bool conExtracto = extractos > 0;
+        const size_t hasta = conExtracto ? std::min(hallados.size(), desde + tramo) : hallados.size();
+        QtConcurrent::blockingMap(&hilos(), hallados.begin() + qsizetype(desde), hallados.begin() + qsizetype(hasta),
+                                  [&](std::optional<QString> &hallado) {
+                                      hallado = uno(chats.lista[size_t(&hallado - hallados.data())], conExtracto);
+                                  });
+        // A hit past those wanted, in the stretch, gives its extract back.
+        for (size_t i = desde; conExtracto && i < hasta; ++i) {
+            if (hallados[i] && extractos-- <= 0)
+                hallados[i]->clear();
+        }
+        desde = hasta;
+        tramo *= 8;
+    }
     aprendidos.guardarEn(registro, inicio);
     r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); })
               + despues);
@@ -581,11 +608,12 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
 }
 
 // The hits of the chat folders, one after another, at the end of `r`, left
-// with room for `despues` hits more. Each folder's chats are listed and gone
-// through on their own, what one took given back before the next.
+// with room for `despues` hits more, the first `extractos` of each group with
+// their extract. Each folder's chats are listed and gone through on their
+// own, what one took given back before the next.
 void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
                  RegistroDeChats &registro, timespec inicio, const std::atomic<bool> *parar, qsizetype despues,
-                 QList<ResultadoGlobal> &r)
+                 qsizetype extractos, QList<ResultadoGlobal> &r)
 {
     qsizetype porVenir = 0;
     for (CarpetaDeChats &c : carpetas) {
@@ -594,8 +622,13 @@ void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, c
     }
     for (const CarpetaDeChats &c : carpetas) {
         porVenir -= c.candidatos;
-        if (c.dir)
-            buscarChats(c, b, enBytes, registro, inicio, parar, porVenir + despues, r);
+        if (!c.dir)
+            continue;
+        // A group's hits may come from an earlier folder too.
+        const qsizetype yaDelGrupo
+            = std::count_if(r.cbegin(), r.cend(), [&c](const ResultadoGlobal &h) { return h.tipo == c.tipo; });
+        buscarChats(c, b, enBytes, registro, inicio, parar, porVenir + despues,
+                    extractos > yaDelGrupo ? extractos - yaDelGrupo : 0, r);
     }
 }
 
@@ -807,7 +840,8 @@ std::optional<QString> BuscadorGlobal::prepararConsulta(const QString &escrito)
 }
 
 QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
-                                                const QString &indiceFotos, const std::atomic<bool> *parar)
+                                                const QString &indiceFotos, const std::atomic<bool> *parar,
+                                                qsizetype extractos)
 {
     QList<ResultadoGlobal> r;
     const Texto::Busqueda b(consulta);
@@ -828,7 +862,7 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     };
     // The hits that may follow: notes, two tables, photos.
     constexpr qsizetype kDespues = BuscadorGlobal::kMaxNotas + 2 * BuscadorGlobal::kMaxPorTabla + BuscadorGlobal::kMaxFotos;
-    buscarChats(carpetas, b, enBytes, registro, inicio, parar, kDespues, r);
+    buscarChats(carpetas, b, enBytes, registro, inicio, parar, kDespues, extractos, r);
     registro.guardarSiCambio(RegistroDeChats::ficheroComun());
     if (parar && parar->load())
         return r;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 // One hit of the search over everything extracted and the analysed photos.
@@ -42,9 +43,13 @@ std::optional<QString> prepararConsulta(const QString &escrito);
 // Business/Chats", notes, contacts, calendar and photos, in that order. Letter case does not count, accents do.
 // A photo record counts only when it names an image or video file inside the
 // index's folder. `parar`, when given and set, ends the search early with
-// what it has: a newer search has made this one useless.
+// what it has: a newer search has made this one useless. Only the first
+// `extractos` hits of each group carry their extract; the others carry none
+// (a page that shows no more rows of a group needs none of them, and
+// making them is most of what a search of an everyday word costs).
 QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, const QString &indiceFotos,
-                                const std::atomic<bool> *parar = nullptr);
+                                const std::atomic<bool> *parar = nullptr,
+                                qsizetype extractos = std::numeric_limits<qsizetype>::max());
 
 // The photo hits alone, as buscarEn() gives them, the search having begun at
 // `inicio` (the system's clock). What the index's reading learns is kept for

@@ -174,7 +174,10 @@ void VistaBuscadorGlobal::buscar()
     const QString indice = m.carpetaFotosParaIA() + QLatin1Char('/') + IndiceFotos::nombreArchivo;
     const QString q = *consulta;
     SegundoPlano::correr(
-        hilosBusqueda(), this, [q, datos, indice, parar] { return BuscadorGlobal::buscarEn(q, datos, indice, parar.get()); },
+        hilosBusqueda(), this, [q, datos, indice, parar] {
+            // The extracts of the rows the list shows, and no more.
+            return BuscadorGlobal::buscarEn(q, datos, indice, parar.get(), ModeloResultados::kFilasPorGrupo);
+        },
         [this, esta](const QList<ResultadoGlobal> &r) {
             if (esta != generacion)
                 return; // a newer search is under way or done
