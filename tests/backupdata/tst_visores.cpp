@@ -202,6 +202,7 @@ private Q_SLOTS:
     void burbujaDeCarasEnColor();
     void paginaBuscaYAbre();
     void paginaNoBuscaConUnaLetraNiAbreFotosDeFuera();
+    void paginaConMuchosAciertos();
 
 private:
     QString chats();
@@ -1351,6 +1352,61 @@ void TestVisores::paginaNoBuscaConUnaLetraNiAbreFotosDeFuera()
     r.fichero = fotos + QStringLiteral("/../../../.bashrc");
     p.abrir(r);
     QVERIFY(escritorio->pedidos.isEmpty());
+}
+
+// More hits than the list shows of a group: every row it shows has its
+// extract, the headers count them all, and the hits past the rows shown
+// carry none (no search makes what nobody sees).
+void TestVisores::paginaConMuchosAciertos()
+{
+    banco = std::make_unique<Banco>();
+    Diario::reiniciarParaPruebas();
+    banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+    banco->conectarIPhones({});
+    m = std::make_unique<Modelo>();
+    const QString datos = m->carpetaDatos();
+    const int kMensajes = ModeloResultados::kFilasPorGrupo + 15, kWhatsApp = ModeloResultados::kFilasPorGrupo + 5;
+    for (int i = 0; i < kMensajes; ++i)
+        escribir(datos + QStringLiteral("/Mensajes/+34 6%1.txt").arg(i, 8, 10, QLatin1Char('0')),
+                 "[01/03/2024 9:00] YO: hola\n[01/03/2024 9:01] Ana: mañana cenamos en casa de " + QByteArray::number(i)
+                     + " 🏠\n");
+    for (int i = 0; i < kWhatsApp; ++i)
+        escribir(datos + QStringLiteral("/WhatsApp/Chats/Grupo %1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                 "[01/03/2024 9:00] Grupo: la casa " + QByteArray::number(i) + " está libre el sábado\n");
+
+    VistaBuscadorGlobal p(*m);
+    p.ponerTexto(QStringLiteral("casa"));
+    p.buscar();
+    QTRY_VERIFY(!p.buscando());
+    QCOMPARE(p.resultados().size(), qsizetype(kMensajes + kWhatsApp));
+    auto *modelo = p.modeloResultados();
+    QStringList cabeceras;
+    int filas = 0;
+    for (int i = 0; i < modelo->rowCount(); ++i) {
+        if (!modelo->resultado(i)) {
+            cabeceras << modelo->data(modelo->index(i), Qt::DisplayRole).toString();
+            continue;
+        }
+        ++filas;
+        QVERIFY2(modelo->data(modelo->index(i), ModeloResultados::rolExtracto).toString().contains(QLatin1String("casa")),
+                 qPrintable(modelo->resultado(i)->fichero));
+    }
+    QCOMPARE(cabeceras, (QStringList{QStringLiteral("Mensajes (%1)").arg(kMensajes), QStringLiteral("WhatsApp (%1)").arg(kWhatsApp)}));
+    QCOMPARE(filas, 2 * ModeloResultados::kFilasPorGrupo);
+    QHash<QString, int> delGrupo;
+    for (const ResultadoGlobal &r : p.resultados()) {
+        if (delGrupo[r.tipo]++ >= ModeloResultados::kFilasPorGrupo)
+            QVERIFY2(r.extracto.isEmpty(), qPrintable(r.fichero));
+    }
+    auto *lista = p.findChild<QListView *>(QStringLiteral("resultados"));
+    QVERIFY(lista);
+    for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+        p.resize(tam);
+        lista->scrollToTop();
+        pintar(p, QStringLiteral("buscar-muchos-%1").arg(tam.width()));
+        lista->scrollToBottom();
+        pintar(p, QStringLiteral("buscar-muchos-%1-final").arg(tam.width()));
+    }
 }
 
 QTEST_MAIN(TestVisores)
