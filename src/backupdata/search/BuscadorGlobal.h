@@ -44,9 +44,10 @@ std::optional<QString> prepararConsulta(const QString &escrito);
 // A photo record counts only when it names an image or video file inside the
 // index's folder. `parar`, when given and set, ends the search early with
 // what it has: a newer search has made this one useless. Only the first
-// `extractos` hits of each group carry their extract; the others carry none
-// (a page that shows no more rows of a group needs none of them, and
-// making them is most of what a search of an everyday word costs).
+// `extractos` chat hits of each group ("Mensaje", "WhatsApp") carry their
+// extract; the others carry none (a page that shows no more rows of a group
+// needs none of them, and making them is most of what a search of an
+// everyday word costs). The other groups have fewer hits than a page shows.
 QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, const QString &indiceFotos,
                                 const std::atomic<bool> *parar = nullptr,
                                 qsizetype extractos = std::numeric_limits<qsizetype>::max());
