@@ -96,13 +96,13 @@ void PantallaVideo::recoger()
         rehacer();
 }
 
+// Playing again, the held frame goes as the first new one takes its place,
+// when the player's sink lets go of it too: dropped any earlier, it would
+// free nothing.
 void PantallaVideo::ponerQuieto(bool quieto)
 {
     QMutexLocker l(&compartido->cerrojo);
     compartido->quieto = quieto;
-    // Playing again, the next frame takes its place: the held one goes now.
-    if (!quieto)
-        compartido->ultimo = QVideoFrame();
 }
 
 void PantallaVideo::olvidarCuadro()
