@@ -8,7 +8,7 @@
 #include "SonidoDePrueba.h"
 
 #include "backupdata/ModeloMedios.h"
-#include "backupdata/vistas/ImagenDeCuadro.h"
+#include "platform/ImagenDeCuadro.h"
 #include "backupdata/vistas/PantallaVideo.h"
 #include "backupdata/vistas/ReproductorMedio.h"
 #include "backupdata/vistas/DelegadoMedio.h"
@@ -725,6 +725,53 @@ private Q_SLOTS:
         QVERIFY2(mal.isEmpty(), qPrintable(mal));
     }
 
+    // The screen page's capture hands on each picture whole, as the input
+    // sent it (a screenshot saves it), in its coded colours; while the
+    // window has not taken the last one, it makes none.
+    void capturaTomaElCuadroEntero_data()
+    {
+        QTest::addColumn<int>("formato");
+        QTest::addColumn<int>("espacio");
+        QTest::addColumn<QSize>("tamano");
+        QTest::addColumn<bool>("ventanaLibre");
+        using F = QVideoFrameFormat;
+        QTest::newRow("1080p BT.709") << int(F::Format_YUV420P) << int(F::ColorSpace_BT709) << QSize(1920, 1080) << true;
+        QTest::newRow("NV12 BT.601") << int(F::Format_NV12) << int(F::ColorSpace_BT601) << QSize(64, 32) << true;
+        QTest::newRow("la ventana no ha tomado la anterior") << int(F::Format_YUV420P) << int(F::ColorSpace_BT709)
+                                                             << QSize(1920, 1080) << false;
+    }
+
+    void capturaTomaElCuadroEntero()
+    {
+        QFETCH(int, formato);
+        QFETCH(int, espacio);
+        QFETCH(QSize, tamano);
+        QFETCH(bool, ventanaLibre);
+        QList<QImage> recibidas;
+        MotorCaptura::Avisos avisos;
+        avisos.fotograma = [&recibidas](const QImage &i) { recibidas.append(i); };
+        avisos.quiereFotograma = [ventanaLibre] { return ventanaLibre; };
+        avisos.grabacionTerminada = [](const QString &, const QString &) {};
+        avisos.perdida = [](const QString &) {};
+        avisos.cerrado = [] {};
+        CapturaQtMultimedia captura(avisos);
+        // No such input here: the session is made all the same.
+        QVERIFY(captura.montar({QStringLiteral("no-existe"), QStringLiteral("Ninguna")}).has_value());
+        QVERIFY(captura.sumideroDeVideo());
+        captura.sumideroDeVideo()->setVideoFrame(cuadroCodificado(QVideoFrameFormat::PixelFormat(formato), tamano,
+                                                                  QVideoFrameFormat::ColorSpace(espacio),
+                                                                  QVideoFrameFormat::ColorRange_Video));
+        QCoreApplication::processEvents();
+        if (!ventanaLibre) {
+            QVERIFY(recibidas.isEmpty());
+            return;
+        }
+        QCOMPARE(recibidas.size(), 1);
+        QCOMPARE(recibidas.first().size(), tamano);
+        const QString mal = bloquesMal(recibidas.first());
+        QVERIFY2(mal.isEmpty(), qPrintable(mal));
+    }
+
     // What the decoder really hands over for a phone's 8- and 10-bit HEVC
     // is read from its planes and shows the colours that were coded.
     void cuadroDelDescodificador_data()
@@ -902,7 +949,7 @@ private Q_SLOTS:
         QVERIFY(pausado.isValid());
 
         // Each new frame replaces the one kept, which the player's sink holds
-        // anyway; the paused one is let go as playing starts.
+        // anyway: once playing, the paused one is let go.
         QAtomicInt nuevos = 0, otros = 0;
         connect(jugador->videoSink(), &QVideoSink::videoFrameChanged, this,
                 [&nuevos, &otros, pantalla](const QVideoFrame &f) {
@@ -915,10 +962,10 @@ private Q_SLOTS:
                 Qt::DirectConnection);
         v.findChild<QToolButton *>("play")->click();
         QTRY_COMPARE(jugador->playbackState(), QMediaPlayer::PlayingState);
-        QVERIFY(!(pantalla->cuadroConservado() == pausado));
-        pausado = QVideoFrame();
         QTRY_VERIFY(nuevos.loadRelaxed() >= 10 || jugador->mediaStatus() == QMediaPlayer::EndOfMedia);
         QVERIFY(nuevos.loadRelaxed() > 0);
+        QVERIFY(!(pantalla->cuadroConservado() == pausado));
+        pausado = QVideoFrame();
         jugador->pause();
         QTRY_COMPARE(jugador->playbackState(), QMediaPlayer::PausedState);
         disconnect(jugador->videoSink(), &QVideoSink::videoFrameChanged, this, nullptr);

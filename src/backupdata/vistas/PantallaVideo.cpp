@@ -1,6 +1,6 @@
 #include "backupdata/vistas/PantallaVideo.h"
 
-#include "backupdata/vistas/ImagenDeCuadro.h"
+#include "platform/ImagenDeCuadro.h"
 
 #include <QCoreApplication>
 #include <QMutex>
