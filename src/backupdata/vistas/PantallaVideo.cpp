@@ -141,7 +141,11 @@ void PantallaVideo::rehacer()
                                           cuadro = std::move(cuadro), caja, numero]() mutable {
         QImage hecha = ImagenDeCuadro::enCaja(cuadro, caja);
         cuadro = QVideoFrame();
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [c, destino, hecha = std::move(hecha), caja, numero] {
+        // None once the application has gone; the picture goes with it.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [c, destino, hecha = std::move(hecha), caja, numero] {
             bool vigente = false;
             bool otraCaja = false;
             {
