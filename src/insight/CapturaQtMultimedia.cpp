@@ -1,5 +1,7 @@
 #include "insight/CapturaQtMultimedia.h"
 
+#include "platform/ImagenDeCuadro.h"
+
 #include <QCamera>
 #include <QCameraDevice>
 #include <QMediaCaptureSession>
@@ -22,9 +24,13 @@ void CapturaQtMultimedia::prepararSesion()
     sesion = new QMediaCaptureSession(raiz.get());
     sumidero = new QVideoSink(raiz.get());
     sesion->setVideoSink(sumidero);
+    // The whole picture: a screenshot saves it as the iPhone sent it. Read
+    // from the frame's planes, without the RGB copy Qt would keep inside
+    // the frame (which the sink holds until the next one).
     QObject::connect(sumidero, &QVideoSink::videoFrameChanged, raiz.get(), [this](const QVideoFrame &cuadro) {
-        if (cuadro.isValid())
-            avisos.fotograma(cuadro.toImage());
+        if (!cuadro.isValid() || (avisos.quiereFotograma && !avisos.quiereFotograma()))
+            return;
+        avisos.fotograma(ImagenDeCuadro::enCaja(cuadro, cuadro.size()));
     });
 }
 

@@ -36,6 +36,10 @@ public:
     // and write the movie beside the name it was given.
     static QMediaFormat formatoDeGrabacion();
 
+    // Where the input's pictures arrive, once a mount was tried; a test
+    // hands it frames of its own.
+    QVideoSink *sumideroDeVideo() const { return sumidero; }
+
 private:
     void prepararSesion();
     void quitarGrabador();

@@ -22,6 +22,7 @@ MotorCaptura *FuenteQtMultimedia::motorCargado()
     }
     MotorCaptura::Avisos avisos;
     avisos.fotograma = [this](const QImage &imagen) { enviar(imagen); };
+    avisos.quiereFotograma = [this] { return esperaFotograma(); };
     avisos.grabacionTerminada = [this](const QString &error, const QString &ruta) {
         Q_EMIT grabacionTerminada(error, ruta);
     };

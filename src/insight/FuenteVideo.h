@@ -51,6 +51,8 @@ public:
 
     // A new picture may be sent once the last one has been taken.
     void fotogramaTomado() { enVuelo = false; }
+    // Whether a picture sent now would be taken (from any thread).
+    bool esperaFotograma() const { return !enVuelo.load(); }
 
 Q_SIGNALS:
     void fotograma(const QImage &imagen);

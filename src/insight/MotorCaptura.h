@@ -20,6 +20,9 @@ public:
     struct Avisos
     {
         std::function<void(const QImage &)> fotograma;
+        // Whether a new picture would be taken now: while the window has not
+        // taken the last one, none is made (a film picture is 8 MB at 1080p).
+        std::function<bool()> quiereFotograma;
         std::function<void(const QString &error, const QString &ruta)> grabacionTerminada;
         std::function<void(const QString &motivo)> perdida;
         // After cerrar(), once a running recording has closed its file.

@@ -8,14 +8,18 @@
 #include "SonidoDePrueba.h"
 
 #include "backupdata/ModeloMedios.h"
-#include "backupdata/vistas/ImagenDeCuadro.h"
+#include "platform/ImagenDeCuadro.h"
 #include "backupdata/vistas/PantallaVideo.h"
+#include "backupdata/vistas/ReproductorMedio.h"
 #include "backupdata/vistas/DelegadoMedio.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
 #include "backupdata/vistas/VistaMedios.h"
 #include "insight/CapturaQtMultimedia.h"
 #include "photoanalysis/CacheMini.h"
 #include "platform/MotorDeMedios.h"
+#include "ui/Colores.h"
+#include "ui/Letra.h"
+#include "ui/Simbolos.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -28,6 +32,7 @@
 #include <QListView>
 #include <QAudioOutput>
 #include <QMediaPlayer>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -720,6 +725,53 @@ private Q_SLOTS:
         QVERIFY2(mal.isEmpty(), qPrintable(mal));
     }
 
+    // The screen page's capture hands on each picture whole, as the input
+    // sent it (a screenshot saves it), in its coded colours; while the
+    // window has not taken the last one, it makes none.
+    void capturaTomaElCuadroEntero_data()
+    {
+        QTest::addColumn<int>("formato");
+        QTest::addColumn<int>("espacio");
+        QTest::addColumn<QSize>("tamano");
+        QTest::addColumn<bool>("ventanaLibre");
+        using F = QVideoFrameFormat;
+        QTest::newRow("1080p BT.709") << int(F::Format_YUV420P) << int(F::ColorSpace_BT709) << QSize(1920, 1080) << true;
+        QTest::newRow("NV12 BT.601") << int(F::Format_NV12) << int(F::ColorSpace_BT601) << QSize(64, 32) << true;
+        QTest::newRow("la ventana no ha tomado la anterior") << int(F::Format_YUV420P) << int(F::ColorSpace_BT709)
+                                                             << QSize(1920, 1080) << false;
+    }
+
+    void capturaTomaElCuadroEntero()
+    {
+        QFETCH(int, formato);
+        QFETCH(int, espacio);
+        QFETCH(QSize, tamano);
+        QFETCH(bool, ventanaLibre);
+        QList<QImage> recibidas;
+        MotorCaptura::Avisos avisos;
+        avisos.fotograma = [&recibidas](const QImage &i) { recibidas.append(i); };
+        avisos.quiereFotograma = [ventanaLibre] { return ventanaLibre; };
+        avisos.grabacionTerminada = [](const QString &, const QString &) {};
+        avisos.perdida = [](const QString &) {};
+        avisos.cerrado = [] {};
+        CapturaQtMultimedia captura(avisos);
+        // No such input here: the session is made all the same.
+        QVERIFY(captura.montar({QStringLiteral("no-existe"), QStringLiteral("Ninguna")}).has_value());
+        QVERIFY(captura.sumideroDeVideo());
+        captura.sumideroDeVideo()->setVideoFrame(cuadroCodificado(QVideoFrameFormat::PixelFormat(formato), tamano,
+                                                                  QVideoFrameFormat::ColorSpace(espacio),
+                                                                  QVideoFrameFormat::ColorRange_Video));
+        QCoreApplication::processEvents();
+        if (!ventanaLibre) {
+            QVERIFY(recibidas.isEmpty());
+            return;
+        }
+        QCOMPARE(recibidas.size(), 1);
+        QCOMPARE(recibidas.first().size(), tamano);
+        const QString mal = bloquesMal(recibidas.first());
+        QVERIFY2(mal.isEmpty(), qPrintable(mal));
+    }
+
     // What the decoder really hands over for a phone's 8- and 10-bit HEVC
     // is read from its planes and shows the colours that were coded.
     void cuadroDelDescodificador_data()
@@ -813,6 +865,112 @@ private Q_SLOTS:
         pantalla.sumidero()->setVideoFrame(QVideoFrame());
         QCoreApplication::processEvents();
         QCOMPARE(pantalla.imagenMostrada().size(), hecha);
+    }
+
+    // A film held still and then given more room is drawn sharp at once:
+    // its frame is made again at the new size, turned and in its colours.
+    // Played again, the preview keeps no frame but the player's newest.
+    void quietaSeRehaceAlCrecer_data()
+    {
+        QTest::addColumn<int>("grados");
+        QTest::addColumn<QPointF>("rojo");
+        QTest::newRow("apaisado") << 0 << QPointF(0.125, 0.25);
+        QTest::newRow("de pie") << 90 << QPointF(0.75, 0.125);
+    }
+
+    void quietaSeRehaceAlCrecer()
+    {
+        QFETCH(int, grados);
+        QFETCH(QPointF, rojo);
+        QVERIFY(QDir().mkpath(carpeta));
+        const QSize hd(1920, 1080);
+        QImage original(hd, QImage::Format_RGB32);
+        {
+            QPainter p(&original);
+            for (int i = 0; i < kBloques.size(); ++i)
+                p.fillRect(QRect(i % 4 * hd.width() / 4, i / 4 * hd.height() / 2, hd.width() / 4, hd.height() / 2),
+                           kBloques.at(i));
+        }
+        const QString png = carpeta + QStringLiteral("/bloques.png");
+        QVERIFY(original.save(png));
+        const QString ruta = carpeta + QStringLiteral("/IMG_%1.MOV").arg(grados);
+        const QString hecho = hacerVideoDeImagen(png, ruta, false, grados, 3.0);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+
+        // The preview's player itself: the one the sheet loads from the media
+        // module is that module's own class, out of this test's reach.
+        AspectoReproductor aspecto;
+        aspecto.reproducir = Simbolos::icono(QStringLiteral("play.fill"), Qt::white);
+        aspecto.pausa = Simbolos::icono(QStringLiteral("pause.fill"), Qt::white);
+        aspecto.aviso = Colores::naranja();
+        aspecto.normal = Letra::normal();
+        aspecto.pequena = Letra::pequena();
+        ReproductorMedio v(QUrl::fromLocalFile(ruta), true, aspecto);
+        v.resize(940, 700);
+        v.show();
+        auto *pantalla = v.findChild<PantallaVideo *>("video");
+        QVERIFY(pantalla);
+        QMediaPlayer *jugador = v.jugador();
+        QTRY_COMPARE(pantalla->giro(), grados);
+        const bool dePie = grados == 90 || grados == 270;
+        // The picture made for the room the screen has now, in the stored
+        // orientation: the side that limits it fills it.
+        auto llena = [pantalla, dePie] {
+            const QSize hecha = pantalla->imagenMostrada().size();
+            const QSize visible = pantalla->size() * pantalla->devicePixelRatioF();
+            const QSize caja = dePie ? visible.transposed() : visible;
+            return !hecha.isEmpty() && hecha.width() <= caja.width() && hecha.height() <= caja.height()
+                && (hecha.width() == caja.width() || hecha.height() == caja.height());
+        };
+        QTRY_VERIFY(llena());
+        QVERIFY(jugador->playbackState() != QMediaPlayer::PlayingState);
+        const QSize pequena = pantalla->imagenMostrada().size();
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("quieta-%1-940x700.png").arg(grados))));
+
+        v.resize(1400, 1000);
+        QTRY_VERIFY2(llena(), qPrintable(QStringLiteral("%1×%2 en %3×%4")
+                                             .arg(pantalla->imagenMostrada().width())
+                                             .arg(pantalla->imagenMostrada().height())
+                                             .arg(pantalla->width())
+                                             .arg(pantalla->height())));
+        const QImage grande = pantalla->imagenMostrada();
+        QVERIFY(grande.width() > pequena.width());
+        const double proporcion = double(grande.width()) / grande.height();
+        QVERIFY2(qAbs(proporcion - 16.0 / 9) < 0.01, qPrintable(QString::number(proporcion)));
+        const QString mal = bloquesMal(grande);
+        QVERIFY2(mal.isEmpty(), qPrintable(mal));
+        const Mostrado m = mostrado(pantalla);
+        QCOMPARE(m.caja.height() > m.caja.width(), dePie);
+        QVERIFY2(qAbs(m.rojo.x() - rojo.x()) < 0.03 && qAbs(m.rojo.y() - rojo.y()) < 0.03,
+                 qPrintable(QStringLiteral("rojo en %1, %2").arg(m.rojo.x()).arg(m.rojo.y())));
+        QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("quieta-%1-1400x1000.png").arg(grados))));
+        // Still the player's paused frame, the same it shows.
+        QVideoFrame pausado = pantalla->cuadroConservado();
+        QVERIFY(pausado.isValid());
+
+        // Each new frame replaces the one kept, which the player's sink holds
+        // anyway: once playing, the paused one is let go.
+        QAtomicInt nuevos = 0, otros = 0;
+        connect(jugador->videoSink(), &QVideoSink::videoFrameChanged, this,
+                [&nuevos, &otros, pantalla](const QVideoFrame &f) {
+                    if (!f.isValid())
+                        return;
+                    nuevos.fetchAndAddRelaxed(1);
+                    if (!(pantalla->cuadroConservado() == f))
+                        otros.fetchAndAddRelaxed(1);
+                },
+                Qt::DirectConnection);
+        v.findChild<QToolButton *>("play")->click();
+        QTRY_COMPARE(jugador->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_VERIFY(nuevos.loadRelaxed() >= 10 || jugador->mediaStatus() == QMediaPlayer::EndOfMedia);
+        QVERIFY(nuevos.loadRelaxed() > 0);
+        QVERIFY(!(pantalla->cuadroConservado() == pausado));
+        pausado = QVideoFrame();
+        jugador->pause();
+        QTRY_COMPARE(jugador->playbackState(), QMediaPlayer::PausedState);
+        disconnect(jugador->videoSink(), &QVideoSink::videoFrameChanged, this, nullptr);
+        QCOMPARE(otros.loadRelaxed(), 0);
+        QVERIFY(llena());
     }
 
     // Closing the preview lets the pages of the decoders' libraries go (they

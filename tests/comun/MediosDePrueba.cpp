@@ -1,6 +1,7 @@
 #include "MediosDePrueba.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -67,17 +68,12 @@ QString hacerMedio(FormaDeMedio forma, const QString &ruta, double segundos, QSi
     return QStringLiteral("forma desconocida");
 }
 
-QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segundos)
+namespace {
+
+// `recto` written again at `ruta` with, in its track header, the display
+// matrix that turns it `grados` clockwise; `recto` goes.
+QString girar(const QString &recto, const QString &ruta, int grados, bool hevc)
 {
-    const QString t = QString::number(segundos);
-    const QString recto = ruta + QStringLiteral(".recto") + (hevc ? QStringLiteral(".mov") : QStringLiteral(".mp4"));
-    const QStringList imagen{"-f", "lavfi", "-i",
-                             "color=c=blue:size=320x180:rate=30:duration=" + t
-                                 + ",drawbox=x=0:y=0:w=80:h=60:color=red:t=fill"};
-    const QStringList codec = hevc ? QStringList{"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1"}
-                                   : QStringList{"-c:v", "libx264"};
-    if (const QString e = ffmpeg(imagen + codec + QStringList{"-pix_fmt", "yuv420p", recto}); !e.isEmpty())
-        return e;
     // This ffmpeg writes the matrix when the stream is copied with a "rotate"
     // tag, which it counts the other way round from the clockwise turn.
     const QString e = ffmpeg({"-i", recto, "-c", "copy", "-metadata:s:v:0",
@@ -101,8 +97,33 @@ QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segu
     return {};
 }
 
-QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBits)
+} // namespace
+
+QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segundos)
 {
-    return ffmpeg({"-loop", "1", "-framerate", "30", "-i", png, "-t", "1", "-pix_fmt", diezBits ? "yuv420p10le" : "yuv420p",
-                   "-c:v", "libx265", "-x265-params", "lossless=1:log-level=error", "-tag:v", "hvc1", ruta});
+    const QString t = QString::number(segundos);
+    const QString recto = ruta + QStringLiteral(".recto") + (hevc ? QStringLiteral(".mov") : QStringLiteral(".mp4"));
+    const QStringList imagen{"-f", "lavfi", "-i",
+                             "color=c=blue:size=320x180:rate=30:duration=" + t
+                                 + ",drawbox=x=0:y=0:w=80:h=60:color=red:t=fill"};
+    const QStringList codec = hevc ? QStringList{"-c:v", "libx265", "-x265-params", "log-level=error", "-tag:v", "hvc1"}
+                                   : QStringList{"-c:v", "libx264"};
+    if (const QString e = ffmpeg(imagen + codec + QStringList{"-pix_fmt", "yuv420p", recto}); !e.isEmpty())
+        return e;
+    return girar(recto, ruta, grados, hevc);
+}
+
+QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBits, int grados, double segundos)
+{
+    const QString recto = grados == 0 ? ruta : ruta + QStringLiteral(".recto.mov");
+    QStringList color;
+    if (QImageReader(png).size().height() >= 720)
+        color = {"-vf", "scale=out_color_matrix=bt709:out_range=tv", "-colorspace", "bt709", "-color_primaries", "bt709",
+                 "-color_trc", "bt709"};
+    if (const QString e = ffmpeg(QStringList{"-loop", "1", "-framerate", "30", "-i", png, "-t", QString::number(segundos)} + color
+                                 + QStringList{"-pix_fmt", diezBits ? "yuv420p10le" : "yuv420p", "-c:v", "libx265",
+                                               "-x265-params", "lossless=1:log-level=error", "-tag:v", "hvc1", recto});
+        !e.isEmpty() || grados == 0)
+        return e;
+    return girar(recto, ruta, grados, true);
 }

@@ -22,7 +22,9 @@ QString hacerMedio(FormaDeMedio forma, const QString &ruta, double segundos = 1.
 // or 270), as ffprobe reads it back; H.264 in MPEG-4 or HEVC in QuickTime.
 QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segundos = 1.0);
 
-// One second of the picture `png` as HEVC in QuickTime, coded without loss
-// (BT.601 studio range, untagged, as ffmpeg codes RGB by default), in 8 or
-// 10 bits, as a phone's SDR and HDR films are.
-QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBits);
+// `segundos` of the picture `png` as HEVC in QuickTime, coded without loss
+// in studio range (below 720 lines BT.601 untagged, as ffmpeg codes RGB by
+// default; from 720 lines BT.709 and tagged so, as a phone codes HD), in 8
+// or 10 bits, as a phone's SDR and HDR films are; turned `grados` clockwise
+// by its display matrix, as `hacerVideoGirado`'s.
+QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBits, int grados = 0, double segundos = 1.0);

@@ -1,22 +1,31 @@
 #include "backupdata/vistas/PantallaVideo.h"
 
-#include "backupdata/vistas/ImagenDeCuadro.h"
+#include "platform/ImagenDeCuadro.h"
 
 #include <QCoreApplication>
 #include <QMutex>
 #include <QPainter>
 #include <QPointer>
+#include <QThreadPool>
 #include <QVideoSink>
 
 // What the player's thread and the window share: the space a picture is
-// made for, and the newest picture made, until the window takes it.
+// made for, the newest frame, and the newest picture made, until the window
+// takes it.
 struct PantallaVideo::Compartido
 {
     QMutex cerrojo;
     QSize caja;            // in the stored picture's orientation, device pixels
-    QVideoFrame guardado;  // a frame that came before the space was known
+    // The newest frame. While the film plays the player's sink holds this
+    // same frame (it is shared, not copied); held still, or before the space
+    // is known, it is what a picture of another size is made from.
+    QVideoFrame ultimo;
+    quint64 numero = 0;    // of `ultimo`: a picture of an older frame is not shown
+    bool quieto = true;
     QImage lista;
+    QSize cajaDeLista;
     bool avisado = false;
+    bool rehaciendo = false;
 };
 
 PantallaVideo::PantallaVideo(QWidget *padre)
@@ -32,15 +41,15 @@ PantallaVideo::PantallaVideo(QWidget *padre)
                 if (!cuadro.isValid())
                     return;
                 QSize caja;
+                quint64 numero = 0;
                 {
                     QMutexLocker l(&c->cerrojo);
                     caja = c->caja;
-                    if (caja.isEmpty()) {
-                        // Not laid out yet: kept until the space is known, so
-                        // that a paused film's first picture is sharp.
-                        c->guardado = cuadro;
+                    c->ultimo = cuadro;
+                    numero = ++c->numero;
+                    // Not laid out yet: made once the space is known.
+                    if (caja.isEmpty())
                         return;
-                    }
                 }
                 QImage hecha = ImagenDeCuadro::enCaja(cuadro, caja);
                 if (hecha.isNull())
@@ -48,8 +57,10 @@ PantallaVideo::PantallaVideo(QWidget *padre)
                 bool avisar = false;
                 {
                     QMutexLocker l(&c->cerrojo);
-                    c->guardado = QVideoFrame();
+                    if (c->numero != numero)
+                        return;
                     c->lista = std::move(hecha);
+                    c->cajaDeLista = caja;
                     avisar = !std::exchange(c->avisado, true);
                 }
                 // Pictures that arrive faster than the window draws replace
@@ -68,36 +79,107 @@ PantallaVideo::~PantallaVideo() = default;
 void PantallaVideo::recoger()
 {
     QImage nueva;
+    bool otraCaja = false;
     {
         QMutexLocker l(&compartido->cerrojo);
         compartido->avisado = false;
         nueva = std::move(compartido->lista);
         compartido->lista = QImage();
+        otraCaja = compartido->cajaDeLista != compartido->caja;
     }
     if (nueva.isNull())
         return;
     imagen = std::move(nueva);
     update();
+    // Made for a space that changed meanwhile.
+    if (otraCaja)
+        rehacer();
+}
+
+// Playing again, the held frame goes as the first new one takes its place,
+// when the player's sink lets go of it too: dropped any earlier, it would
+// free nothing.
+void PantallaVideo::ponerQuieto(bool quieto)
+{
+    QMutexLocker l(&compartido->cerrojo);
+    compartido->quieto = quieto;
+}
+
+void PantallaVideo::olvidarCuadro()
+{
+    QMutexLocker l(&compartido->cerrojo);
+    compartido->ultimo = QVideoFrame();
+    ++compartido->numero;
+}
+
+QVideoFrame PantallaVideo::cuadroConservado() const
+{
+    QMutexLocker l(&compartido->cerrojo);
+    return compartido->ultimo;
+}
+
+// The kept frame made again for the present space, on a worker: a 4K frame
+// takes its time, and a window dragged larger asks for it at every step.
+// One at a time; the last space asked for is made when it ends.
+void PantallaVideo::rehacer()
+{
+    QVideoFrame cuadro;
+    QSize caja;
+    quint64 numero = 0;
+    {
+        QMutexLocker l(&compartido->cerrojo);
+        caja = compartido->caja;
+        // Playing, the next frame comes at the new size by itself.
+        const bool hace = compartido->quieto || imagen.isNull();
+        if (!hace || caja.isEmpty() || !compartido->ultimo.isValid() || compartido->rehaciendo)
+            return;
+        compartido->rehaciendo = true;
+        cuadro = compartido->ultimo;
+        numero = compartido->numero;
+    }
+    QThreadPool::globalInstance()->start([c = compartido, destino = QPointer<PantallaVideo>(this),
+                                          cuadro = std::move(cuadro), caja, numero]() mutable {
+        QImage hecha = ImagenDeCuadro::enCaja(cuadro, caja);
+        cuadro = QVideoFrame();
+        // None once the application has gone; the picture goes with it.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(app, [c, destino, hecha = std::move(hecha), caja, numero] {
+            bool vigente = false;
+            bool otraCaja = false;
+            {
+                QMutexLocker l(&c->cerrojo);
+                c->rehaciendo = false;
+                vigente = c->numero == numero;
+                otraCaja = c->caja != caja;
+            }
+            if (!destino)
+                return;
+            if (vigente && !hecha.isNull()) {
+                destino->imagen = hecha;
+                destino->update();
+            }
+            if (otraCaja)
+                destino->rehacer();
+        }, Qt::QueuedConnection);
+    });
 }
 
 // The space a picture is made for: the widget's, turned back to the stored
-// orientation, in device pixels. A frame that waited for it is made now.
+// orientation, in device pixels.
 void PantallaVideo::medir()
 {
     const bool deLado = grados == 90 || grados == 270;
     const QSize visible = size() * devicePixelRatioF();
-    QVideoFrame pendiente;
     {
         QMutexLocker l(&compartido->cerrojo);
-        compartido->caja = deLado ? visible.transposed() : visible;
-        if (!compartido->caja.isEmpty())
-            pendiente = std::exchange(compartido->guardado, QVideoFrame());
+        const QSize caja = deLado ? visible.transposed() : visible;
+        if (caja == compartido->caja)
+            return;
+        compartido->caja = caja;
     }
-    if (pendiente.isValid()) {
-        // One picture, once, before the first paint.
-        imagen = ImagenDeCuadro::enCaja(pendiente, deLado ? visible.transposed() : visible);
-        update();
-    }
+    rehacer();
 }
 
 void PantallaVideo::resizeEvent(QResizeEvent *)

@@ -64,6 +64,12 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
         pantalla->setObjectName(QStringLiteral("video"));
         reproductor->setVideoOutput(pantalla->sumidero());
         imagen = pantalla;
+        // Held still, the screen keeps the frame it shows to make it again
+        // at another size; playing or from another file it lets it go.
+        connect(reproductor, &QMediaPlayer::playbackStateChanged, pantalla, [pantalla](QMediaPlayer::PlaybackState e) {
+            pantalla->ponerQuieto(e != QMediaPlayer::PlayingState);
+        });
+        connect(reproductor, &QMediaPlayer::sourceChanged, pantalla, &PantallaVideo::olvidarCuadro);
         // The header is read off the window's thread: the file may sit on a
         // slow disk. Until it is read the pictures show as stored.
         QPointer<PantallaVideo> destino(pantalla);

@@ -1,4 +1,4 @@
-#include "backupdata/vistas/ImagenDeCuadro.h"
+#include "platform/ImagenDeCuadro.h"
 
 #include <QVideoFrameFormat>
 
