@@ -598,7 +598,12 @@ private Q_SLOTS:
         for (int f : std::as_const(formatos))
             QVERIFY2(ImagenDeCuadro::directo(QVideoFrameFormat::PixelFormat(f)),
                      qPrintable(QStringLiteral("formato %1").arg(f)));
-        if (auto *dibujo = qobject_cast<PantallaVideo *>(pantalla)) {
+        if (pantalla) {
+            // The module's copy of the class has a meta-object of its own, so
+            // qobject_cast from here never matches it; the layout is the
+            // header's, the same on both sides.
+            QCOMPARE(QByteArray(pantalla->metaObject()->className()), QByteArray("PantallaVideo"));
+            const auto *dibujo = static_cast<const PantallaVideo *>(pantalla);
             const QSize hecha = dibujo->imagenMostrada().size();
             QVERIFY2(hecha.width() <= dibujo->width() && hecha.height() <= dibujo->height() && !hecha.isEmpty(),
                      qPrintable(QStringLiteral("%1×%2 en %3×%4").arg(hecha.width()).arg(hecha.height())
