@@ -278,6 +278,12 @@ constexpr float confianzaPalabra = 60;
 
 QStringList leer(tesseract::TessBaseAPI &ocr, const QImage &imagen)
 {
+    // Tesseract splits each recognition over OpenMP threads that spin while
+    // they wait; with one analysis per core already, they only fight each
+    // other (minutes for one page on a busy machine), and lowered, each of
+    // its steps waits until all four are given a processor. One thread each.
+    // OpenMP keeps this limit per thread: it is set where the reading runs.
+    omp_set_max_active_levels(0);
     const QImage gris = Escalado::convertir(imagen, QImage::Format_Grayscale8);
     ocr.SetImage(gris.constBits(), gris.width(), gris.height(), 1, int(gris.bytesPerLine()));
     if (ocr.Recognize(nullptr) != 0)
@@ -322,10 +328,6 @@ float acotar(double v)
 VisionLocal::VisionLocal(QString carpetaModelos)
     : modelos(std::move(carpetaModelos)), reservas(std::make_unique<ReservasVision>())
 {
-    // Tesseract splits each recognition over OpenMP threads that spin while
-    // they wait; with one analysis per core already, they only fight each
-    // other (minutes for one page on a busy machine). One thread each.
-    omp_set_max_active_levels(0);
 }
 
 VisionLocal::~VisionLocal() = default;

@@ -17,6 +17,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <thread>
+
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
 
@@ -107,6 +109,7 @@ class TestVisionLocal : public QObject
 private Q_SLOTS:
     void initTestCase();
     void leeUnTextoEspanol();
+    void leeEnUnSoloHilo();
     void muchosALaVezYDespuesDeSoltar();
     void agrupaDosFotosDeUnoYUnaDeOtro();
     void sinCarasNoHayHuella();
@@ -175,6 +178,40 @@ void TestVisionLocal::leeUnTextoEspanol()
     for (const char *palabra : {"Cafetería", "Montaña", "Factura", "12,50", "Gracias"})
         QVERIFY2(f->texto.contains(QString::fromUtf8(palabra)), qPrintable(f->texto));
     QVERIFY(f->esDocumento);
+}
+
+// Text is read by the thread that asks for it alone: a team of OpenMP
+// threads for each worker would fight the other workers for the processors,
+// and on a busy machine each lowered step would wait for all of them.
+void TestVisionLocal::leeEnUnSoloHilo()
+{
+    const QString ruta = recibo();
+    QVERIFY(!ruta.isEmpty());
+    const auto hilosDelProceso = [] {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    struct Lectura
+    {
+        qsizetype antes = 0, despues = 0;
+        QString texto;
+    };
+    const auto leerEnOtroHilo = [&] {
+        Lectura l;
+        std::thread hilo([&] {
+            l.antes = hilosDelProceso();
+            if (const auto f = AnalisisFotos::analizar(ruta, *vision))
+                l.texto = f->texto;
+            l.despues = hilosDelProceso();
+        });
+        hilo.join();
+        return l;
+    };
+    // The first brings up whatever pools the analysis shares; a team of
+    // OpenMP threads, if any, goes with the thread that made it.
+    leerEnOtroHilo();
+    const Lectura l = leerEnOtroHilo();
+    QVERIFY2(l.texto.contains(QStringLiteral("Factura")), qPrintable(l.texto));
+    QVERIFY2(l.despues <= l.antes, qPrintable(QStringLiteral("%1 hilos antes, %2 después").arg(l.antes).arg(l.despues)));
 }
 
 // Workers share a few face networks and OCR engines, each lent to one call
