@@ -166,7 +166,7 @@ std::optional<Huella> leerHuella(const QString &texto)
 
 std::optional<FichaFoto> analizar(const QString &ruta, Vision &vision)
 {
-    const QImage mini = Imagenes::miniatura(ruta, ladoMiniatura);
+    QImage mini = Imagenes::miniatura(ruta, ladoMiniatura);
     if (mini.isNull())
         return std::nullopt;
     const Imagenes::Datos datos = Imagenes::datos(ruta);
@@ -175,7 +175,6 @@ std::optional<FichaFoto> analizar(const QString &ruta, Vision &vision)
 
     FichaFoto f;
     f.ruta = QFileInfo(ruta).absoluteFilePath();
-    f.etiquetas = etiquetas(vision.clasificar({mini, datos.tamano, datos.deCamara}));
     const QList<QRectF> cajas = vision.caras(mini);
     f.caras = cajas.size();
 
@@ -195,9 +194,13 @@ std::optional<FichaFoto> analizar(const QString &ruta, Vision &vision)
         }
     }
 
+    // The classification has the picture to itself: it lets it go before it
+    // waits its turn to read text, while up to a worker per core wait too.
+    const Clasificado clasificado = vision.clasificar({std::move(mini), datos.tamano, datos.deCamara});
+    f.etiquetas = etiquetas(clasificado.etiquetas);
     QString texto;
     if (f.caras == 0 && std::any_of(f.etiquetas.cbegin(), f.etiquetas.cend(), esEtiquetaDeDocumento))
-        texto = vision.leerTexto(mini).join(QLatin1Char(' '));
+        texto = clasificado.texto.join(QLatin1Char(' '));
     f.esDocumento = esDocumento(f.caras, texto);
     f.texto = primerosGrafemas(texto, maxTexto);
     return f;

@@ -12,7 +12,7 @@ namespace {
 class VisionAusente : public Vision
 {
 public:
-    QList<Clasificacion> clasificar(const ImagenAnalizada &) override { return {}; }
+    Clasificado clasificar(ImagenAnalizada) override { return {}; }
     QList<QRectF> caras(const QImage &) override { return {}; }
     std::optional<Huella> huella(const QImage &, const QRect &) override { return std::nullopt; }
     std::optional<float> distancia(const Huella &, const Huella &) override { return std::nullopt; }

@@ -28,6 +28,14 @@ struct ImagenAnalizada
     bool deCamara = false;
 };
 
+// What a classification says: the labels, and the lines of text it read to
+// find them (none when it read none, as with a face in the picture).
+struct Clasificado
+{
+    QList<Clasificacion> etiquetas;
+    QStringList texto;
+};
+
 // A face print: numbers whose distance says how alike two faces are.
 using Huella = QVector<float>;
 
@@ -39,8 +47,10 @@ class Vision
 public:
     virtual ~Vision() = default;
 
-    // In the classifier's order; confidences are its own.
-    virtual QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) = 0;
+    // Labels in the classifier's order; confidences are its own. The picture
+    // is handed over: a backend lets it go as soon as it has what it needs,
+    // before it waits for an engine, so the caller moves its own copy in.
+    virtual Clasificado clasificar(ImagenAnalizada imagen) = 0;
     // Face boxes normalised to 0..1 of the image, origin at the bottom-left
     // corner, in the detector's order.
     virtual QList<QRectF> caras(const QImage &miniatura) = 0;

@@ -503,10 +503,21 @@ QList<Clasificacion> VisionLocal::etiquetasDelTexto(const QStringList &lineas)
 
 QList<Clasificacion> VisionLocal::etiquetasDeColor(const QImage &miniatura, bool conTexto, const QList<QRectF> &caras)
 {
-    QList<Clasificacion> r;
+    return etiquetasDeMuestra(muestraDeColor(miniatura), conTexto, caras);
+}
+
+QImage VisionLocal::muestraDeColor(const QImage &miniatura)
+{
     if (miniatura.isNull())
+        return {};
+    return Escalado::convertir(Escalado::aTamano(miniatura, QSize(64, 64)), QImage::Format_RGB32);
+}
+
+QList<Clasificacion> VisionLocal::etiquetasDeMuestra(const QImage &p, bool conTexto, const QList<QRectF> &caras)
+{
+    QList<Clasificacion> r;
+    if (p.isNull())
         return r;
-    const QImage p = Escalado::convertir(Escalado::aTamano(miniatura, QSize(64, 64)), QImage::Format_RGB32);
     const int lado = p.width();
     // A face, its hair and its shoulders are no part of the scene: grown
     // half a face each side and above, a face and a half below.
@@ -592,29 +603,37 @@ QList<Clasificacion> VisionLocal::etiquetasDeColor(const QImage &miniatura, bool
     return r;
 }
 
-QList<Clasificacion> VisionLocal::clasificar(const ImagenAnalizada &imagen)
+Clasificado VisionLocal::clasificar(ImagenAnalizada imagen)
 {
-    QList<Clasificacion> r;
+    Clasificado r;
     const bool pantallazo = !imagen.deCamara && tamanoDePantalla(imagen.tamanoOriginal);
     if (pantallazo)
-        r << Clasificacion{QStringLiteral("screenshot"), 0.9f};
+        r.etiquetas << Clasificacion{QStringLiteral("screenshot"), 0.9f};
     const QList<QRectF> cs = caras(imagen.miniatura);
     if (!cs.isEmpty()) {
-        r << Clasificacion{QStringLiteral("person"), 0.9f};
+        r.etiquetas << Clasificacion{QStringLiteral("person"), 0.9f};
         if (cs.size() >= 2)
-            r << Clasificacion{QStringLiteral("people"), 0.9f};
+            r.etiquetas << Clasificacion{QStringLiteral("people"), 0.9f};
         qreal mayor = 0;
         for (const QRectF &c : cs)
             mayor = qMax(mayor, c.width() * c.height());
         // A face that fills a good part of the picture makes it a portrait.
         if (mayor >= 0.08)
-            r << Clasificacion{QStringLiteral("portrait"), acotar(0.5 + mayor)};
+            r.etiquetas << Clasificacion{QStringLiteral("portrait"), acotar(0.5 + mayor)};
     }
+    // Colours are judged on a small sample and text is read in grey: the
+    // colour picture goes before the wait for an OCR engine, which with a
+    // worker per core and two engines is most of a document's analysis.
+    const QImage muestra = muestraDeColor(imagen.miniatura);
     QList<Clasificacion> deTexto;
-    if (cs.isEmpty())
-        deTexto = etiquetasDelTexto(leerTexto(imagen.miniatura));
-    r << deTexto;
-    r << etiquetasDeColor(imagen.miniatura, !deTexto.isEmpty() || pantallazo, cs);
+    if (cs.isEmpty()) {
+        const QImage gris = Escalado::convertir(imagen.miniatura, QImage::Format_Grayscale8);
+        imagen.miniatura = QImage();
+        r.texto = leerTexto(gris);
+        deTexto = etiquetasDelTexto(r.texto);
+    }
+    r.etiquetas << deTexto;
+    r.etiquetas << etiquetasDeMuestra(muestra, !deTexto.isEmpty() || pantallazo, cs);
     return r;
 }
 

@@ -21,7 +21,7 @@ public:
     explicit VisionLocal(QString carpetaModelos);
     ~VisionLocal() override;
 
-    QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override;
+    Clasificado clasificar(ImagenAnalizada imagen) override;
     QList<QRectF> caras(const QImage &miniatura) override;
     std::optional<Huella> huella(const QImage &recorte, const QRect &cara) override;
     std::optional<float> distancia(const Huella &a, const Huella &b) override;
@@ -49,6 +49,12 @@ public:
     static bool tamanoDePantalla(const QSize &tamano);
 
 private:
+    // What the colour labels look at: the thumbnail made small.
+    static QImage muestraDeColor(const QImage &miniatura);
+    // The labels that colours say, from that sample.
+    static QList<Clasificacion> etiquetasDeMuestra(const QImage &muestra, bool conTexto,
+                                                   const QList<QRectF> &caras);
+
     QString modelos;
     std::unique_ptr<ReservasVision> reservas;
 };

@@ -39,14 +39,17 @@ VisionGuionada::Guion VisionGuionada::guion(const QImage &imagen) const
     return guiones.value(c);
 }
 
-QList<Clasificacion> VisionGuionada::clasificar(const ImagenAnalizada &imagen)
+Clasificado VisionGuionada::clasificar(ImagenAnalizada imagen)
 {
-    {
-        QMutexLocker l(&cerrojo);
-        ++clasificadas;
-        originales << imagen.tamanoOriginal;
-    }
-    return guion(imagen.miniatura).clasificaciones;
+    const Guion g = guion(imagen.miniatura);
+    QMutexLocker l(&cerrojo);
+    ++clasificadas;
+    originales << imagen.tamanoOriginal;
+    // As the local backend: text is read where no face was found.
+    if (!g.caras.isEmpty())
+        return {g.clasificaciones, {}};
+    ++textos;
+    return {g.clasificaciones, g.texto};
 }
 
 QList<QRectF> VisionGuionada::caras(const QImage &miniatura)

@@ -32,7 +32,7 @@ public:
     // A flat picture of that colour written to `ruta`.
     static bool pintar(const QString &ruta, const QColor &color, QSize tamano = {64, 48});
 
-    QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override;
+    Clasificado clasificar(ImagenAnalizada imagen) override;
     QList<QRectF> caras(const QImage &miniatura) override;
     std::optional<Huella> huella(const QImage &recorte, const QRect &cara) override;
     std::optional<float> distancia(const Huella &a, const Huella &b) override;
@@ -42,7 +42,8 @@ public:
     // As a computer without the face-print model files.
     bool conModelos = true;
 
-    // What was asked.
+    // What was asked; a classification of a picture without faces reads
+    // its text.
     int lecturasDeTexto() const;
     int clasificaciones() const;
     // How many classifications had been made each time what is kept was let go.

@@ -35,6 +35,7 @@ private Q_SLOTS:
 
     void analisisDeUnaFoto_data();
     void analisisDeUnaFoto();
+    void laClasificacionTieneLaFotoParaSi();
     void noImagenNoDaFicha();
     void huellaDeLaCaraMayorSobreLaMiniatura();
     void caraPequenaSinHuella();
@@ -287,9 +288,9 @@ void TestAnalisisFotos::analisisDeUnaFoto_data()
         << QList<Clasificacion>{{"screenshot", 0.9f}} << 1 << QStringList{QString(60, 'c')} << false << false
         << QString();
     QTest::newRow("sin etiqueta de documento: sin texto")
-        << QList<Clasificacion>{{"beach", 0.9f}} << 0 << QStringList{QString(60, 'c')} << false << false << QString();
+        << QList<Clasificacion>{{"beach", 0.9f}} << 0 << QStringList{QString(60, 'c')} << true << false << QString();
     QTest::newRow("documento bajo el umbral: sin texto")
-        << QList<Clasificacion>{{"document", 0.25f}} << 0 << QStringList{QString(60, 'c')} << false << false
+        << QList<Clasificacion>{{"document", 0.25f}} << 0 << QStringList{QString(60, 'c')} << true << false
         << QString();
     QTest::newRow("libro") << QList<Clasificacion>{{"book", 0.3f}} << 0 << QStringList{QString(60, 'c')} << true
                            << true << QString(60, 'c');
@@ -318,6 +319,31 @@ void TestAnalisisFotos::analisisDeUnaFoto()
     QCOMPARE(v.lecturasDeTexto(), seLee ? 1 : 0);
     QCOMPARE(f->esDocumento, documento);
     QCOMPARE(f->texto, texto);
+}
+
+// The classification may let the picture go before it waits for an OCR
+// engine: only if the analysis keeps no copy of its own does that free it.
+void TestAnalisisFotos::laClasificacionTieneLaFotoParaSi()
+{
+    class VisionQueMira : public VisionGuionada
+    {
+    public:
+        Clasificado clasificar(ImagenAnalizada imagen) override
+        {
+            soloSuya << (!imagen.miniatura.isNull() && imagen.miniatura.isDetached());
+            return VisionGuionada::clasificar(std::move(imagen));
+        }
+        QList<bool> soloSuya;
+    };
+    VisionQueMira v;
+    const QColor color(200, 40, 90);
+    v.poner(color, {{{"receipt", 0.8f}}, {}, std::nullopt, {QString(60, 'r')}});
+    const QString ruta = dir.filePath(QStringLiteral("suya.png"));
+    QVERIFY(VisionGuionada::pintar(ruta, color, QSize(800, 600)));
+    const auto f = analizar(ruta, v);
+    QVERIFY(f);
+    QCOMPARE(v.soloSuya, QList<bool>{true});
+    QCOMPARE(f->texto, QString(60, 'r'));
 }
 
 void TestAnalisisFotos::noImagenNoDaFicha()

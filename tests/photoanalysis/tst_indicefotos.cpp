@@ -75,13 +75,13 @@ int niceDelHilo()
 class VisionQueMideElHilo : public VisionGuionada
 {
 public:
-    QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override
+    Clasificado clasificar(ImagenAnalizada imagen) override
     {
         {
             QMutexLocker l(&cerrojoNices);
             nices << niceDelHilo();
         }
-        return VisionGuionada::clasificar(imagen);
+        return VisionGuionada::clasificar(std::move(imagen));
     }
     QList<int> vistos() const
     {

@@ -76,10 +76,10 @@ QStringList textosVisibles(const QWidget *w)
 class VisionConPuerta : public VisionGuionada
 {
 public:
-    QList<Clasificacion> clasificar(const ImagenAnalizada &imagen) override
+    Clasificado clasificar(ImagenAnalizada imagen) override
     {
         puerta.acquire();
-        return VisionGuionada::clasificar(imagen);
+        return VisionGuionada::clasificar(std::move(imagen));
     }
     QSemaphore puerta;
 };

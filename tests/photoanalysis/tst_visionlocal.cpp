@@ -110,6 +110,7 @@ private Q_SLOTS:
     void initTestCase();
     void leeUnTextoEspanol();
     void leeEnUnSoloHilo();
+    void sueltaLaFotoAntesDeLeer();
     void muchosALaVezYDespuesDeSoltar();
     void agrupaDosFotosDeUnoYUnaDeOtro();
     void sinCarasNoHayHuella();
@@ -212,6 +213,44 @@ void TestVisionLocal::leeEnUnSoloHilo()
     const Lectura l = leerEnOtroHilo();
     QVERIFY2(l.texto.contains(QStringLiteral("Factura")), qPrintable(l.texto));
     QVERIFY2(l.despues <= l.antes, qPrintable(QStringLiteral("%1 hilos antes, %2 después").arg(l.antes).arg(l.despues)));
+}
+
+// A worker waits for one of the few OCR engines inside the reading; the
+// colour picture it handed to the classification is gone by then, and what
+// it reads and the labels it gives are those of the whole picture.
+void TestVisionLocal::sueltaLaFotoAntesDeLeer()
+{
+    struct Vigia
+    {
+        std::atomic<bool> suelta{false};
+    };
+    class VisionQueMira : public VisionLocal
+    {
+    public:
+        using VisionLocal::VisionLocal;
+        QStringList leerTexto(const QImage &miniatura) override
+        {
+            lecturas << (vigia && vigia->suelta.load());
+            return VisionLocal::leerTexto(miniatura);
+        }
+        Vigia *vigia = nullptr;
+        QList<bool> lecturas;
+    };
+    const QImage mini = Imagenes::miniatura(recibo(), AnalisisFotos::ladoMiniatura);
+    QVERIFY(!mini.isNull());
+    Vigia vigia;
+    // Its own copy, whose last holder says when it lets it go.
+    std::vector<uchar> datos(mini.constBits(), mini.constBits() + mini.sizeInBytes());
+    QImage propia(datos.data(), mini.width(), mini.height(), mini.bytesPerLine(), mini.format(),
+                  [](void *v) { static_cast<Vigia *>(v)->suelta = true; }, &vigia);
+    VisionQueMira v(QStringLiteral(BREZAL_MODELOS_CONSTRUIDOS));
+    v.vigia = &vigia;
+    const Clasificado c = v.clasificar({std::move(propia), mini.size(), false});
+    QCOMPARE(v.lecturas, QList<bool>{true});
+    const QStringList e = etiquetasDe(c.etiquetas);
+    QVERIFY2(e.contains(QStringLiteral("receipt")) && !e.contains(QStringLiteral("snow")), qPrintable(e.join(',')));
+    for (const char *palabra : {"Factura", "12,50"})
+        QVERIFY2(c.texto.join(' ').contains(QString::fromUtf8(palabra)), qPrintable(c.texto.join(' ')));
 }
 
 // Workers share a few face networks and OCR engines, each lent to one call
@@ -357,7 +396,7 @@ void TestVisionLocal::retratosSinAtardecer()
         const QString ruta = it.next();
         const QImage mini = Imagenes::miniatura(ruta, AnalisisFotos::ladoMiniatura);
         QVERIFY(!mini.isNull());
-        const QStringList e = etiquetasDe(vision->clasificar({mini, mini.size(), true}));
+        const QStringList e = etiquetasDe(vision->clasificar({mini, mini.size(), true}).etiquetas);
         ++retratos;
         for (const char *escena : {"sunset", "sea", "water", "snow"})
             if (e.contains(QLatin1String(escena)))
