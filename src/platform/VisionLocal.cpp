@@ -153,10 +153,11 @@ private:
 
 // A face print takes a tenth of a photo's analysis, and only the largest
 // face of a photo gets one: one network (23 MB of weights) keeps every
-// worker busy. Text takes longer and most photos without faces ask for it:
-// two engines.
+// worker busy. So does one text engine (some 23 MB, most of it tables the
+// LSTM never reads) now that each reading runs on its own thread: a second
+// made the analysis no faster.
 constexpr int kRedes = 1;
-constexpr int kLectores = 2;
+constexpr int kLectores = 1;
 
 // The face detector's working memory (the enlarged grey picture, one
 // level's features and scores: some 7 MB for an 800-pixel photo) is the

@@ -290,9 +290,8 @@ void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
     auto analizar = [this](const QString &foto) { return AnalisisFotos::analizar(foto, *vision); };
     VisionLocal::detectoresALaVezPico();
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
-    // One network and two engines at most, however many workers.
-    QVERIFY2(vision->juegosGuardados() >= 2 && vision->juegosGuardados() <= 3,
-             qPrintable(QString::number(vision->juegosGuardados())));
+    // One network and one text engine, however many workers.
+    QCOMPARE(vision->juegosGuardados(), 2);
     // And the face detector's working memory held by a few at a time.
     const int detectores = VisionLocal::detectoresALaVezPico();
     QVERIFY2(detectores >= 1 && detectores <= VisionLocal::kDetectoresALaVez, qPrintable(QString::number(detectores)));
