@@ -75,15 +75,18 @@ public:
         numObjetos = entero(cola + 8, 8);
         const quint64 raiz = entero(cola + 16, 8);
         tabla = entero(cola + 24, 8);
-        if (anchoOffset < 1 || anchoOffset > 8 || anchoRef < 1 || anchoRef > 8 || numObjetos > quint64(datos.size())
-            || tabla + numObjetos * anchoOffset > quint64(cola) || raiz >= numObjetos)
+        // Every count is held against the bytes that are left before it is
+        // multiplied: a product of what the file claims may wrap to nothing.
+        if (anchoOffset < 1 || anchoOffset > 8 || anchoRef < 1 || anchoRef > 8 || tabla < 8 || tabla > quint64(cola)
+            || numObjetos > (quint64(cola) - tabla) / quint64(anchoOffset) || raiz >= numObjetos)
             return r;
         const auto pos = posicion(raiz);
         if (!pos || (quint8(datos[*pos]) >> 4) != 0xD)
             return r;
         qsizetype cursor = *pos;
         const auto n = tamano(cursor);
-        if (!n || cursor + qsizetype(2 * *n * anchoRef) > cola)
+        // Its keys' references, then its values'.
+        if (!n || cursor > cola || *n > quint64(cola - cursor) / quint64(2 * anchoRef))
             return r;
         for (quint64 i = 0; i < *n; ++i) {
             const QString clave = texto(entero(cursor + qsizetype(i * anchoRef), anchoRef));

@@ -1,5 +1,6 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
+#include "ProcesoAparte.h"
 
 #include "core/CopiaTerminada.h"
 #include "core/Modelo.h"
@@ -27,6 +28,18 @@ IPhoneFalso iphone(const QString &udid, const QString &nombre)
     i.udid = udid;
     i.nombre = nombre;
     return i;
+}
+
+// A binary plist laid out by hand: `cuerpo` after the header, then the
+// trailer: offsets of one byte, references of `anchoRef`, `objetos` objects,
+// the top one `raiz`, the offset table at `tabla`.
+QByteArray bplist(const QByteArray &cuerpo, int anchoRef, quint64 objetos, quint64 raiz, quint64 tabla)
+{
+    QByteArray b = "bplist00" + cuerpo + QByteArray(6, '\0') + char(1) + char(anchoRef);
+    for (const quint64 v : {objetos, raiz, tabla})
+        for (int i = 7; i >= 0; --i)
+            b += char(v >> (8 * i));
+    return b;
 }
 
 QStringList ids(const QList<Dispositivo> &lista)
@@ -428,6 +441,20 @@ private Q_SLOTS:
             << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c4973")
             << false << QDateTime();
         QTest::newRow("vacía") << QByteArray() << false << QDateTime();
+        // 51 bytes: a top dictionary that claims 2^63 entries, whose
+        // references (2·2^63 bytes of them) would wrap to none.
+        QTest::newRow("diccionario de 2^63 entradas")
+            << bplist(QByteArray::fromHex("df138000000000000000") + '\x08', 1, 1, 0, 18) << false << QDateTime();
+        QTest::newRow("diccionario de 2^62 entradas de dos bytes")
+            << bplist(QByteArray::fromHex("df134000000000000000") + '\x08', 2, 1, 0, 18) << false << QDateTime();
+        // The offset table claimed 1 byte before the file (2^64 - 1), which
+        // wraps to its start: the objects' offsets would be read from the
+        // header and the bytes after it, where a finished status is laid.
+        QByteArray envuelta = QByteArray::fromHex("0c1a2328") + "\x5dSnapshotState" + "\x58" "finished" + "\x54" "Date"
+                              + QByteArray::fromHex("3341c85f6c94000000");
+        envuelta += QByteArray(98 - 8 - envuelta.size(), '\0') + QByteArray::fromHex("d2090b0a0c");
+        QTest::newRow("tabla de posiciones antes del fichero")
+            << bplist(envuelta, 1, 13, 1, ~quint64(0)) << false << QDateTime();
         QTest::newRow("basura") << QByteArray("bplist00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
                                               "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
                                               "\xff\xff\xff\xff\xff\xff\xff\xff", 40)
@@ -436,6 +463,8 @@ private Q_SLOTS:
 
     void estadoDeLaCopia()
     {
+        // A count the reader trusted would keep it reading for ever.
+        EN_PROCESO_APARTE();
         QFETCH(QByteArray, plist);
         QFETCH(bool, hecha);
         QFETCH(QDateTime, fecha);
