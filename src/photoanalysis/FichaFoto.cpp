@@ -1,5 +1,7 @@
 #include "photoanalysis/FichaFoto.h"
 
+#include "core/LecturaJson.h"
+
 #include <QJsonArray>
 
 QJsonObject FichaFoto::json() const
@@ -29,9 +31,10 @@ std::optional<FichaFoto> FichaFoto::desdeJson(const QJsonValue &valor)
     const QJsonValue huella = o.value(QLatin1String("caraHuella"));
     if (!ruta.isString() || !etiquetas.isArray() || !texto.isString() || !doc.isBool() || !caras.isDouble())
         return std::nullopt;
-    // An integer, not any number: 2.5 faces is a damaged record.
-    const double n = caras.toDouble();
-    if (n != double(qint64(n)))
+    // An integer, not any number: 2.5 faces is a damaged record, and so is
+    // one past the 64-bit range, which no conversion may be asked to hold.
+    const std::optional<qint64> n = LecturaJson::numero<qint64>(caras);
+    if (!n || double(*n) != caras.toDouble())
         return std::nullopt;
     if (!huella.isUndefined() && !huella.isNull() && !huella.isString())
         return std::nullopt;
@@ -43,7 +46,7 @@ std::optional<FichaFoto> FichaFoto::desdeJson(const QJsonValue &valor)
         f.etiquetas << e.toString();
     }
     f.texto = texto.toString();
-    f.caras = qint64(n);
+    f.caras = *n;
     f.esDocumento = doc.toBool();
     if (huella.isString())
         f.caraHuella = huella.toString();

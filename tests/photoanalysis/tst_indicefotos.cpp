@@ -1,6 +1,7 @@
 #include "PaginasDeBiblioteca.h"
 #include "GrupoComunOcupado.h"
 #include "VisionGuionada.h"
+#include "ProcesoAparte.h"
 
 #include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
@@ -116,6 +117,8 @@ private Q_SLOTS:
     void listaSoloFotosVisiblesDeLaCarpeta();
     void cargaSoloRegistrosDeLaCarpeta();
     void archivoIlegibleSeApartaAlGuardar();
+    void carasFueraDeMedidaEsRegistroDanado_data();
+    void carasFueraDeMedidaEsRegistroDanado();
     void publicaYGuardaCada40_data();
     void publicaYGuardaCada40();
     void sinFotosNuevasNoEscribe();
@@ -250,6 +253,34 @@ void TestIndiceFotos::cargaSoloRegistrosDeLaCarpeta()
     i->indexar();
     QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(rutasEn(enArchivo(c)), (QStringList{buena, otra, c + "/nueva.jpg"}), 5000);
+}
+
+void TestIndiceFotos::carasFueraDeMedidaEsRegistroDanado_data()
+{
+    QTest::addColumn<QByteArray>("caras");
+    QTest::newRow("1e300") << QByteArray("1e300");
+    QTest::newRow("-1e300") << QByteArray("-1e300");
+    QTest::newRow("2^63") << QByteArray("9223372036854775808");
+    QTest::newRow("1e19") << QByteArray("1e19");
+}
+
+void TestIndiceFotos::carasFueraDeMedidaEsRegistroDanado()
+{
+    // A count of faces that no 64-bit integer holds is damage, left out like
+    // any other. The test is built with traps on conversions that do not
+    // fit: one taken on the way stops the child that runs the row.
+    EN_PROCESO_APARTE();
+    QFETCH(QByteArray, caras);
+    const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
+    const QString buena = escribirFoto(c + "/buena.jpg");
+    const QString otra = escribirFoto(c + "/otra.jpg");
+    const QByteArray indice = "[" + QJsonDocument(ficha(buena)).toJson(QJsonDocument::Compact) + ",{\"ruta\":\""
+                              + otra.toUtf8() + "\",\"etiquetas\":[],\"texto\":\"\",\"caras\":" + caras
+                              + ",\"esDocumento\":false}]";
+    QVERIFY(escribirTexto(c + "/.indice-fotos.json", indice));
+    auto i = cargado(c);
+    QVERIFY(i);
+    QCOMPARE(rutas(i->fichas()), QStringList{buena});
 }
 
 void TestIndiceFotos::archivoIlegibleSeApartaAlGuardar()
