@@ -255,6 +255,12 @@ Fraccion fraccion(qint64 num, qint64 den, bool exacta = true)
     return {num, den, exacta && cabe && den != 0};
 }
 
+// What follows from a fraction that is not exact is not exact either. Its
+// terms may be as large as the box's 32 bits made them, and their products
+// would overflow; those of exact ones (both terms within kFraccionMaxima,
+// times at most 32 bits) never do.
+constexpr Fraccion kInexacta{0, 1, false};
+
 bool en32(qint64 v)
 {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
@@ -263,10 +269,12 @@ bool en32(qint64 v)
 // a + b·signo, as libheif adds and subtracts.
 Fraccion juntar(const Fraccion &a, const Fraccion &b, int signo)
 {
+    if (!a.exacta || !b.exacta)
+        return kInexacta;
     if (a.den == b.den)
-        return fraccion(a.num + signo * b.num, a.den, a.exacta && b.exacta);
+        return fraccion(a.num + signo * b.num, a.den);
     const qint64 x = a.num * b.den, y = b.num * a.den, d = a.den * b.den;
-    return fraccion(x + signo * y, d, a.exacta && b.exacta && en32(x) && en32(y) && en32(x + signo * y) && en32(d));
+    return fraccion(x + signo * y, d, en32(x) && en32(y) && en32(x + signo * y) && en32(d));
 }
 
 Fraccion sumar(const Fraccion &a, const Fraccion &b)
@@ -279,21 +287,27 @@ Fraccion restar(const Fraccion &a, const Fraccion &b)
     return juntar(a, b, -1);
 }
 
-Fraccion menos(const Fraccion &a, qint64 v)
+Fraccion menos(const Fraccion &a, int v)
 {
-    const qint64 x = v * a.den;
-    return fraccion(a.num - x, a.den, a.exacta && en32(x) && en32(a.num - x));
+    if (!a.exacta)
+        return kInexacta;
+    const qint64 x = qint64(v) * a.den;
+    return fraccion(a.num - x, a.den, en32(x) && en32(a.num - x));
 }
 
-Fraccion mas(const Fraccion &a, qint64 v)
+Fraccion mas(const Fraccion &a, int v)
 {
-    const qint64 x = v * a.den;
-    return fraccion(a.num + x, a.den, a.exacta && en32(x) && en32(a.num + x));
+    if (!a.exacta)
+        return kInexacta;
+    const qint64 x = qint64(v) * a.den;
+    return fraccion(a.num + x, a.den, en32(x) && en32(a.num + x));
 }
 
 Fraccion entreDos(const Fraccion &a)
 {
-    return fraccion(a.num, a.den * 2, a.exacta);
+    if (!a.exacta)
+        return kInexacta;
+    return fraccion(a.num, a.den * 2);
 }
 
 std::optional<int> haciaAbajo(const Fraccion &f)

@@ -161,8 +161,15 @@ QByteArray cajaImir(bool izquierdaDerecha)
 
 QByteArray cajaClap(int ancho, int alto, int despX, int despY, int den)
 {
-    return caja("clap", u32(quint32(ancho)) + u32(1) + u32(quint32(alto)) + u32(1) + u32(quint32(despX)) + u32(quint32(den))
-                            + u32(quint32(despY)) + u32(quint32(den)));
+    return cajaClap({quint32(ancho), 1, quint32(alto), 1, quint32(despX), quint32(den), quint32(despY), quint32(den)});
+}
+
+QByteArray cajaClap(const std::array<quint32, 8> &terminos)
+{
+    QByteArray b;
+    for (const quint32 t : terminos)
+        b += u32(t);
+    return caja("clap", b);
 }
 
 QByteArray cajaNclx(int matriz, bool completo, int primarios)

@@ -7,6 +7,8 @@
 
 #include <libheif/heif.h>
 
+#include <array>
+
 // Pictures a test writes for itself.
 
 // `origen` as a HEIC file at `ruta`, with the orientation the camera would
@@ -24,6 +26,9 @@ QByteArray cajaImir(bool izquierdaDerecha);
 // A crop of `ancho`×`alto` whose centre lies `despX`/`den`, `despY`/`den`
 // pixels off the picture's centre.
 QByteArray cajaClap(int ancho, int alto, int despX, int despY, int den = 2);
+// A crop box with any eight numbers, as a damaged file may hold them: width,
+// height, horizontal and vertical offset, each followed by its denominator.
+QByteArray cajaClap(const std::array<quint32, 8> &terminos);
 QByteArray cajaNclx(int matriz, bool completo, int primarios = 1);
 
 // `origen` as a HEIC file at `ruta` whose primary picture is a grid of

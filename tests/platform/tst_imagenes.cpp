@@ -1,5 +1,6 @@
 #include "GrupoComunOcupado.h"
 #include "ImagenesDePrueba.h"
+#include "ProcesoAparte.h"
 #include "photoanalysis/CacheMini.h"
 #include "photos/Miniaturas.h"
 #include "platform/Escalado.h"
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void reducidaPorFilas();
     void rotaComoLibheif_data();
     void rotaComoLibheif();
+    void recorteDesmesurado_data();
+    void recorteDesmesurado();
     void sinElGrupoComun_data();
     void sinElGrupoComun();
 
@@ -436,6 +439,37 @@ void TestImagenes::rotaComoLibheif()
     f.close();
     const QImage esperada = comoLibheif(ruta, 90);
     const QImage hecha = Imagenes::miniatura(ruta, 90);
+    QCOMPARE(hecha.isNull(), esperada.isNull());
+    if (!esperada.isNull()) {
+        QCOMPARE(hecha.size(), esperada.size());
+        QCOMPARE(peorDiferencia(hecha, esperada), 0);
+    }
+}
+
+void TestImagenes::recorteDesmesurado_data()
+{
+    // Crops whose numbers fill the box's 32 bits; the edges they give are
+    // past what libheif's own arithmetic holds.
+    QTest::addColumn<QByteArray>("clap");
+    QTest::newRow("ancho de 2^31-1 sobre 2^31-1, centro a 2^31-1 medios")
+        << cajaClap({0x7FFFFFFF, 0x7FFFFFFF, 132, 1, 0x7FFFFFFF, 2, 0, 1});
+    QTest::newRow("alto de 2^31-1 sobre 2^31-1, centro a 2^31-1 medios")
+        << cajaClap({200, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0, 1, 0x7FFFFFFF, 2});
+}
+
+void TestImagenes::recorteDesmesurado()
+{
+    // The photo goes to libheif, and its picture, or none, is libheif's. The
+    // test is built with traps on signed overflow: one taken on the way
+    // stops the child that runs the row.
+    EN_PROCESO_APARTE();
+    QFETCH(QByteArray, clap);
+    const QString ruta = dir.filePath(QStringLiteral("clap-%1.heic").arg(QTest::currentDataTag()));
+    QVERIFY2(escribirHeicEnRejilla(degradado(QSize(250, 170)), 64, ruta, {clap}), "libheif sin codificador HEVC");
+    const QImage esperada = comoLibheif(ruta, 60);
+    const int antes = Imagenes::decodificacionesPorFilas();
+    const QImage hecha = Imagenes::miniatura(ruta, 60);
+    QCOMPARE(Imagenes::decodificacionesPorFilas() - antes, 0);
     QCOMPARE(hecha.isNull(), esperada.isNull());
     if (!esperada.isNull()) {
         QCOMPARE(hecha.size(), esperada.size());
