@@ -475,7 +475,7 @@ bool exifNombraCamara(const QByteArray &exif)
         return intel ? qFromLittleEndian<quint32>(t.constData() + i) : qFromBigEndian<quint32>(t.constData() + i);
     };
     const quint32 ifd = u32(4);
-    if (ifd < 8 || ifd + 2 > quint32(t.size()))
+    if (ifd < 8 || qint64(ifd) + 2 > t.size())
         return false;
     const quint32 entradas = u16(ifd);
     for (quint32 k = 0; k < entradas; ++k) {
