@@ -1,26 +1,22 @@
-// Start to the first painted window: the application as `main` starts it
-// against an empty Qt Widgets window of the same Qt and the same size
-// (ventana_vacia, beside this program, linked with Qt Widgets alone), each
-// started as a process of its own, interleaved, ten times. Two measures:
-// - to the first paint event: a child says "pintada" on its standard output at
-//   its first paint and leaves at once; the time runs from starting the
-//   process to that line (offscreen without a display);
-// - to the first frame on X: from starting the process to the first damage of
-//   its mapped window on an X server (Xvfb of its own when the session has no
-//   X display), which is when a person sees it; the time to the map is shown
-//   too, and Brezal's peak memory by then.
-// Each figure is the least and the middle of the rounds; the last line is the
-// ratio of the medians to the first frame.
+// Start to the first frame: the application as a person starts it
+// (bin/brezal of this build, or the program named as the argument) against an empty Qt Widgets window of the same
+// Qt and the same size (ventana_vacia, beside this program, linked with Qt
+// Widgets alone), each started as a process of its own, in pairs whose order
+// alternates, ten pairs. The first frame is the first damage of the child's
+// mapped window on an X server (an Xvfb of this program's own when the
+// session has no X display), which is when a person sees it; neither program
+// says anything itself. The rounds run first with a session bus, as every
+// desktop has one (a bus of this program's own, as dbus-run-session starts
+// it, unless the session already has one), then with none. Each figure is
+// the least and the middle of the rounds, with the middle of the pairs' own
+// ratios; the time to the map is shown too, and Brezal's peak memory by its
+// first frame. The last line is the ratio of the medians to the first frame
+// with a session bus.
 
-#include "app/ZuranoApp.h"
-#include "platform/Memoria.h"
-#include "platform/MotorDeMedios.h"
-#include "ui/Letra.h"
-#include "ui/vistas/Tema.h"
 #include "Medidas.h"
-#include "vacia/AlPintar.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -39,45 +35,6 @@
 namespace {
 
 constexpr int kVueltas = 10;
-
-int brezal(int argc, char **argv)
-{
-    // As main does, word for word.
-    MotorDeMedios::elegir();
-    Memoria::devolverBloquesGrandes();
-    Letra::adelantar();
-    QApplication aplicacion(argc, argv);
-    aplicacion.installEventFilter(new AlPintar);
-    ZuranoApp::prepararAplicacion();
-    Tema::aplicar(aplicacion);
-    ZuranoApp app;
-    return aplicacion.exec();
-}
-
-double medirUna(const QString &programa, const QStringList &argumentos, const QProcessEnvironment &entorno)
-{
-    QProcess p;
-    p.setProcessEnvironment(entorno);
-    p.setProcessChannelMode(QProcess::SeparateChannels);
-    QElapsedTimer reloj;
-    reloj.start();
-    p.start(programa, argumentos);
-    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
-        if (p.canReadLine() && p.readLine().startsWith("pintada")) {
-            const double ms = double(reloj.nsecsElapsed()) / 1e6;
-            // It leaves at once; what is left is reaping it.
-            p.waitForFinished(10000);
-            return ms;
-        }
-        p.waitForReadyRead(100);
-        if (reloj.elapsed() > 60000)
-            break;
-    }
-    p.kill();
-    p.waitForFinished();
-    std::fprintf(stderr, "%s no llegó a pintar: %s\n", qPrintable(programa), p.readAllStandardError().constData());
-    std::exit(1);
-}
 
 struct Marco
 {
@@ -107,10 +64,8 @@ qint64 picoDeMemoria(qint64 pid)
 // Every top-level window of the child is watched from its creation, so no
 // drawing can come before the watch; the first damage of a mapped one is its
 // first frame.
-Marco medirMarco(Display *x, const QString &programa, const QStringList &argumentos, QProcessEnvironment entorno)
+Marco medirMarco(Display *x, const QString &programa, const QProcessEnvironment &entorno)
 {
-    entorno.insert(QStringLiteral("BREZAL_HASTA_EL_MARCO"), QStringLiteral("1"));
-    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     int baseDano = 0, baseError = 0;
     XDamageQueryExtension(x, &baseDano, &baseError);
     const Window raiz = DefaultRootWindow(x);
@@ -120,9 +75,10 @@ Marco medirMarco(Display *x, const QString &programa, const QStringList &argumen
     QProcess p;
     p.setProcessEnvironment(entorno);
     p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer reloj;
     reloj.start();
-    p.start(programa, argumentos);
+    p.start(programa, {});
     QList<Damage> danos;
     QList<Window> mapeadas;
     Marco m;
@@ -206,77 +162,156 @@ private:
     QProcess xvfb;
 };
 
+// The session's bus, or one of this program's own, as dbus-run-session
+// starts it: a desktop always has one, and what a program asks of it while
+// it starts is part of its start.
+class BusDeSesion
+{
+public:
+    BusDeSesion()
+    {
+        direccion = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        if (!direccion.isEmpty())
+            return;
+        demonio.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        QElapsedTimer reloj;
+        reloj.start();
+        while (!demonio.canReadLine() && demonio.state() != QProcess::NotRunning && reloj.elapsed() < 30000)
+            demonio.waitForReadyRead(100);
+        direccion = QString::fromUtf8(demonio.readLine()).trimmed();
+        if (direccion.isEmpty()) {
+            std::fprintf(stderr, "No puedo arrancar un bus de sesión (dbus-daemon).\n");
+            std::exit(1);
+        }
+    }
+    ~BusDeSesion()
+    {
+        if (demonio.state() != QProcess::NotRunning) {
+            demonio.terminate();
+            demonio.waitForFinished(10000);
+        }
+    }
+    QString direccion;
+
+private:
+    QProcess demonio;
+};
+
 // "min/mediana" of the rounds, in milliseconds.
 QString minMed(const Medidas::MinMediana &m)
 {
     return QString::number(m.minimo, 'f', 1) + QLatin1Char('/') + QString::number(m.mediana, 'f', 1);
 }
 
+struct Pares
+{
+    Medidas::MinMediana mapaV, mapaN, marcoV, marcoN, cocientes;
+    qint64 picoKb = 0;
+    double carga = 0;
+};
+
+double cargaAhora()
+{
+    double uno = 0;
+    ::getloadavg(&uno, 1);
+    return uno;
+}
+
+// Ten pairs, each after one unmeasured start of each (the files they load
+// come into the cache, and a session bus starts what they ask it for).
+Pares pares(Display *x, const QString &vacia, const QString &brezal, const QProcessEnvironment &entorno)
+{
+    medirMarco(x, vacia, entorno);
+    medirMarco(x, brezal, entorno);
+    const double antes = cargaAhora();
+    QList<double> mapasV, mapasN, marcosV, marcosN, cocientes;
+    Pares r;
+    for (int i = 0; i < kVueltas; ++i) {
+        // Each goes first in every other pair.
+        Marco a, b;
+        if (i % 2 == 0) {
+            a = medirMarco(x, vacia, entorno);
+            b = medirMarco(x, brezal, entorno);
+        } else {
+            b = medirMarco(x, brezal, entorno);
+            a = medirMarco(x, vacia, entorno);
+        }
+        mapasV << a.mapa;
+        marcosV << a.marco;
+        mapasN << b.mapa;
+        marcosN << b.marco;
+        cocientes << b.marco / a.marco;
+        r.picoKb = std::max(r.picoKb, b.picoKb);
+    }
+    r.carga = (antes + cargaAhora()) / 2;
+    r.mapaV = Medidas::minMediana(mapasV);
+    r.mapaN = Medidas::minMediana(mapasN);
+    r.marcoV = Medidas::minMediana(marcosV);
+    r.marcoN = Medidas::minMediana(marcosN);
+    r.cocientes = Medidas::minMediana(cocientes);
+    return r;
+}
+
+void informar(QTextStream &salida, const char *como, const Pares &p)
+{
+    salida << como << ", mín/mediana de " << kVueltas << " pares alternos: al mapa ventana vacía " << minMed(p.mapaV)
+           << " ms, Brezal " << minMed(p.mapaN) << " ms; al primer marco " << minMed(p.marcoV) << " ms y "
+           << minMed(p.marcoN) << " ms (" << QString::number(p.marcoN.minimo / p.marcoV.minimo, 'f', 2) << "/"
+           << QString::number(p.marcoN.mediana / p.marcoV.mediana, 'f', 2) << "×; mediana de los cocientes de cada par "
+           << QString::number(p.cocientes.mediana, 'f', 2) << "×); Brezal ocupa " << p.picoKb / 1024
+           << " MB (pico) en su primer marco; carga " << QString::number(p.carga, 'f', 1) << "\n";
+    salida.flush();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && qstrcmp(argv[1], "--brezal") == 0)
-        return brezal(argc, argv);
-
     QCoreApplication app(argc, argv);
     QTextStream salida(stdout);
+    const QString vacia = QCoreApplication::applicationDirPath() + QStringLiteral("/ventana_vacia");
+    // Another build's program may be named, to set two builds side by side.
+    const QString brezal = app.arguments().size() > 1
+                               ? app.arguments().at(1)
+                               : QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/brezal"));
+    if (!QFile::exists(brezal)) {
+        std::fprintf(stderr, "Falta %s: compila la aplicación (brezal).\n", qPrintable(brezal));
+        return 1;
+    }
     // A home of its own, so that neither the person's settings nor their data
     // make the application start differently from one run to the next.
     QTemporaryDir casa;
     if (!casa.isValid())
         return 1;
+    ServidorX servidor;
     QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
     entorno.insert(QStringLiteral("HOME"), casa.path());
     entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), casa.path() + QStringLiteral("/.config"));
     entorno.insert(QStringLiteral("XDG_DATA_HOME"), casa.path() + QStringLiteral("/.local/share"));
     entorno.insert(QStringLiteral("XDG_CACHE_HOME"), casa.path() + QStringLiteral("/.cache"));
-    if (!entorno.contains(QStringLiteral("DISPLAY")) && !entorno.contains(QStringLiteral("WAYLAND_DISPLAY")))
-        entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    entorno.insert(QStringLiteral("DISPLAY"), servidor.nombre);
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    entorno.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    const QString yo = QCoreApplication::applicationFilePath();
-    const QString vacia = QCoreApplication::applicationDirPath() + QStringLiteral("/ventana_vacia");
-    const QStringList comoBrezal{QStringLiteral("--brezal")};
-    // One of each first, unmeasured: the files they load come into the cache.
-    medirUna(vacia, {}, entorno);
-    medirUna(yo, comoBrezal, entorno);
-    QList<double> vacias, nuestras;
-    for (int i = 0; i < kVueltas; ++i) {
-        vacias << medirUna(vacia, {}, entorno);
-        nuestras << medirUna(yo, comoBrezal, entorno);
+    Pares conBus;
+    {
+        BusDeSesion bus;
+        QProcessEnvironment enBus = entorno;
+        enBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.direccion);
+        conBus = pares(servidor.pantalla, vacia, brezal, enBus);
     }
-    const auto v = Medidas::minMediana(vacias), n = Medidas::minMediana(nuestras);
-    salida << "Primer pintado (" << entorno.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("la de la sesión"))
-           << "), mín/mediana de " << kVueltas << " de cada, alternadas: ventana vacía " << minMed(v)
-           << " ms, Brezal " << minMed(n) << " ms: " << QString::number(n.minimo / v.minimo, 'f', 2) << "/"
-           << QString::number(n.mediana / v.mediana, 'f', 2) << "×\n";
-    salida.flush();
+    informar(salida, qPrintable(QStringLiteral("En X (%1) con bus de sesión").arg(servidor.nombre)), conBus);
+    QProcessEnvironment sinBus = entorno;
+    sinBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    const Pares solo = pares(servidor.pantalla, vacia, brezal, sinBus);
+    informar(salida, "Sin bus de sesión", solo);
 
-    ServidorX servidor;
-    QProcessEnvironment enX = entorno;
-    enX.insert(QStringLiteral("DISPLAY"), servidor.nombre);
-    enX.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    medirMarco(servidor.pantalla, vacia, {}, enX);
-    medirMarco(servidor.pantalla, yo, comoBrezal, enX);
-    QList<double> mapasV, mapasN, marcosV, marcosN;
-    qint64 pico = 0;
-    for (int i = 0; i < kVueltas; ++i) {
-        const Marco a = medirMarco(servidor.pantalla, vacia, {}, enX);
-        const Marco b = medirMarco(servidor.pantalla, yo, comoBrezal, enX);
-        mapasV << a.mapa;
-        marcosV << a.marco;
-        mapasN << b.mapa;
-        marcosN << b.marco;
-        pico = std::max(pico, b.picoKb);
-    }
-    const auto mv = Medidas::minMediana(mapasV), mn = Medidas::minMediana(mapasN);
-    const auto fv = Medidas::minMediana(marcosV), fn = Medidas::minMediana(marcosN);
-    salida << "En X (" << servidor.nombre << "), mín/mediana: al mapa ventana vacía " << minMed(mv) << " ms, Brezal "
-           << minMed(mn) << " ms (" << QString::number(mn.minimo / mv.minimo, 'f', 2) << "/"
-           << QString::number(mn.mediana / mv.mediana, 'f', 2) << "×); al primer marco " << minMed(fv) << " ms y "
-           << minMed(fn) << " ms (mínimos " << QString::number(fn.minimo / fv.minimo, 'f', 2) << "×)\n";
-    salida << QString::number(fn.mediana / fv.mediana, 'f', 2)
-           << " veces lo que tarda una ventana vacía en mostrar su primer marco en X; Brezal ocupa entonces "
-           << pico / 1024 << " MB (pico)\n";
+    salida << QString::number(conBus.marcoN.mediana / conBus.marcoV.mediana, 'f', 2)
+           << " veces lo que tarda una ventana vacía en mostrar su primer marco en X con bus de sesión (meta: 1.4; "
+              "mediana de "
+           << kVueltas << " pares); sin bus " << QString::number(solo.marcoN.mediana / solo.marcoV.mediana, 'f', 2)
+           << "×; Brezal ocupa entonces " << conBus.picoKb / 1024 << " MB (pico); carga "
+           << QString::number(conBus.carga, 'f', 1) << "\n";
     return 0;
 }

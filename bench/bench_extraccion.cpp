@@ -10,7 +10,12 @@
 // kept only as an archived attributed string (a third of those longer than
 // 127 bytes, whose length the archive writes in two bytes), one in a
 // thousand in no chat. Ours and the export take turns at going first, so
-// that neither always finds the other's pages in the cache.
+// that neither always finds the other's pages in the cache. Each round our
+// reading writes into an empty folder of its own, as a person's first
+// extraction does (the headline), and then again over the folder of the
+// last extraction, where a chat with nothing new is compared and not
+// written; the export writes a new file each time. Every ratio is taken
+// within its round.
 
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
@@ -261,7 +266,7 @@ int main(int argc, char **argv)
     }
 
     // The messages reader alone, against a plain export of the same tables,
-    // in turns, each reading written over the last as a new extraction is.
+    // in turns: into an empty folder, and over the last extraction's.
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (sqlite3.isEmpty()) {
         std::fprintf(stderr, "Sin la herramienta sqlite3 no hay comparación\n");
@@ -270,23 +275,31 @@ int main(int argc, char **argv)
     const QString sms = desde + QStringLiteral("/HomeDomain/Library/SMS/sms.db");
     const QString exportacion = dir.filePath(QStringLiteral("sqlite3.csv"));
     const double cargaAntes = carga();
-    QList<double> reloj1, cpu1;
+    QList<double> reloj1, cpu1, relojEncima, cpuEncima;
     qint64 bytesPeer = 0;
     for (int vuelta = 0; vuelta < kVueltas; ++vuelta) {
-        double segundos = 0, segundosCpu = 0;
+        double segundos = 0, segundosCpu = 0, encima = 0, encimaCpu = 0;
         std::optional<QString> resumen;
-        auto nuestra = [&] {
+        // Into `carpeta`: its clock and processor time.
+        auto leer = [&](const QString &carpeta, double &s, double &c) {
             reloj.restart();
             cpu = procesador();
-            resumen = Extraccion::mensajes(desde, a);
-            segundos = double(reloj.nsecsElapsed()) / 1e9;
-            segundosCpu = procesador() - cpu;
+            resumen = Extraccion::mensajes(desde, carpeta);
+            s = double(reloj.nsecsElapsed()) / 1e9;
+            c = procesador() - cpu;
             if (!resumen)
                 std::fprintf(stderr, "El lector de mensajes no devolvió nada\n");
             return resumen.has_value();
         };
+        // A folder no extraction has written to, gone after the round.
+        QTemporaryDir vacia(dir.filePath(QStringLiteral("vuelta-XXXXXX")));
+        auto nuestra = [&] {
+            return vacia.isValid() && leer(vacia.filePath(QStringLiteral("Mis datos")), segundos, segundosCpu)
+                   && leer(a, encima, encimaCpu);
+        };
         double peerSegundos = 0, peerCpu = 0;
         auto suya = [&] {
+            QFile::remove(exportacion);
             QProcess peer;
             peer.setStandardOutputFile(exportacion);
             const double cpuHijos = procesadorHijos();
@@ -307,21 +320,28 @@ int main(int argc, char **argv)
         const bool primeroNuestra = vuelta % 2 == 0;
         if (!(primeroNuestra ? nuestra() && suya() : suya() && nuestra()))
             return 1;
-        std::printf("vuelta %d (%s primero): %s: %.2f s (%.2f s de procesador); exportación llana: %.2f s (%.2f s)\n",
+        std::printf("vuelta %d (%s primero): %s: %.2f s (%.2f s de procesador) en una carpeta vacía, %.2f s (%.2f s) "
+                    "sobre la extracción anterior; exportación llana: %.2f s (%.2f s)\n",
                     vuelta + 1, primeroNuestra ? "el nuestro" : "sqlite3", qPrintable(*resumen), segundos, segundosCpu,
-                    peerSegundos, peerCpu);
+                    encima, encimaCpu, peerSegundos, peerCpu);
         reloj1 << segundos / peerSegundos;
         cpu1 << segundosCpu / peerCpu;
+        relojEncima << encima / peerSegundos;
+        cpuEncima << encimaCpu / peerCpu;
     }
     const double cargaDespues = carga();
     const Medidas::MinMediana porReloj = Medidas::minMediana(reloj1);
     const Medidas::MinMediana porCpu = Medidas::minMediana(cpu1);
+    const Medidas::MinMediana encimaReloj = Medidas::minMediana(relojEncima);
+    const Medidas::MinMediana encimaPorCpu = Medidas::minMediana(cpuEncima);
     std::printf("La exportación llana escribe %lld bytes; la página de conversaciones tardó %.2f s\n",
                 static_cast<long long>(bytesPeer), pagina);
-    std::printf("%.2f veces una exportación llana con sqlite3 -readonly -csv de las mismas tablas (mínimo por reloj; "
-                "mediana %.2f; por procesador %.2f/%.2f), %d vueltas, carga %.1f antes y %.1f después, %lld MB de "
-                "memoria como mucho en todo el proceso, %lld MB al terminar\n",
-                porReloj.minimo, porReloj.mediana, porCpu.minimo, porCpu.mediana, kVueltas, cargaAntes, cargaDespues,
+    std::printf("%.2f veces una exportación llana con sqlite3 -readonly -csv de las mismas tablas, escribiendo en una "
+                "carpeta vacía (mínimo por reloj de los cocientes de cada vuelta; mediana %.2f; por procesador "
+                "%.2f/%.2f); sobre la extracción anterior %.2f/%.2f (procesador %.2f/%.2f); %d vueltas, carga %.1f "
+                "antes y %.1f después, %lld MB de memoria como mucho en todo el proceso, %lld MB al terminar\n",
+                porReloj.minimo, porReloj.mediana, porCpu.minimo, porCpu.mediana, encimaReloj.minimo,
+                encimaReloj.mediana, encimaPorCpu.minimo, encimaPorCpu.mediana, kVueltas, cargaAntes, cargaDespues,
                 static_cast<long long>(Medidas::picoMB()), static_cast<long long>(Medidas::residenteMB()));
     return 0;
 }

@@ -6,17 +6,21 @@
 //
 // `bench_medios previa`: the media preview of a 3-second iPhone clip (1080p
 // HEVC held upright, AAC sound into a sound server of its own), opened,
-// played to the end and closed, three times. Goal: closing the preview gives
-// back what it took, to within 20 MB of the memory before it opened.
+// played to the end and closed, three times, beside the application's own
+// window. Goal: closing the preview gives back what it took, to within 20 MB
+// of the memory before it opened.
 //
 // `bench_medios sesion`: a long first session in one process, as a person
 // has it: the photo analysis of a folder (faces, receipts, phone HEIC), the
 // text viewer on a megabyte line of varied emoji, then three clips played in
-// the preview; each page closed before the next opens. Goal: a peak of 150 MB
+// the preview; each page closed before the next opens, the application's
+// own window open throughout. Goal: a peak of 150 MB
 // at most; it says what each step left behind, and each step's own peak with
 // how much of it was the process's own memory and how much its libraries.
 
 #include "FotosDeCamara.h"
+#include "app/ZuranoApp.h"
+#include "core/PrimerMarco.h"
 #include "Medidas.h"
 #include "MediosDePrueba.h"
 #include "SonidoDePrueba.h"
@@ -32,6 +36,9 @@
 #include "platform/Imagenes.h"
 #include "platform/Memoria.h"
 #include "platform/MotorDeMedios.h"
+#include "ui/Letra.h"
+#include "ui/vistas/Tema.h"
+#include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -105,15 +112,44 @@ QString verClip(const QString &clip, const std::function<void()> &alTerminar = {
     return {};
 }
 
+// The application as main starts it, its window on screen (behind its lock,
+// as it starts) with what its first frame sets off: the previews and pages
+// open beside it, as a person has them. The QApplication was made as main
+// makes it.
+std::unique_ptr<ZuranoApp> abrirAplicacion(QApplication &app, QTextStream &salida)
+{
+    ZuranoApp::prepararAplicacion();
+    Tema::aplicar(app);
+    auto aplicacion = std::make_unique<ZuranoApp>();
+    // Its first frame, and then what waited for it: the navigation behind
+    // the lock, the device list.
+    if (!esperar([] { return !PrimerMarco::pendiente(); })) {
+        salida << "la ventana de la aplicación no llega a mostrarse\n";
+        return {};
+    }
+    QElapsedTimer asiento;
+    asiento.start();
+    while (asiento.elapsed() < 2000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 20);
+    salida << "ventana de la aplicación abierta: " << Medidas::residenteMB() << " MB ("
+           << Medidas::memoriaMB("RssFile:") << " MB de bibliotecas y archivos, " << Medidas::memoriaMB("RssAnon:")
+           << " MB propios), pico " << Medidas::picoMB() << " MB\n";
+    return aplicacion;
+}
+
 int previa(QApplication &app, const QString &raiz, QTextStream &salida)
 {
+    const auto aplicacion = abrirAplicacion(app, salida);
+    if (!aplicacion)
+        return 1;
     const QString clip = raiz + QStringLiteral("/IMG_0001.MOV");
     if (const QString e = hacerMedio(FormaDeMedio::hevcMov, clip, 3.0, QSize(1920, 1080)); !e.isEmpty()) {
         salida << e << "\n";
         return 1;
     }
-    // What the window holds before: the first preview of a run loads the
-    // media module and its libraries, which stay for the next.
+    // What the process holds before, with the application's window: the
+    // first preview of a run loads the media module and its libraries,
+    // which stay for the next.
     app.processEvents();
     Memoria::devolverLibre();
     const qint64 antes = Medidas::residenteMB();
@@ -238,6 +274,9 @@ int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
         img.save(fotos + QStringLiteral("/foto%1.jpg").arg(k), "JPEG", 85);
     }
     const int total = IndiceFotos::listarFotos(fotos, {}).size();
+    const auto aplicacion = abrirAplicacion(app, salida);
+    if (!aplicacion)
+        return 1;
     const QString texto = raiz + QStringLiteral("/emoji.txt");
     {
         std::unique_ptr<VistaTexto> muestra(VistaTexto::deTexto(QString(), QStringLiteral("Texto"), {}));
@@ -358,6 +397,7 @@ int main(int argc, char **argv)
     // As the program starts.
     MotorDeMedios::elegir();
     Memoria::devolverBloquesGrandes();
+    Letra::adelantar();
     QApplication app(argc, argv);
     QTemporaryDir raiz;
     Entorno::ponerHome(raiz.path());

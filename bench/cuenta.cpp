@@ -12,8 +12,10 @@
 // own records stay warm for both, as only the administrator can drop them);
 // then 200,000 small files in 200 folders, where both only ask the file
 // system about each file. The count runs off an event loop, as the page runs
-// it; every count must give what the tree holds. The last line gives the
-// ratio (best and median) of the first count of a start, its processor-time
+// it; every count must give what the tree holds. Each ratio is taken within
+// a round (our count over du's, one after the other on the same machine),
+// then the least and the middle of the rounds' ratios are given. The last
+// line gives the ratio (least and median) of the first count of a start, its processor-time
 // ratio, the peak memory and the event loop's longest stall, then the ratios
 // of a later visit, of nothing known, of the cold one and of the small
 // files. How long each step took, the fixture included, goes to the error
@@ -333,11 +335,15 @@ QStringList chatsDe(const QString &datos)
     return r;
 }
 
+// Each round's own ratio (ours over du's in the same round, which met the
+// same machine), the least and the middle of them.
 QString veces(const QList<double> &nuestro, const QList<double> &suyo)
 {
-    const Medidas::MinMediana a = Medidas::minMediana(nuestro);
-    const Medidas::MinMediana b = Medidas::minMediana(suyo);
-    return QString::number(a.minimo / b.minimo, 'f', 2) + QLatin1Char('/') + QString::number(a.mediana / b.mediana, 'f', 2);
+    QList<double> cocientes;
+    for (qsizetype i = 0; i < std::min(nuestro.size(), suyo.size()); ++i)
+        cocientes << nuestro.at(i) / suyo.at(i);
+    const Medidas::MinMediana c = Medidas::minMediana(cocientes);
+    return QString::number(c.minimo, 'f', 2) + QLatin1Char('/') + QString::number(c.mediana, 'f', 2);
 }
 
 QString ms(const QList<double> &v)

@@ -1,7 +1,6 @@
-// The peer of bench_arranque: an empty Qt Widgets window of the same Qt, built
-// against Qt Widgets alone, that says "pintada" at its first paint and leaves.
-
-#include "AlPintar.h"
+// The peer of bench_arranque: an empty Qt Widgets window of the same Qt and
+// the size Brezal's window starts at, built against Qt Widgets alone. It says
+// nothing: the bench watches for its first frame on the X server.
 
 #include <QApplication>
 #include <QWidget>
@@ -9,7 +8,6 @@
 int main(int argc, char **argv)
 {
     QApplication aplicacion(argc, argv);
-    aplicacion.installEventFilter(new AlPintar);
     QWidget ventana;
     ventana.resize(940, 700);
     ventana.show();

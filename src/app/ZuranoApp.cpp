@@ -13,6 +13,7 @@
 #include "ui/Simbolos.h"
 #include "ui/vistas/MenuAcciones.h"
 #include "ui/vistas/MenuDeLaBarra.h"
+#include "ui/vistas/VistaBloqueo.h"
 #include "updates/Actualizador.h"
 #include "ventana/VistaPrincipal.h"
 
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QCursor>
 #include <QDir>
 #include <QLibraryInfo>
@@ -123,9 +125,11 @@ void ZuranoApp::prepararAplicacion()
     QCoreApplication::setOrganizationName(QStringLiteral("Brezal"));
     QCoreApplication::setApplicationName(QStringLiteral("Brezal"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brezal"));
-    // The lock screen's logo is decoded while the rest of the window is
-    // built; the lock screen takes it from there (or waits the little left).
-    QThreadPool::globalInstance()->start([] { Marca::logo(); });
+    // The lock screen's logos are decoded and reduced while the rest of the
+    // window is built; its first paint takes them from there (or waits the
+    // little left) instead of reducing them on the GUI thread.
+    const QScreen *pantalla = QGuiApplication::primaryScreen();
+    VistaBloqueo::adelantarLogos(pantalla ? pantalla->devicePixelRatio() : 1.0);
     // The application speaks Spanish whatever the session's language, and so
     // do Qt's own dialogs and buttons (file choosers, standard buttons).
     auto *traduccion = new QTranslator(qApp);

@@ -11,6 +11,7 @@
 #include "ui/vistas/IndicadorEspera.h"
 #include "ui/vistas/LogoGrande.h"
 #include "ui/vistas/MarcaBrezal.h"
+#include "ui/vistas/PintarLogo.h"
 #include "ui/vistas/Tema.h"
 #include "ui/vistas/VistaBloqueo.h"
 
@@ -165,6 +166,38 @@ private Q_SLOTS:
         // A prompt left waiting by a failed case must not outlive it.
         Q_EMIT contestar();
         QTest::qWait(10);
+    }
+
+    // The window starts behind this screen: its two logos are reduced on a
+    // worker while the window is built, and its first paint takes them, the
+    // same picture as one that reduces them itself, at any window size.
+    void logosHechosAntes_data()
+    {
+        QTest::addColumn<QSize>("tamano");
+        QTest::newRow("940×700") << QSize(940, 700);
+        QTest::newRow("1400×1000") << QSize(1400, 1000);
+    }
+
+    void logosHechosAntes()
+    {
+        QFETCH(QSize, tamano);
+        Cerradura c;
+        Pantalla sola(c);
+        sola.ventana.resize(tamano);
+        const QImage reducidaAlPintar = sola.ventana.grab().toImage();
+        QCOMPARE(PintarLogo::pendientes(), 0);
+
+        VistaBloqueo::adelantarLogos(sola.ventana.devicePixelRatioF());
+        // One for the large logo and one for the mark.
+        QCOMPARE(PintarLogo::pendientes(), 2);
+        Pantalla adelantada(c);
+        adelantada.ventana.resize(tamano);
+        const QImage hechaAntes = adelantada.ventana.grab().toImage();
+        QCOMPARE(PintarLogo::pendientes(), 0);
+        QCOMPARE(hechaAntes, reducidaAlPintar);
+        guardar(adelantada.ventana, QStringLiteral("bloqueo-logos-adelantados-%1x%2.png")
+                                        .arg(tamano.width())
+                                        .arg(tamano.height()));
     }
 
     void aspecto()

@@ -39,6 +39,12 @@ qreal LogoGrande::lado() const
     return ladoLogo;
 }
 
+PintarLogo::Medida LogoGrande::medida(qreal lado)
+{
+    // As paintEvent draws it with a logo: its size hint's square.
+    return {std::ceil(lado), lado * radioRelativo};
+}
+
 QSize LogoGrande::sizeHint() const
 {
     const qreal l = Marca::logo() ? ladoLogo : ladoLogo * simboloRelativo;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/vistas/PintarLogo.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -14,6 +16,8 @@ public:
     explicit LogoGrande(qreal lado = 96, QWidget *padre = nullptr);
 
     qreal lado() const;
+    // The square a LogoGrande of `lado` draws the logo in.
+    static PintarLogo::Medida medida(qreal lado);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -28,6 +28,11 @@ QFont segundaParte(qreal tamano)
 
 } // namespace
 
+PintarLogo::Medida MarcaBrezal::medida(qreal tamano)
+{
+    return {tamano, tamano * radioRelativo};
+}
+
 MarcaBrezal::MarcaBrezal(qreal tamano, qreal texto, QWidget *padre) : QWidget(padre), lado(tamano), letra(texto)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/vistas/PintarLogo.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -13,6 +15,8 @@ public:
 
     qreal tamano() const;
     qreal texto() const;
+    // The square a MarcaBrezal of `tamano` draws the logo in.
+    static PintarLogo::Medida medida(qreal tamano);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

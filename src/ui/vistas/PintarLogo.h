@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPixmap>
 #include <QRectF>
 
@@ -12,5 +13,23 @@ namespace PintarLogo {
 
 // `cache` keeps the logo reduced and rounded at the last size drawn.
 void recortado(QPainter &pintor, const QRectF &cuadro, qreal radio, QPixmap &cache);
+
+// A square of `lado` logical pixels with corners of `radio`, as recortado
+// draws it.
+struct Medida
+{
+    qreal lado = 0;
+    qreal radio = 0;
+};
+
+// Reads the logo and reduces it on a worker for each of `medidas` at
+// `escala` device pixels per logical one, so that the first paint of each
+// finds it made instead of reducing it on the GUI thread; a paint that comes
+// while the worker runs waits for it. Each reduction made ahead serves one
+// paint. GUI thread.
+void adelantar(const QList<Medida> &medidas, qreal escala);
+
+// How many reductions made ahead no paint has taken yet.
+int pendientes();
 
 }

@@ -18,6 +18,9 @@ namespace {
 constexpr int separacion = 24;
 constexpr int aireSobrePrivacidad = 8;
 constexpr int margen = 40;
+constexpr qreal ladoLogo = 92;
+constexpr qreal ladoMarca = 30;
+constexpr qreal letraMarca = 26;
 // Large enough to read as the screen's one action.
 constexpr QSize tamanoBoton(200, 40);
 
@@ -37,6 +40,11 @@ QLabel *etiqueta(const QFont &fuente, const QColor &color, const QString &nombre
 }
 
 } // namespace
+
+void VistaBloqueo::adelantarLogos(qreal escala)
+{
+    PintarLogo::adelantar({LogoGrande::medida(ladoLogo), MarcaBrezal::medida(ladoMarca)}, escala);
+}
 
 VistaBloqueo::VistaBloqueo(Cerradura *cerradura, QWidget *padre)
     : QWidget(padre)
@@ -70,8 +78,8 @@ VistaBloqueo::VistaBloqueo(Cerradura *cerradura, QWidget *padre)
     pila->setContentsMargins(margen, margen, margen, margen);
     pila->setSpacing(separacion);
     pila->addStretch(1);
-    pila->addWidget(new LogoGrande(92), 0, Qt::AlignHCenter);
-    pila->addWidget(new MarcaBrezal(30, 26), 0, Qt::AlignHCenter);
+    pila->addWidget(new LogoGrande(ladoLogo), 0, Qt::AlignHCenter);
+    pila->addWidget(new MarcaBrezal(ladoMarca, letraMarca), 0, Qt::AlignHCenter);
     pila->addWidget(metodo);
     pila->addWidget(boton, 0, Qt::AlignHCenter);
     pila->addWidget(ocupado, 0, Qt::AlignHCenter);

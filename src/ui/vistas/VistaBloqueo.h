@@ -19,6 +19,11 @@ class VistaBloqueo : public QWidget
 public:
     explicit VistaBloqueo(Cerradura *cerradura, QWidget *padre = nullptr);
 
+    // The window starts behind this screen: its logos are read and reduced
+    // on a worker, for `escala` device pixels per logical one, while the
+    // rest of the window is built, and its first paint takes them made.
+    static void adelantarLogos(qreal escala);
+
     Cerradura *cerradura() const;
 
     static QString textoBoton() { return QStringLiteral("Desbloquear"); }
