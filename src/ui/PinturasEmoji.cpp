@@ -39,9 +39,11 @@ constexpr int kFondoALaVez = 3;
 // drawn is written once, not batch by batch.
 constexpr int kGuardarMs = 2000;
 
+// Asked at every picture a paint lacks: counted once.
 int vistaALaVez()
 {
-    return std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+    static const int n = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+    return n;
 }
 
 // Threads of their own, below the window's priority, for what no one looks
