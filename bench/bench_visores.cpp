@@ -10,18 +10,23 @@
 // stalls more than 50 ms. The last line starts with the longest stall in ms (for the scrolling, the median
 // round).
 //
-// First, rounds interleaved: the time until the text viewer shows a megabyte line of those emoji against a
-// megabyte line of words (goal: 2.0 times at most), and the longest stall on opening the chat of 6,000
+// First, rounds interleaved: the time until the text viewer shows a megabyte line of those emoji, every emoji
+// of its first screen in colour and none a box still waiting for its picture, against a megabyte line of
+// words (goal: 2.0 times at most, with the pictures kept from an earlier viewer; the first time ever, with
+// none kept, beside it), and the longest stall on opening the chat of 6,000
 // emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
 // part, its figure on the last line.
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
 #include "ui/PinturasEmoji.h"
+#include "platform/Entorno.h"
 #include "ui/TextoConEmoji.h"
+#include "ui/vistas/DisposicionConEmoji.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
@@ -137,12 +142,46 @@ qint64 minimo(const QList<qint64> &xs)
     return *std::min_element(xs.begin(), xs.end());
 }
 
-// From opening the viewer on the file to its first screenful of lines laid
-// out and drawn, the scroll bar's end measured.
-qint64 mostrar(const QString &ruta)
+// Counts the viewer's paints and remembers how many boxes its text layout
+// had drawn in place of emoji when the last one began.
+class Pintadas : public QObject
 {
+public:
+    explicit Pintadas(const DisposicionConEmoji *d) : disposicion(d) {}
+    int cuantas = 0;
+    qint64 huecosAlEmpezar = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            ++cuantas;
+            huecosAlEmpezar = disposicion ? disposicion->huecos() : 0;
+        }
+        return false;
+    }
+
+private:
+    const DisposicionConEmoji *disposicion;
+};
+
+struct Visto
+{
+    qint64 ms = 999999;
+    qint64 paron = 0;  // the longest turn of the event loop meanwhile
+    qint64 dibujadas = 0;  // emoji pictures drawn from the font, not read back
+};
+
+// From opening the viewer on the file to its first screenful of lines laid
+// out and drawn, the scroll bar's end measured, and no emoji of it a box
+// waiting for its picture.
+Visto mostrar(const QString &ruta)
+{
+    Visto r;
     QElapsedTimer reloj;
     reloj.start();
+    Vigia vigia;
+    vigia.empezar();
     VistaTexto v(ruta, QStringLiteral("Texto"), {});
     v.resize(900, 700);
     v.show();
@@ -161,14 +200,52 @@ qint64 mostrar(const QString &ruta)
         return true;
     };
     if (!esperar(enPantalla))
-        return 999999;
+        return r;
+    const auto *disposicion = qobject_cast<const DisposicionConEmoji *>(area->document()->documentLayout());
+    Pintadas pintadas(disposicion);
+    area->viewport()->installEventFilter(&pintadas);
     area->viewport()->repaint();
-    const qint64 visto = reloj.elapsed();
+    // Whole once a paint of the laid-out screen drew no box: the pictures
+    // that come make the viewer paint again.
+    int miradas = 0;
+    const bool entero = !disposicion || esperar([&] {
+        const bool pintada = pintadas.cuantas > miradas;
+        miradas = pintadas.cuantas;
+        return pintada && disposicion->huecos() == pintadas.huecosAlEmpezar;
+    });
+    if (!entero)
+        return r;
+    r.ms = reloj.elapsed();
+    r.paron = vigia.parar();
+    area->viewport()->removeEventFilter(&pintadas);
     // The emoji's pictures are still being drawn: the next round starts when
     // they are done, never sharing the processors with this one's leftovers.
-    if (const auto *pinturas = v.findChild<PinturasEmoji *>())
+    if (const auto *pinturas = v.findChild<PinturasEmoji *>()) {
         esperar([&] { return !pinturas->pendiente(); });
-    return visto;
+        r.dibujadas = pinturas->dibujadas();
+    }
+    return r;
+}
+
+// The file of kept emoji pictures in `carpeta` once it stops changing: the
+// last one is written after the last picture is drawn, below the window's
+// priority.
+bool guardadasQuietas(const QString &carpeta)
+{
+    qint64 antes = -1;
+    QElapsedTimer quieto;
+    quieto.start();
+    return esperar([&] {
+        // Not one being written, which has a longer name until it is whole.
+        const QFileInfoList hay = QDir(carpeta).entryInfoList({QStringLiteral("emoji-????????????????????????????????")},
+                                                             QDir::Files);
+        const qint64 ahora = hay.size() == 1 ? hay.first().size() : -1;
+        if (ahora != antes) {
+            antes = ahora;
+            quieto.restart();
+        }
+        return ahora > 0 && quieto.elapsed() > 2000;
+    });
 }
 
 // The worst turn of the event loop in each step: the step, then whatever the
@@ -246,6 +323,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Tema::aplicar(app);
     QTemporaryDir dir;
+    // The emoji pictures this bench keeps go to a folder of its own.
+    Entorno::ponerCache(dir.filePath(QStringLiteral("cache")));
 
     QByteArray linea;
     while (linea.size() < 1024 * 1024)
@@ -322,26 +401,58 @@ int main(int argc, char **argv)
     const int rondas = qEnvironmentVariableIntValue("BENCH_RONDAS") > 0 ? qEnvironmentVariableIntValue("BENCH_RONDAS") : 3;
     const QByteArray solo = qgetenv("BENCH_SOLO");
 
-    // The time to show a megabyte of varied emoji against a megabyte of
-    // words, in the same viewer, rounds interleaved.
+    // The time to show a megabyte of varied emoji, every one on screen in
+    // colour, against a megabyte of words, in the same viewer, rounds
+    // interleaved: with the emoji pictures kept from an earlier viewer (as
+    // any later time a person opens such a text), and with none kept (the
+    // first time ever, a cache folder of its own each round).
     double veces = 0;
+    double vecesFrio = 0;
     {
+        const QString guardadas = dir.filePath(QStringLiteral("cache"));
+        Entorno::ponerCache(guardadas);
+        mostrar(dir.filePath(QStringLiteral("emoji-todos.txt")));
+        if (!guardadasQuietas(guardadas)) {
+            std::printf("las pinturas de emoji no se guardaron\n");
+            return 1;
+        }
         QList<qint64> llano;
         QList<qint64> conEmoji;
+        QList<qint64> frio;
+        qint64 paron = 0;
+        qint64 paronFrio = 0;
+        qint64 dibujadasConGuardadas = 0;
+        qint64 dibujadasFrio = 0;
         for (int r = 0; r < rondas; ++r) {
-            llano.append(mostrar(dir.filePath(QStringLiteral("linea.txt"))));
-            conEmoji.append(mostrar(dir.filePath(QStringLiteral("emoji-todos.txt"))));
+            llano.append(mostrar(dir.filePath(QStringLiteral("linea.txt"))).ms);
+            const Visto v = mostrar(dir.filePath(QStringLiteral("emoji-todos.txt")));
+            dibujadasConGuardadas += v.dibujadas;
+            conEmoji.append(v.ms);
+            paron = std::max(paron, v.paron);
+            Entorno::ponerCache(dir.filePath(QStringLiteral("frio%1").arg(r)));
+            const Visto f = mostrar(dir.filePath(QStringLiteral("emoji-todos.txt")));
+            Entorno::ponerCache(guardadas);
+            frio.append(f.ms);
+            dibujadasFrio += f.dibujadas;
+            paronFrio = std::max(paronFrio, f.paron);
         }
         veces = double(mediana(conEmoji)) / double(std::max<qint64>(1, mediana(llano)));
-        std::printf("texto de 1 MB, hasta verse: llano %lld/%lld ms, emoji distintos %lld/%lld ms (mín./mediana, "
-                    "%d rondas)\n",
+        vecesFrio = double(mediana(frio)) / double(std::max<qint64>(1, mediana(llano)));
+        std::printf("texto de 1 MB, hasta verse entero (ningún emoji por llegar): llano %lld/%lld ms; emoji distintos "
+                    "con sus pinturas guardadas %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld pinturas "
+                    "hechas de nuevo), sin ninguna guardada %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld "
+                    "pinturas hechas) (mín./mediana, %d rondas)\n",
                     static_cast<long long>(minimo(llano)), static_cast<long long>(mediana(llano)),
-                    static_cast<long long>(minimo(conEmoji)), static_cast<long long>(mediana(conEmoji)), rondas);
+                    static_cast<long long>(minimo(conEmoji)), static_cast<long long>(mediana(conEmoji)), veces,
+                    static_cast<long long>(paron), static_cast<long long>(dibujadasConGuardadas),
+                    static_cast<long long>(minimo(frio)), static_cast<long long>(mediana(frio)), vecesFrio,
+                    static_cast<long long>(paronFrio), static_cast<long long>(dibujadasFrio), rondas);
         std::fflush(stdout);
     }
     if (solo == "mostrar") {
-        std::printf("%.2f veces el tiempo de mostrar el texto llano al mostrar el de emoji (meta: 2.0 como mucho)\n",
-                    veces);
+        std::printf("%.2f veces el tiempo de mostrar el texto llano al mostrar entero el de emoji con sus pinturas "
+                    "guardadas, %.2f sin ninguna (meta: 2.0 como mucho)\n",
+                    veces, vecesFrio);
         return 0;
     }
 

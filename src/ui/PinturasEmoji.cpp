@@ -1,32 +1,276 @@
 #include "ui/PinturasEmoji.h"
 
+#include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
+#include "core/Sha256.h"
+#include "platform/Entorno.h"
 
 #include <QCoreApplication>
 #include <QGlyphRun>
+#include <QMutex>
 #include <QPainter>
 #include <QPointer>
 #include <QRawFont>
+#include <QSaveFile>
+#include <QScopeGuard>
 #include <QTextLayout>
+#include <QThread>
 #include <QtMath>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <cstring>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Pictures made in one go: a paint that asks for a screenful gets the first
-// ones back while the rest are drawn.
+// Pictures made in one go ahead of need, and for the screen: a paint that
+// asks for a screenful gets the first ones back while the rest are drawn.
 constexpr qsizetype kLote = 24;
-// Batches drawn at once: a text's thousand emoji are in within a second or
-// so, and the pool keeps threads for everything else.
-constexpr int kALaVez = 3;
+constexpr qsizetype kLoteVista = 12;
+// Batches drawn at once ahead of need: a text's thousand emoji are in within
+// a second or so, and the pool keeps threads for everything else.
+constexpr int kFondoALaVez = 3;
+// How long pictures made wait to be kept on disk, so that a screenful being
+// drawn is written once, not batch by batch.
+constexpr int kGuardarMs = 2000;
 
-// Threads of their own, below the window's priority: on a machine as busy as
-// it has processors, batches drawn at the window's priority kept it waiting
-// for one while a chat of hundreds of emoji opened.
-const std::shared_ptr<QThreadPool> &pool()
+// Asked at every picture a paint lacks: counted once.
+int vistaALaVez()
+{
+    static const int n = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+    return n;
+}
+
+// Threads of their own, below the window's priority, for what no one looks
+// at yet: on a machine as busy as it has processors, those batches drawn at
+// the window's priority kept it waiting for one while a chat of hundreds of
+// emoji opened.
+const std::shared_ptr<QThreadPool> &grupoFondo()
 {
     // Kept for the rest of the run, as the application's own pools are.
-    static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(kALaVez), [](QThreadPool *) {});
+    static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(kFondoALaVez), [](QThreadPool *) {});
     return p;
+}
+
+// At the window's own priority, for what is on screen: lowered, a busy
+// machine left those threads aside for seconds while the person looked at
+// grey boxes. Their batches are small and few at once.
+const std::shared_ptr<QThreadPool> &grupoVista()
+{
+    static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(vistaALaVez()), [](QThreadPool *) {});
+    return p;
+}
+
+void alGui(std::function<void()> hacer)
+{
+    // None once the application has gone; the result goes with it.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(hacer), Qt::QueuedConnection);
+}
+
+// The pictures kept on disk: one file per emoji font, size and density, a
+// file of the cache folder like any other, so read as one from outside.
+// Raw pixels: a screenful of a thousand pictures is a few megabytes read at
+// once, where drawing them again from the font unpacks a compressed picture
+// per emoji.
+namespace Guardadas {
+
+using Pintura = PinturasEmoji::Pintura;
+
+constexpr char kMarca[8] = {'B', 'R', 'Z', 'E', 'M', 'O', 'J', 'I'};
+constexpr quint32 kVersion = 1;
+constexpr qsizetype kHuella = 32;
+// The most a file is written with; past it, pictures are left out.
+constexpr qint64 kTope = qint64(96) << 20;
+constexpr int kLadoMaximo = 512;
+constexpr int kUnidadesMaximas = 64;  // a grapheme's UTF-16 units
+
+struct Cabecera
+{
+    char marca[8];
+    quint32 version;
+    quint32 largoClave;
+};
+struct EnFichero
+{
+    quint16 unidades;
+    qint16 x;
+    qint16 y;
+    quint16 ancho;
+    quint16 alto;
+    quint16 nada;
+};
+static_assert(sizeof(Cabecera) == 16 && sizeof(EnFichero) == 12);
+
+// What the pictures depend on: the font's own file (its head table holds
+// the file's checksum and date), its size, the density, how Qt draws.
+QByteArray claveDe(const QFont &letra, qreal proporcion)
+{
+    const QRawFont cruda = QRawFont::fromFont(letra);
+    QByteArray c = QByteArrayLiteral("pinturas de emoji\n");
+    c += letra.toString().toUtf8() + '\n';
+    c += QByteArray::number(proporcion, 'g', 10) + '\n';
+    c += QByteArray(qVersion()) + '\n';
+    c += cruda.familyName().toUtf8() + '\n' + cruda.styleName().toUtf8() + '\n';
+    c += Sha256::de(cruda.fontTable("head") + cruda.fontTable("maxp")).toHex() + '\n';
+    c += QByteArray::number(PinturasEmoji::kMargen);
+    return c;
+}
+
+QString ficheroDe(const QByteArray &clave)
+{
+    return Entorno::cache() + QStringLiteral("/emoji-") + QString::fromLatin1(Sha256::de(clave).toHex().left(32));
+}
+
+// The pictures of the file; none when it is not a regular file of ours, is
+// larger than any written, or anything in it is not as written.
+std::optional<QHash<QString, Pintura>> leer(const QString &fichero, const QByteArray &clave, qreal proporcion)
+{
+    struct stat info {};
+    const int fd = RutaSegura::abrirRegular(fichero, &info);
+    if (fd < 0)
+        return std::nullopt;
+    auto cerrar = qScopeGuard([fd] { ::close(fd); });
+    if (info.st_uid != ::getuid() || info.st_size < qint64(sizeof(Cabecera)) + 4 + kHuella || info.st_size > kTope)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    for (qsizetype leidos = 0; leidos < bytes.size();) {
+        const ssize_t n = ::read(fd, bytes.data() + leidos, size_t(bytes.size() - leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return std::nullopt;
+        leidos += n;
+    }
+    const qsizetype cuerpo = bytes.size() - kHuella;
+    if (Sha256::de(QByteArrayView(bytes).first(cuerpo)) != QByteArrayView(bytes).sliced(cuerpo))
+        return std::nullopt;
+    qsizetype en = 0;
+    auto tomar = [&](void *destino, qsizetype n) {
+        if (n > cuerpo - en)
+            return false;
+        std::memcpy(destino, bytes.constData() + en, size_t(n));
+        en += n;
+        return true;
+    };
+    Cabecera cabecera;
+    if (!tomar(&cabecera, sizeof cabecera) || std::memcmp(cabecera.marca, kMarca, sizeof kMarca) != 0
+        || cabecera.version != kVersion || cabecera.largoClave != quint32(clave.size())
+        || qsizetype(cabecera.largoClave) > cuerpo - en
+        || QByteArrayView(bytes.constData() + en, clave.size()) != QByteArrayView(clave))
+        return std::nullopt;
+    en += clave.size();
+    quint32 n = 0;
+    if (!tomar(&n, sizeof n) || n > quint32(PinturasEmoji::kMaximo))
+        return std::nullopt;
+    QHash<QString, Pintura> r;
+    r.reserve(qsizetype(n));
+    for (quint32 i = 0; i < n; ++i) {
+        EnFichero e;
+        if (!tomar(&e, sizeof e) || e.unidades == 0 || e.unidades > kUnidadesMaximas || e.ancho == 0
+            || e.ancho > kLadoMaximo || e.alto == 0 || e.alto > kLadoMaximo)
+            return std::nullopt;
+        QString grafema(e.unidades, Qt::Uninitialized);
+        if (!tomar(grafema.data(), qsizetype(e.unidades) * 2))
+            return std::nullopt;
+        const qsizetype fila = qsizetype(e.ancho) * 4;
+        if (fila * e.alto > cuerpo - en)
+            return std::nullopt;
+        Pintura p;
+        p.origen = QPoint(e.x, e.y);
+        p.imagen = QImage(e.ancho, e.alto, QImage::Format_ARGB32_Premultiplied);
+        if (p.imagen.isNull())
+            return std::nullopt;
+        for (int y = 0; y < e.alto; ++y)
+            tomar(p.imagen.scanLine(y), fila);
+        p.imagen.setDevicePixelRatio(proporcion);
+        r.insert(grafema, p);
+    }
+    if (en != cuerpo)
+        return std::nullopt;
+    return r;
+}
+
+bool escribir(const QString &fichero, const QByteArray &clave, const QHash<QString, Pintura> &todas)
+{
+    // Only what reading takes back, within the file's bound.
+    QList<QHash<QString, Pintura>::const_iterator> van;
+    qint64 largo = qint64(sizeof(Cabecera)) + clave.size() + 4 + kHuella;
+    for (auto it = todas.cbegin(); it != todas.cend() && van.size() < PinturasEmoji::kMaximo; ++it) {
+        const QImage &im = it->imagen;
+        if (it.key().isEmpty() || it.key().size() > kUnidadesMaximas || im.format() != QImage::Format_ARGB32_Premultiplied
+            || im.width() < 1 || im.width() > kLadoMaximo || im.height() < 1 || im.height() > kLadoMaximo
+            || it->origen.x() < -32768 || it->origen.x() > 32767 || it->origen.y() < -32768 || it->origen.y() > 32767)
+            continue;
+        const qint64 este = qint64(sizeof(EnFichero)) + it.key().size() * 2 + qint64(im.width()) * im.height() * 4;
+        if (largo + este > kTope)
+            break;
+        largo += este;
+        van.append(it);
+    }
+    // Written in its own name, never through what is found there instead: a
+    // link would have the new file written where it leads (a saved file
+    // follows links), and a pipe is nothing of ours to keep.
+    const QByteArray nativo = QFile::encodeName(fichero);
+    struct stat hay {};
+    if (::lstat(nativo.constData(), &hay) == 0 && !S_ISREG(hay.st_mode) && ::unlink(nativo.constData()) != 0)
+        return false;
+    QSaveFile f(fichero);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    Sha256::Suma suma;
+    bool escrito = true;
+    auto poner = [&](const void *datos, qsizetype n) {
+        const QByteArrayView v(static_cast<const char *>(datos), n);
+        suma.anadir(v);
+        escrito = escrito && f.write(v.data(), n) == n;
+    };
+    Cabecera cabecera;
+    std::memcpy(cabecera.marca, kMarca, sizeof kMarca);
+    cabecera.version = kVersion;
+    cabecera.largoClave = quint32(clave.size());
+    poner(&cabecera, sizeof cabecera);
+    poner(clave.constData(), clave.size());
+    const quint32 n = quint32(van.size());
+    poner(&n, sizeof n);
+    for (const auto &it : std::as_const(van)) {
+        const QImage &im = it->imagen;
+        const EnFichero e{quint16(it.key().size()), qint16(it->origen.x()), qint16(it->origen.y()),
+                          quint16(im.width()), quint16(im.height()), 0};
+        poner(&e, sizeof e);
+        poner(it.key().constData(), it.key().size() * 2);
+        for (int y = 0; y < im.height(); ++y)
+            poner(im.constScanLine(y), qsizetype(im.width()) * 4);
+    }
+    const QByteArray huella = suma.fin();
+    return escrito && f.write(huella) == huella.size() && f.commit();
+}
+
+// Adds the new pictures to those the file keeps: another viewer, or another
+// start, may have added its own since this one read it.
+void guardar(const QFont &letra, qreal proporcion, const QHash<QString, Pintura> &nuevas)
+{
+    static QMutex uno;
+    const QMutexLocker bloqueo(&uno);
+    const QByteArray clave = claveDe(letra, proporcion);
+    const QString fichero = ficheroDe(clave);
+    QHash<QString, Pintura> todas = leer(fichero, clave, proporcion).value_or(QHash<QString, Pintura>());
+    bool cambia = false;
+    for (auto it = nuevas.cbegin(); it != nuevas.cend() && todas.size() < PinturasEmoji::kMaximo; ++it) {
+        if (!todas.contains(it.key())) {
+            todas.insert(it.key(), it.value());
+            cambia = true;
+        }
+    }
+    if (cambia)
+        escribir(fichero, clave, todas);
+}
+
 }
 
 }
@@ -34,29 +278,77 @@ const std::shared_ptr<QThreadPool> &pool()
 PinturasEmoji::PinturasEmoji(const QFont &l, QObject *padre)
     : QObject(padre), letra(l)
 {
+    guardado.setSingleShot(true);
+    guardado.setInterval(kGuardarMs);
+    connect(&guardado, &QTimer::timeout, this, &PinturasEmoji::guardarYa);
+}
+
+PinturasEmoji::~PinturasEmoji()
+{
+    guardarYa();
 }
 
 void PinturasEmoji::cambiarProporcion(qreal proporcion)
 {
-    if (qFuzzyCompare(proporcion, proporcionActual))
+    if (proporcionActual > 0 && qFuzzyCompare(proporcion, proporcionActual))
         return;
-    // The window went to a screen of another density: the pictures are drawn
-    // again for it; those on their way are dropped when they come.
+    // The window went to a screen of another density (or the first picture
+    // is asked for): the pictures are those kept for it, and those on their
+    // way for another are dropped when they come.
+    guardarYa();
     proporcionActual = proporcion;
+    ++tanda;
     hechas.clear();
     cola.clear();
     urgentes.clear();
     pedidas.clear();
     enVista.clear();
-    enCamino.clear();
+    enCaminoVista.clear();
+    enCaminoFondo.clear();
+    // Nothing is drawn for the screen off the paint until they are read: a
+    // few megabytes at most, at the window's priority.
+    cargando = true;
+    QPointer<PinturasEmoji> yo(this);
+    SegundoPlano::lanzar(grupoVista(), [yo, l = letra, proporcion, esta = tanda] {
+        const QByteArray clave = Guardadas::claveDe(l, proporcion);
+        auto guardadas = Guardadas::leer(Guardadas::ficheroDe(clave), clave, proporcion);
+        alGui([yo, esta, guardadas = guardadas.value_or(QHash<QString, Pintura>())] {
+            if (yo)
+                yo->recibirGuardadas(esta, guardadas);
+        });
+    });
 }
 
-PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal proporcion)
+bool PinturasEmoji::tiene(const QString &grafema, qreal proporcion) const
+{
+    return proporcionActual > 0 && qFuzzyCompare(proporcion, proporcionActual) && hechas.contains(grafema);
+}
+
+PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal proporcion, bool enPantalla)
 {
     cambiarProporcion(proporcion);
     auto it = hechas.constFind(grafema);
     if (it != hechas.constEnd())
         return *it;
+    if (enPantalla && !enCaminoVista.contains(grafema)) {
+        // The paint draws a few itself, then leaves the rest as boxes for the
+        // next: no paint waits long, and a screen of a few emoji is whole at
+        // once.
+        if (!turnoAbierto) {
+            turnoAbierto = true;
+            aquiEnTurno = 0;
+            turno.start();
+            QTimer::singleShot(0, this, [this] { turnoAbierto = false; });
+        }
+        if (aquiEnTurno < kAquiAlMenos || turno.elapsed() < kAquiMs) {
+            ++aquiEnTurno;
+            const QHash<QString, Pintura> una = pintar(letra, {grafema}, proporcion);
+            ++dibujadasDeLaLetra;
+            tomar(una, true);
+            guardarLuego();
+            return una.value(grafema);
+        }
+    }
     // In view: it goes before those asked for ahead. (Looked for in the
     // queue, a screenful of a thousand emoji cost each paint a million
     // comparisons.)
@@ -83,58 +375,123 @@ void PinturasEmoji::adelantar(const QStringList &grafemas, qreal proporcion)
 
 void PinturasEmoji::lanzar()
 {
-    QStringList lote;
-    for (QStringList *de : {&urgentes, &cola}) {
+    if (cargando)
+        return;
+    // Those on screen first, at the window's priority.
+    while (enMarchaVista < vistaALaVez() && !urgentes.isEmpty()) {
+        QStringList lote;
         qsizetype tomadas = 0;
-        while (enMarcha < kALaVez && lote.size() < kLote && tomadas < de->size()) {
-            const QString &g = de->at(tomadas++);
-            // Asked for twice (ahead, then in view): drawn once.
-            if (!hechas.contains(g) && !enCamino.contains(g)) {
-                enCamino.insert(g);
+        while (lote.size() < kLoteVista && tomadas < urgentes.size()) {
+            const QString &g = urgentes.at(tomadas++);
+            if (!hechas.contains(g) && !enCaminoVista.contains(g)) {
+                enCaminoVista.insert(g);
                 lote.append(g);
             }
         }
-        de->remove(0, tomadas);
+        urgentes.remove(0, tomadas);
+        if (!lote.isEmpty())
+            lanzarLote(lote, true);
     }
-    if (lote.isEmpty())
+    // Those ahead only while none on screen waits, lowered.
+    if (enMarchaVista > 0 || !urgentes.isEmpty())
         return;
-    ++enMarcha;
-    const qreal proporcion = proporcionActual;
+    while (enMarchaFondo < kFondoALaVez && !cola.isEmpty()) {
+        QStringList lote;
+        qsizetype tomadas = 0;
+        while (lote.size() < kLote && tomadas < cola.size()) {
+            const QString &g = cola.at(tomadas++);
+            // Asked for twice (ahead, then in view): drawn once.
+            if (!hechas.contains(g) && !enCaminoVista.contains(g) && !enCaminoFondo.contains(g)) {
+                enCaminoFondo.insert(g);
+                lote.append(g);
+            }
+        }
+        cola.remove(0, tomadas);
+        if (!lote.isEmpty())
+            lanzarLote(lote, false);
+    }
+}
+
+void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista)
+{
+    ++(vista ? enMarchaVista : enMarchaFondo);
     // Asked while a page paints: started from elsewhere, so that painting
     // never waits on the lock of a pool whose threads run lowered.
     QPointer<PinturasEmoji> yo(this);
-    SegundoPlano::lanzar(pool(), [yo, l = letra, lote, proporcion] {
-        QHash<QString, Pintura> nuevas;
-        {
-            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
-            nuevas = pintar(l, lote, proporcion);
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [yo, proporcion, nuevas] {
-                if (yo)
-                    yo->recibir(proporcion, nuevas);
-            },
-            Qt::QueuedConnection);
-    });
+    SegundoPlano::lanzar(vista ? grupoVista() : grupoFondo(),
+                         [yo, l = letra, lote, proporcion = proporcionActual, esta = tanda, vista] {
+                             QHash<QString, Pintura> nuevas;
+                             if (vista) {
+                                 nuevas = pintar(l, lote, proporcion);
+                             } else {
+                                 const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+                                 nuevas = pintar(l, lote, proporcion);
+                             }
+                             alGui([yo, esta, vista, nuevas] {
+                                 if (yo)
+                                     yo->recibir(esta, vista, nuevas);
+                             });
+                         });
+}
+
+void PinturasEmoji::recibirGuardadas(quint64 esta, const QHash<QString, Pintura> &guardadas)
+{
+    if (esta != tanda)
+        return;
+    cargando = false;
+    tomar(guardadas, false);
+    if (!guardadas.isEmpty())
+        Q_EMIT llegaron();
     lanzar();
 }
 
-void PinturasEmoji::recibir(qreal proporcion, const QHash<QString, Pintura> &nuevas)
+void PinturasEmoji::recibir(quint64 esta, bool vista, const QHash<QString, Pintura> &nuevas)
 {
-    --enMarcha;
-    if (qFuzzyCompare(proporcion, proporcionActual)) {
-        if (hechas.size() + nuevas.size() > kMaximo)
-            hechas.clear();
-        for (auto it = nuevas.constBegin(); it != nuevas.constEnd(); ++it) {
-            hechas.insert(it.key(), it.value());
-            pedidas.remove(it.key());
-            enVista.remove(it.key());
-            enCamino.remove(it.key());
-        }
+    --(vista ? enMarchaVista : enMarchaFondo);
+    dibujadasDeLaLetra += nuevas.size();
+    if (esta == tanda) {
+        tomar(nuevas, true);
         Q_EMIT llegaron();
     }
     lanzar();
+    guardarLuego();
+}
+
+void PinturasEmoji::tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVerdad)
+{
+    if (hechas.size() + nuevas.size() > kMaximo)
+        hechas.clear();
+    for (auto it = nuevas.constBegin(); it != nuevas.constEnd(); ++it) {
+        hechas.insert(it.key(), it.value());
+        pedidas.remove(it.key());
+        enVista.remove(it.key());
+        enCaminoVista.remove(it.key());
+        enCaminoFondo.remove(it.key());
+        if (nuevasDeVerdad && sinGuardar.size() < kMaximo)
+            sinGuardar.insert(it.key(), it.value());
+    }
+}
+
+void PinturasEmoji::guardarLuego()
+{
+    if (sinGuardar.isEmpty())
+        return;
+    if (!pendiente())
+        guardarYa();
+    else if (!guardado.isActive())
+        guardado.start();
+}
+
+void PinturasEmoji::guardarYa()
+{
+    guardado.stop();
+    if (sinGuardar.isEmpty() || proporcionActual <= 0)
+        return;
+    // Off screen and for later: lowered.
+    SegundoPlano::lanzar(grupoFondo(), [l = letra, proporcion = proporcionActual, nuevas = std::exchange(sinGuardar, {})] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        Guardadas::guardar(l, proporcion, nuevas);
+    });
 }
 
 QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra, const QStringList &grafemas,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QImage>
@@ -7,12 +8,15 @@
 #include <QPoint>
 #include <QSet>
 #include <QStringList>
+#include <QTimer>
 
-// The pictures of a text's colour emoji, each drawn once off the GUI thread
-// and kept. Qt's font engine unpacks an emoji's picture (a compressed image)
-// again each time it measures or draws it, on the thread that paints: a text
-// of a thousand different emoji stalled the window for tenths of a second on
-// every jump down it. Lives on the GUI thread.
+// The pictures of a text's colour emoji, each drawn once and kept: in memory,
+// and in the cache folder for every later viewer and start. Qt's font engine
+// unpacks an emoji's picture (a compressed image) again each time it measures
+// or draws it, on the thread that paints: a text of a thousand different
+// emoji stalled the window for tenths of a second on every jump down it, so
+// the pictures are drawn off the window's thread, save a few a paint draws
+// itself within a small bound of time. Lives on the GUI thread.
 class PinturasEmoji : public QObject
 {
     Q_OBJECT
@@ -25,25 +29,40 @@ public:
 
     // Pictures of emoji as the emoji font `letra` draws them.
     explicit PinturasEmoji(const QFont &letra, QObject *padre = nullptr);
+    ~PinturasEmoji() override;
 
     // The picture of `grafema` at `proporcion` device pixels to a pixel; a
     // null image while it is being made (then it is asked for before the
-    // rest).
-    Pintura pintura(const QString &grafema, qreal proporcion);
+    // rest). `enPantalla`: asked by a paint that shows it, which draws a
+    // missing picture itself while its turn of the event loop has spent
+    // less than kAquiMs on them (and always its first kAquiAlMenos).
+    Pintura pintura(const QString &grafema, qreal proporcion, bool enPantalla = false);
     // Asks for these pictures after those already asked for.
     void adelantar(const QStringList &grafemas, qreal proporcion);
     // Some picture asked for is not made yet.
-    bool pendiente() const { return !cola.isEmpty() || !urgentes.isEmpty() || enMarcha > 0; }
+    bool pendiente() const
+    {
+        return cargando || !cola.isEmpty() || !urgentes.isEmpty() || enMarchaVista > 0 || enMarchaFondo > 0;
+    }
+    // Whether the picture is at hand, without asking for it.
+    bool tiene(const QString &grafema, qreal proporcion) const;
 
     // The pictures drawn on the calling thread, whichever it is: text may be
     // drawn on a QImage off the GUI thread.
     static QHash<QString, Pintura> pintar(const QFont &letra, const QStringList &grafemas, qreal proporcion);
+    // How many of its pictures were drawn from the font; those read back
+    // from the cache folder are not counted.
+    qint64 dibujadas() const { return dibujadasDeLaLetra; }
 
     // Kept at most; a text holds a few thousand different emoji at most, and
     // past this the pictures are made again as they are seen.
     static constexpr qsizetype kMaximo = 6000;
     // Clear pixels around each picture, as the glyphs' edges are rounded out.
     static constexpr int kMargen = 4;
+    // What a paint draws itself of the pictures it lacks: these at least,
+    // more while it has spent less than this on them in its turn.
+    static constexpr int kAquiAlMenos = 4;
+    static constexpr int kAquiMs = 6;
 
 Q_SIGNALS:
     // Pictures asked for have come: what shows them is drawn again.
@@ -52,15 +71,31 @@ Q_SIGNALS:
 private:
     void cambiarProporcion(qreal proporcion);
     void lanzar();
-    void recibir(qreal proporcion, const QHash<QString, Pintura> &nuevas);
+    void lanzarLote(const QStringList &lote, bool enVista);
+    void recibir(quint64 tanda, bool enVista, const QHash<QString, Pintura> &nuevas);
+    void recibirGuardadas(quint64 tanda, const QHash<QString, Pintura> &guardadas);
+    void tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVerdad);
+    void guardarLuego();
+    void guardarYa();
 
     QFont letra;
-    qreal proporcionActual = 1;
+    qreal proporcionActual = 0;  // none yet
+    quint64 tanda = 0;           // bumped when the density changes: late results are dropped
+    bool cargando = false;       // the kept pictures of this density are being read
     QHash<QString, Pintura> hechas;
+    QHash<QString, Pintura> sinGuardar;
     QStringList cola;      // asked for ahead
     QStringList urgentes;  // asked for where they are drawn
     QSet<QString> pedidas;
     QSet<QString> enVista;
-    QSet<QString> enCamino;  // being drawn
-    int enMarcha = 0;  // batches being drawn
+    QSet<QString> enCaminoVista;  // being drawn for the screen
+    QSet<QString> enCaminoFondo;  // being drawn ahead
+    int enMarchaVista = 0;        // batches being drawn
+    int enMarchaFondo = 0;
+    qint64 dibujadasDeLaLetra = 0;
+    QTimer guardado;
+    // The paint's own drawing in this turn of the event loop.
+    bool turnoAbierto = false;
+    int aquiEnTurno = 0;
+    QElapsedTimer turno;
 };

@@ -12,6 +12,7 @@
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
 #include "core/Modelo.h"
+#include "platform/Entorno.h"
 #include "photoanalysis/FichaFoto.h"
 #include "tasks/Diario.h"
 #include "ui/Colores.h"
@@ -42,6 +43,8 @@
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QRegularExpression>
+#include <QtMath>
 #include <QtTest>
 
 #include <limits>
@@ -119,6 +122,40 @@ struct Burbujas
     QListView vista;
 };
 
+// The one file of kept emoji pictures in `carpeta`; none while there is none
+// or more than one.
+QStringList pinturasGuardadasEn(const QString &carpeta)
+{
+    // Not the one being written, which has a name of its own until it is whole.
+    static const QRegularExpression nombre(QStringLiteral("^emoji-[0-9a-f]{32}$"));
+    QStringList r;
+    for (const QString &f : QDir(carpeta).entryList(QDir::Files | QDir::System)) {
+        if (nombre.match(f).hasMatch())
+            r.append(QDir(carpeta).filePath(f));
+    }
+    return r;
+}
+
+QByteArray bytesDe(const QString &ruta)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The pictures of `grafemas` made by a PinturasEmoji of their own, which is
+// then let go, as a viewer that closes.
+QHash<QString, PinturasEmoji::Pintura> hacerPinturas(const QFont &letra, const QStringList &grafemas, qreal proporcion)
+{
+    PinturasEmoji p(letra);
+    p.adelantar(grafemas, proporcion);
+    QHash<QString, PinturasEmoji::Pintura> r;
+    if (!esperar([&] { return !p.pendiente(); }))
+        return r;
+    for (const QString &g : grafemas)
+        r.insert(g, p.pintura(g, proporcion));
+    return r;
+}
+
 bool hayLetraDeEmojiEnColor()
 {
     return QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"));
@@ -185,6 +222,12 @@ private Q_SLOTS:
     void carasEnColorEnElMensajeEntero();
     void pinturasDeEmojiLleganYSeGuardan();
     void emojiSinPinturaEsUnaCaja();
+    void primeraPintadaSinCajas_data();
+    void primeraPintadaSinCajas();
+    void pinturasVuelvenDeLaCache();
+    void cacheDePinturasNoSeFia_data();
+    void cacheDePinturasNoSeFia();
+    void fueraDePantallaDespues();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -208,6 +251,8 @@ private:
     QString chats();
 
     QTemporaryDir dir;
+    // Where each test keeps its emoji pictures, never the person's cache.
+    std::unique_ptr<QTemporaryDir> cache;
     std::unique_ptr<Banco> banco;
     std::unique_ptr<Modelo> m;
     std::shared_ptr<ElegidorFalso> elegidor;
@@ -223,6 +268,8 @@ void TestVisores::init()
 {
     elegidor = ElegidorFalso::instalar();
     escritorio = EscritorioFalso::instalar();
+    cache = std::make_unique<QTemporaryDir>();
+    Entorno::ponerCache(cache->path());
 }
 
 void TestVisores::cleanup()
@@ -738,6 +785,236 @@ void TestVisores::emojiSinPinturaEsUnaCaja()
     pintar();
     QTRY_VERIFY(!pinturas.pendiente());
     QVERIFY(tieneColor(pintar()));
+}
+
+// The first paint of a few emoji shows them all, with nothing kept from an
+// earlier viewer: the paint draws a few pictures itself. A screen of many
+// leaves most to the threads: no paint draws them all.
+void TestVisores::primeraPintadaSinCajas_data()
+{
+    QTest::addColumn<int>("cuantos");
+    QTest::addColumn<qreal>("proporcion");
+    QTest::newRow("uno") << 1 << 1.0;
+    QTest::newRow("los que la pintada dibuja siempre") << int(PinturasEmoji::kAquiAlMenos) << 1.0;
+    QTest::newRow("en una pantalla de densidad doble") << int(PinturasEmoji::kAquiAlMenos) << 2.0;
+    QTest::newRow("una pantalla llena") << 400 << 1.0;
+}
+
+void TestVisores::primeraPintadaSinCajas()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    QFETCH(int, cuantos);
+    QFETCH(qreal, proporcion);
+    const QFont letra = Letra::sistema(15);
+    const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(letra);
+    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
+    QStringList distintos;
+    for (char32_t c = 0x1F300; c < 0x1FAFF && distintos.size() < cuantos; ++c) {
+        const QString g = QString::fromUcs4(&c, 1);
+        if (TextoConEmoji::esEmoji(g, letras))
+            distintos.append(g);
+    }
+    QCOMPARE(distintos.size(), cuantos);
+    QTextDocument doc;
+    doc.setDefaultFont(letra);
+    auto *disposicion = new DisposicionConEmoji(&doc, medidas);
+    doc.setDocumentLayout(disposicion);
+    doc.setTextWidth(880);
+    TextoConEmoji::llenar(&doc, distintos.join(QString()) + QStringLiteral(" a"), letra, medidas);
+    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(medidas));
+    disposicion->ponerPinturas(&pinturas);
+    // As the text area draws it, on a screen of that density.
+    auto pintar = [&] {
+        disposicion->ensureBlockLayout(doc.firstBlock());
+        const QRectF caja = disposicion->blockBoundingRect(doc.firstBlock());
+        QImage imagen(QSize(900, qCeil(caja.height()) + 10) * proporcion, QImage::Format_ARGB32_Premultiplied);
+        imagen.setDevicePixelRatio(proporcion);
+        imagen.fill(Qt::white);
+        QPainter p(&imagen);
+        p.setPen(Qt::black);
+        doc.firstBlock().layout()->draw(&p, QPointF(0, 0));
+        p.end();
+        return imagen;
+    };
+
+    const QImage primera = pintar();
+    if (cuantos <= PinturasEmoji::kAquiAlMenos) {
+        QCOMPARE(disposicion->huecos(), qint64(0));
+        QVERIFY(tieneColor(primera));
+    } else {
+        // Some drawn there, the rest left to the threads for the next paints.
+        QVERIFY2(disposicion->huecos() > 0 && disposicion->huecos() < cuantos,
+                 qPrintable(QString::number(disposicion->huecos())));
+    }
+    // The rest come, and a later paint shows them all.
+    QVERIFY(esperar([&] {
+        const qint64 antes = disposicion->huecos();
+        pintar();
+        return !pinturas.pendiente() && disposicion->huecos() == antes;
+    }));
+}
+
+// Pictures made once are kept in the cache folder: a later viewer (another
+// start) takes them from there instead of drawing them again, each the same.
+void TestVisores::pinturasVuelvenDeLaCache()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(Letra::sistema(15)));
+    const QStringList varios{deCodigos({0x1F525}), deCodigos({0x1F1EA, 0x1F1F8}),
+                             deCodigos({0x1F3F3, 0xFE0F, 0x200D, 0x1F308}), deCodigos({0x1F389})};
+    for (const qreal proporcion : {1.0, 2.0}) {
+        const QHash<QString, PinturasEmoji::Pintura> antes = hacerPinturas(letra, varios, proporcion);
+        QCOMPARE(antes.size(), varios.size());
+        // One file for each density.
+        QVERIFY(esperar([&] { return pinturasGuardadasEn(cache->path()).size() == (proporcion == 1 ? 1 : 2); }));
+        PinturasEmoji otra(letra);
+        for (const QString &g : varios)
+            otra.pintura(g, proporcion);
+        QVERIFY(esperar([&] { return !otra.pendiente(); }));
+        QCOMPARE(otra.dibujadas(), qint64(0));
+        for (const QString &g : varios) {
+            const PinturasEmoji::Pintura p = otra.pintura(g, proporcion);
+            QCOMPARE(p.imagen, antes.value(g).imagen);
+            QCOMPARE(p.imagen.devicePixelRatio(), proporcion);
+            QCOMPARE(p.origen, antes.value(g).origen);
+        }
+    }
+}
+
+// A file of the cache folder is a file from outside: one that is not as
+// written (damaged, cut, another's, not a file) is not read from; the
+// pictures are drawn again, right, and kept anew.
+void TestVisores::cacheDePinturasNoSeFia_data()
+{
+    QTest::addColumn<QString>("como");
+    QTest::newRow("un byte de una pintura cambiado") << "byte";
+    QTest::newRow("cortado") << "cortado";
+    QTest::newRow("con bytes de más") << "largo";
+    QTest::newRow("enorme") << "enorme";
+    QTest::newRow("una tubería en su lugar") << "fifo";
+    QTest::newRow("un enlace a uno bueno") << "enlace";
+    QTest::newRow("el de otra densidad") << "otra";
+}
+
+void TestVisores::cacheDePinturasNoSeFia()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    QFETCH(QString, como);
+    const QFont letra = TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(Letra::sistema(15)));
+    const QStringList varios{deCodigos({0x1F525}), deCodigos({0x1F389}), deCodigos({0x1F64F})};
+    const QHash<QString, PinturasEmoji::Pintura> buenas = hacerPinturas(letra, varios, 1);
+    QVERIFY(esperar([&] { return pinturasGuardadasEn(cache->path()).size() == 1; }));
+    QString fichero = pinturasGuardadasEn(cache->path()).constFirst();
+    const QByteArray bien = bytesDe(fichero);
+    QVERIFY(bien.size() > 1000);
+    qreal proporcion = 1;
+    QByteArray puesto;
+    const QString fuera = dir.filePath(QStringLiteral("bueno-") + como);
+    if (como == QLatin1String("byte")) {
+        puesto = bien;
+        puesto[puesto.size() / 2] = char(puesto.at(puesto.size() / 2) ^ 0x40);
+    } else if (como == QLatin1String("cortado")) {
+        puesto = bien.left(bien.size() - 1);
+    } else if (como == QLatin1String("largo")) {
+        puesto = bien + QByteArray(4, '\0');
+    } else if (como == QLatin1String("otra")) {
+        // The pictures of density 1 where those of density 2 go.
+        hacerPinturas(letra, varios, 2);
+        QVERIFY(esperar([&] { return pinturasGuardadasEn(cache->path()).size() == 2; }));
+        for (const QString &f : pinturasGuardadasEn(cache->path())) {
+            if (f != fichero)
+                fichero = f;
+        }
+        puesto = bien;
+        proporcion = 2;
+    }
+    QVERIFY(QFile::remove(fichero));
+    if (como == QLatin1String("enorme")) {
+        QFile f(fichero);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write(bien) == bien.size());
+        QVERIFY(f.resize(qint64(200) << 20));
+    } else if (como == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(fichero).constData(), 0600), 0);
+    } else if (como == QLatin1String("enlace")) {
+        escribir(fuera, bien);
+        QVERIFY(QFile::link(fuera, fichero));
+    } else {
+        escribir(fichero, puesto);
+    }
+    auto comoQuedo = [&] {
+        const QFileInfo info(fichero);
+        return info.isFile() && !info.isSymLink() && info.size() < (qint64(1) << 20) ? bytesDe(fichero) : QByteArray();
+    };
+    const QByteArray dejado = comoQuedo();
+
+    {
+        PinturasEmoji otra(letra);
+        for (const QString &g : varios)
+            otra.pintura(g, proporcion);
+        QVERIFY(esperar([&] { return !otra.pendiente(); }));
+        QCOMPARE(otra.dibujadas(), qint64(varios.size()));
+        for (const QString &g : varios) {
+            const PinturasEmoji::Pintura p = otra.pintura(g, proporcion);
+            QVERIFY(tieneColor(p.imagen));
+            QCOMPARE(p.imagen.devicePixelRatio(), proporcion);
+            if (proporcion == 1)
+                QCOMPARE(p.imagen, buenas.value(g).imagen);
+        }
+    }
+    // Written anew in its place, and read from the next time; a file a link
+    // led to is left as it was.
+    QVERIFY(esperar([&] {
+        const QByteArray ahora = comoQuedo();
+        return !ahora.isEmpty() && ahora != dejado;
+    }));
+    if (como == QLatin1String("enlace"))
+        QCOMPARE(bytesDe(fuera), bien);
+    PinturasEmoji tercera(letra);
+    for (const QString &g : varios)
+        tercera.pintura(g, proporcion);
+    QVERIFY(esperar([&] { return !tercera.pendiente(); }));
+    QCOMPARE(tercera.dibujadas(), qint64(0));
+}
+
+// What is on screen is drawn before what was asked for ahead: no picture
+// off screen comes while one on screen still waits.
+void TestVisores::fueraDePantallaDespues()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = Letra::sistema(15);
+    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
+    QStringList todos;
+    for (char32_t c = 0x1F300; c < 0x1FAFF && todos.size() < 200; ++c) {
+        const QString g = QString::fromUcs4(&c, 1);
+        if (TextoConEmoji::esEmoji(g, letras))
+            todos.append(g);
+    }
+    QCOMPARE(todos.size(), 200);
+    // The text's every emoji asked for ahead, as a viewer does when it
+    // opens; then its first screen painted.
+    const QStringList dentro = todos.mid(120, 60);
+    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(letra)));
+    pinturas.adelantar(todos, 1);
+    for (const QString &g : dentro)
+        QVERIFY(pinturas.pintura(g, 1).imagen.isNull());
+    QStringList antesQueDentro;
+    connect(&pinturas, &PinturasEmoji::llegaron, this, [&] {
+        if (std::all_of(dentro.cbegin(), dentro.cend(), [&](const QString &g) { return pinturas.tiene(g, 1); }))
+            return;
+        for (const QString &g : todos) {
+            if (!dentro.contains(g) && pinturas.tiene(g, 1) && !antesQueDentro.contains(g))
+                antesQueDentro.append(g);
+        }
+    });
+    QVERIFY(esperar([&] { return !pinturas.pendiente(); }));
+    QVERIFY2(antesQueDentro.isEmpty(), qPrintable(antesQueDentro.join(QLatin1Char(' '))));
+    for (const QString &g : todos)
+        QVERIFY(pinturas.tiene(g, 1));
 }
 
 void TestVisores::tabla_data()

@@ -107,7 +107,7 @@ void DisposicionConEmoji::drawObject(QPainter *pintor, const QRectF &caja, QText
         return;
     const qreal base = caja.top() + medidas.ascenso;
     const qreal proporcion = pintor->device() ? pintor->device()->devicePixelRatioF() : 1.0;
-    const PinturasEmoji::Pintura p = pinturas ? pinturas->pintura(grafema, proporcion) : PinturasEmoji::Pintura();
+    const PinturasEmoji::Pintura p = pinturas ? pinturas->pintura(grafema, proporcion, true) : PinturasEmoji::Pintura();
     if (!p.imagen.isNull()) {
         const QSizeF tamano = p.imagen.deviceIndependentSize();
         // A sequence the font does not join comes as several pictures side
@@ -127,6 +127,7 @@ void DisposicionConEmoji::drawObject(QPainter *pintor, const QRectF &caja, QText
     // The box is drawn once and stamped: a line holds dozens of emoji not
     // drawn yet, and filling a rounded shape for each held the window on
     // every paint.
+    ++huecosPintados;
     const QColor tinta = pintor->pen().color();
     const qreal lado = medidas.avance * 0.8;
     if (hueco.isNull() || huecoDe != tinta.rgba() || hueco.devicePixelRatio() != proporcion) {

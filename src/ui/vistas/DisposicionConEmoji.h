@@ -31,6 +31,10 @@ public:
     void repintarSeleccionados(QPainter *pintor, const QTextBlock &bloque, const QPointF &desplazamiento,
                                const QList<QTextLayout::FormatRange> &selecciones);
 
+    // How many boxes have been drawn so far in place of emoji whose picture
+    // had not come: unchanged by a paint, that paint showed every emoji.
+    qint64 huecos() const { return huecosPintados; }
+
     QRectF blockBoundingRect(const QTextBlock &bloque) const override;
 
     QSizeF intrinsicSize(QTextDocument *doc, int posicion, const QTextFormat &formato) override;
@@ -51,4 +55,5 @@ private:
     // made for.
     QImage hueco;
     QRgb huecoDe = 0;
+    qint64 huecosPintados = 0;
 };
