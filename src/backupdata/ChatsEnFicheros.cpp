@@ -250,7 +250,9 @@ QString Escritor::libre(const QString &chat, QByteArrayView marca, const QByteAr
         if (nombres.dado(nombre))
             continue;
         const auto hay = nombres.comoSeLlama(nombre);
-        const CarpetaRelevada::DeQuien de = hay ? carpeta.deQuien(*hay, marca, texto) : CarpetaRelevada::DeQuien::nadie;
+        const CarpetaRelevada::DeQuien de = !hay              ? CarpetaRelevada::DeQuien::nadie
+                                            : hay->isEmpty() ? CarpetaRelevada::DeQuien::deOtro
+                                                             : carpeta.deQuien(*hay, marca, texto);
         if (de == CarpetaRelevada::DeQuien::nadie || de == CarpetaRelevada::DeQuien::suyo) {
             elegido = hay.value_or(nombre);
             nuevo = de == CarpetaRelevada::DeQuien::nadie;

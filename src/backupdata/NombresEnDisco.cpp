@@ -120,24 +120,32 @@ CarpetaDatos::ComoNombra NombresEn::como()
 std::optional<QString> NombresEn::comoSeLlama(const QString &nombre)
 {
     const CarpetaDatos::ComoNombra c = como();
-    if (!hay) {
-        hay.emplace();
-        QDir dir(carpeta);
-        for (const QString &n : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            hay->insert(CarpetaDatos::nombreComparable(n, c), n);
-    }
-    const auto hallado = hay->constFind(CarpetaDatos::nombreComparable(nombre, c));
-    if (hallado != hay->constEnd()) {
+    const auto buscar = [&]() -> std::optional<QString> {
+        const auto hallado = hay->constFind(CarpetaDatos::nombreComparable(nombre, c));
         struct stat info {};
-        if (::lstat(QFile::encodeName(carpeta + QLatin1Char('/') + *hallado).constData(), &info) == 0)
+        if (hallado != hay->constEnd()
+            && ::lstat(QFile::encodeName(carpeta + QLatin1Char('/') + *hallado).constData(), &info) == 0)
             return *hallado;
-    }
-    // The file system may hold as one what the comparison above keeps apart
-    // (its own table of letter cases), or something came in since the list.
+        return std::nullopt;
+    };
+    const auto listar = [&] {
+        hay.emplace();
+        for (const QString &n :
+             QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            hay->insert(CarpetaDatos::nombreComparable(n, c), n);
+    };
+    if (!hay)
+        listar();
+    if (const auto hallado = buscar())
+        return hallado;
     struct stat info {};
-    if (::lstat(QFile::encodeName(carpeta + QLatin1Char('/') + nombre).constData(), &info) == 0)
-        return nombre;
-    return std::nullopt;
+    if (::lstat(QFile::encodeName(carpeta + QLatin1Char('/') + nombre).constData(), &info) != 0)
+        return std::nullopt;
+    // Something came in since the folder was listed, or the file system holds
+    // as one what the comparison keeps apart (its own table of letter
+    // cases): under a name not known, then.
+    listar();
+    return buscar().value_or(QString());
 }
 
 bool NombresEn::dado(const QString &nombre)

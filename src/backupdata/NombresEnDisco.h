@@ -40,7 +40,8 @@ public:
     // Asked of the folder the first time, which must then exist.
     CarpetaDatos::ComoNombra como();
     // The name under which the folder holds `nombre`: that one, or the one
-    // it holds as the same; none when nothing bears it.
+    // it holds as the same; none when nothing bears it; empty when something
+    // does under a name that cannot be told.
     std::optional<QString> comoSeLlama(const QString &nombre);
     // Whether this reading gave that name (or one the folder holds as it).
     bool dado(const QString &nombre);
