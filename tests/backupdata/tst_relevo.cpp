@@ -665,6 +665,30 @@ private Q_SLOTS:
         QCOMPARE(hay, queda);
     }
 
+    // What a copy of recordings, or the trial of how their disk takes names,
+    // left half-way when killed goes at start too; the person's files stay.
+    void recuperarGrabaciones_data()
+    {
+        QTest::addColumn<QString>("carpeta");
+        QTest::newRow("notas de voz") << "Grabadora";
+        QTest::newRow("buzón de voz") << "Buzón de voz";
+        QTest::newRow("fotos y audios") << "WhatsApp/Fotos y audios";
+    }
+
+    void recuperarGrabaciones()
+    {
+        QFETCH(QString, carpeta);
+        const QString en = datos() + QLatin1Char('/') + carpeta;
+        const Ficheros queda = {{"nota.m4a", "audio"}, {".zurano-nota.m4a", "mío"}, {".zurano-Ab:12C", "mío"}};
+        Ficheros quedo = queda;
+        quedo.insert(QStringLiteral(".zurano-Ab12Cd"), "aud");
+        quedo.insert(QStringLiteral(".zurano-Ab12C:"), "");
+        for (auto it = quedo.cbegin(); it != quedo.cend(); ++it)
+            QVERIFY(escribir(en + QLatin1Char('/') + it.key(), it.value()));
+        CarpetaRelevada::recuperarDatos(datos());
+        QCOMPARE(contenido(en), queda);
+    }
+
     // The reading killed (kill -9) at moments spread over its whole run: each
     // chat file holds its earlier chat or its new one, whole, none is
     // missing, and after the recovery the start of the application runs
