@@ -37,11 +37,56 @@ QString carpetaFotosWhatsAppBusiness(const QString &datos)
     return datos + QLatin1Char('/') + kWhatsAppBusiness + QLatin1Char('/') + kFotosYAudios;
 }
 
-QString ficheroDeChat(const QString &clave, int numero)
+namespace {
+
+// What no name of the folder may hold: "/" and NUL anywhere, and where it
+// takes names as FAT does, FAT's own characters.
+bool rehusado(QChar c, ComoNombra como)
 {
-    QString nombre = clave;
-    nombre.replace(QLatin1Char('/'), QLatin1Char('-'));
-    nombre.replace(QChar(u'\0'), QLatin1Char('-'));
+    if (c == QLatin1Char('/') || c.unicode() == 0)
+        return true;
+    return como.comoFat && (c.unicode() < 0x20 || QStringView(u":?*<>|\"\\").contains(c));
+}
+
+QString sinRehusados(const QString &nombre, ComoNombra como)
+{
+    QString r = nombre;
+    for (QChar &c : r) {
+        if (rehusado(c, como))
+            c = QLatin1Char('-');
+    }
+    return r;
+}
+
+} // namespace
+
+QString nombreAdmitido(const QString &nombre, ComoNombra como)
+{
+    QString r = sinRehusados(nombre, como);
+    // FAT drops a name's trailing dots and blanks: "nota." would be "nota".
+    for (qsizetype i = r.size(); como.comoFat && i > 0 && (r.at(i - 1) == QLatin1Char('.') || r.at(i - 1) == QLatin1Char(' '));
+         --i)
+        r[i - 1] = QLatin1Char('-');
+    return r;
+}
+
+QString nombreComparable(const QString &nombre, ComoNombra como)
+{
+    return como.pliega ? nombre.toCaseFolded() : nombre;
+}
+
+QString nombreNumerado(const QString &nombre, int numero)
+{
+    const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
+    // In one pass: a "%2" in the name itself stays as it is.
+    return punto > 0 ? QStringLiteral("%1 (%2)%3").arg(nombre.left(punto), QString::number(numero), nombre.mid(punto))
+                     : QStringLiteral("%1 (%2)").arg(nombre, QString::number(numero));
+}
+
+QString ficheroDeChat(const QString &clave, int numero, ComoNombra como)
+{
+    // The name ends in ".txt": no trailing dot or blank of the key is last.
+    QString nombre = sinRehusados(clave, como);
     const QString fin = (numero > 1 ? QStringLiteral(" (%1)").arg(numero) : QString()) + QStringLiteral(".txt");
     const qsizetype cabe = kMaximoNombre - fin.toUtf8().size();
     if (nombre.toUtf8().size() > cabe) {

@@ -46,11 +46,30 @@ QString carpetaFotosWhatsAppBusiness(const QString &datos);
 // The longest file name, in bytes, that the usual Linux file systems take.
 constexpr qsizetype kMaximoNombre = 255;
 
-// The chat file's name for a chat key: the key with every "/" (and NUL, which
-// no file name can hold) made "-", then " (numero)" from 2 on, then ".txt".
-// A key too long for a file name is cut at a character's end so that the
-// whole name fits. Always one path component that stays inside its folder.
-QString ficheroDeChat(const QString &clave, int numero = 1);
+// How the file system of a folder takes names. FAT32 and exFAT, the disks
+// people carry, hold names whose letters differ only in case as one, and
+// refuse `: ? * < > | " \`, control characters and a name's trailing dots
+// and blanks.
+struct ComoNombra
+{
+    bool pliega = false;    // "Ana.txt" and "ANA.txt" are one name
+    bool comoFat = false;   // it refuses what FAT refuses
+    bool operator==(const ComoNombra &) const = default;
+};
+// A name from a backup (a chat's, a file's) as a name such a folder takes:
+// every "/" and NUL, and where it refuses them FAT's characters and the
+// trailing dots and blanks, made "-". Nothing else changes.
+QString nombreAdmitido(const QString &nombre, ComoNombra como = {});
+// What two names of that folder share when it holds them as one name.
+QString nombreComparable(const QString &nombre, ComoNombra como);
+// A name with " (numero)" put before its extension: "luis (2).txt".
+QString nombreNumerado(const QString &nombre, int numero);
+
+// The chat file's name for a chat key: the key as nombreAdmitido makes it,
+// then " (numero)" from 2 on, then ".txt". A key too long for a file name is
+// cut at a character's end so that the whole name fits. Always one path
+// component that stays inside its folder.
+QString ficheroDeChat(const QString &clave, int numero = 1, ComoNombra como = {});
 // The chat name of a chat file: its name without the ".txt".
 QString nombreDeChat(QStringView fichero);
 

@@ -103,9 +103,9 @@ QStringList entradas(const QString &carpeta)
 
 // What an older version's list in the folder names; none when there is no
 // list or it cannot be read whole.
-std::optional<QSet<QString>> lista(const QString &carpeta)
+std::optional<QSet<QString>> lista(const QString &carpeta, const QString &cual = kEscritos)
 {
-    QFile f(en(carpeta, kEscritos));
+    QFile f(en(carpeta, cual));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray todo = f.readAll();
@@ -143,6 +143,62 @@ bool pareceChat(const QString &r)
     return true;
 }
 
+// Whether `linea` is one of the lines of `texto`; `entera` false: the start
+// of one.
+bool esLineaDe(const QByteArray &texto, QByteArrayView linea, bool entera)
+{
+    if (linea.isEmpty())
+        return false;
+    for (qsizetype p = texto.indexOf(linea); p >= 0; p = texto.indexOf(linea, p + 1)) {
+        const qsizetype tras = p + linea.size();
+        if ((p == 0 || texto.at(p - 1) == '\n') && (!entera || tras == texto.size() || texto.at(tras) == '\n'))
+            return true;
+    }
+    return false;
+}
+
+// Whether the chat file `r` is an earlier file of the chat whose text is
+// now `texto`: its first line, or its last (the chat's oldest messages may
+// be gone from the iPhone since), is one of the text's lines. Each line
+// carries its date, its sender and its words, which two chats do not share.
+bool dicenSusLineas(const QString &r, const QByteArray &texto)
+{
+    constexpr qsizetype kTrozo = 64 * 1024;
+    const int fd = ::open(ruta(r).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    QByteArray inicio, fin;
+    auto leer = [fd](QByteArray &a, qsizetype cuanto, off_t desde) {
+        a.resize(cuanto);
+        qsizetype hecho = 0;
+        while (hecho < cuanto) {
+            const ssize_t n = ::pread(fd, a.data() + hecho, size_t(cuanto - hecho), desde + hecho);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            hecho += n;
+        }
+        a.truncate(hecho);
+    };
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        leer(inicio, std::min<qsizetype>(kTrozo, info.st_size), 0);
+        if (info.st_size > kTrozo)
+            leer(fin, kTrozo, info.st_size - kTrozo);
+        else
+            fin = inicio;
+    }
+    ::close(fd);
+    const bool corto = info.st_size <= kTrozo;
+    const qsizetype primerSalto = inicio.indexOf('\n');
+    const qsizetype ultimoSalto = fin.lastIndexOf('\n');
+    // A last piece with no line break in it is the end of a line too long
+    // to read whole: only its start can be looked for.
+    return esLineaDe(texto, QByteArrayView(inicio).first(primerSalto < 0 ? inicio.size() : primerSalto), primerSalto >= 0 || corto)
+           || ((ultimoSalto >= 0 || corto) && esLineaDe(texto, QByteArrayView(fin).sliced(ultimoSalto + 1), true));
+}
+
 // Whether the regular file `r` holds exactly `bytes`.
 bool yaDice(const QString &r, const QByteArray &bytes)
 {
@@ -169,11 +225,8 @@ QString libreEn(const QString &carpeta, const QString &nombre)
 {
     if (!existe(en(carpeta, nombre)))
         return nombre;
-    const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
-    const QString base = punto > 0 ? nombre.left(punto) : nombre;
-    const QString fin = punto > 0 ? nombre.mid(punto) : QString();
     for (int n = 2;; ++n) {
-        const QString otro = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(fin);
+        const QString otro = CarpetaDatos::nombreNumerado(nombre, n);
         if (!existe(en(carpeta, otro)))
             return otro;
     }
@@ -193,33 +246,44 @@ void quitarAMedias(const QString &carpeta, bool hondo)
     }
 }
 
-// Puts the entries of an older version's folder `viejo`, swapped out of
-// `destino`'s place, back into `destino`: every file stays, the person's and
-// the chats alike; only a chat file its list names, whose name the newer
-// reading wrote again, is the one replaced, and goes.
-void juntar(const QString &viejo, const QString &destino)
+// Removes an older version's folder once it is put back: its lists go
+// last, and only when nothing is left that they speak of.
+void quitarSiVacia(const QString &carpeta)
 {
-    const auto escritos = lista(viejo);
-    for (const QString &n : entradas(viejo)) {
-        if (n == kEscritos || n == kNuevos)
-            continue;
-        const QString r = en(viejo, n);
-        if (ponerSinPisar(r, en(destino, n)))
-            continue;
-        if (escritos && escritos->contains(n) && esFichero(r) && esFichero(en(destino, n)))
-            ::unlink(ruta(r).constData());
-        else
-            ponerSinPisar(r, en(destino, libreEn(destino, n)));
-    }
-    // The list goes last, and only when nothing is left that it speaks of.
-    QStringList quedan = entradas(viejo);
+    QStringList quedan = entradas(carpeta);
     quedan.removeAll(kEscritos);
     quedan.removeAll(kNuevos);
     if (quedan.isEmpty()) {
-        ::unlink(ruta(en(viejo, kNuevos)).constData());
-        ::unlink(ruta(en(viejo, kEscritos)).constData());
-        ::rmdir(ruta(viejo).constData());
+        ::unlink(ruta(en(carpeta, kNuevos)).constData());
+        ::unlink(ruta(en(carpeta, kEscritos)).constData());
+        ::rmdir(ruta(carpeta).constData());
     }
+}
+
+// Puts the entries of an older version's folder `otra` back into `destino`:
+// every file stays, the person's and the chats alike. `otra` is the earlier
+// set, swapped out of `destino`'s place: only a chat file its list names,
+// whose name the newer reading wrote again, is the one replaced, and goes.
+// Or, `nueva`, the new set that version wrote whole and was killed before it
+// took `destino`'s place: each chat file of it replaces the earlier one of
+// its name that the folder's list names. Anything else of a name (the
+// person's) keeps it, and what comes goes beside it.
+void juntar(const QString &otra, const QString &destino, bool nueva = false)
+{
+    const auto escritos = lista(nueva ? destino : otra);
+    for (const QString &n : entradas(otra)) {
+        if (n == kEscritos || n == kNuevos)
+            continue;
+        const QString r = en(otra, n);
+        if (ponerSinPisar(r, en(destino, n)))
+            continue;
+        const bool chatDeAntes = escritos && escritos->contains(n) && esFichero(r) && esFichero(en(destino, n));
+        if (chatDeAntes && !nueva)
+            ::unlink(ruta(r).constData());
+        else if (!(chatDeAntes && ::rename(ruta(r).constData(), ruta(en(destino, n)).constData()) == 0))
+            ponerSinPisar(r, en(destino, libreEn(destino, n)));
+    }
+    quitarSiVacia(otra);
 }
 
 void recuperarBajoCerrojo(const QString &destino)
@@ -228,9 +292,22 @@ void recuperarBajoCerrojo(const QString &destino)
     const QString anterior = alLado(destino, ".anterior");
     if (esCarpeta(nueva)) {
         if (existe(en(nueva, kNuevos))) {
-            // A new set never put in place: only what that reading wrote,
-            // while the folder kept the earlier set.
-            QDir(nueva).removeRecursively();
+            const auto nuevos = lista(nueva, kNuevos);
+            if (!nuevos || nuevos->isEmpty()) {
+                // A new set still being written: only what that reading
+                // wrote, while the folder kept the earlier set.
+                QDir(nueva).removeRecursively();
+            } else if (!existe(destino)) {
+                // Written whole, and killed between the two renames that
+                // swap the folders where they cannot be exchanged in one
+                // step: it takes the place it was meant for, and the
+                // earlier set swapped out is merged into it below.
+                ponerSinPisar(nueva, destino);
+            } else if (llevaACarpeta(destino)) {
+                // Written whole, and killed before the swap: the only copy
+                // of the chats that reading brought.
+                juntar(nueva, destino, true);
+            }
         } else if (entradas(nueva).isEmpty()) {
             ::rmdir(ruta(nueva).constData());
         } else if (!existe(anterior)) {
@@ -299,7 +376,9 @@ void CarpetaRelevada::recuperarDatos(const QString &datos)
     for (const QString &chats : {CarpetaDatos::carpetaMensajes(datos), CarpetaDatos::carpetaChatsWhatsApp(datos),
                                  CarpetaDatos::carpetaChatsWhatsAppBusiness(datos)})
         recuperar(chats);
-    for (const QString &medios : {CarpetaDatos::carpetaFotosWhatsApp(datos), CarpetaDatos::carpetaFotosWhatsAppBusiness(datos)}) {
+    for (const QString &medios : {CarpetaDatos::carpetaFotosWhatsApp(datos), CarpetaDatos::carpetaFotosWhatsAppBusiness(datos),
+                                  datos + QLatin1Char('/') + CarpetaDatos::kGrabadora,
+                                  datos + QLatin1Char('/') + CarpetaDatos::kBuzonDeVoz}) {
         bool ocupado = false;
         int cerrojo = cerrojoDe(medios, false, &ocupado);
         if (ocupado)
@@ -331,10 +410,26 @@ void CarpetaRelevada::bloquear()
         cerrojo = cerrojoDe(destino, true);
 }
 
-bool CarpetaRelevada::tomable(const QString &nombre) const
+Extraccion::NombresEn &CarpetaRelevada::nombres()
+{
+    if (!nombresEn) {
+        if (fallo.isEmpty())
+            Extraccion::crearCarpeta(destino);
+        nombresEn.emplace(destino);
+    }
+    return *nombresEn;
+}
+
+CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto) const
 {
     const QString r = en(destino, nombre);
-    return !existe(r) || pareceChat(r);
+    if (!existe(r))
+        return DeQuien::nadie;
+    if (!pareceChat(r))
+        return DeQuien::dePersona;
+    if (const auto suya = Extraccion::marcaDe(r))
+        return QByteArrayView(*suya) == marca ? DeQuien::suyo : DeQuien::deOtro;
+    return dicenSusLineas(r, texto) ? DeQuien::suyo : DeQuien::sinSaber;
 }
 
 bool CarpetaRelevada::hay(const QString &nombre) const
@@ -352,7 +447,7 @@ QByteArray CarpetaRelevada::anterior(const QString &nombre) const
 }
 
 bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, QString *porque,
-                               std::optional<struct stat> *comoQuedo)
+                               std::optional<struct stat> *comoQuedo, QByteArrayView marca)
 {
     if (comoQuedo)
         comoQuedo->reset();
@@ -367,9 +462,14 @@ bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, Q
     bloquear();
     // A chat with nothing new keeps its file as it is: no writing, and the
     // file keeps its times, which is how its readers know it unchanged.
-    if (yaDice(en(destino, nombre), bytes))
+    if (yaDice(en(destino, nombre), bytes)) {
+        // A file an earlier version wrote gets its mark now.
+        const auto tenia = marca.isEmpty() ? std::nullopt : Extraccion::marcaDe(en(destino, nombre));
+        if (!marca.isEmpty() && (!tenia || QByteArrayView(*tenia) != marca))
+            Extraccion::marcar(en(destino, nombre), marca);
         return true;
-    return Extraccion::escribirBytes(bytes, en(destino, nombre), porque, comoQuedo);
+    }
+    return Extraccion::escribirBytes(bytes, en(destino, nombre), porque, comoQuedo, marca);
 }
 
 qint64 CarpetaRelevada::copiar(const QString &desde)

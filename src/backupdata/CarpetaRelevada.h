@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backupdata/NombresEnDisco.h"
+
 #include <QString>
 
 #include <optional>
@@ -32,10 +34,25 @@ public:
     bool valida() const { return fallo.isEmpty(); }
     const QString &porque() const { return fallo; }
 
-    // Whether a chat file may take `nombre`: nothing is there, or a file that
-    // reads as a chat file. Anything else under that name (a file of other
-    // words, a folder, a link) is the person's and keeps it.
-    bool tomable(const QString &nombre) const;
+    // The names the folder holds, as its file system holds them (the folder
+    // is made, to ask it).
+    Extraccion::NombresEn &nombres();
+    // Whose the file under `nombre` is, for the chat that a reading marks
+    // `marca` and whose text is now `texto`: nobody's (nothing is there);
+    // that chat's, by the mark kept with it or, without one (a disk that
+    // keeps no marks, a file copied without it), because its first or its
+    // last line is one of the text's; another chat's, by its mark; a chat
+    // file that shows whose it is in neither way; or the person's (a file of
+    // other words, a folder, a link). Only the first two may take the name.
+    enum class DeQuien
+    {
+        nadie,
+        suyo,
+        deOtro,
+        sinSaber,
+        dePersona,
+    };
+    DeQuien deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto) const;
     // Whether an earlier file stands under `nombre`.
     bool hay(const QString &nombre) const;
     // The earlier file under `nombre`, as it is; empty when there is none or
@@ -46,8 +63,9 @@ public:
     // then says why. `comoQuedo`, when given, receives the new file as it
     // stands (Extraccion::EscritorPublico::comoQuedo()); none when the file
     // already held those bytes and was left alone.
+    // `marca` is kept with the file (Extraccion::escribirBytes).
     bool escribir(const QString &nombre, const QByteArray &bytes, QString *porque,
-                  std::optional<struct stat> *comoQuedo = nullptr);
+                  std::optional<struct stat> *comoQuedo = nullptr, QByteArrayView marca = {});
     // Copies the tree below `desde` into the folder, each file over the one
     // of the same name; what the folder held besides stays. Gives the number
     // of files copied.
@@ -67,4 +85,5 @@ private:
     QString destino;
     QString fallo;
     int cerrojo = -1;
+    std::optional<Extraccion::NombresEn> nombresEn;
 };

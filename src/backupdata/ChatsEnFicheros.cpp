@@ -140,12 +140,14 @@ bool Escritor::listo(QString *porque) const
     return carpeta.valida();
 }
 
-void Escritor::escribir(const QByteArray &claveEnBytes, const QByteArray &texto, qint64 mensajes)
+void Escritor::escribir(const QByteArray &nombre, const QByteArray &texto, qint64 mensajes, QByteArrayView marca)
 {
     if (mensajes == 0 || !Extraccion::seguir())
         return;
-    const QString clave = QString::fromUtf8(claveEnBytes);
-    const QString fichero = libre(CarpetaDatos::ficheroDeChat(clave));
+    const QString clave = QString::fromUtf8(nombre);
+    if (marca.isEmpty())
+        marca = nombre;
+    const QString fichero = libre(clave, marca, texto);
     if (incompleta && carpeta.hay(fichero)) {
         const QByteArray antes = carpeta.anterior(fichero);
         if (antes.isEmpty() || !texto.startsWith(antes)) {
@@ -155,7 +157,7 @@ void Escritor::escribir(const QByteArray &claveEnBytes, const QByteArray &texto,
     }
     QString porque;
     std::optional<struct stat> comoQuedo;
-    if (carpeta.escribir(fichero, texto, &porque, &comoQuedo)) {
+    if (carpeta.escribir(fichero, texto, &porque, &comoQuedo, marca)) {
         escritos += mensajes;
         ++chats;
         if (comoQuedo)
@@ -169,17 +171,23 @@ void Escritor::escribir(const QByteArray &claveEnBytes, const QByteArray &texto,
 
 namespace {
 
-// A few names say which; thousands would bury the rest of the log.
-QString nombrados(const QStringList &chats)
+// A few say which; thousands would bury the rest of the log.
+QString enumerados(const QStringList &dichos)
 {
     constexpr qsizetype kNombrados = 10;
-    QStringList nombres;
-    for (qsizetype i = 0; i < std::min(kNombrados, chats.size()); ++i)
-        nombres << QStringLiteral("«") + chats.at(i) + QStringLiteral("»");
-    QString r = nombres.join(QStringLiteral(", "));
-    if (chats.size() > kNombrados)
-        r += Formato::concuerda(chats.size() - kNombrados, " y %n más", " y %n más");
+    QString r = dichos.mid(0, kNombrados).join(QStringLiteral(", "));
+    if (dichos.size() > kNombrados)
+        r += Formato::concuerda(dichos.size() - kNombrados, " y %n más", " y %n más");
     return r;
+}
+
+QString nombrados(const QStringList &chats)
+{
+    QStringList nombres;
+    nombres.reserve(chats.size());
+    for (const QString &chat : chats)
+        nombres << QStringLiteral("«") + chat + QStringLiteral("»");
+    return enumerados(nombres);
 }
 
 } // namespace
@@ -194,6 +202,15 @@ void Escritor::terminar()
     else if (!noGuardadas.isEmpty())
         Extraccion::avisar(QStringLiteral("No pude guardar %1 conversaciones (%2): ").arg(noGuardadas.size()).arg(porqueNoGuardadas)
                            + nombrados(noGuardadas) + QLatin1Char('.'));
+    if (apartadas.size() == 1)
+        Extraccion::avisar(QStringLiteral("La conversación ") + apartadas.first()
+                           + QStringLiteral(", porque el archivo que lleva su nombre no se sabe si es suyo; "
+                                            "ese archivo sigue como estaba."));
+    else if (!apartadas.isEmpty())
+        Extraccion::avisar(QStringLiteral("%1 conversaciones van en un archivo nuevo, porque el que lleva su nombre "
+                                          "no se sabe si es suyo (esos archivos siguen como estaban): ")
+                               .arg(apartadas.size())
+                           + enumerados(apartadas) + QLatin1Char('.'));
     if (!sinPoner.isEmpty())
         Extraccion::avisar(Formato::concuerda(sinPoner.size(), "%n conversación sigue como estaba, porque no pude leerla entera: ",
                                               "%n conversaciones siguen como estaban, porque no pude leerlas enteras: ")
@@ -214,14 +231,38 @@ void Escritor::registrar(const struct stat &comoQuedo, const QByteArray &texto)
                                             sano ? std::optional<int>(corchetes.lineas()) : std::nullopt);
 }
 
-// Two chats whose names become the same file ("a/b" and "a-b") keep both:
-// the second one's name gets " (2)", and so on.
-QString Escritor::libre(const QString &nombre)
+// Two chats whose names become the same file ("a/b" and "a-b"; "Ana" and
+// "ANA" where the disk holds both as one; two groups called "Familia") keep
+// both: each takes the first of its name, its name with " (2)", and so on,
+// that is free or its own, so that a chat gone from the backup keeps its
+// file from every other.
+QString Escritor::libre(const QString &chat, QByteArrayView marca, const QByteArray &texto)
 {
-    QString elegido = nombre;
-    for (int n = 2; usados.contains(elegido) || !carpeta.tomable(elegido); ++n)
-        elegido = CarpetaDatos::ficheroDeChat(CarpetaDatos::nombreDeChat(nombre), n);
-    usados.insert(elegido);
+    if (!carpeta.valida())
+        return CarpetaDatos::ficheroDeChat(chat);
+    Extraccion::NombresEn &nombres = carpeta.nombres();
+    const CarpetaDatos::ComoNombra como = nombres.como();
+    QString elegido;
+    bool nuevo = false;
+    bool apartado = false;
+    for (int n = 1; elegido.isEmpty(); ++n) {
+        const QString nombre = CarpetaDatos::ficheroDeChat(chat, n, como);
+        if (nombres.dado(nombre))
+            continue;
+        const auto hay = nombres.comoSeLlama(nombre);
+        const CarpetaRelevada::DeQuien de = !hay              ? CarpetaRelevada::DeQuien::nadie
+                                            : hay->isEmpty() ? CarpetaRelevada::DeQuien::deOtro
+                                                             : carpeta.deQuien(*hay, marca, texto);
+        if (de == CarpetaRelevada::DeQuien::nadie || de == CarpetaRelevada::DeQuien::suyo) {
+            elegido = hay.value_or(nombre);
+            nuevo = de == CarpetaRelevada::DeQuien::nadie;
+        }
+        apartado |= de == CarpetaRelevada::DeQuien::sinSaber;
+    }
+    nombres.dar(elegido);
+    // Said once, when the chat first goes beside that file.
+    if (apartado && nuevo)
+        apartadas << QStringLiteral("«") + chat + QStringLiteral("» va en «") + elegido + QStringLiteral("»");
     return elegido;
 }
 

@@ -25,8 +25,9 @@ void anadirCuerpo(QByteArray &a, const char *bytes, qsizetype n);
 void anadirFecha(QByteArray &a, sqlite3_stmt *s, int columna);
 
 // The chat files of one reading, each written whole in place of its earlier
-// file, under a name unique within the reading that nothing of the person's
-// bears; every other file of the folder stays as it was. Each file written
+// file, under a name unique within the reading, as the folder's file system
+// takes names, that nothing of the person's or of another chat bears; every
+// other file of the folder stays as it was. Each file written
 // is known from then on to the chats' record (RegistroDeChats::comun()),
 // which the reading keeps when it ends.
 class Escritor
@@ -41,8 +42,11 @@ public:
     // the messages missing from this one may be in it.
     void aMedias() { incompleta = true; }
     // One chat's file under the name made from its chat name; nothing for a
-    // chat without messages.
-    void escribir(const QByteArray &claveEnBytes, const QByteArray &texto, qint64 mensajes);
+    // chat without messages. `marca` tells the chat from every other of the
+    // folder in every reading (its key in the database); none: its name
+    // does. A name an earlier reading wrote for another chat is never taken:
+    // the chat keeps the name that is its own, or takes a new one.
+    void escribir(const QByteArray &nombre, const QByteArray &texto, qint64 mensajes, QByteArrayView marca = {});
     // Says in the log which chats could not be written, and which kept
     // their earlier file for want of a whole reading.
     void terminar();
@@ -51,13 +55,13 @@ public:
     qint64 chats = 0;
 
 private:
-    QString libre(const QString &nombre);
+    QString libre(const QString &chat, QByteArrayView marca, const QByteArray &texto);
     void registrar(const struct stat &comoQuedo, const QByteArray &texto);
 
     CarpetaRelevada carpeta;
-    QSet<QString> usados;
     QStringList sinPoner;
     QStringList noGuardadas;
+    QStringList apartadas;
     QString porqueNoGuardadas;
     bool incompleta = false;
 };

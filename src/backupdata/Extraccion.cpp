@@ -1,4 +1,5 @@
 #include "backupdata/Extraccion.h"
+#include "backupdata/NombresEnDisco.h"
 
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
@@ -515,9 +516,12 @@ bool escribirPublico(const QString &texto, const QString &fichero)
     return escritor.terminar();
 }
 
-bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque, std::optional<struct stat> *comoQuedo)
+bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque, std::optional<struct stat> *comoQuedo,
+                   QByteArrayView marca)
 {
     EscritorPublico escritor(fichero);
+    if (!marca.isEmpty())
+        escritor.marcar(marca);
     escritor.escribir(QByteArrayView(bytes));
     const bool escrito = escritor.terminar(porque);
     if (comoQuedo)
@@ -528,16 +532,14 @@ bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *por
 // The name of a file written beside its target until it takes the target's
 // place: hidden, and ours by its very form, so that what a killed run left
 // can be told from anything of the person's.
-constexpr char kPrefijoAMedias[] = ".zurano-";
-constexpr qsizetype kLargoAMedias = 8 + 6;
-
 bool esAMedias(QStringView nombre)
 {
     if (nombre.size() != kLargoAMedias || !nombre.startsWith(QLatin1String(kPrefijoAMedias)))
         return false;
-    for (const QChar c : nombre.mid(8)) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')))
+    for (qsizetype i = 8; i < nombre.size(); ++i) {
+        const char16_t u = nombre.at(i).unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
+              || (u == kRehusadoPorFat && i == nombre.size() - 1)))
             return false;
     }
     return true;
@@ -614,6 +616,12 @@ void EscritorPublico::escribir(QStringView texto)
     d->pendiente.append(texto.toUtf8());
     if (d->pendiente.size() >= kPendienteMaximo)
         d->vaciar();
+}
+
+void EscritorPublico::marcar(QByteArrayView marca)
+{
+    if (d->fallo.isEmpty())
+        marcarAbierto(d->f.handle(), d->fichero, marca);
 }
 
 void EscritorPublico::escribir(QByteArrayView bytes)
@@ -729,24 +737,40 @@ bool copiarEncima(const QString &desde, const QString &a, QString *porque)
     return true;
 }
 
-qint64 copiarCarpeta(const QString &desde, const QString &a)
+namespace {
+
+// One folder of the tree, and the folders below it. Its entries go by the
+// order of their names, so that names the disk holds as one are numbered the
+// same way at every reading.
+qint64 copiarDentro(const QString &desde, const QString &a, std::optional<CarpetaDatos::ComoNombra> como)
 {
     if (!crearCarpeta(a))
         return 0;
+    NombresEn nombres(a, como);
+    QStringList entradas = QDir(desde).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    std::sort(entradas.begin(), entradas.end());
     qint64 copiados = 0;
-    const QDir raiz(desde);
-    QDirIterator it(desde, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext() && seguir()) {
-        const QString ruta = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString destino = a + QLatin1Char('/') + raiz.relativeFilePath(ruta);
-        if (info.isDir())
-            crearCarpeta(destino);
-        else if (copiarEncima(ruta, destino))
+    for (const QString &n : entradas) {
+        if (!seguir())
+            break;
+        const QString ruta = desde + QLatin1Char('/') + n;
+        struct stat info {};
+        if (::lstat(QFile::encodeName(ruta).constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode))
+            copiados += copiarDentro(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, true), nombres.como());
+        else if (copiarEncima(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, false)))
             ++copiados;
     }
     return copiados;
+}
+
+} // namespace
+
+qint64 copiarCarpeta(const QString &desde, const QString &a)
+{
+    return copiarDentro(desde, a, std::nullopt);
 }
 
 bool crearCarpeta(const QString &carpeta)

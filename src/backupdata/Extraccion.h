@@ -143,12 +143,22 @@ bool escribirPublico(const QString &texto, const QString &fichero);
 // The same for bytes as they are; `porque`, when given, receives the reason
 // of a failure as the system words it, and `comoQuedo` what
 // EscritorPublico::comoQuedo() tells of the file written.
+// `marca`, when given, is kept with the file where its file system keeps
+// such marks (marcaDe() reads it back).
 bool escribirBytes(const QByteArray &bytes, const QString &fichero, QString *porque = nullptr,
-                   std::optional<struct stat> *comoQuedo = nullptr);
+                   std::optional<struct stat> *comoQuedo = nullptr, QByteArrayView marca = {});
+// What a file's name, its mark and the disk it is on tell of it:
+// NombresEnDisco.h.
+
 
 // Whether a file name is that of a file the writers above keep beside its
 // target while they write it: what a run killed half-way leaves.
 bool esAMedias(QStringView nombre);
+// Such a name: this, then six letters or digits (mkstemp's); or five and
+// kRehusadoPorFat, the form comoNombra tries.
+inline constexpr char kPrefijoAMedias[] = ".zurano-";
+inline constexpr qsizetype kLargoAMedias = 8 + 6;
+inline constexpr char kRehusadoPorFat = ':';
 
 // Writes a file as escribirPublico does, a piece at a time, so that a file of
 // hundreds of megabytes is never whole in memory: the pieces go into a new
@@ -166,6 +176,8 @@ public:
     // between two calls is whole in the file.
     void escribir(QStringView texto);
     void escribir(QByteArrayView bytes);
+    // Keeps `marca` with the file, where its file system keeps such marks.
+    void marcar(QByteArrayView marca);
     // False when anything failed; `porque`, when given, then says why.
     bool terminar(QString *porque = nullptr);
     // After a terminar() that succeeded, the file as it stands under its
@@ -185,7 +197,8 @@ private:
 // stays as it was) or the run was cancelled; `porque`, when given, receives
 // the reason of a failure.
 bool copiarEncima(const QString &desde, const QString &a, QString *porque = nullptr);
-// Copies the tree below `desde` into `a`, folders (0700) and names unchanged;
+// Copies the tree below `desde` into `a`, folders (0700) and names as
+// NombresEn::paraCopia gives them (unchanged where the disk takes them);
 // links are left out. Gives the number of files copied.
 qint64 copiarCarpeta(const QString &desde, const QString &a);
 // Creates the folder and the folders above it that are missing, each the

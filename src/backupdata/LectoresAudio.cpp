@@ -1,12 +1,15 @@
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "backupdata/NombresEnDisco.h"
 
 #include "core/Formato.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+
+#include <algorithm>
 
 // Voice memos and visual voicemail: the recordings copied out of the backup.
 
@@ -30,13 +33,29 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
     crearCarpeta(destino);
     static const QStringList kExtensiones = {QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("mp3"),
                                              QStringLiteral("caf")};
-    qint64 copiadas = 0;
+    // In the order of their paths, so that names the disk holds as one are
+    // numbered the same way at every reading.
+    QStringList grabaciones;
     QDirIterator it(fuente, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext() && seguir()) {
         const QString ruta = it.next();
-        if (!kExtensiones.contains(it.fileInfo().suffix().toLower()))
-            continue;
-        if (copiarEncima(ruta, destino + QLatin1Char('/') + it.fileName()))
+        if (kExtensiones.contains(it.fileInfo().suffix().toLower()))
+            grabaciones << ruta;
+    }
+    std::sort(grabaciones.begin(), grabaciones.end());
+    NombresEn nombres(destino);
+    // Two recordings of one name go to one file, the later copied one
+    // remaining; names that only the disk holds as one keep both.
+    QHash<QString, QString> dados;
+    qint64 copiadas = 0;
+    for (const QString &ruta : grabaciones) {
+        if (!seguir())
+            break;
+        const QString nombre = QFileInfo(ruta).fileName();
+        auto dado = dados.find(nombre);
+        if (dado == dados.end())
+            dado = dados.insert(nombre, nombres.paraCopia(nombre, false));
+        if (copiarEncima(ruta, destino + QLatin1Char('/') + *dado))
             ++copiadas;
     }
     if (copiadas == 0)

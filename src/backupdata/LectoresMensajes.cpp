@@ -154,10 +154,11 @@ std::optional<Leidos> leerChatsEnMemoria(const BaseDeDatos &base, const QString 
         Extraccion::noPudeLeer(ruta, *fallo + kSoloHastaAhi);
         escritor.aMedias();
     }
-    const bool releidas = lineas.entregar([&escritor](const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {
-        escritor.escribir(nombre, texto, mensajes);
-        return Extraccion::seguir();
-    });
+    const bool releidas = lineas.entregarConClave(
+        [&escritor](const QByteArray &clave, const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {
+            escritor.escribir(nombre, texto, mensajes, clave);
+            return Extraccion::seguir();
+        });
     escritor.terminar();
     if (!releidas && Extraccion::seguir()) {
         Extraccion::noPudeLeer(ruta, QStringLiteral("no pude volver a leer los mensajes que aparté en el disco; "

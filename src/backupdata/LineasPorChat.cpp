@@ -309,6 +309,14 @@ void LineasPorChat::anadir(int chat, const Valor &fecha, const QByteArray &linea
 bool LineasPorChat::entregar(
     const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar)
 {
+    return entregarConClave([&entregar](const QByteArray &, const QByteArray &nombre, const QByteArray &texto,
+                                        qint64 lineas) { return entregar(nombre, texto, lineas); });
+}
+
+bool LineasPorChat::entregarConClave(
+    const std::function<bool(const QByteArray &clave, const QByteArray &nombre, const QByteArray &texto, qint64 lineas)>
+        &entregar)
+{
     // Each chat's lines gathered in the order they came (a counting sort
     // keeps it), then put in date order; rows usually come by date already.
     const qsizetype porBloque = kPieza / qsizetype(sizeof(Linea));
@@ -393,7 +401,12 @@ bool LineasPorChat::entregar(
                                                 : leido.constData() + baseLeida[(*l)->texto] + (*l)->donde;
             texto.append(bytes, (*l)->largo);
         }
-        if (!entregar(chats[size_t(c)].nombre, texto, qint64(hasta - desde)))
+        const Valor &clave = chats[size_t(c)].clave;
+        const QByteArray enBytes = clave.tipo == SQLITE_INTEGER ? QByteArray::number(qlonglong(clave.entero))
+                                   : clave.tipo == SQLITE_FLOAT ? QByteArray::number(clave.real, 'g', 17)
+                                   : clave.tipo == SQLITE_NULL  ? QByteArray()
+                                                                : QByteArray(clave.bytes, qsizetype(clave.largo));
+        if (!entregar(enBytes, chats[size_t(c)].nombre, texto, qint64(hasta - desde)))
             return true;
     }
     return true;

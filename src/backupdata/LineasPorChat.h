@@ -65,6 +65,11 @@ public:
     // set aside on disk could not be read back (the chats from there on are
     // not handed over).
     bool entregar(const std::function<bool(const QByteArray &nombre, const QByteArray &texto, qint64 lineas)> &entregar);
+    // The same, each chat with its key first (a number in decimal, NULL
+    // as nothing).
+    bool entregarConClave(
+        const std::function<bool(const QByteArray &clave, const QByteArray &nombre, const QByteArray &texto, qint64 lineas)>
+            &entregar);
 
 private:
     // A line: its bytes at `donde` in the piece `texto` of `textos`.

@@ -25,6 +25,7 @@ struct Ajustes
     QString cache;
     QString procesos;
     QString ejecutable;
+    QString comoFat;
     QStringList rutas;
     std::function<QDateTime()> reloj;
 };
@@ -245,6 +246,12 @@ void Entorno::ponerTemporalEnDisco(const QString &ruta) { poner(&Ajustes::enDisc
 void Entorno::ponerCache(const QString &ruta) { poner(&Ajustes::cache, ruta); }
 void Entorno::ponerProcesos(const QString &ruta) { poner(&Ajustes::procesos, ruta); }
 void Entorno::ponerEjecutable(const QString &ruta) { poner(&Ajustes::ejecutable, ruta); }
+void Entorno::ponerComoFat(const QString &ruta) { poner(&Ajustes::comoFat, ruta); }
+
+QString Entorno::comoFat()
+{
+    return leer(&Ajustes::comoFat);
+}
 
 void Entorno::ponerReloj(std::function<QDateTime()> reloj)
 {
@@ -265,6 +272,7 @@ void Entorno::restablecer()
     a.cache.clear();
     a.procesos.clear();
     a.ejecutable.clear();
+    a.comoFat.clear();
     a.rutas.clear();
     a.reloj = nullptr;
 }

@@ -43,6 +43,10 @@ public:
     // folder with bin/brezal and share/brezal (the executable's ../).
     static QString ejecutable();
     static QString carpetaInstalada();
+    // A folder whose file system is taken to name files as FAT does (it
+    // folds letter case and refuses FAT's characters), whatever it does:
+    // where tests stand in for a FAT disk. None by default.
+    static QString comoFat();
 
     static void ponerHome(const QString &ruta);
     static void ponerRecursos(const QString &ruta);
@@ -53,6 +57,7 @@ public:
     static void ponerRutasBusqueda(const QStringList &rutas);
     static void ponerProcesos(const QString &ruta);
     static void ponerEjecutable(const QString &ruta);
+    static void ponerComoFat(const QString &ruta);
     static void ponerReloj(std::function<QDateTime()> reloj);
     static void restablecer();
 };

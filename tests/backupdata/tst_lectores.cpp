@@ -6,6 +6,7 @@
 #include "backupdata/Lectores.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/viewers/TablaCsv.h"
+#include "platform/Entorno.h"
 #include "ui/CuentaDatos.h"
 
 #include <QDir>
@@ -270,6 +271,73 @@ private Q_SLOTS:
         QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/f39.jpg"))), QByteArray("x"));
         QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Fotos y audios/vieja.jpg"))), QByteArray("vieja"));
         QCOMPARE(leer(enDatos(QStringLiteral("WhatsApp/Fotos y audios/3/mía.txt"))), QByteArray("mía"));
+    }
+
+    // Files of the backup whose names a FAT32 or exFAT disk refuses, or
+    // holds as one, copied to a folder that takes names as those disks do:
+    // each goes under a name such a disk takes, none over another, and the
+    // next reading, with some gone from the backup and the rest changed,
+    // copies each over its own file again and leaves the others' as they
+    // were. `copiados`: each file copied, and the backup's file it holds.
+    void copiasEnUnDiscoFat_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<QString>("desde");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QStringList>("fuente");
+        QTest::addColumn<QStringList>("quitados");
+        QTest::addColumn<QMap<QString, QString>>("copiados");
+
+        QTest::newRow("fotos y audios de WhatsApp")
+            << "whatsapp" << "WhatsApp/Media" << "WhatsApp/Fotos y audios"
+            << QStringList{"IMG.jpg", "img.jpg", "a:b.jpg", "x?/y*.opus", "fin.", "SUB/z.jpg", "sub/Z.jpg", "c\"d<e>.jpg"}
+            << QStringList{"IMG.jpg", "SUB/z.jpg"}
+            << QMap<QString, QString>{{"IMG.jpg", "IMG.jpg"},
+                                      {"img (2).jpg", "img.jpg"},
+                                      {"a-b.jpg", "a:b.jpg"},
+                                      {"x-/y-.opus", "x?/y*.opus"},
+                                      {"fin-", "fin."},
+                                      {"SUB/z.jpg", "SUB/z.jpg"},
+                                      {"sub (2)/Z.jpg", "sub/Z.jpg"},
+                                      {"c-d-e-.jpg", "c\"d<e>.jpg"}};
+        // Two recordings of one name leave one file, the later one.
+        QTest::newRow("notas de voz")
+            << "notasDeVoz" << "AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings" << "Grabadora"
+            << QStringList{"N.m4a", "n.m4a", "nota|1.m4a", "sub/N.m4a"} << QStringList{"N.m4a", "sub/N.m4a"}
+            << QMap<QString, QString>{{"N.m4a", "sub/N.m4a"}, {"n (2).m4a", "n.m4a"}, {"nota-1.m4a", "nota|1.m4a"}};
+    }
+
+    void copiasEnUnDiscoFat()
+    {
+        QFETCH(QString, lector);
+        QFETCH(QString, desde);
+        QFETCH(QString, a);
+        QFETCH(QStringList, fuente);
+        QFETCH(QStringList, quitados);
+        using Copiados = QMap<QString, QString>;
+        QFETCH(Copiados, copiados);
+        Entorno::ponerComoFat(datos());
+        auto leerCopia = [&] {
+            return lector == QLatin1String("whatsapp") ? Extraccion::whatsapp(copia(), datos())
+                                                       : Extraccion::notasDeVoz(copia(), datos());
+        };
+        for (const QString &f : fuente)
+            QVERIFY(CopiaDePrueba::fichero(enCopia(desde + QLatin1Char('/') + f), f.toUtf8()));
+        QVERIFY(leerCopia());
+        QCOMPARE(todoEn(enDatos(a)), QStringList(copiados.keys()));
+        for (auto it = copiados.cbegin(); it != copiados.cend(); ++it)
+            QCOMPARE(leer(enDatos(a + QLatin1Char('/') + it.key())), it.value().toUtf8());
+
+        for (const QString &f : fuente) {
+            QVERIFY(QFile::remove(enCopia(desde + QLatin1Char('/') + f)));
+            if (!quitados.contains(f))
+                QVERIFY(CopiaDePrueba::fichero(enCopia(desde + QLatin1Char('/') + f), f.toUtf8() + " otra vez"));
+        }
+        QVERIFY(leerCopia());
+        QCOMPARE(todoEn(enDatos(a)), QStringList(copiados.keys()));
+        for (auto it = copiados.cbegin(); it != copiados.cend(); ++it)
+            QCOMPARE(leer(enDatos(a + QLatin1Char('/') + it.key())),
+                     it.value().toUtf8() + (quitados.contains(it.value()) ? "" : " otra vez"));
     }
 
     void whatsappSoloFotos()
@@ -1608,6 +1676,40 @@ private Q_SLOTS:
         QFETCH(QString, fichero);
         QCOMPARE(CarpetaDatos::ficheroDeChat(clave), fichero);
         QCOMPARE(QFileInfo(QStringLiteral("/m/") + fichero).absolutePath(), QStringLiteral("/m"));
+    }
+
+    // A name from the backup as a folder takes it: on a disk that takes
+    // every name only "/" and NUL change; on one that takes names as FAT
+    // does, FAT's characters, control characters and the trailing dots and
+    // blanks FAT would drop, so that no two names end as one. A number goes
+    // before the extension, the name's own "%" signs kept.
+    void nombreAdmitido_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("fat");
+        QTest::addColumn<QString>("admitido");
+        QTest::addColumn<QString>("segundo");
+        QTest::newRow("ext4") << "a:b?c*.jpg" << false << "a:b?c*.jpg" << "a:b?c* (2).jpg";
+        QTest::newRow("ext4, barra") << "a/b" << false << "a-b" << "a-b (2)";
+        QTest::newRow("fat") << "a:b?c*<d>|e\"f\\g.jpg" << true << "a-b-c--d--e-f-g.jpg" << "a-b-c--d--e-f-g (2).jpg";
+        QTest::newRow("fat, control") << QStringLiteral("a\tb\u0001c.m4a") << true << "a-b-c.m4a" << "a-b-c (2).m4a";
+        QTest::newRow("fat, punto y blanco al final") << "nota. ." << true << "nota---" << "nota--- (2)";
+        QTest::newRow("fat, en medio") << "a. b.jpg" << true << "a. b.jpg" << "a. b (2).jpg";
+        QTest::newRow("por ciento") << "50%2 y %1.jpg" << true << "50%2 y %1.jpg" << "50%2 y %1 (2).jpg";
+        QTest::newRow("oculto") << ".oculto" << false << ".oculto" << ".oculto (2)";
+    }
+
+    void nombreAdmitido()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(bool, fat);
+        QFETCH(QString, admitido);
+        QFETCH(QString, segundo);
+        const CarpetaDatos::ComoNombra como{fat, fat};
+        QCOMPARE(CarpetaDatos::nombreAdmitido(nombre, como), admitido);
+        QCOMPARE(CarpetaDatos::nombreNumerado(admitido, 2), segundo);
+        QCOMPARE(CarpetaDatos::nombreComparable(admitido.toUpper(), como) == CarpetaDatos::nombreComparable(admitido, como),
+                 fat || admitido.toUpper() == admitido);
     }
 
     // --- The readers' order ---------------------------------------------------

@@ -4,6 +4,7 @@
 #include "backupdata/CarpetaRelevada.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "platform/Entorno.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <memory>
 
 // A new reading of the chats over the folder an earlier one left: each chat
@@ -86,6 +88,49 @@ QStringList baseDeChats(int chats, const QByteArray &marca, int desde = 1)
     return filas;
 }
 
+// Two conversations whose names make one file name, each with its own
+// messages: two groups called "Familia", or two addresses that differ in "/"
+// and "-". `cuales` says which of them the backup holds (1, 2 or both);
+// each holds one message of its own and, when `mas` is given, one more.
+QStringList dosDeUnNombre(const QString &forma, const QList<int> &cuales, const QString &mas = {})
+{
+    QStringList filas = CopiaDePrueba::kMensajes;
+    filas << "INSERT INTO handle (ROWID, id) VALUES (1, 'ana/b@correo.es'), (2, 'ana-b@correo.es'), (3, '+34600111222')";
+    for (const int c : cuales) {
+        const QString n = QString::number(c);
+        if (forma == QLatin1String("grupos")) {
+            filas << "INSERT INTO chat (ROWID, guid, style, chat_identifier, service_name, display_name) VALUES (" + n
+                         + ", 'iMessage;+;chat" + n + "', 43, 'chat" + n + "', 'iMessage', 'Familia')"
+                  << "INSERT INTO chat_handle_join VALUES (" + n + ", " + n + "), (" + n + ", 3)";
+        }
+        filas << "INSERT INTO message (ROWID, guid, text, handle_id, date) VALUES (" + n + ", 'm" + n + "', 'de la "
+                     + n + "', " + n + ", 726000000)";
+        if (!mas.isEmpty())
+            filas << "INSERT INTO message (ROWID, guid, text, handle_id, date) VALUES (1" + n + ", 'n" + n + "', '" + mas
+                         + " " + n + "', " + n + ", 727000000)";
+        if (forma == QLatin1String("grupos"))
+            filas << "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES (" + n + ", " + n
+                         + ", 0), (" + n + ", 1" + n + ", 0)";
+    }
+    return filas;
+}
+
+// Drops every mark kept with the files of the folder, as a copy to another
+// disk (or a disk that keeps none) does.
+void sinMarcas(const QString &carpeta)
+{
+    QDirIterator it(carpeta, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        const QByteArray r = QFile::encodeName(it.next());
+        char nombres[4096];
+        const ssize_t n = ::listxattr(r.constData(), nombres, sizeof nombres);
+        for (ssize_t i = 0; i < n; i += ssize_t(std::strlen(nombres + i)) + 1) {
+            if (std::strncmp(nombres + i, "user.", 5) == 0)
+                QCOMPARE(::removexattr(r.constData(), nombres + i), 0);
+        }
+    }
+}
+
 } // namespace
 
 class PruebaRelevo : public QObject
@@ -118,7 +163,10 @@ private Q_SLOTS:
         QTest::addColumn<Ficheros>("antes");
         QTest::addColumn<QStringList>("nuevos");
 
-        const Ficheros chatsViejos = {{"+346001.txt", "[] A: viejo"}, {"+346002.txt", "[05/03/2024 18:42] B: viejo"}};
+        // An earlier reading's files of the two chats: the first line of each
+        // is still in the backup, the rest is gone from it.
+        const Ficheros chatsViejos = {{"+346001.txt", "[03/01/2024 19:40] +346001: nuevo 2\n[] A: viejo"},
+                                      {"+346002.txt", "[03/01/2024 19:40] YO: nuevo 1\n[05/03/2024 18:42] B: viejo"}};
         // Files an older version would have taken for its own.
         const Ficheros dePersona = {{"copia de Ana.txt", "[05/03/2024 18:42] Ana: la guardé yo"},
                                     {"Grupo viejo.txt", "[] YO: hola\n[05/03/2024 18:42] Ana: ey"},
@@ -145,11 +193,22 @@ private Q_SLOTS:
         // A name the person gave to a file of other words keeps it; the chat
         // goes beside it, the same name at every reading.
         QTest::newRow("un fichero de la persona con nombre de chat")
-            << Ficheros{{"+346001.txt", "[05/03/2024 18:42] A: viejo"}, {"+346002.txt", "mi diario"}}
+            << Ficheros{{"+346001.txt", "[05/03/2024 18:42] A: viejo\n[03/01/2024 19:40] +346001: nuevo 10"},
+                        {"+346002.txt", "mi diario"}}
             << QStringList{"+346001.txt", "+346002 (2).txt"};
         QTest::newRow("y su chat de una lectura anterior")
-            << Ficheros{{"+346002.txt", "mi diario"}, {"+346002 (2).txt", "[] B: viejo"}}
+            << Ficheros{{"+346002.txt", "mi diario"}, {"+346002 (2).txt", "[03/01/2024 19:40] YO: nuevo 1\n[] B: viejo"}}
             << QStringList{"+346001.txt", "+346002 (2).txt"};
+        // A chat file whose lines are of no chat of this reading (a chat gone
+        // from the iPhone, written by a version that kept no marks) may be the
+        // only copy of that chat: nobody takes its name.
+        QTest::newRow("un chat que no se sabe de quién es")
+            << Ficheros{{"+346001.txt", "[05/03/2024 18:42] +346001: de otra conversación"}}
+            << QStringList{"+346001 (2).txt", "+346002.txt"};
+        QTest::newRow("y su chat, que ya va a su lado")
+            << Ficheros{{"+346001.txt", "[05/03/2024 18:42] +346001: de otra conversación"},
+                        {"+346001 (2).txt", "[03/01/2024 19:40] +346001: nuevo 2"}}
+            << QStringList{"+346001 (2).txt", "+346002.txt"};
     }
 
     void releer()
@@ -218,6 +277,169 @@ private Q_SLOTS:
         QCOMPARE(enMisDatos(), QStringList{"Mensajes"});
     }
 
+    // Two conversations whose names make one file name, and then one of
+    // them deleted on the iPhone: the next reading writes the other into
+    // its own file and the deleted one's file stays as it was, its only
+    // copy. Told by the mark each file keeps or, where there is none (a disk
+    // that keeps no marks, a file copied without it), by the file's lines.
+    void mismoNombreUnoBorrado_data()
+    {
+        QTest::addColumn<QString>("forma");
+        QTest::addColumn<int>("queda");
+        QTest::addColumn<bool>("marcas");
+        QTest::addColumn<QStringList>("ficheros");
+
+        const QStringList familia = {"Familia (2).txt", "Familia.txt"};
+        const QStringList ana = {"ana-b@correo.es (2).txt", "ana-b@correo.es.txt"};
+        for (const bool marcas : {true, false}) {
+            const char *como = marcas ? "con marcas" : "sin marcas";
+            QTest::addRow("dos grupos Familia, queda el primero, %s", como) << "grupos" << 1 << marcas << familia;
+            QTest::addRow("dos grupos Familia, queda el segundo, %s", como) << "grupos" << 2 << marcas << familia;
+            // "ana-b" comes first: it takes the name, "ana/b" the next one.
+            QTest::addRow("ana/b y ana-b, queda ana/b, %s", como) << "personas" << 1 << marcas << ana;
+            QTest::addRow("ana/b y ana-b, queda ana-b, %s", como) << "personas" << 2 << marcas << ana;
+        }
+    }
+
+    void mismoNombreUnoBorrado()
+    {
+        QFETCH(QString, forma);
+        QFETCH(int, queda);
+        QFETCH(bool, marcas);
+        QFETCH(QStringList, ficheros);
+
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), dosDeUnNombre(forma, {1, 2})));
+        QCOMPARE(Extraccion::mensajes(copia(QStringLiteral("una")), datos()),
+                 std::optional<QString>(QStringLiteral("Mensajes: 2 en 2 conversaciones (carpeta Mensajes)")));
+        const Ficheros antes = contenido(mensajes());
+        QCOMPARE(QStringList(antes.keys()), ficheros);
+        // Whose each file is, by its only message.
+        QMap<int, QString> de;
+        for (auto it = antes.cbegin(); it != antes.cend(); ++it)
+            de.insert(it.value().endsWith("de la 1") ? 1 : 2, it.key());
+        QCOMPARE(de.size(), 2);
+        if (!marcas)
+            sinMarcas(mensajes());
+
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), dosDeUnNombre(forma, {queda}, "y otra")));
+        Extraccion::Vigia vigia;
+        std::optional<QString> resumen;
+        {
+            const Extraccion::ConVigia con(vigia);
+            resumen = Extraccion::mensajes(copia(QStringLiteral("otra")), datos());
+        }
+        QCOMPARE(resumen, std::optional<QString>(QStringLiteral("Mensajes: 2 en 1 conversación (carpeta Mensajes)")));
+        QCOMPARE(vigia.avisos, QStringList());
+        const Ficheros hay = contenido(mensajes());
+        QCOMPARE(QStringList(hay.keys()), ficheros);
+        const int borrada = queda == 1 ? 2 : 1;
+        QCOMPARE(hay.value(de.value(borrada)), antes.value(de.value(borrada)));
+        const QByteArray suyo = hay.value(de.value(queda));
+        QVERIFY2(suyo.contains("de la " + QByteArray::number(queda)) && suyo.endsWith("y otra " + QByteArray::number(queda)),
+                 suyo.constData());
+    }
+
+    // Chats whose names a FAT32 or exFAT disk holds as one, or refuses, on a
+    // folder that takes names as those disks do: each is written, under a
+    // name such a disk takes, none over another, and the next reading, with
+    // the first one gone from the backup, writes each into the same file
+    // again (those disks keep no marks: the files' lines tell). On a disk
+    // that takes every name, the names are the chats' own.
+    void nombresDeUnDiscoFat_data()
+    {
+        QTest::addColumn<bool>("fat");
+        QTest::addColumn<QStringList>("quienes");
+        QTest::addColumn<QStringList>("ficheros");
+
+        const QStringList mayusculas = {"'pepe@correo.es'", "'Pepe@correo.es'", "'PEPE@correo.es'"};
+        QTest::newRow("mayúsculas y minúsculas")
+            << true << mayusculas
+            << QStringList{"PEPE@correo.es.txt", "Pepe@correo.es (2).txt", "pepe@correo.es (3).txt"};
+        QTest::newRow("mayúsculas y minúsculas, en ext4")
+            << false << mayusculas << QStringList{"PEPE@correo.es.txt", "Pepe@correo.es.txt", "pepe@correo.es.txt"};
+        const QStringList rehusados = {"'a:b'", "'a-b'", "'c?d*'", "'x<y>|\"z\\w'", "'tab' || char(9) || 'x'", "'fin. '"};
+        QTest::newRow("caracteres que FAT no admite")
+            << true << rehusados
+            << QStringList{"a-b (2).txt", "a-b.txt", "c-d-.txt", "fin. .txt", "tab-x.txt", "x-y---z-w.txt"};
+        QTest::newRow("caracteres que FAT no admite, en ext4")
+            << false << rehusados
+            << QStringList{"a-b.txt", "a:b.txt", "c?d*.txt", "fin. .txt", "tab\tx.txt", "x<y>|\"z\\w.txt"};
+    }
+
+    void nombresDeUnDiscoFat()
+    {
+        QFETCH(bool, fat);
+        QFETCH(QStringList, quienes);
+        QFETCH(QStringList, ficheros);
+        if (fat)
+            Entorno::ponerComoFat(datos());
+        auto base = [&quienes](int desde, const QByteArray &marca) {
+            QStringList filas = CopiaDePrueba::kMensajes;
+            for (int i = desde; i < quienes.size(); ++i)
+                filas << QStringLiteral("INSERT INTO handle (ROWID, id) VALUES (%1, %2)").arg(i + 1).arg(quienes.at(i))
+                      << QStringLiteral("INSERT INTO message (text, handle_id, date) VALUES ('%1 %2', %2, %3)")
+                             .arg(QString::fromUtf8(marca))
+                             .arg(i + 1)
+                             .arg(726000000 + 60 * i);
+            return filas;
+        };
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), base(0, "primera")));
+        QCOMPARE(Extraccion::mensajes(copia(QStringLiteral("una")), datos()),
+                 std::optional<QString>(QStringLiteral("Mensajes: %1 en %1 conversaciones (carpeta Mensajes)").arg(quienes.size())));
+        const Ficheros antes = contenido(mensajes());
+        QCOMPARE(QStringList(antes.keys()), ficheros);
+
+        // The chat whose name comes first is gone from the next backup; the
+        // others have a message more.
+        QStringList filas = base(1, "primera");
+        filas << "INSERT INTO message (text, handle_id, date) SELECT 'segunda', handle_id, 727000000 FROM message";
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), filas));
+        Extraccion::Vigia vigia;
+        {
+            const Extraccion::ConVigia con(vigia);
+            QVERIFY(Extraccion::mensajes(copia(QStringLiteral("otra")), datos()));
+        }
+        QCOMPARE(vigia.avisos, QStringList());
+        const Ficheros hay = contenido(mensajes());
+        QCOMPARE(QStringList(hay.keys()), ficheros);
+        int iguales = 0;
+        for (auto it = hay.cbegin(); it != hay.cend(); ++it) {
+            if (it.value() == antes.value(it.key())) {
+                ++iguales;
+                QVERIFY2(it.value().endsWith(" primera 1"), qPrintable(it.key()));
+            } else {
+                QVERIFY2(it.value().startsWith(antes.value(it.key()) + '\n') && it.value().endsWith(": segunda"),
+                         qPrintable(it.key()));
+            }
+        }
+        QCOMPARE(iguales, 1);
+    }
+
+    // A chat file that shows whose it is in no way (no mark, none of its
+    // lines in this reading) keeps its name, and the log says where the
+    // chat of that name went; the next reading writes the chat there again
+    // and says nothing more.
+    void nombreQueNoSeSabeDeQuienEs()
+    {
+        QVERIFY(escribir(mensajes() + QStringLiteral("/+346001.txt"), "[05/03/2024 18:42] +346001: de otra conversación"));
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "nuevo")));
+        for (const QStringList &dice :
+             {QStringList{QStringLiteral("La conversación «+346001» va en «+346001 (2).txt», porque el archivo que "
+                                         "lleva su nombre no se sabe si es suyo; ese archivo sigue como estaba.")},
+              QStringList()}) {
+            Extraccion::Vigia vigia;
+            {
+                const Extraccion::ConVigia con(vigia);
+                QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
+            }
+            QCOMPARE(vigia.avisos, dice);
+            const Ficheros hay = chats(mensajes());
+            QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001 (2).txt", "+346001.txt", "+346002.txt"}));
+            QCOMPARE(hay.value(QStringLiteral("+346001.txt")), QByteArray("[05/03/2024 18:42] +346001: de otra conversación"));
+            QVERIFY(hay.value(QStringLiteral("+346001 (2).txt")).endsWith("+346001: nuevo 10"));
+        }
+    }
+
     // A disk that fills up half-way through the writing: a chat whose new
     // file does not fit keeps its earlier file whole, and the log names it;
     // the chats that fit are brought up to date.
@@ -274,7 +496,7 @@ private Q_SLOTS:
         QVERIFY(otroDisco.isValid());
         const QString lejos = otroDisco.path() + QStringLiteral("/Mensajes de Ana");
         QVERIFY(escribir(lejos + QStringLiteral("/mío.txt"), "[05/03/2024 18:42] Ana: mío"));
-        QVERIFY(escribir(lejos + QStringLiteral("/+346001.txt"), "[] A: viejo"));
+        QVERIFY(escribir(lejos + QStringLiteral("/+346001.txt"), "[03/01/2024 19:40] +346001: nuevo 2\n[] A: viejo"));
         QVERIFY(QDir().mkpath(datos()));
         QVERIFY(QFile::link(lejos, mensajes()));
 
@@ -354,13 +576,27 @@ private Q_SLOTS:
         escribiendo.insert(M{{".Mensajes.nueva/.brezal-nuevos", ""}, {".Mensajes.nueva/+346009.txt", "[] C: nuevo"}});
         QTest::newRow("escribiendo la nueva")
             << escribiendo << M{{"+346001.txt", "[] A: viejo"}, {"+346002.txt", "[] B: viejo"}, {"mío.txt", "mío"}};
+        // A new set written whole is the only copy of what that reading
+        // brought: it comes in, each chat over the earlier one of its name.
         QTest::newRow("con la nueva escrita")
             << M{{"Mensajes/+346001.txt", "[] A: viejo"},
                  {"Mensajes/mío.txt", "mío"},
                  {"Mensajes/.brezal-escritos", lista},
                  {".Mensajes.nueva/.brezal-nuevos", nuevos},
                  {".Mensajes.nueva/+346009.txt", "[] C: nuevo"}}
-            << M{{"+346001.txt", "[] A: viejo"}, {"mío.txt", "mío"}};
+            << M{{"+346001.txt", "[] A: viejo"}, {"+346009.txt", "[] C: nuevo"}, {"mío.txt", "mío"}};
+        QTest::newRow("con la nueva escrita, con nombres de antes")
+            << M{{"Mensajes/+346001.txt", "[] A: viejo"},
+                 {"Mensajes/+346002.txt", "[] B: viejo"},
+                 {"Mensajes/mío.txt", "mío"},
+                 {"Mensajes/.brezal-escritos", lista},
+                 {".Mensajes.nueva/.brezal-nuevos", QByteArray("+346001.txt\0mío.txt\0", 21)},
+                 {".Mensajes.nueva/+346001.txt", "[] A: nuevo"},
+                 {".Mensajes.nueva/mío.txt", "[] M: nuevo"}}
+            << M{{"+346001.txt", "[] A: nuevo"},
+                 {"+346002.txt", "[] B: viejo"},
+                 {"mío (2).txt", "[] M: nuevo"},
+                 {"mío.txt", "mío"}};
         QTest::newRow("recién cambiadas")
             << M{{"Mensajes/+346009.txt", "[] C: nuevo"},
                  {"Mensajes/+346002.txt", "[] B: nuevo"},
@@ -382,19 +618,33 @@ private Q_SLOTS:
                  {".Mensajes.anterior/.brezal-escritos", lista},
                  {".Mensajes.anterior/mío.txt", "mío"}}
             << M{{"+346002.txt", "[] B: viejo"}, {"+346009.txt", "[] C: nuevo"}, {"mío.txt", "mío"}};
+        // Killed between its two renames, where the two folders cannot be
+        // exchanged in one step (FAT): both sets come back, merged.
         QTest::newRow("entre los dos nombres, sin cambio en un paso")
             << M{{".Mensajes.anterior/+346001.txt", "[] A: viejo"},
                  {".Mensajes.anterior/.brezal-escritos", lista},
                  {".Mensajes.anterior/mío.txt", "mío"},
                  {".Mensajes.nueva/.brezal-nuevos", nuevos},
                  {".Mensajes.nueva/+346009.txt", "[] C: nuevo"}}
-            << M{{"+346001.txt", "[] A: viejo"}, {"mío.txt", "mío"}};
+            << M{{"+346001.txt", "[] A: viejo"}, {"+346009.txt", "[] C: nuevo"}, {"mío.txt", "mío"}};
+        QTest::newRow("entre los dos nombres, con nombres de antes")
+            << M{{".Mensajes.anterior/+346001.txt", "[] A: viejo"},
+                 {".Mensajes.anterior/+346002.txt", "[] B: viejo"},
+                 {".Mensajes.anterior/.brezal-escritos", lista},
+                 {".Mensajes.anterior/mío.txt", "mío"},
+                 {".Mensajes.nueva/.brezal-nuevos", QByteArray("+346001.txt\0", 12)},
+                 {".Mensajes.nueva/+346001.txt", "[] A: nuevo"}}
+            << M{{"+346001.txt", "[] A: nuevo"}, {"+346002.txt", "[] B: viejo"}, {"mío.txt", "mío"}};
         QTest::newRow("un chat a medio escribir")
             << M{{"Mensajes/+346001.txt", "[] A: viejo"},
                  {"Mensajes/.zurano-Ab12Cd", "[] A: vie"},
                  {"Mensajes/.zurano-mío.txt", "mío"},
                  {"Mensajes/.zurano-carpeta/x", "mío"}}
             << M{{"+346001.txt", "[] A: viejo"}, {".zurano-mío.txt", "mío"}, {".zurano-carpeta/x", "mío"}};
+        // What the trial of how the disk takes names leaves when killed.
+        QTest::newRow("una prueba de nombres a medias")
+            << M{{"Mensajes/+346001.txt", "[] A: viejo"}, {"Mensajes/.zurano-Ab12C:", ""}, {"Mensajes/.zurano-Ab:12C", "mío"}}
+            << M{{"+346001.txt", "[] A: viejo"}, {".zurano-Ab:12C", "mío"}};
     }
 
     void recuperarTrasMorir()
@@ -413,6 +663,30 @@ private Q_SLOTS:
         Ficheros hay = contenido(mensajes());
         QVERIFY(hay.take(QStringLiteral("+346005.txt")).contains("siguiente"));
         QCOMPARE(hay, queda);
+    }
+
+    // What a copy of recordings, or the trial of how their disk takes names,
+    // left half-way when killed goes at start too; the person's files stay.
+    void recuperarGrabaciones_data()
+    {
+        QTest::addColumn<QString>("carpeta");
+        QTest::newRow("notas de voz") << "Grabadora";
+        QTest::newRow("buzón de voz") << "Buzón de voz";
+        QTest::newRow("fotos y audios") << "WhatsApp/Fotos y audios";
+    }
+
+    void recuperarGrabaciones()
+    {
+        QFETCH(QString, carpeta);
+        const QString en = datos() + QLatin1Char('/') + carpeta;
+        const Ficheros queda = {{"nota.m4a", "audio"}, {".zurano-nota.m4a", "mío"}, {".zurano-Ab:12C", "mío"}};
+        Ficheros quedo = queda;
+        quedo.insert(QStringLiteral(".zurano-Ab12Cd"), "aud");
+        quedo.insert(QStringLiteral(".zurano-Ab12C:"), "");
+        for (auto it = quedo.cbegin(); it != quedo.cend(); ++it)
+            QVERIFY(escribir(en + QLatin1Char('/') + it.key(), it.value()));
+        CarpetaRelevada::recuperarDatos(datos());
+        QCOMPARE(contenido(en), queda);
     }
 
     // The reading killed (kill -9) at moments spread over its whole run: each
