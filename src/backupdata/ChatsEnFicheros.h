@@ -52,9 +52,10 @@ public:
 
 private:
     QString libre(const QString &nombre);
-    void registrar(const struct stat &comoQuedo, const QByteArray &texto);
+    void registrar(const struct stat &comoQuedo, const QString &fichero, const QByteArray &texto);
 
     CarpetaRelevada carpeta;
+    QString destino;
     QSet<QString> usados;
     QStringList sinPoner;
     QStringList noGuardadas;
