@@ -7,6 +7,8 @@
 #include "core/Texto.h"
 #include "ui/RegistroDeChats.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -131,6 +133,7 @@ void anadirFecha(QByteArray &a, sqlite3_stmt *s, int columna)
 
 Escritor::Escritor(const QString &carpetaDada)
     : carpeta(carpetaDada)
+    , destino(carpetaDada)
 {
 }
 
@@ -161,7 +164,7 @@ void Escritor::escribir(const QByteArray &nombre, const QByteArray &texto, qint6
         escritos += mensajes;
         ++chats;
         if (comoQuedo)
-            registrar(*comoQuedo, texto);
+            registrar(*comoQuedo, fichero, texto);
     } else {
         if (noGuardadas.isEmpty())
             porqueNoGuardadas = porque;
@@ -222,12 +225,15 @@ void Escritor::terminar()
 // reading reads each chat only up to the line it shows. Whether they are
 // UTF-8 is checked as those readers check it, and the messages counted as
 // they count them (a message's own lines that start with "[" among them).
-void Escritor::registrar(const struct stat &comoQuedo, const QByteArray &texto)
+void Escritor::registrar(const struct stat &comoQuedo, const QString &fichero, const QByteArray &texto)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
     const bool sano = utf8.anadir(texto.constData(), texto.size(), corchetes) && utf8.valido();
-    RegistroDeChats::comun().guardarEscrito(RegistroDeChats::de(comoQuedo),
+    // Known by its name in the folder the link, if any, leads to, as the
+    // count and the search know it.
+    const RegistroDeChats::Carpeta lugar(destino);
+    RegistroDeChats::comun().guardarEscrito(lugar.de(comoQuedo, QFile::encodeName(fichero)),
                                             sano ? std::optional<int>(corchetes.lineas()) : std::nullopt);
 }
 

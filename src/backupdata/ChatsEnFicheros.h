@@ -56,9 +56,10 @@ public:
 
 private:
     QString libre(const QString &chat, QByteArrayView marca, const QByteArray &texto);
-    void registrar(const struct stat &comoQuedo, const QByteArray &texto);
+    void registrar(const struct stat &comoQuedo, const QString &fichero, const QByteArray &texto);
 
     CarpetaRelevada carpeta;
+    QString destino;
     QStringList sinPoner;
     QStringList noGuardadas;
     QStringList apartadas;

@@ -91,6 +91,15 @@ qint64 sitioParaAbrir(const QString &copia, qint64 bloque);
 // does not say, else the sentence that says how much is needed. Worker
 // thread only, and before the unpacking starts.
 std::optional<QString> faltaSitioParaAbrir(const QString &copia);
+// What mvt's check of the backup kept in `copia` takes on that disk for its
+// copies of the backup's databases: each one with a write-ahead log beside
+// it ("-wal") is copied whole, with the log and its index ("-shm"), into a
+// folder of its own in the tool's temporary folder, as it is read. Takes as
+// long as the backup is large.
+qint64 sitioParaRevisar(const QString &copia, qint64 bloque);
+// The same as faltaSitioParaAbrir() for mvt's check of the backup: the
+// copies of its databases, and the decrypted backup first `descifrando`.
+std::optional<QString> faltaSitioParaRevisar(const QString &copia, bool descifrando);
 
 // Opens a private copy of the database with its "-wal" and "-shm", so that
 // rows still in the write-ahead log are read and nothing is written beside

@@ -58,10 +58,15 @@ QProcessEnvironment paraLaHerramienta(QProcessEnvironment base)
     // Python writes on a pipe in the locale's encoding; the readers take UTF-8.
     base.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
 
-    const QString temporal = CarpetaDeTrabajo::temporalDe(CarpetaDeTrabajo::carpetaParaHijos());
+    const QString carpeta = CarpetaDeTrabajo::carpetaParaHijos();
+    const QString temporal = CarpetaDeTrabajo::temporalDe(carpeta);
     if (!temporal.isEmpty()) {
         for (const char *variable : {"TMPDIR", "TEMP", "TMP"})
             base.insert(QString::fromLatin1(variable), temporal);
+        // A Python tool (mvt, the engine) keeps to it even when it is full.
+        const QString python = CarpetaDeTrabajo::pythonDe(carpeta);
+        const QString antes = base.value(QStringLiteral("PYTHONPATH"));
+        base.insert(QStringLiteral("PYTHONPATH"), antes.isEmpty() ? python : python + QLatin1Char(':') + antes);
     }
     return base;
 }

@@ -232,7 +232,7 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
         avisos << QStringLiteral("Te queda poco espacio en el iPhone. Copia las fotos al ordenador y usa «Liberar espacio».");
     if (bateria < 80)
         avisos << QStringLiteral("La batería está por debajo del 80%: Apple considera que toca cambiarla.");
-    if (!c.cifrada)
+    if (c.cifrada == false)
         avisos << QStringLiteral("Tus copias no van cifradas: no incluyen el Llavero ni Salud.");
     informe.nota = avisos.isEmpty() ? QStringLiteral("Está todo en orden.") : avisos.join(QStringLiteral("\n\n"));
     return informe;

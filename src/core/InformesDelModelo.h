@@ -43,7 +43,9 @@ struct Chequeo
     std::optional<int> dias;         // since the last backup
     qint64 copiadas = 0;             // files in the photo folder
     bool hayCopia = false;           // the iPhone's own backup is there
-    bool cifrada = false;            // its backups are encrypted (the iPhone says so, or its password is kept)
+    // Its backups are encrypted (the iPhone says so, or its password is
+    // kept); none while the iPhone has not said and no password is kept.
+    std::optional<bool> cifrada = false;
 };
 Informe delMes(const Chequeo &c);
 

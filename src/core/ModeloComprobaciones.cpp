@@ -110,8 +110,11 @@ void Modelo::cargarSaludBateria()
     }));
 }
 
-// Once for each selection of an iPhone: what it does changes only when
-// someone switches encryption, here (which sets the fact itself) or elsewhere.
+// Once for each selection of an iPhone that answers: what it does changes
+// only when someone switches encryption, here (which sets the fact itself)
+// or elsewhere. One that did not (locked, not yet trusted, silent) is asked
+// again at the next search and before a backup: until it says, whether its
+// backups are encrypted is not known.
 void Modelo::leerCifrado()
 {
     if (!c.seleccionado || cifradoEnCurso || cifradoLeidoDe == c.seleccionado->id)
@@ -123,8 +126,11 @@ void Modelo::leerCifrado()
     connect(vigia, &QFutureWatcherBase::finished, this, [this, vigia, udid] {
         vigia->deleteLater();
         cifradoEnCurso = false;
-        if (sigueElegido(udid) && vigia->result())
-            ponerCifraLasCopias(vigia->result());
+        const std::optional<bool> cifra = vigia->result();
+        if (!cifra && cifradoLeidoDe == udid)
+            cifradoLeidoDe.clear();
+        if (sigueElegido(udid) && cifra)
+            ponerCifraLasCopias(cifra);
     });
     vigia->setFuture(QtConcurrent::run(&Detector::hilos(), [udid] { return Detector::cifraLasCopias(udid); }));
 }

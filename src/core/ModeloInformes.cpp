@@ -77,7 +77,9 @@ void Modelo::informeDelMes(std::function<void(const Informe &)> listo)
                                                           listo = std::move(listo)](bool hayClave) mutable {
         // Encrypted as the iPhone says, whether or not its password is kept here.
         const auto cifra = sigueElegido(chequeo.dispositivo.id) ? c.cifraLasCopias : std::nullopt;
-        chequeo.cifrada = cifradoDeCopias(cifra, hayClave) != CifradoDeCopias::sinCifrar;
+        const CifradoDeCopias cifrado = cifradoDeCopias(cifra, hayClave);
+        if (cifrado != CifradoDeCopias::sinSaber)
+            chequeo.cifrada = cifrado != CifradoDeCopias::sinCifrar;
         SegundoPlano::correr(
             this,
             [chequeo, fotos, manifiesto]() mutable {

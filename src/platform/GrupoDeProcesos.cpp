@@ -28,11 +28,6 @@ const QByteArray kVariable = QByteArrayLiteral("BREZAL_CORRIDA");
 // Where a held folder keeps the runs that work in it. Its leading dot keeps
 // it apart from what the runs write (a UDID, the engine's folder).
 const char *const kRegistro = ".procesos";
-// How long the cleaning waits for what it killed to be gone. A process
-// that was holding gigabytes takes a while to give them back on a busy
-// machine; one that takes longer is stuck in the kernel, and its folder
-// waits for a later cleaning.
-constexpr int kEsperaMs = 30000;
 
 // This machine's processes are read from the kernel itself: these are our own
 // children, not something a test stands in for.
@@ -54,6 +49,7 @@ struct Estado
     bool saliendo = false;   // on its way out: its memory may be gone, its files not yet
     bool delNucleo = false;  // a kernel thread: no memory, no environment, nobody's run
     qint64 grupo = 0;
+    qint64 sesion = 0;
     QByteArray inicio;   // clock ticks after boot: with the pid, names one process
 };
 
@@ -70,12 +66,13 @@ Estado estadoEn(const QString &ruta)
     if (fin < 0)
         return e;
     const QList<QByteArray> campos = linea.mid(fin + 2).split(' ');
-    // From the state on: state (3), ppid, pgrp (5), … flags (9), … starttime (22).
+    // From the state on: state (3), ppid, pgrp (5), session, … flags (9), … starttime (22).
     if (campos.size() < 20)
         return e;
     e.existe = true;
     e.zombi = campos.at(0) == "Z" || campos.at(0) == "X";
     e.grupo = campos.at(2).toLongLong();
+    e.sesion = campos.at(3).toLongLong();
     const qulonglong banderas = campos.at(6).toULongLong();
     e.saliendo = banderas & kSaliendo;
     e.delNucleo = banderas & kDelNucleo;
@@ -165,18 +162,42 @@ struct Proceso
 struct Encontrados
 {
     QList<Proceso> marcados;
-    // Dying, their environment gone with their memory: whose they were can no
-    // longer be told, but they may still hold a folder's lock.
+    // Dying, and shown to be a run's: they may still hold a folder's lock.
     QList<Proceso> muriendo;
 };
+
+// The leader of a run's session and process group, as the run wrote it
+// down when it started: its pid and its start.
+using Lider = QPair<qint64, QByteArray>;
+
+// Whether the process `e` lies in the session or process group that one of
+// `lideres` began. A pid stays taken while any process has it for its
+// session or group: so while the leader is gone, or is still the very
+// process that was written down, whatever is in a session or group of that
+// number is of the run (or of what the run started), never a stranger's.
+bool enSuGrupo(const Estado &e, const QList<Lider> &lideres)
+{
+    for (const auto &[lider, inicio] : lideres) {
+        if (lider <= 0 || (e.sesion != lider && e.grupo != lider) || e.inicio.toLongLong() < inicio.toLongLong())
+            continue;
+        const Estado l = estadoDe(lider);
+        if (!l.existe || l.inicio == inicio)
+            return true;
+    }
+    return false;
+}
 
 // The live processes (not zombies, not this one) started at `desde` or
 // later (clock ticks after boot) that carry any of these entries in the
 // environment they started with, and those of the same age that are dying
-// and may have carried one. What a run started cannot be older than the run:
-// the start time, cheap to read, spares reading the environment of the whole
-// machine. Another user's processes cannot be read, and are nobody's of ours.
-Encontrados conMarca(const QSet<QByteArray> &entradas, qint64 desde)
+// and are shown to be a run's: by the entry, while their environment can
+// still be read, or else by lying in the session or group of one of
+// `lideres`. A dying process whose memory is gone cannot say whose it was:
+// any other process of the user's may be on its way out, and is no run's.
+// What a run started cannot be older than the run: the start time, cheap to
+// read, spares reading the environment of the whole machine. Another user's
+// processes cannot be read, and are nobody's of ours.
+Encontrados conMarca(const QSet<QByteArray> &entradas, qint64 desde, const QList<Lider> &lideres = {})
 {
     Encontrados r;
     if (entradas.isEmpty())
@@ -196,7 +217,8 @@ Encontrados conMarca(const QSet<QByteArray> &entradas, qint64 desde)
         if (e.saliendo || e.zombi) {
             // On its way out: the memory that said whose it was may be gone
             // already, the files it holds open (and their locks) not yet.
-            if ((sinMemoria || tieneMarca(entorno, entradas)) && sinAcabar(pid, e.inicio))
+            const bool suyo = sinMemoria ? enSuGrupo(e, lideres) : tieneMarca(entorno, entradas);
+            if (suyo && sinAcabar(pid, e.inicio))
                 r.muriendo << Proceso{pid, e.inicio};
             continue;
         }
@@ -347,14 +369,14 @@ void GrupoDeProcesos::acabar()
     vivas().corridas.remove(this);
 }
 
-int GrupoDeProcesos::acabarRestos(const QString &carpeta)
+int GrupoDeProcesos::acabarRestos(const QString &carpeta, int esperaMs)
 {
     const QString ruta = carpeta + QLatin1Char('/') + QLatin1String(kRegistro);
     struct stat st {};
     if (::lstat(QFile::encodeName(ruta).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
     QSet<QByteArray> entradas;
-    QList<QPair<qint64, QByteArray>> lideres;
+    QList<Lider> lideres;
     bool mismoArranque = true;
     qint64 desde = std::numeric_limits<qint64>::max();
     for (const QByteArray &linea : leer(ruta).split('\n')) {
@@ -388,7 +410,7 @@ int GrupoDeProcesos::acabarRestos(const QString &carpeta)
     // What is killed may have started more meanwhile: again until none is left.
     QHash<qint64, QByteArray> muertos;
     QHash<qint64, QByteArray> muriendo;
-    QDeadlineTimer plazo(kEsperaMs);
+    QDeadlineTimer plazo(esperaMs);
     for (;;) {
         bool queda = false;
         for (const auto &[lider, inicio] : std::as_const(lideres)) {
@@ -398,7 +420,7 @@ int GrupoDeProcesos::acabarRestos(const QString &carpeta)
                 queda = true;
             }
         }
-        const Encontrados encontrados = conMarca(entradas, desde);
+        const Encontrados encontrados = conMarca(entradas, desde, lideres);
         for (const Proceso &p : encontrados.marcados) {
             if (::kill(pid_t(p.pid), SIGKILL) == 0) {
                 muertos.insert(p.pid, p.inicio);

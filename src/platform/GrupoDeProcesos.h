@@ -43,7 +43,12 @@ public:
     // everything killed, and whatever may have been theirs and was already
     // dying, has ended: until then it may still hold the folder. A live
     // application's runs are left alone. Gives how many processes were killed.
-    static int acabarRestos(const QString &carpeta);
+    // Only the processes shown to be a run's are waited for, `esperaMs` at
+    // most: a process that holds gigabytes takes a while to give them back
+    // on a busy machine; one that takes longer is stuck in the kernel, and
+    // its folder waits for a later cleaning.
+    static int acabarRestos(const QString &carpeta, int esperaMs = kEsperaMs);
+    static constexpr int kEsperaMs = 30000;
 
 private:
     QByteArray marca;

@@ -172,16 +172,72 @@ std::optional<CarpetaDeTrabajo::Disco> CarpetaDeTrabajo::disco()
     return Disco{qint64(vfs.f_bavail) * unidad, qMax<qint64>(unidad, qint64(vfs.f_bsize))};
 }
 
+namespace {
+
+// A folder of ours (0700) at `ruta`, made when missing.
+bool carpetaPropia(const QByteArray &ruta)
+{
+    if (::mkdir(ruta.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    return ::lstat(ruta.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// What Python runs at its start (site imports it from PYTHONPATH): its
+// temporary folder is TMPDIR, taken as it is. Asked for one, Python tries
+// TMPDIR by writing a few bytes there and, when that fails (a full disk),
+// goes on to /tmp, /var/tmp and the working folder, where nothing removes
+// what a killed run leaves: a database copy that fails for want of room
+// must fail, not land there.
+const char kFijarTemporal[] = "# Brezal: this run's temporary files go where TMPDIR says, or nowhere.\n"
+                              "import os as _os\n"
+                              "import tempfile as _tempfile\n"
+                              "if _os.environ.get(\"TMPDIR\"):\n"
+                              "    _tempfile.tempdir = _os.environ[\"TMPDIR\"]\n"
+                              "del _os, _tempfile\n";
+
+// The file above in the folder `ruta`, once.
+bool fijarTemporalEn(const QByteArray &ruta)
+{
+    if (!carpetaPropia(ruta))
+        return false;
+    const QByteArray fichero = ruta + "/sitecustomize.py";
+    const int fd = ::open(fichero.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        struct stat st {};
+        return errno == EEXIST && ::lstat(fichero.constData(), &st) == 0 && S_ISREG(st.st_mode)
+               && st.st_uid == ::geteuid() && st.st_size == qint64(sizeof kFijarTemporal - 1);
+    }
+    qsizetype hecho = 0;
+    while (hecho < qsizetype(sizeof kFijarTemporal - 1)) {
+        const ssize_t n = ::write(fd, kFijarTemporal + hecho, sizeof kFijarTemporal - 1 - size_t(hecho));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        hecho += n;
+    }
+    ::close(fd);
+    if (hecho == qsizetype(sizeof kFijarTemporal - 1))
+        return true;
+    // Cut short (a full disk): never left for a later start to take as whole.
+    ::unlink(fichero.constData());
+    return false;
+}
+
+} // namespace
+
 QString CarpetaDeTrabajo::temporalDe(const QString &carpeta)
 {
     if (carpeta.isEmpty())
         return {};
     const QString temporal = carpeta + QStringLiteral("/.tmp");
-    const QByteArray ruta = QFile::encodeName(temporal);
-    if (::mkdir(ruta.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat st {};
-    if (::lstat(ruta.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    if (!carpetaPropia(QFile::encodeName(temporal)) || !fijarTemporalEn(QFile::encodeName(pythonDe(carpeta))))
         return {};
     return temporal;
+}
+
+QString CarpetaDeTrabajo::pythonDe(const QString &carpeta)
+{
+    return carpeta + QStringLiteral("/.python");
 }

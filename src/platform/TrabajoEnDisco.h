@@ -84,7 +84,13 @@ public:
     // cannot be made. A tool must then not start: it would put them in the
     // desktop's temporary folder, where nothing removes what it leaves and a
     // kill leaves decrypted copies.
+    // Python is held to that folder too (pythonDe()): it would otherwise
+    // try the system's own when that one is full.
     static QString temporalDe(const QString &carpeta);
+    // The folder, inside `carpeta`, that a Python tool started for it is to
+    // find first on its PYTHONPATH: what it holds keeps Python's temporary
+    // files in TMPDIR. Made by temporalDe().
+    static QString pythonDe(const QString &carpeta);
     QString temporal() const { return valida() ? temporalDe(camino) : QString(); }
 
 private:

@@ -193,21 +193,22 @@ std::optional<quint64> Tarea::buscarEspias(const QString &udid, const QString &c
         if (!b || !esActual(corrida))
             return;
         const QString clave = guardada.value_or(QString());
-        if (clave.isEmpty()) {
-            buscarEspiasCon(corrida, b, clave);
-            return;
-        }
-        // Decrypting writes a copy of the whole backup to disk: the room is
-        // measured first (off this thread: it takes as long as the backup is
-        // large), or a full disk would be found by filling it.
+        // Decrypting writes a copy of the whole backup to disk, and mvt's
+        // check copies each database that has a write-ahead log into its
+        // temporary folder: the room is measured first (off this thread: it
+        // takes as long as the backup is large), or a full disk would be
+        // found by filling it.
+        const bool descifrando = !clave.isEmpty();
         SegundoPlano::correr(
-            this, [copia = b->copia] { return Extraccion::faltaSitioParaAbrir(copia); },
-            [this, corrida, debil, clave](const std::optional<QString> &falta) {
+            this, [copia = b->copia, descifrando] { return Extraccion::faltaSitioParaRevisar(copia, descifrando); },
+            [this, corrida, debil, clave, descifrando](const std::optional<QString> &falta) {
                 const auto b = debil.lock();
                 if (!b || !esActual(corrida))
                     return;
                 if (falta)
-                    noComprobado(QStringLiteral("no hay sitio en el disco para descifrar la copia"), *falta);
+                    noComprobado(descifrando ? QStringLiteral("no hay sitio en el disco para descifrar la copia")
+                                             : QStringLiteral("no hay sitio en el disco para revisar la copia"),
+                                 *falta);
                 else
                     buscarEspiasCon(corrida, b, clave);
             });

@@ -384,6 +384,7 @@ struct CarpetaDeChats
     DIR *dir = nullptr;
     QByteArray ruta;
     Identidad identidad;
+    RegistroDeChats::Carpeta lugar;   // what the chats' record knows its files by
     Suma suma;   // everything in it and under it, photos by name where the photo folder lies there
     QList<Chat> chats;
     Nombres nombres;   // of its chats
@@ -411,6 +412,7 @@ QList<CarpetaDeChats> abrirCarpetasDeChats(const QString &datos)
             continue;
         }
         c.identidad = Identidad::de(estado);
+        c.lugar = RegistroDeChats::Carpeta(::dirfd(c.dir));
         r << std::move(c);
     }
     return r;
@@ -420,14 +422,14 @@ QList<CarpetaDeChats> abrirCarpetasDeChats(const QString &datos)
 // that go on a message with line breaks in it do not). None when it cannot
 // be read, is no regular file or is not UTF-8. What a file gives is kept in
 // `registro` for the next count, with the state the file had when opened.
-std::optional<int> leerChat(int carpeta, const Chat &chat, RegistroDeChats &registro, timespec inicio)
+std::optional<int> leerChat(const CarpetaDeChats &carpeta, const Chat &chat, RegistroDeChats &registro, timespec inicio)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
     struct stat abierto;
     bool noEsUtf8 = false;
     const bool leido = porPiezas(
-        carpeta, chat.bytes,
+        ::dirfd(carpeta.dir), chat.bytes,
         [&](const char *p, qsizetype n) {
             if (!utf8.anadir(p, n, corchetes)) {
                 noEsUtf8 = true;
@@ -442,7 +444,7 @@ std::optional<int> leerChat(int carpeta, const Chat &chat, RegistroDeChats &regi
     // A file given up on for its bytes is kept as no chat. One that could
     // not be opened or read to its end may be readable next time.
     if (leido || noEsUtf8)
-        registro.guardar(RegistroDeChats::de(abierto), mensajes, inicio);
+        registro.guardar(carpeta.lugar.de(abierto, chat.nombre()), mensajes, inicio);
     return mensajes;
 }
 
@@ -516,7 +518,7 @@ void listar(CarpetaDeChats &c, const struct stat *fotos, std::latch &registroCar
         chat.bytes = c.nombres.guardar(nombre);
         chat.largo = int(nombre.size());
         enEspera.append(c.chats.size());
-        huellas.append(RegistroDeChats::de(estado));
+        huellas.append(c.lugar.de(estado, QByteArrayView(nombre.data(), qsizetype(nombre.size()))));
         c.chats.append(chat);
         // A group waits for the record rather than grow: the thread that
         // loads it is busy no longer than the listing of a group or two.
@@ -619,11 +621,11 @@ void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, time
     // A file counted before and unchanged since, at this start or an
     // earlier one, is not read again.
     RegistroDeChats &registro = RegistroDeChats::comun();
-    QList<QPair<int, Chat *>> porLeer;   // and the folder it lies in
+    QList<QPair<const CarpetaDeChats *, Chat *>> porLeer;   // and the folder it lies in
     for (CarpetaDeChats &c : carpetas) {
         for (Chat &chat : c.chats) {
             if (chat.mensajes == Chat::kSinSaber)
-                porLeer.append({::dirfd(c.dir), &chat});
+                porLeer.append({&c, &chat});
         }
     }
     // Each reader takes the next chat still to read.
@@ -631,7 +633,7 @@ void contarChats(QList<CarpetaDeChats> &carpetas, const struct stat *fotos, time
     auto leer = [&] {
         for (qsizetype k; (k = siguiente.fetch_add(1, std::memory_order_relaxed)) < porLeer.size();) {
             const auto &[carpeta, chat] = porLeer.at(k);
-            chat->mensajes = leerChat(carpeta, *chat, registro, inicio).value_or(Chat::kNoEsChat);
+            chat->mensajes = leerChat(*carpeta, *chat, registro, inicio).value_or(Chat::kNoEsChat);
         }
     };
     QList<QFuture<void>> otros;

@@ -4,6 +4,7 @@
 #include "core/Sha256.h"
 #include "platform/Entorno.h"
 
+#include <QFile>
 #include <QMutexLocker>
 #include <QScopeGuard>
 #include <QSaveFile>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -43,7 +46,7 @@ qint64 hoy()
 // carried to another is of no use there anyway (its devices and inodes are
 // others).
 constexpr char kMarca[8] = {'B', 'R', 'Z', 'C', 'H', 'A', 'T', 'S'};
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 
 struct Cabecera
 {
@@ -54,6 +57,7 @@ struct Cabecera
 
 struct EnFichero
 {
+    quint64 nombre;
     quint64 dispositivo;
     quint64 inodo;
     qint64 tamano;
@@ -64,7 +68,7 @@ struct EnFichero
     qint32 mensajes;   // -1: not UTF-8
     qint32 visto;
 };
-static_assert(sizeof(Cabecera) == 16 && sizeof(EnFichero) == 56, "the file's layout has no padding");
+static_assert(sizeof(Cabecera) == 16 && sizeof(EnFichero) == 64, "the file's layout has no padding");
 
 constexpr qsizetype kHuella = 32;
 
@@ -78,11 +82,99 @@ bool nanosegundos(qint32 ns)
     return ns >= 0 && ns < 1000000000;
 }
 
+// The file systems' numbers (statfs's f_type) of those that cannot keep
+// files apart from one mount to the next.
+constexpr unsigned long kMsdos = 0x4d44;         // FAT12/16/32 (vfat, msdos)
+constexpr unsigned long kExfat = 0x2011BAB0;     // the kernel's exFAT
+constexpr unsigned long kFuse = 0x65735546;      // fuse and fuseblk: exFAT and NTFS drivers, network drives
+constexpr unsigned long kCifs = 0xFF534D42;      // SMB shares, which without the server's numbers make their own
+constexpr unsigned long kSmb2 = 0xFE534D42;
+constexpr unsigned long kSmb = 0x517B;
+constexpr unsigned long kVboxsf = 0x786f4256;    // a virtual machine's shared folders
+
+// FNV-1a, 64 bits: the same for the same bytes in every start, as the record
+// is kept from one start to the next.
+quint64 fnv(quint64 h, QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+template<typename T>
+quint64 fnv(quint64 h, const T &valor)
+{
+    return fnv(h, QByteArrayView(reinterpret_cast<const char *>(&valor), sizeof valor));
+}
+
 } // namespace
 
 RegistroDeChats::Huella RegistroDeChats::de(const struct stat &estado)
 {
-    return {estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim, estado.st_ctim};
+    return {estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim, estado.st_ctim, 0};
+}
+
+bool RegistroDeChats::sistemaDistingue(int fd)
+{
+    struct statfs sistema {};
+    if (::fstatfs(fd, &sistema) != 0)
+        return false;
+    switch (static_cast<unsigned long>(sistema.f_type) & 0xFFFFFFFFUL) {
+    case kMsdos:
+    case kExfat:
+    case kFuse:
+    case kCifs:
+    case kSmb2:
+    case kSmb:
+    case kVboxsf:
+        return false;
+    default:
+        return true;
+    }
+}
+
+RegistroDeChats::Huella RegistroDeChats::deFichero(const QString &ruta)
+{
+    const QByteArray nativa = QFile::encodeName(ruta);
+    const qsizetype barra = nativa.lastIndexOf('/');
+    struct stat estado {};
+    if (::stat(nativa.constData(), &estado) != 0)
+        return {};
+    const Carpeta carpeta(barra < 0 ? QStringLiteral(".") : barra == 0 ? QStringLiteral("/") : QFile::decodeName(nativa.left(barra)));
+    return carpeta.de(estado, QByteArrayView(nativa).sliced(barra + 1));
+}
+
+RegistroDeChats::Carpeta::Carpeta(int fd)
+{
+    struct stat estado {};
+    if (fd < 0 || ::fstat(fd, &estado) != 0 || !S_ISDIR(estado.st_mode))
+        return;
+    dispositivo = estado.st_dev;
+    inodo = estado.st_ino;
+    fiable = sistemaDistingue(fd);
+}
+
+RegistroDeChats::Carpeta::Carpeta(const QString &ruta)
+{
+    const int fd = ::open(QFile::encodeName(ruta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    *this = Carpeta(fd);
+    ::close(fd);
+}
+
+RegistroDeChats::Huella RegistroDeChats::Carpeta::de(const struct stat &estado, QByteArrayView nombre) const
+{
+    Huella h = RegistroDeChats::de(estado);
+    if (!fiable)
+        return h;
+    quint64 suma = fnv(fnv(0xcbf29ce484222325ULL, quint64(dispositivo)), quint64(inodo));
+    suma = fnv(suma, nombre);
+    // 0 stands for no name.
+    h.nombre = suma ? suma : 1;
+    return h;
 }
 
 std::optional<std::optional<int>> RegistroDeChats::buscar(const Huella &huella) const
@@ -98,9 +190,9 @@ void RegistroDeChats::buscar(std::span<const Huella> huellas, std::span<std::opt
     QMutexLocker bloqueo(&cerrojo);
     for (std::size_t i = 0; i < huellas.size(); ++i) {
         const Huella &huella = huellas[i];
-        const auto r = registros.find({huella.dispositivo, huella.inodo});
-        if (r == registros.end() || r->tamano != huella.tamano || !igual(r->modificado, huella.modificado)
-            || !igual(r->cambiado, huella.cambiado)) {
+        const auto r = huella.nombre == 0 ? registros.end() : registros.find({huella.dispositivo, huella.inodo});
+        if (r == registros.end() || r->nombre != huella.nombre || r->tamano != huella.tamano
+            || !igual(r->modificado, huella.modificado) || !igual(r->cambiado, huella.cambiado)) {
             sabidos[i] = std::nullopt;
             continue;
         }
@@ -142,6 +234,8 @@ void RegistroDeChats::guardar(std::span<const Huella> huellas, std::span<const s
 
 void RegistroDeChats::guardarEscrito(const Huella &huella, std::optional<int> mensajes)
 {
+    if (huella.modificado.tv_nsec == 0 && huella.cambiado.tv_nsec == 0)
+        return;
     poner(huella, mensajes, hoy());
 }
 
@@ -153,9 +247,12 @@ void RegistroDeChats::poner(const Huella &huella, std::optional<int> mensajes, q
 
 void RegistroDeChats::ponerBloqueado(const Huella &huella, std::optional<int> mensajes, qint64 visto)
 {
+    if (huella.nombre == 0)
+        return;
     if (registros.size() >= kMaximo)
         registros.clear();
-    registros.insert({huella.dispositivo, huella.inodo}, {huella.tamano, huella.modificado, huella.cambiado, mensajes, visto});
+    registros.insert({huella.dispositivo, huella.inodo},
+                     {huella.nombre, huella.tamano, huella.modificado, huella.cambiado, mensajes, visto});
     cambiado = true;
 }
 
@@ -222,12 +319,12 @@ bool RegistroDeChats::cargar(const QString &fichero)
             const EnFichero &e = trozo[i];
             // A message is a line that starts with "[": there are never more
             // of them than bytes.
-            if (e.tamano < 0 || e.mensajes < -1 || e.mensajes > e.tamano || !nanosegundos(e.modificadoNs)
+            if (e.nombre == 0 || e.tamano < 0 || e.mensajes < -1 || e.mensajes > e.tamano || !nanosegundos(e.modificadoNs)
                 || !nanosegundos(e.cambiadoNs))
                 return false;
             const Clave clave{dev_t(e.dispositivo), ino_t(e.inodo)};
             if (!leidos.contains(clave))
-                leidos.emplace(clave, Registro{off_t(e.tamano), {time_t(e.modificadoS), long(e.modificadoNs)},
+                leidos.emplace(clave, Registro{e.nombre, off_t(e.tamano), {time_t(e.modificadoS), long(e.modificadoNs)},
                                                {time_t(e.cambiadoS), long(e.cambiadoNs)},
                                                e.mensajes < 0 ? std::nullopt : std::optional<int>(e.mensajes), e.visto});
         }
@@ -285,7 +382,7 @@ bool RegistroDeChats::guardarBloqueado(const QString &fichero) const
     for (auto r = registros.cbegin(); r != registros.cend() && escrito; ++r) {
         if (r->visto < desde)
             continue;
-        trozo[llenos++] = EnFichero{quint64(r.key().dispositivo), quint64(r.key().inodo), qint64(r->tamano),
+        trozo[llenos++] = EnFichero{r->nombre, quint64(r.key().dispositivo), quint64(r.key().inodo), qint64(r->tamano),
                                     qint64(r->modificado.tv_sec), qint64(r->cambiado.tv_sec),
                                     qint32(r->modificado.tv_nsec), qint32(r->cambiado.tv_nsec),
                                     r->mensajes ? qint32(*r->mensajes) : -1, qint32(r->visto)};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
+#include <QString>
 #include <QMutex>
 
 #include <optional>
@@ -12,8 +14,11 @@
 // The messages of each chat file already counted, so that a later count of
 // the same files reads none of them again. A file is known by its device and
 // inode, and a record holds only while its size, modification and change
-// times are those it was counted with: any write to the file, or a file put
-// in its place, makes it unknown. Safe to use from several threads at once.
+// times are those it was counted with, and for the name in the folder it was
+// counted under: any write to the file, or a file put in its place, makes it
+// unknown. Where the file system cannot keep files apart by those (FAT and
+// exFAT number their files anew at each mount and keep times to the second),
+// nothing is kept. Safe to use from several threads at once.
 class RegistroDeChats
 {
 public:
@@ -24,16 +29,58 @@ public:
         off_t tamano = 0;
         timespec modificado{};
         timespec cambiado{};
+        // The file's name and the folder it lies in (Carpeta::de()); 0 for
+        // a file known only by what it is, which the record never keeps.
+        quint64 nombre = 0;
 
         friend bool operator==(const Huella &a, const Huella &b) noexcept
         {
             return a.dispositivo == b.dispositivo && a.inodo == b.inodo && a.tamano == b.tamano
                    && a.modificado.tv_sec == b.modificado.tv_sec && a.modificado.tv_nsec == b.modificado.tv_nsec
-                   && a.cambiado.tv_sec == b.cambiado.tv_sec && a.cambiado.tv_nsec == b.cambiado.tv_nsec;
+                   && a.cambiado.tv_sec == b.cambiado.tv_sec && a.cambiado.tv_nsec == b.cambiado.tv_nsec
+                   && a.nombre == b.nombre;
         }
     };
 
+    // What the file is, wherever it lies: enough to tell whether a file
+    // kept open is still the one under its name, never kept in the record.
     static Huella de(const struct stat &estado);
+
+    // A folder of chat files: the record of each of its files holds for that
+    // name in this folder only, whatever path led to it.
+    class Carpeta
+    {
+    public:
+        // None: nothing of it is kept.
+        Carpeta() = default;
+        // The folder open as `fd`.
+        explicit Carpeta(int fd);
+        // The folder at `ruta` (links followed), as it is now.
+        explicit Carpeta(const QString &ruta);
+
+        // Whether its file system keeps its files apart by what a record
+        // holds; when not, every file of it is read again each time.
+        bool distingue() const { return fiable; }
+        // The file `nombre` (its bytes on disk) of this folder, as `estado`
+        // says it is now.
+        Huella de(const struct stat &estado, QByteArrayView nombre) const;
+
+    private:
+        dev_t dispositivo = 0;
+        ino_t inodo = 0;
+        bool fiable = false;
+    };
+
+    // The file at `ruta` (links followed) as it is now, by its name in its
+    // folder; an empty one, never known, when it cannot be looked at.
+    static Huella deFichero(const QString &ruta);
+
+    // Whether the file system that holds the open `fd` keeps a file apart
+    // from any other by its device, inode, size and times, from one mount to
+    // the next: not FAT, exFAT (kernel or FUSE), any FUSE file system (the
+    // driver may number its files anew at each mount) nor a network share
+    // that may do the same; not one that does not say.
+    static bool sistemaDistingue(int fd);
 
     // The file was last changed long enough before `inicio` (the system's
     // clock when it began to be read) for what was read of it to be kept
@@ -61,6 +108,9 @@ public:
     // put under its name, `huella` being the file as it was left there after
     // the last step. No margin, unlike guardar(): the bytes are the writer's
     // own, not what a reader took from a file another may still be writing.
+    // Nothing is kept where the times have no part of a second (a file
+    // system that keeps them to the second): another write of the same size
+    // in that second would leave the file as it is now.
     void guardarEscrito(const Huella &huella, std::optional<int> mensajes);
 
     void olvidar();
@@ -102,6 +152,7 @@ private:
 
     struct Registro
     {
+        quint64 nombre;
         off_t tamano;
         timespec modificado;
         timespec cambiado;

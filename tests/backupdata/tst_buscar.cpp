@@ -1,3 +1,4 @@
+#include "DiscoExfat.h"
 #include "Esperas.h"
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/ChatsEnFicheros.h"
@@ -188,10 +189,9 @@ QByteArray cruzando(qsizetype donde, const QByteArray &antes, const QByteArray &
 // What the chats' record holds for the file as it is now.
 Sabido sabidoDe(const QString &ruta)
 {
-    struct stat estado {};
-    if (::stat(QFile::encodeName(ruta).constData(), &estado) != 0)
+    if (!QFileInfo::exists(ruta))
         return std::nullopt;
-    return RegistroDeChats::comun().buscar(RegistroDeChats::de(estado));
+    return RegistroDeChats::comun().buscar(RegistroDeChats::deFichero(ruta));
 }
 
 // The messages of a chat file counted the plain way: its lines, a byte
@@ -253,6 +253,7 @@ private Q_SLOTS:
     void comillasYSeparadoresEnTablas_data();
     void comillasYSeparadoresEnTablas();
     void chatsSabidosDeAntes();
+    void chatsEnUnDiscoQueNumeraDeNuevo();
     void chatsQueLeeUnaBusqueda();
     void chatsQueEscribeLaLectura_data();
     void chatsQueEscribeLaLectura();
@@ -1323,11 +1324,7 @@ void TestBuscar::chatsSabidosDeAntes()
             t << h.titulo;
         return t;
     };
-    auto huella = [&] {
-        struct stat estado {};
-        ::stat(QFile::encodeName(ruta).constData(), &estado);
-        return RegistroDeChats::de(estado);
-    };
+    auto huella = [&] { return RegistroDeChats::deFichero(ruta); };
     // As if counted long after it was written.
     timespec despues;
     ::clock_gettime(CLOCK_REALTIME, &despues);
@@ -1339,6 +1336,49 @@ void TestBuscar::chatsSabidosDeAntes()
     QVERIFY(f.write("[2] Luis: otra\n") > 0);
     f.close();
     QCOMPARE(titulos(), (QStringList{QStringLiteral("Ana"), QStringLiteral("Luis")}));
+    RegistroDeChats::comun().olvidar();
+}
+
+// An exFAT disk through its FUSE driver numbers its files anew at each mount,
+// in the order they are looked up, and keeps their times to the second: a
+// chat that is not UTF-8 and one that is, of one size and written in one
+// second, may swap numbers. What a search learnt of one is never taken for
+// the other: the UTF-8 one is found after the disk is mounted again.
+void TestBuscar::chatsEnUnDiscoQueNumeraDeNuevo()
+{
+    RegistroDeChats::comun().olvidar();
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QString carpeta = misDatos + QStringLiteral("/Mensajes");
+    DiscoExfat disco(carpeta);
+    if (!disco.montado())
+        QSKIP(qPrintable(disco.porQueNo()));
+    // The same bytes but one: "á" in UTF-8, and "á" and a letter in Latin-1.
+    const QByteArray utf8 = "[1] Ana: zarzamora m\xc3\xa1s\n";
+    const QByteArray latin1 = "[1] Bea: zarzamora m\xe1s\n";
+    QCOMPARE(utf8.size(), latin1.size() + 1);
+    const QList<QPair<QString, QByteArray>> chats{{QStringLiteral("Ana.txt"), utf8}, {QStringLiteral("Bea.txt"), latin1 + "!"}};
+    const timespec hace{::time(nullptr) - 3600, 0};
+    for (const auto &[nombre, bytes] : chats) {
+        QFile f(carpeta + QLatin1Char('/') + nombre);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        f.close();
+        const timespec tiempos[2] = {hace, hace};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), tiempos, 0), 0);
+    }
+    auto titulos = [&] {
+        QStringList t;
+        for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("zarzamora"), misDatos, {}))
+            t << h.titulo;
+        return t;
+    };
+    QCOMPARE(titulos(), QStringList{QStringLiteral("Ana")});
+    QVERIFY(disco.remontar());
+    // Looked up in the other order: each takes the other's number.
+    QVERIFY(QFileInfo::exists(carpeta + QStringLiteral("/Bea.txt")));
+    QVERIFY(QFileInfo::exists(carpeta + QStringLiteral("/Ana.txt")));
+    QCOMPARE(titulos(), QStringList{QStringLiteral("Ana")});
     RegistroDeChats::comun().olvidar();
 }
 

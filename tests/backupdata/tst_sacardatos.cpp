@@ -260,9 +260,7 @@ private Q_SLOTS:
             RegistroDeChats guardado;
             QVERIFY(guardado.cargar(RegistroDeChats::ficheroComun()));
             for (const QString &chat : {QStringLiteral("/Mensajes/+34600.txt"), QStringLiteral("/WhatsApp/Chats/Ana.txt")}) {
-                struct stat estado {};
-                QCOMPARE(::stat(QFile::encodeName(destino() + chat).constData(), &estado), 0);
-                QCOMPARE(guardado.buscar(RegistroDeChats::de(estado)), std::optional<std::optional<int>>(1));
+                QCOMPARE(guardado.buscar(RegistroDeChats::deFichero(destino() + chat)), std::optional<std::optional<int>>(1));
             }
         }
     }

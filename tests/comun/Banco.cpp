@@ -157,10 +157,16 @@ void Banco::conectarIPhones(const QList<IPhoneFalso> &iphones)
         lista.append(linea(i.udid));
         if (!i.legible)
             continue;
-        if (!i.cifra.isEmpty())
-            casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-q"), QStringLiteral("com.apple.mobile.backup"),
-                               QStringLiteral("-k"), QStringLiteral("WillEncrypt")},
-                              {linea(i.cifra)}));
+        const QJsonArray cifrado{QStringLiteral("-u"), i.udid, QStringLiteral("-q"), QStringLiteral("com.apple.mobile.backup"),
+                                 QStringLiteral("-k"), QStringLiteral("WillEncrypt")};
+        if (i.bloqueado) {
+            QJsonObject negado = caso(cifrado, {QJsonObject{{QStringLiteral("error"),
+                                                             QStringLiteral("ERROR: Could not connect to lockdownd: Password protected (-17)\n")}}});
+            negado.insert(QStringLiteral("estado"), 255);
+            casos.append(negado);
+        } else if (!i.cifra.isEmpty()) {
+            casos.append(caso(cifrado, {linea(i.cifra)}));
+        }
         casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-k"), QStringLiteral("DeviceName")}, {linea(i.nombre)}));
         if (!i.tipo.isEmpty())
             casos.append(caso({QStringLiteral("-u"), i.udid, QStringLiteral("-k"), QStringLiteral("ProductType")}, {linea(i.tipo)}));

@@ -29,6 +29,7 @@ struct IPhoneFalso
     QString total = QStringLiteral("128000000000");
     bool legible = true;                            // false: its name cannot be read
     QString cifra;                                  // WillEncrypt as the backup domain says it; empty: nothing
+    bool bloqueado = false;                         // WillEncrypt cannot be read: lockdownd refuses, as a locked iPhone's does
     double demora = 0;                              // seconds every reading of it takes
 };
 

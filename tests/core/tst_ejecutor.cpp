@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "DiscoPequeno.h"
 
 #include "core/Ejecutor.h"
 #include "core/Herramientas.h"
@@ -359,6 +360,31 @@ private Q_SLOTS:
         qputenv("TMPDIR", antes);
         if (antes.isEmpty())
             qunsetenv("TMPDIR");
+    }
+
+    // Python, asked for a temporary folder, tries TMPDIR by writing a few
+    // bytes there and, when the disk is full, goes on to the system's own,
+    // where nothing removes what a killed run leaves. A tool of a held
+    // folder keeps to that folder's, however full its disk is.
+    void temporalesEnUnDiscoLleno()
+    {
+        Banco banco;
+        banco.instalarFalsos({QStringLiteral("mvt-ios")});
+        DiscoPequeno disco(banco.raiz() + QStringLiteral("/pequeno"), QStringLiteral("size=4m"));
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.porQueNo()));
+        Entorno::ponerTemporalEnDisco(banco.raiz() + QStringLiteral("/pequeno/trabajo"));
+        CarpetaDeTrabajo carpeta(QStringLiteral("prueba"));
+        QVERIFY(carpeta.valida());
+        QVERIFY(!carpeta.temporal().isEmpty());
+        QVERIFY(disco.dejarLibres(0));
+        {
+            const CarpetaDeTrabajo::ParaSusHijos paraElHijo(carpeta);
+            QVERIFY(Ejecutor::correr(banco.bin() + QStringLiteral("/mvt-ios"), {QStringLiteral("corre")}, 20).bien());
+        }
+        const auto llamadas = banco.llamadas(QStringLiteral("mvt-ios"));
+        QCOMPARE(llamadas.size(), 1);
+        QCOMPARE(llamadas[0].value(QStringLiteral("temporal")).toString(), carpeta.ruta() + QStringLiteral("/.tmp"));
     }
 
     // A tool's own workers end with its run, however the run ends: their

@@ -271,25 +271,30 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<int>>("ciclos");
         QTest::addColumn<std::optional<int>>("dias");
         QTest::addColumn<bool>("hayCopia");
-        QTest::addColumn<bool>("cifrada");
+        QTest::addColumn<std::optional<bool>>("cifrada");   // none: the iPhone has not said
         QTest::addColumn<qint64>("copiadas");
         QTest::addColumn<QStringList>("informe");
 
         const QString cabecera = QStringLiteral("iPhone de Ana · iPhone 13 · iOS 17.5");
         const QString bloque = QStringLiteral("bloque Lo que hay que vigilar|Barra llena es que está bien|categorías");
+        const QStringList enOrden{"Cómo está todo", cabecera, "tarjeta 64 GB|Libre en el iPhone|internaldrive|2",
+                                  "tarjeta 92%|Salud de la batería|heart.text.square|2",
+                                  "tarjeta 120|Fotos a salvo en el ordenador|photo.on.rectangle|0",
+                                  "tarjeta 3 d|Última copia|externaldrive.badge.timemachine|-", bloque,
+                                  "  Copia de seguridad|1.000|Al día|2", "  Fotos guardadas|1.000|120 en el ordenador|2",
+                                  "  Espacio en el iPhone|1.000|64 GB|2", "  Batería|1.000|92% · 310 ciclos|2",
+                                  "nota Está todo en orden."};
         QTest::newRow("todo en orden")
             << std::optional<qint64>(64'000'000'000) << std::optional<int>(92) << std::optional<int>(310)
-            << std::optional<int>(3) << true << true << qint64(120)
-            << QStringList{"Cómo está todo", cabecera, "tarjeta 64 GB|Libre en el iPhone|internaldrive|2",
-                           "tarjeta 92%|Salud de la batería|heart.text.square|2",
-                           "tarjeta 120|Fotos a salvo en el ordenador|photo.on.rectangle|0",
-                           "tarjeta 3 d|Última copia|externaldrive.badge.timemachine|-", bloque,
-                           "  Copia de seguridad|1.000|Al día|2", "  Fotos guardadas|1.000|120 en el ordenador|2",
-                           "  Espacio en el iPhone|1.000|64 GB|2", "  Batería|1.000|92% · 310 ciclos|2",
-                           "nota Está todo en orden."};
+            << std::optional<int>(3) << true << std::optional<bool>(true) << qint64(120) << enOrden;
+        // An iPhone that has not said whether it encrypts, with no password
+        // kept: nothing is said of it, least of all that it does not.
+        QTest::newRow("sin saber si cifra")
+            << std::optional<qint64>(64'000'000'000) << std::optional<int>(92) << std::optional<int>(310)
+            << std::optional<int>(3) << true << std::optional<bool>() << qint64(120) << enOrden;
         QTest::newRow("salud sin medir, copia de hoy")
             << std::optional<qint64>(64'000'000'000) << std::optional<int>() << std::optional<int>(10)
-            << std::optional<int>(0) << true << true << qint64(1)
+            << std::optional<int>(0) << true << std::optional<bool>(true) << qint64(1)
             << QStringList{"Cómo está todo", cabecera, "tarjeta 64 GB|Libre en el iPhone|internaldrive|2",
                            "tarjeta —|Salud de la batería|heart.text.square|2",
                            "tarjeta 1|Fotos a salvo en el ordenador|photo.on.rectangle|0",
@@ -298,7 +303,7 @@ private Q_SLOTS:
                            "  Espacio en el iPhone|1.000|64 GB|2", "  Batería|1.000|sin medir|2", "nota Está todo en orden."};
         QTest::newRow("sin copia ni nada")
             << std::optional<qint64>() << std::optional<int>(79) << std::optional<int>() << std::optional<int>(2) << false
-            << false << qint64(0)
+            << std::optional<bool>(false) << qint64(0)
             << QStringList{"Cómo está todo", cabecera, "tarjeta —|Libre en el iPhone|internaldrive|1",
                            "tarjeta 79%|Salud de la batería|heart.text.square|1",
                            "tarjeta 0|Fotos a salvo en el ordenador|photo.on.rectangle|0",
@@ -312,7 +317,7 @@ private Q_SLOTS:
         // Exactly 5,000,000,000 free: a green card, a quarter bar and the warning.
         QTest::newRow("copia vieja, justo en el límite")
             << std::optional<qint64>(5'000'000'000) << std::optional<int>(80) << std::optional<int>()
-            << std::optional<int>(30) << true << true << qint64(5)
+            << std::optional<int>(30) << true << std::optional<bool>(true) << qint64(5)
             << QStringList{"Cómo está todo", cabecera, "tarjeta 5 GB|Libre en el iPhone|internaldrive|2",
                            "tarjeta 80%|Salud de la batería|heart.text.square|2",
                            "tarjeta 5|Fotos a salvo en el ordenador|photo.on.rectangle|0",
@@ -323,7 +328,7 @@ private Q_SLOTS:
                            "las fotos al ordenador y usa «Liberar espacio»."};
         QTest::newRow("copia sin fecha")
             << std::optional<qint64>(6'000'000'000) << std::optional<int>(90) << std::optional<int>()
-            << std::optional<int>() << true << true << qint64(5)
+            << std::optional<int>() << true << std::optional<bool>(true) << qint64(5)
             << QStringList{"Cómo está todo", cabecera, "tarjeta 6 GB|Libre en el iPhone|internaldrive|2",
                            "tarjeta 90%|Salud de la batería|heart.text.square|2",
                            "tarjeta 5|Fotos a salvo en el ordenador|photo.on.rectangle|0",
@@ -339,7 +344,7 @@ private Q_SLOTS:
         QFETCH(std::optional<int>, ciclos);
         QFETCH(std::optional<int>, dias);
         QFETCH(bool, hayCopia);
-        QFETCH(bool, cifrada);
+        QFETCH(std::optional<bool>, cifrada);
         QFETCH(qint64, copiadas);
         QFETCH(QStringList, informe);
         InformesDelModelo::Chequeo c;

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "DiscoExfat.h"
 
 #include "core/Formato.h"
 #include "core/InicioDeLineas.h"
@@ -102,11 +103,7 @@ bool despues(const timespec &a, const timespec &b)
 // A chat file as the system sees it now.
 RegistroDeChats::Huella huellaDe(const QString &ruta)
 {
-    struct stat estado {};
-    const int r = ::stat(QFile::encodeName(ruta).constData(), &estado);
-    Q_ASSERT(r == 0);
-    Q_UNUSED(r)
-    return RegistroDeChats::de(estado);
+    return RegistroDeChats::deFichero(ruta);
 }
 
 // The state of a file written some time ago.
@@ -118,6 +115,7 @@ RegistroDeChats::Huella antigua()
     h.tamano = 4096;
     h.modificado = mas(ahora(), -3600);
     h.cambiado = mas(ahora(), -3000, 5);
+    h.nombre = 0x5eed;
     return h;
 }
 
@@ -438,6 +436,10 @@ private Q_SLOTS:
             << CambioDeHuella([](auto &h) { h.cambiado = mas(h.cambiado, 1); }) << false;
         QTest::newRow("otro fichero en su lugar") << CambioDeHuella([](auto &h) { ++h.inodo; }) << false;
         QTest::newRow("el mismo inodo en otro disco") << CambioDeHuella([](auto &h) { ++h.dispositivo; }) << false;
+        // A disk that numbers its files anew at each mount gives a file the
+        // number another had.
+        QTest::newRow("el mismo inodo bajo otro nombre") << CambioDeHuella([](auto &h) { ++h.nombre; }) << false;
+        QTest::newRow("un fichero sin nombre conocido") << CambioDeHuella([](auto &h) { h.nombre = 0; }) << false;
     }
 
     void registroDeChats()
@@ -689,6 +691,57 @@ private Q_SLOTS:
         f.close();
         RegistroDeChats::comun().olvidar();
         QCOMPARE(nombres(contar().top), (QStringList{QStringLiteral("Ana 5"), QStringLiteral("Berta 1")}));
+    }
+
+    // An exFAT disk, as its FUSE driver shows it: its files are numbered
+    // anew at each mount, in the order they are looked up, and their times
+    // kept to the second. 40 chats of one size written in one second, the
+    // disk taken out and put back, looked at in another order: each count
+    // gives each chat its own messages, and nothing that was kept of a file
+    // there is trusted, at this start or the next.
+    void discoQueNumeraDeNuevo()
+    {
+        const QString carpeta = datos() + QStringLiteral("/Mensajes");
+        DiscoExfat disco(carpeta);
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.porQueNo()));
+        constexpr int kChats = 40;
+        // Each one of kChats lines of one length: the first `n` of them
+        // messages, the rest the lines of a message that goes on.
+        auto chatDe = [](int n) {
+            QByteArray t;
+            for (int i = 0; i < kChats; ++i)
+                t += (i < n ? "[" : "(") + QByteArray::number(i % 10) + "] hola\n";
+            return t;
+        };
+        auto nombre = [](int i) { return QStringLiteral("c%1.txt").arg(i, 2, 10, QLatin1Char('0')); };
+        const timespec hace = mas(ahora(), -3600);
+        for (int i = 1; i <= kChats; ++i) {
+            banco->escribirFichero(carpeta + QLatin1Char('/') + nombre(i), chatDe(i));
+            const timespec tiempos[2] = {hace, hace};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(carpeta + QLatin1Char('/') + nombre(i)).constData(), tiempos, 0), 0);
+        }
+        const QStringList esperados{QStringLiteral("c40 40"), QStringLiteral("c39 39"), QStringLiteral("c38 38"),
+                                    QStringLiteral("c37 37"), QStringLiteral("c36 36"), QStringLiteral("c35 35")};
+        const ResumenDatos primera = contar();
+        QCOMPARE(primera.chats, kChats);
+        QCOMPARE(primera.mensajes, kChats * (kChats + 1) / 2);
+        QCOMPARE(nombres(primera.top), esperados);
+
+        // A number no reading gives, for a file of that disk as it is now.
+        RegistroDeChats::comun().guardar(huellaDe(carpeta + QLatin1Char('/') + nombre(kChats)), 99, mas(ahora(), 3600));
+        QCOMPARE(nombres(contar().top), esperados);
+
+        QVERIFY(disco.remontar());
+        // Looked up from the last to the first: each takes the number of
+        // another.
+        for (int i = kChats; i >= 1; --i)
+            QVERIFY(QFileInfo::exists(carpeta + QLatin1Char('/') + nombre(i)));
+        QCOMPARE(nombres(contar().top), esperados);
+        RegistroDeChats::comun().olvidar();
+        const ResumenDatos otroArranque = contar();
+        QCOMPARE(otroArranque.mensajes, kChats * (kChats + 1) / 2);
+        QCOMPARE(nombres(otroArranque.top), esperados);
     }
 
     // Hundreds of chats in both folders known from an earlier start, and one

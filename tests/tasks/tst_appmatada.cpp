@@ -7,6 +7,7 @@
 #include "contacts/Contactos.h"
 #include "core/Llavero.h"
 #include "platform/Entorno.h"
+#include "platform/GrupoDeProcesos.h"
 #include "platform/TrabajoEnDisco.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
@@ -17,13 +18,16 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <thread>
 
 // The application killed (kill -9) at any moment of a run that unpacks a
 // backup, then started again: after its cleaning nothing unpacked is left,
@@ -353,9 +357,98 @@ private Q_SLOTS:
         proceso.waitForFinished();
         otraApp.waitForFinished();
     }
+
+    // A process on its way out whose memory is gone cannot say whose it
+    // was. The cleaning waits for one of the killed run's session (it may
+    // still hold the folder), never for one of anybody else's: any process
+    // of the user's may be leaving while the next start cleans.
+    void restosQueSalen_data()
+    {
+        QTest::addColumn<bool>("deLaCorrida");
+        QTest::newRow("un proceso de otro que sale") << false;
+        QTest::newRow("un proceso de la corrida que sale") << true;
+    }
+
+    void restosQueSalen()
+    {
+        QFETCH(bool, deLaCorrida);
+        // A process of a session of its own whose main thread has ended,
+        // while another of its threads lives on for a while: its leader is
+        // exiting and its environment can no longer be read.
+        const char *guion = R"(
+import ctypes, os, platform, sys, threading, time
+salir = {"x86_64": 60, "aarch64": 93}.get(platform.machine())
+if salir is None:
+    print("sin-salida", flush=True)
+    sys.exit(0)
+os.setsid()
+threading.Thread(target=time.sleep, args=(float(sys.argv[1]),)).start()
+print("listo", flush=True)
+ctypes.CDLL(None).syscall(salir, 0)
+)";
+        QProcess saliente;
+        saliente.start(QStringLiteral("python3"),
+                       {QStringLiteral("-c"), QString::fromLatin1(guion), deLaCorrida ? QStringLiteral("2") : QStringLiteral("600")});
+        QVERIFY(saliente.waitForStarted());
+        QTRY_VERIFY(saliente.canReadLine());
+        const QByteArray dicho = saliente.readLine().trimmed();
+        if (dicho == "sin-salida")
+            QSKIP("no sé terminar solo el hilo principal en este procesador");
+        QCOMPARE(dicho, QByteArrayLiteral("listo"));
+        const qint64 pid = saliente.processId();
+        auto campos = [](const QString &stat) {
+            QFile f(stat);
+            if (!f.open(QIODevice::ReadOnly))
+                return QList<QByteArray>();
+            const QByteArray l = f.readAll();
+            return l.mid(l.lastIndexOf(')') + 2).split(' ');
+        };
+        auto sinAcabar = [&] {
+            const QString tareas = QStringLiteral("/proc/%1/task").arg(pid);
+            for (const QString &t : QDir(tareas).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                const QList<QByteArray> c = campos(tareas + QLatin1Char('/') + t + QStringLiteral("/stat"));
+                if (!c.isEmpty() && c.at(0) != "Z" && c.at(0) != "X")
+                    return true;
+            }
+            return false;
+        };
+        // Its leader a zombie, the other thread alive.
+        QTRY_VERIFY(campos(QStringLiteral("/proc/%1/stat").arg(pid)).value(0) == "Z");
+        QVERIFY(sinAcabar());
+
+        QProcess acabada;
+        acabada.start(QStringLiteral("true"), {});
+        QVERIFY(acabada.waitForFinished());
+        QFile arranque(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        QVERIFY(arranque.open(QIODevice::ReadOnly));
+        const QByteArray marca = QByteArrayLiteral("0123456789abcdef0123456789abcdef");
+        // The run's leader: the process on its way out, or one long gone.
+        const QByteArray lider = deLaCorrida ? QByteArray::number(pid) + ' ' + campos(QStringLiteral("/proc/%1/stat").arg(pid)).value(19)
+                                             : QByteArray::number(acabada.processId()) + " 1";
+        const QString carpeta = Entorno::temporalEnDisco() + QStringLiteral("/extraccion-AbC123");
+        banco->escribirFichero(carpeta + QStringLiteral("/.procesos"),
+                               "marca " + marca + ' ' + QByteArray::number(acabada.processId()) + " 1 "
+                                   + arranque.readAll().trimmed() + "\ngrupo " + marca + ' ' + lider + "\n");
+
+        // Far longer than the process lives: what ends the cleaning is the
+        // process it waits for, if any.
+        std::atomic<bool> hecho = false;
+        std::thread limpieza([&] {
+            GrupoDeProcesos::acabarRestos(carpeta, 10 * kEsperaMaxima);
+            hecho = true;
+        });
+        auto alFinal = qScopeGuard([&] {
+            saliente.kill();
+            saliente.waitForFinished();
+            limpieza.join();
+        });
+        QTRY_VERIFY(hecho.load());
+        QCOMPARE(sinAcabar(), !deLaCorrida);
+    }
 };
 
 int main(int argc, char *argv[])
+
 {
     const QByteArray papel = qgetenv(kPapel);
     if (!papel.isEmpty())

@@ -608,27 +608,44 @@ private Q_SLOTS:
     // A backup of 3,000 files of 64 B decrypted onto a small disk: each file
     // takes a whole block there and the catalogue is written three times
     // over. mvt starts only where all of that fits, and only with its
-    // temporary folder inside the held one, never the desktop's.
+    // temporary folder inside the held one, never the desktop's. Without a
+    // password mvt checks the backup as it is, and copies each database that
+    // has a write-ahead log beside it, whole with the log, into that folder
+    // as it reads it: it starts only where those copies fit.
     void discoPequeno_data()
     {
+        QTest::addColumn<bool>("conClave");
         QTest::addColumn<QString>("opciones");   // the small disk's
         QTest::addColumn<qint64>("libres");      // left free, 0 for all of it
-        QTest::addColumn<QString>("detalle");    // empty: decrypted and checked
-        QTest::newRow("no caben en bloques enteros") << "size=16m" << qint64(10) * 1024 * 1024
+        QTest::addColumn<QString>("detalle");    // empty: (decrypted and) checked
+        QTest::newRow("no caben en bloques enteros") << true << "size=16m" << qint64(10) * 1024 * 1024
                                                      << kNoComprobado + QStringLiteral("no hay sitio en el disco para descifrar la copia");
-        QTest::newRow("caben") << "size=16m" << qint64(0) << QString();
+        QTest::newRow("caben") << true << "size=16m" << qint64(0) << QString();
         // Room for the folder of the run, none for one more inside it.
-        QTest::newRow("sin su carpeta temporal") << "size=16m,nr_inodes=3" << qint64(0)
+        QTest::newRow("sin su carpeta temporal") << true << "size=16m,nr_inodes=3" << qint64(0)
                                                  << kNoComprobado + QStringLiteral("no hay dónde descifrar la copia");
+        QTest::newRow("sin contraseña, las copias de sus bases no caben")
+            << false << "size=16m" << qint64(4) * 1024 * 1024
+            << kNoComprobado + QStringLiteral("no hay sitio en el disco para revisar la copia");
+        QTest::newRow("sin contraseña, caben") << false << "size=16m" << qint64(0) << QString();
     }
 
     void discoPequeno()
     {
+        QFETCH(bool, conClave);
         QFETCH(QString, opciones);
         QFETCH(qint64, libres);
         QFETCH(QString, detalle);
-        QVERIFY(CopiaDePrueba::copiaDeMuchos(copia(), 3000, 64, 65536));
-        almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        if (conClave) {
+            QVERIFY(CopiaDePrueba::copiaDeMuchos(copia(), 3000, 64, 65536));
+            almacen->poner(kServicio, kUdid, QByteArrayLiteral("Secreta-99"));
+        } else {
+            // The catalogue as an iPhone left it in the middle of a write:
+            // 3 MiB and a 2 MiB log.
+            banco->escribirFichero(copia() + QStringLiteral("/Manifest.db"), QByteArray(3 * 1024 * 1024, 'm'));
+            banco->escribirFichero(copia() + QStringLiteral("/Manifest.db-wal"), QByteArray(2 * 1024 * 1024, 'w'));
+            banco->escribirFichero(copia() + QStringLiteral("/Manifest.db-shm"), QByteArray(32 * 1024, 's'));
+        }
         DiscoPequeno disco(banco->raiz() + QStringLiteral("/pequeno"), opciones);
         if (!disco.montado())
             QSKIP(qPrintable(disco.porQueNo()));
@@ -637,20 +654,28 @@ private Q_SLOTS:
             QVERIFY(disco.dejarLibres(libres));
 
         Tarea t;
-        analizar(t, {descifrado({QJsonObject{{QStringLiteral("copiar"), copia()}, {QStringLiteral("a_argumento"), 4}}}, 0, false),
-                     revisionLimpia()});
+        if (conClave)
+            analizar(t, {descifrado({QJsonObject{{QStringLiteral("copiar"), copia()}, {QStringLiteral("a_argumento"), 4}}}, 0, false),
+                         revisionLimpia()});
+        else
+            analizar(t, {revisionLimpia()});
         if (detalle.isEmpty()) {
             QCOMPARE(t.terminadaBien(), std::optional<bool>(true));
-            QCOMPARE(banco->llamadas(kMvt).size(), 2);
+            QCOMPARE(banco->llamadas(kMvt).size(), conClave ? 2 : 1);
             return;
         }
         QCOMPARE(banco->llamadas(kMvt).size(), 0);
         QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
         QCOMPARE(t.detalle(), detalle);
         QTRY_COMPARE(descifradasQueQuedan(), QStringList{});
-        // Where the check said no, writing the copy there really fails.
-        if (libres > 0)
+        if (!conClave) {
+            QCOMPARE(t.registro().size(), 1);
+            QVERIFY2(t.registro().first().startsWith(QStringLiteral("No hay sitio en el disco para revisar la copia: hacen falta ")),
+                     qPrintable(t.registro().first()));
+        } else if (libres > 0) {
+            // Where the check said no, writing the copy there really fails.
             QVERIFY(!CopiaDePrueba::escribirComoAlDescifrar(copia(), Entorno::temporalEnDisco() + QStringLiteral("/prueba")));
+        }
     }
 
     // An mvt older than the update flags stops at them, in any of its runs:

@@ -697,7 +697,10 @@ private Q_SLOTS:
         const QString sinClave =
             QStringLiteral("Las copias van cifradas, pero tu contraseña no está en el llavero del sistema.");
         QTest::newRow("sin iPhone") << false << QString() << false << QStringLiteral("lock.open") << no;
-        QTest::newRow("iPhone sin contraseña") << true << QString() << false << QStringLiteral("lock.open") << no;
+        // An iPhone that has not said whether it encrypts: not known, never "no".
+        QTest::newRow("iPhone sin contraseña") << true << QString() << false << QStringLiteral("questionmark.circle")
+                                               << QStringLiteral("Todavía no sé si las copias van cifradas: el iPhone aún "
+                                                                 "no me lo ha dicho.");
         QTest::newRow("iPhone con contraseña") << true << QString() << true << QStringLiteral("lock.fill") << si;
         // The iPhone's own word decides whether the backups are encrypted.
         QTest::newRow("cifra sin contraseña guardada") << true << QStringLiteral("true") << false
@@ -742,6 +745,57 @@ private Q_SLOTS:
             Q_EMIT m->cambiado();
             QTRY_COMPARE(pagina.simboloCifrado(), QStringLiteral("lock.fill"));
         }
+    }
+
+    // An iPhone that does not let its encryption be read (locked, not yet
+    // trusted) is not said to back up unencrypted: the page says it is not
+    // known yet, and the next search asks again, until it answers.
+    void cifradoQueNoSeLee()
+    {
+        IPhoneFalso i;
+        i.udid = kUdid;
+        i.nombre = QStringLiteral("iPhone de Ana");
+        i.bloqueado = true;
+        banco->conectarIPhones({i});
+        auto m = std::make_unique<Modelo>();
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        auto lecturas = [&] {
+            int n = 0;
+            for (const QJsonObject &l : banco->llamadas(QStringLiteral("ideviceinfo")))
+                n += l.value(QStringLiteral("argv")).toArray().contains(QJsonValue(QStringLiteral("WillEncrypt")));
+            return n;
+        };
+        QTRY_COMPARE(lecturas(), 1);
+        QVERIFY(EsperaDelModelo::enCalma(*m));
+        QCOMPARE(m->cifraLasCopias(), std::optional<bool>());
+        Cerradura cerradura;
+        PanelAjustes pagina(*m, cerradura, avisar(), cajaDePrueba());
+        pagina.resize(940, 700);
+        pagina.show();
+        QTRY_COMPARE(pagina.simboloCifrado(), QStringLiteral("questionmark.circle"));
+        QCOMPARE(pagina.textoCifrado(),
+                 QStringLiteral("Todavía no sé si las copias van cifradas: el iPhone aún no me lo ha dicho."));
+        for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+            pagina.resize(t);
+            QApplication::processEvents();
+            QVERIFY(pagina.grab().save(Capturas::ruta(QStringLiteral("ajustes-cifrado-sin-saber-%1.png").arg(t.width()))));
+        }
+
+        // Unlocked now: the next search asks again, and the page follows.
+        i.bloqueado = false;
+        i.cifra = QStringLiteral("true");
+        banco->conectarIPhones({i});
+        m->refrescar(false);
+        QTRY_COMPARE(lecturas(), 2);
+        QTRY_COMPARE(m->cifraLasCopias(), std::optional<bool>(true));
+        QTRY_COMPARE(pagina.textoCifrado(),
+                     QStringLiteral("Las copias van cifradas, pero tu contraseña no está en el llavero del sistema."));
+        QCOMPARE(pagina.simboloCifrado(), QStringLiteral("lock.fill"));
+        // Once said, it is not asked again at every search.
+        QVERIFY(EsperaDelModelo::enCalma(*m));
+        m->refrescar(false);
+        QVERIFY(EsperaDelModelo::trasBusqueda(*m));
+        QCOMPARE(lecturas(), 2);
     }
 
     // Offscreen pictures of the page and the sheet, to look at.

@@ -451,7 +451,8 @@ private Q_SLOTS:
         QCOMPARE(copia->pie(), QStringLiteral("Cifrada"));
         Llavero::borrar(kA);
         Q_EMIT m->cambiado();
-        QTRY_COMPARE(copia->pie(), QStringLiteral("Sin cifrar todavía"));
+        // The iPhone has not said whether it encrypts: not "no".
+        QTRY_COMPARE(copia->pie(), QStringLiteral("Aún no sé si va cifrada"));
     }
 
     // --- The backup-password sheet -----------------------------------------
@@ -466,6 +467,10 @@ private Q_SLOTS:
         QTest::newRow("cifra, sin contraseña guardada") << QStringLiteral("true") << false << QStringLiteral("Cifrada");
         QTest::newRow("no cifra, con contraseña guardada") << QStringLiteral("false") << true
                                                           << QStringLiteral("Sin cifrar todavía");
+        // Locked: it does not say, and with no password kept nothing is
+        // said for it.
+        QTest::newRow("no lo dice, sin contraseña guardada") << QString() << false
+                                                            << QStringLiteral("Aún no sé si va cifrada");
     }
 
     void pieSegunElIPhone()
@@ -475,8 +480,10 @@ private Q_SLOTS:
         QFETCH(QString, pie);
         IPhoneFalso i = iphone(kA, QStringLiteral("Ana"));
         i.cifra = cifra;
+        i.bloqueado = cifra.isEmpty();
         arrancar({i});
-        QTRY_VERIFY_WITH_TIMEOUT(m->cifraLasCopias().has_value(), kEsperaMaxima);
+        if (!cifra.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(m->cifraLasCopias().has_value(), kEsperaMaxima);
         if (conClave)
             almacen->poner(QStringLiteral("es.brezal.copia"), kA, "secreto");
         PanelResumen *p = resumen();
@@ -486,7 +493,8 @@ private Q_SLOTS:
         for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
             marco->resize(t);
             QApplication::processEvents();
-            QVERIFY(marco->grab().save(Capturas::ruta(QStringLiteral("resumen-%1-%2.png").arg(cifra).arg(t.width()))));
+            QVERIFY(marco->grab().save(Capturas::ruta(
+                QStringLiteral("resumen-%1-%2.png").arg(cifra.isEmpty() ? QStringLiteral("sin-saber") : cifra).arg(t.width()))));
         }
     }
 

@@ -261,9 +261,11 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
 // answer as the whole would, and the first that holds the query is the
 // first line that does. It stops at that line when the file is known to be
 // UTF-8; otherwise the rest is read through the check, what it learnt left
-// in `aprendido`. Entero when a line is longer than a piece or a piece is
-// undecided. The hit's line is cut for it only `conExtracto`.
-EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &enBytes, bool esUtf8,
+// in `aprendido` for the file as `huella` knows it. Entero when a line is
+// longer than a piece or a piece is undecided. The hit's line is cut for it
+// only `conExtracto`.
+EnChat buscarPorPiezas(int fd, const struct stat &info, const RegistroDeChats::Huella &huella,
+                       const BusquedaEnBytes &enBytes, bool esUtf8,
                        std::optional<Aprendido> &aprendido, char *pieza, QString &room, bool conExtracto)
 {
     qsizetype llenos = 0;
@@ -322,7 +324,7 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const BusquedaEnBytes &e
                 llenos = 0;
                 fin = false;
             }
-            if (!comprobarEntero(fd, RegistroDeChats::de(info), pieza, llenos, fin, aprendido))
+            if (!comprobarEntero(fd, huella, pieza, llenos, fin, aprendido))
                 return {};
             return r;
         }
@@ -352,7 +354,9 @@ std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnByt
         if (::fstat(f.handle(), &info) != 0)
             return std::nullopt;
         std::optional<Aprendido> nada;
-        if (buscarPorPiezas(f.handle(), info, *enBytes, true, nada, piezaDelHilo(), buferDelHilo().texto, false).que
+        if (buscarPorPiezas(f.handle(), info, RegistroDeChats::de(info), *enBytes, true, nada, piezaDelHilo(),
+                            buferDelHilo().texto, false)
+                .que
             == EnChat::No)
             return std::nullopt;
         if (::lseek(f.handle(), 0, SEEK_SET) != 0)
@@ -376,6 +380,7 @@ struct CarpetaDeChats
     QString icono;
     std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
     QString prefijo{};
+    RegistroDeChats::Carpeta lugar{};   // what the chats' record knows its files by
     // Its entries that may be chats by their names, and their names' bytes.
     qsizetype candidatos = 0;
     qsizetype bytes = 0;
@@ -425,6 +430,7 @@ void abrir(CarpetaDeChats &c)
         ::close(fd);
         return;
     }
+    c.lugar = RegistroDeChats::Carpeta(fd);
     // A hit's path as the folder's listing has always given it.
     c.prefijo = QDir(c.carpeta).path();
     if (!c.prefijo.endsWith(QLatin1Char('/')))
@@ -531,15 +537,18 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
                            : RutaSegura::abrirRegular(chats.reales.at(chat.real), &info, false);
         if (fd < 0)
             return std::nullopt;
-        // What the count or an earlier search learnt of the file, as it is now.
-        const auto sabido = registro.buscar(RegistroDeChats::de(info));
+        // What the count or an earlier search learnt of the file, as it is
+        // now under its name (a link's own name, as the count knows it).
+        const RegistroDeChats::Huella huella = c.lugar.de(info, chats.nombre(chat));
+        const auto sabido = registro.buscar(huella);
         if (sabido && !*sabido) {
             ::close(fd);
             return std::nullopt;   // not UTF-8
         }
         std::optional<Aprendido> aprendido;
         EnChat enChat
-            = buscarPorPiezas(fd, info, enBytes, sabido.has_value(), aprendido, piezaDelHilo(), bufer.texto, conExtracto);
+            = buscarPorPiezas(fd, info, huella, enBytes, sabido.has_value(), aprendido, piezaDelHilo(), bufer.texto,
+                              conExtracto);
         if (aprendido)
             aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {

@@ -154,6 +154,8 @@ QString PanelAjustes::textoCifradoPara(CifradoDeCopias cifrado)
         return QStringLiteral("Las copias van cifradas. La contraseña está en el llavero del sistema.");
     case CifradoDeCopias::sinClaveGuardada:
         return QStringLiteral("Las copias van cifradas, pero tu contraseña no está en el llavero del sistema.");
+    case CifradoDeCopias::sinSaber:
+        return QStringLiteral("Todavía no sé si las copias van cifradas: el iPhone aún no me lo ha dicho.");
     case CifradoDeCopias::sinCifrar:
         break;
     }
@@ -162,11 +164,15 @@ QString PanelAjustes::textoCifradoPara(CifradoDeCopias cifrado)
 
 void PanelAjustes::mostrarCifrado()
 {
-    const CifradoDeCopias cifrado = cifradoDeCopias(m.cifraLasCopias(), claveGuardada);
+    const CifradoDeCopias cifrado = cifradoDeCopias(m.cifraLasCopias(), claveGuardada, m.seleccionado().has_value());
     // Encrypted without a kept password is still worth a look: restoring a
     // backup, or scanning it, will ask for that password.
-    simbolo = cifrado == CifradoDeCopias::sinCifrar ? QStringLiteral("lock.open") : QStringLiteral("lock.fill");
-    const QColor color = cifrado == CifradoDeCopias::conClaveGuardada ? Colores::verde() : Colores::naranja();
+    simbolo = cifrado == CifradoDeCopias::sinCifrar ? QStringLiteral("lock.open")
+              : cifrado == CifradoDeCopias::sinSaber ? QStringLiteral("questionmark.circle")
+                                                     : QStringLiteral("lock.fill");
+    const QColor color = cifrado == CifradoDeCopias::conClaveGuardada ? Colores::verde()
+                         : cifrado == CifradoDeCopias::sinSaber       ? Colores::textoSecundario()
+                                                                      : Colores::naranja();
     lineaCifrado->setText(textoCifradoPara(cifrado));
     QPalette p = lineaCifrado->palette();
     p.setColor(QPalette::WindowText, color);

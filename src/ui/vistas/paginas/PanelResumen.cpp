@@ -87,7 +87,7 @@ void PanelResumen::construir()
                                     }));
 
     copia = new BotonGrande(QStringLiteral("externaldrive.badge.timemachine"), QStringLiteral("Copia de seguridad"),
-                            pieSinCifrar(), [this] { m.pedirCopia(); });
+                            m.seleccionado() ? pieSinSaber() : pieSinCifrar(), [this] { m.pedirCopia(); });
     copia->setObjectName(QStringLiteral("copia"));
     rejilla->anadir(copia);
 
@@ -158,8 +158,10 @@ void PanelResumen::mirarClave()
             // The iPhone says whether it encrypts; the kept password only
             // until it has said.
             const QString udid = m.seleccionado() ? m.seleccionado()->id : QString();
-            const bool cifrada = cifradoDeCopias(m.cifraLasCopias(), !udid.isEmpty() && hay) != CifradoDeCopias::sinCifrar;
-            copia->setPie(cifrada ? pieCifrada() : pieSinCifrar());
+            const CifradoDeCopias cifrado = cifradoDeCopias(m.cifraLasCopias(), !udid.isEmpty() && hay, !udid.isEmpty());
+            copia->setPie(cifrado == CifradoDeCopias::sinCifrar  ? pieSinCifrar()
+                          : cifrado == CifradoDeCopias::sinSaber ? pieSinSaber()
+                                                                 : pieCifrada());
             Q_EMIT claveMirada();
         });
 }

@@ -42,6 +42,9 @@ public:
     static QString mensajeLiberar(const PlanLiberar &plan);
     static QString pieCifrada() { return QStringLiteral("Cifrada"); }
     static QString pieSinCifrar() { return QStringLiteral("Sin cifrar todavía"); }
+    // The selected iPhone has not said whether it encrypts, and no password
+    // is kept: nothing is said for it.
+    static QString pieSinSaber() { return QStringLiteral("Aún no sé si va cifrada"); }
 
     // The backup tile's caption follows the secret store in the background;
     // this tells when the last look has come back (tests).
