@@ -58,7 +58,7 @@ comprobar "caché vieja: no se trae otra vez" '[ ! -e "$trabajo/llamadas" ]'
 mkdir -p "$trabajo/sinnpm" "$trabajo/apt"
 for d in /usr/local/bin /usr/bin /bin; do
   for f in "$d"/*; do
-    n="$(basename "$f")"
+    n="${f##*/}"
     case "$n" in npm | npx | sudo | apt-get | dpkg-query) continue ;; esac
     [ -e "$trabajo/sinnpm/$n" ] || ln -s "$f" "$trabajo/sinnpm/$n"
   done
