@@ -76,7 +76,7 @@ QString Formato::tamanoDeAlgo(qint64 bytes)
 {
     const QString texto = tamano(bytes);
     if (bytes > 0 && texto == QStringLiteral("0 MB"))
-        return QStringLiteral("menos de 1 MB");
+        return QStringLiteral("menos de 0,1 MB");
     return texto;
 }
 

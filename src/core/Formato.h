@@ -13,8 +13,9 @@ namespace Formato {
 // "1,23 GB", "12.345 GB"); "—" when the size is not known.
 QString tamano(std::optional<qint64> bytes);
 // The size of something that is there (a file, a part, an app): as `tamano`,
-// save that a few bytes, which round to "0 MB", read "menos de 1 MB". Only
-// nothing at all is "0 MB".
+// save that a few bytes, which round to "0 MB", read "menos de 0,1 MB", the
+// smallest step `tamano` shows, so that 40 KB never reads vaguer than 50 KB
+// ("0,1 MB") beside it. Only nothing at all is "0 MB".
 QString tamanoDeAlgo(qint64 bytes);
 
 // A path as the person reads it: a leading home folder becomes "~" when it is

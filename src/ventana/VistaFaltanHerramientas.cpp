@@ -115,9 +115,11 @@ QStringList VistaFaltanHerramientas::instalar(const QStringList &falta, const QS
         lineas << QStringLiteral("pipx install pymobiledevice3");
     if (mvt)
         lineas << QStringLiteral("pipx install mvt");
-    // The lists come over the network, by mvt itself, once it is there.
+    // The lists come over the network, by mvt itself, once it is there. By
+    // its whole path: pipx puts it in ~/.local/bin, which a login adds to
+    // PATH only when the folder was already there.
     if (paraEspias.contains(QLatin1String(Herramientas::kListasMvt)))
-        lineas << QStringLiteral("mvt-ios download-iocs");
+        lineas << QStringLiteral("~/.local/bin/mvt-ios download-iocs");
     return lineas;
 }
 

@@ -15,11 +15,13 @@
 #include "backupdata/vistas/VistaMedioGrande.h"
 #include "backupdata/vistas/VistaMedios.h"
 #include "insight/CapturaQtMultimedia.h"
+#include "insight/vistas/PiezasDeHoja.h"
 #include "photoanalysis/CacheMini.h"
 #include "platform/MotorDeMedios.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
+#include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -682,6 +684,47 @@ private Q_SLOTS:
         QTRY_COMPARE(v.reproductor()->mediaStatus(), QMediaPlayer::EndOfMedia);
         m = mostrado(pantalla);
         QCOMPARE(m.caja.height() > m.caja.width(), dePie);
+    }
+
+    // The preview is a sheet that takes the room its window gives: the window
+    // made larger, the sheet and the video in it grow with it; smaller, they
+    // shrink back.
+    void previaCreceConSuHoja()
+    {
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString ruta = carpeta + QStringLiteral("/IMG_0001.MP4");
+        const QString hecho = hacerVideoGirado(ruta, 0, false);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        QWidget ventana;
+        ventana.resize(940, 700);
+        ventana.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+        bool viendo = true;
+        PresentadorHojas hojas(&ventana);
+        const auto medio = MedioArchivo::porNombre(ruta);
+        QVERIFY(medio);
+        hojas.anadir({[&] { return viendo; }, [&] { viendo = false; }, {}, [&](QWidget *padre) {
+                          return PiezasDeHoja::hoja(padre, [&](std::function<void()> cerrar) {
+                              return new VistaMedioGrande(*medio, std::move(cerrar));
+                          });
+                      }});
+        hojas.repasar();
+        QPointer<QDialog> hoja = hojas.abiertas().value(0);
+        QVERIFY(hoja);
+        QVERIFY(QTest::qWaitForWindowExposed(hoja.data()));
+        auto *pantalla = hoja->findChild<QWidget *>("video");
+        QVERIFY(pantalla);
+        const int margen = 2 * PresentadorHojas::margen;
+        QTRY_COMPARE(hoja->size(), QSize(940 - margen, 700 - margen));
+        const QSize pequena = pantalla->size();
+        ventana.resize(1400, 1000);
+        QTRY_COMPARE(hoja->size(), QSize(1400 - margen, 1000 - margen));
+        QTRY_VERIFY(pantalla->width() > pequena.width() && pantalla->height() > pequena.height());
+        ventana.resize(940, 700);
+        QTRY_COMPARE(hoja->size(), QSize(940 - margen, 700 - margen));
+        QTRY_COMPARE(pantalla->size(), pequena);
+        hoja->reject();
+        QTRY_VERIFY(!viendo);
     }
 
     // A decoder's picture is shown in its own colours whatever its layout,

@@ -348,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(pregunta->text(), QStringLiteral("¿Borrar del ordenador lo marcado?"));
         // The size as the part's row reads it, never "0 MB" for something that is there.
         QCOMPARE(pregunta->informativeText(),
-                 QStringLiteral("Se borran del ORDENADOR 1 tipo de datos (menos de 1 MB).\n\nEsto NO toca el iPhone. "
+                 QStringLiteral("Se borran del ORDENADOR 1 tipo de datos (menos de 0,1 MB).\n\nEsto NO toca el iPhone. "
                                 "Puedes volver a sacarlos de la copia cuando quieras."));
         boton(pregunta, QStringLiteral("Borrar del ordenador"))->click();
         QTRY_VERIFY(autenticador->recibidas() == QStringList{"buena"});
@@ -484,7 +484,10 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("texto");
         QTest::newRow("68 KB") << qint64(69'632) << "0,1 MB";
-        QTest::newRow("unos pocos bytes") << qint64(30'000) << "menos de 1 MB";
+        QTest::newRow("unos pocos bytes") << qint64(30'000) << "menos de 0,1 MB";
+        // 40 KB never reads vaguer than 50 KB beside it.
+        QTest::newRow("40 KB") << qint64(40'000) << "menos de 0,1 MB";
+        QTest::newRow("50 KB") << qint64(50'000) << "0,1 MB";
         QTest::newRow("gigas") << qint64(1'610'612'736) << "1,61 GB";
     }
 

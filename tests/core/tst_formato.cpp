@@ -68,8 +68,9 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("texto");
         QTest::newRow("nada") << qint64(0) << "0 MB";
-        QTest::newRow("un byte") << qint64(1) << "menos de 1 MB";
-        QTest::newRow("justo por debajo de la décima") << qint64(49'999) << "menos de 1 MB";
+        QTest::newRow("un byte") << qint64(1) << "menos de 0,1 MB";
+        QTest::newRow("cuarenta kilos") << qint64(40'000) << "menos de 0,1 MB";
+        QTest::newRow("justo por debajo de la décima") << qint64(49'999) << "menos de 0,1 MB";
         QTest::newRow("ya es una décima") << qint64(50'000) << "0,1 MB";
         QTest::newRow("casi un mega") << qint64(940'000) << "0,9 MB";
         QTest::newRow("gigas como siempre") << qint64(1'234'567'890) << "1,23 GB";

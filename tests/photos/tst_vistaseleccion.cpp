@@ -313,16 +313,16 @@ private Q_SLOTS:
     {
         const auto elementos = ElementoGaleria::agrupar(fotosDe(carrete()));
         const ElementoGaleria &vivo = elementos.at(0);
-        QCOMPARE(ModeloRejilla::consejo(vivo), QStringLiteral("IMG_0001.HEIC · Foto en vivo · menos de 1 MB")
+        QCOMPARE(ModeloRejilla::consejo(vivo), QStringLiteral("IMG_0001.HEIC · Foto en vivo · menos de 0,1 MB")
                                                    + QStringLiteral(" · SIN copiar\nDoble clic para verla grande"));
         QCOMPARE(ModeloRejilla::etiqueta(vivo, true), QStringLiteral("IMG_0001.HEIC, Foto en vivo, marcada"));
         QCOMPARE(ModeloRejilla::consejo(elementos.at(1)).section(QLatin1Char('\n'), 0, 0),
-                 QStringLiteral("IMG_0002.JPG · Foto · menos de 1 MB") + QStringLiteral(" · ya está en el ordenador"));
+                 QStringLiteral("IMG_0002.JPG · Foto · menos de 0,1 MB") + QStringLiteral(" · ya está en el ordenador"));
         QCOMPARE(ModeloRejilla::etiquetaFoto(vivo.ficheros.at(1), false), QStringLiteral("IMG_0001.MOV, sin marcar"));
         QCOMPARE(VistaFotoGrande::cuentaDeArchivos(1), QStringLiteral("1 archivo en el iPhone"));
         QCOMPARE(VistaFotoGrande::cuentaDeArchivos(2), QStringLiteral("2 archivos en el iPhone"));
         QCOMPARE(VistaFotoGrande::lineaDeTipo(vivo),
-                 QStringLiteral("Foto en vivo · menos de 1 MB · carpeta 100APPLE"));
+                 QStringLiteral("Foto en vivo · menos de 0,1 MB · carpeta 100APPLE"));
     }
 
     // --- The picker on screen ---------------------------------------------

@@ -135,14 +135,15 @@ touch "$trabajo/sinred/sin-red"
 correr sinred
 comprobar "sin índice: no falla el set-up" '[ $estado -eq 0 ]'
 comprobar "sin índice: intentó las dos" '[ "$(grep -c "^install" "$trabajo/sinred/llamadas")" -eq 2 ]'
-comprobar "sin índice: una línea con las órdenes exactas, las listas de mvt incluidas" '[ "$(grep -c "No se ha podido instalar" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: pipx install pymobiledevice3 && pipx install mvt && mvt-ios download-iocs$" <<<"$salida"'
+comprobar "sin índice: una línea con las órdenes exactas, las listas de mvt incluidas" '[ "$(grep -c "No se ha podido instalar" <<<"$salida")" -eq 1 ] && grep -qF "ejecuta: pipx install pymobiledevice3 && pipx install mvt && ~/.local/bin/mvt-ios download-iocs" <<<"$salida"'
+comprobar "sin índice: las dos nombradas como se dice en español" 'grep -q "^No se ha podido instalar pymobiledevice3 ni mvt con pipx" <<<"$salida"'
 
 # Index unreachable with mvt already there: the line names only what is missing.
 mkdir -p "$trabajo/sinredconmvt"
 printf 'mvt 2.5.4\n' >"$trabajo/sinredconmvt/instalados"
 touch "$trabajo/sinredconmvt/sin-red"
 correr sinredconmvt
-comprobar "sin índice, mvt ya instalado: solo pymobiledevice3" 'grep -q "ejecuta: pipx install pymobiledevice3$" <<<"$salida"'
+comprobar "sin índice, mvt ya instalado: solo pymobiledevice3" 'grep -q "^No se ha podido instalar pymobiledevice3 con pipx.*ejecuta: pipx install pymobiledevice3$" <<<"$salida"'
 
 # mvt installed and no lists yet: they are brought once, without mvt's own update checks.
 mkdir -p "$trabajo/listas/casa"
@@ -162,7 +163,7 @@ touch "$trabajo/listassinred/sin-red"
 mvt_falso "$trabajo/listassinred/casa"
 correr listassinred
 comprobar "listas sin red: no falla el set-up" '[ $estado -eq 0 ]'
-comprobar "listas sin red: una línea con la orden" '[ "$(grep -c "No se han podido traer las listas" <<<"$salida")" -eq 1 ] && grep -q "ejecuta: mvt-ios download-iocs$" <<<"$salida"'
+comprobar "listas sin red: una línea con la orden, por su ruta" '[ "$(grep -c "No se han podido traer las listas" <<<"$salida")" -eq 1 ] && grep -qF "ejecuta: ~/.local/bin/mvt-ios download-iocs" <<<"$salida"'
 
 # No pipx at all: says how to get it, and does not fail.
 mkdir -p "$trabajo/sinpipx"
@@ -172,7 +173,7 @@ done
 salida="$(PATH="$trabajo/sinpipx" "$trabajo/sinpipx/bash" "$guion" 2>&1)"
 estado=$?
 comprobar "sin pipx: no falla" '[ $estado -eq 0 ]'
-comprobar "sin pipx: dice cómo instalarlo, y las listas de mvt" 'grep -q "apt-get install pipx.*pipx install mvt && mvt-ios download-iocs\"*$" <<<"$salida"'
+comprobar "sin pipx: dice cómo instalarlo, y las listas de mvt por su ruta" 'grep -q "apt-get install pipx.*pipx install mvt && ~/.local/bin/mvt-ios download-iocs\"*$" <<<"$salida"'
 
 echo "$pasadas passed, $fallos failed"
 [ $fallos -eq 0 ]

@@ -51,5 +51,56 @@ comprobar "caché vieja: sale bien" '[ $estado -eq 0 ]'
 comprobar "caché vieja: en 0644 (son $(modos "$trabajo/vieja"))" '[ "$(modos "$trabajo/vieja")" = "644 " ]'
 comprobar "caché vieja: no se trae otra vez" '[ ! -e "$trabajo/llamadas" ]'
 
+# Without npm, it is asked of apt as every other package of the set-up: first
+# apt's own simulation, and nothing at all when apt would remove something;
+# else installed with --no-remove. A machine of the test's own without npm:
+# every command of this one but npm, with stand-ins for apt and sudo.
+mkdir -p "$trabajo/sinnpm" "$trabajo/apt"
+for d in /usr/local/bin /usr/bin /bin; do
+  for f in "$d"/*; do
+    n="${f##*/}"
+    case "$n" in npm | npx | sudo | apt-get | dpkg-query) continue ;; esac
+    [ -e "$trabajo/sinnpm/$n" ] || ln -s "$f" "$trabajo/sinnpm/$n"
+  done
+done
+cat >"$trabajo/apt/apt-get" <<FALSO
+#!/usr/bin/env bash
+# Records every call; the simulation removes a package while quitar exists;
+# installing npm puts the stand-in npm in place.
+echo "\$*" >>"$trabajo/apt/llamadas"
+case " \$* " in
+  *" -s "*)
+    echo "Inst npm (9.2.0~ds1-1 Debian:12.9/stable [all])"
+    [ -e "$trabajo/apt/quitar" ] && echo "Remv pipewire-audio [0.3.65-3+deb12u1]"
+    exit 0 ;;
+  *" install "*) cp "$trabajo/bin/npm" "$trabajo/apt/npm"; exit 0 ;;
+esac
+exit 0
+FALSO
+printf '#!/usr/bin/env bash\nexec "$@"\n' >"$trabajo/apt/sudo"
+printf '#!/bin/sh\nexit 1\n' >"$trabajo/apt/dpkg-query"
+chmod +x "$trabajo/apt/apt-get" "$trabajo/apt/sudo" "$trabajo/apt/dpkg-query"
+correr_sin_npm() {  # cache folder
+  (umask 000 && BREZAL_MODELOS_ORIGEN="$1" PATH="$trabajo/apt:$trabajo/sinnpm" "$guion") >"$trabajo/salida" 2>&1
+  estado=$?
+}
+ln -s "$trabajo/bin/sha256sum" "$trabajo/apt/sha256sum"
+
+touch "$trabajo/apt/quitar"
+rm -f "$trabajo/llamadas"
+correr_sin_npm "$trabajo/conquitar"
+comprobar "sin npm, apt quitaría algo: se para" '[ $estado -ne 0 ]'
+comprobar "sin npm, apt quitaría algo: solo se simula" \
+  'grep -q -- "-s .*install npm" "$trabajo/apt/llamadas" && ! grep -vE -- "(^| )-s " "$trabajo/apt/llamadas" | grep -q "install"'
+comprobar "sin npm, apt quitaría algo: dice qué" 'grep -q "quitaría o cambiaría paquetes de este ordenador: pipewire-audio" "$trabajo/salida"'
+comprobar "sin npm, apt quitaría algo: no trae nada" '[ ! -e "$trabajo/llamadas" ]'
+
+rm -f "$trabajo/apt/quitar" "$trabajo/apt/llamadas" "$trabajo/apt/npm"
+correr_sin_npm "$trabajo/connpm"
+comprobar "sin npm: sale bien" '[ $estado -eq 0 ]'
+comprobar "sin npm: simulado antes de instalar" 'head -n 2 "$trabajo/apt/llamadas" | grep -q -- "-s .*install npm"'
+comprobar "sin npm: instalado sin quitar nada" 'grep -q -- "--no-remove .*npm$" "$trabajo/apt/llamadas"'
+comprobar "sin npm: luego trae los modelos (son $(modos "$trabajo/connpm"))" '[ "$(modos "$trabajo/connpm")" = "644 " ]'
+
 echo "$pasadas comprobaciones bien, $fallos mal"
 [ "$fallos" -eq 0 ]

@@ -5,6 +5,8 @@
 #include "EscritorioFalso.h"
 #include "ServidorPrueba.h"
 
+#include "backupdata/vistas/Visores.h"
+#include "backupdata/vistas/VistaMisDatos.h"
 #include "core/Herramientas.h"
 #include "core/Informe.h"
 #include "core/Llavero.h"
@@ -700,6 +702,89 @@ private Q_SLOTS:
                                     + encajaEnLaVentana(*abierta, t.medida, true)));
         }
         abierta->reject();
+        QTRY_VERIFY(ventana->hojas().abiertas().isEmpty());
+    }
+
+    void pilaSigueALaVentana_data()
+    {
+        QTest::addColumn<QSize>("desde");
+        QTest::addColumn<QSize>("hasta");
+        // A large window made smaller (un-maximised), and the smallest made large.
+        QTest::newRow("1400 a 940") << QSize(1400, 1000) << QSize(940, 721);
+        QTest::newRow("940 a 1400") << QSize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo) << QSize(1400, 1000);
+    }
+
+    // Sheets over sheets follow the window as the first one does: with "Mis
+    // datos" and a chat reader over it open, the window changes size; each
+    // sheet then has its rule's size for the window it hangs on, lies inside
+    // the application's window and stays centred over what it hangs on. A
+    // sheet opened afterwards from the top one takes the size of now, and the
+    // whole stack moves with the window.
+    void pilaSigueALaVentana()
+    {
+        QFETCH(QSize, desde);
+        QFETCH(QSize, hasta);
+        prepararMundo(conIPhone);
+        ventana->resize(desde);
+        QTRY_COMPARE(ventana->size(), desde);
+        modelo->ponerVerMisDatos(true);
+        QTRY_COMPARE(ventana->hojas().abiertas().size(), 1);
+        QPointer<QDialog> misDatos = ventana->hojas().abiertas().first();
+        QVERIFY(QTest::qWaitForWindowExposed(misDatos.data(), kEsperaMaxima));
+        auto *vistaMisDatos = misDatos->findChild<VistaMisDatos *>();
+        QVERIFY(vistaMisDatos);
+        const QString chats = banco->raiz() + QStringLiteral("/chats/Mensajes");
+        QVERIFY(QDir().mkpath(chats));
+        QPointer<QDialog> mensajes = Visores::abrirConversaciones(vistaMisDatos, chats, QStringLiteral("Mensajes"));
+        QVERIFY(QTest::qWaitForWindowExposed(mensajes.data(), kEsperaMaxima));
+
+        // Each sheet against the window it hangs on; the place only once the
+        // window has changed, since where a dialog first opens is Qt's.
+        auto fuera = [&](const QList<QPointer<QDialog>> &pila, bool lugar) {
+            QStringList mal;
+            const QRect dentro = ventana->frameGeometry();
+            for (const QPointer<QDialog> &hoja : pila) {
+                if (!hoja)
+                    return QStringList{QStringLiteral("una hoja se ha cerrado")};
+                const QWidget *debajo = hoja->parentWidget()->window();
+                const QSize regla = PresentadorHojas::tamanoPara(*hoja, debajo->size()).boundedTo(ventana->size());
+                const QString nombre = hoja->windowTitle();
+                if (hoja->size() != regla)
+                    mal << QStringLiteral("«%1» mide %2×%3 y no %4×%5")
+                               .arg(nombre).arg(hoja->width()).arg(hoja->height()).arg(regla.width()).arg(regla.height());
+                if (hoja->width() > ventana->width() || hoja->height() > ventana->height())
+                    mal << QStringLiteral("«%1» es mayor que la ventana").arg(nombre);
+                if (lugar && !dentro.contains(hoja->frameGeometry()))
+                    mal << QStringLiteral("«%1» sale de la ventana").arg(nombre);
+                const QPoint desvio = hoja->frameGeometry().center() - debajo->frameGeometry().center();
+                if (lugar && (std::abs(desvio.x()) > 1 || std::abs(desvio.y()) > 1))
+                    mal << QStringLiteral("«%1» no está centrada (%2, %3)").arg(nombre).arg(desvio.x()).arg(desvio.y());
+            }
+            return mal;
+        };
+        QList<QPointer<QDialog>> pila{misDatos, mensajes};
+
+        ventana->resize(hasta);
+        QTRY_COMPARE(ventana->size(), hasta);
+        QTRY_VERIFY2(fuera(pila, true).isEmpty(), qPrintable(fuera(pila, true).join(QLatin1Char('\n'))));
+        // The list sheet under it takes the whole room, as when it opens.
+        QVERIFY2(encajaEnLaVentana(*misDatos, hasta, true).isEmpty(), qPrintable(encajaEnLaVentana(*misDatos, hasta, true)));
+
+        auto *lector = mensajes->findChild<QWidget *>();
+        QVERIFY(lector);
+        QPointer<QDialog> entero = Visores::abrirTextoDado(lector, QStringLiteral("Un mensaje largo."), QStringLiteral("Mensaje"));
+        QVERIFY(QTest::qWaitForWindowExposed(entero.data(), kEsperaMaxima));
+        pila << entero;
+        QVERIFY2(fuera(pila, false).isEmpty(), qPrintable(fuera(pila, false).join(QLatin1Char('\n'))));
+        mensajes->grab().save(Capturas::ruta(QStringLiteral("encaje-pila-%1-mensajes.png").arg(hasta.width())));
+
+        ventana->move(ventana->pos() + QPoint(13, 17));
+        QTRY_VERIFY2(fuera(pila, true).isEmpty(), qPrintable(fuera(pila, true).join(QLatin1Char('\n'))));
+
+        entero->reject();
+        mensajes->reject();
+        QTRY_VERIFY(!entero && !mensajes);
+        misDatos->reject();
         QTRY_VERIFY(ventana->hojas().abiertas().isEmpty());
     }
 

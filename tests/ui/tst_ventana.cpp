@@ -339,8 +339,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("conListas");
         QTest::addColumn<QStringList>("ordenesDeMvt");
         QTest::newRow("sin mvt ni listas")
-            << false << false << QStringList{QStringLiteral("pipx install mvt"), QStringLiteral("mvt-ios download-iocs")};
-        QTest::newRow("mvt sin listas") << true << false << QStringList{QStringLiteral("mvt-ios download-iocs")};
+            << false << false << QStringList{QStringLiteral("pipx install mvt"), QStringLiteral("~/.local/bin/mvt-ios download-iocs")};
+        QTest::newRow("mvt sin listas") << true << false << QStringList{QStringLiteral("~/.local/bin/mvt-ios download-iocs")};
         QTest::newRow("listas de un mvt quitado") << false << true << QStringList{QStringLiteral("pipx install mvt")};
         QTest::newRow("mvt con sus listas") << true << true << QStringList{};
     }
@@ -425,7 +425,7 @@ private Q_SLOTS:
                               "sudo apt-get install pipx\n"
                               "pipx install pymobiledevice3\n"
                               "pipx install mvt\n"
-                              "mvt-ios download-iocs")
+                              "~/.local/bin/mvt-ios download-iocs")
             << paraVarias;
         QTest::newRow("las de Debian y mvt, con listas de antes")
             << QStringList{QStringLiteral("libimobiledevice")} << QStringList{mvt}
@@ -439,7 +439,7 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("pymobiledevice3")} << QStringList{listas}
             << QStringLiteral("Esta app se apoya en pymobiledevice3, que no encuentro en el ordenador.")
             << QStringLiteral("Para buscar programas espía hacen falta también las listas de mvt.")
-            << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3\nmvt-ios download-iocs")
+            << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3\n~/.local/bin/mvt-ios download-iocs")
             << paraVarias;
     }
 

@@ -45,6 +45,9 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
 {
     setMinimumSize(640, 480);
     resize(820, 620);
+    // A picture is better seen large: as a sheet it takes the room its window
+    // gives, and grows and shrinks with it.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
     pila->setSpacing(0);

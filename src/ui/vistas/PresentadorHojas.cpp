@@ -9,6 +9,78 @@ namespace {
 // States that keep asking for each other would otherwise spin for ever.
 constexpr int maximoDeVueltas = 50;
 
+// The application's window under a stack of sheets: the first window that
+// hangs on no other.
+QWidget *ventanaDeFondo(QWidget &w)
+{
+    QWidget *v = w.window();
+    while (v->parentWidget())
+        v = v->parentWidget()->window();
+    return v;
+}
+
+// Keeps one sheet to its rule while it is open: the room of the window of
+// `sobre`, centred over the window the sheet hangs on. A sheet moved or
+// resized this way is itself heard by the sheets over it, so a whole stack
+// follows the window under it.
+class Seguidor : public QObject
+{
+public:
+    explicit Seguidor(QDialog &hoja) : QObject(&hoja), hoja(hoja) { setObjectName(nombre()); }
+
+    static QString nombre() { return QStringLiteral("seguidorDeHoja"); }
+    static Seguidor *de(QDialog &hoja)
+    {
+        return dynamic_cast<Seguidor *>(hoja.findChild<QObject *>(nombre(), Qt::FindDirectChildrenOnly));
+    }
+
+    void seguir(QWidget &medida)
+    {
+        sobre = &medida;
+        // The page may have moved to another window since the last time.
+        QList<QPointer<QWidget>> nuevas{medida.window()};
+        if (QWidget *padre = hoja.parentWidget(); padre && padre->window() != medida.window())
+            nuevas.append(padre->window());
+        for (const QPointer<QWidget> &w : std::as_const(oidas))
+            if (w && !nuevas.contains(w))
+                w->removeEventFilter(this);
+        for (const QPointer<QWidget> &w : std::as_const(nuevas))
+            if (!oidas.contains(w))
+                w->installEventFilter(this);
+        oidas = nuevas;
+        colocar();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override
+    {
+        if (evento->type() == QEvent::Resize || evento->type() == QEvent::Move)
+            colocar();
+        return false;
+    }
+
+private:
+    void colocar()
+    {
+        if (!sobre)
+            return;
+        hoja.resize(PresentadorHojas::tamanoPara(hoja, sobre->window()->size())
+                        .boundedTo(ventanaDeFondo(*sobre)->size()));
+        // Before it shows the dialog is centred where it opens; after, here.
+        QWidget *padre = hoja.parentWidget();
+        if (!padre || !hoja.isVisible())
+            return;
+        const QRect debajo = padre->window()->frameGeometry();
+        const QSize marco = hoja.frameGeometry().size();
+        hoja.move(debajo.x() + (debajo.width() - marco.width()) / 2,
+                  debajo.y() + (debajo.height() - marco.height()) / 2);
+    }
+
+    QDialog &hoja;
+    QPointer<QWidget> sobre;
+    QList<QPointer<QWidget>> oidas;
+};
+
 } // namespace
 
 PresentadorHojas::PresentadorHojas(QWidget *ventana) : QObject(ventana), ventana(ventana)
@@ -164,24 +236,19 @@ QSize PresentadorHojas::tamanoPara(const QDialog &hoja, QSize ventana)
     return tam;
 }
 
-void PresentadorHojas::medir(QDialog &hoja, const QWidget &sobre)
+void PresentadorHojas::medir(QDialog &hoja, QWidget &sobre)
 {
-    hoja.resize(tamanoPara(hoja, sobre.window()->size()));
+    Seguidor *seguidor = Seguidor::de(hoja);
+    if (!seguidor)
+        seguidor = new Seguidor(hoja);
+    seguidor->seguir(sobre);
 }
 
 bool PresentadorHojas::eventFilter(QObject *objeto, QEvent *evento)
 {
-    // Listening on the top-level window, whichever it is when the page is shown.
+    // A page not yet placed when its sheet opened: its sheets follow the
+    // window it is shown in.
     if (objeto == ventana && (evento->type() == QEvent::Show || evento->type() == QEvent::ParentChange)) {
-        QWidget *arriba = ventana->window();
-        if (arriba != ventana && arriba != escuchada) {
-            if (escuchada)
-                escuchada->removeEventFilter(this);
-            escuchada = arriba;
-            arriba->installEventFilter(this);
-        }
-    }
-    if (evento->type() == QEvent::Resize && (objeto == ventana->window())) {
         for (int n : pila)
             if (QDialog *d = registros[std::size_t(n)].dialogo)
                 medir(*d, *ventana);

@@ -61,8 +61,11 @@ public:
     // for more); a sheet whose content expands, such as one whose body is a list,
     // takes all that room, any other its preferred size within it.
     static QSize tamanoPara(const QDialog &hoja, QSize ventana);
-    // Sizes `hoja` for the window of `sobre`, now.
-    static void medir(QDialog &hoja, const QWidget &sobre);
+    // Sizes `hoja` for the window of `sobre` and centres it over the window it
+    // hangs on, now and again whenever either window changes size or place, so
+    // that a sheet over a sheet follows the one below. Never larger than the
+    // application's window under them all.
+    static void medir(QDialog &hoja, QWidget &sobre);
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
@@ -86,7 +89,6 @@ private:
     void alDesaparecer(int numero, QDialog *dialogo);
 
     QWidget *ventana;
-    QPointer<QWidget> escuchada;  // the top-level window heard for resizes
     std::vector<Registro> registros;
     QList<int> pila;              // open dialogs in the order they opened
     bool enPausa = false;
