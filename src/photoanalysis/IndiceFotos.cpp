@@ -174,7 +174,7 @@ int IndiceFotos::anchoOcupado(int ancho, int procesadores, double otros)
     // a worker.
     const int libres = qMax(0, procesadores - ancho);
     const int quitar = qMax(0, int(std::lround(otros)) - libres);
-    return qBound((ancho + 1) / 2, ancho - quitar, ancho);
+    return qBound(ancho - ancho / 3, ancho - quitar, ancho);
 }
 
 void IndiceFotos::ponerAncho(int n)

@@ -247,13 +247,14 @@ void TestIndiceFotos::anchoConLaMaquinaOcupada_data()
     QTest::newRow("un programa, en el que sobra") << 7 << 8 << 1.0 << 7;
     QTest::newRow("dos programas") << 7 << 8 << 2.0 << 6;
     QTest::newRow("casi tres") << 7 << 8 << 2.6 << 5;
-    QTest::newRow("cuatro") << 7 << 8 << 4.0 << 4;
-    QTest::newRow("ocupada del todo: la mitad") << 7 << 8 << 8.0 << 4;
-    QTest::newRow("muy ocupada: la mitad") << 7 << 8 << 30.0 << 4;
+    QTest::newRow("tres") << 7 << 8 << 3.0 << 5;
+    QTest::newRow("ocupada del todo: dos tercios") << 7 << 8 << 8.0 << 5;
+    QTest::newRow("muy ocupada: dos tercios") << 7 << 8 << 30.0 << 5;
     QTest::newRow("fijado en tres, sobran cinco") << 3 << 8 << 5.0 << 3;
     QTest::newRow("fijado en tres, ocupada") << 3 << 8 << 8.0 << 2;
-    QTest::newRow("dos procesadores, uno ocupado") << 2 << 2 << 1.0 << 1;
-    QTest::newRow("uno") << 2 << 1 << 4.0 << 1;
+    QTest::newRow("seis de doce, ocupada") << 6 << 12 << 20.0 << 4;
+    QTest::newRow("dos procesadores, uno ocupado") << 2 << 2 << 1.0 << 2;
+    QTest::newRow("uno") << 2 << 1 << 4.0 << 2;
 }
 
 void TestIndiceFotos::anchoConLaMaquinaOcupada()
