@@ -17,7 +17,8 @@
 // ordinary priority beside it (N: as many as processors; 0 leaves them out),
 // and the figure is photos per second under load against the quiet round
 // before it, with the window's longest gap under load. A round in which no
-// photo was analysed is reported as such and left out of every median.
+// photo was analysed is reported as such: it counts as 0 photos per second,
+// and its gap, that of a window with nothing new to show, is left out.
 // These bound a run: --fotos N (photos per round, of the 200), --rondas R
 // (of each kind), --segundos S (a round that has not ended by then is
 // measured up to there, and the next round goes on painting the same page
@@ -487,11 +488,15 @@ int main(int argc, char **argv)
         const Medidas::Carga alFin = Medidas::carga();
         pintadas += pintor.veces;
         const QString como = conCarga ? QStringLiteral("con %1 bucles ocupados").arg(ocupado) : QStringLiteral("en calma");
-        // A round in which no photo was analysed measures no rate, and its
-        // gap is that of a window with nothing to show.
+        // A round in which no photo was analysed counts as 0 photos per
+        // second, but its gap is that of a window with nothing new to show
+        // and is left out.
         if (analizadas == 0) {
             ++tipo.sinFotos;
-            std::printf("índice, ronda %d, %s%s: ninguna foto analizada en %.1f s (ronda sin medida); %.1f hilos "
+            tipo.tasas << 0.0;
+            if (conCarga && ultimaEnCalma > 0)
+                bajoCarga << 0.0;
+            std::printf("índice, ronda %d, %s%s: ninguna foto analizada en %.1f s (0 fotos/s; su hueco no cuenta); %.1f hilos "
                         "queriendo procesador de media, carga %.2f\n",
                         ronda + 1, qPrintable(como), sigue ? " (sigue la anterior)" : "", seg, mediaEnMarcha,
                         alFin.minuto);
@@ -533,10 +538,11 @@ int main(int argc, char **argv)
                pc = Medidas::minMediana(calma.pintadasCaras);
     const double porSegundo = ta.mediana;
     auto sinMedida = [](const DeUnTipo &t) {
-        return t.sinFotos > 0 ? QStringLiteral(", %1 sin ninguna foto, fuera de la cuenta").arg(t.sinFotos) : QString();
+        return t.sinFotos > 0 ? QStringLiteral(", %1 sin ninguna foto, a 0 fotos/s y sin hueco").arg(t.sinFotos)
+                              : QString();
     };
     std::printf("fotos: %d por ronda, %d rondas (%d cortadas), la última en %.1f s con %d trabajadores como mucho; "
-                "huellas: %d en %.2f s (%.1f/s en un hilo); %d pintadas; en calma, %d rondas con fotos%s: hueco mayor "
+                "huellas: %d en %.2f s (%.1f/s en un hilo); %d pintadas; en calma, %d rondas%s: hueco mayor "
                 "entre pintadas %.0f/%.0f/%lld ms (mín/mediana/máx), pintada más cara %.1f/%.1f ms de procesador "
                 "(mín/mediana)\n",
                 nFotos, rondas, cortadas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas,
@@ -548,7 +554,7 @@ int main(int argc, char **argv)
         const auto tc = Medidas::minMediana(cargada.tasas), hc = Medidas::minMediana(cargada.huecos),
                    r = Medidas::minMediana(bajoCarga), c = Medidas::minMediana(cargada.cargas);
         std::printf("con %d bucles ocupados (%.1f/%.1f hilos queriendo procesador, mín/mediana de las rondas; %d "
-                    "procesadores): %.2f/%.2f fotos/s (mín/mediana de %d rondas con fotos%s) contra %.2f/%.2f en "
+                    "procesadores): %.2f/%.2f fotos/s (mín/mediana de %d rondas%s) contra %.2f/%.2f en "
                     "calma; %.2f/%.2f × la ronda en calma de antes (mín/mediana de %d pares; meta ≥ 0.25); hueco "
                     "mayor entre pintadas %.0f/%.0f/%lld ms (mín/mediana/máx; meta < 50)\n",
                     ocupado, c.minimo, c.mediana, QThread::idealThreadCount(), tc.minimo, tc.mediana,
