@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QList>
+#include <QProcess>
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
@@ -18,9 +19,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <ctime>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -204,6 +209,84 @@ inline MinMediana minMediana(QList<double> v)
         return {};
     std::sort(v.begin(), v.end());
     return {v.first(), v.size() % 2 ? v.at(v.size() / 2) : (v.at(v.size() / 2 - 1) + v.at(v.size() / 2)) / 2};
+}
+
+// Programs that keep the machine busy beside a measure: busy loops of
+// ordinary priority, each a process of the bench itself started with
+// "--girar S" (see girarSiSePide), in the bench's own session as a person's
+// other programs are. Each ends after S seconds at most, with the bench if
+// it dies, and when parar() is called or this goes.
+class Ocupacion
+{
+public:
+    ~Ocupacion() { parar(); }
+    void empezar(int bucles, int segundos)
+    {
+        for (int k = 0; k < bucles; ++k) {
+            auto *p = new QProcess;
+            p->setProgram(QCoreApplication::applicationFilePath());
+            p->setArguments({QStringLiteral("--girar"), QString::number(segundos)});
+            p->setStandardOutputFile(QProcess::nullDevice());
+            p->start();
+            procesos << p;
+        }
+    }
+    void parar()
+    {
+        for (QProcess *p : std::as_const(procesos)) {
+            p->kill();
+            p->waitForFinished(5000);
+            delete p;
+        }
+        procesos.clear();
+    }
+    int bucles() const { return int(procesos.size()); }
+
+private:
+    QList<QProcess *> procesos;
+};
+
+// In main, before anything else: when the process was started as one of
+// Ocupacion's loops, spins as told and returns true (main then returns).
+inline bool girarSiSePide(int argc, char **argv)
+{
+    if (argc != 3 || std::strcmp(argv[1], "--girar") != 0)
+        return false;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        return true;
+    const double segundos = std::atof(argv[2]);
+    timespec inicio{}, ahora{};
+    clock_gettime(CLOCK_MONOTONIC, &inicio);
+    volatile unsigned long vueltas = 0;
+    for (;;) {
+        for (int k = 0; k < (1 << 20); ++k)
+            vueltas = vueltas + 1;
+        clock_gettime(CLOCK_MONOTONIC, &ahora);
+        if (double(ahora.tv_sec - inicio.tv_sec) + (ahora.tv_nsec - inicio.tv_nsec) / 1e9 > segundos)
+            return true;
+    }
+}
+
+// Threads that want a processor at this instant, over the whole machine
+// (the figure before the "/" in /proc/loadavg, the reader included), and the
+// load of the last minute.
+struct Carga
+{
+    int enMarcha = 0;
+    double minuto = 0;
+};
+inline Carga carga()
+{
+    Carga c;
+    if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+        double cinco = 0, quince = 0;
+        int total = 0;
+        if (std::fscanf(f, "%lf %lf %lf %d/%d", &c.minuto, &cinco, &quince, &c.enMarcha, &total) != 5)
+            c = {};
+        std::fclose(f);
+    }
+    return c;
 }
 
 }

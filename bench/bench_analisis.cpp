@@ -13,11 +13,17 @@
 // out) with a known total and as long again without one: the longest gap
 // between two paints of each.
 //
-// On a busy machine the analysis, at the lowest priority, barely runs; these
-// bound a run: --fotos N (photos per round, of the 200), --rondas R, --segundos S
-// (a round that has not ended by then is measured up to there, and the next
-// round goes on painting the same page while that index runs on; after a cut
-// round the HEIC-only part is left out), --sin-heic (no HEIC-only part).
+// The index rounds take turns: one quiet, one with --ocupado N busy loops of
+// ordinary priority beside it (N: as many as processors; 0 leaves them out),
+// and the figure is photos per second under load against the quiet round
+// before it, with the window's longest gap under load. A round in which no
+// photo was analysed is reported as such: it counts as 0 photos per second,
+// and its gap, that of a window with nothing new to show, is left out.
+// These bound a run: --fotos N (photos per round, of the 200), --rondas R
+// (of each kind), --segundos S (a round that has not ended by then is
+// measured up to there, and the next round goes on painting the same page
+// while that index runs on; after a cut round the HEIC-only part is left
+// out), --sin-heic (no HEIC-only part).
 // Every gap over 50 ms is listed with its split and its start on the
 // monotonic clock, to be matched with a trace of the same run.
 
@@ -55,6 +61,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
 
 namespace {
 
@@ -261,6 +268,8 @@ void medirPanel(Modelo &modelo, int segundos)
 
 int main(int argc, char **argv)
 {
+    if (Medidas::girarSiSePide(argc, argv))
+        return 0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     AppMedida app(argc, argv);
     const QStringList args = app.arguments();
@@ -269,6 +278,9 @@ int main(int argc, char **argv)
     const int limiteSeg = opcion(args, QStringLiteral("--segundos"), 0);
     const bool conHeic = !args.contains(QStringLiteral("--sin-heic"));
     const int segundosPanel = opcion(args, QStringLiteral("--panel"), 10);
+    // As many busy programs as processors: a machine as busy as it gets in
+    // everyday use.
+    const int ocupado = qMax(0, opcion(args, QStringLiteral("--ocupado"), QThread::idealThreadCount()));
     medirEscalado();
     Tema::aplicar(app);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
@@ -368,8 +380,19 @@ int main(int argc, char **argv)
     Cerradura cerradura;
     if (segundosPanel > 0)
         medirPanel(modelo, segundosPanel);
-    QList<double> tasas, huecos, pintadasCaras;
-    qint64 mayorHueco = 0;
+    // Rounds in turns, quiet and with `ocupado` busy loops of ordinary
+    // priority beside them (started for the round, killed at its end), so
+    // that the shared machine's own load falls alike on both.
+    struct DeUnTipo
+    {
+        QList<double> tasas, huecos, pintadasCaras, cargas;
+        qint64 mayorHueco = 0;
+        int rondas = 0, cortadas = 0, sinFotos = 0;
+    };
+    DeUnTipo calma, cargada;
+    // Photos per second under load over the quiet round just before it.
+    QList<double> bajoCarga;
+    double ultimaEnCalma = -1;
     int pintadas = 0, cortadas = 0;
     double seg = 0;
     // A cut round leaves its index running: the next round paints the same
@@ -379,7 +402,13 @@ int main(int argc, char **argv)
     IndiceFotos *indice = nullptr;
     QString carpeta;
     int rondas = 0;
-    for (int ronda = 0; ronda < kRondas; ++ronda) {
+    const int totalRondas = ocupado > 0 ? 2 * kRondas : kRondas;
+    for (int ronda = 0; ronda < totalRondas; ++ronda) {
+        const bool conCarga = ocupado > 0 && ronda % 2 == 1;
+        DeUnTipo &tipo = conCarga ? cargada : calma;
+        Medidas::Ocupacion ocupacion;
+        if (conCarga)
+            ocupacion.empezar(ocupado, limiteSeg > 0 ? 2 * limiteSeg : 900);
         const bool sigue = pagina != nullptr;
         if (!sigue) {
             carpeta = QFileInfo(modelo.carpetaFotos()).absoluteFilePath();
@@ -429,34 +458,68 @@ int main(int argc, char **argv)
             pintor.parar();
             bucle.quit();
         });
+        // Threads that want a processor, all through the round.
+        QList<double> enMarcha;
+        QTimer muestra;
+        QObject::connect(&muestra, &QTimer::timeout, &deLaRonda, [&] { enMarcha << Medidas::carga().enMarcha - 1; });
         QTimer::singleShot(0, &deLaRonda, [&] {
             std::printf("índice, ronda %d: empieza a %.3f s (reloj monótono)\n", ronda + 1, Pintor::monotonoS());
             std::fflush(stdout);
             reloj.restart();
             app.olvidar();
             pintor.empezar();
+            muestra.start(100);
             if (limiteSeg > 0)
                 limite.start(limiteSeg * 1000);
             if (!sigue)
                 pagina->findChild<QPushButton *>(QStringLiteral("analizarVacio"))->click();
         });
         bucle.exec();
+        muestra.stop();
+        ocupacion.parar();
         ++rondas;
+        ++tipo.rondas;
         const int analizadas = (cortada ? indice->hechas() : nFotos) - hechasAntes;
-        tasas << analizadas / seg;
+        const double tasa = analizadas / seg;
         const Pintor::Hueco &h = pintor.mayor;
-        huecos << double(h.ms);
-        mayorHueco = qMax(mayorHueco, h.ms);
+        const double mediaEnMarcha = enMarcha.isEmpty()
+                                         ? 0
+                                         : std::accumulate(enMarcha.cbegin(), enMarcha.cend(), 0.0) / enMarcha.size();
+        const Medidas::Carga alFin = Medidas::carga();
         pintadas += pintor.veces;
-        std::printf("índice, ronda %d%s: %d de %d fotos en %.1f s%s; %d pintadas de la página; hueco mayor entre dos del "
-                    "hilo de la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
-                    "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d); pintada más cara "
-                    "%.1f ms de procesador (la %d.ª)\n",
-                    ronda + 1, sigue ? " (sigue la anterior)" : "", analizadas, nFotos - hechasAntes, seg,
-                    cortada ? " (cortada)" : "", pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs,
-                    app.mayorUs / 1e3, app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs,
-                    pintor.pintadaMasCaraN + 1);
-        pintadasCaras << pintor.pintadaMasCaraMs;
+        const QString como = conCarga ? QStringLiteral("con %1 bucles ocupados").arg(ocupado) : QStringLiteral("en calma");
+        // A round in which no photo was analysed counts as 0 photos per
+        // second, but its gap is that of a window with nothing new to show
+        // and is left out.
+        if (analizadas == 0) {
+            ++tipo.sinFotos;
+            tipo.tasas << 0.0;
+            if (conCarga && ultimaEnCalma > 0)
+                bajoCarga << 0.0;
+            std::printf("índice, ronda %d, %s%s: ninguna foto analizada en %.1f s (0 fotos/s; su hueco no cuenta); %.1f hilos "
+                        "queriendo procesador de media, carga %.2f\n",
+                        ronda + 1, qPrintable(como), sigue ? " (sigue la anterior)" : "", seg, mediaEnMarcha,
+                        alFin.minuto);
+        } else {
+            tipo.tasas << tasa;
+            tipo.huecos << double(h.ms);
+            tipo.pintadasCaras << pintor.pintadaMasCaraMs;
+            tipo.mayorHueco = qMax(tipo.mayorHueco, h.ms);
+            tipo.cargas << mediaEnMarcha;
+            if (conCarga && ultimaEnCalma > 0)
+                bajoCarga << tasa / ultimaEnCalma;
+            if (!conCarga)
+                ultimaEnCalma = tasa;
+            std::printf("índice, ronda %d, %s%s: %d de %d fotos en %.1f s%s, %.2f fotos/s; %.1f hilos queriendo "
+                        "procesador de media, carga %.2f; %d pintadas de la página; hueco mayor entre dos del hilo de "
+                        "la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
+                        "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d); "
+                        "pintada más cara %.1f ms de procesador (la %d.ª)\n",
+                        ronda + 1, qPrintable(como), sigue ? " (sigue la anterior)" : "", analizadas,
+                        nFotos - hechasAntes, seg, cortada ? " (cortada)" : "", tasa, mediaEnMarcha, alFin.minuto,
+                        pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs, app.mayorUs / 1e3,
+                        app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs, pintor.pintadaMasCaraN + 1);
+        }
         for (const Pintor::Hueco &l : std::as_const(pintor.largos))
             std::printf("  hueco de %lld ms desde %.3f s (reloj monótono): %lld en el procesador, %lld esperando "
                         "procesador, %lld bloqueado; la pintada que lo abrió, %lld ms\n",
@@ -464,28 +527,47 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         if (cortada) {
             ++cortadas;
+            ++tipo.cortadas;
         } else {
             pagina.reset();
             indice = nullptr;
         }
     }
     const int ancho = IndiceFotos::anchoPara(QThread::idealThreadCount());
-    const auto ta = Medidas::minMediana(tasas), hu = Medidas::minMediana(huecos),
-               pc = Medidas::minMediana(pintadasCaras);
+    const auto ta = Medidas::minMediana(calma.tasas), hu = Medidas::minMediana(calma.huecos),
+               pc = Medidas::minMediana(calma.pintadasCaras);
     const double porSegundo = ta.mediana;
-    std::printf("fotos: %d por ronda, %d rondas (%d cortadas), la última en %.1f s con %d trabajadores; huellas: %d en "
-                "%.2f s (%.1f/s en un hilo); %d pintadas; hueco mayor entre pintadas: %.0f/%.0f/%lld ms "
-                "(mín/mediana/máx de las rondas); pintada más cara %.1f/%.1f ms de procesador (mín/mediana)\n",
-                nFotos, rondas, cortadas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas, hu.minimo,
-                hu.mediana, mayorHueco, pc.minimo, pc.mediana);
-    std::printf("%.1f fotos/s, %.2f fotos/s por trabajador, %d huellas/s\n", porSegundo, porSegundo / ancho,
+    auto sinMedida = [](const DeUnTipo &t) {
+        return t.sinFotos > 0 ? QStringLiteral(", %1 sin ninguna foto, a 0 fotos/s y sin hueco").arg(t.sinFotos)
+                              : QString();
+    };
+    std::printf("fotos: %d por ronda, %d rondas (%d cortadas), la última en %.1f s con %d trabajadores como mucho; "
+                "huellas: %d en %.2f s (%.1f/s en un hilo); %d pintadas; en calma, %d rondas%s: hueco mayor "
+                "entre pintadas %.0f/%.0f/%lld ms (mín/mediana/máx), pintada más cara %.1f/%.1f ms de procesador "
+                "(mín/mediana)\n",
+                nFotos, rondas, cortadas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas,
+                int(calma.tasas.size()), qPrintable(sinMedida(calma)), hu.minimo, hu.mediana, calma.mayorHueco,
+                pc.minimo, pc.mediana);
+    std::printf("%.1f fotos/s en calma, %.2f fotos/s por trabajador, %d huellas/s\n", porSegundo, porSegundo / ancho,
                 int(huellas / segHuellas + 0.5));
+    if (ocupado > 0) {
+        const auto tc = Medidas::minMediana(cargada.tasas), hc = Medidas::minMediana(cargada.huecos),
+                   r = Medidas::minMediana(bajoCarga), c = Medidas::minMediana(cargada.cargas);
+        std::printf("con %d bucles ocupados (%.1f/%.1f hilos queriendo procesador, mín/mediana de las rondas; %d "
+                    "procesadores): %.2f/%.2f fotos/s (mín/mediana de %d rondas%s) contra %.2f/%.2f en "
+                    "calma; %.2f/%.2f × la ronda en calma de antes (mín/mediana de %d pares; meta ≥ 0.25); hueco "
+                    "mayor entre pintadas %.0f/%.0f/%lld ms (mín/mediana/máx; meta < 50)\n",
+                    ocupado, c.minimo, c.mediana, QThread::idealThreadCount(), tc.minimo, tc.mediana,
+                    int(cargada.tasas.size()), qPrintable(sinMedida(cargada)), ta.minimo, ta.mediana, r.minimo,
+                    r.mediana, int(bajoCarga.size()), hc.minimo, hc.mediana, cargada.mayorHueco);
+    }
     std::fflush(stdout);
     if (cortadas > 0 || !conHeic) {
-        std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza (mediana de %d rondas%s; mín "
-                    "%.0f, máx %lld; meta < 100); pico de memoria %lld MB\n",
-                    hu.mediana, rondas, cortadas > 0 ? qPrintable(QStringLiteral(", %1 cortadas").arg(cortadas)) : "",
-                    hu.minimo, mayorHueco, Medidas::picoMB());
+        std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza en calma (mediana de %d "
+                    "rondas con fotos%s; mín %.0f, máx %lld; meta < 100); pico de memoria %lld MB\n",
+                    hu.mediana, int(calma.huecos.size()),
+                    cortadas > 0 ? qPrintable(QStringLiteral(", %1 cortadas").arg(cortadas)) : "", hu.minimo,
+                    calma.mayorHueco, Medidas::picoMB());
         std::fflush(stdout);
         // A cut run's workers may still be on a photo: the process ends
         // without waiting for them.
@@ -556,11 +638,11 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     const auto nu = Medidas::minMediana(nuestras), v = Medidas::minMediana(suyas), q = Medidas::minMediana(razones);
-    std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza (mediana de %d rondas; mín %.0f, "
-                "máx %lld; meta < 100); HEIC con %d trabajadores: %.2f/%.2f fotos/s contra %.2f/%.2f de "
+    std::printf("%.0f ms de hueco mayor entre pintadas de la página mientras analiza en calma (mediana de %d rondas; "
+                "mín %.0f, máx %lld; meta < 100); HEIC con %d trabajadores: %.2f/%.2f fotos/s contra %.2f/%.2f de "
                 "vipsthumbnail (mín/mediana), %.2f/%.2f × el par, hueco mayor del hilo de la ventana %lld ms; pico de "
                 "memoria %lld MB\n",
-                hu.mediana, rondas, hu.minimo, mayorHueco, kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana,
+                hu.mediana, int(calma.huecos.size()), hu.minimo, calma.mayorHueco, kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana,
                 q.minimo, q.mediana, huecoHeic, Medidas::picoMB());
     return 0;
 }

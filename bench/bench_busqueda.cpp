@@ -1,6 +1,7 @@
 // The global search as a person meets it, against grep over the same files:
 // a "Mis datos" folder of some 3,000 chats of everyday Spanish (sizes from a
-// few lines to thousands, accents and emoji all through, the common word
+// few lines to thousands, some 500 words drawn as a language draws them,
+// accents and emoji all through, the common word
 // also in capitals, plural and near misses such as "casó"), notes, contacts
 // and an index of 50,000 analysed photos. The peer is `grep -rilF` over the
 // folder (a chat's hit needs its first match) and, where the photos are
@@ -16,9 +17,11 @@
 // faults it took (a first touch of
 // each page of memory). Later searches run in one process, taking turns with
 // grep, with and without the photo index. Goals: no more than 1.5 times grep's processor time for the first
-// search of a process, 1.0 for later ones, for a rare and a common word; the
-// last line gives the worst ratio (median) of each, then each row's
-// (best/median).
+// search of a process (1.3 with nothing kept from an earlier start), 1.0 for
+// later ones, for a rare word, a common one and a common one with an accent;
+// each ratio is taken round by round (ours over grep's run right after it),
+// and the last line gives the worst median of each kind, then each row's
+// (least/median).
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/ChatsEnFicheros.h"
 #include "backupdata/search/BuscadorGlobal.h"
@@ -45,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <iterator>
+#include <vector>
 #include <cstdio>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -56,19 +60,56 @@ constexpr int kPorTecla = 80;   // ms between two keys of someone who types fast
 // The search is asked as the page asks it: extracts for the rows it shows.
 constexpr qsizetype kComoLaPagina = ModeloResultados::kFilasPorGrupo;
 
-// Everyday words of a chat, many with accents; "casa" and its near misses
-// are put in apart.
+// Everyday words of a chat, many with accents, most used first: a word is
+// drawn with a chance that falls with its place in the list, as words of a
+// language do (the tenth about a tenth as often as the first). "casa" and
+// its near misses are put in apart; "mañana" is among the commonest.
 const char *const kPalabras[] = {
-    "hola", "qué", "tal", "vienes", "mañana", "cena", "trabajo", "vale", "perfecto", "luego", "te", "llamo",
-    "ahora", "café", "tarde", "niños", "coche", "sí", "no", "está", "estás", "también", "después", "aquí", "allí",
-    "más", "días", "año", "jajaja", "bueno", "pues", "nada", "tío", "mamá", "papá", "mira", "oye", "vamos", "¿dónde",
-    "estás?", "¡qué", "bien!", "genial", "gracias", "de", "la", "el", "que", "en", "y", "a", "los", "se", "por", "un",
-    "para", "con", "una", "su", "al", "lo", "como", "pero", "sus", "le", "ya", "o", "este", "porque", "esta", "entre",
-    "cuando", "muy", "sin", "sobre", "ser", "tiene", "todo", "hay", "dónde", "cómo", "cuándo", "sábado", "miércoles",
-    "teléfono", "compré", "pasó", "llegué", "fútbol", "película", "canción", "reunión", "autobús", "médico", "árbol",
+    "de", "que", "y", "a", "la", "el", "en", "no", "te", "me", "lo", "se", "jajaja", "sí", "qué", "mañana", "pues",
+    "vale", "ya", "por", "un", "los", "con", "para", "una", "es", "bien", "hola", "pero", "más", "mi", "tu", "al",
+    "como", "está", "hoy", "luego", "bueno", "eso", "todo", "nada", "ahora", "también", "vamos", "muy", "cuando",
+    "gracias", "genial", "perfecto", "oye", "mira", "tal", "vienes", "cena", "trabajo", "llamo", "café", "tarde",
+    "niños", "coche", "estás", "después", "aquí", "allí", "días", "año", "tío", "mamá", "papá", "¿dónde", "estás?",
+    "¡qué", "bien!", "su", "le", "o", "este", "porque", "esta", "entre", "sin", "sobre", "ser", "tiene", "hay",
+    "dónde", "cómo", "cuándo", "sábado", "domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "teléfono",
+    "compré", "pasó", "llegué", "fútbol", "película", "canción", "reunión", "autobús", "médico", "árbol",
     "cumpleaños", "España", "Málaga", "José", "María", "Ramón", "Begoña", "pequeño", "señora", "baño", "montaña",
     "OK", "VALE", "Hola", "Qué", "Sí", "Jaja", "Buenas", "Ánimo", "Ñam", "cascada", "cascos", "casó", "casero",
-    "Cas", "cas", "carta", "cosa", "caso", "masa", "pasa", "taza"};
+    "Cas", "cas", "carta", "cosa", "caso", "masa", "pasa", "taza", "noche", "semana", "mes", "hora", "minutos",
+    "rato", "momento", "vez", "veces", "siempre", "nunca", "casi", "algo", "alguien", "nadie", "mucho", "poco",
+    "demasiado", "bastante", "otro", "otra", "mismo", "misma", "cada", "todos", "todas", "nosotros", "vosotros",
+    "ellos", "ellas", "usted", "ustedes", "él", "ella", "yo", "tú", "conmigo", "contigo", "hacer", "hago", "hice",
+    "hecho", "ir", "voy", "fui", "ido", "venir", "vengo", "vine", "decir", "digo", "dije", "dicho", "ver", "veo",
+    "vi", "visto", "dar", "doy", "di", "saber", "sé", "supe", "querer", "quiero", "quise", "poder", "puedo", "pude",
+    "tener", "tengo", "tuve", "estar", "estoy", "estuve", "llegar", "llego", "salir", "salgo", "salí", "comer",
+    "comí", "beber", "bebo", "dormir", "duermo", "dormí", "pensar", "pienso", "creo", "parece", "quedamos",
+    "quedar", "esperar", "espero", "llamar", "llamé", "escribir", "escribo", "leer", "leí", "mandar", "mando",
+    "envío", "enviar", "foto", "fotos", "vídeo", "audio", "mensaje", "mensajes", "número", "dirección", "calle",
+    "plaza", "parque", "playa", "piscina", "tienda", "súper", "mercado", "farmacia", "hospital", "colegio",
+    "instituto", "universidad", "oficina", "despacho", "jefe", "compañero", "compañera", "amigo", "amiga",
+    "amigos", "novio", "novia", "hermano", "hermana", "primo", "prima", "abuelo", "abuela", "hijo", "hija",
+    "vecino", "vecina", "perro", "gato", "comida", "desayuno", "almuerzo", "merienda", "pan", "leche", "agua",
+    "cerveza", "vino", "tortilla", "paella", "pizza", "ensalada", "pollo", "pescado", "fruta", "helado", "tarta",
+    "regalo", "fiesta", "boda", "bautizo", "vacaciones", "viaje", "avión", "tren", "estación", "aeropuerto",
+    "billete", "hotel", "reserva", "mesa", "restaurante", "bar", "terraza", "cine", "teatro", "concierto",
+    "partido", "gimnasio", "médica", "cita", "análisis", "receta", "pastillas", "fiebre", "gripe", "cabeza",
+    "espalda", "pierna", "brazo", "dolor", "cansado", "cansada", "contento", "contenta", "triste", "enfadado",
+    "preocupado", "tranquilo", "tranquila", "rápido", "despacio", "pronto", "temprano", "tardísimo", "ayer",
+    "anoche", "antes", "mientras", "durante", "hasta", "desde", "hacia", "según", "aunque", "quizás", "igual",
+    "claro", "exacto", "vaya", "madre", "mía", "ostras", "venga", "anda", "joe", "guay", "chulo", "precioso",
+    "bonito", "feo", "grande", "enorme", "caro", "barato", "nuevo", "viejo", "lejos", "cerca", "dentro", "fuera",
+    "arriba", "abajo", "izquierda", "derecha", "lluvia", "llueve", "calor", "frío", "sol", "nieve", "viento",
+    "invierno", "verano", "otoño", "primavera", "Navidad", "Nochevieja", "Reyes", "Semana", "Santa", "Madrid",
+    "Barcelona", "Sevilla", "Valencia", "Bilbao", "Zaragoza", "Córdoba", "Cádiz", "León", "Jaén", "Ávila",
+    "Lucía", "Sofía", "Raúl", "Andrés", "Íñigo", "Jesús", "Álvaro", "Adrián", "Martín", "Inés", "Mónica",
+    "Verónica", "Nuria", "Pilar", "Rocío", "Sonia", "Elena", "Carmen", "Javier", "Sergio", "Pablo", "Dani",
+    "Nacho", "Paco", "Pepe", "Manolo", "Lola", "Toñi", "Chema", "Quique", "Susana", "Teresa", "Marta", "Laura",
+    "examen", "notas", "deberes", "matemáticas", "inglés", "lección", "clase", "profe", "recoger", "llevar",
+    "traer", "comprar", "pagar", "cobrar", "dinero", "euros", "cuenta", "tarjeta", "banco", "factura", "luz",
+    "gas", "alquiler", "piso", "habitación", "cocina", "salón", "balcón", "garaje", "llaves", "puerta", "ventana",
+    "ordenador", "móvil", "cargador", "batería", "wifi", "contraseña", "aplicación", "correo", "impresora",
+    "lavadora", "nevera", "horno", "microondas", "sofá", "cama", "almohada", "manta", "ropa", "camiseta",
+    "pantalón", "zapatos", "abrigo", "bufanda", "paraguas", "gafas", "reloj", "mochila", "bolso", "cartera"};
 const char *const kCasa[] = {"casa", "casa", "casa", "Casa", "CASA", "casas", "casita", "casa,", "casa?", "casa."};
 const char *const kEmoji[] = {"😀", "😂", "🤣", "😍", "😘", "😊", "👍", "👍🏽", "🙏", "🙏🏻", "❤️", "💪", "🎉", "😭",
                               "😅", "🤔", "👌", "🔥", "✨", "🥰", "😎", "🙈", "😴", "🍕", "🍺", "⚽", "🚗", "🏠",
@@ -93,6 +134,22 @@ void escribir(const QString &ruta, const QByteArray &bytes)
         f.write(bytes);
 }
 
+// A word of the list, the first ones the likeliest (a chance about 1/rank).
+const char *palabra(Azar &azar)
+{
+    static const std::vector<double> acumulado = [] {
+        std::vector<double> a;
+        double suma = 0;
+        for (size_t k = 0; k < std::size(kPalabras); ++k)
+            a.push_back(suma += 1.0 / double(k + 1));
+        for (double &x : a)
+            x /= suma;
+        return a;
+    }();
+    const auto i = std::lower_bound(acumulado.begin(), acumulado.end(), azar.unidad()) - acumulado.begin();
+    return kPalabras[std::min<size_t>(size_t(i), std::size(kPalabras) - 1)];
+}
+
 // One chat of `mensajes` lines with `nombre`, as the reader writes it.
 QByteArray chat(Azar &azar, const QByteArray &nombre, int mensajes, bool rara)
 {
@@ -114,7 +171,7 @@ QByteArray chat(Azar &azar, const QByteArray &nombre, int mensajes, bool rara)
             else if (r < 70)
                 t += kEmoji[azar() % std::size(kEmoji)];
             else
-                t += kPalabras[azar() % std::size(kPalabras)];
+                t += palabra(azar);
         }
         if (rara && i == mensajes / 2)
             t += " y una zarzamora";
@@ -225,8 +282,22 @@ struct Medida
     // the kernel, dear on a virtual machine).
     QList<qint64> fallos;
     qsizetype hallados = 0;
-    double rMin() const { return razon(minimo(cpus), minimo(cpusGrep)); }
-    double rMed() const { return razon(mediana(cpus), mediana(cpusGrep)); }
+    // Each round's processor time over grep's in the same round: the
+    // machine's load of the moment falls on both.
+    QList<double> razones() const
+    {
+        QList<double> r;
+        for (qsizetype i = 0; i < qMin(cpus.size(), cpusGrep.size()); ++i)
+            r << razon(cpus.at(i), cpusGrep.at(i));
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    double rMin() const { return razones().value(0); }
+    double rMed() const
+    {
+        const QList<double> r = razones();
+        return r.isEmpty() ? 0.0 : r.size() % 2 ? r.at(r.size() / 2) : (r.at(r.size() / 2 - 1) + r.at(r.size() / 2)) / 2;
+    }
 };
 
 // The peer's runs: grep over the chats, notes and tables, stopping at each
@@ -361,7 +432,7 @@ void escribirMedida(const char *nombre, const Medida &m)
     const QByteArray fallos
         = m.fallos.isEmpty() ? QByteArray() : ", " + QByteArray::number(mediana(m.fallos)) + " fallos de página";
     std::printf("%s: %lld resultados, %lld ms por búsqueda, grep -rilF %lld ms; procesador %.1f ms (sistema %.1f) "
-                "contra %.1f ms (sistema %.1f): %.2f/%.2f × grep (mínimo/mediana)%s\n",
+                "contra %.1f ms (sistema %.1f): %.2f/%.2f × grep (mínimo/mediana de la razón de cada ronda)%s\n",
                 nombre, static_cast<long long>(m.hallados), static_cast<long long>(mediana(m.relojes) / 1000),
                 static_cast<long long>(mediana(m.relojesGrep) / 1000), double(mediana(m.cpus)) / 1000.0,
                 double(mediana(m.sistemas)) / 1000.0, double(mediana(m.cpusGrep)) / 1000.0,
@@ -439,15 +510,19 @@ int main(int argc, char **argv)
         const char *nombre;
         Medida m;
         bool primera;
+        bool sinNada;   // a first search with nothing kept from an earlier start
     };
     QList<Fila> filas;
-    auto anotar = [&filas](const char *nombre, const Medida &m, bool primera) {
+    auto anotar = [&filas](const char *nombre, const Medida &m, bool primera, bool sinNada = false) {
         escribirMedida(nombre, m);
-        filas.append({nombre, m, primera});
+        filas.append({nombre, m, primera, sinNada});
     };
-    const QString casa = QStringLiteral("casa"), zarzamora = QStringLiteral("zarzamora");
+    const QString casa = QStringLiteral("casa"), zarzamora = QStringLiteral("zarzamora"),
+                  manana = QStringLiteral("mañana");
     anotar("primera búsqueda, palabra común «casa», con índice de fotos",
            medirPrimera(casa, datos, indice, grep, porLineas, cache), true);
+    anotar("primera búsqueda, palabra común con tilde «mañana», con índice de fotos",
+           medirPrimera(manana, datos, indice, grep, porLineas, cache), true);
     anotar("primera búsqueda, palabra rara «zarzamora», con índice de fotos",
            medirPrimera(zarzamora, datos, indice, grep, porLineas, cache), true);
     anotar("primera búsqueda, palabra común «casa», sin índice de fotos",
@@ -455,9 +530,11 @@ int main(int argc, char **argv)
     anotar("primera búsqueda, palabra rara «zarzamora», sin índice de fotos",
            medirPrimera(zarzamora, datos, QString(), grep, QString(), cache), true);
     anotar("primera búsqueda sin nada guardado de otro arranque, palabra común «casa», sin índice de fotos",
-           medirPrimera(casa, datos, QString(), grep, QString(), QString()), true);
+           medirPrimera(casa, datos, QString(), grep, QString(), QString()), true, true);
+    anotar("primera búsqueda sin nada guardado de otro arranque, palabra común con tilde «mañana», sin índice de fotos",
+           medirPrimera(manana, datos, QString(), grep, QString(), QString()), true, true);
     anotar("primera búsqueda sin nada guardado de otro arranque, palabra rara «zarzamora», sin índice de fotos",
-           medirPrimera(zarzamora, datos, QString(), grep, QString(), QString()), true);
+           medirPrimera(zarzamora, datos, QString(), grep, QString(), QString()), true, true);
     anotar("primera búsqueda tras una lectura, palabra común «casa», sin índice de fotos",
            medirPrimera(casa, leidos, QString(), grep, QString(), cacheLectura, true), true);
     anotar("primera búsqueda tras una lectura, palabra rara «zarzamora», sin índice de fotos",
@@ -472,18 +549,22 @@ int main(int argc, char **argv)
     anotar("más tarde, palabra rara «zarzamora», con índice de fotos", medir(zarzamora, datos, indice, grep, porLineas),
            false);
 
-    double peorPrimera = 0, peorLuego = 0;
+    double peorPrimera = 0, peorLuego = 0, peorSinNada = 0;
     QStringList todas;
     for (const Fila &f : filas) {
         (f.primera ? peorPrimera : peorLuego) = std::max(f.primera ? peorPrimera : peorLuego, f.m.rMed());
+        if (f.sinNada)
+            peorSinNada = std::max(peorSinNada, f.m.rMed());
         todas << QStringLiteral("%1/%2").arg(f.m.rMin(), 0, 'f', 2).arg(f.m.rMed(), 0, 'f', 2);
     }
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("%.2f × grep en tiempo de procesador en la primera búsqueda de un proceso, la peor mediana (meta: 1.5 "
-                "como mucho); %.2f × en las siguientes (meta: 1.0 como mucho); por fila (mínimo/mediana): %s; carga %s; "
-                "%ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo de la ventana\n",
-                peorPrimera, peorLuego, qPrintable(todas.join(QStringLiteral(", "))),
+    std::printf("%.2f × grep en tiempo de procesador en la primera búsqueda de un proceso, la peor mediana de las "
+                "razones de cada ronda (meta: 1.5 como mucho); %.2f × sin nada guardado de otro arranque, palabras común, "
+                "con tilde y rara (meta: 1.3 como mucho); %.2f × en las siguientes (meta: 1.0 como mucho); por fila "
+                "(mínimo/mediana): %s; carga %s; %ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo "
+                "de la ventana\n",
+                peorPrimera, peorSinNada, peorLuego, qPrintable(todas.join(QStringLiteral(", "))),
                 [] {
                     QFile f(QStringLiteral("/proc/loadavg"));
                     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').first() : QByteArray("?");

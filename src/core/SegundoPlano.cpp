@@ -147,16 +147,16 @@ bool SegundoPlano::DeFondo::puedeVolverA(int nice)
     return (datos[CAP_TO_INDEX(CAP_SYS_NICE)].effective & CAP_TO_MASK(CAP_SYS_NICE)) != 0;
 }
 
-SegundoPlano::DeFondo::DeFondo(Hilo hilo)
+SegundoPlano::DeFondo::DeFondo(Hilo hilo, int nice)
 {
     errno = 0;
     antes = getpriority(PRIO_PROCESS, hiloActual());
-    if (errno != 0 || antes >= kNice)
+    if (errno != 0 || antes >= nice)
         return;
     if (hilo == compartido && !puedeVolverA(antes))
         return;
     arrancarGrupoComun();
-    bajado = setpriority(PRIO_PROCESS, hiloActual(), kNice) == 0;
+    bajado = setpriority(PRIO_PROCESS, hiloActual(), nice) == 0;
 }
 
 SegundoPlano::DeFondo::~DeFondo()

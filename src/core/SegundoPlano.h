@@ -23,7 +23,7 @@ namespace SegundoPlano {
 QThreadPool &grupoPropio(int hilos);
 
 // While it lives, the calling thread runs at a background thread's priority
-// (nice 19): its work then yields to the window's thread when the machine is
+// (nice 19, or the `nice` given, where it was higher): its work then yields to the window's thread when the machine is
 // busy. Linux gives each thread its own nice value, and threads the work
 // starts (a decoder's) inherit it. At its end the thread has the priority it
 // had before, so that a pool thread takes its next job as it took this one.
@@ -36,13 +36,19 @@ class DeFondo
 {
 public:
     enum Hilo { compartido, propio };
-    explicit DeFondo(Hilo hilo);
+    explicit DeFondo(Hilo hilo, int nice = kNice);
     ~DeFondo();
     DeFondo(const DeFondo &) = delete;
     DeFondo &operator=(const DeFondo &) = delete;
 
     // The nice value background work runs at.
     static constexpr int kNice = 19;
+    // The nice value of work the person sits waiting for (an analysis they
+    // asked for): still below the window, which comes first, but where any
+    // ordinary program beside it leaves it a share of a processor. At 19
+    // each of its threads got about 1.5 % of one beside a busy program; at
+    // 5, about a quarter.
+    static constexpr int kNiceEsperado = 5;
     // Whether this thread may raise its priority back to `nice`.
     static bool puedeVolverA(int nice);
 

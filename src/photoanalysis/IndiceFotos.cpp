@@ -14,12 +14,19 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent>
 
 #include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,13 +81,43 @@ bool oculta(const QString &relativa)
     return std::any_of(partes.cbegin(), partes.cend(), [](const QString &p) { return p.startsWith(QLatin1Char('.')); });
 }
 
+std::function<double()> &cargaFijada()
+{
+    static std::function<double()> f;
+    return f;
+}
+QMutex cerrojoCarga;
+
+// How long a worker that a busy machine has set aside waits before it
+// looks again.
+constexpr int kPausaMs = 250;
+
 // What the workers of one run share: the photos, which they never change,
-// and the next one to take.
+// the next one to take, and how busy the machine has been of late.
 struct Reparto
 {
     QStringList rutas;
     std::atomic<int> siguiente{0};
     std::shared_ptr<Vision> vision;
+    int ancho = 2;
+    int procesadores = 1;
+    // Workers in the middle of a photo.
+    std::atomic<int> activos{0};
+    QMutex cerrojo;
+    double otros = 0;
+    bool leido = false;
+
+    // How many workers may take a photo now. The count of runnable threads
+    // jumps from one instant to the next: each reading is averaged with
+    // those before it.
+    int permitidos()
+    {
+        const double ahora = IndiceFotos::otrosEnMarcha(activos.load());
+        QMutexLocker l(&cerrojo);
+        otros = leido ? (otros + ahora) / 2 : ahora;
+        leido = true;
+        return IndiceFotos::anchoOcupado(ancho, procesadores, otros);
+    }
 };
 
 }
@@ -130,9 +167,55 @@ int IndiceFotos::anchoPara(int procesadores)
     return qMax(2, procesadores - 1);
 }
 
+int IndiceFotos::anchoOcupado(int ancho, int procesadores, double otros)
+{
+    // The processors a whole run leaves to the rest (one, beside seven
+    // workers on eight) take the first of the others; each one more takes
+    // a worker.
+    const int libres = qMax(0, procesadores - ancho);
+    const int quitar = qMax(0, int(std::lround(otros)) - libres);
+    return qBound(ancho - ancho / 3, ancho - quitar, ancho);
+}
+
 void IndiceFotos::ponerAncho(int n)
 {
     anchoFijado = n;
+}
+
+double IndiceFotos::otrosEnMarcha(int propios)
+{
+    {
+        QMutexLocker l(&cerrojoCarga);
+        if (const auto &f = cargaFijada())
+            return f();
+    }
+    // "/proc/loadavg" holds the threads runnable at this instant before a
+    // "/": this one and the workers at a photo among them.
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char texto[128];
+    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    texto[n] = 0;
+    const char *barra = std::strchr(texto, '/');
+    if (!barra)
+        return 0;
+    const char *p = barra;
+    while (p > texto && p[-1] >= '0' && p[-1] <= '9')
+        --p;
+    if (p == barra)
+        return 0;
+    const long enMarcha = std::strtol(p, nullptr, 10);
+    return double(qMax(0L, enMarcha - 1 - propios));
+}
+
+void IndiceFotos::ponerCarga(std::function<double()> lectura)
+{
+    QMutexLocker l(&cerrojoCarga);
+    cargaFijada() = std::move(lectura);
 }
 
 bool IndiceFotos::esFoto(const QString &ruta)
@@ -257,7 +340,7 @@ void IndiceFotos::arrancar(Corre modo)
     SegundoPlano::correr(
         &analistas(), this,
         [c, excluir] {
-            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
             return listarFotos(c, excluir);
         },
         [this, rehacer](const QStringList &nuevas) { analizarTodas(rehacer + nuevas); });
@@ -285,13 +368,31 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     auto reparto = std::make_shared<Reparto>();
     reparto->rutas = rutas;
     reparto->vision = corrida->vision;
+    reparto->ancho = corrida->ancho;
+    reparto->procesadores = QThread::idealThreadCount();
     const int trabajadores = int(qMin<qsizetype>(corrida->ancho, rutas.size()));
     for (int i = 0; i < trabajadores; ++i) {
-        analistas().start([this, reparto] {
-            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        analistas().start([this, reparto, i] {
+            // The person waits for this run: below the window, not below
+            // everything else.
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
             // The run keeps this index alive until every record is back.
-            for (int k = reparto->siguiente++; k < reparto->rutas.size(); k = reparto->siguiente++) {
+            // On a busy machine the workers past those it leaves room for
+            // take no photo until it has room again: each would hold a
+            // picture and wait its turn at the shared engines, and every
+            // one more takes a share of the processors from the window and
+            // the programs the person is using. The first always goes on.
+            while (reparto->siguiente.load() < reparto->rutas.size()) {
+                if (i > 0 && i >= reparto->permitidos()) {
+                    QThread::msleep(kPausaMs);
+                    continue;
+                }
+                const int k = reparto->siguiente++;
+                if (k >= reparto->rutas.size())
+                    break;
+                ++reparto->activos;
                 const std::optional<FichaFoto> ficha = AnalisisFotos::analizar(reparto->rutas.at(k), *reparto->vision);
+                --reparto->activos;
                 QMetaObject::invokeMethod(this, [this, ficha] { alTerminarUna(ficha); }, Qt::QueuedConnection);
             }
         });

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The analysed photos of one folder, kept in ".indice-fotos.json" inside it so
@@ -67,8 +68,19 @@ public:
     static Lectura leerArchivo(const QString &carpeta);
     // Analyses at a time for a number of processors.
     static int anchoPara(int procesadores);
+    // Of a run of at most `ancho` analyses at a time, how many go on while
+    // `otros` threads of other work want a processor too: those left free,
+    // and never fewer than two thirds, so that on a machine as busy as it
+    // has processors the analysis still makes a quarter of the photos it
+    // makes on a quiet one (with half, about a fifth).
+    static int anchoOcupado(int ancho, int procesadores, double otros);
     // Tests fix how many analyses run at a time; 0 goes back to the machine's.
     static void ponerAncho(int n);
+    // How many threads of other work want a processor now, given how many of
+    // the analysis' own are at work: from the system's count of runnable
+    // threads. Tests put their own reading; none goes back to the system's.
+    static double otrosEnMarcha(int propios);
+    static void ponerCarga(std::function<double()> lectura);
     // Waits up to `ms` for the index's own thread: its writes, and the
     // release of what an ended run held. For measuring what stays after.
     static bool esperarPropios(int ms);

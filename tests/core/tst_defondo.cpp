@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void siguienteTrabajo_data();
     void siguienteTrabajo();
     void anidadoNoSubeAntesDeTiempo();
+    void bajaHastaLoPedidoSinSubir_data();
+    void bajaHastaLoPedidoSinSubir();
     void hilosComunesNoHeredanElFondo();
     void resultadoSinEsperarAlTrabajador_data();
     void resultadoSinEsperarAlTrabajador();
@@ -166,6 +169,41 @@ void TestDeFondo::anidadoNoSubeAntesDeTiempo()
     QCOMPARE(dentro, int(SegundoPlano::DeFondo::kNice));
     QCOMPARE(entre, int(SegundoPlano::DeFondo::kNice));
     QCOMPARE(fuera, antes);
+}
+
+void TestDeFondo::bajaHastaLoPedidoSinSubir_data()
+{
+    QTest::addColumn<int>("desde");   // the thread's nice value before; -1: the process's
+    QTest::addColumn<int>("pedido");
+    QTest::addColumn<int>("durante");
+    // Work a person waits for is lowered less than background work; a
+    // thread already lower stays where it is.
+    QTest::newRow("al valor moderado") << -1 << int(SegundoPlano::DeFondo::kNiceEsperado)
+                                       << int(SegundoPlano::DeFondo::kNiceEsperado);
+    QTest::newRow("al de fondo") << -1 << int(SegundoPlano::DeFondo::kNice) << int(SegundoPlano::DeFondo::kNice);
+    QTest::newRow("ya más bajo que lo pedido") << 12 << int(SegundoPlano::DeFondo::kNiceEsperado) << 12;
+}
+
+void TestDeFondo::bajaHastaLoPedidoSinSubir()
+{
+    QFETCH(int, desde);
+    QFETCH(int, pedido);
+    QFETCH(int, durante);
+    const int antes = niceDelHilo();
+    if (antes >= SegundoPlano::DeFondo::kNiceEsperado)
+        QSKIP("las pruebas ya corren con una prioridad más baja");
+    int visto = -100;
+    // A thread of its own, which goes with what was done to it.
+    std::unique_ptr<QThread> hilo(QThread::create([&] {
+        if (desde >= 0)
+            setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), desde);
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, pedido);
+        visto = niceDelHilo();
+    }));
+    hilo->start();
+    QVERIFY(hilo->wait(kEsperaMaxima));
+    QCOMPARE(visto, durante);
+    QCOMPARE(niceDelHilo(), antes);
 }
 
 void TestDeFondo::hilosComunesNoHeredanElFondo()

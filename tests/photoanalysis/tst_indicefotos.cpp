@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -95,6 +97,49 @@ private:
     QList<int> nices;
 };
 
+// Holds each classification until the test lets one through, and keeps
+// how many were held at once.
+class VisionConPuerta : public VisionGuionada
+{
+public:
+    Clasificado clasificar(ImagenAnalizada imagen) override
+    {
+        {
+            QMutexLocker l(&cerrojoPuerta);
+            mayor = qMax(mayor, ++dentro);
+        }
+        const bool paso = puerta.tryAcquire(1, kEsperaMaxima);
+        {
+            QMutexLocker l(&cerrojoPuerta);
+            --dentro;
+            sinPaso = sinPaso || !paso;
+        }
+        return VisionGuionada::clasificar(std::move(imagen));
+    }
+    int retenidas() const
+    {
+        QMutexLocker l(&cerrojoPuerta);
+        return dentro;
+    }
+    int masALaVez() const
+    {
+        QMutexLocker l(&cerrojoPuerta);
+        return mayor;
+    }
+    bool seCansoDeEsperar() const
+    {
+        QMutexLocker l(&cerrojoPuerta);
+        return sinPaso;
+    }
+    QSemaphore puerta;
+
+private:
+    mutable QMutex cerrojoPuerta;
+    int dentro = 0;
+    int mayor = 0;
+    bool sinPaso = false;
+};
+
 QStringList rutasEn(const QList<QJsonObject> &fichas)
 {
     QStringList r;
@@ -114,6 +159,10 @@ private Q_SLOTS:
     void cleanup();
     void anchoDeLaCorrida_data();
     void anchoDeLaCorrida();
+    void anchoConLaMaquinaOcupada_data();
+    void anchoConLaMaquinaOcupada();
+    void menosAnalisisALaVezConLaMaquinaOcupada_data();
+    void menosAnalisisALaVezConLaMaquinaOcupada();
     void listaSoloFotosVisiblesDeLaCarpeta();
     void cargaSoloRegistrosDeLaCarpeta();
     void archivoIlegibleSeApartaAlGuardar();
@@ -137,7 +186,7 @@ private Q_SLOTS:
     void cuandoGuardar();
     void indiceGrandeNoSeReescribeCadaLote();
     void analizarCarasHaceNuevasYSinHuella();
-    void analizaConPrioridadDeFondo();
+    void analizaConPrioridadModerada();
     void alTerminarSueltaElModuloDeReconocer();
     void sueltaLosModelosConElGrupoComunOcupado();
 
@@ -161,6 +210,7 @@ void TestIndiceFotos::cleanup()
 {
     Vision::poner(nullptr);
     IndiceFotos::ponerAncho(0);
+    IndiceFotos::ponerCarga({});
 }
 
 QSharedPointer<IndiceFotos> TestIndiceFotos::cargado(const QString &carpeta)
@@ -187,6 +237,72 @@ void TestIndiceFotos::anchoDeLaCorrida()
     QFETCH(int, procesadores);
     QFETCH(int, ancho);
     QCOMPARE(IndiceFotos::anchoPara(procesadores), ancho);
+}
+
+void TestIndiceFotos::anchoConLaMaquinaOcupada_data()
+{
+    QTest::addColumn<int>("ancho");
+    QTest::addColumn<int>("procesadores");
+    QTest::addColumn<double>("otros");
+    QTest::addColumn<int>("enMarcha");
+    // Eight processors, seven workers: the eighth is left to the rest.
+    QTest::newRow("en calma") << 7 << 8 << 0.0 << 7;
+    QTest::newRow("un programa, en el que sobra") << 7 << 8 << 1.0 << 7;
+    QTest::newRow("dos programas") << 7 << 8 << 2.0 << 6;
+    QTest::newRow("casi tres") << 7 << 8 << 2.6 << 5;
+    QTest::newRow("tres") << 7 << 8 << 3.0 << 5;
+    QTest::newRow("ocupada del todo: dos tercios") << 7 << 8 << 8.0 << 5;
+    QTest::newRow("muy ocupada: dos tercios") << 7 << 8 << 30.0 << 5;
+    QTest::newRow("fijado en tres, sobran cinco") << 3 << 8 << 5.0 << 3;
+    QTest::newRow("fijado en tres, ocupada") << 3 << 8 << 8.0 << 2;
+    QTest::newRow("seis de doce, ocupada") << 6 << 12 << 20.0 << 4;
+    QTest::newRow("dos procesadores, uno ocupado") << 2 << 2 << 1.0 << 2;
+    QTest::newRow("uno") << 2 << 1 << 4.0 << 2;
+}
+
+void TestIndiceFotos::anchoConLaMaquinaOcupada()
+{
+    QFETCH(int, ancho);
+    QFETCH(int, procesadores);
+    QFETCH(double, otros);
+    QFETCH(int, enMarcha);
+    QCOMPARE(IndiceFotos::anchoOcupado(ancho, procesadores, otros), enMarcha);
+}
+
+void TestIndiceFotos::menosAnalisisALaVezConLaMaquinaOcupada_data()
+{
+    QTest::addColumn<double>("otros");
+    QTest::addColumn<int>("aLaVez");
+    QTest::newRow("en calma") << 0.0 << 3;
+    QTest::newRow("ocupada") << 1000.0 << 2;
+}
+
+void TestIndiceFotos::menosAnalisisALaVezConLaMaquinaOcupada()
+{
+    // Three workers at most (init); on a busy machine the run takes a photo
+    // on only as many as it leaves room for, and still analyses them all.
+    QFETCH(double, otros);
+    QFETCH(int, aLaVez);
+    auto puerta = std::make_shared<VisionConPuerta>();
+    puerta->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
+    Vision::poner(puerta);
+    IndiceFotos::ponerCarga([otros] { return otros; });
+    const QString c = dir->filePath("fotos");
+    constexpr int kFotos = 7;
+    for (int k = 0; k < kFotos; ++k)
+        QVERIFY(!escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k)).isEmpty());
+    auto i = cargado(c);
+    QVERIFY(i);
+    i->indexar();
+    // One photo let through each time as many as may run are held.
+    for (int restan = kFotos; restan > 0; --restan) {
+        QTRY_COMPARE(puerta->retenidas(), qMin(aLaVez, restan));
+        puerta->puerta.release();
+    }
+    QTRY_VERIFY(!i->indexando());
+    QCOMPARE(i->fichas().size(), kFotos);
+    QCOMPARE(puerta->masALaVez(), aLaVez);
+    QVERIFY(!puerta->seCansoDeEsperar());
 }
 
 void TestIndiceFotos::listaSoloFotosVisiblesDeLaCarpeta()
@@ -637,16 +753,17 @@ void TestIndiceFotos::analizarCarasHaceNuevasYSinHuella()
     QCOMPARE(vision->clasificaciones(), 2);
 }
 
-void TestIndiceFotos::analizaConPrioridadDeFondo()
+void TestIndiceFotos::analizaConPrioridadModerada()
 {
     // The analyses yield the processor to the window's thread, whose own
-    // priority stays as it was.
+    // priority stays as it was, but not to every other program: the person
+    // waits for them.
     auto mide = std::make_shared<VisionQueMideElHilo>();
     mide->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
     Vision::poner(mide);
     const int antes = niceDelHilo();
-    if (antes >= 19)
-        QSKIP("las pruebas ya corren con la prioridad más baja");
+    if (antes >= SegundoPlano::DeFondo::kNiceEsperado)
+        QSKIP("las pruebas ya corren con una prioridad más baja");
     const QString c = dir->filePath("fotos");
     for (int k = 0; k < 6; ++k)
         escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k));
@@ -657,7 +774,7 @@ void TestIndiceFotos::analizaConPrioridadDeFondo()
     const QList<int> nices = mide->vistos();
     QCOMPARE(nices.size(), 6);
     for (int n : nices)
-        QVERIFY2(n == SegundoPlano::DeFondo::kNice, qPrintable(QStringLiteral("análisis con nice %1").arg(n)));
+        QVERIFY2(n > antes && n <= 10, qPrintable(QStringLiteral("análisis con nice %1").arg(n)));
     QCOMPARE(niceDelHilo(), antes);
 }
 
