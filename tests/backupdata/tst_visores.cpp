@@ -1301,7 +1301,8 @@ void TestVisores::burbujaNoPintaFueraDeSuFila()
 }
 
 // A bubble's colour emoji are drawn from pictures made off the window's
-// thread, a faint box until each comes; then the bubble is what Qt draws,
+// thread (the first paint draws some itself, as time allows, and a faint box
+// for the rest until each comes); then the bubble is what Qt draws,
 // pixel for pixel and of the same size, at either density, for the person's
 // messages and the other party's, and again after the view narrows.
 void TestVisores::burbujaConEmojiComoQt_data()
@@ -1368,9 +1369,6 @@ void TestVisores::burbujaConEmojiComoQt()
             p.drawText(zona, Qt::TextWordWrap, m.texto);
         }
         QVERIFY(tieneColor(esperada.copy(QRect(zona.topLeft() * escala, zona.size() * escala))));
-        // Faint boxes first: the pictures are not made yet.
-        if (ancho == 600)
-            QVERIFY(pintar(opcion) != esperada);
         QVERIFY(esperar([&] { return pintar(opcion) == esperada; }));
     }
 }

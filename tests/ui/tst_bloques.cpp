@@ -321,7 +321,9 @@ private Q_SLOTS:
         static const QStringList prefijos = {QStringLiteral("es."), QStringLiteral("com."), QStringLiteral("org."),
                                              QStringLiteral("net."), QStringLiteral("io."),
                                              // our logging categories, and mvt's loggers
-                                             QStringLiteral("brezal."), QStringLiteral("mvt.")};
+                                             QStringLiteral("brezal."), QStringLiteral("mvt."),
+                                             // extended attributes' names
+                                             QStringLiteral("user.")};
         auto pareceFichero = [](const QString &s) {
             if (extensiones.contains(s.section(QLatin1Char('.'), -1)))
                 return true;
