@@ -13,6 +13,11 @@
 // line break, so that every value reads back as it was.
 namespace CarpetaDatos {
 
+// The most of one file of the folder (a chat, a table, a text) that is read
+// whole to show or search it: the extraction writes none near this, and a
+// file of gigabytes or a device put in its place is not read into memory.
+inline constexpr qint64 kTopeFichero = qint64(1) << 30;
+
 inline const QString kMensajes = QStringLiteral("Mensajes");
 inline const QString kWhatsApp = QStringLiteral("WhatsApp");
 inline const QString kWhatsAppBusiness = QStringLiteral("WhatsApp Business");

@@ -2,6 +2,7 @@
 
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
+#include "core/RutaSegura.h"
 
 #include <QDir>
 #include <QFile>
@@ -105,12 +106,11 @@ QStringList entradas(const QString &carpeta)
 // list or it cannot be read whole.
 std::optional<QSet<QString>> lista(const QString &carpeta, const QString &cual = kEscritos)
 {
-    QFile f(en(carpeta, cual));
-    if (!f.open(QIODevice::ReadOnly))
+    // A name a file, written once per reading: never near the cap.
+    const auto leida = RutaSegura::leerRegular(en(carpeta, cual), CarpetaDatos::kTopeFichero);
+    if (!leida || leida->isEmpty() || !leida->endsWith('\0'))
         return std::nullopt;
-    const QByteArray todo = f.readAll();
-    if (f.error() != QFileDevice::NoError || todo.isEmpty() || !todo.endsWith('\0'))
-        return std::nullopt;
+    const QByteArray &todo = *leida;
     QSet<QString> r;
     for (const QByteArray &n : todo.split('\0'))
         if (!n.isEmpty())
@@ -122,12 +122,11 @@ std::optional<QSet<QString>> lista(const QString &carpeta, const QString &cual =
 // a date or nothing, "] ". Every chat file a reading writes starts so.
 bool pareceChat(const QString &r)
 {
-    const int fd = ::open(ruta(r).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = RutaSegura::abrirRegularEn(AT_FDCWD, ruta(r).constData(), nullptr, false);
     if (fd < 0)
         return false;
-    struct stat info {};
     char inicio[19] = {};
-    const ssize_t n = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::read(fd, inicio, sizeof inicio) : -1;
+    const ssize_t n = ::read(fd, inicio, sizeof inicio);
     ::close(fd);
     if (n >= 3 && inicio[0] == '[' && inicio[1] == ']' && inicio[2] == ' ')
         return true;
@@ -439,11 +438,7 @@ bool CarpetaRelevada::hay(const QString &nombre) const
 
 QByteArray CarpetaRelevada::anterior(const QString &nombre) const
 {
-    const QString r = en(destino, nombre);
-    QFile f(r);
-    if (!esFichero(r) || !f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return RutaSegura::leerRegular(en(destino, nombre), CarpetaDatos::kTopeFichero).value_or(QByteArray());
 }
 
 bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, QString *porque,

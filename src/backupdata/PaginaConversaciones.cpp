@@ -117,7 +117,8 @@ std::optional<QString> chatsEnPagina(const QString &datos)
             QFile f;
             if (!RutaSegura::abrirDentroDe(f, fichero, QFileInfo(fichero).absolutePath()))
                 continue;
-            const auto contenido = Texto::utf8Estricto(f.readAll());
+            const auto bytes = RutaSegura::leerEntero(f, CarpetaDatos::kTopeFichero);
+            const auto contenido = bytes ? Texto::utf8Estricto(*bytes) : std::nullopt;
             if (!contenido)
                 continue;
             ++chats;

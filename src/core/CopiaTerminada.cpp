@@ -1,6 +1,7 @@
 #include "core/CopiaTerminada.h"
 
-#include <QFile>
+#include "core/RutaSegura.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
@@ -189,21 +190,32 @@ std::optional<QDateTime> CopiaTerminada::deEstado(const QByteArray &plist)
     return l.fecha.value_or(QDateTime());
 }
 
-std::optional<QDateTime> CopiaTerminada::segunEstado(const QString &carpetaDeLaCopia)
+std::optional<QDateTime> CopiaTerminada::segunEstado(const QString &carpetaDeLaCopia, std::optional<RutaSegura::Fallo> *fallo)
 {
-    QFile estado(carpetaDeLaCopia + QStringLiteral("/Status.plist"));
-    if (!estado.open(QIODevice::ReadOnly) || estado.size() > kTopeEstado)
+    // The iPhone writes a small file here; a pipe, a device or a huge file
+    // in its place would hold or sink whoever reads it.
+    const QString ruta = carpetaDeLaCopia + QStringLiteral("/Status.plist");
+    RutaSegura::Fallo porQue{};
+    const auto bytes = RutaSegura::leerRegular(ruta, kTopeEstado, &porQue);
+    if (fallo)
+        *fallo = bytes ? std::nullopt : std::optional(porQue);
+    if (!bytes)
         return std::nullopt;
-    const auto fecha = deEstado(estado.readAll());
+    const auto fecha = deEstado(*bytes);
     if (fecha && !fecha->isValid())
-        return QFileInfo(estado).lastModified();
+        return QFileInfo(ruta).lastModified();
     return fecha;
 }
 
-std::optional<QDateTime> CopiaTerminada::fecha(const QString &carpetaDeLaCopia)
+std::optional<QDateTime> CopiaTerminada::fecha(const QString &carpetaDeLaCopia, std::optional<RutaSegura::Fallo> *fallo)
 {
-    if (QFileInfo::exists(carpetaDeLaCopia + QStringLiteral("/Status.plist")))
-        return segunEstado(carpetaDeLaCopia);
+    if (fallo)
+        fallo->reset();
+    const QFileInfo estado(carpetaDeLaCopia + QStringLiteral("/Status.plist"));
+    // A link counts as there, whatever it leads to: a link left dangling in
+    // place of the status is no folder without one.
+    if (estado.exists() || estado.isSymLink())
+        return segunEstado(carpetaDeLaCopia, fallo);
     const QFileInfo manifiesto(carpetaDeLaCopia + QStringLiteral("/Manifest.db"));
     if (manifiesto.isFile() && manifiesto.lastModified().isValid())
         return manifiesto.lastModified();

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include "core/RutaSegura.h"
+
 #include <optional>
 
 // When one iPhone's backup folder last received a whole backup. The backup
@@ -15,12 +17,15 @@
 // means) counts by its Manifest.db.
 namespace CopiaTerminada {
 
-std::optional<QDateTime> fecha(const QString &carpetaDeLaCopia);
+// Blocks on the disk: off the window's thread. `fallo`, when given, says why
+// a Status.plist that is there could not be read: the folder's state is then
+// not known, which is not the same as no backup.
+std::optional<QDateTime> fecha(const QString &carpetaDeLaCopia, std::optional<RutaSegura::Fallo> *fallo = nullptr);
 
 // What the folder's Status.plist alone says: the date when the iPhone marked
 // the snapshot "finished", none otherwise (no Status.plist included). How a
 // run of the backup tool is judged: its exit status is no proof.
-std::optional<QDateTime> segunEstado(const QString &carpetaDeLaCopia);
+std::optional<QDateTime> segunEstado(const QString &carpetaDeLaCopia, std::optional<RutaSegura::Fallo> *fallo = nullptr);
 
 // What a Status.plist says, in either of the two plist formats (XML or
 // binary): none unless SnapshotState is "finished"; then its Date, or an

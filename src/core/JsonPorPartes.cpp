@@ -58,7 +58,8 @@ namespace {
 
 bool entero(QByteArrayView bytes, const std::function<void(const QJsonValue &)> &cadaUno)
 {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(bytes.data(), bytes.size()));
+    // Parsed where the bytes lie: a copy would hold the file twice.
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(bytes.data(), bytes.size()));
     if (!doc.isArray())
         return false;
     const QJsonArray a = doc.array();

@@ -27,6 +27,9 @@ Modelo::Modelo(QObject *padre)
     // process per tool) starts once that frame is on screen.
     ponerBuscando(true);
     PrimerMarco::luego(this, [this] { refrescar(false); });
+    // What the backup folder says is read on a worker from the start: the
+    // first pages show it without waiting for the device search.
+    mirarCopias();
     reloj.setInterval(kSegundosRefresco * 1000);
     connect(&reloj, &QTimer::timeout, this, &Modelo::tic);
     reloj.start();
@@ -127,8 +130,9 @@ void Modelo::fusionar(const QList<Dispositivo> &leidos, std::optional<QString> e
         ponerApps({});
     }
 
+    // Its checks say when the search is over: the backup on plug-in waits
+    // for the backup folder to be read.
     comprobarTrasBusqueda(leidos, elegido);
-    Q_EMIT busquedaTerminada();
 }
 
 void Modelo::elegir(const QString &udid)
@@ -140,6 +144,7 @@ void Modelo::elegir(const QString &udid)
             seleccionar(d);
             ponerApps({});
             ponerBateriaSalud(std::nullopt);
+            mirarCopias();
             return;
         }
     }

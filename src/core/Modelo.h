@@ -155,7 +155,19 @@ public:
     QString carpetaSalida() const;
     bool hayIconos() const;
     std::optional<QString> udidDeLaCopia() const;
+    // When the last backup was made, as the last reading of the backup folder
+    // found (none: no backup, or not read yet for the folder of now). The
+    // reading runs on a worker after every device search, at each pick of
+    // an iPhone, at the end of every run of the task and at mirarCopias():
+    // a backup folder is outside input, and its Status.plist may be anything.
     std::optional<QDateTime> fechaDeLaUltimaCopia() const;
+    // Reads the backup folder again on a worker; `luego`, when given, runs on
+    // the window's thread once fechaDeLaUltimaCopia() is that reading's.
+    void mirarCopias(std::function<void()> luego = {});
+    // What could not be read of the backup folder in that reading (a
+    // Status.plist that is no file, or too large), said for a page; none
+    // when all was read.
+    std::optional<QString> copiaIlegible() const;
     std::optional<int> diasDesdeLaCopia() const;
     std::optional<QString> avisoCopia() const;
 
@@ -250,6 +262,16 @@ Q_SIGNALS:
     void busquedaTerminada();
 
 private:
+    struct UltimaCopia
+    {
+        QString leidaDe;   // the backup folder and iPhone it was read for
+        std::optional<QDateTime> fecha;
+        std::optional<QString> ilegible;
+        bool operator==(const UltimaCopia &) const = default;
+    };
+    static UltimaCopia leerUltimaCopia(const QString &copias, const std::optional<QString> &udid);
+    QString claveDeLaCopia() const;
+
     struct Campos
     {
         QList<Dispositivo> dispositivos;
@@ -289,6 +311,7 @@ private:
         std::optional<QString> motivoVenta;
         QString clave;
         QString claveRepetida;
+        UltimaCopia ultimaCopia;
     };
 
     template<typename T>
@@ -308,6 +331,8 @@ private:
     void olvidarDatosDelIPhone();
     // The checks that follow every merge of a device reading.
     void comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::optional<QString> &elegido);
+    // iPhones no longer listed were unplugged: their next connection starts afresh.
+    void olvidarAusentes(const QList<Dispositivo> &leidos);
     void leerRed();
     void leerCifrado();
     void quizaCopiaAutomatica(const Dispositivo &nuevo);
@@ -353,5 +378,8 @@ private:
     bool busquedaEnCurso = false;
     bool otraBusquedaPedida = false;   // the person asked while a search was going
     bool copiaPedida = false;          // a backup request is being decided
+    bool copiasEnCurso = false;        // a reading of the backup folder runs
+    bool otraLecturaDeCopias = false;  // and another was asked for meanwhile
+    QList<std::function<void()>> trasLeerCopias;
     quint64 elecciones = 0;   // picks made by the user, to tell them from a search's own choice
 };

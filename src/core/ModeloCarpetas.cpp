@@ -1,6 +1,8 @@
 #include "core/Modelo.h"
 
 #include "core/CopiaTerminada.h"
+#include "core/RutaSegura.h"
+#include "core/SegundoPlano.h"
 
 #include "platform/Entorno.h"
 #include "platform/Escritorio.h"
@@ -16,11 +18,6 @@ namespace {
 int contarEntradas(const QString &carpeta)
 {
     return QDir(carpeta).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
-}
-
-std::optional<QDateTime> fechaDe(const QString &carpeta)
-{
-    return CopiaTerminada::fecha(carpeta);
 }
 
 // A UDID comes from the device list; it names a folder only when it is one.
@@ -139,25 +136,91 @@ std::optional<QString> Modelo::udidDeLaCopia() const
     return std::nullopt;
 }
 
-std::optional<QDateTime> Modelo::fechaDeLaUltimaCopia() const
+Modelo::UltimaCopia Modelo::leerUltimaCopia(const QString &copias, const std::optional<QString> &udid)
 {
-    const QString copias = carpetaCopias();
+    UltimaCopia r;
+    auto ilegible = [&r](const QString &carpeta, const std::optional<RutaSegura::Fallo> &fallo) {
+        if (fallo && !r.ilegible)
+            r.ilegible = QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): %2.")
+                             .arg(QDir::toNativeSeparators(carpeta + QStringLiteral("/Status.plist")),
+                                  RutaSegura::enPalabras(*fallo));
+    };
     // With an iPhone selected only its own backup counts: another phone's
     // backup in the same folder says nothing about this one.
-    if (c.seleccionado) {
-        if (!udidValido(c.seleccionado->id))
-            return std::nullopt;
-        return fechaDe(copias + QLatin1Char('/') + c.seleccionado->id);
+    if (udid) {
+        if (!udidValido(*udid))
+            return r;
+        std::optional<RutaSegura::Fallo> fallo;
+        r.fecha = CopiaTerminada::fecha(copias + QLatin1Char('/') + *udid, &fallo);
+        ilegible(copias + QLatin1Char('/') + *udid, fallo);
+        return r;
     }
     const QStringList nombres = QDir(copias).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    std::optional<QDateTime> ultima;
     for (const QString &n : nombres) {
-        const auto f = fechaDe(copias + QLatin1Char('/') + n);
-        if (f && (!ultima || *f > *ultima))
-            ultima = f;
+        std::optional<RutaSegura::Fallo> fallo;
+        const auto f = CopiaTerminada::fecha(copias + QLatin1Char('/') + n, &fallo);
+        ilegible(copias + QLatin1Char('/') + n, fallo);
+        if (f && (!r.fecha || *f > *r.fecha))
+            r.fecha = f;
     }
-    return ultima;
+    return r;
+}
+
+QString Modelo::claveDeLaCopia() const
+{
+    return carpetaCopias() + QLatin1Char('\n') + (c.seleccionado ? c.seleccionado->id : QString());
+}
+
+std::optional<QDateTime> Modelo::fechaDeLaUltimaCopia() const
+{
+    // What was read for another iPhone or folder says nothing of this one.
+    if (c.ultimaCopia.leidaDe != claveDeLaCopia())
+        return std::nullopt;
+    return c.ultimaCopia.fecha;
+}
+
+std::optional<QString> Modelo::copiaIlegible() const
+{
+    if (c.ultimaCopia.leidaDe != claveDeLaCopia())
+        return std::nullopt;
+    return c.ultimaCopia.ilegible;
+}
+
+void Modelo::mirarCopias(std::function<void()> luego)
+{
+    if (luego)
+        trasLeerCopias.append(std::move(luego));
+    // One reading at a time: a folder on a disk that does not answer holds
+    // one thread, not one more every search.
+    if (copiasEnCurso) {
+        otraLecturaDeCopias = true;
+        return;
+    }
+    copiasEnCurso = true;
+    const QString copias = carpetaCopias();
+    const std::optional<QString> udid = c.seleccionado ? std::optional(c.seleccionado->id) : std::nullopt;
+    const QString clave = claveDeLaCopia();
+    SegundoPlano::correr(
+        this,
+        [copias, udid, clave] {
+            UltimaCopia l = leerUltimaCopia(copias, udid);
+            l.leidaDe = clave;
+            return l;
+        },
+        [this](UltimaCopia leida) {
+            copiasEnCurso = false;
+            if (leida.leidaDe == claveDeLaCopia())
+                cambiar(c.ultimaCopia, std::move(leida));
+            if (otraLecturaDeCopias || c.ultimaCopia.leidaDe != claveDeLaCopia()) {
+                otraLecturaDeCopias = false;
+                mirarCopias();
+                return;
+            }
+            const auto luegos = std::exchange(trasLeerCopias, {});
+            for (const auto &f : luegos)
+                f();
+        });
 }
 
 int Modelo::diasEntre(const QDateTime &desde, const QDateTime &hasta)
@@ -183,6 +246,9 @@ std::optional<QString> Modelo::avisoCopia() const
     if (!c.seleccionado)
         return std::nullopt;
     const auto dias = diasDesdeLaCopia();
+    // A status that could not be read leaves the backup not known, not missing.
+    if (!dias && copiaIlegible())
+        return copiaIlegible();
     if (!dias)
         return QStringLiteral("No tienes ninguna copia de seguridad de este iPhone. Si se pierde o se rompe, "
                               "pierdes mensajes, WhatsApp, contactos y notas.");

@@ -33,21 +33,37 @@ void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::
     // are read again once it is over.
     const bool copiaPrimero = otraSeleccion && conRedLeida.contains(c.seleccionado->id);
 
+    olvidarAusentes(leidos);
     comprobarAcceso();
     if (!c.bateriaSalud)
         cargarSaludBateria();
     leerCifrado();
-    if (copiaPrimero)
-        quizaCopiaAutomatica(*c.seleccionado);
-    if (!c.red && c.seleccionado)
-        leerRed();
     if (c.seleccionado && !esConocido(c.seleccionado->id) && !c.iPhoneNuevo)
         ponerIPhoneNuevo(c.seleccionado);
-    if (otraSeleccion && !copiaPrimero)
-        quizaCopiaAutomatica(*c.seleccionado);
+    // The backup on plug-in goes by the age of this iPhone's backup, read
+    // from its folder on a worker; where it goes first, the network reading
+    // waits for it.
+    const bool puedeCopiar = otraSeleccion && copiaAutomatica() && esConocido(c.seleccionado->id);
+    const bool redDespues = copiaPrimero && puedeCopiar;
+    if (!redDespues && !c.red && c.seleccionado)
+        leerRed();
+    if (!puedeCopiar) {
+        mirarCopias();
+        Q_EMIT busquedaTerminada();
+        return;
+    }
+    mirarCopias([this, udid = c.seleccionado->id, redDespues] {
+        if (sigueElegido(udid)) {
+            quizaCopiaAutomatica(*c.seleccionado);
+            if (redDespues && !c.red)
+                leerRed();
+        }
+        Q_EMIT busquedaTerminada();
+    });
+}
 
-    // An iPhone that is no longer listed was unplugged: its next connection
-    // starts afresh.
+void Modelo::olvidarAusentes(const QList<Dispositivo> &leidos)
+{
     QSet<QString> presentes;
     for (const Dispositivo &d : leidos)
         presentes.insert(d.id);
@@ -167,6 +183,8 @@ void Modelo::leerRed()
 void Modelo::alCerrarCorrida(quint64 corrida, bool bien)
 {
     Q_UNUSED(bien)
+    // A backup, a restore or an unpacking may have changed the folder.
+    mirarCopias();
     if (!lecturaRed || lecturaRed->corrida != corrida)
         return;
     if (!lecturaRed->recibida)

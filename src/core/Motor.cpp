@@ -1,5 +1,7 @@
 #include "core/Motor.h"
 
+#include "core/RutaSegura.h"
+
 #include "platform/Entorno.h"
 
 #include <QDir>
@@ -12,6 +14,9 @@
 #include <mutex>
 
 namespace {
+
+// A notice's data: lists of thousands of photos or apps, never near this.
+constexpr qint64 kTopeDatos = 512 * 1024 * 1024;
 
 struct Ubicacion
 {
@@ -142,16 +147,17 @@ bool Motor::completar(Aviso &aviso, const QString &fichero)
 {
     if (!ficheroDeDatosAdmisible(fichero))
         return false;
-    QFile f(fichero);
-    if (!f.open(QIODevice::ReadOnly))
+    // The engine's payload lies in a temporary folder others can write to:
+    // checked again as it is opened, and read with a cap.
+    const auto bytes = RutaSegura::leerRegular(fichero, kTopeDatos);
+    if (!bytes)
         return false;
     QJsonParseError error{};
-    const QJsonDocument datos = QJsonDocument::fromJson(f.readAll(), &error);
-    f.close();
+    const QJsonDocument datos = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !datos.isObject())
         return false;
     aviso.datos = datos.object();
-    f.remove();
+    QFile::remove(fichero);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -33,23 +34,39 @@ std::optional<QString> RutaSegura::ficheroDentroDe(const QString &ruta, const QS
     return real;
 }
 
-int RutaSegura::abrirRegular(const QString &ruta, struct stat *info, bool bloqueante)
-{
-    return abrirRegularEn(AT_FDCWD, QFile::encodeName(ruta).constData(), info, bloqueante);
-}
+namespace {
 
-int RutaSegura::abrirRegularEn(int carpeta, const char *nombre, struct stat *info, bool bloqueante)
+int abrirEn(int carpeta, const char *nombre, struct stat *info, bool bloqueante, RutaSegura::Enlace enlace,
+            RutaSegura::Fallo *fallo)
 {
-    // Without O_NONBLOCK, opening a pipe waits for a writer that never comes.
-    const int fd = ::openat(carpeta, nombre, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    using RutaSegura::Fallo;
+    auto falla = [fallo](Fallo f) {
+        if (fallo)
+            *fallo = f;
         return -1;
+    };
+    // Without O_NONBLOCK, opening a pipe waits for a writer that never comes.
+    const int banderasAbrir =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (enlace == RutaSegura::Enlace::rechazar ? O_NOFOLLOW : 0);
+    const int fd = ::openat(carpeta, nombre, banderasAbrir);
+    if (fd < 0) {
+        // O_NOFOLLOW answers a link with ELOOP.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return falla(Fallo::noEsta);
+        return falla(errno == ELOOP || errno == ENXIO || errno == ENODEV ? Fallo::noEsFichero : Fallo::ilegible);
+    }
     struct stat propia {};
     if (!info)
         info = &propia;
-    if (::fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+    // What is judged is what was opened: a name swapped since cannot slip a
+    // pipe or a device past the check.
+    if (::fstat(fd, info) != 0) {
         ::close(fd);
-        return -1;
+        return falla(Fallo::ilegible);
+    }
+    if (!S_ISREG(info->st_mode)) {
+        ::close(fd);
+        return falla(Fallo::noEsFichero);
     }
     if (!bloqueante)
         return fd;
@@ -57,6 +74,137 @@ int RutaSegura::abrirRegularEn(int carpeta, const char *nombre, struct stat *inf
     if (banderas >= 0)
         ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK);
     return fd;
+}
+
+} // namespace
+
+int RutaSegura::abrirRegular(const QString &ruta, struct stat *info, bool bloqueante)
+{
+    return abrirRegularEn(AT_FDCWD, QFile::encodeName(ruta).constData(), info, bloqueante);
+}
+
+int RutaSegura::abrirRegularEn(int carpeta, const char *nombre, struct stat *info, bool bloqueante, Enlace enlace)
+{
+    return abrirEn(carpeta, nombre, info, bloqueante, enlace, nullptr);
+}
+
+int RutaSegura::abrirFichero(const QString &ruta, Enlace enlace, struct stat *info, Fallo *fallo)
+{
+    if (ruta.isEmpty()) {
+        if (fallo)
+            *fallo = Fallo::noEsta;
+        return -1;
+    }
+    return abrirEn(AT_FDCWD, QFile::encodeName(ruta).constData(), info, true, enlace, fallo);
+}
+
+bool RutaSegura::abrirRegular(QFile &f, const QString &ruta, Enlace enlace, Fallo *fallo)
+{
+    f.close();
+    const int fd = abrirFichero(ruta, enlace, nullptr, fallo);
+    if (fd < 0)
+        return false;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        if (fallo)
+            *fallo = Fallo::ilegible;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Reads `fd` to its end, never keeping more than `tope` bytes; `tamano` is
+// what the file said it holds, a hint only: a file that grows while it is
+// read stops being read one byte past the cap.
+std::optional<QByteArray> leerHasta(int fd, qint64 tamano, qint64 tope, RutaSegura::Fallo *fallo)
+{
+    using RutaSegura::Fallo;
+    auto falla = [fallo](Fallo f) -> std::optional<QByteArray> {
+        if (fallo)
+            *fallo = f;
+        return std::nullopt;
+    };
+    if (tope < 0 || tamano > tope)
+        return falla(Fallo::demasiado);
+    QByteArray bytes;
+    bytes.resize(qsizetype(std::max<qint64>(tamano, 0)) + 1);
+    qsizetype llenos = 0;
+    for (;;) {
+        if (llenos == bytes.size()) {
+            if (llenos > tope)
+                return falla(Fallo::demasiado);
+            bytes.resize(qsizetype(std::min<qint64>(tope + 1, qint64(bytes.size()) * 2 + 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + llenos, size_t(bytes.size() - llenos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return falla(Fallo::ilegible);
+        if (n == 0)
+            break;
+        llenos += n;
+    }
+    if (llenos > tope)
+        return falla(Fallo::demasiado);
+    bytes.truncate(llenos);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> RutaSegura::leerRegular(const QString &ruta, qint64 tope, Fallo *fallo, Enlace enlace)
+{
+    struct stat info {};
+    const int fd = abrirFichero(ruta, enlace, &info, fallo);
+    if (fd < 0)
+        return std::nullopt;
+    auto r = leerHasta(fd, qint64(info.st_size), tope, fallo);
+    ::close(fd);
+    return r;
+}
+
+std::optional<QByteArray> RutaSegura::leerEntero(QFile &f, qint64 tope, Fallo *fallo)
+{
+    struct stat info {};
+    if (!f.isOpen() || ::fstat(f.handle(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fallo)
+            *fallo = Fallo::noEsFichero;
+        return std::nullopt;
+    }
+    // What QFile has read ahead is in its buffer, not at the descriptor.
+    f.seek(f.pos());
+    const qint64 desde = ::lseek(f.handle(), 0, SEEK_CUR);
+    return leerHasta(f.handle(), qint64(info.st_size) - std::max<qint64>(desde, 0), tope, fallo);
+}
+
+RutaSegura::Abierto::Abierto(const QString &ruta, Enlace enlace)
+    : fd(abrirFichero(ruta, enlace, nullptr, &porQue))
+{
+    if (fd >= 0)
+        porDescriptor = QStringLiteral("/proc/self/fd/%1").arg(fd);
+}
+
+RutaSegura::Abierto::~Abierto()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+QString RutaSegura::enPalabras(Fallo fallo)
+{
+    switch (fallo) {
+    case Fallo::noEsta:
+        return QStringLiteral("no está");
+    case Fallo::noEsFichero:
+        return QStringLiteral("no es un archivo normal");
+    case Fallo::demasiado:
+        return QStringLiteral("es demasiado grande");
+    case Fallo::ilegible:
+        break;
+    }
+    return QStringLiteral("no se puede leer");
 }
 
 bool RutaSegura::abrirDentroDe(QFile &f, const QString &ruta, const QString &carpeta)

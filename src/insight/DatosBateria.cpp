@@ -2,9 +2,8 @@
 
 #include "core/Color.h"
 #include "core/LecturaJson.h"
+#include "core/RutaSegura.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -107,16 +106,11 @@ DatosBateria DatosBateria::desdeAviso(const Motor::Aviso &aviso)
 DatosBateria::Historial DatosBateria::leerHistorial(const QString &fichero)
 {
     // Only a regular file: a pipe or a device of that name would never end.
-    const QFileInfo info(fichero);
-    if (!info.isFile())
-        return {};
-    QFile f(fichero);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
     // One small object per measurement: a file this large is not the engine's.
-    if (f.size() > kMaximoHistorial)
+    const auto bytes = RutaSegura::leerRegular(fichero, kMaximoHistorial);
+    if (!bytes)
         return {};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaximoHistorial));
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
     const auto objetos = LecturaJson::objetos(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
     if (!objetos)
         return {};

@@ -1,7 +1,8 @@
 #include "insight/IconosDeApps.h"
 
+#include "core/RutaSegura.h"
+
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QRegularExpression>
@@ -16,10 +17,12 @@ QString clave(const QString &carpeta, const QString &identificador)
 
 QImage leer(const QString &ruta)
 {
-    // A pipe named like an icon would hold a pool thread until written to.
-    if (!QFileInfo(ruta).isFile())
+    // A pipe named like an icon would hold a pool thread until written to:
+    // the reader opens the file held here, checked as it was opened.
+    const RutaSegura::Abierto abierto(ruta, RutaSegura::Enlace::rechazar);
+    if (!abierto.abierto())
         return {};
-    QImageReader lector(ruta);
+    QImageReader lector(abierto.ruta());
     lector.setAutoTransform(true);
     const QSize tamano = lector.size();
     if (tamano.isValid() && (tamano.width() > IconosDeApps::lado || tamano.height() > IconosDeApps::lado))

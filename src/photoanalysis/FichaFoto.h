@@ -24,4 +24,9 @@ struct FichaFoto
     QJsonObject json() const;
     // Nothing when a required key is missing or of the wrong type.
     static std::optional<FichaFoto> desdeJson(const QJsonValue &valor);
+
+    // The most of an index file that is ever read: a record with a face
+    // print and a page of text takes a few kilobytes, and a file this large
+    // holds hundreds of thousands of them.
+    static constexpr qint64 kTopeIndice = qint64(1) << 30;
 };

@@ -1,5 +1,6 @@
 #include "photoanalysis/IndiceFotos.h"
 
+#include "core/JsonPorPartes.h"
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
@@ -251,39 +252,38 @@ IndiceFotos::Lectura IndiceFotos::leerArchivo(const QString &carpeta)
 {
     Lectura l;
     const QString ruta = carpeta + QLatin1Char('/') + nombreArchivo;
-    const QFileInfo hay(ruta);
-    // A link or a pipe at the index's name is not followed (a pipe would
-    // block the read for ever): it is no index, and the next save sets it aside.
-    if (hay.isSymLink() || (hay.exists() && !hay.isFile())) {
-        l.danado = true;
-        return l;
-    }
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
-        return l;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
-    if (!doc.isArray()) {
-        l.danado = true;
+    // A link, a pipe or a device at the index's name is not followed (a pipe
+    // would block the read for ever), and a file larger than any index is
+    // not read into memory: it is no index, and the next save sets it aside.
+    RutaSegura::Fallo fallo{};
+    const auto bytes = RutaSegura::leerRegular(ruta, FichaFoto::kTopeIndice, &fallo);
+    if (!bytes) {
+        l.danado = fallo == RutaSegura::Fallo::noEsFichero || fallo == RutaSegura::Fallo::demasiado;
         return l;
     }
     const QString raiz = QFileInfo(carpeta).canonicalFilePath();
     QSet<QString> vistas;
-    const QJsonArray a = doc.array();
-    for (const QJsonValue &v : a) {
+    // Record by record: the whole array made into objects at once would
+    // hold the index several times over.
+    const bool lista = JsonPorPartes::elementos(*bytes, [&](const QJsonValue &v) {
         auto ficha = FichaFoto::desdeJson(v);
         if (!ficha)
-            continue;
+            return;
         // "sub/../mar.jpg" is "mar.jpg": one photo, one record.
         ficha->ruta = QDir::cleanPath(ficha->ruta);
         if (vistas.contains(ficha->ruta) || !esFoto(ficha->ruta))
-            continue;
+            return;
         // A record names a photo of this folder only: a path that leads out,
         // by a link or an absolute path elsewhere, is no record of it.
         if (raiz.isEmpty() || !QDir::isAbsolutePath(ficha->ruta) || !RutaSegura::ficheroDentroDe(ficha->ruta, raiz)
             || oculta(QDir(raiz).relativeFilePath(ficha->ruta)))
-            continue;
+            return;
         vistas.insert(ficha->ruta);
         l.fichas << *ficha;
+    });
+    if (!lista) {
+        l.fichas.clear();
+        l.danado = true;
     }
     return l;
 }

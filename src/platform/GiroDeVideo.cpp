@@ -1,7 +1,8 @@
 #include "platform/GiroDeVideo.h"
 
+#include "core/RutaSegura.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdlib>
 #include <cstring>
@@ -145,10 +146,9 @@ int GiroDeVideo::grados(QIODevice &movie)
 
 int GiroDeVideo::grados(const QString &ruta)
 {
-    if (!QFileInfo(ruta).isFile())
-        return 0;
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    // A video of the person's folder, maybe a link to it; never a pipe.
+    QFile f;
+    if (!RutaSegura::abrirRegular(f, ruta, RutaSegura::Enlace::seguir))
         return 0;
     return grados(f);
 }

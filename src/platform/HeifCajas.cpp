@@ -1,5 +1,7 @@
 #include "platform/HeifCajas.h"
 
+#include "core/RutaSegura.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -514,8 +516,10 @@ bool leerTesela(const Lector &todo, const Meta &m, uint32_t id, Tesela &t, Propi
 
 std::optional<Primaria> leer(const QString &ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    // A photo of the person's folder, reached through a link or not; never
+    // a pipe, which would hold the open for ever.
+    QFile f;
+    if (!RutaSegura::abrirRegular(f, ruta, RutaSegura::Enlace::seguir))
         return {};
     const qint64 tamFichero = f.size();
     // The top-level boxes, until the one meta box.
@@ -650,8 +654,8 @@ std::optional<Primaria> leer(const QString &ruta)
 
 QByteArray datosDe(const QString &ruta, const Primaria &p, const Tesela &t)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RutaSegura::abrirRegular(f, ruta, RutaSegura::Enlace::seguir))
         return {};
     return leerTramos(f, p.idat, t.tramos, t.cabeceras);
 }

@@ -1,5 +1,7 @@
 #include "platform/Imagenes.h"
 
+#include "core/RutaSegura.h"
+
 #include "platform/Escalado.h"
 #include "platform/HeifPorFilas.h"
 #include "platform/Modulos.h"
@@ -336,8 +338,8 @@ namespace Imagenes {
 
 bool esHeif(const QString &ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (!RutaSegura::abrirRegular(f, ruta, RutaSegura::Enlace::seguir))
         return false;
     const QByteArray cabeza = f.read(32);
     if (!libheif().cargada)
@@ -417,8 +419,14 @@ QSize tamanoDeOctavos(const QSize &tam, int lado)
 
 }
 
-QImage miniatura(const QString &ruta, int lado, int bastante)
+QImage miniatura(const QString &rutaPedida, int lado, int bastante)
 {
+    // A photo folder is the person's: a pipe or a device there would hold a
+    // decoder's open for ever. Every reader below opens the file held here.
+    const RutaSegura::Abierto abierto(rutaPedida);
+    if (!abierto.abierto())
+        return {};
+    const QString &ruta = abierto.ruta();
     QImage img;
     QSize objetivo;
     if (esHeif(ruta)) {
@@ -490,9 +498,13 @@ bool exifNombraCamara(const QByteArray &exif)
     return false;
 }
 
-Datos datos(const QString &ruta)
+Datos datos(const QString &rutaPedida)
 {
     Datos d;
+    const RutaSegura::Abierto abierto(rutaPedida);
+    if (!abierto.abierto())
+        return d;
+    const QString &ruta = abierto.ruta();
     if (esHeif(ruta)) {
         d.deCamara = exifNombraCamara(exifHeif(ruta, &d.tamano));
         return d;
@@ -500,8 +512,8 @@ Datos datos(const QString &ruta)
     QImageReader lector(ruta);
     lector.setAutoTransform(true);
     d.tamano = lector.size();
-    QFile f(ruta);
-    if (f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (RutaSegura::abrirRegular(f, ruta, RutaSegura::Enlace::seguir))
         d.deCamara = exifNombraCamara(exifDe(f.read(256 * 1024)));
     return d;
 }

@@ -1,6 +1,5 @@
 #include "security/Venta.h"
 
-#include "core/CopiaTerminada.h"
 #include "core/Modelo.h"
 #include "core/Motor.h"
 #include "security/CuandoLibre.h"
@@ -69,10 +68,9 @@ std::optional<int> Venta::diasDeLaCopiaCompleta(const Modelo &m)
     // The UDID names a folder only when it is one safe name.
     if (!s || s->id.isEmpty() || Modelo::nombreDeCarpeta(s->id) != s->id)
         return std::nullopt;
-    const auto fecha = CopiaTerminada::fecha(m.carpetaCopias() + QLatin1Char('/') + s->id);
-    if (!fecha)
-        return std::nullopt;
-    return Modelo::diasEntre(fecha->toLocalTime(), Entorno::ahora().toLocalTime());
+    // The model reads the backup folder on a worker and keeps what it found
+    // for the selected iPhone alone.
+    return m.diasDesdeLaCopia();
 }
 
 QString Venta::edadDeLaCopia(std::optional<int> dias)

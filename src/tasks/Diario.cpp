@@ -17,6 +17,9 @@
 
 namespace {
 
+// 120 entries of a few hundred bytes each; the file is never near this.
+constexpr qint64 kTopeFichero = 16 * 1024 * 1024;
+
 std::unique_ptr<Diario> &instancia()
 {
     static std::unique_ptr<Diario> d;
@@ -48,15 +51,17 @@ void Diario::reiniciarParaPruebas()
 
 void Diario::cargar()
 {
-    QFile f(fichero);
-    if (!f.exists())
-        return;
-    if (!f.open(QIODevice::ReadOnly)) {
-        apartarAntesDeGuardar = true;
+    // The log sits in the person's folder: whatever lies at its name is read
+    // as a file of the size 120 entries take, or set aside at the next save.
+    RutaSegura::Fallo fallo{};
+    const auto bytes = RutaSegura::leerRegular(fichero, kTopeFichero, &fallo);
+    if (!bytes) {
+        if (fallo != RutaSegura::Fallo::noEsta)
+            apartarAntesDeGuardar = true;
         return;
     }
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
         apartarAntesDeGuardar = true;
         return;

@@ -1,7 +1,8 @@
 #include "tasks/LectorMvt.h"
 
+#include "core/RutaSegura.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,9 @@ namespace {
 
 // The width rich wraps at when its output is no terminal.
 constexpr int kAncho = 80;
+
+// An alert is a few hundred bytes: this is hundreds of thousands of them.
+constexpr qint64 kTopeAlertas = 64 * 1024 * 1024;
 
 const QRegularExpression &comienzo()
 {
@@ -42,11 +46,13 @@ bool esPliegue(const QString &l)
 
 std::optional<QList<Hallazgo>> leerAlertas(const QString &fichero)
 {
-    QFile f(fichero);
-    if (!f.open(QIODevice::ReadOnly))
+    // mvt's own files, in a folder of the run's: but whatever lies there is
+    // read as a regular file of a sane size or not at all.
+    const auto bytes = RutaSegura::leerRegular(fichero, kTopeAlertas);
+    if (!bytes)
         return std::nullopt;
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return std::nullopt;
     QList<Hallazgo> hallazgos;

@@ -3,6 +3,7 @@
 #include "core/CopiaTerminada.h"
 #include "core/Herramientas.h"
 #include "core/Llavero.h"
+#include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
 
 #include <QPointer>
@@ -259,16 +260,27 @@ std::optional<quint64> Tarea::copiaDeSeguridad(const QString &udid, const QStrin
     };
     // Made only when the iPhone has marked the snapshot finished, which the
     // tool itself reads to choose between its last two lines.
-    auto alFinal = [this, dijoQueFallo, carpeta = destino + QLatin1Char('/') + udid](int estado) {
-        if (estado == 0 && !*dijoQueFallo && CopiaTerminada::segunEstado(carpeta)) {
-            apunta(QStringLiteral("Copia de seguridad terminada."));
-            ponerDetalle(QStringLiteral("Copia completa guardada"));
-            cerrar(true);
+    auto alFinal = [this, dijoQueFallo, corrida = *corrida, carpeta = destino + QLatin1Char('/') + udid](int estado) {
+        auto juzgar = [this, corrida](bool hecha) {
+            if (!esActual(corrida))
+                return;
+            if (hecha) {
+                apunta(QStringLiteral("Copia de seguridad terminada."));
+                ponerDetalle(QStringLiteral("Copia completa guardada"));
+                cerrar(true);
+                return;
+            }
+            apunta(explicar(registro()));
+            ponerDetalle(QStringLiteral("No se pudo completar"));
+            cerrar(false);
+        };
+        if (estado != 0 || *dijoQueFallo) {
+            juzgar(false);
             return;
         }
-        apunta(explicar(registro()));
-        ponerDetalle(QStringLiteral("No se pudo completar"));
-        cerrar(false);
+        // The status is the iPhone's file in the backup folder: read off the
+        // window's thread, as anything found there.
+        SegundoPlano::correr(this, [carpeta] { return CopiaTerminada::segunEstado(carpeta).has_value(); }, juzgar);
     };
     // A backup never asks for the password: the iPhone encrypts what it sends.
     ejecutor().entornoExtra = entornoSinClave();

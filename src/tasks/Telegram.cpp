@@ -2,12 +2,12 @@
 
 #include "core/Llavero.h"
 #include "core/Red.h"
+#include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "platform/Entorno.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -63,10 +63,11 @@ std::optional<Telegram::Config> delLlavero()
 
 std::optional<Telegram::Config> delFichero(const QString &ruta)
 {
-    QFile f(ruta);
-    if (!f.open(QIODevice::ReadOnly))
+    // Two lines of settings: anything larger is not the person's file.
+    const auto bytes = RutaSegura::leerRegular(ruta, 64 * 1024, nullptr, RutaSegura::Enlace::seguir);
+    if (!bytes)
         return std::nullopt;
-    const auto texto = Texto::utf8Estricto(f.readAll());
+    const auto texto = Texto::utf8Estricto(*bytes);
     if (!texto)
         return std::nullopt;
     Telegram::Config c;

@@ -1,9 +1,11 @@
 #include "ui/CuentaDatos.h"
+
 #include "ui/RegistroDeChats.h"
 
 #include "backupdata/CarpetaDatos.h"
 #include "core/SegundoPlano.h"
 #include "core/InicioDeLineas.h"
+#include "core/RutaSegura.h"
 #include "core/Texto.h"
 
 #include <QFile>
@@ -60,15 +62,11 @@ struct Linea
 };
 
 // Opens `ruta` in `carpeta` to read it, `info` its state then: -1 when it
-// cannot be opened or is no regular file.
+// cannot be opened or is no regular file. The folder's own files may be
+// links to where they are kept.
 int abrirRegular(int carpeta, const char *ruta, struct stat &info)
 {
-    const int fd = ::openat(carpeta, ruta, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return RutaSegura::abrirRegularEn(carpeta, ruta, &info, false, RutaSegura::Enlace::seguir);
 }
 
 // Reads a file a piece at a time, `ruta` taken from the folder `carpeta`

@@ -84,6 +84,8 @@ QString porQueNoSeDesempaqueta(Desempaquetar::Resultado r)
         break;
     case Desempaquetar::Resultado::fuera:
         return conMotivo(kNoValido, QStringLiteral("Trae algo que, al desempaquetarlo, quedaría fuera de su carpeta."));
+    case Desempaquetar::Resultado::noEsFichero:
+        return conMotivo(kNoValido, QStringLiteral("Trae algo que no es un archivo, una carpeta ni un enlace."));
     case Desempaquetar::Resultado::demasiado:
         return conMotivo(kNoValido, QStringLiteral("Desempaquetado ocuparía mucho más de lo que pesa."));
     case Desempaquetar::Resultado::noEsZip:

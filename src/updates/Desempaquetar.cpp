@@ -2,6 +2,7 @@
 
 #include "platform/Modulos.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -166,6 +167,13 @@ bool entradaSegura(archive_entry *entrada, Arbol &arbol)
     const auto propia = arbol.resolver(partes, false);
     if (!propia || propia->isEmpty())
         return false;
+    // An entry written through a link of the archive lands where the link
+    // leads, not where its name says: the disk guard refuses it, and so does
+    // this, as what it is.
+    QStringList literal = partes;
+    literal.removeAll(QStringLiteral("."));
+    if (*propia != literal)
+        return false;
     if (const char *duro = libarchive().archive_entry_hardlink(entrada)) {
         const QString destino = texto(duro);
         if (destino.startsWith(QLatin1Char('/')) || destino.split(QLatin1Char('/')).contains(QLatin1String(".."))
@@ -181,8 +189,24 @@ bool entradaSegura(archive_entry *entrada, Arbol &arbol)
     return true;
 }
 
+// What a refused archive left in the folder goes: links, files, folders,
+// each removed as it lies, never followed.
+void vaciar(const QString &carpeta)
+{
+    const QFileInfoList entradas =
+        QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &e : entradas) {
+        if (e.isDir() && !e.isSymLink())
+            QDir(e.filePath()).removeRecursively();
+        else
+            QFile::remove(e.filePath());
+    }
+}
+
 using Lector = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using Escritor = std::unique_ptr<archive, decltype(&archive_write_free)>;
+
+Desempaquetar::Resultado desempaquetar(const QString &archivo, const QString &destino);
 
 } // namespace
 
@@ -193,6 +217,17 @@ qint64 Desempaquetar::limite(qint64 tamanoZip)
 
 Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QString &destino)
 {
+    const Resultado r = desempaquetar(archivo, destino);
+    if (r != Resultado::bien)
+        vaciar(destino);
+    return r;
+}
+
+namespace {
+
+Desempaquetar::Resultado desempaquetar(const QString &archivo, const QString &destino)
+{
+    using Desempaquetar::Resultado;
     // libarchive's link guard walks the absolute path from "/": a folder
     // reached through a link (a home moved to another disk) would refuse
     // every entry, so entries are written under the folder's real path.
@@ -212,7 +247,7 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
     if (libarchive().archive_read_open_filename(lector.get(), QFile::encodeName(archivo).constData(), 64 * 1024) != ARCHIVE_OK)
         return Resultado::noEsZip;
 
-    const qint64 tope = limite(QFileInfo(archivo).size());
+    const qint64 tope = Desempaquetar::limite(QFileInfo(archivo).size());
     qint64 escrito = 0;
     int entradas = 0;
     Arbol arbol;
@@ -226,6 +261,11 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
             return Resultado::noEsZip;
         if (++entradas > kMaximoEntradas || !entradaSegura(entrada, arbol))
             return Resultado::fuera;
+        // A device, a pipe or a socket has no place in a program's folder:
+        // opened later, it would hang or reach hardware.
+        const auto tipo = libarchive().archive_entry_filetype(entrada);
+        if (tipo != AE_IFREG && tipo != AE_IFDIR && tipo != AE_IFLNK)
+            return Resultado::noEsFichero;
         // What the header says is checked before anything is written; what
         // the data really holds is counted as it is written.
         if (libarchive().archive_entry_size_is_set(entrada) && libarchive().archive_entry_size(entrada) > tope - escrito)
@@ -266,6 +306,8 @@ Desempaquetar::Resultado Desempaquetar::zip(const QString &archivo, const QStrin
         return Resultado::disco;
     return entradas > 0 ? Resultado::bien : Resultado::noEsZip;
 }
+
+} // namespace
 
 bool Desempaquetar::enlacesDentro(const QString &carpeta)
 {

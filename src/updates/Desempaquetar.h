@@ -17,12 +17,15 @@ enum class Resultado {
     noEsZip,         // not a zip archive, or a damaged one, or an empty one
     disco,           // the disk said no
     sinBiblioteca,   // libarchive is not installed
+    noEsFichero,     // an entry is no file, folder or link (a device, a pipe, a socket)
 };
 
 // How many bytes an archive of `tamanoZip` bytes may unpack to: ten times its
 // size, at least 64 MiB and never more than 4 GiB.
 qint64 limite(qint64 tamanoZip);
 
+// Unpacks into `destino`, an empty folder of the caller's; unless all went
+// well it is left empty again, whatever the archive had put there.
 Resultado zip(const QString &archivo, const QString &destino);
 
 // Whether every symbolic link under `carpeta` leads, read through the other

@@ -11,6 +11,8 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <memory>
+
 bool EsperaDelModelo::trasBusqueda(Modelo &m, int milisegundos)
 {
     const QDeadlineTimer plazo(milisegundos);
@@ -45,4 +47,11 @@ bool EsperaDelModelo::enCalma(Modelo &m, int milisegundos)
         QTest::qWait(20);
     } while (!plazo.hasExpired());
     return false;
+}
+
+bool EsperaDelModelo::copiasLeidas(Modelo &m, int milisegundos)
+{
+    auto leida = std::make_shared<bool>(false);
+    m.mirarCopias([leida] { *leida = true; });
+    return QTest::qWaitFor([&] { return *leida; }, milisegundos);
 }

@@ -14,6 +14,11 @@ namespace EsperaDelModelo {
 // time.
 bool trasBusqueda(Modelo &m, int milisegundos = kEsperaMaxima);
 
+// Has `m` read its backup folder again (on a worker, as it does after each
+// search) and waits until what it keeps is that reading. For a test that
+// wrote a backup after the model's last search.
+bool copiasLeidas(Modelo &m, int milisegundos = kEsperaMaxima);
+
 // No task running, nothing left in the thread pool and every result handed
 // back to the model.
 bool enCalma(Modelo &m, int milisegundos = kEsperaMaxima);

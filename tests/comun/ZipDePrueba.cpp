@@ -1,5 +1,7 @@
 #include "ZipDePrueba.h"
 
+#include <QtEndian>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -37,6 +39,19 @@ QByteArray ZipDePrueba::hacer(const QList<Entrada> &entradas)
     archive_write_close(a);
     archive_write_free(a);
     salida.truncate(qsizetype(usados));
+    // The writer makes only files, folders and links: another kind is the
+    // file type in the high half of an entry's external attributes.
+    for (const Entrada &e : entradas) {
+        if (!e.tipoUnix)
+            continue;
+        for (qsizetype i = salida.indexOf("PK\x01\x02"); i >= 0; i = salida.indexOf("PK\x01\x02", i + 4)) {
+            const quint16 largo = qFromLittleEndian<quint16>(salida.constData() + i + 28);
+            if (salida.mid(i + 46, largo) != e.ruta)
+                continue;
+            const quint32 atributos = (quint32(e.tipoUnix | (e.modo & 07777)) << 16);
+            qToLittleEndian<quint32>(atributos, salida.data() + i + 38);
+        }
+    }
     return salida;
 }
 

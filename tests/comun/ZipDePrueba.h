@@ -6,7 +6,10 @@
 // Zip archives that tests build entry by entry, hostile ones included.
 namespace ZipDePrueba {
 
-// One entry: a file (with its mode), a folder, or a symbolic link to `destino`.
+// One entry: a file (with its mode), a folder, or a symbolic link to
+// `destino`. `tipoUnix`, when set (S_IFCHR, S_IFBLK, S_IFIFO, S_IFSOCK),
+// makes a file entry say it is that kind of thing instead, as a zip of a
+// device or a pipe made on a Unix system says it in its central directory.
 struct Entrada
 {
     QByteArray ruta = {};
@@ -14,6 +17,7 @@ struct Entrada
     int modo = 0644;
     enum { fichero, carpeta, enlace } clase = fichero;
     QByteArray destino = {};
+    unsigned tipoUnix = 0;
 };
 
 QByteArray hacer(const QList<Entrada> &entradas);

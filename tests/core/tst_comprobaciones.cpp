@@ -1,5 +1,6 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "EsperaDelModelo.h"
 
 #include "core/Detector.h"
 #include "core/Llavero.h"
@@ -94,6 +95,7 @@ class PruebaComprobaciones : public QObject
         const QString fichero = m.carpetaCopias() + QLatin1Char('/') + kA + QStringLiteral("/Manifest.db");
         banco->escribirFichero(fichero);
         banco->ponerFechaModificacion(fichero, banco->hora().addSecs(-horas * 3600));
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
     }
 
 private Q_SLOTS:

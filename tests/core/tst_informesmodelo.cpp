@@ -476,6 +476,7 @@ private Q_SLOTS:
             banco->escribirFichero(m.carpetaFotos() + QLatin1Char('/') + QString::fromLatin1(f), "x");
         // Only the other iPhone has a backup here.
         banco->escribirFichero(m.carpetaCopias() + QLatin1Char('/') + kB + QStringLiteral("/Manifest.db"));
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
         m.ponerBateriaSalud(91);
         m.ponerBateriaCiclos(200);
         QVERIFY(Llavero::guardar(QStringLiteral("secreta"), kA));
@@ -499,6 +500,7 @@ private Q_SLOTS:
         const QString manifiesto = m.carpetaCopias() + QLatin1Char('/') + kA + QStringLiteral("/Manifest.db");
         banco->escribirFichero(manifiesto);
         banco->ponerFechaModificacion(manifiesto, banco->hora().addSecs(-3600));
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
         recibido.reset();
         m.informeDelMes([&](const Informe &i) { recibido = i; });
         QTRY_VERIFY_WITH_TIMEOUT(recibido.has_value(), 10000);

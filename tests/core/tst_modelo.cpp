@@ -1,6 +1,8 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
-#include "ProcesoAparte.h"
+#include "EsperaDelModelo.h"
+#include "FilaAparte.h"
+#include "NoFichero.h"
 
 #include "core/CopiaTerminada.h"
 #include "core/Modelo.h"
@@ -464,7 +466,7 @@ private Q_SLOTS:
     void estadoDeLaCopia()
     {
         // A count the reader trusted would keep it reading for ever.
-        EN_PROCESO_APARTE();
+        FILA_APARTE();
         QFETCH(QByteArray, plist);
         QFETCH(bool, hecha);
         QFETCH(QDateTime, fecha);
@@ -529,8 +531,39 @@ private Q_SLOTS:
             banco->escribirFichero(copia + QLatin1Char('/') + fichero);
             banco->ponerFechaModificacion(copia + QLatin1Char('/') + fichero, cuando);
         }
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
         QCOMPARE(m.diasDesdeLaCopia(), dias < 0 ? std::nullopt : std::optional<int>(dias));
         QCOMPARE(m.avisoCopia().value_or(QString()), aviso);
+    }
+
+    void estadoQueNoSeLee_data()
+    {
+        QTest::addColumn<NoFichero::Clase>("que");
+        QTest::addColumn<QString>("porQue");
+        for (const auto que : {NoFichero::tuberia, NoFichero::enlaceACeros, NoFichero::enlaceATuberia})
+            QTest::newRow(NoFichero::nombre(que)) << que << QStringLiteral("no es un archivo normal");
+        QTest::newRow(NoFichero::nombre(NoFichero::disperso)) << NoFichero::disperso << QStringLiteral("es demasiado grande");
+    }
+
+    // Whatever lies in the backup folder under the status's name, the model
+    // reads it without waiting or filling memory, and says it could not: the
+    // backup is then not known, which is not "no backup".
+    void estadoQueNoSeLee()
+    {
+        FILA_APARTE();
+        QFETCH(NoFichero::Clase, que);
+        QFETCH(QString, porQue);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        const QString carpeta = banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad/") + kA;
+        banco->escribirFichero(carpeta + QStringLiteral("/Manifest.db"));
+        const QString estado = carpeta + QStringLiteral("/Status.plist");
+        QVERIFY(NoFichero::poner(estado, que));
+        Modelo m;
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
+        QVERIFY(m.seleccionado());
+        QVERIFY(!m.fechaDeLaUltimaCopia());
+        QCOMPARE(m.avisoCopia().value_or(QString()),
+                 QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): %2.").arg(estado, porQue));
     }
 
     void laCopiaDeOtroIPhoneNoCuenta()
@@ -541,6 +574,7 @@ private Q_SLOTS:
         const QString ajena = m.carpetaCopias() + QLatin1Char('/') + kB + QStringLiteral("/Manifest.db");
         banco->escribirFichero(ajena);
         banco->ponerFechaModificacion(ajena, banco->hora().addDays(-1));
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
         QVERIFY(!m.fechaDeLaUltimaCopia());
         QVERIFY(m.avisoCopia());
 
@@ -551,6 +585,7 @@ private Q_SLOTS:
         const QString otra = banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad/") + kA + QStringLiteral("/Manifest.db");
         banco->escribirFichero(otra);
         banco->ponerFechaModificacion(otra, banco->hora().addDays(-5));
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
         QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>(1));
         QVERIFY(!m.avisoCopia());   // no iPhone selected: no warning
     }
@@ -563,6 +598,7 @@ private Q_SLOTS:
         QVERIFY(m.seleccionado());
         const QString fuera = banco->home() + QStringLiteral("/fuera/del/todo/Manifest.db");
         banco->escribirFichero(fuera);
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
         QVERIFY(!m.fechaDeLaUltimaCopia());
     }
 };

@@ -1,7 +1,8 @@
+#include "FilaAparte.h"
+#include "NoFichero.h"
 #include "PaginasDeBiblioteca.h"
 #include "GrupoComunOcupado.h"
 #include "VisionGuionada.h"
-#include "ProcesoAparte.h"
 
 #include "core/SegundoPlano.h"
 #include "photoanalysis/AnalisisFotos.h"
@@ -385,7 +386,7 @@ void TestIndiceFotos::carasFueraDeMedidaEsRegistroDanado()
     // A count of faces that no 64-bit integer holds is damage, left out like
     // any other. The test is built with traps on conversions that do not
     // fit: one taken on the way stops the child that runs the row.
-    EN_PROCESO_APARTE();
+    FILA_APARTE();
     QFETCH(QByteArray, caras);
     const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
     const QString buena = escribirFoto(c + "/buena.jpg");
@@ -612,10 +613,15 @@ void TestIndiceFotos::enlaceOTuberiaEnElNombreNoSeSiguen_data()
     QTest::newRow("enlace a un índice de fuera") << "enlace";
     QTest::newRow("enlace roto") << "roto";
     QTest::newRow("tubería") << "tuberia";
+    // Larger than any index the analysis writes, and no JSON at all.
+    QTest::newRow("enorme") << "enorme";
 }
 
 void TestIndiceFotos::enlaceOTuberiaEnElNombreNoSeSiguen()
 {
+    // A reader that waited on the pipe or read the huge file whole would
+    // hang or abort: each row runs apart.
+    FILA_APARTE();
     QFETCH(QString, que);
     const QString c = QFileInfo(dir->path()).canonicalFilePath() + "/fotos";
     const QString a = escribirFoto(c + "/a.jpg");
@@ -627,6 +633,8 @@ void TestIndiceFotos::enlaceOTuberiaEnElNombreNoSeSiguen()
         QVERIFY(escribirTexto(destino, ajeno));
     if (que == "tuberia")
         QCOMPARE(::mkfifo(QFile::encodeName(indice).constData(), 0600), 0);
+    else if (que == "enorme")
+        QVERIFY(NoFichero::poner(indice, NoFichero::disperso));
     else
         QVERIFY(QFile::link(destino, indice));
 
@@ -645,6 +653,8 @@ void TestIndiceFotos::enlaceOTuberiaEnElNombreNoSeSiguen()
     QCOMPARE(rutasEn(enArchivo(c)), QStringList{a});
     if (que == "tuberia") {
         QVERIFY(!aparte.isFile() && aparte.exists());
+    } else if (que == "enorme") {
+        QCOMPARE(aparte.size(), (qint64(4) << 30) + 1);
     } else {
         QVERIFY(aparte.isSymLink());
         QCOMPARE(aparte.symLinkTarget(), destino);

@@ -449,6 +449,7 @@ private Q_SLOTS:
         auto m = modelo(false);
         QVERIFY(m);
         banco->escribirFichero(m->carpetaCopias() + "/" + kOtro + "/Manifest.db", "x");
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         Cerradura c;
         auto p = pagina(*m, c);
         QVERIFY(p);
@@ -484,6 +485,7 @@ private Q_SLOTS:
         QVERIFY(m);
         if (conCopia)
             banco->escribirFichero(m->carpetaCopias() + "/" + kOtro + "/Manifest.db", "x");
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         Cerradura c;
         auto p = pagina(*m, c);
         QVERIFY(p);
@@ -511,6 +513,7 @@ private Q_SLOTS:
         m->elegir(kUdid);
         const QString ruta = m->carpetaCopias() + "/" + kUdid + "/Manifest.db";
         banco->escribirFichero(ruta, "x");
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         motor({}, {caso("borrar-biblioteca-fotos", {json({{"tipo", "fin"}, {"borrados", 1}})})});
         Cerradura c;
         auto p = pagina(*m, c);
@@ -553,6 +556,7 @@ private Q_SLOTS:
             banco->escribirFichero(ruta, "x");
             banco->ponerFechaModificacion(ruta, banco->hora().addDays(-3));
         }
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         motor({}, {caso("borrar-biblioteca-fotos",
                         {json({{"tipo", "fin"}, {"borrados", 9}, {"quedan_fotos", 0}, {"quedan_miniaturas", 0}, {"lista_borrada", true}})})});
         Cerradura c;

@@ -1,9 +1,11 @@
+#include "FilaAparte.h"
+#include "NoFichero.h"
 #include "GrupoComunOcupado.h"
 #include "ImagenesDePrueba.h"
-#include "ProcesoAparte.h"
 #include "photoanalysis/CacheMini.h"
 #include "photos/Miniaturas.h"
 #include "platform/Escalado.h"
+#include "platform/HeifCajas.h"
 #include "platform/Imagenes.h"
 
 #include <QImageReader>
@@ -29,6 +31,8 @@ private Q_SLOTS:
     void miniaturaGuardadaCuandoBasta_data();
     void miniaturaGuardadaCuandoBasta();
     void heicConOtroNombre();
+    void loQueNoEsUnaFoto_data();
+    void loQueNoEsUnaFoto();
     void decodificacionesCompletasAcotadas_data();
     void decodificacionesCompletasAcotadas();
     void presupuestoSegunMemoria();
@@ -172,6 +176,43 @@ void TestImagenes::heicConOtroNombre()
     QVERIFY(Imagenes::esHeif(ruta));
     const QImage img = Imagenes::miniatura(ruta, 400);
     QCOMPARE(img.size(), QSize(400, 300));
+}
+
+void TestImagenes::loQueNoEsUnaFoto_data()
+{
+    using Leer = std::function<bool(const QString &)>;
+    QTest::addColumn<Leer>("leer");
+    QTest::addColumn<int>("que");   // a NoFichero::Clase, or -1: a link to a photo
+    QTest::addColumn<bool>("esFoto");
+    const QList<QPair<const char *, Leer>> lectores{
+        {"cajas", [](const QString &r) { return HeifCajas::leer(r).has_value(); }},
+        {"miniatura", [](const QString &r) { return !Imagenes::miniatura(r, 200).isNull(); }},
+        {"datos", [](const QString &r) { return Imagenes::datos(r).tamano.isValid(); }},
+        {"esHeif", [](const QString &r) { return Imagenes::esHeif(r); }},
+    };
+    for (const auto &[nombre, leer] : lectores) {
+        for (const auto que : {NoFichero::tuberia, NoFichero::enlaceATuberia, NoFichero::enlaceACeros})
+            QTest::addRow("%s, %s", nombre, NoFichero::nombre(que)) << leer << int(que) << false;
+        // A folder may hold its photos as links: those are followed.
+        QTest::addRow("%s, enlace a una foto", nombre) << leer << -1 << true;
+    }
+}
+
+// A photo folder is the person's, and a pipe there under a photo's name is
+// refused at once: every reader of pictures opens without waiting, and reads
+// only regular files.
+void TestImagenes::loQueNoEsUnaFoto()
+{
+    FILA_APARTE();
+    QFETCH(std::function<bool(const QString &)>, leer);
+    QFETCH(int, que);
+    QFETCH(bool, esFoto);
+    const QString ruta = dir.filePath(QStringLiteral("no-es-una-foto.heic"));
+    if (que < 0)
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("prueba.heic")), ruta));
+    else
+        QVERIFY(NoFichero::poner(ruta, NoFichero::Clase(que)));
+    QCOMPARE(leer(ruta), esFoto);
 }
 
 void TestImagenes::decodificacionesCompletasAcotadas_data()
@@ -462,7 +503,7 @@ void TestImagenes::recorteDesmesurado()
     // The photo goes to libheif, and its picture, or none, is libheif's. The
     // test is built with traps on signed overflow: one taken on the way
     // stops the child that runs the row.
-    EN_PROCESO_APARTE();
+    FILA_APARTE();
     QFETCH(QByteArray, clap);
     const QString ruta = dir.filePath(QStringLiteral("clap-%1.heic").arg(QTest::currentDataTag()));
     QVERIFY2(escribirHeicEnRejilla(degradado(QSize(250, 170)), 64, ruta, {clap}), "libheif sin codificador HEVC");

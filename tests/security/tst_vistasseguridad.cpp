@@ -159,6 +159,8 @@ class PruebaVistasSeguridad : public QObject
             banco->escribirFichero(copiaDe(udid) + QLatin1Char('/') + f, "x");
             banco->ponerFechaModificacion(copiaDe(udid) + QLatin1Char('/') + f, banco->hora().addDays(-dias).addSecs(-60));
         }
+        if (m)
+            QVERIFY(EsperaDelModelo::copiasLeidas(*m));
     }
 
     qsizetype llamadasA(const QString &orden) const { return banco->llamadasA(kMotor, orden).size(); }

@@ -2,6 +2,8 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
 #include "DiscoPequeno.h"
+#include "FilaAparte.h"
+#include "NoFichero.h"
 
 #include "core/Llavero.h"
 #include "platform/Entorno.h"
@@ -337,6 +339,29 @@ private Q_SLOTS:
     }
 
     // Nothing is called clean that mvt did not read and compare.
+    void resultadoQueNoEsUnFichero_data()
+    {
+        QTest::addColumn<NoFichero::Clase>("que");
+        for (const auto que : {NoFichero::tuberia, NoFichero::enlaceACeros, NoFichero::disperso})
+            QTest::newRow(NoFichero::nombre(que)) << que;
+    }
+
+    // mvt's output folder is read as mvt's files or not at all: what lies
+    // there under alerts.json is neither waited on nor read without end, and
+    // the result says which file could not be read.
+    void resultadoQueNoEsUnFichero()
+    {
+        FILA_APARTE();
+        QFETCH(NoFichero::Clase, que);
+        const QString salida = banco->raiz() + QStringLiteral("/salida-mvt");
+        banco->escribirFichero(salida + QStringLiteral("/info.json"), kInfo);
+        QVERIFY(NoFichero::poner(salida + QStringLiteral("/alerts.json"), que));
+        const auto r = LectorMvt::leerResultado(salida);
+        QVERIFY(r);
+        QVERIFY(r->hallazgos.isEmpty());
+        QCOMPARE(r->problema, QStringLiteral("alerts.json"));
+    }
+
     void finales_data()
     {
         QTest::addColumn<QJsonArray>("pasos");

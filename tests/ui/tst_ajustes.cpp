@@ -151,6 +151,7 @@ class PruebaAjustes : public QObject
         const QString fichero = m.carpetaCopias() + QLatin1Char('/') + kUdid + QStringLiteral("/Manifest.db");
         banco->escribirFichero(fichero);
         banco->ponerFechaModificacion(fichero, banco->hora().addSecs(-qint64(dias) * 86400 - 60));
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
     }
 
     static void pulsar(FilaInterruptor *fila)

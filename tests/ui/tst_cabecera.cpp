@@ -548,6 +548,7 @@ private Q_SLOTS:
             banco->escribirFichero(manifiesto);
             banco->ponerFechaModificacion(manifiesto, banco->hora().addDays(-dias));
         }
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         const QString kAcceso = QStringLiteral("El iPhone no me deja entrar. Desbloquéalo y, si te lo pregunta, toca «Confiar».");
         if (sinAcceso)
             m->ponerAvisoAcceso(kAcceso);
@@ -586,6 +587,7 @@ private Q_SLOTS:
         const QString manifiesto = m->carpetaCopias() + QLatin1Char('/') + kA + QStringLiteral("/Manifest.db");
         banco->escribirFichero(manifiesto);
         banco->ponerFechaModificacion(manifiesto, banco->hora().addDays(-2));
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         m->ponerBateriaSalud(91);
         m->ponerBateriaCiclos(214);
         m->ponerRed(redBuena());

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EsperaDelModelo.h"
 #include "EscritorioFalso.h"
 
 #include "app/ZuranoApp.h"
@@ -204,6 +205,7 @@ private Q_SLOTS:
         QVERIFY(m);
         // The spyware scan looks into a finished backup.
         banco->escribirFichero(m->carpetaCopias() + QLatin1Char('/') + kA + QStringLiteral("/Manifest.db"));
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         Cerradura c;
         QVERIFY(abrir(c));
         MenuAcciones menu(*m, c, {});

@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
+#include "EsperaDelModelo.h"
 
 #include "core/Herramientas.h"
 #include "core/Modelo.h"
@@ -692,6 +693,7 @@ private Q_SLOTS:
         const QString manifiesto = modelo->carpetaCopias() + QLatin1Char('/') + kUdid + QStringLiteral("/Manifest.db");
         banco->escribirFichero(manifiesto);
         banco->ponerFechaModificacion(manifiesto, banco->hora().addDays(-2));
+        QVERIFY(EsperaDelModelo::copiasLeidas(*modelo));
         Diario &diario = Diario::compartido();
         const QUuid copia = diario.empezar(QStringLiteral("Copia de seguridad completa"));
         diario.terminar(copia, true, QStringLiteral("Copia completa guardada"), banco->home() + QStringLiteral("/Brezal"));

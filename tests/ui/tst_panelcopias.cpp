@@ -1,6 +1,9 @@
 #include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "EsperaDelModelo.h"
+#include "FilaAparte.h"
+#include "NoFichero.h"
 #include "EscritorioFalso.h"
 
 #include "core/Llavero.h"
@@ -111,6 +114,7 @@ class PruebaPanelCopias : public QObject
         const QString manifiesto = m->carpetaCopias() + QLatin1Char('/') + udid + QStringLiteral("/Manifest.db");
         banco->escribirFichero(manifiesto);
         banco->ponerFechaModificacion(manifiesto, banco->hora().addDays(-1));
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
     }
 
     std::unique_ptr<PanelCopias> panel()
@@ -508,12 +512,36 @@ private Q_SLOTS:
             banco->escribirFichero(manifiesto);
             banco->ponerFechaModificacion(manifiesto, banco->hora().addDays(-dias));
         }
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         auto p = panel();
         p->show();
         auto *t = p->findChild<TiraAviso *>(QStringLiteral("avisoCopia"));
         QCOMPARE(t->isVisible(), !texto.isEmpty());
         if (!texto.isEmpty())
             QCOMPARE(t->texto(), texto);
+    }
+
+    // A status that is no file leaves the backup not known: the page says
+    // which file it could not read, at the window's narrowest and a large size.
+    void tiraEstadoIlegible()
+    {
+        FILA_APARTE();
+        modeloCon({iphone(kA, QStringLiteral("Ana"))});
+        const QString carpeta = m->carpetaCopias() + QLatin1Char('/') + kA;
+        banco->escribirFichero(carpeta + QStringLiteral("/Manifest.db"));
+        QVERIFY(NoFichero::poner(carpeta + QStringLiteral("/Status.plist"), NoFichero::tuberia));
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
+        auto p = panel();
+        p->show();
+        auto *t = p->findChild<TiraAviso *>(QStringLiteral("avisoCopia"));
+        QVERIFY(t->isVisible());
+        QCOMPARE(t->texto(), QStringLiteral("No he podido leer el estado de la copia de seguridad (%1/Status.plist): no es "
+                                            "un archivo normal.")
+                                 .arg(carpeta));
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+            p->resize(tam);
+            guardar(*p, QStringLiteral("copias-estado-ilegible-%1x%2.png").arg(tam.width()).arg(tam.height()));
+        }
     }
 
     void tiles_data()
@@ -614,6 +642,7 @@ private Q_SLOTS:
             banco->escribirFichero(m->carpetaCopias() + QLatin1Char('/') + udid + QStringLiteral("/Manifest.db"));
         if (conDatos)
             banco->escribirFichero(m->carpetaDatos() + QStringLiteral("/Contactos.csv"));
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         auto p = panel();
         BotonGrande *b = tile(*p, QStringLiteral("Ver mis datos"));
         QVERIFY(b);

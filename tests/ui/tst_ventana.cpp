@@ -1,5 +1,8 @@
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
+#include "EsperaDelModelo.h"
+#include "FilaAparte.h"
+#include "NoFichero.h"
 
 #include "core/Herramientas.h"
 #include "core/Modelo.h"
@@ -12,6 +15,7 @@
 #include "ui/vistas/PanelTarea.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
+#include "ui/vistas/TiraAviso.h"
 #include "updates/Actualizador.h"
 #include "ventana/BarraLateral.h"
 #include "ventana/VistaFaltanHerramientas.h"
@@ -171,9 +175,10 @@ class PruebaVentana : public QObject
         return f;
     }
 
-    void prepararMundo(int nuevo)
+    // `antesDelModelo` lays out the world's files before the model first looks.
+    void prepararMundo(int nuevo, const std::function<void()> &antesDelModelo = {})
     {
-        if (nuevo == mundo && modelo)
+        if (nuevo == mundo && modelo && !antesDelModelo)
             return;
         ventana.reset();
         modelo.reset();
@@ -193,6 +198,8 @@ class PruebaVentana : public QObject
             iphones << ana;
         }
         banco->conectarIPhones(iphones);
+        if (antesDelModelo)
+            antesDelModelo();
         modelo = std::make_unique<Modelo>();
         QSignalSpy fin(modelo.get(), &Modelo::busquedaTerminada);
         QVERIFY(esperar(fin));
@@ -685,6 +692,7 @@ private Q_SLOTS:
             banco->escribirFichero(copias + QStringLiteral("/Manifest.db"));
         else
             QDir(copias).removeRecursively();
+        QVERIFY(EsperaDelModelo::copiasLeidas(*modelo));
         modelo->ponerBuscando(!modelo->buscando());   // any change makes the window read the model again
         QCOMPARE(modelo->diasDesdeLaCopia().has_value(), conCopia);
         const QModelIndex ind = ventana->barra().lista().indiceDe(seccion);
@@ -697,6 +705,41 @@ private Q_SLOTS:
         QVERIFY(paginaVisible());
         QCOMPARE(static_cast<QLabel *>(paginaVisible())->text(), QStringLiteral("Página de ") + seccion.titulo());
         QCOMPARE(ventana->barra().vista().currentIndex(), ind);
+    }
+
+    void seAbreConUnEstadoQueNoEsUnFichero_data()
+    {
+        QTest::addColumn<NoFichero::Clase>("que");
+        for (const auto que : {NoFichero::tuberia, NoFichero::enlaceACeros})
+            QTest::newRow(NoFichero::nombre(que)) << que;
+    }
+
+    // The backup's Status.plist is the iPhone's file in a folder anyone can
+    // write to: the window opens, and says it could not read it, whatever
+    // lies there.
+    void seAbreConUnEstadoQueNoEsUnFichero()
+    {
+        FILA_APARTE();
+        QFETCH(NoFichero::Clase, que);
+        QString estado;
+        prepararMundo(conIPhone, [&] {
+            const QString carpeta =
+                banco->home() + QStringLiteral("/Brezal/iPhone de Ana/Copias de seguridad/") + kUdid;
+            banco->escribirFichero(carpeta + QStringLiteral("/Manifest.db"));
+            estado = carpeta + QStringLiteral("/Status.plist");
+            QVERIFY(NoFichero::poner(estado, que));
+        });
+        QVERIFY(EsperaDelModelo::enCalma(*modelo));
+        abrirVentana(paginasDePrueba());
+        // Not known is not a backup: the sections that need one stay locked.
+        const QModelIndex contactos = ventana->barra().lista().indiceDe(Seccion::contactos);
+        QVERIFY(contactos.data(ListaSecciones::RolBloqueada).toBool());
+        auto *aviso = ventana->findChild<TiraAviso *>(QStringLiteral("avisoCopia"));
+        QVERIFY(aviso);
+        QTRY_VERIFY(aviso->isVisible());
+        QCOMPARE(aviso->texto(),
+                 QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): no es un archivo normal.")
+                     .arg(estado));
     }
 
     void encabezadoNoSeElige()

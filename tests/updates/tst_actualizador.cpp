@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -360,6 +361,22 @@ private Q_SLOTS:
             << hacerZip({{"A.app/bin/otro", kPrograma, 0755}, {"B.app/bin/brezal", kPrograma, 0755}}) << true
             << QStringLiteral("El paquete de actualización no es válido. A su carpeta «.app» le falta el programa, bin/brezal.")
                    + queLleva;
+        // A program's folder holds files, folders and links, nothing that
+        // would hang or reach hardware when opened.
+        const QString noEsFichero = QStringLiteral(
+            "El paquete de actualización no es válido. Trae algo que no es un archivo, una carpeta ni un enlace.");
+        QTest::newRow("dispositivo de caracteres")
+            << con({"Brezal.app/share/brezal/tty", {}, 0644, Entrada::fichero, {}, S_IFCHR}) << true << noEsFichero;
+        QTest::newRow("dispositivo de bloques")
+            << con({"Brezal.app/share/brezal/disco", {}, 0644, Entrada::fichero, {}, S_IFBLK}) << true << noEsFichero;
+        QTest::newRow("zócalo")
+            << con({"Brezal.app/share/brezal/zocalo", {}, 0644, Entrada::fichero, {}, S_IFSOCK}) << true << noEsFichero;
+        // The link stays inside, but what is written through it lands
+        // somewhere else than its name says.
+        QTest::newRow("escritura a través de un enlace suyo")
+            << conVarias({{"Brezal.app/atajo", {}, 0777, Entrada::enlace, "share"},
+                          {"Brezal.app/atajo/brezal/nuevo.png", "png"}})
+            << true << sale;
         QTest::newRow("zip roto")
             << QByteArray("PK\x03\x04 esto no es un zip") << true
             << QStringLiteral("No pude instalar la actualización. Lo que he descargado no es un zip que pueda abrir, o está "

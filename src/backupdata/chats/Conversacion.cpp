@@ -91,7 +91,8 @@ std::optional<QList<Mensaje>> Conversacion::leerFichero(const QString &fichero)
     QFile f;
     if (!RutaSegura::abrirDentroDe(f, fichero, QFileInfo(fichero).absolutePath()))
         return std::nullopt;
-    const auto texto = Texto::utf8Estricto(f.readAll());
+    const auto bytes = RutaSegura::leerEntero(f, CarpetaDatos::kTopeFichero);
+    const auto texto = bytes ? Texto::utf8Estricto(*bytes) : std::nullopt;
     if (!texto)
         return std::nullopt;
     return leerMensajes(*texto);

@@ -362,7 +362,10 @@ std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnByt
         if (::lseek(f.handle(), 0, SEEK_SET) != 0)
             return std::nullopt;
     }
-    const QByteArray bytes = f.readAll();
+    const auto leidos = RutaSegura::leerEntero(f, CarpetaDatos::kTopeFichero);
+    if (!leidos)
+        return std::nullopt;
+    const QByteArray &bytes = *leidos;
     QByteArrayView texto = bytes;
     if (texto.startsWith("\xEF\xBB\xBF"))
         texto = texto.sliced(3);

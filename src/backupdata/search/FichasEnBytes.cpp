@@ -2,6 +2,7 @@
 
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "core/JsonPorPartes.h"
+#include "core/RutaSegura.h"
 #include "core/Texto.h"
 
 #include <QJsonDocument>
@@ -407,20 +408,13 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
     // Anything but the plain shape: the whole text read the old way.
     auto conQt = [&]() -> bool {
         deNuevo();
-        QByteArray todo;
-        if (::lseek(fd, 0, SEEK_SET) != 0)
+        if (::lseek(fd, 0, SEEK_SET) != 0 || !f.seek(0))
             return false;
-        for (;;) {
-            const qsizetype antes = todo.size();
-            todo.resize(antes + kPieza);
-            const qsizetype n = leer(fd, todo.data() + antes, kPieza);
-            todo.truncate(antes + qMax<qsizetype>(n, 0));
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-        }
-        const QList<FichaFoto> fichas = leerConQt(todo);
+        // Read whole, but never more than any index holds.
+        const auto todo = RutaSegura::leerEntero(f, FichaFoto::kTopeIndice);
+        if (!todo)
+            return false;
+        const QList<FichaFoto> fichas = leerConQt(*todo);
         for (const FichaFoto &ficha : fichas) {
             Vista v;
             v.deQt = &ficha;

@@ -1,5 +1,7 @@
 #include "backupdata/viewers/GuardarCopia.h"
 
+#include "core/RutaSegura.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,8 +27,8 @@ Resultado copiar(const QString &origen, const QString &destino)
     const QFileInfo meta(destino);
     if (meta.exists() && meta.canonicalFilePath() == fuente.canonicalFilePath())
         return Resultado::mismoFichero;
-    QFile entrada(origen);
-    if (!entrada.open(QIODevice::ReadOnly))
+    QFile entrada;
+    if (!RutaSegura::abrirRegular(entrada, origen, RutaSegura::Enlace::seguir))
         return Resultado::fallo;
     QSaveFile salida(destino);
     if (!salida.open(QIODevice::WriteOnly) || !soloParaTi(salida)) {

@@ -1,6 +1,7 @@
 #include "backupdata/vistas/ReproductorMedio.h"
 
 #include "backupdata/vistas/PantallaVideo.h"
+#include "core/RutaSegura.h"
 #include "platform/GiroDeVideo.h"
 #include "platform/Memoria.h"
 
@@ -203,14 +204,12 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
     // Given as an open file, not as its address: this Qt's FFmpeg player
     // cannot open a path with letters outside ASCII ("Grabación …"). Only a
     // plain file is opened: a pipe would hold the window until someone writes.
-    const QFileInfo archivo(ruta.toLocalFile());
-    if (!archivo.exists() || !archivo.isFile()) {
-        fallo(porQueNo(QMediaPlayer::ResourceError));
-        return;
-    }
-    auto *abierto = new QFile(archivo.filePath(), this);
-    if (!abierto->open(QIODevice::ReadOnly)) {
-        fallo(porQueNo(QMediaPlayer::AccessDeniedError));
+    auto *abierto = new QFile(this);
+    RutaSegura::Fallo porQue{};
+    if (!RutaSegura::abrirRegular(*abierto, ruta.toLocalFile(), RutaSegura::Enlace::seguir, &porQue)) {
+        delete abierto;
+        fallo(porQueNo(porQue == RutaSegura::Fallo::ilegible ? QMediaPlayer::AccessDeniedError
+                                                             : QMediaPlayer::ResourceError));
         return;
     }
     fichero = abierto;

@@ -1,14 +1,15 @@
 #include "backupdata/vistas/VistaTabla.h"
 
+#include "backupdata/CarpetaDatos.h"
 #include "core/Formato.h"
 #include "backupdata/viewers/ModeloTabla.h"
 #include "backupdata/vistas/PiezasVisor.h"
+#include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/vistas/Rotulo.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -100,10 +101,11 @@ void VistaTabla::cargar()
     SegundoPlano::correr(
         this,
         [ruta, letra, margenes]() -> std::optional<Leida> {
-            QFile f(ruta);
-            if (!f.open(QIODevice::ReadOnly))
+            const auto bytes =
+                RutaSegura::leerRegular(ruta, CarpetaDatos::kTopeFichero, nullptr, RutaSegura::Enlace::seguir);
+            if (!bytes)
                 return std::nullopt;
-            const auto texto = Texto::utf8Estricto(f.readAll());
+            const auto texto = Texto::utf8Estricto(*bytes);
             if (!texto)
                 return std::nullopt;
             Leida l{TablaCsv::leer(*texto)};

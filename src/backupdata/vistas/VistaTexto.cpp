@@ -1,6 +1,8 @@
 #include "backupdata/vistas/VistaTexto.h"
 
+#include "backupdata/CarpetaDatos.h"
 #include "backupdata/vistas/PiezasVisor.h"
+#include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "ui/Colores.h"
 #include "ui/vistas/DisposicionConEmoji.h"
@@ -11,7 +13,6 @@
 
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QHash>
@@ -435,10 +436,10 @@ void VistaTexto::cargar()
         [ruta, dado = dado, letra, margen, gui] {
             if (dado)
                 return construir(*dado, paraMostrar(*dado), letra, margen, gui);
-            QFile f(ruta);
-            const QString t = f.open(QIODevice::ReadOnly)
-                                  ? Texto::utf8Estricto(f.readAll()).value_or(QStringLiteral("No se pudo leer."))
-                                  : QStringLiteral("No se pudo leer.");
+            const auto bytes =
+                RutaSegura::leerRegular(ruta, CarpetaDatos::kTopeFichero, nullptr, RutaSegura::Enlace::seguir);
+            const QString t = bytes ? Texto::utf8Estricto(*bytes).value_or(QStringLiteral("No se pudo leer."))
+                                    : QStringLiteral("No se pudo leer.");
             return construir(t, paraMostrar(t), letra, margen, gui);
         },
         [this](const std::shared_ptr<DocumentoListo> &listo) {

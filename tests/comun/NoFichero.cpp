@@ -1,0 +1,43 @@
+#include "NoFichero.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+const char *NoFichero::nombre(Clase clase)
+{
+    switch (clase) {
+    case tuberia:
+        return "tubería";
+    case enlaceACeros:
+        return "enlace a /dev/zero";
+    case disperso:
+        return "disperso de 4 GB";
+    case enlaceATuberia:
+        return "enlace a una tubería";
+    }
+    return "";
+}
+
+bool NoFichero::poner(const QString &ruta, Clase clase)
+{
+    if (!QDir().mkpath(QFileInfo(ruta).absolutePath()))
+        return false;
+    switch (clase) {
+    case tuberia:
+        return ::mkfifo(QFile::encodeName(ruta).constData(), 0600) == 0;
+    case enlaceACeros:
+        return QFile::link(QStringLiteral("/dev/zero"), ruta);
+    case disperso: {
+        QFile f(ruta);
+        return f.open(QIODevice::WriteOnly) && f.resize((qint64(4) << 30) + 1);
+    }
+    case enlaceATuberia: {
+        const QString tubo = ruta + QStringLiteral(".tubo");
+        return ::mkfifo(QFile::encodeName(tubo).constData(), 0600) == 0 && QFile::link(tubo, ruta);
+    }
+    }
+    return false;
+}
