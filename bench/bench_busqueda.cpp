@@ -264,11 +264,6 @@ qint64 mediana(QList<qint64> v)
     return v.isEmpty() ? qint64(0) : v.at(v.size() / 2);
 }
 
-qint64 minimo(const QList<qint64> &v)
-{
-    return v.isEmpty() ? qint64(0) : *std::min_element(v.begin(), v.end());
-}
-
 double razon(qint64 a, qint64 b)
 {
     return double(a) / double(qMax<qint64>(1, b));
