@@ -472,6 +472,13 @@ void PinturasEmoji::tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVe
     }
 }
 
+bool PinturasEmoji::esperarGuardadas(int plazoMs)
+{
+    // The drawings ahead share the lowered group with the saves: waiting for
+    // all of them waits a little more than needed, never less.
+    return grupoFondo()->waitForDone(plazoMs);
+}
+
 void PinturasEmoji::guardarLuego()
 {
     if (sinGuardar.isEmpty())

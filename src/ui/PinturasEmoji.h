@@ -53,6 +53,10 @@ public:
     // How many of its pictures were drawn from the font; those read back
     // from the cache folder are not counted.
     qint64 dibujadas() const { return dibujadasDeLaLetra; }
+    // Waits, at most `plazoMs`, until every picture handed over to be kept
+    // (by any PinturasEmoji, a closed one too) is in its file; false when
+    // the time ran out first.
+    static bool esperarGuardadas(int plazoMs);
 
     // Kept at most; a text holds a few thousand different emoji at most, and
     // past this the pictures are made again as they are seen.

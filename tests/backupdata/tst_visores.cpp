@@ -867,6 +867,9 @@ void TestVisores::pinturasVuelvenDeLaCache()
     for (const qreal proporcion : {1.0, 2.0}) {
         const QHash<QString, PinturasEmoji::Pintura> antes = hacerPinturas(letra, varios, proporcion);
         QCOMPARE(antes.size(), varios.size());
+        // On a busy machine a first part may be kept before the rest is
+        // drawn, and the rest when the viewer closes: all of them in time.
+        QVERIFY(PinturasEmoji::esperarGuardadas(kEsperaMaxima));
         // One file for each density.
         QVERIFY(esperar([&] { return pinturasGuardadasEn(cache->path()).size() == (proporcion == 1 ? 1 : 2); }));
         PinturasEmoji otra(letra);
