@@ -6,6 +6,7 @@
 #include "platform/Entorno.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGlyphRun>
 #include <QMutex>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <functional>
 #include <cstring>
@@ -472,11 +474,23 @@ void PinturasEmoji::tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVe
     }
 }
 
+namespace {
+
+// Saves handed over and not yet written: a save reaches its group through
+// the relay's thread, so the group alone may be idle before it starts.
+std::atomic<int> guardadosEnCurso{0};
+
+}
+
 bool PinturasEmoji::esperarGuardadas(int plazoMs)
 {
-    // The drawings ahead share the lowered group with the saves: waiting for
-    // all of them waits a little more than needed, never less.
-    return grupoFondo()->waitForDone(plazoMs);
+    const QDeadlineTimer fin(plazoMs);
+    while (guardadosEnCurso.load() > 0) {
+        if (fin.hasExpired())
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 void PinturasEmoji::guardarLuego()
@@ -495,9 +509,11 @@ void PinturasEmoji::guardarYa()
     if (sinGuardar.isEmpty() || proporcionActual <= 0)
         return;
     // Off screen and for later: lowered.
+    ++guardadosEnCurso;
     SegundoPlano::lanzar(grupoFondo(), [l = letra, proporcion = proporcionActual, nuevas = std::exchange(sinGuardar, {})] {
         const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         Guardadas::guardar(l, proporcion, nuevas);
+        --guardadosEnCurso;
     });
 }
 
