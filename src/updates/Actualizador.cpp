@@ -149,6 +149,11 @@ void Actualizador::ponerEstado(Estado e)
 
 void Actualizador::comprobar()
 {
+    // One question at a time: whoever asks while one is on its way (the
+    // window at its first paint, the Actualizar page as it shows) gets that
+    // one's answer. It always ends, at the latest at its transfer timeout.
+    if (campos.estado.caso == Estado::comprobando)
+        return;
     ponerEstado(Estado::de(Estado::comprobando));
     const QUrl direccion(urlManifiesto(), QUrl::StrictMode);
     if (!direccion.isValid() || direccion.isRelative() || direccion.host().isEmpty()) {

@@ -82,6 +82,7 @@ public:
     static QString marcaCarpetaPropia();
     static QString textoSinCarpetaPropia();
 
+    // Asks for the manifest, unless a question is already on its way.
     void comprobar();
     void instalar(const Manifiesto &m);
 

@@ -218,6 +218,28 @@ private Q_SLOTS:
         QCOMPARE(cambios.size(), 2);
     }
 
+    void unaPreguntaALaVez()
+    {
+        // The window's check and the Actualizar page's may come while the
+        // first is still on its way: the server hears one of them.
+        servidor->responder(QStringLiteral("/latest.json"), {200, QByteArray("{}")});
+        qputenv("BZ_MANIFEST_URL", servidor->url(QStringLiteral("/latest.json")).toUtf8());
+        Actualizador a;
+        a.comprobar();
+        a.comprobar();
+        QTRY_VERIFY(a.estado().caso != Actualizador::Estado::comprobando);
+        // Another updater's question, answered after anything sent before it.
+        Actualizador b;
+        b.comprobar();
+        QTRY_VERIFY(b.estado().caso != Actualizador::Estado::comprobando);
+        QCOMPARE(servidor->recibidas().size(), 2);
+        // Once answered, asking again asks again.
+        a.comprobar();
+        QCOMPARE(a.estado().caso, Actualizador::Estado::comprobando);
+        QTRY_VERIFY(a.estado().caso != Actualizador::Estado::comprobando);
+        QCOMPARE(servidor->recibidas().size(), 3);
+    }
+
     void direccionesQueNoSePiden_data()
     {
         QTest::addColumn<QString>("direccion");
