@@ -152,8 +152,9 @@ bool ZuranoApp::menuGlobalPosible()
     QDBusPendingReply<bool> respuesta = *pregunta;
     respuesta.waitForFinished();
     pregunta.reset();
-    // Anything but a plain "no" leaves the question to Qt.
-    return !respuesta.isValid() || respuesta.value();
+    // An error is what Qt's own question would meet on the same bus, and Qt
+    // takes it as a "no"; asking again would wait a second time.
+    return respuesta.isValid() && respuesta.value();
 }
 
 void ZuranoApp::prepararAplicacion()
