@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QMainWindow>
@@ -32,6 +35,7 @@
 #include <QThreadPool>
 #include <QTranslator>
 
+#include <optional>
 #include <utility>
 
 ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
@@ -47,6 +51,16 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     principal->setWindowTitle(QStringLiteral("Brezal"));
     contenido = new VistaPrincipal(m, std::move(fabricas));
     principal->setCentralWidget(contenido);
+    // Qt asks the session bus whether the desktop shows menus in a global
+    // bar when it builds the first menu bar, and waits for the answer. The
+    // same question went out without waiting when the application was set
+    // up; with its answer a "no" needs no second round trip, and the bar is
+    // built in the window as Qt would build it.
+    if (!menuGlobalPosible()) {
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar, true);
+        principal->menuBar();
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar, false);
+    }
     crearMenuPrincipal();
     ponerMenuDeLaBarra([this](QMenu &menu) {
         MenuDeLaBarra::llenar(menu, m, contenido->cerradura(), principal.get(), [this] {
@@ -117,6 +131,32 @@ ZuranoApp::~ZuranoApp()
     delete icono.data();
 }
 
+namespace {
+
+// Whether the session bus has the global menus' registrar, which is what Qt
+// asks before it takes a menu bar out of the window.
+std::optional<QDBusPendingCall> &preguntaMenuGlobal()
+{
+    static std::optional<QDBusPendingCall> pregunta;
+    return pregunta;
+}
+
+} // namespace
+
+bool ZuranoApp::menuGlobalPosible()
+{
+    std::optional<QDBusPendingCall> &pregunta = preguntaMenuGlobal();
+    if (!pregunta || QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar))
+        return true;
+    // Sent while the window was built: answered by now, or soon after.
+    QDBusPendingReply<bool> respuesta = *pregunta;
+    respuesta.waitForFinished();
+    pregunta.reset();
+    // An error is what Qt's own question would meet on the same bus, and Qt
+    // takes it as a "no"; asking again would wait a second time.
+    return respuesta.isValid() && respuesta.value();
+}
+
 void ZuranoApp::prepararAplicacion()
 {
     // Before the model and the window exist: what they start that the first
@@ -130,6 +170,9 @@ void ZuranoApp::prepararAplicacion()
     // little left) instead of reducing them on the GUI thread.
     const QScreen *pantalla = QGuiApplication::primaryScreen();
     VistaBloqueo::adelantarLogos(pantalla ? pantalla->devicePixelRatio() : 1.0);
+    if (const QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected() && bus.interface())
+        preguntaMenuGlobal() = bus.interface()->asyncCall(QStringLiteral("NameHasOwner"),
+                                                          QStringLiteral("com.canonical.AppMenu.Registrar"));
     // The application speaks Spanish whatever the session's language, and so
     // do Qt's own dialogs and buttons (file choosers, standard buttons).
     auto *traduccion = new QTranslator(qApp);

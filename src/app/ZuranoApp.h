@@ -65,6 +65,7 @@ protected:
 
 private:
     void crearMenuPrincipal();
+    static bool menuGlobalPosible();
     void seguirIconoEnLaBarra();
     void seguirCerradura();
     // The question's words, for whoever waits on it now.

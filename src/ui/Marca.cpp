@@ -14,6 +14,8 @@ struct Logo
     std::mutex cerrojo;
     bool leido = false;
     std::optional<QImage> imagen;
+    // The resources folder whose reduced pictures were found, if any.
+    QString hechoEn;
 };
 
 Logo &logoCompartido()
@@ -85,10 +87,31 @@ const std::optional<QImage> &Marca::logo()
     return l.imagen;
 }
 
+bool Marca::hayLogo()
+{
+    {
+        Logo &l = logoCompartido();
+        std::lock_guard bloqueo(l.cerrojo);
+        if (!l.hechoEn.isEmpty() && l.hechoEn == Entorno::recursos())
+            return true;
+        if (l.leido)
+            return l.imagen.has_value();
+    }
+    return logo().has_value();
+}
+
+void Marca::ponerHechoEn(const QString &carpeta)
+{
+    Logo &l = logoCompartido();
+    std::lock_guard bloqueo(l.cerrojo);
+    l.hechoEn = carpeta;
+}
+
 void Marca::olvidarLogo()
 {
     Logo &l = logoCompartido();
     std::lock_guard bloqueo(l.cerrojo);
     l.leido = false;
     l.imagen.reset();
+    l.hechoEn.clear();
 }

@@ -25,6 +25,14 @@ QLinearGradient gradiente(qreal izquierda, qreal derecha);
 // the file is missing or is not a readable image.
 const std::optional<QImage> &logo();
 
+// Whether there is a logo to draw, without reading it when its reduced
+// pictures made at build time were found beside it (ponerHechoEn).
+bool hayLogo();
+
+// The reduced pictures of the logo in `carpeta` (the resources folder they
+// were read from) have been read: the logo is there, even before it is read.
+void ponerHechoEn(const QString &carpeta);
+
 // Forgets the logo read, so that the next use reads the file again (tests only).
 void olvidarLogo();
 

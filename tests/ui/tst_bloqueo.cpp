@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -27,6 +29,8 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 Q_DECLARE_METATYPE(Autenticador::Resultado)
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -198,6 +202,110 @@ private Q_SLOTS:
         guardar(adelantada.ventana, QStringLiteral("bloqueo-logos-adelantados-%1x%2.png")
                                         .arg(tamano.width())
                                         .arg(tamano.height()));
+    }
+
+    // The build reduces the lock screen's logos ahead, and the start reads
+    // them instead of the logo: the same picture at any window size, even
+    // with the logo itself gone; a file that is not whole, or not made for
+    // these squares and this density, is passed over and the logo reduced.
+    void logosHechosAlCompilar_data()
+    {
+        QTest::addColumn<QString>("como");
+        QTest::newRow("los de la compilación, sin el logo") << QStringLiteral("compilacion");
+        QTest::newRow("de otro dibujo") << QStringLiteral("otro");
+        QTest::newRow("cortados") << QStringLiteral("cortado");
+        QTest::newRow("con otra marca") << QStringLiteral("marca");
+        QTest::newRow("de otra densidad") << QStringLiteral("densidad");
+        QTest::newRow("con uno de menos") << QStringLiteral("menos");
+        QTest::newRow("con uno de más al final, cortado") << QStringLiteral("sobra");
+        QTest::newRow("vacío") << QStringLiteral("vacio");
+        QTest::newRow("una tubería") << QStringLiteral("tuberia");
+    }
+
+    void logosHechosAlCompilar()
+    {
+        QFETCH(QString, como);
+        const qreal escala = 1;
+        const QString fichero = PintarLogo::ficheroDeHechos(banco->recursos(), escala);
+        const QString rutaLogo = banco->recursos() + QStringLiteral("/logo.png");
+        QFile compilado(PintarLogo::ficheroDeHechos(QStringLiteral(BREZAL_RECURSOS_CONSTRUIDOS), escala));
+        QVERIFY(compilado.open(QIODevice::ReadOnly));
+        const QByteArray hechos = compilado.readAll();
+        QFile logoFuente(QStringLiteral(BREZAL_RECURSOS_FUENTE "/logo.png"));
+        QVERIFY(logoFuente.open(QIODevice::ReadOnly));
+        const QByteArray bytesLogo = logoFuente.readAll();
+        const QImage logo = QImage::fromData(bytesLogo, "png");
+        QVERIFY(!logo.isNull());
+        const auto medidas = VistaBloqueo::medidasDeLogos();
+        // What comes next finds the logo as the suite left it, whatever happens here.
+        const auto reponer = qScopeGuard([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QFile::remove(fichero);
+            banco->escribirFichero(rutaLogo, bytesLogo);
+            Marca::olvidarLogo();
+        });
+
+        QList<QImage> reducidas;
+        const QList<QSize> tamanos{QSize(940, 700), QSize(1400, 1000)};
+        for (const QSize tamano : tamanos) {
+            Cerradura c;
+            Pantalla sola(c);
+            sola.ventana.resize(tamano);
+            reducidas << sola.ventana.grab().toImage();
+        }
+        QCOMPARE(PintarLogo::pendientes(), 0);
+
+        // The other files are of a red logo: taken, they would show.
+        QImage rojo(logo.size(), QImage::Format_ARGB32);
+        rojo.fill(Qt::red);
+        QVERIFY(PintarLogo::guardarHechos(fichero, rojo, medidas, escala));
+        QFile ficheroRojo(fichero);
+        QVERIFY(ficheroRojo.open(QIODevice::ReadOnly));
+        const QByteArray rojos = ficheroRojo.readAll();
+        ficheroRojo.close();
+        QVERIFY(QFile::remove(fichero));
+        if (como == QLatin1String("compilacion")) {
+            banco->escribirFichero(fichero, hechos);
+            QVERIFY(QFile::remove(rutaLogo));
+            QThreadPool::globalInstance()->waitForDone();
+            Marca::olvidarLogo();
+        } else if (como == QLatin1String("otro")) {
+            banco->escribirFichero(fichero, rojos);
+        } else if (como == QLatin1String("cortado")) {
+            banco->escribirFichero(fichero, rojos.chopped(100));
+        } else if (como == QLatin1String("marca")) {
+            QByteArray otraMarca = rojos;
+            otraMarca[7] = '9';
+            banco->escribirFichero(fichero, otraMarca);
+        } else if (como == QLatin1String("densidad")) {
+            QVERIFY(PintarLogo::guardarHechos(fichero, rojo, medidas, 2));
+        } else if (como == QLatin1String("menos")) {
+            QVERIFY(PintarLogo::guardarHechos(fichero, rojo, {medidas.constFirst()}, escala));
+        } else if (como == QLatin1String("sobra")) {
+            banco->escribirFichero(fichero, rojos + rojos.mid(8, 64));
+        } else if (como == QLatin1String("vacio")) {
+            banco->escribirFichero(fichero, {});
+        } else if (como == QLatin1String("tuberia")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(fichero).constData(), 0600), 0);
+        }
+
+        for (int i = 0; i < tamanos.size(); ++i) {
+            VistaBloqueo::adelantarLogos(escala);
+            QCOMPARE(PintarLogo::pendientes(), 2);
+            Cerradura c;
+            Pantalla adelantada(c);
+            adelantada.ventana.resize(tamanos.at(i));
+            const QImage hecha = adelantada.ventana.grab().toImage();
+            QCOMPARE(PintarLogo::pendientes(), 0);
+            if (como == QLatin1String("otro"))
+                QVERIFY(hecha != reducidas.at(i));
+            else
+                QCOMPARE(hecha, reducidas.at(i));
+            if (como == QLatin1String("compilacion"))
+                guardar(adelantada.ventana, QStringLiteral("bloqueo-logos-de-la-compilacion-%1x%2.png")
+                                                .arg(tamanos.at(i).width())
+                                                .arg(tamanos.at(i).height()));
+        }
     }
 
     void aspecto()

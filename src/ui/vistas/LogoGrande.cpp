@@ -21,7 +21,7 @@ LogoGrande::LogoGrande(qreal lado, QWidget *padre) : QWidget(padre), ladoLogo(la
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Brezal"));
-    if (Marca::logo()) {
+    if (PintarLogo::hay()) {
         // The glow reaches beyond the square; the effect draws it outside the
         // widget's own rectangle, as a shadow does.
         auto *brillo = new QGraphicsDropShadowEffect(this);
@@ -47,7 +47,7 @@ PintarLogo::Medida LogoGrande::medida(qreal lado)
 
 QSize LogoGrande::sizeHint() const
 {
-    const qreal l = Marca::logo() ? ladoLogo : ladoLogo * simboloRelativo;
+    const qreal l = PintarLogo::hay() ? ladoLogo : ladoLogo * simboloRelativo;
     const int entero = int(std::ceil(l));
     return {entero, entero};
 }
@@ -63,7 +63,7 @@ void LogoGrande::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QSizeF tamano = sizeHint();
     const QRectF cuadro(QPointF((width() - tamano.width()) / 2, (height() - tamano.height()) / 2), tamano);
-    if (Marca::logo())
+    if (PintarLogo::hay())
         PintarLogo::recortado(p, cuadro, ladoLogo * radioRelativo, logoEscalado);
     else
         Simbolos::pintar(p, cuadro, QString::fromLatin1(simboloSinLogo), Marca::azul());

@@ -72,7 +72,7 @@ void MarcaBrezal::paintEvent(QPaintEvent *)
     const qreal centro = height() / 2.0;
 
     const QRectF cuadro(0, centro - lado / 2, lado, lado);
-    if (Marca::logo())
+    if (PintarLogo::hay())
         PintarLogo::recortado(p, cuadro, lado * radioRelativo, logoEscalado);
     else
         Simbolos::pintar(p, cuadro, QString::fromLatin1(simboloSinLogo), Marca::azul());

@@ -26,8 +26,26 @@ struct Medida
 // `escala` device pixels per logical one, so that the first paint of each
 // finds it made instead of reducing it on the GUI thread; a paint that comes
 // while the worker runs waits for it. Each reduction made ahead serves one
-// paint. GUI thread.
+// paint. Where the resources folder holds these reductions made at build
+// time (guardarHechos), the worker reads them instead, and the logo itself
+// is read once the window's first frame is on screen. GUI thread.
 void adelantar(const QList<Medida> &medidas, qreal escala);
+
+// Whether there is a logo to draw (Marca::hayLogo), once the worker that
+// adelantar started has finished. GUI thread.
+bool hay();
+
+// `logo` reduced and rounded as recortado draws it in a square of `medida`
+// at `escala`. Any thread.
+QImage reducido(const QImage &logo, const Medida &medida, qreal escala);
+
+// The file in the resources folder `carpeta` that holds the reductions made
+// at build time for `escala`.
+QString ficheroDeHechos(const QString &carpeta, qreal escala);
+
+// Writes the reductions of `logo` for `medidas` at `escala` to `ruta`, as
+// adelantar reads them. Build time.
+bool guardarHechos(const QString &ruta, const QImage &logo, const QList<Medida> &medidas, qreal escala);
 
 // How many reductions made ahead no paint has taken yet.
 int pendientes();

@@ -41,9 +41,14 @@ QLabel *etiqueta(const QFont &fuente, const QColor &color, const QString &nombre
 
 } // namespace
 
+QList<PintarLogo::Medida> VistaBloqueo::medidasDeLogos()
+{
+    return {LogoGrande::medida(ladoLogo), MarcaBrezal::medida(ladoMarca)};
+}
+
 void VistaBloqueo::adelantarLogos(qreal escala)
 {
-    PintarLogo::adelantar({LogoGrande::medida(ladoLogo), MarcaBrezal::medida(ladoMarca)}, escala);
+    PintarLogo::adelantar(medidasDeLogos(), escala);
 }
 
 VistaBloqueo::VistaBloqueo(Cerradura *cerradura, QWidget *padre)

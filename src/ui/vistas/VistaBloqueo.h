@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/vistas/PintarLogo.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -23,6 +25,9 @@ public:
     // on a worker, for `escala` device pixels per logical one, while the
     // rest of the window is built, and its first paint takes them made.
     static void adelantarLogos(qreal escala);
+    // The squares those logos are drawn in; the build reduces the logo for
+    // them ahead (PintarLogo::guardarHechos).
+    static QList<PintarLogo::Medida> medidasDeLogos();
 
     Cerradura *cerradura() const;
 
