@@ -80,7 +80,8 @@ std::atomic<int> ayudantesFijados{-1};
 // lock on the process's open files, which every open and close takes, and
 // its first touch of its heap and room): at load 8 on 8 cores the reading
 // of 3,000 chats took about a quarter more processor time on four threads
-// than on one, time the rest of the machine was waiting for.
+// than on one. Where no processor is idle, threads more shorten the search
+// only by taking turns from the programs already running.
 int ayudantes()
 {
     if (const int fijados = ayudantesFijados.load(); fijados >= 0)
