@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include <fcntl.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -51,6 +54,28 @@ QThreadPool &SegundoPlano::grupoPropio(int hilos)
         qAddPostRoutine(esperarGrupos);
     grupos().append(g);
     return *g;
+}
+
+std::optional<int> SegundoPlano::enMarcha()
+{
+    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    char texto[128];
+    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
+    ::close(fd);
+    if (n <= 0)
+        return std::nullopt;
+    texto[n] = 0;
+    const char *barra = std::strchr(texto, '/');
+    if (!barra)
+        return std::nullopt;
+    const char *p = barra;
+    while (p > texto && p[-1] >= '0' && p[-1] <= '9')
+        --p;
+    if (p == barra)
+        return std::nullopt;
+    return int(std::strtol(p, nullptr, 10));
 }
 
 namespace {

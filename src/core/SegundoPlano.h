@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -21,6 +22,12 @@ namespace SegundoPlano {
 // at most for what still runs there: a task that outlived `main` would use
 // what the program's exit has already destroyed.
 QThreadPool &grupoPropio(int hilos);
+
+// How many threads of the whole machine are runnable at this instant, the
+// calling one among them (the system's count before the "/" of
+// /proc/loadavg); none when it cannot be read. It jumps from one instant to
+// the next: a caller that decides often averages its readings.
+std::optional<int> enMarcha();
 
 // While it lives, the calling thread runs at a background thread's priority
 // (nice 19, or the `nice` given, where it was higher): its work then yields to the window's thread when the machine is

@@ -23,11 +23,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -190,27 +185,11 @@ double IndiceFotos::otrosEnMarcha(int propios)
         if (const auto &f = cargaFijada())
             return f();
     }
-    // "/proc/loadavg" holds the threads runnable at this instant before a
-    // "/": this one and the workers at a photo among them.
-    const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // This thread and the workers at a photo are among the runnable ones.
+    const std::optional<int> enMarcha = SegundoPlano::enMarcha();
+    if (!enMarcha)
         return 0;
-    char texto[128];
-    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
-    ::close(fd);
-    if (n <= 0)
-        return 0;
-    texto[n] = 0;
-    const char *barra = std::strchr(texto, '/');
-    if (!barra)
-        return 0;
-    const char *p = barra;
-    while (p > texto && p[-1] >= '0' && p[-1] <= '9')
-        --p;
-    if (p == barra)
-        return 0;
-    const long enMarcha = std::strtol(p, nullptr, 10);
-    return double(qMax(0L, enMarcha - 1 - propios));
+    return double(qMax(0, *enMarcha - 1 - propios));
 }
 
 void IndiceFotos::ponerCarga(std::function<double()> lectura)

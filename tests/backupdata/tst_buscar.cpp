@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <QtTest>
@@ -1178,10 +1179,15 @@ void TestBuscar::chatsComoLaLecturaEntera()
     }
     const QStringList esperados = comoLecturaEntera(mensajes, consulta);
     QTEST(int(esperados.size()), "hallados");
-    QStringList hallados;
-    for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
-        hallados << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
-    QCOMPARE(hallados, esperados);
+    // On the asking thread alone, as on a busy machine, and beside the pool.
+    auto deVuelta = qScopeGuard([] { BuscadorGlobal::ponerAyudantes(-1); });
+    for (const int ayudantes : {0, 3}) {
+        BuscadorGlobal::ponerAyudantes(ayudantes);
+        QStringList hallados;
+        for (const auto &h : BuscadorGlobal::buscarEn(consulta, misDatos, {}))
+            hallados << h.titulo + QLatin1Char('|') + h.extracto + QLatin1Char('|') + h.fichero;
+        QCOMPARE(hallados, esperados);
+    }
 }
 
 // A search asked for the extracts of the first hits of each group only (the
@@ -1231,18 +1237,23 @@ void TestBuscar::soloLosExtractosPedidos()
 
     const QString casa = QStringLiteral("casa");
     const QList<ResultadoGlobal> todos = BuscadorGlobal::buscarEn(casa, misDatos, {});
-    const QList<ResultadoGlobal> pedidos = BuscadorGlobal::buscarEn(casa, misDatos, {}, nullptr, extractos);
     QCOMPARE(todos.size(), qsizetype(mensajes + whatsApp + business));
-    QCOMPARE(pedidos.size(), todos.size());
-    QHash<QString, qsizetype> delGrupo;
-    for (qsizetype i = 0; i < todos.size(); ++i) {
-        const ResultadoGlobal &t = todos.at(i), &p = pedidos.at(i);
-        QVERIFY(!t.extracto.isEmpty());
-        QCOMPARE(p.tipo, t.tipo);
-        QCOMPARE(p.titulo, t.titulo);
-        QCOMPARE(p.fichero, t.fichero);
-        QCOMPARE(p.icono, t.icono);
-        QCOMPARE(p.extracto, delGrupo[t.tipo]++ < extractos ? t.extracto : QString());
+    // On the asking thread alone, as on a busy machine, and beside the pool.
+    auto deVuelta = qScopeGuard([] { BuscadorGlobal::ponerAyudantes(-1); });
+    for (const int ayudantes : {0, 3}) {
+        BuscadorGlobal::ponerAyudantes(ayudantes);
+        const QList<ResultadoGlobal> pedidos = BuscadorGlobal::buscarEn(casa, misDatos, {}, nullptr, extractos);
+        QCOMPARE(pedidos.size(), todos.size());
+        QHash<QString, qsizetype> delGrupo;
+        for (qsizetype i = 0; i < todos.size(); ++i) {
+            const ResultadoGlobal &t = todos.at(i), &p = pedidos.at(i);
+            QVERIFY(!t.extracto.isEmpty());
+            QCOMPARE(p.tipo, t.tipo);
+            QCOMPARE(p.titulo, t.titulo);
+            QCOMPARE(p.fichero, t.fichero);
+            QCOMPARE(p.icono, t.icono);
+            QCOMPARE(p.extracto, delGrupo[t.tipo]++ < extractos ? t.extracto : QString());
+        }
     }
 }
 

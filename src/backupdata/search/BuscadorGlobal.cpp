@@ -60,10 +60,37 @@ bool bytesDeTablaBastan(const QString &consulta)
 // threads only take turns on the same memory and cost processor time to
 // hand work out (a search of 5,000 chats takes some 70 ms of the clock this
 // way), and a fifth added none of the clock's back.
+int ayudantesMaximos()
+{
+    static const int n = qBound(1, QThread::idealThreadCount() / 2 - 1, 3);
+    return n;
+}
+
 QThreadPool &hilos()
 {
-    static QThreadPool &p = SegundoPlano::grupoPropio(qBound(1, QThread::idealThreadCount() / 2 - 1, 3));
+    static QThreadPool &p = SegundoPlano::grupoPropio(ayudantesMaximos());
     return p;
+}
+
+std::atomic<int> ayudantesFijados{-1};
+
+// The pool's threads a search takes beside the one that asked: no more than
+// the processors the rest of the machine leaves idle now. Each thread more
+// costs processor time of its own, on top of the same reading (the system's
+// lock on the process's open files, which every open and close takes, and
+// its first touch of its heap and room): at load 8 on 8 cores the reading
+// of 3,000 chats took about a quarter more processor time on four threads
+// than on one. Where no processor is idle, threads more shorten the search
+// only by taking turns from the programs already running.
+int ayudantes()
+{
+    if (const int fijados = ayudantesFijados.load(); fijados >= 0)
+        return fijados;
+    const std::optional<int> enMarcha = SegundoPlano::enMarcha();
+    if (!enMarcha)
+        return ayudantesMaximos();
+    // This thread is among those runnable.
+    return qBound(0, QThread::idealThreadCount() - *enMarcha, ayudantesMaximos());
 }
 
 // The room each search thread reads and decodes chat files into: it grows to
@@ -589,16 +616,25 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     // extract are still wanted: the first stretch, of a word in most chats,
     // already holds them all, and the rest goes through in one.
     std::vector<std::optional<QString>> hallados(chats.lista.size());
+    const int ayudan = ayudantes();
     constexpr size_t kPrimerTramo = 64;
     size_t desde = 0;
     size_t tramo = kPrimerTramo;
     while (desde < hallados.size() && !(parar && parar->load(std::memory_order_relaxed))) {
         const bool conExtracto = extractos > 0;
         const size_t hasta = conExtracto ? std::min(hallados.size(), desde + tramo) : hallados.size();
-        QtConcurrent::blockingMap(&hilos(), hallados.begin() + qsizetype(desde), hallados.begin() + qsizetype(hasta),
-                                  [&](std::optional<QString> &hallado) {
-                                      hallado = uno(chats.lista[size_t(&hallado - hallados.data())], conExtracto);
-                                  });
+        if (ayudan == 0) {
+            for (size_t i = desde; i < hasta; ++i)
+                hallados[i] = uno(chats.lista[i], conExtracto);
+        } else {
+            // A search that overlaps another's end (which stops it) may
+            // change the count the other runs on: only how fast, never what.
+            hilos().setMaxThreadCount(ayudan);
+            QtConcurrent::blockingMap(&hilos(), hallados.begin() + qsizetype(desde), hallados.begin() + qsizetype(hasta),
+                                      [&](std::optional<QString> &hallado) {
+                                          hallado = uno(chats.lista[size_t(&hallado - hallados.data())], conExtracto);
+                                      });
+        }
         // A hit past those wanted, in the stretch, gives its extract back.
         for (size_t i = desde; conExtracto && i < hasta; ++i) {
             if (hallados[i] && extractos-- <= 0)
@@ -896,6 +932,11 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarFotos(const QString &consulta, cons
     if (!b.vacia())
         fotosDelIndice(indiceFotos, consulta, b, BusquedaEnBytes(consulta), inicio, r);
     return r;
+}
+
+void BuscadorGlobal::ponerAyudantes(int n)
+{
+    ayudantesFijados = n;
 }
 
 void BuscadorGlobal::olvidarIndice()

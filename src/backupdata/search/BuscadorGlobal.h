@@ -58,6 +58,11 @@ QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, c
 // within a few seconds of `inicio` (see RegistroDeChats::asentado()).
 QList<ResultadoGlobal> buscarFotos(const QString &consulta, const QString &indiceFotos, timespec inicio);
 
+// Tests fix how many of the pool's threads a search of the chats takes
+// beside its own (0: its own alone); -1 goes back to as many as the machine
+// leaves idle, at most half its cores less one.
+void ponerAyudantes(int n);
+
 // Frees what is kept of the photo index between searches: the search page
 // calls it when it closes.
 void olvidarIndice();
