@@ -37,8 +37,10 @@ public:
     // missing picture itself while its turn of the event loop has spent
     // less than kAquiMs on them (and always its first kAquiAlMenos).
     Pintura pintura(const QString &grafema, qreal proporcion, bool enPantalla = false);
-    // Asks for these pictures after those already asked for.
-    void adelantar(const QStringList &grafemas, qreal proporcion);
+    // Asks for these pictures after those already asked for. The first
+    // `enVista` of them are those a first screen may show: made at once, at
+    // the window's priority, as those a paint asks for.
+    void adelantar(const QStringList &grafemas, qreal proporcion, qsizetype enVista = 0);
     // Some picture asked for is not made yet.
     bool pendiente() const
     {
@@ -75,7 +77,7 @@ Q_SIGNALS:
 private:
     void cambiarProporcion(qreal proporcion);
     void lanzar();
-    void lanzarLote(const QStringList &lote, bool enVista);
+    void lanzarLote(const QStringList &lote, bool enVista, int prioridad);
     void recibir(quint64 tanda, bool enVista, const QHash<QString, Pintura> &nuevas);
     void recibirGuardadas(quint64 tanda, const QHash<QString, Pintura> &guardadas);
     void tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVerdad);
@@ -89,13 +91,15 @@ private:
     QHash<QString, Pintura> hechas;
     QHash<QString, Pintura> sinGuardar;
     QStringList cola;      // asked for ahead
-    QStringList urgentes;  // asked for where they are drawn
+    QList<std::pair<QString, int>> urgentes;  // asked for where they are drawn, and in which paint
     QSet<QString> pedidas;
     QSet<QString> enVista;
     QSet<QString> enCaminoVista;  // being drawn for the screen
     QSet<QString> enCaminoFondo;  // being drawn ahead
     int enMarchaVista = 0;        // batches being drawn
     int enMarchaFondo = 0;
+    int turnoVista = 0;           // the paint asking: later ones go first in their pool
+    bool lanzarLuego = false;     // a paint's asks are handed over after it
     qint64 dibujadasDeLaLetra = 0;
     QTimer guardado;
     // The paint's own drawing in this turn of the event loop.

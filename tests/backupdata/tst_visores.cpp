@@ -156,6 +156,20 @@ QHash<QString, PinturasEmoji::Pintura> hacerPinturas(const QFont &letra, const Q
     return r;
 }
 
+// The first `cuantos` different emoji `letra` draws in colour; fewer where
+// the colour font has fewer.
+QStringList emojiDistintos(const QFont &letra, qsizetype cuantos)
+{
+    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
+    QStringList r;
+    for (char32_t c = 0x1F300; c < 0x1FAFF && r.size() < cuantos; ++c) {
+        const QString g = QString::fromUcs4(&c, 1);
+        if (TextoConEmoji::esEmoji(g, letras))
+            r.append(g);
+    }
+    return r;
+}
+
 bool hayLetraDeEmojiEnColor()
 {
     return QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"));
@@ -228,6 +242,7 @@ private Q_SLOTS:
     void cacheDePinturasNoSeFia_data();
     void cacheDePinturasNoSeFia();
     void fueraDePantallaDespues();
+    void pantallaNuevaAntesQueLaAnterior();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -808,13 +823,7 @@ void TestVisores::primeraPintadaSinCajas()
     QFETCH(qreal, proporcion);
     const QFont letra = Letra::sistema(15);
     const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(letra);
-    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
-    QStringList distintos;
-    for (char32_t c = 0x1F300; c < 0x1FAFF && distintos.size() < cuantos; ++c) {
-        const QString g = QString::fromUcs4(&c, 1);
-        if (TextoConEmoji::esEmoji(g, letras))
-            distintos.append(g);
-    }
+    const QStringList distintos = emojiDistintos(letra, cuantos);
     QCOMPARE(distintos.size(), cuantos);
     QTextDocument doc;
     doc.setDefaultFont(letra);
@@ -990,13 +999,7 @@ void TestVisores::fueraDePantallaDespues()
     if (!hayLetraDeEmojiEnColor())
         QSKIP("Este escritorio no tiene letra de emoji en color.");
     const QFont letra = Letra::sistema(15);
-    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
-    QStringList todos;
-    for (char32_t c = 0x1F300; c < 0x1FAFF && todos.size() < 200; ++c) {
-        const QString g = QString::fromUcs4(&c, 1);
-        if (TextoConEmoji::esEmoji(g, letras))
-            todos.append(g);
-    }
+    const QStringList todos = emojiDistintos(letra, 200);
     QCOMPARE(todos.size(), 200);
     // The text's every emoji asked for ahead, as a viewer does when it
     // opens; then its first screen painted.
@@ -1018,6 +1021,42 @@ void TestVisores::fueraDePantallaDespues()
     QVERIFY2(antesQueDentro.isEmpty(), qPrintable(antesQueDentro.join(QLatin1Char(' '))));
     for (const QString &g : todos)
         QVERIFY(pinturas.tiene(g, 1));
+}
+
+// The person scrolls on before the pictures of a screen of many new emoji
+// are made: those of the screen now shown come first, the rest of the one
+// left behind after them.
+void TestVisores::pantallaNuevaAntesQueLaAnterior()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = Letra::sistema(15);
+    const QStringList todos = emojiDistintos(letra, 1100);
+    QCOMPARE(todos.size(), 1100);
+    // More than a paint draws itself in its turn.
+    const QStringList anterior = todos.first(800);
+    const QStringList nueva = todos.last(300);
+    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(letra)));
+    auto pintarPantalla = [&](const QStringList &grafemas) {
+        for (const QString &g : grafemas)
+            pinturas.pintura(g, 1, true);
+    };
+    pintarPantalla(anterior);
+    QCoreApplication::processEvents();
+    pintarPantalla(nueva);
+    auto todas = [&](const QStringList &grafemas) {
+        return std::all_of(grafemas.cbegin(), grafemas.cend(), [&](const QString &g) { return pinturas.tiene(g, 1); });
+    };
+    // What of the screen left behind is there when the new one is whole.
+    std::optional<bool> anteriorEntera;
+    connect(&pinturas, &PinturasEmoji::llegaron, this, [&] {
+        if (!anteriorEntera && todas(nueva))
+            anteriorEntera = todas(anterior);
+    });
+    QVERIFY(esperar([&] { return !pinturas.pendiente(); }));
+    QVERIFY(anteriorEntera.has_value());
+    QVERIFY(!*anteriorEntera);
+    QVERIFY(todas(anterior));
 }
 
 void TestVisores::tabla_data()

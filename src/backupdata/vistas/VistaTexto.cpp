@@ -449,8 +449,15 @@ void VistaTexto::cargar()
                 pinturas = new PinturasEmoji(TextoConEmoji::letraDeEmoji(listo->medidas), this);
                 connect(pinturas, &PinturasEmoji::llegaron, area->viewport(), qOverload<>(&QWidget::update));
                 listo->disposicion->ponerPinturas(pinturas);
-                // Every picture is made ahead, those in view first.
-                pinturas->adelantar(listo->grafemas, area->devicePixelRatioF());
+                // Every picture is made ahead. The text opens at its top: the
+                // first of its emoji, as many as the area has room for, are
+                // those a person sees first, made at once while the lines
+                // are being laid out.
+                const QSize vista = area->viewport()->size();
+                const qsizetype enVista =
+                    qsizetype(qCeil(vista.width() / std::max<qreal>(1, listo->medidas.avance)))
+                    * qCeil(vista.height() / std::max<qreal>(1, listo->medidas.ascenso + listo->medidas.descenso));
+                pinturas->adelantar(listo->grafemas, area->devicePixelRatioF(), enVista);
             }
             doc->setParent(area);
             // The area deletes its empty first document, and its marker with it.
