@@ -131,6 +131,14 @@ QStringList todosLosEmoji(const QFont &letra)
     return r;
 }
 
+// The machine's load over the last minute, as /proc/loadavg gives it: the
+// figures mean little without it on a shared machine.
+QByteArray carga()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readLine().split(' ').value(0) : QByteArray("?");
+}
+
 qint64 mediana(QList<qint64> xs)
 {
     std::sort(xs.begin(), xs.end());
@@ -408,6 +416,8 @@ int main(int argc, char **argv)
     // first time ever, a cache folder of its own each round).
     double veces = 0;
     double vecesFrio = 0;
+    qint64 paronMostrar = 0;
+    qint64 paronMostrarFrio = 0;
     {
         const QString guardadas = dir.filePath(QStringLiteral("cache"));
         Entorno::ponerCache(guardadas);
@@ -416,6 +426,7 @@ int main(int argc, char **argv)
             std::printf("las pinturas de emoji no se guardaron\n");
             return 1;
         }
+        const QByteArray cargaAntes = carga();
         QList<qint64> llano;
         QList<qint64> conEmoji;
         QList<qint64> frio;
@@ -438,21 +449,26 @@ int main(int argc, char **argv)
         }
         veces = double(mediana(conEmoji)) / double(std::max<qint64>(1, mediana(llano)));
         vecesFrio = double(mediana(frio)) / double(std::max<qint64>(1, mediana(llano)));
+        paronMostrar = paron;
+        paronMostrarFrio = paronFrio;
         std::printf("texto de 1 MB, hasta verse entero (ningún emoji por llegar): llano %lld/%lld ms; emoji distintos "
                     "con sus pinturas guardadas %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld pinturas "
                     "hechas de nuevo), sin ninguna guardada %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld "
-                    "pinturas hechas) (mín./mediana, %d rondas)\n",
+                    "pinturas hechas) (mín./mediana, %d rondas; carga %s al empezar, %s al acabar)\n",
                     static_cast<long long>(minimo(llano)), static_cast<long long>(mediana(llano)),
                     static_cast<long long>(minimo(conEmoji)), static_cast<long long>(mediana(conEmoji)), veces,
                     static_cast<long long>(paron), static_cast<long long>(dibujadasConGuardadas),
                     static_cast<long long>(minimo(frio)), static_cast<long long>(mediana(frio)), vecesFrio,
-                    static_cast<long long>(paronFrio), static_cast<long long>(dibujadasFrio), rondas);
+                    static_cast<long long>(paronFrio), static_cast<long long>(dibujadasFrio), rondas,
+                    cargaAntes.constData(), carga().constData());
         std::fflush(stdout);
     }
     if (solo == "mostrar") {
         std::printf("%.2f veces el tiempo de mostrar el texto llano al mostrar entero el de emoji con sus pinturas "
-                    "guardadas, %.2f sin ninguna (meta: 2.0 como mucho)\n",
-                    veces, vecesFrio);
+                    "guardadas, %.2f sin ninguna (meta: 2.0 como mucho); parón más largo %lld y %lld ms (meta: "
+                    "menos de 50); carga %s\n",
+                    veces, vecesFrio, static_cast<long long>(paronMostrar), static_cast<long long>(paronMostrarFrio),
+                    carga().constData());
         return 0;
     }
 
