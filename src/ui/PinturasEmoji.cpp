@@ -43,6 +43,9 @@ constexpr qsizetype kLoteVista = 16;
 // Batches drawn at once ahead of need: a text's thousand emoji are in within
 // a second or so, and the pool keeps threads for everything else.
 constexpr int kFondoALaVez = 3;
+// The least time between two calls to draw again what shows the pictures,
+// while more for the screen are on their way: a frame.
+constexpr int kAvisoMs = 16;
 // How long pictures made wait to be kept on disk, so that a screenful being
 // drawn is written once, not batch by batch.
 constexpr int kGuardarMs = 2000;
@@ -291,6 +294,11 @@ PinturasEmoji::PinturasEmoji(const QFont &l, QObject *padre)
     guardado.setSingleShot(true);
     guardado.setInterval(kGuardarMs);
     connect(&guardado, &QTimer::timeout, this, &PinturasEmoji::guardarYa);
+    aviso.setSingleShot(true);
+    connect(&aviso, &QTimer::timeout, this, [this] {
+        ultimoAviso.start();
+        Q_EMIT llegaron();
+    });
 }
 
 PinturasEmoji::~PinturasEmoji()
@@ -477,21 +485,36 @@ void PinturasEmoji::recibirGuardadas(quint64 esta, const QHash<QString, Pintura>
         return;
     cargando = false;
     tomar(guardadas, false);
-    if (!guardadas.isEmpty())
-        Q_EMIT llegaron();
     lanzar();
+    if (!guardadas.isEmpty())
+        avisar();
 }
 
 void PinturasEmoji::recibir(quint64 esta, bool vista, const QHash<QString, Pintura> &nuevas)
 {
     --(vista ? enMarchaVista : enMarchaFondo);
     dibujadasDeLaLetra += nuevas.size();
-    if (esta == tanda) {
+    if (esta == tanda)
         tomar(nuevas, true);
-        Q_EMIT llegaron();
-    }
     lanzar();
+    if (esta == tanda)
+        avisar();
     guardarLuego();
+}
+
+void PinturasEmoji::avisar()
+{
+    // Each batch that came had the view drawn again, a screen of a thousand
+    // emoji for its few new ones: while more for the screen are on their way,
+    // once a frame at most; the last at once.
+    const bool vistaHecha = !cargando && urgentes.isEmpty() && enMarchaVista == 0;
+    if (vistaHecha || !ultimoAviso.isValid() || ultimoAviso.elapsed() >= kAvisoMs) {
+        aviso.stop();
+        ultimoAviso.start();
+        Q_EMIT llegaron();
+    } else if (!aviso.isActive()) {
+        aviso.start(int(std::max<qint64>(1, kAvisoMs - ultimoAviso.elapsed())));
+    }
 }
 
 void PinturasEmoji::tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVerdad)

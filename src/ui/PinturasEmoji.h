@@ -81,6 +81,7 @@ private:
     void recibir(quint64 tanda, bool enVista, const QHash<QString, Pintura> &nuevas);
     void recibirGuardadas(quint64 tanda, const QHash<QString, Pintura> &guardadas);
     void tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVerdad);
+    void avisar();
     void guardarLuego();
     void guardarYa();
 
@@ -102,6 +103,8 @@ private:
     bool lanzarLuego = false;     // a paint's asks are handed over after it
     qint64 dibujadasDeLaLetra = 0;
     QTimer guardado;
+    QTimer aviso;
+    QElapsedTimer ultimoAviso;
     // The paint's own drawing in this turn of the event loop.
     bool turnoAbierto = false;
     int aquiEnTurno = 0;

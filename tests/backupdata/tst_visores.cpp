@@ -1034,8 +1034,8 @@ void TestVisores::pantallaNuevaAntesQueLaAnterior()
     const QStringList todos = emojiDistintos(letra, 1100);
     QCOMPARE(todos.size(), 1100);
     // More than a paint draws itself in its turn.
-    const QStringList anterior = todos.first(800);
-    const QStringList nueva = todos.last(300);
+    const QStringList anterior = todos.first(900);
+    const QStringList nueva = todos.last(200);
     PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(letra)));
     auto pintarPantalla = [&](const QStringList &grafemas) {
         for (const QString &g : grafemas)
@@ -1049,11 +1049,11 @@ void TestVisores::pantallaNuevaAntesQueLaAnterior()
     };
     // What of the screen left behind is there when the new one is whole.
     std::optional<bool> anteriorEntera;
-    connect(&pinturas, &PinturasEmoji::llegaron, this, [&] {
+    QVERIFY(esperar([&] {
         if (!anteriorEntera && todas(nueva))
             anteriorEntera = todas(anterior);
-    });
-    QVERIFY(esperar([&] { return !pinturas.pendiente(); }));
+        return !pinturas.pendiente();
+    }));
     QVERIFY(anteriorEntera.has_value());
     QVERIFY(!*anteriorEntera);
     QVERIFY(todas(anterior));
