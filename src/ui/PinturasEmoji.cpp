@@ -4,6 +4,7 @@
 #include "core/SegundoPlano.h"
 #include "core/Sha256.h"
 #include "platform/Entorno.h"
+#include "ui/TextoConEmoji.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <functional>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include <fontconfig/fontconfig.h>
@@ -532,11 +534,13 @@ void PinturasEmoji::tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVe
     }
 }
 
+
 namespace {
 
 // Saves handed over and not yet written: a save reaches its group through
 // the relay's thread, so the group alone may be idle before it starts.
 std::atomic<int> guardadosEnCurso{0};
+std::atomic<bool> pararDeCalentar{false};
 
 }
 
@@ -549,6 +553,36 @@ bool PinturasEmoji::esperarGuardadas(int plazoMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
+{
+    // The application's end waits for the lowered threads: it would wait for
+    // a whole font's pictures on a busy machine.
+    static std::once_flag una;
+    std::call_once(una, [] { qAddPostRoutine([] { pararDeCalentar = true; }); });
+    ++guardadosEnCurso;
+    SegundoPlano::lanzar(grupoFondo(), [letras, proporcion] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        auto hecho = qScopeGuard([] { --guardadosEnCurso; });
+        for (const QFont &texto : letras) {
+            const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(texto);
+            if (!medidas.enColor)
+                continue;
+            const QFont letra = TextoConEmoji::letraDeEmoji(medidas);
+            const QByteArray clave = Guardadas::claveDe(letra, proporcion);
+            const auto hay = Guardadas::leer(Guardadas::ficheroDe(clave), clave, proporcion);
+            QHash<QString, Pintura> nuevas;
+            for (const QString &g : TextoConEmoji::todos(texto)) {
+                if (pararDeCalentar)
+                    return;
+                if (!nuevas.contains(g) && !(hay && hay->contains(g)))
+                    nuevas.insert(pintar(letra, {g}, proporcion));
+            }
+            if (!nuevas.isEmpty())
+                Guardadas::guardar(letra, proporcion, nuevas);
+        }
+    });
 }
 
 void PinturasEmoji::guardarLuego()

@@ -55,6 +55,13 @@ public:
     // How many of its pictures were drawn from the font; those read back
     // from the cache folder are not counted.
     qint64 dibujadas() const { return dibujadasDeLaLetra; }
+    // Makes and keeps in the cache folder, below the window's priority and
+    // one picture at a time, the pictures of every emoji of the colour font
+    // at the size text in each of `letras` shows them, where the folder
+    // lacks them: a person's first text or chat of emoji then opens with them
+    // kept. Stops where it stands when the application ends. Counted among
+    // the pictures handed over to be kept (esperarGuardadas).
+    static void calentar(const QList<QFont> &letras, qreal proporcion);
     // Waits, at most `plazoMs`, until every picture handed over to be kept
     // (by any PinturasEmoji, a closed one too) is in its file; false when
     // the time ran out first.

@@ -243,6 +243,7 @@ private Q_SLOTS:
     void cacheDePinturasNoSeFia();
     void fueraDePantallaDespues();
     void pantallaNuevaAntesQueLaAnterior();
+    void pinturasHechasDeAntemano();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -1057,6 +1058,50 @@ void TestVisores::pantallaNuevaAntesQueLaAnterior()
     QVERIFY(anteriorEntera.has_value());
     QVERIFY(!*anteriorEntera);
     QVERIFY(todas(anterior));
+}
+
+// The pictures the application makes ahead are those the viewers take: a
+// text viewer's and a chat's draw none from the font afterwards. Made again,
+// nothing is written: they are all kept already.
+void TestVisores::pinturasHechasDeAntemano()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, 1);
+    QVERIFY(PinturasEmoji::esperarGuardadas(kEsperaMaxima));
+    const QStringList ficheros = [&] {
+        QStringList r;
+        for (const QFileInfo &f : QDir(cache->path()).entryInfoList(QDir::Files))
+            r.append(f.filePath());
+        return r;
+    }();
+    QVERIFY(!ficheros.isEmpty());
+    QHash<QString, QDateTime> cuando;
+    for (const QString &f : ficheros)
+        cuando.insert(f, QFileInfo(f).lastModified());
+
+    // The letters the text viewer and the chat's bubbles draw their text in,
+    // each asked for pictures as a new viewer is (its first paint would
+    // draw a few itself before the kept ones are read).
+    std::unique_ptr<VistaTexto> texto(VistaTexto::deTexto(QStringLiteral("hola"), QStringLiteral("Ana"), {}));
+    QVERIFY(esperar([&] { return texto->cargado(); }));
+    const QStringList emoji{deCodigos({0x1F525}), deCodigos({0x1F389}), deCodigos({0x1F64F}), deCodigos({0x2B50}),
+                            deCodigos({0x1F44D})};
+    for (const QFont &deVisor :
+         {texto->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->document()->defaultFont(), Letra::normal()}) {
+        PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(deVisor)));
+        for (const QString &g : emoji)
+            pinturas.pintura(g, 1);
+        QVERIFY(esperar([&] { return !pinturas.pendiente(); }));
+        QCOMPARE(pinturas.dibujadas(), qint64(0));
+        for (const QString &g : emoji)
+            QVERIFY(tieneColor(pinturas.pintura(g, 1).imagen));
+    }
+
+    PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, 1);
+    QVERIFY(PinturasEmoji::esperarGuardadas(kEsperaMaxima));
+    for (const QString &f : ficheros)
+        QCOMPARE(QFileInfo(f).lastModified(), cuando.value(f));
 }
 
 void TestVisores::tabla_data()
