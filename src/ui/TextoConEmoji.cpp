@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRawFont>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -181,6 +182,24 @@ bool TextoConEmoji::esEmoji(QStringView g, const Letras &l)
     if (!l.emoji.supportsCharacter(c))
         return false;
     return pedido || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) || !l.propia.supportsCharacter(c);
+}
+
+QStringList TextoConEmoji::primeros(QStringView texto, const Letras &l, qsizetype hasta)
+{
+    QStringList r;
+    if (!l.emoji.isValid())
+        return r;
+    QSet<QStringView> vistos;
+    porCandidatos(texto, [&](qsizetype desde, qsizetype fin) {
+        const QStringView g = texto.mid(desde, fin - desde);
+        if (!vistos.contains(g)) {
+            vistos.insert(g);
+            if (esEmoji(g, l))
+                r.append(g.toString());
+        }
+        return r.size() < hasta;
+    });
+    return r;
 }
 
 QStringList TextoConEmoji::todos(const QFont &letra)

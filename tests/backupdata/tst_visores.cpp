@@ -652,6 +652,10 @@ void TestVisores::emojiEnColor()
     doc.setDefaultFont(letra);
     QCOMPARE(TextoConEmoji::llenar(&doc, texto, letras), enColor);
     QCOMPARE(TextoConEmoji::tieneEmoji(texto, letras), !enColor.isEmpty());
+    // Those whose pictures a viewer asks for before it fills its document:
+    // the same, up to as many as asked for.
+    QCOMPARE(TextoConEmoji::primeros(texto, letras, 100), enColor);
+    QCOMPARE(TextoConEmoji::primeros(texto, letras, 1), enColor.mid(0, 1));
     QTextCursor todo(&doc);
     todo.select(QTextCursor::Document);
     // As the document keeps line ends: one for a pair, one for a lone return.
