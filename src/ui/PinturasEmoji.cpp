@@ -137,9 +137,9 @@ QByteArray claveDe(const QFont &letra, qreal proporcion)
     return c;
 }
 
-QString ficheroDe(const QByteArray &clave)
+QString ficheroDe(const QByteArray &clave, const QString &carpeta)
 {
-    return Entorno::cache() + QStringLiteral("/emoji-") + QString::fromLatin1(Sha256::de(clave).toHex().left(32));
+    return carpeta + QStringLiteral("/emoji-") + QString::fromLatin1(Sha256::de(clave).toHex().left(32));
 }
 
 // The pictures of the file; none when it is not a regular file of ours, is
@@ -268,12 +268,12 @@ bool escribir(const QString &fichero, const QByteArray &clave, const QHash<QStri
 
 // Adds the new pictures to those the file keeps: another viewer, or another
 // start, may have added its own since this one read it.
-void guardar(const QFont &letra, qreal proporcion, const QHash<QString, Pintura> &nuevas)
+void guardar(const QFont &letra, qreal proporcion, const QHash<QString, Pintura> &nuevas, const QString &carpeta)
 {
     static QMutex uno;
     const QMutexLocker bloqueo(&uno);
     const QByteArray clave = claveDe(letra, proporcion);
-    const QString fichero = ficheroDe(clave);
+    const QString fichero = ficheroDe(clave, carpeta);
     QHash<QString, Pintura> todas = leer(fichero, clave, proporcion).value_or(QHash<QString, Pintura>());
     bool cambia = false;
     for (auto it = nuevas.cbegin(); it != nuevas.cend() && todas.size() < PinturasEmoji::kMaximo; ++it) {
@@ -291,7 +291,7 @@ void guardar(const QFont &letra, qreal proporcion, const QHash<QString, Pintura>
 }
 
 PinturasEmoji::PinturasEmoji(const QFont &l, QObject *padre)
-    : QObject(padre), letra(l)
+    : QObject(padre), letra(l), carpeta(Entorno::cache())
 {
     guardado.setSingleShot(true);
     guardado.setInterval(kGuardarMs);
@@ -329,9 +329,9 @@ void PinturasEmoji::cambiarProporcion(qreal proporcion)
     // few megabytes at most, at the window's priority.
     cargando = true;
     QPointer<PinturasEmoji> yo(this);
-    SegundoPlano::lanzar(grupoVista(), [yo, l = letra, proporcion, esta = tanda] {
+    SegundoPlano::lanzar(grupoVista(), [yo, l = letra, proporcion, esta = tanda, carpeta = carpeta] {
         const QByteArray clave = Guardadas::claveDe(l, proporcion);
-        auto guardadas = Guardadas::leer(Guardadas::ficheroDe(clave), clave, proporcion);
+        auto guardadas = Guardadas::leer(Guardadas::ficheroDe(clave, carpeta), clave, proporcion);
         alGui([yo, esta, guardadas = guardadas.value_or(QHash<QString, Pintura>())] {
             if (yo)
                 yo->recibirGuardadas(esta, guardadas);
@@ -562,7 +562,7 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
     static std::once_flag una;
     std::call_once(una, [] { qAddPostRoutine([] { pararDeCalentar = true; }); });
     ++guardadosEnCurso;
-    SegundoPlano::lanzar(grupoFondo(), [letras, proporcion] {
+    SegundoPlano::lanzar(grupoFondo(), [letras, proporcion, carpeta = Entorno::cache()] {
         const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         auto hecho = qScopeGuard([] { --guardadosEnCurso; });
         for (const QFont &texto : letras) {
@@ -571,7 +571,7 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
                 continue;
             const QFont letra = TextoConEmoji::letraDeEmoji(medidas);
             const QByteArray clave = Guardadas::claveDe(letra, proporcion);
-            const auto hay = Guardadas::leer(Guardadas::ficheroDe(clave), clave, proporcion);
+            const auto hay = Guardadas::leer(Guardadas::ficheroDe(clave, carpeta), clave, proporcion);
             QHash<QString, Pintura> nuevas;
             for (const QString &g : TextoConEmoji::todos(texto)) {
                 if (pararDeCalentar)
@@ -580,7 +580,7 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
                     nuevas.insert(pintar(letra, {g}, proporcion));
             }
             if (!nuevas.isEmpty())
-                Guardadas::guardar(letra, proporcion, nuevas);
+                Guardadas::guardar(letra, proporcion, nuevas, carpeta);
         }
     });
 }
@@ -602,9 +602,10 @@ void PinturasEmoji::guardarYa()
         return;
     // Off screen and for later: lowered.
     ++guardadosEnCurso;
-    SegundoPlano::lanzar(grupoFondo(), [l = letra, proporcion = proporcionActual, nuevas = std::exchange(sinGuardar, {})] {
+    SegundoPlano::lanzar(grupoFondo(), [l = letra, proporcion = proporcionActual, nuevas = std::exchange(sinGuardar, {}),
+                                        carpeta = carpeta] {
         const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
-        Guardadas::guardar(l, proporcion, nuevas);
+        Guardadas::guardar(l, proporcion, nuevas, carpeta);
         --guardadosEnCurso;
     });
 }

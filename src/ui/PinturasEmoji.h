@@ -93,6 +93,9 @@ private:
     void guardarYa();
 
     QFont letra;
+    // Where its pictures are kept: the cache folder when it was made. A save
+    // that runs late, below the window's priority, writes there still.
+    QString carpeta;
     qreal proporcionActual = 0;  // none yet
     quint64 tanda = 0;           // bumped when the density changes: late results are dropped
     bool cargando = false;       // the kept pictures of this density are being read
