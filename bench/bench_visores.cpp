@@ -15,12 +15,14 @@
 // words (goal: 2.0 times at most, with the pictures kept from an earlier viewer; the first time ever, with
 // none kept, beside it), and the longest stall on opening the chat of 6,000
 // emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
-// part, its figure on the last line.
+// part, its figure on the last line. Then what making the pictures ahead costs (BENCH_SOLO=calentar: that
+// alone).
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
 #include "ui/PinturasEmoji.h"
 #include "platform/Entorno.h"
+#include "ui/Letra.h"
 #include "ui/TextoConEmoji.h"
 #include "ui/vistas/DisposicionConEmoji.h"
 #include "ui/vistas/Tema.h"
@@ -115,20 +117,12 @@ qint64 caso(const char *nombre, const std::function<bool()> &hacer)
     return bien ? paron : 999999;
 }
 
-// Every emoji of the colour font that the viewers draw in colour (the
-// symbols the letter shows as text are left out), once each.
-QStringList todosLosEmoji(const QFont &letra)
+// The machine's load over the last minute, as /proc/loadavg gives it: the
+// figures mean little without it on a shared machine.
+QByteArray carga()
 {
-    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
-    QStringList r;
-    for (const auto &[desde, hasta] : {std::pair<char32_t, char32_t>{0x2000, 0x2BFF}, {0x1F000, 0x1FAFF}}) {
-        for (char32_t c = desde; c <= hasta; ++c) {
-            const QString g = QString::fromUcs4(&c, 1);
-            if (TextoConEmoji::esEmoji(g, letras))
-                r.append(g);
-        }
-    }
-    return r;
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readLine().split(' ').value(0) : QByteArray("?");
 }
 
 qint64 mediana(QList<qint64> xs)
@@ -371,7 +365,7 @@ int main(int argc, char **argv)
     {
         // The viewer's letter, as the viewer sets it.
         std::unique_ptr<VistaTexto> muestra(VistaTexto::deTexto(QString(), QStringLiteral("Texto"), {}));
-        const QStringList todos = todosLosEmoji(muestra->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->font());
+        const QStringList todos = TextoConEmoji::todos(muestra->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->font());
         std::printf("%lld emoji distintos en la letra de color\n", static_cast<long long>(todos.size()));
         QString una;
         while (una.toUtf8().size() < 1024 * 1024)
@@ -408,7 +402,9 @@ int main(int argc, char **argv)
     // first time ever, a cache folder of its own each round).
     double veces = 0;
     double vecesFrio = 0;
-    {
+    qint64 paronMostrar = 0;
+    qint64 paronMostrarFrio = 0;
+    if (solo != "calentar") {
         const QString guardadas = dir.filePath(QStringLiteral("cache"));
         Entorno::ponerCache(guardadas);
         mostrar(dir.filePath(QStringLiteral("emoji-todos.txt")));
@@ -416,6 +412,7 @@ int main(int argc, char **argv)
             std::printf("las pinturas de emoji no se guardaron\n");
             return 1;
         }
+        const QByteArray cargaAntes = carga();
         QList<qint64> llano;
         QList<qint64> conEmoji;
         QList<qint64> frio;
@@ -438,21 +435,60 @@ int main(int argc, char **argv)
         }
         veces = double(mediana(conEmoji)) / double(std::max<qint64>(1, mediana(llano)));
         vecesFrio = double(mediana(frio)) / double(std::max<qint64>(1, mediana(llano)));
+        paronMostrar = paron;
+        paronMostrarFrio = paronFrio;
         std::printf("texto de 1 MB, hasta verse entero (ningún emoji por llegar): llano %lld/%lld ms; emoji distintos "
                     "con sus pinturas guardadas %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld pinturas "
                     "hechas de nuevo), sin ninguna guardada %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld "
-                    "pinturas hechas) (mín./mediana, %d rondas)\n",
+                    "pinturas hechas) (mín./mediana, %d rondas; carga %s al empezar, %s al acabar)\n",
                     static_cast<long long>(minimo(llano)), static_cast<long long>(mediana(llano)),
                     static_cast<long long>(minimo(conEmoji)), static_cast<long long>(mediana(conEmoji)), veces,
                     static_cast<long long>(paron), static_cast<long long>(dibujadasConGuardadas),
                     static_cast<long long>(minimo(frio)), static_cast<long long>(mediana(frio)), vecesFrio,
-                    static_cast<long long>(paronFrio), static_cast<long long>(dibujadasFrio), rondas);
+                    static_cast<long long>(paronFrio), static_cast<long long>(dibujadasFrio), rondas,
+                    cargaAntes.constData(), carga().constData());
         std::fflush(stdout);
     }
+    // What making the pictures ahead costs, as the application does a while
+    // after its first frame for the viewers' two letters, into an empty
+    // cache folder of its own: the time until they are kept, the processor
+    // it took (the window's thread only waits meanwhile) and the disk.
+    if (solo.isEmpty() || solo == "mostrar" || solo == "calentar") {
+        const QString carpeta = dir.filePath(QStringLiteral("calentada"));
+        Entorno::ponerCache(carpeta);
+        const QByteArray cargaAntes = carga();
+        rusage antes{};
+        getrusage(RUSAGE_SELF, &antes);
+        QElapsedTimer reloj;
+        reloj.start();
+        PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, app.devicePixelRatio());
+        // Asleep meanwhile, so that the processor counted is theirs.
+        const bool hecho = PinturasEmoji::esperarGuardadas(300000);
+        const qint64 ms = reloj.elapsed();
+        rusage despues{};
+        getrusage(RUSAGE_SELF, &despues);
+        auto usMs = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+        const qint64 procesador = usMs(despues.ru_utime) + usMs(despues.ru_stime) - usMs(antes.ru_utime) - usMs(antes.ru_stime);
+        qint64 bytes = 0;
+        const QFileInfoList ficheros = QDir(carpeta).entryInfoList(QDir::Files);
+        for (const QFileInfo &f : ficheros)
+            bytes += f.size();
+        std::printf("pinturas de emoji hechas de antemano, por debajo de la ventana: %lld ms hasta guardarse, %lld ms de "
+                    "procesador, %.1f MB en %lld ficheros%s (carga %s al empezar, %s al acabar)\n",
+                    static_cast<long long>(ms), static_cast<long long>(procesador), double(bytes) / (1024 * 1024),
+                    static_cast<long long>(ficheros.size()), hecho ? "" : " (NO TERMINÓ)", cargaAntes.constData(),
+                    carga().constData());
+        std::fflush(stdout);
+        Entorno::ponerCache(dir.filePath(QStringLiteral("cache")));
+    }
+    if (solo == "calentar")
+        return 0;
     if (solo == "mostrar") {
         std::printf("%.2f veces el tiempo de mostrar el texto llano al mostrar entero el de emoji con sus pinturas "
-                    "guardadas, %.2f sin ninguna (meta: 2.0 como mucho)\n",
-                    veces, vecesFrio);
+                    "guardadas, %.2f sin ninguna (meta: 2.0 como mucho); parón más largo %lld y %lld ms (meta: "
+                    "menos de 50); carga %s\n",
+                    veces, vecesFrio, static_cast<long long>(paronMostrar), static_cast<long long>(paronMostrarFrio),
+                    carga().constData());
         return 0;
     }
 

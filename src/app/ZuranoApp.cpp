@@ -9,7 +9,9 @@
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
+#include "ui/Letra.h"
 #include "ui/Marca.h"
+#include "ui/PinturasEmoji.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/MenuAcciones.h"
 #include "ui/vistas/MenuDeLaBarra.h"
@@ -33,10 +35,20 @@
 #include <QMenuBar>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
+#include <QTimer>
 #include <QTranslator>
 
 #include <optional>
 #include <utility>
+
+namespace {
+
+// How long after the first frame the emoji pictures start to be made ahead:
+// past the start's own work (the device search, the clean-up of earlier
+// runs), which would share the processors with them.
+constexpr int kCalentarEmojiMs = 15000;
+
+}
 
 ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
 {
@@ -114,6 +126,16 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     // person's, and maybe large) are put right off the GUI thread once the
     // window is on screen: on a busy machine they would take a processor from
     // drawing it.
+    // A person's first text or chat of emoji would wait for a thousand
+    // pictures made from the colour font: they are made and kept ahead, a
+    // while after the window is on screen and far below its priority, for
+    // the sizes the viewers show them at, where the cache folder lacks them.
+    PrimerMarco::luego(this, [this] {
+        QTimer::singleShot(kCalentarEmojiMs, this, [] {
+            const QScreen *pantalla = QGuiApplication::primaryScreen();
+            PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, pantalla ? pantalla->devicePixelRatio() : 1.0);
+        });
+    });
     PrimerMarco::luego(this, [] {
         QThreadPool::globalInstance()->start([] {
             Actualizador::repararInstalacion();

@@ -145,14 +145,14 @@ QObject *relevo()
 
 }
 
-void SegundoPlano::lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo)
+void SegundoPlano::lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo, int prioridad)
 {
     // The pool goes with its owner; a start still on its way then finds none.
     QMetaObject::invokeMethod(
         relevo(),
-        [pool = std::weak_ptr<QThreadPool>(hilos), trabajo = std::move(trabajo)]() mutable {
+        [pool = std::weak_ptr<QThreadPool>(hilos), trabajo = std::move(trabajo), prioridad]() mutable {
             if (const auto p = pool.lock())
-                p->start(std::move(trabajo));
+                p->start(std::move(trabajo), prioridad);
         },
         Qt::QueuedConnection);
 }

@@ -67,8 +67,9 @@ private:
 // Starts `trabajo` on `hilos` from a thread of the process's own priority
 // kept for this: the caller never waits on the pool's lock, which a lowered
 // worker that a busy machine has put aside may hold between two jobs. First
-// called from the window's thread, whose priority that thread takes.
-void lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo);
+// called from the window's thread, whose priority that thread takes. Of the
+// jobs waiting in the pool, those of a higher `prioridad` start first.
+void lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo, int prioridad = 0);
 
 // How long the application's end waits for each pool of its own.
 constexpr int kEsperaAlSalirMs = 5000;

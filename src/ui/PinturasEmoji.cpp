@@ -4,6 +4,7 @@
 #include "core/SegundoPlano.h"
 #include "core/Sha256.h"
 #include "platform/Entorno.h"
+#include "ui/TextoConEmoji.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,7 +24,14 @@
 #include <cerrno>
 #include <functional>
 #include <cstring>
+#include <mutex>
 #include <optional>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,18 +41,23 @@ namespace {
 // Pictures made in one go ahead of need, and for the screen: a paint that
 // asks for a screenful gets the first ones back while the rest are drawn.
 constexpr qsizetype kLote = 24;
-constexpr qsizetype kLoteVista = 12;
+constexpr qsizetype kLoteVista = 16;
 // Batches drawn at once ahead of need: a text's thousand emoji are in within
 // a second or so, and the pool keeps threads for everything else.
 constexpr int kFondoALaVez = 3;
+// The least time between two calls to draw again what shows the pictures,
+// while more for the screen are on their way: a frame.
+constexpr int kAvisoMs = 16;
 // How long pictures made wait to be kept on disk, so that a screenful being
 // drawn is written once, not batch by batch.
 constexpr int kGuardarMs = 2000;
 
-// Asked at every picture a paint lacks: counted once.
+// Every processor but the window's own: a screenful of a thousand new
+// emoji is what the person waits for. Asked at every picture a paint lacks:
+// counted once.
 int vistaALaVez()
 {
-    static const int n = std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+    static const int n = std::max(2, QThread::idealThreadCount() - 1);
     return n;
 }
 
@@ -124,9 +137,9 @@ QByteArray claveDe(const QFont &letra, qreal proporcion)
     return c;
 }
 
-QString ficheroDe(const QByteArray &clave)
+QString ficheroDe(const QByteArray &clave, const QString &carpeta)
 {
-    return Entorno::cache() + QStringLiteral("/emoji-") + QString::fromLatin1(Sha256::de(clave).toHex().left(32));
+    return carpeta + QStringLiteral("/emoji-") + QString::fromLatin1(Sha256::de(clave).toHex().left(32));
 }
 
 // The pictures of the file; none when it is not a regular file of ours, is
@@ -255,12 +268,12 @@ bool escribir(const QString &fichero, const QByteArray &clave, const QHash<QStri
 
 // Adds the new pictures to those the file keeps: another viewer, or another
 // start, may have added its own since this one read it.
-void guardar(const QFont &letra, qreal proporcion, const QHash<QString, Pintura> &nuevas)
+void guardar(const QFont &letra, qreal proporcion, const QHash<QString, Pintura> &nuevas, const QString &carpeta)
 {
     static QMutex uno;
     const QMutexLocker bloqueo(&uno);
     const QByteArray clave = claveDe(letra, proporcion);
-    const QString fichero = ficheroDe(clave);
+    const QString fichero = ficheroDe(clave, carpeta);
     QHash<QString, Pintura> todas = leer(fichero, clave, proporcion).value_or(QHash<QString, Pintura>());
     bool cambia = false;
     for (auto it = nuevas.cbegin(); it != nuevas.cend() && todas.size() < PinturasEmoji::kMaximo; ++it) {
@@ -278,11 +291,16 @@ void guardar(const QFont &letra, qreal proporcion, const QHash<QString, Pintura>
 }
 
 PinturasEmoji::PinturasEmoji(const QFont &l, QObject *padre)
-    : QObject(padre), letra(l)
+    : QObject(padre), letra(l), carpeta(Entorno::cache())
 {
     guardado.setSingleShot(true);
     guardado.setInterval(kGuardarMs);
     connect(&guardado, &QTimer::timeout, this, &PinturasEmoji::guardarYa);
+    aviso.setSingleShot(true);
+    connect(&aviso, &QTimer::timeout, this, [this] {
+        ultimoAviso.start();
+        Q_EMIT llegaron();
+    });
 }
 
 PinturasEmoji::~PinturasEmoji()
@@ -311,9 +329,9 @@ void PinturasEmoji::cambiarProporcion(qreal proporcion)
     // few megabytes at most, at the window's priority.
     cargando = true;
     QPointer<PinturasEmoji> yo(this);
-    SegundoPlano::lanzar(grupoVista(), [yo, l = letra, proporcion, esta = tanda] {
+    SegundoPlano::lanzar(grupoVista(), [yo, l = letra, proporcion, esta = tanda, carpeta = carpeta] {
         const QByteArray clave = Guardadas::claveDe(l, proporcion);
-        auto guardadas = Guardadas::leer(Guardadas::ficheroDe(clave), clave, proporcion);
+        auto guardadas = Guardadas::leer(Guardadas::ficheroDe(clave, carpeta), clave, proporcion);
         alGui([yo, esta, guardadas = guardadas.value_or(QHash<QString, Pintura>())] {
             if (yo)
                 yo->recibirGuardadas(esta, guardadas);
@@ -332,16 +350,19 @@ PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal prop
     auto it = hechas.constFind(grafema);
     if (it != hechas.constEnd())
         return *it;
+    if (enPantalla && !turnoAbierto) {
+        // A paint: what it asks for goes before what earlier paints asked for
+        // and still waits, a screen the person has scrolled past.
+        turnoAbierto = true;
+        ++turnoVista;
+        aquiEnTurno = 0;
+        turno.start();
+        QTimer::singleShot(0, this, [this] { turnoAbierto = false; });
+    }
     if (enPantalla && !enCaminoVista.contains(grafema)) {
         // The paint draws a few itself, then leaves the rest as boxes for the
         // next: no paint waits long, and a screen of a few emoji is whole at
         // once.
-        if (!turnoAbierto) {
-            turnoAbierto = true;
-            aquiEnTurno = 0;
-            turno.start();
-            QTimer::singleShot(0, this, [this] { turnoAbierto = false; });
-        }
         if (aquiEnTurno < kAquiAlMenos || turno.elapsed() < kAquiMs) {
             ++aquiEnTurno;
             const QHash<QString, Pintura> una = pintar(letra, {grafema}, proporcion);
@@ -357,17 +378,36 @@ PinturasEmoji::Pintura PinturasEmoji::pintura(const QString &grafema, qreal prop
     if (!enVista.contains(grafema)) {
         pedidas.insert(grafema);
         enVista.insert(grafema);
-        urgentes.append(grafema);
+        urgentes.append({grafema, turnoVista});
     }
-    lanzar();
+    // Handed over when the paint is done, all it lacks in a few batches.
+    if (!lanzarLuego) {
+        lanzarLuego = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                lanzarLuego = false;
+                lanzar();
+            },
+            Qt::QueuedConnection);
+    }
     return {};
 }
 
-void PinturasEmoji::adelantar(const QStringList &grafemas, qreal proporcion)
+void PinturasEmoji::adelantar(const QStringList &grafemas, qreal proporcion, qsizetype enVista)
 {
     cambiarProporcion(proporcion);
-    for (const QString &g : grafemas) {
-        if (!hechas.contains(g) && !pedidas.contains(g)) {
+    if (enVista > 0)
+        ++turnoVista;
+    for (qsizetype i = 0; i < grafemas.size(); ++i) {
+        const QString &g = grafemas.at(i);
+        if (hechas.contains(g))
+            continue;
+        if (i < enVista && !this->enVista.contains(g)) {
+            pedidas.insert(g);
+            this->enVista.insert(g);
+            urgentes.append({g, turnoVista});
+        } else if (!pedidas.contains(g)) {
             pedidas.insert(g);
             cola.append(g);
         }
@@ -379,12 +419,16 @@ void PinturasEmoji::lanzar()
 {
     if (cargando)
         return;
-    // Those on screen first, at the window's priority.
-    while (enMarchaVista < vistaALaVez() && !urgentes.isEmpty()) {
+    // Those on screen first, at the window's priority, all handed over at
+    // once: the window's thread, busy laying out the text they stand in,
+    // hands out no more until it is done. Those of a later ask go before
+    // those still waiting from an earlier one, a screen scrolled past.
+    while (!urgentes.isEmpty()) {
         QStringList lote;
+        const int suTurno = urgentes.constFirst().second;
         qsizetype tomadas = 0;
-        while (lote.size() < kLoteVista && tomadas < urgentes.size()) {
-            const QString &g = urgentes.at(tomadas++);
+        while (lote.size() < kLoteVista && tomadas < urgentes.size() && urgentes.at(tomadas).second == suTurno) {
+            const QString &g = urgentes.at(tomadas++).first;
             if (!hechas.contains(g) && !enCaminoVista.contains(g)) {
                 enCaminoVista.insert(g);
                 lote.append(g);
@@ -392,7 +436,7 @@ void PinturasEmoji::lanzar()
         }
         urgentes.remove(0, tomadas);
         if (!lote.isEmpty())
-            lanzarLote(lote, true);
+            lanzarLote(lote, true, suTurno);
     }
     // Those ahead only while none on screen waits, lowered.
     if (enMarchaVista > 0 || !urgentes.isEmpty())
@@ -410,11 +454,11 @@ void PinturasEmoji::lanzar()
         }
         cola.remove(0, tomadas);
         if (!lote.isEmpty())
-            lanzarLote(lote, false);
+            lanzarLote(lote, false, 0);
     }
 }
 
-void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista)
+void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista, int prioridad)
 {
     ++(vista ? enMarchaVista : enMarchaFondo);
     // Asked while a page paints: started from elsewhere, so that painting
@@ -433,7 +477,8 @@ void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista)
                                  if (yo)
                                      yo->recibir(esta, vista, nuevas);
                              });
-                         });
+                         },
+                         prioridad);
 }
 
 void PinturasEmoji::recibirGuardadas(quint64 esta, const QHash<QString, Pintura> &guardadas)
@@ -442,21 +487,36 @@ void PinturasEmoji::recibirGuardadas(quint64 esta, const QHash<QString, Pintura>
         return;
     cargando = false;
     tomar(guardadas, false);
-    if (!guardadas.isEmpty())
-        Q_EMIT llegaron();
     lanzar();
+    if (!guardadas.isEmpty())
+        avisar();
 }
 
 void PinturasEmoji::recibir(quint64 esta, bool vista, const QHash<QString, Pintura> &nuevas)
 {
     --(vista ? enMarchaVista : enMarchaFondo);
     dibujadasDeLaLetra += nuevas.size();
-    if (esta == tanda) {
+    if (esta == tanda)
         tomar(nuevas, true);
-        Q_EMIT llegaron();
-    }
     lanzar();
+    if (esta == tanda)
+        avisar();
     guardarLuego();
+}
+
+void PinturasEmoji::avisar()
+{
+    // Each batch that came had the view drawn again, a screen of a thousand
+    // emoji for its few new ones: while more for the screen are on their way,
+    // once a frame at most; the last at once.
+    const bool vistaHecha = !cargando && urgentes.isEmpty() && enMarchaVista == 0;
+    if (vistaHecha || !ultimoAviso.isValid() || ultimoAviso.elapsed() >= kAvisoMs) {
+        aviso.stop();
+        ultimoAviso.start();
+        Q_EMIT llegaron();
+    } else if (!aviso.isActive()) {
+        aviso.start(int(std::max<qint64>(1, kAvisoMs - ultimoAviso.elapsed())));
+    }
 }
 
 void PinturasEmoji::tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVerdad)
@@ -474,11 +534,13 @@ void PinturasEmoji::tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVe
     }
 }
 
+
 namespace {
 
 // Saves handed over and not yet written: a save reaches its group through
 // the relay's thread, so the group alone may be idle before it starts.
 std::atomic<int> guardadosEnCurso{0};
+std::atomic<bool> pararDeCalentar{false};
 
 }
 
@@ -491,6 +553,36 @@ bool PinturasEmoji::esperarGuardadas(int plazoMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
+{
+    // The application's end waits for the lowered threads: it would wait for
+    // a whole font's pictures on a busy machine.
+    static std::once_flag una;
+    std::call_once(una, [] { qAddPostRoutine([] { pararDeCalentar = true; }); });
+    ++guardadosEnCurso;
+    SegundoPlano::lanzar(grupoFondo(), [letras, proporcion, carpeta = Entorno::cache()] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+        auto hecho = qScopeGuard([] { --guardadosEnCurso; });
+        for (const QFont &texto : letras) {
+            const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(texto);
+            if (!medidas.enColor)
+                continue;
+            const QFont letra = TextoConEmoji::letraDeEmoji(medidas);
+            const QByteArray clave = Guardadas::claveDe(letra, proporcion);
+            const auto hay = Guardadas::leer(Guardadas::ficheroDe(clave, carpeta), clave, proporcion);
+            QHash<QString, Pintura> nuevas;
+            for (const QString &g : TextoConEmoji::todos(texto)) {
+                if (pararDeCalentar)
+                    return;
+                if (!nuevas.contains(g) && !(hay && hay->contains(g)))
+                    nuevas.insert(pintar(letra, {g}, proporcion));
+            }
+            if (!nuevas.isEmpty())
+                Guardadas::guardar(letra, proporcion, nuevas, carpeta);
+        }
+    });
 }
 
 void PinturasEmoji::guardarLuego()
@@ -510,44 +602,299 @@ void PinturasEmoji::guardarYa()
         return;
     // Off screen and for later: lowered.
     ++guardadosEnCurso;
-    SegundoPlano::lanzar(grupoFondo(), [l = letra, proporcion = proporcionActual, nuevas = std::exchange(sinGuardar, {})] {
+    SegundoPlano::lanzar(grupoFondo(), [l = letra, proporcion = proporcionActual, nuevas = std::exchange(sinGuardar, {}),
+                                        carpeta = carpeta] {
         const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
-        Guardadas::guardar(l, proporcion, nuevas);
+        Guardadas::guardar(l, proporcion, nuevas, carpeta);
         --guardadosEnCurso;
     });
+}
+
+namespace {
+
+// The colour font's pictures taken from its own bitmaps, as Qt's text drawing
+// takes them, without its glyph cache: Qt adds every new emoji to one growing
+// texture per font and thread, and unpacks each picture once to measure it
+// and again to draw it, about five times the work of one picture here.
+namespace DeLaLetra {
+
+using Pintura = PinturasEmoji::Pintura;
+
+struct Fichero
+{
+    QByteArray ruta;
+    int indice = 0;
+};
+
+// Where fontconfig, which Qt asks too, has the family's file; looked up once.
+std::optional<Fichero> ficheroDe(const QRawFont &cruda)
+{
+    static QMutex uno;
+    static QHash<QString, std::optional<Fichero>> sabidos;
+    const QString clave = cruda.familyName() + QLatin1Char('\n') + cruda.styleName();
+    const QMutexLocker bloqueo(&uno);
+    if (auto it = sabidos.constFind(clave); it != sabidos.cend())
+        return *it;
+    std::optional<Fichero> r;
+    if (FcPattern *patron = FcPatternCreate()) {
+        const QByteArray familia = cruda.familyName().toUtf8();
+        const QByteArray estilo = cruda.styleName().toUtf8();
+        FcPatternAddString(patron, FC_FAMILY, reinterpret_cast<const FcChar8 *>(familia.constData()));
+        FcPatternAddString(patron, FC_STYLE, reinterpret_cast<const FcChar8 *>(estilo.constData()));
+        FcConfigSubstitute(nullptr, patron, FcMatchPattern);
+        FcDefaultSubstitute(patron);
+        FcResult resultado = FcResultNoMatch;
+        if (FcPattern *hallado = FcFontMatch(nullptr, patron, &resultado)) {
+            FcChar8 *ruta = nullptr;
+            int indice = 0;
+            if (FcPatternGetString(hallado, FC_FILE, 0, &ruta) == FcResultMatch && ruta) {
+                FcPatternGetInteger(hallado, FC_INDEX, 0, &indice);
+                r = Fichero{QByteArray(reinterpret_cast<const char *>(ruta)), indice};
+            }
+            FcPatternDestroy(hallado);
+        }
+        FcPatternDestroy(patron);
+    }
+    sabidos.insert(clave, r);
+    return r;
+}
+
+// FreeType's faces are not for two threads at once: each thread opens its own.
+class Cara
+{
+public:
+    ~Cara() { cerrar(); }
+
+    // The face of `cruda` at the strike Qt draws it from, and the factor Qt
+    // shrinks that strike by; none unless it is the same font and one of
+    // colour bitmaps.
+    FT_Face de(const QRawFont &cruda, qreal *factor)
+    {
+        const std::optional<Fichero> fichero = ficheroDe(cruda);
+        if (!fichero)
+            return nullptr;
+        if (!cara || fichero->ruta != abierto.ruta || fichero->indice != abierto.indice) {
+            cerrar();
+            if ((!biblioteca && FT_Init_FreeType(&biblioteca) != 0)
+                || FT_New_Face(biblioteca, fichero->ruta.constData(), fichero->indice, &cara) != 0) {
+                cara = nullptr;
+                return nullptr;
+            }
+            abierto = *fichero;
+            valida = FT_HAS_COLOR(cara) && !FT_IS_SCALABLE(cara) && cara->num_fixed_sizes > 0
+                     && tabla(TTAG_head) == cruda.fontTable("head") && tabla(TTAG_maxp) == cruda.fontTable("maxp")
+                     && tabla(TTAG_CBLC) == cruda.fontTable("CBLC");
+            tamano = -1;
+        }
+        if (!valida)
+            return nullptr;
+        // Qt's choice: the smallest strike at least as tall as asked, else
+        // the tallest.
+        const int pedido = qRound(cruda.pixelSize() * 64);
+        int mejor = 0;
+        for (int i = 1; i < cara->num_fixed_sizes; ++i) {
+            const FT_Pos alto = cara->available_sizes[i].y_ppem;
+            if (alto < pedido) {
+                if (alto > cara->available_sizes[mejor].y_ppem)
+                    mejor = i;
+            } else if (cara->available_sizes[mejor].y_ppem < pedido || alto < cara->available_sizes[mejor].y_ppem) {
+                mejor = i;
+            }
+        }
+        if (mejor != tamano) {
+            if (FT_Select_Size(cara, mejor) != 0)
+                return nullptr;
+            tamano = mejor;
+        }
+        // Kept by Qt in 1/64 of a pixel, cut.
+        *factor = int(cruda.pixelSize() / cara->available_sizes[mejor].height * 64) / 64.0;
+        return cara;
+    }
+
+private:
+    QByteArray tabla(FT_ULong etiqueta)
+    {
+        FT_ULong largo = 0;
+        if (FT_Load_Sfnt_Table(cara, etiqueta, 0, nullptr, &largo) != 0 || largo == 0 || largo > (FT_ULong(1) << 24))
+            return {};
+        QByteArray t(qsizetype(largo), Qt::Uninitialized);
+        if (FT_Load_Sfnt_Table(cara, etiqueta, 0, reinterpret_cast<FT_Byte *>(t.data()), &largo) != 0)
+            return {};
+        return t;
+    }
+    void cerrar()
+    {
+        if (cara)
+            FT_Done_Face(cara);
+        cara = nullptr;
+        if (biblioteca)
+            FT_Done_FreeType(biblioteca);
+        biblioteca = nullptr;
+    }
+
+    FT_Library biblioteca = nullptr;
+    FT_Face cara = nullptr;
+    Fichero abierto;
+    bool valida = false;
+    int tamano = -1;
+};
+
+// Qt's 26.6 fixed point, as it keeps a glyph's scaled place and size.
+qreal fijo(qreal x)
+{
+    return int(x * 64) / 64.0;
+}
+
+// The picture of glyph `glifo`, drawn with its pen at `origen` of a picture
+// `caja` (the glyph's box) is measured from: what a QPainter draws there.
+std::optional<Pintura> pintura(const QRawFont &cruda, quint32 glifo, qreal proporcion)
+{
+    thread_local Cara cara;
+    qreal factor = 0;
+    FT_Face f = cara.de(cruda, &factor);
+    if (!f || factor <= 0 || FT_Load_Glyph(f, glifo, FT_LOAD_COLOR) != 0)
+        return std::nullopt;
+    const FT_GlyphSlot g = f->glyph;
+    const FT_Bitmap &mapa = g->bitmap;
+    if (mapa.pixel_mode != FT_PIXEL_MODE_BGRA || mapa.width == 0 || mapa.rows == 0 || mapa.pitch < int(mapa.width) * 4)
+        return std::nullopt;
+    const QRectF enLaLetra(g->bitmap_left, -g->bitmap_top, mapa.width, mapa.rows);
+    // The box QRawFont::boundingRect gives, and the picture made around it.
+    const QRectF r = QTransform::fromScale(factor, factor).mapRect(enLaLetra);
+    const QRectF caja(fijo(r.x()), fijo(r.y()), fijo(r.width()), fijo(r.height()));
+    const int margen = PinturasEmoji::kMargen;
+    Pintura p;
+    p.origen = QPoint(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
+    const QSize tamano(qCeil(caja.right()) + p.origen.x() + margen, qCeil(caja.bottom()) + p.origen.y() + margen);
+    p.imagen = QImage(tamano * proporcion, QImage::Format_ARGB32_Premultiplied);
+    if (p.imagen.isNull())
+        return std::nullopt;
+    p.imagen.setDevicePixelRatio(proporcion);
+    p.imagen.fill(Qt::transparent);
+    // The strike shrunk once, as Qt shrinks it for the screen's density, and
+    // put where Qt's raster engine puts it: the pen's whole pixel, plus the
+    // scaled box's corner cut to whole pixels.
+    QTransform escala = QTransform::fromScale(proporcion, proporcion);
+    escala.scale(factor, factor);
+    const QImage fuente(mapa.buffer, int(mapa.width), int(mapa.rows), mapa.pitch, QImage::Format_ARGB32_Premultiplied);
+    QImage hecha = fuente.transformed(escala, Qt::SmoothTransformation);
+    if (hecha.format() != QImage::Format_ARGB32_Premultiplied)
+        hecha.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QRectF enPantalla = escala.mapRect(enLaLetra);
+    const QPoint en(qFloor(p.origen.x() * proporcion) + qFloor(fijo(enPantalla.x())),
+                    qRound(p.origen.y() * proporcion) + qFloor(fijo(enPantalla.y())));
+    const QRect destino = QRect(en, hecha.size()).intersected(p.imagen.rect());
+    for (int y = destino.top(); y <= destino.bottom(); ++y)
+        std::memcpy(p.imagen.scanLine(y) + destino.left() * 4,
+                    hecha.constScanLine(y - en.y()) + (destino.left() - en.x()) * 4, size_t(destino.width()) * 4);
+    return p;
+}
+
+// Whether the pictures taken from the bitmaps are Qt's, pixel for pixel, for
+// this font, size and density: asked once, on the first picture.
+std::optional<bool> comprobado(const QByteArray &clave, const std::optional<bool> &poner = std::nullopt)
+{
+    static QMutex uno;
+    static QHash<QByteArray, bool> sabidos;
+    const QMutexLocker bloqueo(&uno);
+    if (poner)
+        sabidos.insert(clave, *poner);
+    if (auto it = sabidos.constFind(clave); it != sabidos.cend())
+        return *it;
+    return std::nullopt;
+}
+
+}
+
+// Drawn by Qt itself: a sequence the font does not join, or a font that is
+// not of colour bitmaps.
+PinturasEmoji::Pintura conQt(const QTextLayout &disposicion, qreal proporcion)
+{
+    const QTextLine linea = disposicion.lineAt(0);
+    const QPointF base(0, linea.ascent());
+    const QList<QGlyphRun> tramos = disposicion.glyphRuns();
+    QRectF caja;
+    for (const QGlyphRun &t : tramos) {
+        const QList<quint32> glifos = t.glyphIndexes();
+        const QList<QPointF> sitios = t.positions();
+        for (qsizetype i = 0; i < glifos.size(); ++i)
+            caja |= t.rawFont().boundingRect(glifos.at(i)).translated(sitios.at(i) - base);
+    }
+    const int margen = PinturasEmoji::kMargen;
+    PinturasEmoji::Pintura p;
+    p.origen = QPoint(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
+    const QSize tamano(qCeil(caja.right()) + p.origen.x() + margen, qCeil(caja.bottom()) + p.origen.y() + margen);
+    p.imagen = QImage(tamano * proporcion, QImage::Format_ARGB32_Premultiplied);
+    p.imagen.setDevicePixelRatio(proporcion);
+    p.imagen.fill(Qt::transparent);
+    QPainter pintor(&p.imagen);
+    for (const QGlyphRun &t : tramos)
+        pintor.drawGlyphRun(QPointF(p.origen) - base, t);
+    pintor.end();
+    return p;
+}
+
+// A character that is a glyph of its own in the font, which shaping leaves
+// as it is: no joiner, tag, selector or keycap mark, which only sequences use.
+bool caracterSuelto(const QString &grafema)
+{
+    const char32_t c = grafema.size() == 1 ? char32_t(grafema.at(0).unicode())
+                       : grafema.size() == 2 && grafema.at(0).isHighSurrogate() && grafema.at(1).isLowSurrogate()
+                           ? QChar::surrogateToUcs4(grafema.at(0), grafema.at(1))
+                           : 0;
+    return c >= 0x2000 && c != 0x200D && c != 0x20E3 && !(c >= 0xFE00 && c <= 0xFE0F) && !(c >= 0xE0000 && c <= 0xE007F);
+}
+
 }
 
 QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra, const QStringList &grafemas,
                                                              qreal proporcion)
 {
     QHash<QString, Pintura> r;
+    // Shaping one emoji by laying it out as a line costs twice what taking
+    // its picture does: a lone character's glyph is the font's own for it.
+    const QRawFont deLetra = QRawFont::fromFont(letra);
+    const QByteArray clave = deLetra.familyName().toUtf8() + '\n' + deLetra.styleName().toUtf8() + '\n'
+                             + QByteArray::number(deLetra.pixelSize(), 'g', 10) + '\n'
+                             + QByteArray::number(proporcion, 'g', 10);
     for (const QString &grafema : grafemas) {
         // Shaped, so that a sequence the font joins is its one picture.
-        QTextLayout disposicion(grafema, letra);
-        disposicion.beginLayout();
-        const QTextLine linea = disposicion.createLine();
-        disposicion.endLayout();
-        const QPointF base(0, linea.ascent());
-        const QList<QGlyphRun> tramos = disposicion.glyphRuns();
-        QRectF caja;
-        for (const QGlyphRun &t : tramos) {
-            const QList<quint32> glifos = t.glyphIndexes();
-            const QList<QPointF> sitios = t.positions();
-            for (qsizetype i = 0; i < glifos.size(); ++i)
-                caja |= t.rawFont().boundingRect(glifos.at(i)).translated(sitios.at(i) - base);
+        std::optional<QTextLayout> disposicion;
+        auto dispuesta = [&]() -> const QTextLayout & {
+            if (!disposicion) {
+                disposicion.emplace(grafema, letra);
+                disposicion->beginLayout();
+                disposicion->createLine();
+                disposicion->endLayout();
+            }
+            return *disposicion;
+        };
+        std::optional<quint32> glifo;
+        if (deLetra.isValid() && caracterSuelto(grafema)) {
+            const QList<quint32> glifos = deLetra.glyphIndexesForString(grafema);
+            if (glifos.size() == 1 && glifos.first() != 0)
+                glifo = glifos.first();
+        } else {
+            const QList<QGlyphRun> tramos = dispuesta().glyphRuns();
+            if (tramos.size() == 1 && tramos.first().glyphIndexes().size() == 1
+                && tramos.first().positions().first() == QPointF(0, dispuesta().lineAt(0).ascent())
+                && tramos.first().rawFont() == deLetra)
+                glifo = tramos.first().glyphIndexes().first();
         }
-        const int margen = kMargen;
-        Pintura p;
-        p.origen = QPoint(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
-        const QSize tamano(qCeil(caja.right()) + p.origen.x() + margen, qCeil(caja.bottom()) + p.origen.y() + margen);
-        p.imagen = QImage(tamano * proporcion, QImage::Format_ARGB32_Premultiplied);
-        p.imagen.setDevicePixelRatio(proporcion);
-        p.imagen.fill(Qt::transparent);
-        QPainter pintor(&p.imagen);
-        for (const QGlyphRun &t : tramos)
-            pintor.drawGlyphRun(QPointF(p.origen) - base, t);
-        pintor.end();
-        r.insert(grafema, p);
+        std::optional<Pintura> hecha;
+        if (glifo) {
+            const std::optional<bool> vale = DeLaLetra::comprobado(clave);
+            if (!vale || *vale)
+                hecha = DeLaLetra::pintura(deLetra, *glifo, proporcion);
+            if (hecha && !vale) {
+                const Pintura deQt = conQt(dispuesta(), proporcion);
+                const bool igual = deQt.imagen == hecha->imagen && deQt.origen == hecha->origen;
+                DeLaLetra::comprobado(clave, igual);
+                if (!igual)
+                    hecha = deQt;
+            }
+        }
+        r.insert(grafema, hecha ? *hecha : conQt(dispuesta(), proporcion));
     }
     return r;
 }

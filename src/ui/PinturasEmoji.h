@@ -37,8 +37,10 @@ public:
     // missing picture itself while its turn of the event loop has spent
     // less than kAquiMs on them (and always its first kAquiAlMenos).
     Pintura pintura(const QString &grafema, qreal proporcion, bool enPantalla = false);
-    // Asks for these pictures after those already asked for.
-    void adelantar(const QStringList &grafemas, qreal proporcion);
+    // Asks for these pictures after those already asked for. The first
+    // `enVista` of them are those a first screen may show: made at once, at
+    // the window's priority, as those a paint asks for.
+    void adelantar(const QStringList &grafemas, qreal proporcion, qsizetype enVista = 0);
     // Some picture asked for is not made yet.
     bool pendiente() const
     {
@@ -53,6 +55,13 @@ public:
     // How many of its pictures were drawn from the font; those read back
     // from the cache folder are not counted.
     qint64 dibujadas() const { return dibujadasDeLaLetra; }
+    // Makes and keeps in the cache folder, below the window's priority and
+    // one picture at a time, the pictures of every emoji of the colour font
+    // at the size text in each of `letras` shows them, where the folder
+    // lacks them: a person's first text or chat of emoji then opens with them
+    // kept. Stops where it stands when the application ends. Counted among
+    // the pictures handed over to be kept (esperarGuardadas).
+    static void calentar(const QList<QFont> &letras, qreal proporcion);
     // Waits, at most `plazoMs`, until every picture handed over to be kept
     // (by any PinturasEmoji, a closed one too) is in its file; false when
     // the time ran out first.
@@ -75,29 +84,37 @@ Q_SIGNALS:
 private:
     void cambiarProporcion(qreal proporcion);
     void lanzar();
-    void lanzarLote(const QStringList &lote, bool enVista);
+    void lanzarLote(const QStringList &lote, bool enVista, int prioridad);
     void recibir(quint64 tanda, bool enVista, const QHash<QString, Pintura> &nuevas);
     void recibirGuardadas(quint64 tanda, const QHash<QString, Pintura> &guardadas);
     void tomar(const QHash<QString, Pintura> &nuevas, bool nuevasDeVerdad);
+    void avisar();
     void guardarLuego();
     void guardarYa();
 
     QFont letra;
+    // Where its pictures are kept: the cache folder when it was made. A save
+    // that runs late, below the window's priority, writes there still.
+    QString carpeta;
     qreal proporcionActual = 0;  // none yet
     quint64 tanda = 0;           // bumped when the density changes: late results are dropped
     bool cargando = false;       // the kept pictures of this density are being read
     QHash<QString, Pintura> hechas;
     QHash<QString, Pintura> sinGuardar;
     QStringList cola;      // asked for ahead
-    QStringList urgentes;  // asked for where they are drawn
+    QList<std::pair<QString, int>> urgentes;  // asked for where they are drawn, and in which paint
     QSet<QString> pedidas;
     QSet<QString> enVista;
     QSet<QString> enCaminoVista;  // being drawn for the screen
     QSet<QString> enCaminoFondo;  // being drawn ahead
     int enMarchaVista = 0;        // batches being drawn
     int enMarchaFondo = 0;
+    int turnoVista = 0;           // the paint asking: later ones go first in their pool
+    bool lanzarLuego = false;     // a paint's asks are handed over after it
     qint64 dibujadasDeLaLetra = 0;
     QTimer guardado;
+    QTimer aviso;
+    QElapsedTimer ultimoAviso;
     // The paint's own drawing in this turn of the event loop.
     bool turnoAbierto = false;
     int aquiEnTurno = 0;

@@ -4,12 +4,14 @@
 #include <QHash>
 #include <QImage>
 #include <QRawFont>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include <unicode/uchar.h>
 
@@ -180,6 +182,39 @@ bool TextoConEmoji::esEmoji(QStringView g, const Letras &l)
     if (!l.emoji.supportsCharacter(c))
         return false;
     return pedido || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) || !l.propia.supportsCharacter(c);
+}
+
+QStringList TextoConEmoji::primeros(QStringView texto, const Letras &l, qsizetype hasta)
+{
+    QStringList r;
+    if (!l.emoji.isValid())
+        return r;
+    QSet<QStringView> vistos;
+    porCandidatos(texto, [&](qsizetype desde, qsizetype fin) {
+        const QStringView g = texto.mid(desde, fin - desde);
+        if (!vistos.contains(g)) {
+            vistos.insert(g);
+            if (esEmoji(g, l))
+                r.append(g.toString());
+        }
+        return r.size() < hasta;
+    });
+    return r;
+}
+
+QStringList TextoConEmoji::todos(const QFont &letra)
+{
+    const Letras l = letras(letra);
+    QStringList r;
+    // Where Unicode puts the emoji: symbols and arrows, and the pictographs.
+    for (const auto &[desde, hasta] : {std::pair<char32_t, char32_t>{0x2000, 0x2BFF}, {0x1F000, 0x1FAFF}}) {
+        for (char32_t c = desde; c <= hasta; ++c) {
+            const QString g = QString::fromUcs4(&c, 1);
+            if (esEmoji(g, l))
+                r.append(g);
+        }
+    }
+    return r;
 }
 
 bool TextoConEmoji::tieneEmoji(QStringView texto, const Letras &l)

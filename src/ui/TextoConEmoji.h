@@ -76,6 +76,12 @@ Letras letras(const QFont &letra);
 bool esEmoji(QStringView grafema, const Letras &letras);
 // Whether the text holds some such emoji.
 bool tieneEmoji(QStringView texto, const Letras &letras);
+// The colour emoji of `texto`, each once, in the order they first come, as
+// llenar gives them; stops after `hasta` of them.
+QStringList primeros(QStringView texto, const Letras &letras, qsizetype hasta);
+// Every single character the colour font draws for `letra` as an emoji
+// (sequences left out), once each, in code order. Any thread.
+QStringList todos(const QFont &letra);
 
 // That font alone, as a QFont: a sequence it joins into one picture (a
 // family, a flag, a skin tone) is shaped as one, which Qt 6.4 does not always

@@ -156,6 +156,20 @@ QHash<QString, PinturasEmoji::Pintura> hacerPinturas(const QFont &letra, const Q
     return r;
 }
 
+// The first `cuantos` different emoji `letra` draws in colour; fewer where
+// the colour font has fewer.
+QStringList emojiDistintos(const QFont &letra, qsizetype cuantos)
+{
+    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
+    QStringList r;
+    for (char32_t c = 0x1F300; c < 0x1FAFF && r.size() < cuantos; ++c) {
+        const QString g = QString::fromUcs4(&c, 1);
+        if (TextoConEmoji::esEmoji(g, letras))
+            r.append(g);
+    }
+    return r;
+}
+
 bool hayLetraDeEmojiEnColor()
 {
     return QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"));
@@ -228,6 +242,8 @@ private Q_SLOTS:
     void cacheDePinturasNoSeFia_data();
     void cacheDePinturasNoSeFia();
     void fueraDePantallaDespues();
+    void pantallaNuevaAntesQueLaAnterior();
+    void pinturasHechasDeAntemano();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -636,6 +652,10 @@ void TestVisores::emojiEnColor()
     doc.setDefaultFont(letra);
     QCOMPARE(TextoConEmoji::llenar(&doc, texto, letras), enColor);
     QCOMPARE(TextoConEmoji::tieneEmoji(texto, letras), !enColor.isEmpty());
+    // Those whose pictures a viewer asks for before it fills its document:
+    // the same, up to as many as asked for.
+    QCOMPARE(TextoConEmoji::primeros(texto, letras, 100), enColor);
+    QCOMPARE(TextoConEmoji::primeros(texto, letras, 1), enColor.mid(0, 1));
     QTextCursor todo(&doc);
     todo.select(QTextCursor::Document);
     // As the document keeps line ends: one for a pair, one for a lone return.
@@ -808,13 +828,7 @@ void TestVisores::primeraPintadaSinCajas()
     QFETCH(qreal, proporcion);
     const QFont letra = Letra::sistema(15);
     const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(letra);
-    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
-    QStringList distintos;
-    for (char32_t c = 0x1F300; c < 0x1FAFF && distintos.size() < cuantos; ++c) {
-        const QString g = QString::fromUcs4(&c, 1);
-        if (TextoConEmoji::esEmoji(g, letras))
-            distintos.append(g);
-    }
+    const QStringList distintos = emojiDistintos(letra, cuantos);
     QCOMPARE(distintos.size(), cuantos);
     QTextDocument doc;
     doc.setDefaultFont(letra);
@@ -990,13 +1004,7 @@ void TestVisores::fueraDePantallaDespues()
     if (!hayLetraDeEmojiEnColor())
         QSKIP("Este escritorio no tiene letra de emoji en color.");
     const QFont letra = Letra::sistema(15);
-    const TextoConEmoji::Letras letras = TextoConEmoji::letras(letra);
-    QStringList todos;
-    for (char32_t c = 0x1F300; c < 0x1FAFF && todos.size() < 200; ++c) {
-        const QString g = QString::fromUcs4(&c, 1);
-        if (TextoConEmoji::esEmoji(g, letras))
-            todos.append(g);
-    }
+    const QStringList todos = emojiDistintos(letra, 200);
     QCOMPARE(todos.size(), 200);
     // The text's every emoji asked for ahead, as a viewer does when it
     // opens; then its first screen painted.
@@ -1018,6 +1026,86 @@ void TestVisores::fueraDePantallaDespues()
     QVERIFY2(antesQueDentro.isEmpty(), qPrintable(antesQueDentro.join(QLatin1Char(' '))));
     for (const QString &g : todos)
         QVERIFY(pinturas.tiene(g, 1));
+}
+
+// The person scrolls on before the pictures of a screen of many new emoji
+// are made: those of the screen now shown come first, the rest of the one
+// left behind after them.
+void TestVisores::pantallaNuevaAntesQueLaAnterior()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = Letra::sistema(15);
+    const QStringList todos = emojiDistintos(letra, 1100);
+    QCOMPARE(todos.size(), 1100);
+    // More than a paint draws itself in its turn.
+    const QStringList anterior = todos.first(900);
+    const QStringList nueva = todos.last(200);
+    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(letra)));
+    auto pintarPantalla = [&](const QStringList &grafemas) {
+        for (const QString &g : grafemas)
+            pinturas.pintura(g, 1, true);
+    };
+    pintarPantalla(anterior);
+    QCoreApplication::processEvents();
+    pintarPantalla(nueva);
+    auto todas = [&](const QStringList &grafemas) {
+        return std::all_of(grafemas.cbegin(), grafemas.cend(), [&](const QString &g) { return pinturas.tiene(g, 1); });
+    };
+    // What of the screen left behind is there when the new one is whole.
+    std::optional<bool> anteriorEntera;
+    QVERIFY(esperar([&] {
+        if (!anteriorEntera && todas(nueva))
+            anteriorEntera = todas(anterior);
+        return !pinturas.pendiente();
+    }));
+    QVERIFY(anteriorEntera.has_value());
+    QVERIFY(!*anteriorEntera);
+    QVERIFY(todas(anterior));
+}
+
+// The pictures the application makes ahead are those the viewers take: a
+// text viewer's and a chat's draw none from the font afterwards. Made again,
+// nothing is written: they are all kept already.
+void TestVisores::pinturasHechasDeAntemano()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, 1);
+    QVERIFY(PinturasEmoji::esperarGuardadas(kEsperaMaxima));
+    const QStringList ficheros = [&] {
+        QStringList r;
+        for (const QFileInfo &f : QDir(cache->path()).entryInfoList(QDir::Files))
+            r.append(f.filePath());
+        return r;
+    }();
+    QVERIFY(!ficheros.isEmpty());
+    QHash<QString, QDateTime> cuando;
+    for (const QString &f : ficheros)
+        cuando.insert(f, QFileInfo(f).lastModified());
+
+    // The letters the text viewer and the chat's bubbles draw their text in,
+    // each asked for pictures as a new viewer is (its first paint would
+    // draw a few itself before the kept ones are read).
+    std::unique_ptr<VistaTexto> texto(VistaTexto::deTexto(QStringLiteral("hola"), QStringLiteral("Ana"), {}));
+    QVERIFY(esperar([&] { return texto->cargado(); }));
+    const QStringList emoji{deCodigos({0x1F525}), deCodigos({0x1F389}), deCodigos({0x1F64F}), deCodigos({0x2B50}),
+                            deCodigos({0x1F44D})};
+    for (const QFont &deVisor :
+         {texto->findChild<QPlainTextEdit *>(QStringLiteral("texto"))->document()->defaultFont(), Letra::normal()}) {
+        PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(deVisor)));
+        for (const QString &g : emoji)
+            pinturas.pintura(g, 1);
+        QVERIFY(esperar([&] { return !pinturas.pendiente(); }));
+        QCOMPARE(pinturas.dibujadas(), qint64(0));
+        for (const QString &g : emoji)
+            QVERIFY(tieneColor(pinturas.pintura(g, 1).imagen));
+    }
+
+    PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, 1);
+    QVERIFY(PinturasEmoji::esperarGuardadas(kEsperaMaxima));
+    for (const QString &f : ficheros)
+        QCOMPARE(QFileInfo(f).lastModified(), cuando.value(f));
 }
 
 void TestVisores::tabla_data()

@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRawFont>
+#include <QPointer>
+#include <QScreen>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
@@ -210,8 +212,11 @@ struct DocumentoListo
 // line again on the document's arrival and on each resize, creating the
 // layouts it lacks. Its emoji are put in as objects (TextoConEmoji): laid out
 // by Qt, each would have its picture unpacked on every measure.
+// `alEmpezar` hears, before the document is built, the emoji a first screen
+// of `pantalla` may show: its pictures take longer to make than the rest.
 std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QString &mostrado, const QFont &letra,
-                                          qreal margen, QThread *destino)
+                                          qreal margen, QThread *destino, const QSize &pantalla,
+                                          const std::function<void(const QFont &, const QStringList &)> &alEmpezar)
 {
     auto r = std::make_shared<DocumentoListo>();
     r->contenido = contenido;
@@ -227,7 +232,19 @@ std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QStrin
     r->disposicion = new DisposicionConEmoji(doc, medidas);
     doc->setDocumentLayout(r->disposicion);
     r->marcador = new Marcador(doc);
-    r->grafemas = TextoConEmoji::llenar(doc, mostrado, letra, medidas);
+    const TextoConEmoji::Letras letras = medidas.enColor ? TextoConEmoji::letras(letra)
+                                                         : TextoConEmoji::Letras{QRawFont::fromFont(letra), QRawFont()};
+    if (medidas.enColor) {
+        // The text opens at its top: its first emoji, as many as the screen
+        // has room for, each at least one code unit of the text.
+        const qsizetype sitios =
+            qsizetype(qCeil(pantalla.width() / std::max<qreal>(1, medidas.avance)))
+            * qCeil(pantalla.height() / std::max<qreal>(1, medidas.ascenso + medidas.descenso));
+        alEmpezar(TextoConEmoji::letraDeEmoji(medidas),
+                  TextoConEmoji::primeros(QStringView(mostrado).first(std::min(mostrado.size(), 2 * sitios)), letras,
+                                          sitios));
+    }
+    r->grafemas = TextoConEmoji::llenar(doc, mostrado, letras);
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         b.layout();
     doc->moveToThread(destino);
@@ -425,32 +442,61 @@ VistaTexto::VistaTexto(const QString &f, std::optional<QString> t, const QString
     cargar();
 }
 
+void VistaTexto::empezarPinturas(const QFont &deEmoji, const QStringList &primeros)
+{
+    if (!pinturas) {
+        pinturas = new PinturasEmoji(deEmoji, this);
+        connect(pinturas, &PinturasEmoji::llegaron, area->viewport(), qOverload<>(&QWidget::update));
+    }
+    if (!primeros.isEmpty())
+        pinturas->adelantar(primeros, area->devicePixelRatioF(), primeros.size());
+}
+
 void VistaTexto::cargar()
 {
     const QString ruta = fichero;
     const QFont letra = area->document()->defaultFont();
     const qreal margen = area->document()->documentMargin();
     QThread *gui = thread();
+    // The view may not have its size yet: the screen's bounds what it shows.
+    const QScreen *suPantalla = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize pantalla = suPantalla ? suPantalla->availableSize() : QSize(1920, 1080);
+    auto alEmpezar = [yo = QPointer<VistaTexto>(this)](const QFont &deEmoji, const QStringList &primeros) {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [yo, deEmoji, primeros] {
+                    if (yo)
+                        yo->empezarPinturas(deEmoji, primeros);
+                },
+                Qt::QueuedConnection);
+    };
     SegundoPlano::correr(
         this,
-        [ruta, dado = dado, letra, margen, gui] {
+        [ruta, dado = dado, letra, margen, gui, pantalla, alEmpezar] {
             if (dado)
-                return construir(*dado, paraMostrar(*dado), letra, margen, gui);
+                return construir(*dado, paraMostrar(*dado), letra, margen, gui, pantalla, alEmpezar);
             const auto bytes =
                 RutaSegura::leerRegular(ruta, CarpetaDatos::kTopeFichero, nullptr, RutaSegura::Enlace::seguir);
             const QString t = bytes ? Texto::utf8Estricto(*bytes).value_or(QStringLiteral("No se pudo leer."))
                                     : QStringLiteral("No se pudo leer.");
-            return construir(t, paraMostrar(t), letra, margen, gui);
+            return construir(t, paraMostrar(t), letra, margen, gui, pantalla, alEmpezar);
         },
         [this](const std::shared_ptr<DocumentoListo> &listo) {
             QTextDocument *doc = std::exchange(listo->documento, nullptr);
             contenido = listo->contenido;
             if (listo->medidas.enColor) {
-                pinturas = new PinturasEmoji(TextoConEmoji::letraDeEmoji(listo->medidas), this);
-                connect(pinturas, &PinturasEmoji::llegaron, area->viewport(), qOverload<>(&QWidget::update));
+                empezarPinturas(TextoConEmoji::letraDeEmoji(listo->medidas), {});
                 listo->disposicion->ponerPinturas(pinturas);
-                // Every picture is made ahead, those in view first.
-                pinturas->adelantar(listo->grafemas, area->devicePixelRatioF());
+                // Every picture is made ahead. The text opens at its top: the
+                // first of its emoji, as many as the area has room for, are
+                // those a person sees first, made at once while the lines
+                // are being laid out.
+                const QSize vista = area->viewport()->size();
+                const qsizetype enVista =
+                    qsizetype(qCeil(vista.width() / std::max<qreal>(1, listo->medidas.avance)))
+                    * qCeil(vista.height() / std::max<qreal>(1, listo->medidas.ascenso + listo->medidas.descenso));
+                pinturas->adelantar(listo->grafemas, area->devicePixelRatioF(), enVista);
             }
             doc->setParent(area);
             // The area deletes its empty first document, and its marker with it.

@@ -46,6 +46,10 @@ private:
     VistaTexto(const QString &fichero, std::optional<QString> dado, const QString &titulo,
                std::function<void()> alCerrar, QWidget *padre);
     void cargar();
+    // The emoji's pictures, drawn from `deEmoji`, start to be made, those
+    // given first: the first screen's, found before the rest of the text is
+    // built.
+    void empezarPinturas(const QFont &deEmoji, const QStringList &primeros);
 
     QString fichero;
     std::optional<QString> dado;
