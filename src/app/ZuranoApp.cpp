@@ -120,12 +120,6 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
             true);
     });
 
-    // What runs killed with an earlier session left on disk (a whole
-    // decrypted backup, maybe), an update cut half way, and what a reading of
-    // the chats killed half-way left in each iPhone's data folder (the
-    // person's, and maybe large) are put right off the GUI thread once the
-    // window is on screen: on a busy machine they would take a processor from
-    // drawing it.
     // A person's first text or chat of emoji would wait for a thousand
     // pictures made from the colour font: they are made and kept ahead, a
     // while after the window is on screen and far below its priority, for
@@ -136,6 +130,12 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
             PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, pantalla ? pantalla->devicePixelRatio() : 1.0);
         });
     });
+    // What runs killed with an earlier session left on disk (a whole
+    // decrypted backup, maybe), an update cut half way, and what a reading of
+    // the chats killed half-way left in each iPhone's data folder (the
+    // person's, and maybe large) are put right off the GUI thread once the
+    // window is on screen: on a busy machine they would take a processor from
+    // drawing it.
     PrimerMarco::luego(this, [] {
         QThreadPool::globalInstance()->start([] {
             Actualizador::repararInstalacion();
