@@ -25,10 +25,13 @@
 // while that index runs on; after a cut round the HEIC-only part is left
 // out), --sin-heic (no HEIC-only part).
 // Every gap over 50 ms is listed with its split and its start on the
-// monotonic clock, to be matched with a trace of the same run.
+// monotonic clock, to be matched with a trace of the same run; --pilas adds,
+// at the end, the window thread's stack sampled during each round's gaps
+// (where the window waits on a lock, the lock's user is named there).
 
 #include "FotosDeCamara.h"
 #include "Medidas.h"
+#include "PilasDeLaVentana.h"
 
 #include "core/Modelo.h"
 #include "photoanalysis/AnalisisFotos.h"
@@ -278,6 +281,9 @@ int main(int argc, char **argv)
     const int limiteSeg = opcion(args, QStringLiteral("--segundos"), 0);
     const bool conHeic = !args.contains(QStringLiteral("--sin-heic"));
     const int segundosPanel = opcion(args, QStringLiteral("--panel"), 10);
+    const bool pilas = args.contains(QStringLiteral("--pilas"));
+    if (pilas)
+        PilasDeLaVentana::empezar(app);
     // As many busy programs as processors: a machine as busy as it gets in
     // everyday use.
     const int ocupado = qMax(0, opcion(args, QStringLiteral("--ocupado"), QThread::idealThreadCount()));
@@ -468,6 +474,7 @@ int main(int argc, char **argv)
             reloj.restart();
             app.olvidar();
             pintor.empezar();
+            PilasDeLaVentana::mirar(pilas);
             muestra.start(100);
             if (limiteSeg > 0)
                 limite.start(limiteSeg * 1000);
@@ -475,6 +482,7 @@ int main(int argc, char **argv)
                 pagina->findChild<QPushButton *>(QStringLiteral("analizarVacio"))->click();
         });
         bucle.exec();
+        PilasDeLaVentana::mirar(false);
         muestra.stop();
         ocupacion.parar();
         ++rondas;
@@ -569,6 +577,8 @@ int main(int argc, char **argv)
                     cortadas > 0 ? qPrintable(QStringLiteral(", %1 cortadas").arg(cortadas)) : "", hu.minimo,
                     calma.mayorHueco, Medidas::picoMB());
         std::fflush(stdout);
+        if (pilas)
+            PilasDeLaVentana::imprimir(stdout);
         // A cut run's workers may still be on a photo: the process ends
         // without waiting for them.
         std::_Exit(0);
@@ -644,5 +654,7 @@ int main(int argc, char **argv)
                 "memoria %lld MB\n",
                 hu.mediana, int(calma.huecos.size()), hu.minimo, calma.mayorHueco, kTrabajadores, nu.minimo, nu.mediana, v.minimo, v.mediana,
                 q.minimo, q.mediana, huecoHeic, Medidas::picoMB());
+    if (pilas)
+        PilasDeLaVentana::imprimir(stdout);
     return 0;
 }

@@ -54,8 +54,9 @@ public:
     // asked for): still below the window, which comes first, but where any
     // ordinary program beside it leaves it a share of a processor. At 19
     // each of its threads got about 1.5 % of one beside a busy program; at
-    // 5, about a quarter.
-    static constexpr int kNiceEsperado = 5;
+    // 5, a quarter, which with fewer threads on a busy machine left the
+    // analysis a fifth of its quiet pace; at 2, two fifths.
+    static constexpr int kNiceEsperado = 2;
     // Whether this thread may raise its priority back to `nice`.
     static bool puedeVolverA(int nice);
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -34,6 +35,24 @@ std::atomic<int> anchoFijado{0};
 QThreadPool &escritor()
 {
     static QThreadPool &p = SegundoPlano::grupoPropio(1);
+    return p;
+}
+
+// Where an ended run lets go of what it held, at the process's own
+// priority. The release takes locks the window's thread takes too: the
+// heap's, arena by arena, while it is trimmed, and the loader's, while the
+// libraries' pages go. A lowered thread that a busy machine puts aside
+// while it holds one stops the window with it: over a second, with as many
+// busy programs as processors. Its one thread is made by the window's
+// thread, the first time, and kept.
+QThreadPool &liberador()
+{
+    static QThreadPool &p = [] () -> QThreadPool & {
+        QThreadPool &g = SegundoPlano::grupoPropio(1);
+        g.setExpiryTimeout(-1);
+        g.start([] {});
+        return g;
+    }();
     return p;
 }
 
@@ -423,7 +442,12 @@ bool IndiceFotos::debeGuardar(int sinGuardar, int registros)
 
 bool IndiceFotos::esperarPropios(int ms)
 {
-    return escritor().waitForDone(ms);
+    // The writer hands the release on before it is done.
+    QElapsedTimer reloj;
+    reloj.start();
+    if (!escritor().waitForDone(ms))
+        return false;
+    return liberador().waitForDone(ms < 0 ? -1 : int(qMax<qint64>(0, ms - reloj.elapsed())));
 }
 
 void IndiceFotos::terminar()
@@ -434,15 +458,17 @@ void IndiceFotos::terminar()
         // the pool's threads would keep while they wait for more work; made
         // again by the next run. Freed off the window's thread, with the
         // pages of the recognition libraries (some 18 MB), which come back
-        // from the file cache on their next use: on the index's own lowered
-        // thread, after its last write. Trimming the heap takes a tenth of a
-        // second and more, which on Qt's shared pool held a thread the
-        // window's painting may wait for.
-        escritor().start([vision = corrida->vision] {
-            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
-            vision->soltar();
-            Memoria::devolverLibre();
-            Modulos::soltarPaginas(QStringLiteral("vision"));
+        // from the file cache on their next use, after the run's last write:
+        // the index's own thread hands the release on when it gets there.
+        // Trimming the heap takes a tenth of a second and more, which on
+        // Qt's shared pool held a thread the window's painting may wait for.
+        QThreadPool &suelta = liberador();
+        escritor().start([vision = corrida->vision, &suelta] {
+            suelta.start([vision] {
+                vision->soltar();
+                Memoria::devolverLibre();
+                Modulos::soltarPaginas(QStringLiteral("vision"));
+            });
         });
     }
     delete corrida;

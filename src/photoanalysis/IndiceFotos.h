@@ -71,8 +71,9 @@ public:
     // Of a run of at most `ancho` analyses at a time, how many go on while
     // `otros` threads of other work want a processor too: those left free,
     // and never fewer than two thirds, so that on a machine as busy as it
-    // has processors the analysis still makes a quarter of the photos it
-    // makes on a quiet one (with half, about a fifth).
+    // has processors the analysis, at its moderate priority, still makes
+    // over a quarter of the photos it makes on a quiet one (with half,
+    // about a fifth).
     static int anchoOcupado(int ancho, int procesadores, double otros);
     // Tests fix how many analyses run at a time; 0 goes back to the machine's.
     static void ponerAncho(int n);

@@ -74,28 +74,40 @@ int niceDelHilo()
     return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
 }
 
-// Says, for each picture it classifies, the nice value of the thread that
-// asked.
+// Says, for each picture it classifies and each release of what a run
+// held, the nice value of the thread that asked.
 class VisionQueMideElHilo : public VisionGuionada
 {
 public:
     Clasificado clasificar(ImagenAnalizada imagen) override
     {
-        {
-            QMutexLocker l(&cerrojoNices);
-            nices << niceDelHilo();
-        }
+        apuntar(nices);
         return VisionGuionada::clasificar(std::move(imagen));
+    }
+    void soltar() override
+    {
+        apuntar(nicesAlSoltar);
+        VisionGuionada::soltar();
     }
     QList<int> vistos() const
     {
         QMutexLocker l(&cerrojoNices);
         return nices;
     }
+    QList<int> vistosAlSoltar() const
+    {
+        QMutexLocker l(&cerrojoNices);
+        return nicesAlSoltar;
+    }
 
 private:
+    void apuntar(QList<int> &donde)
+    {
+        QMutexLocker l(&cerrojoNices);
+        donde << niceDelHilo();
+    }
     mutable QMutex cerrojoNices;
-    QList<int> nices;
+    QList<int> nices, nicesAlSoltar;
 };
 
 // Holds each classification until the test lets one through, and keeps
@@ -190,6 +202,7 @@ private Q_SLOTS:
     void analizaConPrioridadModerada();
     void alTerminarSueltaElModuloDeReconocer();
     void sueltaLosModelosConElGrupoComunOcupado();
+    void sueltaLosModelosSinBajarse();
 
 private:
     QSharedPointer<IndiceFotos> cargado(const QString &carpeta);
@@ -829,6 +842,31 @@ void TestIndiceFotos::sueltaLosModelosConElGrupoComunOcupado()
     QTRY_VERIFY(!i->indexando());
     QCOMPARE(i->hechas(), 3);
     QTRY_COMPARE(vision->sueltas(), QList<int>{3});
+}
+
+void TestIndiceFotos::sueltaLosModelosSinBajarse()
+{
+    // The release trims the heap and lets library pages go, holding locks
+    // the window's thread takes too: it runs at the window's priority, so
+    // that a busy machine never puts it aside while it holds one. Twice:
+    // the thread that does it is kept, and must stay as it was made.
+    auto mide = std::make_shared<VisionQueMideElHilo>();
+    mide->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
+    Vision::poner(mide);
+    const int antes = niceDelHilo();
+    if (antes >= SegundoPlano::DeFondo::kNice)
+        QSKIP("las pruebas ya corren con la prioridad más baja");
+    const QString c = dir->filePath("fotos");
+    for (int vuelta = 1; vuelta <= 2; ++vuelta) {
+        for (int k = 0; k < 3; ++k)
+            QVERIFY(!escribirFoto(c + QStringLiteral("/v%1-f%2.jpg").arg(vuelta).arg(k)).isEmpty());
+        auto i = cargado(c);
+        QVERIFY(i);
+        i->indexar();
+        QTRY_VERIFY(!i->indexando());
+        QVERIFY(IndiceFotos::esperarPropios(kEsperaMaxima));
+        QCOMPARE(mide->vistosAlSoltar(), QList<int>(vuelta, antes));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestIndiceFotos)

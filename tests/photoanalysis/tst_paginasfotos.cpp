@@ -5,6 +5,7 @@
 #include "VisionGuionada.h"
 
 #include "backupdata/vistas/VistaMedioGrande.h"
+#include "core/SegundoPlano.h"
 #include "core/Modelo.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "photoanalysis/CacheMini.h"
@@ -26,6 +27,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -43,6 +45,10 @@
 
 #include <atomic>
 #include <functional>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,6 +110,7 @@ private Q_SLOTS:
     void carasAgrupadasYTarjetas();
     void deslizadorRegrupaAlSoltar();
     void regrupacionViejaNoPublica();
+    void regrupaConPrioridadModerada();
     void hojaDePersonaAbreDentroDeLaCarpeta();
     void pintarPaginas();
     void pintarMientrasAnaliza_data();
@@ -500,6 +507,36 @@ void TestPaginasFotos::regrupacionViejaNoPublica()
     QTest::qWait(200);
     QCOMPARE(p.grupos().size(), 2);
     QVERIFY(!p.agrupando());
+}
+
+void TestPaginasFotos::regrupaConPrioridadModerada()
+{
+    // The person waits for the groups, a spinner turning: the regrouping
+    // yields to the window, but not to every other program.
+    dosPersonasSeparadas();
+    auto nices = std::make_shared<QList<int>>();
+    auto cerrojo = std::make_shared<QMutex>();
+    vision->ponerDistancias([=](int x, int y) -> std::optional<float> {
+        errno = 0;
+        const int n = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        QMutexLocker l(cerrojo.get());
+        *nices << n;
+        return x == y ? 0.0f : 0.8f;
+    });
+    errno = 0;
+    const int antes = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+    if (antes >= SegundoPlano::DeFondo::kNiceEsperado)
+        QSKIP("las pruebas ya corren con una prioridad más baja");
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QTRY_VERIFY(!p.agrupando() && p.regrupaciones() == 1);
+    p.ponerUmbral(25);
+    p.recalcular();
+    QTRY_VERIFY(!p.agrupando() && p.regrupaciones() == 2);
+    QMutexLocker l(cerrojo.get());
+    QVERIFY(!nices->isEmpty());
+    for (int n : std::as_const(*nices))
+        QCOMPARE(n, int(SegundoPlano::DeFondo::kNiceEsperado));
 }
 
 void TestPaginasFotos::hojaDePersonaAbreDentroDeLaCarpeta()

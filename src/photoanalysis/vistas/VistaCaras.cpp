@@ -278,7 +278,9 @@ void VistaCaras::recalcular()
     SegundoPlano::correr(
         &agrupadores(), this,
         [foto, umbral, vision] {
-            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
+            // The person waits for the groups: below the window, not below
+            // every other program.
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
             return AgrupadorCaras::agrupar(foto, umbral, *vision);
         },
         [this, numero](const QList<PersonaAgrupada> &r) {
