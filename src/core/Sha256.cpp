@@ -163,3 +163,16 @@ QByteArray Sha256::deQt(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
+
+void Sha256::FicheroConHuella::poner(const void *datos, qsizetype n)
+{
+    const QByteArrayView v(static_cast<const char *>(datos), n);
+    suma.anadir(v);
+    escrito = escrito && f.write(v.data(), n) == n;
+}
+
+bool Sha256::FicheroConHuella::terminar()
+{
+    const QByteArray huella = suma.fin();
+    return escrito && f.write(huella) == huella.size() && f.commit();
+}

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QCryptographicHash>
+#include <QSaveFile>
 
 #include <cstdint>
 #include <optional>
@@ -36,6 +37,27 @@ private:
     unsigned char bloque[64];   // the bytes of the block not yet full
     std::uint64_t largo = 0;   // bytes given so far
     std::optional<QCryptographicHash> qt;   // where the processor has no SHA instructions
+};
+
+// A file written whole or not at all, its bytes followed by their SHA-256,
+// which a reader checks before it trusts any of them. The bytes are hashed
+// as they go, so nothing is held whole in memory.
+class FicheroConHuella
+{
+public:
+    explicit FicheroConHuella(const QString &ruta) : f(ruta) {}
+    bool abrir() { return f.open(QIODevice::WriteOnly); }
+    void poner(const void *datos, qsizetype n);
+    // Whether every byte given so far was written.
+    bool bien() const { return escrito; }
+    // Writes the hash after the bytes and puts the file in its place; false,
+    // and the file as it was, when anything failed on the way.
+    bool terminar();
+
+private:
+    QSaveFile f;
+    Suma suma;
+    bool escrito = true;
 };
 
 }

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRawFont>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTextLayout>
 #include <QThread>
@@ -235,16 +234,10 @@ bool escribir(const QString &fichero, const QByteArray &clave, const QHash<QStri
     struct stat hay {};
     if (::lstat(nativo.constData(), &hay) == 0 && !S_ISREG(hay.st_mode) && ::unlink(nativo.constData()) != 0)
         return false;
-    QSaveFile f(fichero);
-    if (!f.open(QIODevice::WriteOnly))
+    Sha256::FicheroConHuella f(fichero);
+    if (!f.abrir())
         return false;
-    Sha256::Suma suma;
-    bool escrito = true;
-    auto poner = [&](const void *datos, qsizetype n) {
-        const QByteArrayView v(static_cast<const char *>(datos), n);
-        suma.anadir(v);
-        escrito = escrito && f.write(v.data(), n) == n;
-    };
+    auto poner = [&f](const void *datos, qsizetype n) { f.poner(datos, n); };
     Cabecera cabecera;
     std::memcpy(cabecera.marca, kMarca, sizeof kMarca);
     cabecera.version = kVersion;
@@ -262,8 +255,7 @@ bool escribir(const QString &fichero, const QByteArray &clave, const QHash<QStri
         for (int y = 0; y < im.height(); ++y)
             poner(im.constScanLine(y), qsizetype(im.width()) * 4);
     }
-    const QByteArray huella = suma.fin();
-    return escrito && f.write(huella) == huella.size() && f.commit();
+    return f.terminar();
 }
 
 // Adds the new pictures to those the file keeps: another viewer, or another

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QMutexLocker>
 #include <QScopeGuard>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -362,24 +361,18 @@ bool RegistroDeChats::guardarBloqueado(const QString &fichero) const
     std::memcpy(cabecera.marca, kMarca, sizeof kMarca);
     cabecera.version = kVersion;
     cabecera.registros = n;
-    QSaveFile f(fichero);
-    if (!f.open(QIODevice::WriteOnly))
+    Sha256::FicheroConHuella f(fichero);
+    if (!f.abrir())
         return false;
     // Written and hashed a few hundred records at a time through a buffer
     // of its own, as it is read: the first search of a process, which
     // saves what it learnt of every chat, pays for each new page it touches.
-    Sha256::Suma suma;
-    bool escrito = true;
-    auto escribir = [&](const void *bytes, qsizetype largo) {
-        const QByteArrayView v(static_cast<const char *>(bytes), largo);
-        suma.anadir(v);
-        escrito = escrito && f.write(v.data(), largo) == largo;
-    };
+    auto escribir = [&f](const void *bytes, qsizetype largo) { f.poner(bytes, largo); };
     escribir(&cabecera, sizeof cabecera);
     constexpr quint32 kPorVez = 256;
     EnFichero trozo[kPorVez];
     quint32 llenos = 0;
-    for (auto r = registros.cbegin(); r != registros.cend() && escrito; ++r) {
+    for (auto r = registros.cbegin(); r != registros.cend() && f.bien(); ++r) {
         if (r->visto < desde)
             continue;
         trozo[llenos++] = EnFichero{r->nombre, quint64(r.key().dispositivo), quint64(r.key().inodo), qint64(r->tamano),
@@ -392,8 +385,7 @@ bool RegistroDeChats::guardarBloqueado(const QString &fichero) const
         }
     }
     escribir(trozo, qsizetype(llenos) * qsizetype(sizeof(EnFichero)));
-    const QByteArray huella = suma.fin();
-    if (!escrito || f.write(huella) != huella.size() || !f.commit())
+    if (!f.terminar())
         return false;
     cambiado = false;
     return true;
