@@ -23,11 +23,11 @@ std::vector<Encargo> encargos;
 class Espera : public QObject
 {
 public:
-    Espera()
+    explicit Espera(int plazoMs)
     {
         reloj.setSingleShot(true);
         reloj.callOnTimeout(this, &Espera::soltar);
-        reloj.start(1000);
+        reloj.start(plazoMs);
         qApp->installEventFilter(this);
     }
 
@@ -65,11 +65,11 @@ private:
 
 } // namespace
 
-void PrimerMarco::esperar()
+void PrimerMarco::esperar(int plazoMs)
 {
     if (Espera::actual() || !qApp)
         return;
-    Espera::actual() = new Espera;
+    Espera::actual() = new Espera(plazoMs);
 }
 
 void PrimerMarco::luego(QObject *contexto, std::function<void()> trabajo)

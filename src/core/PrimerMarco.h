@@ -11,9 +11,11 @@
 // test, a tool without a window) the work runs at once.
 namespace PrimerMarco {
 
-// From now on work waits until a window has been drawn the first time, or a
-// second has passed, for a window the system never draws.
-void esperar();
+// From now on work waits until a window has been drawn the first time, or
+// `plazoMs` have passed, for a window the system never draws. Tests that
+// look for work not yet started give a longer bound than the application's
+// second, which a busy machine may spend before they look.
+void esperar(int plazoMs = 1000);
 
 // Runs `trabajo` now, or once the first frame is on screen while `contexto`
 // still lives. GUI thread only.

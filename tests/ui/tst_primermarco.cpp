@@ -24,6 +24,11 @@ class PruebaPrimerMarco : public QObject
 {
     Q_OBJECT
 
+    // The bound of the wait for a window never drawn: well above what a
+    // busy machine spends between the start of the wait and a check that
+    // nothing has started yet, and well below the test kit's.
+    static constexpr int kPlazo = 10000;
+
     std::unique_ptr<Banco> banco;
     std::shared_ptr<AutenticadorGuionado> autenticador;
 
@@ -48,7 +53,7 @@ private Q_SLOTS:
     // First of all: once registered, the font stays for the whole process.
     void laFuenteDeSimbolosEspera()
     {
-        PrimerMarco::esperar();
+        PrimerMarco::esperar(kPlazo);
         Tema::aplicar(*qApp);
         QVERIFY(QFontDatabase::applicationFontFamilies(0).isEmpty());
         QWidget ventana;
@@ -68,7 +73,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, conVentana);
         autenticador->hayContrasena = true;
-        PrimerMarco::esperar();
+        PrimerMarco::esperar(kPlazo);
         Modelo modelo;
         VistaPrincipal ventana(modelo, {});
         QVERIFY(!ventana.findChild<BarraLateral *>());
@@ -93,7 +98,7 @@ private Q_SLOTS:
     void esperanAlPrimerMarco()
     {
         QFETCH(bool, conVentana);
-        PrimerMarco::esperar();
+        PrimerMarco::esperar(kPlazo);
         Modelo modelo;
         Cerradura cerradura;
         QSignalSpy fin(&modelo, &Modelo::busquedaTerminada);
@@ -133,7 +138,7 @@ private Q_SLOTS:
     // A context gone before the frame takes its work with it.
     void loQueMuereAntesNoCorre()
     {
-        PrimerMarco::esperar();
+        PrimerMarco::esperar(kPlazo);
         bool corrio = false;
         {
             QObject contexto;
