@@ -155,7 +155,7 @@ inline Heic heic(const QString &carpeta, int cuantas, bool conMiniatura, int des
     };
     QThreadPool hilos;
     const int nucleos = qEnvironmentVariableIntValue("BREZAL_NUCLEOS");
-    hilos.setMaxThreadCount(qBound(1, nucleos > 0 ? nucleos : 4, 4));
+    hilos.setMaxThreadCount(nucleos > 0 ? nucleos : QThread::idealThreadCount());
     QtConcurrent::blockingMap(&hilos, ks, [&](int k) {
         const QString salida = guardadas + QLatin1Char('/') + nombre(k);
         if (QFileInfo(salida).isFile())

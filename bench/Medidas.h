@@ -227,6 +227,10 @@ public:
             p->setProgram(QCoreApplication::applicationFilePath());
             p->setArguments({QStringLiteral("--girar"), QString::number(segundos)});
             p->setStandardOutputFile(QProcess::nullDevice());
+            // Each loop in a session of its own, as another program on the
+            // desktop is: in this process's session the kernel's grouping by
+            // session would weigh the loops together with the program measured.
+            p->setChildProcessModifier([] { ::setsid(); });
             p->start();
             procesos << p;
         }

@@ -7,11 +7,13 @@
 // session has no X display), which is when a person sees it; neither program
 // says anything itself. The rounds run first with a session bus, as every
 // desktop has one (a bus of this program's own, as dbus-run-session starts
-// it, unless the session already has one), then with none. Each figure is
+// it, unless the session already has one): first starts, each from a home
+// never used before, then later starts from one shared home; then later
+// starts with no bus. Each figure is
 // the least and the middle of the rounds, with the middle of the pairs' own
 // ratios; the time to the map is shown too, and Brezal's peak memory by its
 // first frame. The last line is the ratio of the medians to the first frame
-// with a session bus.
+// with a session bus, the worse of the first and the later starts.
 
 #include "Medidas.h"
 
@@ -218,9 +220,35 @@ double cargaAhora()
     return uno;
 }
 
+// The environment with `casa` as the home and the XDG folders in it.
+QProcessEnvironment enCasa(QProcessEnvironment entorno, const QString &casa)
+{
+    entorno.insert(QStringLiteral("HOME"), casa);
+    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), casa + QStringLiteral("/.config"));
+    entorno.insert(QStringLiteral("XDG_DATA_HOME"), casa + QStringLiteral("/.local/share"));
+    entorno.insert(QStringLiteral("XDG_CACHE_HOME"), casa + QStringLiteral("/.cache"));
+    return entorno;
+}
+
+// One start of `programa`: from a home of its own never used before (the
+// first start a person makes), or from the one home every start shares (a
+// later start: what the earlier ones kept is there).
+Marco medirEnCasa(Display *x, const QString &programa, const QProcessEnvironment &entorno, bool casaNueva)
+{
+    if (!casaNueva)
+        return medirMarco(x, programa, entorno);
+    QTemporaryDir casa;
+    if (!casa.isValid()) {
+        std::fprintf(stderr, "No puedo hacer una carpeta personal temporal.\n");
+        std::exit(1);
+    }
+    return medirMarco(x, programa, enCasa(entorno, casa.path()));
+}
+
 // Ten pairs, each after one unmeasured start of each (the files they load
 // come into the cache, and a session bus starts what they ask it for).
-Pares pares(Display *x, const QString &vacia, const QString &brezal, const QProcessEnvironment &entorno)
+Pares pares(Display *x, const QString &vacia, const QString &brezal, const QProcessEnvironment &entorno,
+            bool casaNueva)
 {
     medirMarco(x, vacia, entorno);
     medirMarco(x, brezal, entorno);
@@ -231,11 +259,11 @@ Pares pares(Display *x, const QString &vacia, const QString &brezal, const QProc
         // Each goes first in every other pair.
         Marco a, b;
         if (i % 2 == 0) {
-            a = medirMarco(x, vacia, entorno);
-            b = medirMarco(x, brezal, entorno);
+            a = medirEnCasa(x, vacia, entorno, casaNueva);
+            b = medirEnCasa(x, brezal, entorno, casaNueva);
         } else {
-            b = medirMarco(x, brezal, entorno);
-            a = medirMarco(x, vacia, entorno);
+            b = medirEnCasa(x, brezal, entorno, casaNueva);
+            a = medirEnCasa(x, vacia, entorno, casaNueva);
         }
         mapasV << a.mapa;
         marcosV << a.marco;
@@ -280,37 +308,44 @@ int main(int argc, char **argv)
         return 1;
     }
     // A home of its own, so that neither the person's settings nor their data
-    // make the application start differently from one run to the next.
+    // make the application start differently from one run to the next: the
+    // later starts share it, and each first start has a new one.
     QTemporaryDir casa;
     if (!casa.isValid())
         return 1;
     ServidorX servidor;
-    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
-    entorno.insert(QStringLiteral("HOME"), casa.path());
-    entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), casa.path() + QStringLiteral("/.config"));
-    entorno.insert(QStringLiteral("XDG_DATA_HOME"), casa.path() + QStringLiteral("/.local/share"));
-    entorno.insert(QStringLiteral("XDG_CACHE_HOME"), casa.path() + QStringLiteral("/.cache"));
+    QProcessEnvironment entorno = enCasa(QProcessEnvironment::systemEnvironment(), casa.path());
     entorno.insert(QStringLiteral("DISPLAY"), servidor.nombre);
     entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     entorno.remove(QStringLiteral("WAYLAND_DISPLAY"));
 
-    Pares conBus;
+    Pares primera, conBus;
     {
         BusDeSesion bus;
         QProcessEnvironment enBus = entorno;
         enBus.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.direccion);
-        conBus = pares(servidor.pantalla, vacia, brezal, enBus);
+        primera = pares(servidor.pantalla, vacia, brezal, enBus, true);
+        conBus = pares(servidor.pantalla, vacia, brezal, enBus, false);
     }
-    informar(salida, qPrintable(QStringLiteral("En X (%1) con bus de sesión").arg(servidor.nombre)), conBus);
+    informar(salida,
+             qPrintable(QStringLiteral("Primer arranque (carpeta personal nueva cada vez), en X (%1) con bus de sesión")
+                            .arg(servidor.nombre)),
+             primera);
+    informar(salida, "Arranques siguientes (una carpeta personal para todos), con bus de sesión", conBus);
     QProcessEnvironment sinBus = entorno;
     sinBus.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    const Pares solo = pares(servidor.pantalla, vacia, brezal, sinBus);
-    informar(salida, "Sin bus de sesión", solo);
+    const Pares solo = pares(servidor.pantalla, vacia, brezal, sinBus, false);
+    informar(salida, "Arranques siguientes sin bus de sesión", solo);
 
-    salida << QString::number(conBus.marcoN.mediana / conBus.marcoV.mediana, 'f', 2)
-           << " veces lo que tarda una ventana vacía en mostrar su primer marco en X con bus de sesión (meta: 1.4; "
-              "mediana de "
-           << kVueltas << " pares); sin bus " << QString::number(solo.marcoN.mediana / solo.marcoV.mediana, 'f', 2)
+    // The goal holds for both starts: the figure is the worse of the two.
+    const double deLaPrimera = primera.marcoN.mediana / primera.marcoV.mediana;
+    const double deLasSiguientes = conBus.marcoN.mediana / conBus.marcoV.mediana;
+    salida << QString::number(std::max(deLaPrimera, deLasSiguientes), 'f', 2)
+           << " veces lo que tarda una ventana vacía en mostrar su primer marco en X con bus de sesión, el peor de "
+              "primer arranque "
+           << QString::number(deLaPrimera, 'f', 2) << "× y arranques siguientes "
+           << QString::number(deLasSiguientes, 'f', 2) << "× (meta: 1.4; mediana de " << kVueltas
+           << " pares); sin bus " << QString::number(solo.marcoN.mediana / solo.marcoV.mediana, 'f', 2)
            << "×; Brezal ocupa entonces " << conBus.picoKb / 1024 << " MB (pico); carga "
            << QString::number(conBus.carga, 'f', 1) << "\n";
     return 0;

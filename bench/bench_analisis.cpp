@@ -14,7 +14,8 @@
 // between two paints of each.
 //
 // The index rounds take turns: one quiet, one with --ocupado N busy loops of
-// ordinary priority beside it (N: as many as processors; 0 leaves them out),
+// ordinary priority beside it, each in a session of its own as another
+// program is (N: as many as processors; 0 leaves them out),
 // and the figure is photos per second under load against the quiet round
 // before it, with the window's longest gap under load. A round in which no
 // photo was analysed is reported as such: it counts as 0 photos per second,
@@ -316,12 +317,14 @@ int main(int argc, char **argv)
         return 1;
     }
     const QStringList &heics = hechas.fotos;
-    // Made on a few threads: each is a second of processor time.
+    // Made on every processor (BREZAL_NUCLEOS=N: on N): each is a second of
+    // processor time, and none of it is measured.
     QList<int> resto;
     for (; n < 200; ++n)
         resto << n;
     QThreadPool hilos;
-    hilos.setMaxThreadCount(qBound(1, qEnvironmentVariableIntValue("BREZAL_NUCLEOS"), 4));
+    const int nucleos = qEnvironmentVariableIntValue("BREZAL_NUCLEOS");
+    hilos.setMaxThreadCount(nucleos > 0 ? nucleos : QThread::idealThreadCount());
     QtConcurrent::blockingMap(&hilos, resto, [&](int k) {
         if (k % 5 == 1) {
             FotosDeCamara::enlazar(heics.at(k % heics.size()), dir.filePath(QStringLiteral("foto%1.HEIC").arg(k)));

@@ -10,8 +10,9 @@
 // the photo index starts being read, the person types the word and Return
 // at 80 ms a key, and the search runs as the page asks for it (extracts for
 // the rows it shows), the index perhaps still being read;
-// its processor time from the page's opening on (all threads) against grep's
-// own first run; with what an earlier start kept in the application's cache,
+// the processor time of its whole process (all threads, the start and the
+// end of the process included) against grep's whole first run, and, beside
+// it, the part from the page's opening on; with what an earlier start kept in the application's cache,
 // with nothing kept, and right after a reading wrote every chat anew through
 // the readings' own writer (with what that reading kept); with the page
 // faults it took (a first touch of
@@ -273,6 +274,9 @@ struct Medida
 {
     QList<qint64> cpus, cpusGrep, relojes, relojesGrep;
     QList<qint64> sistemas, sistemasGrep;   // the system's part of cpus and cpusGrep
+    // Of a first search's whole process, what the page's own work took, from
+    // its opening on.
+    QList<qint64> cpusPagina;
     // Pages the first search touched for the first time (each a trap into
     // the kernel, dear on a virtual machine).
     QList<qint64> fallos;
@@ -359,18 +363,24 @@ Medida medirPrimera(const QString &consulta, const QString &datos, const QString
         QTemporaryDir vacia;
         if (comoQuedo)
             QFile::copy(cache + QStringLiteral("/chats-contados"), vacia.filePath(QStringLiteral("chats-contados")));
+        // The whole process, as grep's is counted: its start (the dynamic
+        // linker, Qt's own start) and its end too, not only what the page does.
+        const qint64 antes = procesador(RUSAGE_CHILDREN);
+        const qint64 sistemaAntes = sistema(RUSAGE_CHILDREN);
         QProcess p;
         p.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--primera"), consulta, datos, indice, cache.isEmpty() || comoQuedo ? vacia.path() : cache});
         p.waitForFinished(-1);
+        const qint64 proceso = procesador(RUSAGE_CHILDREN) - antes;
         const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
         if (campos.size() != 5)
             continue;
-        m.cpus << campos.at(0).toLongLong();
+        m.cpus << proceso;
+        m.cpusPagina << campos.at(0).toLongLong();
         m.relojes << campos.at(1).toLongLong();
         m.hallados = campos.at(2).toLongLong();
         m.fallos << campos.at(3).toLongLong();
-        m.sistemas << campos.at(4).toLongLong();
+        m.sistemas << sistema(RUSAGE_CHILDREN) - sistemaAntes;
         medirGrep(m, grep, argumentosGrep(consulta, datos, indicePorLineas));
     }
     return m;
@@ -424,8 +434,11 @@ int primera(const QString &consulta, const QString &datos, const QString &indice
 
 void escribirMedida(const char *nombre, const Medida &m)
 {
-    const QByteArray fallos
+    QByteArray fallos
         = m.fallos.isEmpty() ? QByteArray() : ", " + QByteArray::number(mediana(m.fallos)) + " fallos de página";
+    if (!m.cpusPagina.isEmpty())
+        fallos += "; proceso entero contra proceso entero, " + QByteArray::number(double(mediana(m.cpusPagina)) / 1000.0, 'f', 1)
+                  + " ms de ellos desde que se abre la página";
     std::printf("%s: %lld resultados, %lld ms por búsqueda, grep -rilF %lld ms; procesador %.1f ms (sistema %.1f) "
                 "contra %.1f ms (sistema %.1f): %.2f/%.2f × grep (mínimo/mediana de la razón de cada ronda)%s\n",
                 nombre, static_cast<long long>(m.hallados), static_cast<long long>(mediana(m.relojes) / 1000),

@@ -13,7 +13,8 @@
 // First, rounds interleaved: the time until the text viewer shows a megabyte line of those emoji, every emoji
 // of its first screen in colour and none a box still waiting for its picture, against a megabyte line of
 // words (goal: 2.0 times at most, with the pictures kept from an earlier viewer; the first time ever, with
-// none kept, beside it), and the longest stall on opening the chat of 6,000
+// none kept, beside it, each first opening, the plain text's too, in a new process of its own), and the
+// longest stall on opening the chat of 6,000
 // emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
 // part, its figure on the last line. Then what making the pictures ahead costs (BENCH_SOLO=calentar: that
 // alone).
@@ -32,8 +33,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTableView>
@@ -308,6 +311,40 @@ bool teclear(const std::function<void(const QString &)> &poner, const std::funct
     return true;
 }
 
+// One first opening in a process of its own, as a person meets it: the
+// window's own letters are already drawn, the viewer's file and the colour
+// font never yet. Prints the time, the longest stall and the pictures drawn.
+int primeraVez(const QString &ruta, const QString &cache)
+{
+    Entorno::ponerCache(cache);
+    QLabel ventana(QStringLiteral("Mis datos: Mensajes, Notas, Contactos"));
+    ventana.show();
+    if (!esperar([&] { return ventana.isVisible() && !ventana.grab().isNull(); }))
+        return 1;
+    const Visto v = mostrar(ruta);
+    std::printf("%lld %lld %lld\n", static_cast<long long>(v.ms), static_cast<long long>(v.paron),
+                static_cast<long long>(v.dibujadas));
+    return v.ms == 999999 ? 1 : 0;
+}
+
+// The same in a new process of this program.
+Visto mostrarPorPrimeraVez(const QString &ruta, const QString &cache)
+{
+    Visto r;
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--primera-vez"), ruta, cache});
+    if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return r;
+    const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
+    if (campos.size() == 3) {
+        r.ms = campos.at(0).toLongLong();
+        r.paron = campos.at(1).toLongLong();
+        r.dibujadas = campos.at(2).toLongLong();
+    }
+    return r;
+}
+
 }
 
 int main(int argc, char **argv)
@@ -316,6 +353,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Tema::aplicar(app);
+    if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--primera-vez"))
+        return primeraVez(app.arguments().at(2), app.arguments().at(3));
     QTemporaryDir dir;
     // The emoji pictures this bench keeps go to a folder of its own.
     Entorno::ponerCache(dir.filePath(QStringLiteral("cache")));
@@ -399,7 +438,9 @@ int main(int argc, char **argv)
     // colour, against a megabyte of words, in the same viewer, rounds
     // interleaved: with the emoji pictures kept from an earlier viewer (as
     // any later time a person opens such a text), and with none kept (the
-    // first time ever, a cache folder of its own each round).
+    // first time ever: a new process each round, whose colour font and faces
+    // are not loaded yet, with a cache folder of its own, against the plain
+    // text's first opening in a new process too).
     double veces = 0;
     double vecesFrio = 0;
     qint64 paronMostrar = 0;
@@ -416,6 +457,7 @@ int main(int argc, char **argv)
         QList<qint64> llano;
         QList<qint64> conEmoji;
         QList<qint64> frio;
+        QList<qint64> llanoPrimero;
         qint64 paron = 0;
         qint64 paronFrio = 0;
         qint64 dibujadasConGuardadas = 0;
@@ -426,24 +468,30 @@ int main(int argc, char **argv)
             dibujadasConGuardadas += v.dibujadas;
             conEmoji.append(v.ms);
             paron = std::max(paron, v.paron);
-            Entorno::ponerCache(dir.filePath(QStringLiteral("frio%1").arg(r)));
-            const Visto f = mostrar(dir.filePath(QStringLiteral("emoji-todos.txt")));
-            Entorno::ponerCache(guardadas);
+            // The first time ever: a new process, with none kept, against
+            // the plain text's first opening, also in a new process.
+            llanoPrimero.append(
+                mostrarPorPrimeraVez(dir.filePath(QStringLiteral("linea.txt")), dir.filePath(QStringLiteral("llano%1").arg(r)))
+                    .ms);
+            const Visto f = mostrarPorPrimeraVez(dir.filePath(QStringLiteral("emoji-todos.txt")),
+                                                 dir.filePath(QStringLiteral("frio%1").arg(r)));
             frio.append(f.ms);
             dibujadasFrio += f.dibujadas;
             paronFrio = std::max(paronFrio, f.paron);
         }
         veces = double(mediana(conEmoji)) / double(std::max<qint64>(1, mediana(llano)));
-        vecesFrio = double(mediana(frio)) / double(std::max<qint64>(1, mediana(llano)));
+        vecesFrio = double(mediana(frio)) / double(std::max<qint64>(1, mediana(llanoPrimero)));
         paronMostrar = paron;
         paronMostrarFrio = paronFrio;
         std::printf("texto de 1 MB, hasta verse entero (ningún emoji por llegar): llano %lld/%lld ms; emoji distintos "
                     "con sus pinturas guardadas %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld pinturas "
-                    "hechas de nuevo), sin ninguna guardada %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld "
+                    "hechas de nuevo); la primera vez, cada una en un proceso nuevo, llano %lld/%lld ms y emoji sin "
+                    "ninguna pintura guardada %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld "
                     "pinturas hechas) (mín./mediana, %d rondas; carga %s al empezar, %s al acabar)\n",
                     static_cast<long long>(minimo(llano)), static_cast<long long>(mediana(llano)),
                     static_cast<long long>(minimo(conEmoji)), static_cast<long long>(mediana(conEmoji)), veces,
                     static_cast<long long>(paron), static_cast<long long>(dibujadasConGuardadas),
+                    static_cast<long long>(minimo(llanoPrimero)), static_cast<long long>(mediana(llanoPrimero)),
                     static_cast<long long>(minimo(frio)), static_cast<long long>(mediana(frio)), vecesFrio,
                     static_cast<long long>(paronFrio), static_cast<long long>(dibujadasFrio), rondas,
                     cargaAntes.constData(), carga().constData());
