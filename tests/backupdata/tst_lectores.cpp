@@ -1,9 +1,11 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
+#include "DiscoExfat.h"
 
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "backupdata/NombresEnDisco.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/viewers/TablaCsv.h"
 #include "platform/Entorno.h"
@@ -16,7 +18,9 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -1710,6 +1714,40 @@ private Q_SLOTS:
         QCOMPARE(CarpetaDatos::nombreNumerado(admitido, 2), segundo);
         QCOMPARE(CarpetaDatos::nombreComparable(admitido.toUpper(), como) == CarpetaDatos::nombreComparable(admitido, como),
                  fat || admitido.toUpper() == admitido);
+    }
+
+    // How a disk takes names is asked of the disk itself. On exFAT through
+    // FUSE the kernel keeps names it has looked up (and names it found
+    // missing) for a while, so a look-up after the probe is gone still finds
+    // the other case: folding is seen by a name refused as already taken.
+    // What the person keeps there stays, and nothing of the probe does.
+    void comoNombraElDisco_data()
+    {
+        QTest::addColumn<bool>("exfat");
+        QTest::addColumn<bool>("pliega");
+        QTest::addColumn<bool>("comoFat");
+        QTest::newRow("disco corriente") << false << false << false;
+        QTest::newRow("exFAT") << true << true << true;
+    }
+
+    void comoNombraElDisco()
+    {
+        QFETCH(bool, exfat);
+        QFETCH(bool, pliega);
+        QFETCH(bool, comoFat);
+        const QString carpeta = banco->raiz() + QStringLiteral("/unidad");
+        std::optional<DiscoExfat> disco;
+        if (exfat) {
+            disco.emplace(carpeta);
+            if (!disco->montado())
+                QSKIP(qPrintable(disco->porQueNo()));
+        }
+        QVERIFY(QDir().mkpath(carpeta + QStringLiteral("/Mensajes")));
+        QVERIFY(CopiaDePrueba::fichero(carpeta + QStringLiteral("/Mensajes/Ana.txt"), "mío"));
+        for (int vez = 0; vez < 3; ++vez)
+            QCOMPARE(Extraccion::comoNombra(carpeta + QStringLiteral("/Mensajes")), (CarpetaDatos::ComoNombra{pliega, comoFat}));
+        QCOMPARE(todoEn(carpeta), QStringList{QStringLiteral("Mensajes/Ana.txt")});
+        QCOMPARE(leer(carpeta + QStringLiteral("/Mensajes/Ana.txt")), QByteArray("mío"));
     }
 
     // --- The readers' order ---------------------------------------------------
