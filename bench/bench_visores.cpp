@@ -17,6 +17,7 @@
 // emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
 // part, its figure on the last line. Then what making the pictures ahead costs (BENCH_SOLO=calentar: that
 // alone).
+#include "core/SegundoPlano.h"
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
@@ -315,6 +316,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the application asks for its window.
+    SegundoPlano::turnoCorto();
     Tema::aplicar(app);
     QTemporaryDir dir;
     // The emoji pictures this bench keeps go to a folder of its own.
