@@ -30,6 +30,7 @@
 // at the end, the window thread's stack sampled during each round's gaps
 // (where the window waits on a lock, the lock's user is named there).
 
+#include "core/SegundoPlano.h"
 #include "FotosDeCamara.h"
 #include "Medidas.h"
 #include "PilasDeLaVentana.h"
@@ -289,6 +290,8 @@ int main(int argc, char **argv)
     // everyday use.
     const int ocupado = qMax(0, opcion(args, QStringLiteral("--ocupado"), QThread::idealThreadCount()));
     medirEscalado();
+    // As the application asks for its window.
+    SegundoPlano::turnoCorto();
     Tema::aplicar(app);
     Entorno::ponerRecursos(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brezal"));
     // The backend the application loads, from its module.

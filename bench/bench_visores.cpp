@@ -18,6 +18,7 @@
 // emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
 // part, its figure on the last line. Then what making the pictures ahead costs (BENCH_SOLO=calentar: that
 // alone).
+#include "core/SegundoPlano.h"
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
@@ -352,6 +353,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the application asks for its window.
+    SegundoPlano::turnoCorto();
     Tema::aplicar(app);
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--primera-vez"))
         return primeraVez(app.arguments().at(2), app.arguments().at(3));

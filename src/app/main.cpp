@@ -1,4 +1,5 @@
 #include "app/ZuranoApp.h"
+#include "core/SegundoPlano.h"
 #include "platform/Memoria.h"
 #include "platform/MotorDeMedios.h"
 #include "ui/Letra.h"
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     Memoria::devolverBloquesGrandes();
     Letra::adelantar();
     QApplication aplicacion(argc, argv);
+    // The window wakes ahead of any thread running its turn, ours or others'.
+    SegundoPlano::turnoCorto();
     ZuranoApp::prepararAplicacion();
     Tema::aplicar(aplicacion);
     ZuranoApp app;

@@ -467,10 +467,14 @@ bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, Q
     return Extraccion::escribirBytes(bytes, en(destino, nombre), porque, comoQuedo, marca);
 }
 
-qint64 CarpetaRelevada::copiar(const QString &desde)
+qint64 CarpetaRelevada::copiar(const QString &desde, Extraccion::NoGuardados *noGuardados)
 {
-    if (!fallo.isEmpty() || !Extraccion::crearCarpeta(destino))
-        return 0;
-    bloquear();
-    return Extraccion::copiarCarpeta(desde, destino);
+    QString porque = fallo;
+    if (porque.isEmpty() && Extraccion::crearCarpeta(destino, &porque)) {
+        bloquear();
+        return Extraccion::copiarCarpeta(desde, destino, noGuardados);
+    }
+    if (noGuardados)
+        Extraccion::anotarCarpeta(desde, porque, *noGuardados);
+    return 0;
 }

@@ -8,6 +8,10 @@
 
 #include <sys/stat.h>
 
+namespace Extraccion {
+struct NoGuardados;
+}
+
 // A folder of chat files that each reading brings up to date, one file at a
 // time: every file it writes goes beside its name first and takes that name
 // in one step, so that whoever reads the folder (or a reading killed at any
@@ -68,8 +72,9 @@ public:
                   std::optional<struct stat> *comoQuedo = nullptr, QByteArrayView marca = {});
     // Copies the tree below `desde` into the folder, each file over the one
     // of the same name; what the folder held besides stays. Gives the number
-    // of files copied.
-    qint64 copiar(const QString &desde);
+    // of files copied; those that were not go into `noGuardados`
+    // (Extraccion::copiarCarpeta).
+    qint64 copiar(const QString &desde, Extraccion::NoGuardados *noGuardados = nullptr);
 
     // Puts right what a reading of `destino` killed half-way left beside it
     // or in it; does nothing while a reading of that folder is at work.

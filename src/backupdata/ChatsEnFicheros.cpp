@@ -166,45 +166,15 @@ void Escritor::escribir(const QByteArray &nombre, const QByteArray &texto, qint6
         if (comoQuedo)
             registrar(*comoQuedo, fichero, texto);
     } else {
-        if (noGuardadas.isEmpty())
-            porqueNoGuardadas = porque;
-        noGuardadas << clave;
+        noGuardadas.anotar(clave, porque);
     }
 }
-
-namespace {
-
-// A few say which; thousands would bury the rest of the log.
-QString enumerados(const QStringList &dichos)
-{
-    constexpr qsizetype kNombrados = 10;
-    QString r = dichos.mid(0, kNombrados).join(QStringLiteral(", "));
-    if (dichos.size() > kNombrados)
-        r += Formato::concuerda(dichos.size() - kNombrados, " y %n más", " y %n más");
-    return r;
-}
-
-QString nombrados(const QStringList &chats)
-{
-    QStringList nombres;
-    nombres.reserve(chats.size());
-    for (const QString &chat : chats)
-        nombres << QStringLiteral("«") + chat + QStringLiteral("»");
-    return enumerados(nombres);
-}
-
-} // namespace
 
 void Escritor::terminar()
 {
     if (!Extraccion::seguir())
         return;
-    if (noGuardadas.size() == 1)
-        Extraccion::avisar(QStringLiteral("No pude guardar la conversación ") + nombrados(noGuardadas)
-                           + QStringLiteral(": ") + porqueNoGuardadas + QLatin1Char('.'));
-    else if (!noGuardadas.isEmpty())
-        Extraccion::avisar(QStringLiteral("No pude guardar %1 conversaciones (%2): ").arg(noGuardadas.size()).arg(porqueNoGuardadas)
-                           + nombrados(noGuardadas) + QLatin1Char('.'));
+    noGuardadas.decir(QStringLiteral("la conversación"), QStringLiteral("conversaciones"));
     if (apartadas.size() == 1)
         Extraccion::avisar(QStringLiteral("La conversación ") + apartadas.first()
                            + QStringLiteral(", porque el archivo que lleva su nombre no se sabe si es suyo; "
@@ -213,11 +183,11 @@ void Escritor::terminar()
         Extraccion::avisar(QStringLiteral("%1 conversaciones van en un archivo nuevo, porque el que lleva su nombre "
                                           "no se sabe si es suyo (esos archivos siguen como estaban): ")
                                .arg(apartadas.size())
-                           + enumerados(apartadas) + QLatin1Char('.'));
+                           + Extraccion::enumerados(apartadas) + QLatin1Char('.'));
     if (!sinPoner.isEmpty())
         Extraccion::avisar(Formato::concuerda(sinPoner.size(), "%n conversación sigue como estaba, porque no pude leerla entera: ",
                                               "%n conversaciones siguen como estaban, porque no pude leerlas enteras: ")
-                           + nombrados(sinPoner) + QLatin1Char('.'));
+                           + Extraccion::nombrados(sinPoner) + QLatin1Char('.'));
 }
 
 // What the statistics' count and the search would learn reading the file

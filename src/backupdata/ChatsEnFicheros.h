@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backupdata/CarpetaRelevada.h"
+#include "backupdata/Extraccion.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -61,9 +62,8 @@ private:
     CarpetaRelevada carpeta;
     QString destino;
     QStringList sinPoner;
-    QStringList noGuardadas;
+    Extraccion::NoGuardados noGuardadas;
     QStringList apartadas;
-    QString porqueNoGuardadas;
     bool incompleta = false;
 };
 

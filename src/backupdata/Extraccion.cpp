@@ -3,6 +3,7 @@
 
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
+#include "core/Formato.h"
 #include "core/RutaSegura.h"
 #include "ui/RegistroDeChats.h"
 
@@ -434,6 +435,44 @@ void noPudeLeer(const QString &ruta, const QString &porque)
     avisar(QStringLiteral("No pude leer ") + nombreVisible(ruta) + QStringLiteral(": ") + porque + QLatin1Char('.'));
 }
 
+QString enumerados(const QStringList &dichos)
+{
+    // A few say which; thousands would bury the rest of the log.
+    constexpr qsizetype kNombrados = 10;
+    QString r = dichos.mid(0, kNombrados).join(QStringLiteral(", "));
+    if (dichos.size() > kNombrados)
+        r += Formato::concuerda(dichos.size() - kNombrados, " y %n más", " y %n más");
+    return r;
+}
+
+QString nombrados(const QStringList &nombres)
+{
+    QStringList entre;
+    entre.reserve(nombres.size());
+    for (const QString &n : nombres)
+        entre << QStringLiteral("«") + n + QStringLiteral("»");
+    return enumerados(entre);
+}
+
+void NoGuardados::anotar(const QString &nombre, const QString &motivo)
+{
+    if (nombres.isEmpty())
+        porque = motivo;
+    nombres << nombre;
+}
+
+void NoGuardados::decir(const QString &uno, const QString &varios) const
+{
+    if (nombres.isEmpty() || !seguir())
+        return;
+    if (nombres.size() == 1)
+        avisar(QStringLiteral("No pude guardar ") + uno + QLatin1Char(' ') + nombrados(nombres) + QStringLiteral(": ")
+               + porque + QLatin1Char('.'));
+    else
+        avisar(QStringLiteral("No pude guardar %1 %2 (%3): ").arg(nombres.size()).arg(varios, porque)
+               + nombrados(nombres) + QLatin1Char('.'));
+}
+
 QList<Fila> filasPublicas(const BaseDeDatos &base, const QString &consulta, const QStringList &parametros)
 {
     QList<Fila> filas;
@@ -741,11 +780,17 @@ namespace {
 
 // One folder of the tree, and the folders below it. Its entries go by the
 // order of their names, so that names the disk holds as one are numbered the
-// same way at every reading.
-qint64 copiarDentro(const QString &desde, const QString &a, std::optional<CarpetaDatos::ComoNombra> como)
+// same way at every reading. `relativa` is the folder's path below the top
+// of the copy, for what could not be saved.
+qint64 copiarDentro(const QString &desde, const QString &a, std::optional<CarpetaDatos::ComoNombra> como,
+                    NoGuardados *noGuardados, const QString &relativa)
 {
-    if (!crearCarpeta(a))
+    QString porque;
+    if (!crearCarpeta(a, &porque)) {
+        if (noGuardados)
+            anotarCarpeta(desde, porque, *noGuardados, relativa);
         return 0;
+    }
     NombresEn nombres(a, como);
     QStringList entradas = QDir(desde).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
@@ -755,34 +800,52 @@ qint64 copiarDentro(const QString &desde, const QString &a, std::optional<Carpet
         if (!seguir())
             break;
         const QString ruta = desde + QLatin1Char('/') + n;
+        const QString dentro = relativa.isEmpty() ? n : relativa + QLatin1Char('/') + n;
         struct stat info {};
         if (::lstat(QFile::encodeName(ruta).constData(), &info) != 0)
             continue;
         if (S_ISDIR(info.st_mode))
-            copiados += copiarDentro(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, true), nombres.como());
-        else if (copiarEncima(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, false)))
+            copiados += copiarDentro(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, true), nombres.como(),
+                                     noGuardados, dentro);
+        else if (copiarEncima(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, false), &porque))
             ++copiados;
+        else if (noGuardados && S_ISREG(info.st_mode) && seguir())
+            noGuardados->anotar(dentro, porque);
     }
     return copiados;
 }
 
 } // namespace
 
-qint64 copiarCarpeta(const QString &desde, const QString &a)
+qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuardados)
 {
-    return copiarDentro(desde, a, std::nullopt);
+    return copiarDentro(desde, a, std::nullopt, noGuardados, QString());
 }
 
-bool crearCarpeta(const QString &carpeta)
+void anotarCarpeta(const QString &desde, const QString &porque, NoGuardados &noGuardados, const QString &relativa)
+{
+    QDirIterator it(desde, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    const QDir arriba(desde);
+    while (it.hasNext() && seguir()) {
+        const QString dentro = arriba.relativeFilePath(it.next());
+        noGuardados.anotar(relativa.isEmpty() ? dentro : relativa + QLatin1Char('/') + dentro, porque);
+    }
+}
+
+bool crearCarpeta(const QString &carpeta, QString *porque)
 {
     const QString absoluta = QFileInfo(carpeta).absoluteFilePath();
     if (QFileInfo(absoluta).isDir())
         return true;
     const QString padre = QFileInfo(absoluta).absolutePath();
-    if (padre != absoluta && !crearCarpeta(padre))
+    if (padre != absoluta && !crearCarpeta(padre, porque))
         return false;
-    if (::mkdir(QFile::encodeName(absoluta).constData(), 0700) == 0 || errno == EEXIST)
-        return QFileInfo(absoluta).isDir();
+    const int hecha = ::mkdir(QFile::encodeName(absoluta).constData(), 0700);
+    const int error = hecha == 0 ? 0 : errno;
+    if ((hecha == 0 || error == EEXIST) && QFileInfo(absoluta).isDir())
+        return true;
+    if (porque)
+        *porque = QString::fromLocal8Bit(std::strerror(hecha == 0 || error == EEXIST ? ENOTDIR : error));
     return false;
 }
 

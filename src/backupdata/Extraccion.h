@@ -135,6 +135,24 @@ QString porQueNoSeLee(const BaseDeDatos &base);
 // absence from the summary has a reason: "No pude leer sms.db: …".
 void noPudeLeer(const QString &ruta, const QString &porque);
 
+// Names as the log gives them: each in «», joined by commas; past the
+// first ten, how many more ("… y 3 más"). enumerados() the same without «».
+QString nombrados(const QStringList &nombres);
+QString enumerados(const QStringList &dichos);
+// What a reader could not save, and why (the first reason met), told to the
+// run in one line, as the chats say it: "No pude guardar la conversación
+// «Ana»: …." for one item, "No pude guardar 3 conversaciones (…): «Ana»,
+// «Bea», «Eva»." for more. `uno` names one item with its article ("la
+// conversación"), `varios` the plural ("conversaciones"). Nothing when the
+// run was cancelled, which says so itself.
+struct NoGuardados
+{
+    QStringList nombres;
+    QString porque;
+    void anotar(const QString &nombre, const QString &motivo);
+    void decir(const QString &uno, const QString &varios) const;
+};
+
 // A date as iOS stores it (seconds, or nanoseconds above 1e12, since
 // 1 January 2001 UTC) as "dd/MM/yyyy HH:mm" in the local time zone. Empty for a
 // text that is not a plain decimal number, for 0 and below, for infinities
@@ -208,11 +226,17 @@ private:
 bool copiarEncima(const QString &desde, const QString &a, QString *porque = nullptr);
 // Copies the tree below `desde` into `a`, folders (0700) and names as
 // NombresEn::paraCopia gives them (unchanged where the disk takes them);
-// links are left out. Gives the number of files copied.
-qint64 copiarCarpeta(const QString &desde, const QString &a);
+// links are left out. Gives the number of files copied; each file not
+// copied goes into `noGuardados`, when given, by its path below `desde`.
+qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuardados = nullptr);
+// Every file of the tree below `desde` into `noGuardados`, by its path below
+// it after `relativa`, for `porque`: a copy of it that could not start.
+void anotarCarpeta(const QString &desde, const QString &porque, NoGuardados &noGuardados,
+                   const QString &relativa = {});
 // Creates the folder and the folders above it that are missing, each the
 // person's alone (0700): the names below it are phone numbers and addresses.
-bool crearCarpeta(const QString &carpeta);
+// `porque`, when given, receives the reason of a failure.
+bool crearCarpeta(const QString &carpeta, QString *porque = nullptr);
 
 // The text of a message kept only as an archived attributed string (the
 // "attributedBody" column of iOS 16 and later): the NSString's UTF-8 bytes.

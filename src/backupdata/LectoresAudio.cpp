@@ -30,7 +30,8 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
         return std::nullopt;
 
     const QString destino = a + QLatin1Char('/') + CarpetaDatos::kGrabadora;
-    crearCarpeta(destino);
+    QString sinCarpeta;
+    crearCarpeta(destino, &sinCarpeta);
     static const QStringList kExtensiones = {QStringLiteral("m4a"), QStringLiteral("wav"), QStringLiteral("mp3"),
                                              QStringLiteral("caf")};
     // In the order of their paths, so that names the disk holds as one are
@@ -48,16 +49,26 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
     // remaining; names that only the disk holds as one keep both.
     QHash<QString, QString> dados;
     qint64 copiadas = 0;
+    // Said, so that a full disk does not read as an iPhone without recordings.
+    NoGuardados noGuardadas;
     for (const QString &ruta : grabaciones) {
         if (!seguir())
             break;
         const QString nombre = QFileInfo(ruta).fileName();
+        if (!sinCarpeta.isEmpty()) {
+            noGuardadas.anotar(nombre, sinCarpeta);
+            continue;
+        }
         auto dado = dados.find(nombre);
         if (dado == dados.end())
             dado = dados.insert(nombre, nombres.paraCopia(nombre, false));
-        if (copiarEncima(ruta, destino + QLatin1Char('/') + *dado))
+        QString porque;
+        if (copiarEncima(ruta, destino + QLatin1Char('/') + *dado, &porque))
             ++copiadas;
+        else if (seguir())
+            noGuardadas.anotar(nombre, porque);
     }
+    noGuardadas.decir(QStringLiteral("la grabación"), QStringLiteral("grabaciones"));
     if (copiadas == 0)
         return std::nullopt;
     return Formato::concuerda(copiadas, "Grabadora: %n grabación (carpeta Grabadora)",
@@ -81,7 +92,8 @@ std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
     if (!seguir())
         return std::nullopt;
     const QString carpeta = a + QLatin1Char('/') + CarpetaDatos::kBuzonDeVoz;
-    crearCarpeta(carpeta);
+    QString sinCarpeta;
+    crearCarpeta(carpeta, &sinCarpeta);
     // One walk of the backup finds every recording, however many records there are.
     QHash<QString, QString> audios;
     QDirIterator it(desde, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -93,6 +105,7 @@ std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
 
     QString texto = QStringLiteral("BUZÓN DE VOZ\n\n");
     qint64 guardados = 0;
+    NoGuardados noGuardados;
     for (const Fila &f : filas) {
         if (!seguir())
             return std::nullopt;
@@ -106,11 +119,23 @@ std::optional<QString> buzonDeVoz(const QString &desde, const QString &a)
                  + QStringLiteral(")  →  ") + audio + QLatin1Char('\n');
         // Only a name met in the walk is copied: one path component, never a way out.
         const auto hallado = audios.constFind(audio);
-        if (hallado != audios.constEnd() && copiarEncima(*hallado, carpeta + QLatin1Char('/') + audio))
+        if (hallado == audios.constEnd())
+            continue;
+        QString porque = sinCarpeta;
+        if (porque.isEmpty() && copiarEncima(*hallado, carpeta + QLatin1Char('/') + audio, &porque))
             ++guardados;
+        else if (seguir())
+            noGuardados.anotar(audio, porque);
     }
-    if (!escribirPublico(texto, carpeta + QLatin1Char('/') + CarpetaDatos::kQuienLlamo))
+    noGuardados.decir(QStringLiteral("el audio del buzón de voz"), QStringLiteral("audios del buzón de voz"));
+    QString porque = sinCarpeta;
+    if (!porque.isEmpty()
+        || !escribirBytes(texto.toUtf8(), carpeta + QLatin1Char('/') + CarpetaDatos::kQuienLlamo, &porque)) {
+        if (seguir())
+            avisar(QStringLiteral("No pude guardar ") + CarpetaDatos::kBuzonDeVoz + QLatin1Char('/')
+                   + CarpetaDatos::kQuienLlamo + QStringLiteral(": ") + porque + QLatin1Char('.'));
         return std::nullopt;
+    }
     return Formato::concuerda(filas.size(), "Buzón de voz: %n mensaje, ", "Buzón de voz: %n mensajes, ")
            + Formato::concuerda(guardados, "%n audio guardado", "%n audios guardados");
 }

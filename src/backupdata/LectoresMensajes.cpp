@@ -229,7 +229,10 @@ std::optional<QString> chatsDeWhatsApp(const QString &ruta, const QString &nombr
 // counts what this backup brought.
 std::optional<QString> mediosDeWhatsApp(const QString &medios, const QString &nombre, const QString &copia)
 {
-    const qint64 cuantos = CarpetaRelevada(copia).copiar(medios);
+    Extraccion::NoGuardados noGuardados;
+    const qint64 cuantos = CarpetaRelevada(copia).copiar(medios, &noGuardados);
+    // Said, so that a full disk does not read as chats without photos.
+    noGuardados.decir(QStringLiteral("el archivo de ") + nombre, QStringLiteral("archivos de ") + nombre);
     if (cuantos == 0 || !Extraccion::seguir())
         return std::nullopt;
     return nombre + QStringLiteral(": ")

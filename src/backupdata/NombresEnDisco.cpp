@@ -74,19 +74,37 @@ CarpetaDatos::ComoNombra comoNombra(const QString &carpeta)
     if (comoDiscoFat(carpeta))
         return {true, true};
     CarpetaDatos::ComoNombra como;
-    QByteArray prueba = QFile::encodeName(carpeta) + '/' + kPrefijoAMedias + "XXXXXX";
-    const int fd = ::mkostemp(prueba.data(), O_CLOEXEC);
-    if (fd < 0)
-        return como;
-    ::close(fd);
-    // The same name in the other letter case, every letter of it swapped.
-    QByteArray otra = prueba;
-    for (qsizetype i = otra.size() - kLargoAMedias; i < otra.size(); ++i) {
-        const char c = otra.at(i);
-        otra[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    // The same name in the other letter case: its six letters and digits,
+    // every letter swapped, so that a probe killed half-way still bears the
+    // writers' passing name. Six digits have no other case: another name.
+    const qsizetype propias = sizeof(kPrefijoAMedias) - 1;
+    QByteArray prueba, otra;
+    for (int intento = 0; otra == prueba; ++intento) {
+        if (!prueba.isEmpty())
+            ::unlink(prueba.constData());
+        if (intento == 4)
+            return como;
+        prueba = QFile::encodeName(carpeta) + '/' + kPrefijoAMedias + "XXXXXX";
+        const int fd = ::mkostemp(prueba.data(), O_CLOEXEC);
+        if (fd < 0)
+            return como;
+        ::close(fd);
+        otra = prueba;
+        for (qsizetype i = otra.size() - kLargoAMedias + propias; i < otra.size(); ++i) {
+            const char c = otra.at(i);
+            otra[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
     }
-    struct stat info {};
-    const bool otraHay = ::lstat(otra.constData(), &info) == 0;
+    // Made anew under the other case, and refused as a name already taken:
+    // the disk holds the two as one. Asked of the file system itself, where a
+    // look-up may be answered from the kernel's memory of names (FUSE keeps
+    // "seen" and "gone" for a while, and so never saw the two as one).
+    const int o = ::open(otra.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int errorOtra = errno;
+    if (o >= 0) {
+        ::close(o);
+        ::unlink(otra.constData());
+    }
     // Its last letter made what FAT refuses: a name of the same form.
     QByteArray rehusado = prueba;
     rehusado.back() = kRehusadoPorFat;
@@ -98,9 +116,7 @@ CarpetaDatos::ComoNombra comoNombra(const QString &carpeta)
     }
     como.comoFat = r < 0 && error != EEXIST && error != ENOSPC && error != EDQUOT && error != EROFS && error != EACCES;
     ::unlink(prueba.constData());
-    // Gone with ours: it was ours, under the other case (drivers that number
-    // files as they are looked up give the two no common number).
-    como.pliega = otraHay && ::lstat(otra.constData(), &info) != 0 && errno == ENOENT;
+    como.pliega = o < 0 && errorOtra == EEXIST;
     return como;
 }
 

@@ -22,8 +22,9 @@ std::optional<QByteArray> marcaDe(const QString &fichero);
 void marcar(const QString &fichero, QByteArrayView marca);
 
 // How the file system of the existing folder `carpeta` takes names, asked
-// by trying: a file of ours made there, looked for under its name in the
-// other letter case, and one whose name holds what FAT refuses. Nothing of
+// by trying: a file of ours made there, made again under its name in the
+// other letter case (refused as taken where the two are one), and one whose
+// name holds what FAT refuses. Nothing of
 // it stays, even when the application is killed on the way (esAMedias).
 CarpetaDatos::ComoNombra comoNombra(const QString &carpeta);
 

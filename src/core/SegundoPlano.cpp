@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -155,6 +156,40 @@ void SegundoPlano::lanzar(const std::shared_ptr<QThreadPool> &hilos, std::functi
                 p->start(std::move(trabajo), prioridad);
         },
         Qt::QueuedConnection);
+}
+
+namespace {
+
+// sched_setattr(2)'s argument, which the C library does not declare.
+struct AtributosDeTurno
+{
+    quint32 size;
+    quint32 sched_policy;
+    quint64 sched_flags;
+    qint32 sched_nice;
+    quint32 sched_priority;
+    quint64 sched_runtime;
+    quint64 sched_deadline;
+    quint64 sched_period;
+};
+// SCHED_FLAG_RESET_ON_FORK of <linux/sched.h>, whose other names clash with
+// the C library's.
+constexpr quint64 kReiniciarAlBifurcar = 0x01;
+
+}
+
+bool SegundoPlano::turnoCorto()
+{
+    AtributosDeTurno a{};
+    if (syscall(SYS_sched_getattr, 0, &a, sizeof a, 0) != 0 || a.sched_policy != SCHED_OTHER)
+        return false;
+    a.size = sizeof a;
+    // For a thread of ordinary policy the kernel takes the run time as the
+    // turn it asks for. Reset on fork: a worker started from this thread
+    // must not take its turns ahead of the window's.
+    a.sched_runtime = kTurnoCortoNs;
+    a.sched_flags = kReiniciarAlBifurcar;
+    return syscall(SYS_sched_setattr, 0, &a, 0) == 0;
 }
 
 bool SegundoPlano::DeFondo::puedeVolverA(int nice)

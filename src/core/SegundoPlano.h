@@ -51,10 +51,10 @@ public:
     // The nice value background work runs at.
     static constexpr int kNice = 19;
     // The nice value of work the person sits waiting for (an analysis they
-    // asked for): still below the window, which comes first, but where any
-    // ordinary program beside it leaves it a share of a processor. At 19
-    // each of its threads got about 1.5 % of one beside a busy program; at
-    // 5, a quarter, which with fewer threads on a busy machine left the
+    // asked for, the pictures of the emoji on screen): still below the
+    // window, which comes first, but where any ordinary program beside it
+    // leaves it a share of a processor. At 19 each of its threads got about
+    // 1.5 % of one beside a busy program; at 5, a quarter, which with fewer threads on a busy machine left the
     // analysis a fifth of its quiet pace; at 2, two fifths.
     static constexpr int kNiceEsperado = 2;
     // Whether this thread may raise its priority back to `nice`.
@@ -64,6 +64,19 @@ private:
     int antes = 0;
     bool bajado = false;
 };
+
+// Asks the kernel to give the calling thread, the window's, short turns on
+// a processor, which it takes ahead of threads with the usual turn as soon
+// as it wakes: on a busy machine a window woken by an event or a timer then
+// waits for no thread that is running its turn, ours or another program's.
+// The share of processor it gets stays that of any thread of its priority.
+// Threads and processes started from it later take the usual turn again.
+// Kernels before 6.12 keep one turn for all and ignore the request.
+// False when the kernel refused it.
+bool turnoCorto();
+// The turn asked for: half a millisecond, where the kernel's own is about
+// three.
+constexpr quint64 kTurnoCortoNs = 500000;
 
 // Starts `trabajo` on `hilos` from a thread of the process's own priority
 // kept for this: the caller never waits on the pool's lock, which a lowered

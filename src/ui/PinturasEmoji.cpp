@@ -71,9 +71,11 @@ const std::shared_ptr<QThreadPool> &grupoFondo()
     return p;
 }
 
-// At the window's own priority, for what is on screen: lowered, a busy
-// machine left those threads aside for seconds while the person looked at
-// grey boxes. Their batches are small and few at once.
+// For what is on screen, just below the window, as work the person waits
+// for: at the window's own priority, a window woken on a busy machine waited
+// behind them for a processor; lowered to the background's, a busy machine
+// left them aside for seconds while the person looked at grey boxes. Their
+// batches are small and few at once.
 const std::shared_ptr<QThreadPool> &grupoVista()
 {
     static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(vistaALaVez()), [](QThreadPool *) {});
@@ -318,10 +320,11 @@ void PinturasEmoji::cambiarProporcion(qreal proporcion)
     enCaminoVista.clear();
     enCaminoFondo.clear();
     // Nothing is drawn for the screen off the paint until they are read: a
-    // few megabytes at most, at the window's priority.
+    // few megabytes at most, as soon as the window leaves room.
     cargando = true;
     QPointer<PinturasEmoji> yo(this);
     SegundoPlano::lanzar(grupoVista(), [yo, l = letra, proporcion, esta = tanda, carpeta = carpeta] {
+        const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
         const QByteArray clave = Guardadas::claveDe(l, proporcion);
         auto guardadas = Guardadas::leer(Guardadas::ficheroDe(clave, carpeta), clave, proporcion);
         alGui([yo, esta, guardadas = guardadas.value_or(QHash<QString, Pintura>())] {
@@ -411,7 +414,7 @@ void PinturasEmoji::lanzar()
 {
     if (cargando)
         return;
-    // Those on screen first, at the window's priority, all handed over at
+    // Those on screen first, just below the window, all handed over at
     // once: the window's thread, busy laying out the text they stand in,
     // hands out no more until it is done. Those of a later ask go before
     // those still waiting from an earlier one, a screen scrolled past.
@@ -458,13 +461,10 @@ void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista, int priorida
     QPointer<PinturasEmoji> yo(this);
     SegundoPlano::lanzar(vista ? grupoVista() : grupoFondo(),
                          [yo, l = letra, lote, proporcion = proporcionActual, esta = tanda, vista] {
-                             QHash<QString, Pintura> nuevas;
-                             if (vista) {
-                                 nuevas = pintar(l, lote, proporcion);
-                             } else {
-                                 const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
-                                 nuevas = pintar(l, lote, proporcion);
-                             }
+                             const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio,
+                                                               vista ? SegundoPlano::DeFondo::kNiceEsperado
+                                                                     : SegundoPlano::DeFondo::kNice);
+                             const QHash<QString, Pintura> nuevas = pintar(l, lote, proporcion);
                              alGui([yo, esta, vista, nuevas] {
                                  if (yo)
                                      yo->recibir(esta, vista, nuevas);

@@ -1,9 +1,12 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
+#include "DiscoExfat.h"
+#include "DiscoPequeno.h"
 
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
+#include "backupdata/NombresEnDisco.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/viewers/TablaCsv.h"
 #include "platform/Entorno.h"
@@ -16,7 +19,9 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -1552,6 +1557,58 @@ private Q_SLOTS:
         QCOMPARE(todoEn(enDatos(QStringLiteral("Buzón de voz"))), (QStringList{"1.amr", "3.amr", "Quién llamó.txt"}));
     }
 
+    // A full disk, or one without room for the folder: each recording, audio
+    // and media file that could not be saved is named, with the reason, and
+    // the summary claims none of them; no half-written file stays.
+    void discoLlenoLoDice_data()
+    {
+        QTest::addColumn<QString>("lector");
+        QTest::addColumn<bool>("sinCarpeta");
+        QTest::addColumn<QStringList>("avisos");
+        const QString lleno = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        const QStringList grabaciones{QStringLiteral("No pude guardar 2 grabaciones (%1): «a.m4a», «b.caf».").arg(lleno)};
+        const QStringList buzon{QStringLiteral("No pude guardar 2 audios del buzón de voz (%1): «1.amr», «2.amr».").arg(lleno),
+                                QStringLiteral("No pude guardar Buzón de voz/Quién llamó.txt: %1.").arg(lleno)};
+        const QStringList medios{
+            QStringLiteral("No pude guardar 2 archivos de WhatsApp (%1): «Fotos/a.jpg», «b.opus».").arg(lleno)};
+        for (const bool sinCarpeta : {false, true}) {
+            const char *como = sinCarpeta ? "sin sitio para su carpeta" : "disco lleno";
+            QTest::addRow("grabaciones, %s", como) << "notasDeVoz" << sinCarpeta << grabaciones;
+            QTest::addRow("buzón de voz, %s", como) << "buzonDeVoz" << sinCarpeta << buzon;
+            QTest::addRow("WhatsApp, %s", como) << "whatsapp" << sinCarpeta << medios;
+        }
+    }
+
+    void discoLlenoLoDice()
+    {
+        QFETCH(QString, lector);
+        QFETCH(bool, sinCarpeta);
+        QFETCH(QStringList, avisos);
+        for (const char *r : {"Grabadora/a.m4a", "Grabadora/sub/b.caf", "Library/Voicemail/1.amr", "otra/2.amr",
+                              "WhatsApp/Media/Fotos/a.jpg", "WhatsApp/Media/b.opus"})
+            QVERIFY(CopiaDePrueba::fichero(enCopia(QString::fromUtf8(r)), "sonido o foto"));
+        QVERIFY(CopiaDePrueba::crear(enCopia(QStringLiteral("Library/Voicemail/voicemail.db")),
+                                     con(CopiaDePrueba::kBuzon, {"INSERT INTO voicemail VALUES (1, '+34600', 726000000, 31)",
+                                                                 "INSERT INTO voicemail VALUES (2, '+34611', 726000000, 7)"})));
+        // The root of the disk is its one file when it has room for no other.
+        DiscoPequeno disco(datos(), sinCarpeta ? QStringLiteral("size=1m,nr_inodes=1") : QStringLiteral("size=1m"));
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.porQueNo()));
+        if (!sinCarpeta)
+            QVERIFY(disco.dejarLibres(0));
+        const QHash<QString, Extraccion::Lector> lectores = {{QStringLiteral("notasDeVoz"), &Extraccion::notasDeVoz},
+                                                             {QStringLiteral("buzonDeVoz"), &Extraccion::buzonDeVoz},
+                                                             {QStringLiteral("whatsapp"), &Extraccion::whatsapp}};
+        Extraccion::Vigia vigia;
+        {
+            const Extraccion::ConVigia con(vigia);
+            QCOMPARE(lectores.value(lector)(copia(), datos()), Opcional());
+        }
+        QCOMPARE(vigia.avisos, avisos);
+        for (const QString &f : todoEn(datos()))
+            QVERIFY2(!QFileInfo(f).fileName().startsWith(QLatin1String(Extraccion::kPrefijoAMedias)), qPrintable(f));
+    }
+
     // --- The conversations page ---------------------------------------------
 
     void pagina()
@@ -1710,6 +1767,40 @@ private Q_SLOTS:
         QCOMPARE(CarpetaDatos::nombreNumerado(admitido, 2), segundo);
         QCOMPARE(CarpetaDatos::nombreComparable(admitido.toUpper(), como) == CarpetaDatos::nombreComparable(admitido, como),
                  fat || admitido.toUpper() == admitido);
+    }
+
+    // How a disk takes names is asked of the disk itself. On exFAT through
+    // FUSE the kernel keeps names it has looked up (and names it found
+    // missing) for a while, so a look-up after the probe is gone still finds
+    // the other case: folding is seen by a name refused as already taken.
+    // What the person keeps there stays, and nothing of the probe does.
+    void comoNombraElDisco_data()
+    {
+        QTest::addColumn<bool>("exfat");
+        QTest::addColumn<bool>("pliega");
+        QTest::addColumn<bool>("comoFat");
+        QTest::newRow("disco corriente") << false << false << false;
+        QTest::newRow("exFAT") << true << true << true;
+    }
+
+    void comoNombraElDisco()
+    {
+        QFETCH(bool, exfat);
+        QFETCH(bool, pliega);
+        QFETCH(bool, comoFat);
+        const QString carpeta = banco->raiz() + QStringLiteral("/unidad");
+        std::optional<DiscoExfat> disco;
+        if (exfat) {
+            disco.emplace(carpeta);
+            if (!disco->montado())
+                QSKIP(qPrintable(disco->porQueNo()));
+        }
+        QVERIFY(QDir().mkpath(carpeta + QStringLiteral("/Mensajes")));
+        QVERIFY(CopiaDePrueba::fichero(carpeta + QStringLiteral("/Mensajes/Ana.txt"), "mío"));
+        for (int vez = 0; vez < 3; ++vez)
+            QCOMPARE(Extraccion::comoNombra(carpeta + QStringLiteral("/Mensajes")), (CarpetaDatos::ComoNombra{pliega, comoFat}));
+        QCOMPARE(todoEn(carpeta), QStringList{QStringLiteral("Mensajes/Ana.txt")});
+        QCOMPARE(leer(carpeta + QStringLiteral("/Mensajes/Ana.txt")), QByteArray("mío"));
     }
 
     // --- The readers' order ---------------------------------------------------

@@ -18,6 +18,21 @@
 
 namespace {
 
+// The turn the kernel gives the calling thread, in nanoseconds (the run
+// time sched_getattr(2) reports for an ordinary thread); 0 where it says none.
+quint64 turnoDelHilo()
+{
+    struct
+    {
+        quint32 size, policy;
+        quint64 flags;
+        qint32 nice;
+        quint32 priority;
+        quint64 runtime, deadline, period;
+    } a{};
+    return syscall(SYS_sched_getattr, 0, &a, sizeof a, 0) == 0 ? a.runtime : 0;
+}
+
 int niceDelHilo()
 {
     return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
@@ -86,6 +101,7 @@ private Q_SLOTS:
     void hilosComunesNoHeredanElFondo();
     void resultadoSinEsperarAlTrabajador_data();
     void resultadoSinEsperarAlTrabajador();
+    void ventanaConTurnoCorto();
 };
 
 void TestDeFondo::siguienteTrabajo_data()
@@ -283,6 +299,34 @@ void TestDeFondo::resultadoSinEsperarAlTrabajador()
     QCOMPARE(recibido, 7);
     // And it was held indeed.
     QVERIFY(esperar([&] { return retenido->load(); }));
+}
+
+void TestDeFondo::ventanaConTurnoCorto()
+{
+    // The window's thread (here one of the test's own) takes short turns, at
+    // its own priority; a thread it starts afterwards, a worker, takes the
+    // usual turn again and never goes ahead of it.
+    quint64 antes = 0, despues = 0, delTrabajador = 0;
+    bool pedido = false;
+    int niceAntes = -100, niceDespues = -100;
+    std::unique_ptr<QThread> ventana(QThread::create([&] {
+        antes = turnoDelHilo();
+        niceAntes = niceDelHilo();
+        pedido = SegundoPlano::turnoCorto();
+        despues = turnoDelHilo();
+        niceDespues = niceDelHilo();
+        std::unique_ptr<QThread> trabajador(QThread::create([&] { delTrabajador = turnoDelHilo(); }));
+        trabajador->start();
+        trabajador->wait();
+    }));
+    ventana->start();
+    QVERIFY(ventana->wait(kEsperaMaxima));
+    QVERIFY(pedido);
+    if (despues != SegundoPlano::kTurnoCortoNs)
+        QSKIP("este núcleo da a todos el mismo turno");
+    QVERIFY(antes > SegundoPlano::kTurnoCortoNs);
+    QCOMPARE(delTrabajador, antes);
+    QCOMPARE(niceDespues, niceAntes);
 }
 
 QTEST_GUILESS_MAIN(TestDeFondo)
