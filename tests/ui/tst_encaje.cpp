@@ -738,9 +738,9 @@ private Q_SLOTS:
         QPointer<QDialog> mensajes = Visores::abrirConversaciones(vistaMisDatos, chats, QStringLiteral("Mensajes"));
         QVERIFY(QTest::qWaitForWindowExposed(mensajes.data(), kEsperaMaxima));
 
-        // Each sheet against the window it hangs on; the place only once the
-        // window has changed, since where a dialog first opens is Qt's.
-        auto fuera = [&](const QList<QPointer<QDialog>> &pila, bool lugar) {
+        // Each sheet against the window it hangs on: its size, and where it
+        // lies from its first frame on.
+        auto fuera = [&](const QList<QPointer<QDialog>> &pila) {
             QStringList mal;
             const QRect dentro = ventana->frameGeometry();
             for (const QPointer<QDialog> &hoja : pila) {
@@ -754,19 +754,21 @@ private Q_SLOTS:
                                .arg(nombre).arg(hoja->width()).arg(hoja->height()).arg(regla.width()).arg(regla.height());
                 if (hoja->width() > ventana->width() || hoja->height() > ventana->height())
                     mal << QStringLiteral("«%1» es mayor que la ventana").arg(nombre);
-                if (lugar && !dentro.contains(hoja->frameGeometry()))
+                if (!dentro.contains(hoja->frameGeometry()))
                     mal << QStringLiteral("«%1» sale de la ventana").arg(nombre);
                 const QPoint desvio = hoja->frameGeometry().center() - debajo->frameGeometry().center();
-                if (lugar && (std::abs(desvio.x()) > 1 || std::abs(desvio.y()) > 1))
+                if ((std::abs(desvio.x()) > 1 || std::abs(desvio.y()) > 1))
                     mal << QStringLiteral("«%1» no está centrada (%2, %3)").arg(nombre).arg(desvio.x()).arg(desvio.y());
             }
             return mal;
         };
         QList<QPointer<QDialog>> pila{misDatos, mensajes};
+        // Opened, before the window first changes, each is centred already.
+        QVERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
 
         ventana->resize(hasta);
         QTRY_COMPARE(ventana->size(), hasta);
-        QTRY_VERIFY2(fuera(pila, true).isEmpty(), qPrintable(fuera(pila, true).join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
         // The list sheet under it takes the whole room, as when it opens.
         QVERIFY2(encajaEnLaVentana(*misDatos, hasta, true).isEmpty(), qPrintable(encajaEnLaVentana(*misDatos, hasta, true)));
 
@@ -775,11 +777,11 @@ private Q_SLOTS:
         QPointer<QDialog> entero = Visores::abrirTextoDado(lector, QStringLiteral("Un mensaje largo."), QStringLiteral("Mensaje"));
         QVERIFY(QTest::qWaitForWindowExposed(entero.data(), kEsperaMaxima));
         pila << entero;
-        QVERIFY2(fuera(pila, false).isEmpty(), qPrintable(fuera(pila, false).join(QLatin1Char('\n'))));
+        QVERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
         mensajes->grab().save(Capturas::ruta(QStringLiteral("encaje-pila-%1-mensajes.png").arg(hasta.width())));
 
         ventana->move(ventana->pos() + QPoint(13, 17));
-        QTRY_VERIFY2(fuera(pila, true).isEmpty(), qPrintable(fuera(pila, true).join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
 
         entero->reject();
         mensajes->reject();
