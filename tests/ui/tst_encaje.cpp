@@ -22,6 +22,7 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/Colores.h"
+#include "ui/Letra.h"
 #include "ui/ListaSecciones.h"
 #include "ui/Marca.h"
 #include "ui/vistas/BotonGrande.h"
@@ -973,23 +974,56 @@ private Q_SLOTS:
         auto *nombre = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
         QVERIFY(nombre && nombre->isVisible());
         QCOMPARE(nombre->text(), kNombreLargo);
-        auto *secundario = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("secundario"));
-        // Either the name or the line after it gave way, and what shows ends in the mark.
-        QVERIFY(nombre->recortada() || secundario->recortada());
-        const LineaRecortada *cortada = nombre->recortada() ? nombre : secundario;
-        QVERIFY(cortada->visible().endsWith(QStringLiteral("\u2026")));
+        // The name gave way, and what shows ends in the mark; the free space
+        // after it is whole.
+        QVERIFY(nombre->recortada());
+        QVERIFY(nombre->visible().endsWith(QStringLiteral("\u2026")));
+        auto *secundario = ventana->cabecera()->findChild<QLabel *>(QStringLiteral("secundario"));
+        QVERIFY(secundario && secundario->isVisible());
+        QVERIFY2(cortados(ventana->cabecera()).isEmpty(), qPrintable(cortados(ventana->cabecera()).join(u'\n')));
     }
 
-    // Without an iPhone the fixed words stay whole and the explanation after
-    // them gives way.
+    void cabeceraSinIPhone_data()
+    {
+        QTest::addColumn<QSize>("tamano");
+        for (const Tamano &t : tamanos())
+            QTest::newRow(t.nombre) << t.medida;
+    }
+
+    // Without an iPhone, on every page with the header, the fixed words and
+    // the explanation after them are whole: at the window's first size the
+    // explanation goes under them.
     void cabeceraSinIPhone()
     {
+        QFETCH(QSize, tamano);
         prepararMundo(sinIPhone);
-        ventana->ponerSeccion(Seccion::ajustes);
-        QCoreApplication::processEvents();
-        auto *principal = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
-        QVERIFY(!principal->recortada());
-        QCOMPARE(principal->visible(), QStringLiteral("Sin iPhone conectado"));
+        ventana->resize(tamano);
+        QTRY_COMPARE(ventana->size(), tamano);
+        int conCabecera = 0;
+        for (Seccion s : Seccion::todas()) {
+            ventana->ponerSeccion(s);
+            QCoreApplication::processEvents();
+            Cabecera *cabecera = ventana->cabecera();
+            if (!cabecera || !cabecera->isVisible())
+                continue;
+            ++conCabecera;
+            auto *principal = cabecera->findChild<LineaRecortada *>(QStringLiteral("principal"));
+            QVERIFY(!principal->recortada());
+            QCOMPARE(principal->visible(), QStringLiteral("Sin iPhone conectado"));
+            auto *secundario = cabecera->findChild<QLabel *>(QStringLiteral("secundario"));
+            QVERIFY(secundario && secundario->isVisible());
+            QCOMPARE(secundario->text(), QStringLiteral("· esto funciona con lo que ya está en el ordenador"));
+            QCOMPARE(secundario->font(), Letra::pequena());
+            const auto *recortable = qobject_cast<LineaRecortada *>(secundario);
+            // Whole once the header has laid itself out for this page's title.
+            QTRY_VERIFY2(recortable ? !recortable->recortada() : cortados(cabecera).isEmpty(),
+                         qPrintable(s.titulo() + QLatin1Char(' ')
+                                    + (recortable ? recortable->visible() : cortados(cabecera).join(u' '))));
+            if (s == Seccion::copias)
+                cabecera->grab().save(
+                    Capturas::ruta(QStringLiteral("encaje-cabecera-sin-iphone-%1.png").arg(tamano.width())));
+        }
+        QVERIFY(conCabecera > 0);
     }
 
     // Every shortcut hint fits beside its title in the sidebar, at the
