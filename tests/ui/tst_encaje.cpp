@@ -53,6 +53,7 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -780,6 +781,15 @@ private Q_SLOTS:
         pila << entero;
         QVERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
         mensajes->grab().save(Capturas::ruta(QStringLiteral("encaje-pila-%1-mensajes.png").arg(hasta.width())));
+        // The whole stack as a person sees it: each sheet drawn where it lies
+        // over the window.
+        QImage vista = ventana->grab().toImage();
+        {
+            QPainter pintor(&vista);
+            for (const QPointer<QDialog> &hoja : std::as_const(pila))
+                pintor.drawPixmap(hoja->geometry().topLeft() - ventana->geometry().topLeft(), hoja->grab());
+        }
+        vista.save(Capturas::ruta(QStringLiteral("encaje-pila-%1.png").arg(hasta.width())));
 
         ventana->move(ventana->pos() + QPoint(13, 17));
         QTRY_VERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
