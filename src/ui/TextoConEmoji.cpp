@@ -324,6 +324,26 @@ QStringList TextoConEmoji::llenar(QTextDocument *doc, const QString &texto, cons
     return r;
 }
 
+namespace {
+// The property of a piece's block format.
+constexpr int kPieza = QTextFormat::UserProperty + 1;
+}
+
+void TextoConEmoji::marcarPiezas(QTextDocument *doc, const QList<int> &piezas)
+{
+    QTextBlockFormat pieza;
+    pieza.setProperty(kPieza, true);
+    for (int n : piezas) {
+        QTextCursor c(doc->findBlockByNumber(n));
+        c.mergeBlockFormat(pieza);
+    }
+}
+
+bool TextoConEmoji::continua(const QTextBlock &bloque)
+{
+    return bloque.blockFormat().boolProperty(kPieza);
+}
+
 QString TextoConEmoji::real(const QTextBlock &bloque, QList<int> *inicios)
 {
     QString r;
@@ -355,7 +375,7 @@ QString TextoConEmoji::seleccionado(const QTextCursor &cursor)
     const QTextDocument *doc = cursor.document();
     const Tabla *tabla = Tabla::de(doc);
     for (QTextBlock b = doc->findBlock(desde); b.isValid() && b.position() <= hasta; b = b.next()) {
-        if (b.position() > desde)
+        if (b.position() > desde && !continua(b))
             r += QLatin1Char('\n');
         const QString t = b.text();
         const int inicio = std::max(desde - b.position(), 0);

@@ -98,11 +98,19 @@ Medidas medir(const QFont &letra);
 QStringList llenar(QTextDocument *doc, const QString &texto, const QFont &letra, const Medidas &medidas);
 QStringList llenar(QTextDocument *doc, const QString &texto, const Letras &letras);
 
+// A line too long to lay out at once is put in as pieces, each a line of the
+// document of its own; every piece after the first goes on the line before
+// it (the text has no break there). `piezas` holds, ascending, the numbers of
+// those lines.
+void marcarPiezas(QTextDocument *doc, const QList<int> &piezas);
+bool continua(const QTextBlock &bloque);
+
 // The line's text with its emoji. `inicios`, when given, gets where each
 // character of the line as laid out starts in it, and its length last.
 QString real(const QTextBlock &bloque, QList<int> *inicios = nullptr);
 
-// The selected text with its emoji, lines ending in "\n".
+// The selected text with its emoji, lines ending in "\n" (a piece goes on
+// the line before it).
 QString seleccionado(const QTextCursor &cursor);
 
 }

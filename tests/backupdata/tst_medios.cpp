@@ -686,9 +686,10 @@ private Q_SLOTS:
         QCOMPARE(m.caja.height() > m.caja.width(), dePie);
     }
 
-    // The preview is a sheet that takes the room its window gives: the window
-    // made larger, the sheet and the video in it grow with it; smaller, they
-    // shrink back.
+    // The preview is a sheet that takes the room its window gives, opened
+    // over the grid's sheet as "Mis datos" opens it: the window made larger,
+    // the grid's sheet, the preview's and the video in it grow with it,
+    // keeping the video's shape; smaller, they shrink back.
     void previaCreceConSuHoja()
     {
         QVERIFY(QDir().mkpath(carpeta));
@@ -705,25 +706,48 @@ private Q_SLOTS:
         QVERIFY(medio);
         hojas.anadir({[&] { return viendo; }, [&] { viendo = false; }, {}, [&](QWidget *padre) {
                           return PiezasDeHoja::hoja(padre, [&](std::function<void()> cerrar) {
-                              return new VistaMedioGrande(*medio, std::move(cerrar));
+                              return new VistaMedios(carpeta, QStringLiteral("Fotos y vídeos"), std::move(cerrar));
                           });
                       }});
         hojas.repasar();
-        QPointer<QDialog> hoja = hojas.abiertas().value(0);
-        QVERIFY(hoja);
+        QPointer<QDialog> rejilla = hojas.abiertas().value(0);
+        QVERIFY(rejilla);
+        QVERIFY(QTest::qWaitForWindowExposed(rejilla.data()));
+        auto *medios = rejilla->findChild<VistaMedios *>();
+        QVERIFY(medios);
+        QVERIFY(esperar([&] { return !medios->cargando(); }));
+        medios->mirar(*medio);
+        QPointer<QDialog> hoja;
+        QTRY_VERIFY((hoja = medios->findChild<QDialog *>()) && hoja->isVisible());
         QVERIFY(QTest::qWaitForWindowExposed(hoja.data()));
         auto *pantalla = hoja->findChild<QWidget *>("video");
         QVERIFY(pantalla);
-        const int margen = 2 * PresentadorHojas::margen;
-        QTRY_COMPARE(hoja->size(), QSize(940 - margen, 700 - margen));
-        const QSize pequena = pantalla->size();
-        ventana.resize(1400, 1000);
-        QTRY_COMPARE(hoja->size(), QSize(1400 - margen, 1000 - margen));
-        QTRY_VERIFY(pantalla->width() > pequena.width() && pantalla->height() > pequena.height());
-        ventana.resize(940, 700);
-        QTRY_COMPARE(hoja->size(), QSize(940 - margen, 700 - margen));
-        QTRY_COMPARE(pantalla->size(), pequena);
-        hoja->reject();
+        const QSize margenes(4 * PresentadorHojas::margen, 4 * PresentadorHojas::margen);
+        QList<QRect> cajas;
+        for (const QSize tam : {QSize(940, 700), QSize(1400, 1000), QSize(940, 700)}) {
+            ventana.resize(tam);
+            QTRY_COMPARE(hoja->size(), tam - margenes);
+            // The first picture in, fitted to the player's new size.
+            QRect caja;
+            QVERIFY(esperar([&] {
+                const QRect antes = caja;
+                caja = mostrado(pantalla).caja;
+                QTest::qWait(100);
+                return !caja.isEmpty() && caja == antes;
+            }));
+            cajas << caja;
+            hoja->grab().save(Capturas::ruta(QStringLiteral("medio-previa-%1.png").arg(tam.width())));
+        }
+        QVERIFY2(cajas.at(1).width() > cajas.at(0).width() && cajas.at(1).height() > cajas.at(0).height(),
+                 qPrintable(QStringLiteral("%1×%2 y %3×%4")
+                                .arg(cajas.at(0).width()).arg(cajas.at(0).height())
+                                .arg(cajas.at(1).width()).arg(cajas.at(1).height())));
+        const double forma = double(cajas.at(0).width()) / cajas.at(0).height();
+        QVERIFY(std::abs(double(cajas.at(1).width()) / cajas.at(1).height() - forma) < 0.02 * forma);
+        QCOMPARE(cajas.at(2), cajas.at(0));
+        hoja->findChild<QToolButton *>("cerrar")->click();
+        QTRY_VERIFY(!hoja);
+        rejilla->reject();
         QTRY_VERIFY(!viendo);
     }
 

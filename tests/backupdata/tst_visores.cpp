@@ -254,6 +254,8 @@ private Q_SLOTS:
     void lectorCopiaGuardaYExporta();
     void lectorLargoAbreEnSeguida();
     void mensajeLargoSeLeeEntero();
+    void mensajeEnteroEnSusParrafos_data();
+    void mensajeEnteroEnSusParrafos();
     void pdfDeUnoEnUnoYCancelable();
     void burbujaNoPintaFueraDeSuFila();
     void burbujaConEmojiComoQt_data();
@@ -1589,6 +1591,116 @@ void TestVisores::mensajeLargoSeLeeEntero()
     QTest::keyClick(lista, Qt::Key_Return);
     QTRY_VERIFY(abierto() && abierto()->cargado());
     QCOMPARE(abierto()->texto(), largo);
+}
+
+void TestVisores::mensajeEnteroEnSusParrafos_data()
+{
+    QTest::addColumn<QSize>("ventana");
+    QTest::addColumn<int>("largo");
+    for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
+        // Paragraphs of the length of a long message, and one line of a
+        // length no person types, which is laid out in pieces.
+        QTest::addRow("párrafos %d", tam.width()) << tam << 4500;
+        QTest::addRow("línea enorme %d", tam.width()) << tam << 160000;
+    }
+}
+
+// "Ver el mensaje entero" shows the message as its own paragraphs: every
+// shown line ends where the text may wrap, never inside a word, an emoji
+// sequence (joined, a flag, a skin tone, a presentation selector) or before an
+// accent; a paragraph of a length people write is laid out as one, with no
+// break the message does not have.
+void TestVisores::mensajeEnteroEnSusParrafos()
+{
+    QFETCH(QSize, ventana);
+    QFETCH(int, largo);
+    const QString familia = deCodigos({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467});
+    const QString bandera = deCodigos({0x1F1EA, 0x1F1F8});
+    const QString pulgar = deCodigos({0x1F44D, 0x1F3FD});
+    const QString corazon = deCodigos({0x2764, 0xFE0F});
+    const QStringList trozos{QStringLiteral("Este es un mensaje muy largo"), familia + bandera,
+                             QStringLiteral("que escribe cafe\u0301 y"), pulgar + corazon + pulgar,
+                             QStringLiteral("pingu\u0308ino sin cortar ninguna palabra.")};
+    auto parrafo = [&](int n) {
+        QString p;
+        for (int i = 0; p.size() < n; ++i)
+            p += trozos.at(i % trozos.size()) + (i % 7 == 6 ? QStringLiteral("  ") : QStringLiteral(" "));
+        return p;
+    };
+    const QStringList parrafos{QStringLiteral("Hola, Ana."), parrafo(largo), QString(), parrafo(largo),
+                               QStringLiteral("Un beso.")};
+    const QString mensaje = parrafos.join(QLatin1Char('\n'));
+    // Too long for its bubble: a message that is read this way.
+    QVERIFY(Texto::hastaCoste(mensaje, 0, 20000) < mensaje.size());
+
+    QWidget fondo;
+    fondo.resize(ventana);
+    fondo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fondo));
+    QPointer<QDialog> hoja = Visores::abrirTextoDado(&fondo, mensaje, QStringLiteral("Ana"));
+    QVERIFY(QTest::qWaitForWindowExposed(hoja.data()));
+    auto *visor = hoja->findChild<VistaTexto *>();
+    QVERIFY(visor);
+    QTRY_VERIFY(visor->cargado());
+    QCOMPARE(visor->texto(), mensaje);
+    auto *area = visor->findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    QVERIFY(area);
+    QTextDocument *doc = area->document();
+
+    // The document's lines gathered into the message's paragraphs, with
+    // where each shown line ends in its paragraph.
+    QStringList vistos;
+    QList<QList<int>> finales;
+    QList<int> inicios;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        if (!TextoConEmoji::continua(b) || vistos.isEmpty()) {
+            vistos.append(QString());
+            finales.append(QList<int>());
+        }
+        doc->documentLayout()->blockBoundingRect(b);
+        const QString real = TextoConEmoji::real(b, &inicios);
+        const QTextLayout *lineas = b.layout();
+        QVERIFY(lineas->lineCount() > 0);
+        for (int i = 0; i < lineas->lineCount(); ++i) {
+            const QTextLine l = lineas->lineAt(i);
+            QVERIFY2(l.naturalTextWidth() <= area->viewport()->width(), "una línea sale del área");
+            finales.last().append(int(vistos.last().size()) + inicios.at(l.textStart() + l.textLength()));
+        }
+        vistos.last() += real;
+    }
+    QCOMPARE(vistos.size(), parrafos.size());
+    QCOMPARE(vistos, parrafos);
+    for (qsizetype n = 0; n < vistos.size(); ++n) {
+        const QString &p = vistos.at(n);
+        QTextBoundaryFinder ajustes(QTextBoundaryFinder::Line, p);
+        for (int fin : std::as_const(finales.at(n))) {
+            if (fin >= p.size())
+                continue;
+            ajustes.setPosition(fin);
+            QVERIFY2(ajustes.isAtBoundary(),
+                     qPrintable(QStringLiteral("una línea acaba en «%1|%2»")
+                                    .arg(p.mid(std::max(0, fin - 20), std::min(fin, 20)), p.mid(fin, 20))));
+        }
+    }
+    // A paragraph of the length of a long message is laid out whole.
+    if (largo < 10000)
+        QCOMPARE(doc->blockCount(), parrafos.size());
+    else
+        QVERIFY(doc->blockCount() > parrafos.size());
+    // A selection over the pieces of a line, and the marks of a word, are of
+    // the message as it is: no break where the pieces meet.
+    QTextCursor todo(doc);
+    todo.select(QTextCursor::Document);
+    QCOMPARE(TextoConEmoji::seleccionado(todo), mensaje);
+    const QString buscada = QStringLiteral("pingu\u0308ino");
+    visor->ponerBusqueda(buscada);
+    QTRY_VERIFY(!visor->marcando());
+    const QList<Texto::Tramo> marcas = visor->marcados();
+    QCOMPARE(marcas.size(), mensaje.count(buscada));
+    for (const Texto::Tramo &t : marcas)
+        QCOMPARE(mensaje.mid(t.inicio, t.largo), buscada);
+    pintar(*hoja, QStringLiteral("mensaje-entero-%1-%2").arg(largo).arg(ventana.width()));
+    hoja->reject();
 }
 
 void TestVisores::paginaBuscaYAbre()

@@ -144,7 +144,13 @@ private Q_SLOTS:
             QCOMPARE(seccion->font(), Letra::titulo());
             // The bell, then the section title, at the right end of the line.
             QVERIFY(c.avisos()->isVisible());
-            QVERIFY(c.avisos()->x() > secundario->geometry().right());
+            // The explanation follows the fixed words: after them on their
+            // line, before the bell, or on a line of its own under them.
+            const QRect fijas = principal->geometry();
+            const QRect explicacion = secundario->geometry();
+            QVERIFY((explicacion.left() > fijas.right() && explicacion.right() < c.avisos()->x())
+                    || (explicacion.top() > fijas.bottom() && explicacion.left() == fijas.left()));
+            QVERIFY(c.avisos()->x() > fijas.right());
             QVERIFY(seccion->x() > c.avisos()->geometry().right());
             QCOMPARE(seccion->geometry().right(), c.width() - 1);
             QVERIFY(!c.findChild<TarjetaDispositivo *>()->isVisible());

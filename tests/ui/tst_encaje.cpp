@@ -22,6 +22,7 @@
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/Colores.h"
+#include "ui/Letra.h"
 #include "ui/ListaSecciones.h"
 #include "ui/Marca.h"
 #include "ui/vistas/BotonGrande.h"
@@ -52,6 +53,7 @@
 #include <QDialog>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPainter>
 #include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -738,9 +740,9 @@ private Q_SLOTS:
         QPointer<QDialog> mensajes = Visores::abrirConversaciones(vistaMisDatos, chats, QStringLiteral("Mensajes"));
         QVERIFY(QTest::qWaitForWindowExposed(mensajes.data(), kEsperaMaxima));
 
-        // Each sheet against the window it hangs on; the place only once the
-        // window has changed, since where a dialog first opens is Qt's.
-        auto fuera = [&](const QList<QPointer<QDialog>> &pila, bool lugar) {
+        // Each sheet against the window it hangs on: its size, and where it
+        // lies from its first frame on.
+        auto fuera = [&](const QList<QPointer<QDialog>> &pila) {
             QStringList mal;
             const QRect dentro = ventana->frameGeometry();
             for (const QPointer<QDialog> &hoja : pila) {
@@ -754,19 +756,21 @@ private Q_SLOTS:
                                .arg(nombre).arg(hoja->width()).arg(hoja->height()).arg(regla.width()).arg(regla.height());
                 if (hoja->width() > ventana->width() || hoja->height() > ventana->height())
                     mal << QStringLiteral("«%1» es mayor que la ventana").arg(nombre);
-                if (lugar && !dentro.contains(hoja->frameGeometry()))
+                if (!dentro.contains(hoja->frameGeometry()))
                     mal << QStringLiteral("«%1» sale de la ventana").arg(nombre);
                 const QPoint desvio = hoja->frameGeometry().center() - debajo->frameGeometry().center();
-                if (lugar && (std::abs(desvio.x()) > 1 || std::abs(desvio.y()) > 1))
+                if ((std::abs(desvio.x()) > 1 || std::abs(desvio.y()) > 1))
                     mal << QStringLiteral("«%1» no está centrada (%2, %3)").arg(nombre).arg(desvio.x()).arg(desvio.y());
             }
             return mal;
         };
         QList<QPointer<QDialog>> pila{misDatos, mensajes};
+        // Opened, before the window first changes, each is centred already.
+        QVERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
 
         ventana->resize(hasta);
         QTRY_COMPARE(ventana->size(), hasta);
-        QTRY_VERIFY2(fuera(pila, true).isEmpty(), qPrintable(fuera(pila, true).join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
         // The list sheet under it takes the whole room, as when it opens.
         QVERIFY2(encajaEnLaVentana(*misDatos, hasta, true).isEmpty(), qPrintable(encajaEnLaVentana(*misDatos, hasta, true)));
 
@@ -775,11 +779,20 @@ private Q_SLOTS:
         QPointer<QDialog> entero = Visores::abrirTextoDado(lector, QStringLiteral("Un mensaje largo."), QStringLiteral("Mensaje"));
         QVERIFY(QTest::qWaitForWindowExposed(entero.data(), kEsperaMaxima));
         pila << entero;
-        QVERIFY2(fuera(pila, false).isEmpty(), qPrintable(fuera(pila, false).join(QLatin1Char('\n'))));
+        QVERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
         mensajes->grab().save(Capturas::ruta(QStringLiteral("encaje-pila-%1-mensajes.png").arg(hasta.width())));
+        // The whole stack as a person sees it: each sheet drawn where it lies
+        // over the window.
+        QImage vista = ventana->grab().toImage();
+        {
+            QPainter pintor(&vista);
+            for (const QPointer<QDialog> &hoja : std::as_const(pila))
+                pintor.drawPixmap(hoja->geometry().topLeft() - ventana->geometry().topLeft(), hoja->grab());
+        }
+        vista.save(Capturas::ruta(QStringLiteral("encaje-pila-%1.png").arg(hasta.width())));
 
         ventana->move(ventana->pos() + QPoint(13, 17));
-        QTRY_VERIFY2(fuera(pila, true).isEmpty(), qPrintable(fuera(pila, true).join(QLatin1Char('\n'))));
+        QTRY_VERIFY2(fuera(pila).isEmpty(), qPrintable(fuera(pila).join(QLatin1Char('\n'))));
 
         entero->reject();
         mensajes->reject();
@@ -971,23 +984,56 @@ private Q_SLOTS:
         auto *nombre = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
         QVERIFY(nombre && nombre->isVisible());
         QCOMPARE(nombre->text(), kNombreLargo);
-        auto *secundario = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("secundario"));
-        // Either the name or the line after it gave way, and what shows ends in the mark.
-        QVERIFY(nombre->recortada() || secundario->recortada());
-        const LineaRecortada *cortada = nombre->recortada() ? nombre : secundario;
-        QVERIFY(cortada->visible().endsWith(QStringLiteral("\u2026")));
+        // The name gave way, and what shows ends in the mark; the free space
+        // after it is whole.
+        QVERIFY(nombre->recortada());
+        QVERIFY(nombre->visible().endsWith(QStringLiteral("\u2026")));
+        auto *secundario = ventana->cabecera()->findChild<QLabel *>(QStringLiteral("secundario"));
+        QVERIFY(secundario && secundario->isVisible());
+        QVERIFY2(cortados(ventana->cabecera()).isEmpty(), qPrintable(cortados(ventana->cabecera()).join(u'\n')));
     }
 
-    // Without an iPhone the fixed words stay whole and the explanation after
-    // them gives way.
+    void cabeceraSinIPhone_data()
+    {
+        QTest::addColumn<QSize>("tamano");
+        for (const Tamano &t : tamanos())
+            QTest::newRow(t.nombre) << t.medida;
+    }
+
+    // Without an iPhone, on every page with the header, the fixed words and
+    // the explanation after them are whole: at the window's first size the
+    // explanation goes under them.
     void cabeceraSinIPhone()
     {
+        QFETCH(QSize, tamano);
         prepararMundo(sinIPhone);
-        ventana->ponerSeccion(Seccion::ajustes);
-        QCoreApplication::processEvents();
-        auto *principal = ventana->cabecera()->findChild<LineaRecortada *>(QStringLiteral("principal"));
-        QVERIFY(!principal->recortada());
-        QCOMPARE(principal->visible(), QStringLiteral("Sin iPhone conectado"));
+        ventana->resize(tamano);
+        QTRY_COMPARE(ventana->size(), tamano);
+        int conCabecera = 0;
+        for (Seccion s : Seccion::todas()) {
+            ventana->ponerSeccion(s);
+            QCoreApplication::processEvents();
+            Cabecera *cabecera = ventana->cabecera();
+            if (!cabecera || !cabecera->isVisible())
+                continue;
+            ++conCabecera;
+            auto *principal = cabecera->findChild<LineaRecortada *>(QStringLiteral("principal"));
+            QVERIFY(!principal->recortada());
+            QCOMPARE(principal->visible(), QStringLiteral("Sin iPhone conectado"));
+            auto *secundario = cabecera->findChild<QLabel *>(QStringLiteral("secundario"));
+            QVERIFY(secundario && secundario->isVisible());
+            QCOMPARE(secundario->text(), QStringLiteral("· esto funciona con lo que ya está en el ordenador"));
+            QCOMPARE(secundario->font(), Letra::pequena());
+            const auto *recortable = qobject_cast<LineaRecortada *>(secundario);
+            // Whole once the header has laid itself out for this page's title.
+            QTRY_VERIFY2(recortable ? !recortable->recortada() : cortados(cabecera).isEmpty(),
+                         qPrintable(s.titulo() + QLatin1Char(' ')
+                                    + (recortable ? recortable->visible() : cortados(cabecera).join(u' '))));
+            if (s == Seccion::copias)
+                cabecera->grab().save(
+                    Capturas::ruta(QStringLiteral("encaje-cabecera-sin-iphone-%1.png").arg(tamano.width())));
+        }
+        QVERIFY(conCabecera > 0);
     }
 
     // Every shortcut hint fits beside its title in the sidebar, at the

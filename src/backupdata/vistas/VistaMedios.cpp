@@ -48,6 +48,9 @@ VistaMedios::VistaMedios(const QString &c, const QString &titulo, std::function<
 {
     setMinimumSize(860, 620);
     resize(980, 720);
+    // A grid: as a sheet it takes the room its window gives, and so does the
+    // preview over it.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *pila = new QVBoxLayout(this);
     pila->setContentsMargins(0, 0, 0, 0);
     pila->setSpacing(0);

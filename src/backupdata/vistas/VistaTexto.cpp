@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
@@ -53,14 +54,49 @@ constexpr qint64 kTurnoMs = 6;
 // lay out holds the window.
 constexpr qint64 kPintarMs = 16;
 // A line that costs more than this many letters to lay out (an emoji costs
-// forty) is shown cut into lines of that cost: a single line of a megabyte
-// takes the text area most of a minute to lay out, and the document lays out
-// a line at once.
-constexpr qsizetype kLineaMaxima = 2000;
+// forty) is laid out in pieces of at most that cost: the text area lays out a
+// line whole the moment any of it shows (and again for a new width or a new
+// query), on the window's thread: a line of a megabyte holds the window for a
+// fifth of a second and more. Below it, a line is laid out in a few
+// milliseconds: a paragraph of a long message, some thousands of words, is
+// one line, wrapped as it is.
+constexpr qsizetype kLineaMaxima = 20000;
 
-// The text as shown: every line within kLineaMaxima, never cut between the
-// two halves of a character outside the basic plane.
-QString paraMostrar(const QString &texto)
+// Where a piece of the line [desde, fin) that may reach `corte` ends: where
+// the line may wrap (after a space, between two emoji), so that no word, emoji
+// sequence or letter with its accents is split; only in a word longer than a
+// piece, at the edge of a character. Never at `desde`.
+qsizetype finDePieza(const QString &texto, qsizetype desde, qsizetype corte, qsizetype fin)
+{
+    // Whether the line may wrap at a place depends on the few characters
+    // around it; a wrap farther back than this leaves the piece short.
+    constexpr qsizetype kVentana = 1024;
+    const qsizetype inicio = std::max(desde, corte - kVentana);
+    const qsizetype final = std::min(fin, corte + 64);
+    QTextBoundaryFinder lineas(QTextBoundaryFinder::Line, texto.constData() + inicio, int(final - inicio));
+    lineas.setPosition(int(corte - inicio));
+    // The window's own first place is no wrap (where it is the piece's start,
+    // it is no end).
+    const qsizetype ajuste = lineas.isAtBoundary() ? corte - inicio : lineas.toPreviousBoundary();
+    if (ajuste > 0)
+        return inicio + ajuste;
+    QTextBoundaryFinder letras(QTextBoundaryFinder::Grapheme, texto.constData() + inicio, int(final - inicio));
+    letras.setPosition(int(corte - inicio));
+    if (letras.isAtBoundary() && corte > desde)
+        return corte;
+    if (const qsizetype antes = letras.toPreviousBoundary(); antes > 0)
+        return inicio + antes;
+    // A single character dearer than a piece stays whole.
+    letras.setPosition(int(corte - inicio));
+    const qsizetype despues = letras.toNextBoundary();
+    return despues > 0 ? inicio + despues : final;
+}
+
+// The text as shown: a line that costs more than kLineaMaxima laid out in
+// pieces, each on a line of the document of its own. `piezas` gets, in
+// ascending order, the numbers of the document's lines that go on the line
+// before them.
+QString paraMostrar(const QString &texto, QList<int> *piezas)
 {
     // Most texts have no such line: they are shown as they are, uncopied.
     bool larga = false;
@@ -76,19 +112,26 @@ QString paraMostrar(const QString &texto)
         return texto;
     QString r;
     r.reserve(texto.size() + texto.size() / (kLineaMaxima / Texto::kCosteEmoji) + 1);
+    int linea = 0;
     for (qsizetype desde = 0; desde < texto.size();) {
         qsizetype fin = texto.indexOf(QLatin1Char('\n'), desde);
         if (fin < 0)
             fin = texto.size();
         for (qsizetype corte = Texto::hastaCoste(QStringView(texto).first(fin), desde, kLineaMaxima); corte < fin;
              corte = Texto::hastaCoste(QStringView(texto).first(fin), desde, kLineaMaxima)) {
-            r += QStringView(texto).mid(desde, corte - desde);
+            const qsizetype hasta = finDePieza(texto, desde, corte, fin);
+            if (hasta >= fin)
+                break;
+            r += QStringView(texto).mid(desde, hasta - desde);
             r += QLatin1Char('\n');
-            desde = corte;
+            piezas->append(++linea);
+            desde = hasta;
         }
         r += QStringView(texto).mid(desde, fin - desde);
-        if (fin < texto.size())
+        if (fin < texto.size()) {
             r += QLatin1Char('\n');
+            ++linea;
+        }
         desde = fin + 1;
     }
     return r;
@@ -214,12 +257,14 @@ struct DocumentoListo
 // by Qt, each would have its picture unpacked on every measure.
 // `alEmpezar` hears, before the document is built, the emoji a first screen
 // of `pantalla` may show: its pictures take longer to make than the rest.
-std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QString &mostrado, const QFont &letra,
-                                          qreal margen, QThread *destino, const QSize &pantalla,
+std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QFont &letra, qreal margen,
+                                          QThread *destino, const QSize &pantalla,
                                           const std::function<void(const QFont &, const QStringList &)> &alEmpezar)
 {
     auto r = std::make_shared<DocumentoListo>();
     r->contenido = contenido;
+    QList<int> piezas;
+    const QString mostrado = paraMostrar(contenido, &piezas);
     auto *doc = new QTextDocument;
     // Read-only: an undo history would only keep a second copy of the text.
     doc->setUndoRedoEnabled(false);
@@ -245,6 +290,7 @@ std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QStrin
                                           sitios));
     }
     r->grafemas = TextoConEmoji::llenar(doc, mostrado, letras);
+    TextoConEmoji::marcarPiezas(doc, piezas);
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         b.layout();
     doc->moveToThread(destino);
@@ -475,12 +521,12 @@ void VistaTexto::cargar()
         this,
         [ruta, dado = dado, letra, margen, gui, pantalla, alEmpezar] {
             if (dado)
-                return construir(*dado, paraMostrar(*dado), letra, margen, gui, pantalla, alEmpezar);
+                return construir(*dado, letra, margen, gui, pantalla, alEmpezar);
             const auto bytes =
                 RutaSegura::leerRegular(ruta, CarpetaDatos::kTopeFichero, nullptr, RutaSegura::Enlace::seguir);
             const QString t = bytes ? Texto::utf8Estricto(*bytes).value_or(QStringLiteral("No se pudo leer."))
                                     : QStringLiteral("No se pudo leer.");
-            return construir(t, paraMostrar(t), letra, margen, gui, pantalla, alEmpezar);
+            return construir(t, letra, margen, gui, pantalla, alEmpezar);
         },
         [this](const std::shared_ptr<DocumentoListo> &listo) {
             QTextDocument *doc = std::exchange(listo->documento, nullptr);
@@ -503,8 +549,12 @@ void VistaTexto::cargar()
             marcador = listo->marcador;
             // A text taller than the area brings the scroll bar: its arrival
             // narrows the area and lays out every line again. It comes now,
-            // while the area is empty, not after the text.
-            const bool alto = qint64(doc->blockCount()) * area->fontMetrics().lineSpacing() > area->viewport()->height();
+            // while the area is empty, not after the text. A long line takes
+            // several rows: the letters' room is counted too.
+            const qint64 filas = doc->blockCount()
+                                 + qint64(doc->characterCount()) * area->fontMetrics().averageCharWidth()
+                                       / std::max(1, area->viewport()->width());
+            const bool alto = filas * area->fontMetrics().lineSpacing() > area->viewport()->height();
             if (alto) {
                 area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
                 area->aplazarElFinal();
@@ -539,7 +589,8 @@ QList<Texto::Tramo> VistaTexto::marcados() const
         const QString real = TextoConEmoji::real(b, &inicios);
         for (const QTextLayout::FormatRange &f : b.layout()->formats())
             r.append({linea + inicios.at(f.start), inicios.at(f.start + f.length) - inicios.at(f.start)});
-        linea += int(real.size()) + 1;
+        // A piece goes on its line: no line break between them.
+        linea += int(real.size()) + (TextoConEmoji::continua(b.next()) ? 0 : 1);
     }
     return r;
 }

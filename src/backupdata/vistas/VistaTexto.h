@@ -15,8 +15,8 @@ class PinturasEmoji;
 // The sheet's content in which the person reads one text file of "Mis
 // datos", marks a word in it, copies all of it or saves a copy of the file.
 // The file is read and its document built off the GUI thread; until then
-// the area is empty. Very long lines are shown cut into lines; what is
-// copied or saved is the file as it is.
+// the area is empty. Each line of the text is a paragraph wrapped at the
+// width; what is copied or saved is the file as it is.
 class VistaTexto : public QWidget
 {
     Q_OBJECT
@@ -32,8 +32,7 @@ public:
     // A new query is still being marked in part of a long text.
     bool marcando() const;
     void ponerBusqueda(const QString &busqueda);
-    // The marked ranges of the text as shown (its emoji as they are), left to
-    // right.
+    // The marked ranges of the text (its emoji as they are), left to right.
     QList<Texto::Tramo> marcados() const;
 
     void copiarTodo();

@@ -20,8 +20,8 @@ namespace {
 constexpr int entreBloques = 14;
 constexpr int entrePiezas = 12;
 
-// The name and the line after it give way, cut with "…", where the row is
-// too narrow; the bell and the section's title keep their room.
+// The name gives way, cut with "…", where the row is too narrow; the bell
+// and the section's title keep their room.
 QLabel *recortable(const QFont &fuente, const QString &nombre)
 {
     auto *l = new LineaRecortada;
@@ -50,7 +50,7 @@ void colorear(QLabel *l, const QColor &color)
 
 Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
     : QWidget(padre), m(m), dibujo(new QLabel), principal(recortable(Letra::boton(), QStringLiteral("principal"))),
-      secundario(recortable(Letra::pequena(), QStringLiteral("secundario"))), campana(new BotonAvisos(diario, m)),
+      secundario(texto(Letra::pequena(), QStringLiteral("secundario"))), campana(new BotonAvisos(diario, m)),
       seccion(texto(Letra::titulo(), QStringLiteral("seccion"))), dispositivo(new TarjetaDispositivo(m)),
       red(new TarjetaRed), acceso(new TiraAviso(QString())), copia(new TiraAviso(QString()))
 {
@@ -58,7 +58,7 @@ Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
     pila->setContentsMargins(0, 0, 0, 0);
     pila->setSpacing(entreBloques);
 
-    auto *fila = new QHBoxLayout;
+    fila = new QHBoxLayout;
     fila->setSpacing(entrePiezas);
     const int lado = QFontMetrics(Letra::boton()).height();
     dibujo->setFixedSize(lado, lado);
@@ -70,7 +70,15 @@ Cabecera::Cabecera(Modelo &m, Diario &diario, QWidget *padre)
     fila->addStretch();
     fila->addWidget(campana, 0, Qt::AlignVCenter);
     fila->addWidget(seccion, 0, Qt::AlignVCenter);
-    pila->addLayout(fila);
+    // The line under the row, where the explanation goes when the row has
+    // no room for it: under the fixed words, on one line.
+    debajo = new QHBoxLayout;
+    debajo->setContentsMargins(lado + entrePiezas, 0, 0, 0);
+    auto *lineas = new QVBoxLayout;
+    lineas->setSpacing(0);
+    lineas->addLayout(fila);
+    lineas->addLayout(debajo);
+    pila->addLayout(lineas);
 
     dispositivo->setObjectName(QStringLiteral("tarjetaDispositivo"));
     red->setObjectName(QStringLiteral("tarjetaRed"));
@@ -126,10 +134,15 @@ void Cabecera::releer()
     }
 
     // Which part gives way on a narrow line: the name before the free space
-    // after it; with no iPhone, the explanation after the fixed words.
+    // after it. With no iPhone nothing does: the explanation goes under the
+    // fixed words instead.
     const bool sinIPhone = actual == Forma::sinIPhone;
     principal->setMinimumWidth(sinIPhone ? principal->sizeHint().width() : 0);
-    secundario->setMinimumWidth(sinIPhone ? 0 : secundario->sizeHint().width());
+    // Without an iPhone the row does not hold out for the explanation's room:
+    // where it lacks it, the explanation goes on a line of its own.
+    secundario->setMinimumWidth(sinIPhone ? 1 : secundario->sizeHint().width());
+
+    acomodar();
 
     const bool completa = actual == Forma::completa;
     dispositivo->setVisible(completa);
@@ -148,4 +161,27 @@ void Cabecera::releer()
     const auto textoCopia = completa ? m.avisoCopia() : std::nullopt;
     copia->setVisible(textoCopia.has_value());
     copia->setTexto(textoCopia.value_or(QString()));
+}
+
+void Cabecera::resizeEvent(QResizeEvent *evento)
+{
+    QWidget::resizeEvent(evento);
+    acomodar();
+}
+
+void Cabecera::acomodar()
+{
+    // The row as one line: every piece at its whole width.
+    const int enUnaLinea = dibujo->width() + principal->sizeHint().width() + secundario->sizeHint().width()
+                           + campana->sizeHint().width() + seccion->sizeHint().width() + 4 * entrePiezas;
+    const bool abajo = actual == Forma::sinIPhone && enUnaLinea > width();
+    if (abajo == explicacionDebajo)
+        return;
+    explicacionDebajo = abajo;
+    fila->removeWidget(secundario);
+    debajo->removeWidget(secundario);
+    if (abajo)
+        debajo->addWidget(secundario);
+    else
+        fila->insertWidget(fila->indexOf(principal) + 1, secundario, 0, Qt::AlignVCenter);
 }

@@ -8,6 +8,7 @@
 class BotonAvisos;
 class Diario;
 class Modelo;
+class QBoxLayout;
 class QLabel;
 class TarjetaDispositivo;
 class TarjetaRed;
@@ -34,13 +35,22 @@ public:
     Forma forma() const;
     BotonAvisos *avisos() const { return campana; }
 
+protected:
+    void resizeEvent(QResizeEvent *evento) override;
+
 private:
     void releer();
+    // Without an iPhone, where the line is too narrow for the explanation
+    // beside the fixed words, it goes on a line of its own under them.
+    void acomodar();
 
     Modelo &m;
     bool resumen = true;
     Forma actual = Forma::sinIPhone;
     QTimer pendiente;
+    QBoxLayout *fila;
+    QBoxLayout *debajo;
+    bool explicacionDebajo = false;
 
     QLabel *dibujo;
     QLabel *principal;

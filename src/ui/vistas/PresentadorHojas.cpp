@@ -26,7 +26,11 @@ QWidget *ventanaDeFondo(QWidget &w)
 class Seguidor : public QObject
 {
 public:
-    explicit Seguidor(QDialog &hoja) : QObject(&hoja), hoja(hoja) { setObjectName(nombre()); }
+    explicit Seguidor(QDialog &hoja) : QObject(&hoja), hoja(hoja)
+    {
+        setObjectName(nombre());
+        hoja.installEventFilter(this);
+    }
 
     static QString nombre() { return QStringLiteral("seguidorDeHoja"); }
     static Seguidor *de(QDialog &hoja)
@@ -52,9 +56,10 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject *, QEvent *evento) override
+    bool eventFilter(QObject *objeto, QEvent *evento) override
     {
-        if (evento->type() == QEvent::Resize || evento->type() == QEvent::Move)
+        if (objeto == &hoja ? evento->type() == QEvent::Show
+                            : evento->type() == QEvent::Resize || evento->type() == QEvent::Move)
             colocar();
         return false;
     }
@@ -66,12 +71,18 @@ private:
             return;
         hoja.resize(PresentadorHojas::tamanoPara(hoja, sobre->window()->size())
                         .boundedTo(ventanaDeFondo(*sobre)->size()));
-        // Before it shows the dialog is centred where it opens; after, here.
+        // Placed before it first shows too: where Qt puts a dialog that shows
+        // for the first time is not always over the middle of the window
+        // under it, and there it stayed until that window first changed.
+        // Before it shows it has no frame yet: it is taken to get one like
+        // the window's under it, and placed again as it shows.
         QWidget *padre = hoja.parentWidget();
-        if (!padre || !hoja.isVisible())
+        if (!padre)
             return;
-        const QRect debajo = padre->window()->frameGeometry();
-        const QSize marco = hoja.frameGeometry().size();
+        const QWidget *abajo = padre->window();
+        const QRect debajo = abajo->frameGeometry();
+        const QSize marco = hoja.isVisible() ? hoja.frameGeometry().size()
+                                             : hoja.size() + debajo.size() - abajo->size();
         hoja.move(debajo.x() + (debajo.width() - marco.width()) / 2,
                   debajo.y() + (debajo.height() - marco.height()) / 2);
     }
