@@ -1,5 +1,6 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/NombresEnDisco.h"
+#include "backupdata/RegistroDeEscritos.h"
 
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QTemporaryFile>
 #include <QTimeZone>
@@ -741,8 +743,11 @@ namespace {
 
 // One folder of the tree, and the folders below it. Its entries go by the
 // order of their names, so that names the disk holds as one are numbered the
-// same way at every reading.
-qint64 copiarDentro(const QString &desde, const QString &a, std::optional<CarpetaDatos::ComoNombra> como)
+// same way at every reading. Each file copied is known to the record of the
+// tree's top folder by its path there (`haciaA`), for the item its path in
+// the backup names (`haciaDesde`).
+qint64 copiarDentro(const QString &desde, const QString &a, std::optional<CarpetaDatos::ComoNombra> como,
+                    RegistroDeEscritos &registro, const QString &haciaDesde, const QString &haciaA)
 {
     if (!crearCarpeta(a))
         return 0;
@@ -750,6 +755,13 @@ qint64 copiarDentro(const QString &desde, const QString &a, std::optional<Carpet
     QStringList entradas = QDir(desde).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
     std::sort(entradas.begin(), entradas.end());
+    // How many entries make each name as the disk takes it.
+    QHash<QString, int> hacen;
+    const auto comparable = [&nombres](const QString &n) {
+        return CarpetaDatos::nombreComparable(CarpetaDatos::nombreAdmitido(n, nombres.como()), nombres.como());
+    };
+    for (const QString &n : std::as_const(entradas))
+        ++hacen[comparable(n)];
     qint64 copiados = 0;
     for (const QString &n : entradas) {
         if (!seguir())
@@ -758,10 +770,21 @@ qint64 copiarDentro(const QString &desde, const QString &a, std::optional<Carpet
         struct stat info {};
         if (::lstat(QFile::encodeName(ruta).constData(), &info) != 0)
             continue;
-        if (S_ISDIR(info.st_mode))
-            copiados += copiarDentro(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, true), nombres.como());
-        else if (copiarEncima(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, false)))
+        if (S_ISDIR(info.st_mode)) {
+            const QString dado = nombres.paraCopia(n, true);
+            copiados += copiarDentro(ruta, a + QLatin1Char('/') + dado, nombres.como(), registro,
+                                     haciaDesde + n + QLatin1Char('/'), haciaA + dado + QLatin1Char('/'));
+            continue;
+        }
+        const QByteArray clave = (haciaDesde + n).toUtf8();
+        const bool unico = hacen.value(comparable(n)) == 1;
+        const QString dado = nombres.paraCopia(n, false, [&](const QString &otro) {
+            return registro.tomar(haciaA + otro, clave, ruta, unico && otro == n);
+        });
+        if (copiarEncima(ruta, a + QLatin1Char('/') + dado)) {
             ++copiados;
+            registro.anotarFichero(haciaA + dado, clave);
+        }
     }
     return copiados;
 }
@@ -770,7 +793,12 @@ qint64 copiarDentro(const QString &desde, const QString &a, std::optional<Carpet
 
 qint64 copiarCarpeta(const QString &desde, const QString &a)
 {
-    return copiarDentro(desde, a, std::nullopt);
+    if (!crearCarpeta(a))
+        return 0;
+    RegistroDeEscritos registro(a);
+    const qint64 copiados = copiarDentro(desde, a, std::nullopt, registro, {}, {});
+    registro.guardar();
+    return copiados;
 }
 
 bool crearCarpeta(const QString &carpeta)
