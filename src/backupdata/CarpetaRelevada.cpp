@@ -414,12 +414,11 @@ void CarpetaRelevada::recuperarDatos(const QString &datos)
 
 CarpetaRelevada::CarpetaRelevada(QString destinoDado)
     : destino(QFileInfo(destinoDado).absoluteFilePath())
-    , registro(destino)
 {
     cerrojo = cerrojoDe(destino, true);
     recuperarBajoCerrojo(destino);
-    // Read again under the lock: another reading may have just put its own.
-    registro = RegistroDeEscritos(destino);
+    // Read under the lock: another reading may have just put its own.
+    registro.emplace(destino);
     struct stat info {};
     if (::stat(ruta(destino).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
         fallo = porqueDe(ENOTDIR);
@@ -460,10 +459,10 @@ CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteAr
     // (a copy over another's name keeps it).
     if (const auto suya = Extraccion::marcaDe(r))
         return QByteArrayView(*suya) == marca ? DeQuien::suyo : DeQuien::deOtro;
-    if (const RegistroDeEscritos::Escrito *escrito = registro.de(nombre)) {
+    if (const RegistroDeEscritos::Escrito *escrito = registro->de(nombre)) {
         if (escrito->clave != marca)
             return DeQuien::deOtro;
-        if (registro.intacto(nombre))
+        if (registro->intacto(nombre))
             return DeQuien::suyo;
         // Its bytes are no longer those written: the person's now, unless
         // each line of it is still the chat's (a reading stopped after the
@@ -480,12 +479,12 @@ CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteAr
 
 void CarpetaRelevada::anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes)
 {
-    registro.anotar(nombre, marca, bytes);
+    registro->anotar(nombre, marca, bytes);
 }
 
 bool CarpetaRelevada::guardarRegistro()
 {
-    return fallo.isEmpty() && registro.guardar();
+    return fallo.isEmpty() && registro->guardar();
 }
 
 bool CarpetaRelevada::hay(const QString &nombre) const
@@ -521,6 +520,8 @@ bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, Q
             Extraccion::marcar(en(destino, nombre), marca);
         return true;
     }
+    if (!marca.isEmpty())
+        registro->prometer(nombre, marca, bytes);
     return Extraccion::escribirBytes(bytes, en(destino, nombre), porque, comoQuedo, marca);
 }
 

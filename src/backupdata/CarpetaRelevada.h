@@ -94,5 +94,5 @@ private:
     QString fallo;
     int cerrojo = -1;
     std::optional<Extraccion::NombresEn> nombresEn;
-    RegistroDeEscritos registro;
+    std::optional<RegistroDeEscritos> registro;
 };

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,11 @@ namespace {
 // hash of its bytes), and the SHA-256 of all that before it. Numbers are
 // little-endian, whatever the machine: the record goes where the folder goes.
 constexpr char kMarca[8] = {'B', 'R', 'Z', 'E', 'S', 'C', 'R', 'I'};
+// The journal: its mark, the version and the folder, hashed; then one entry
+// after another, each its length, a file as the record holds one, and the
+// hash of that. A reading killed half-way through an entry leaves its end
+// torn: what comes before still holds.
+constexpr char kMarcaDiario[8] = {'B', 'R', 'Z', 'D', 'I', 'A', 'R', 'I'};
 constexpr quint32 kVersion = 1;
 constexpr qsizetype kSuma = 32;
 
@@ -78,9 +84,55 @@ struct Lector
     }
 };
 
+void ponerEscrito(QByteArray &a, const QString &nombre, const RegistroDeEscritos::Escrito &e)
+{
+    ponerTrozo(a, nombre.toUtf8());
+    ponerTrozo(a, e.clave);
+    ponerU64(a, quint64(e.tamano));
+    a.append(e.suma);
+}
+
 bool esUtf8(QByteArrayView t)
 {
     return QString::fromUtf8(t).toUtf8() == t;
+}
+
+// Each file takes at least its two lengths, its size and its hash.
+constexpr qsizetype kMinimo = 4 + 4 + 8 + kSuma;
+
+bool leerEscrito(Lector &l, QString &n, RegistroDeEscritos::Escrito &e)
+{
+    QByteArrayView nombre, clave, suma;
+    quint64 tamano = 0;
+    if (!l.trozo(nombre) || !l.trozo(clave) || !l.entero(tamano) || !l.trozo(suma, kSuma))
+        return false;
+    // A name is a path inside the folder, never one out of it.
+    n = QString::fromUtf8(nombre);
+    if (nombre.isEmpty() || !esUtf8(nombre) || n.startsWith(QLatin1Char('/')) || n.split(QLatin1Char('/')).contains(QStringLiteral(".."))
+        || tamano > quint64(std::numeric_limits<qint64>::max()))
+        return false;
+    e = {clave.toByteArray(), qint64(tamano), suma.toByteArray()};
+    return true;
+}
+
+QByteArray cabeceraDeDiario(const QString &lugar)
+{
+    QByteArray a(kMarcaDiario, sizeof kMarcaDiario);
+    ponerU32(a, kVersion);
+    ponerTrozo(a, lugar.toUtf8());
+    a.append(Sha256::de(a));
+    return a;
+}
+
+QByteArray entradaDeDiario(const QString &nombre, const RegistroDeEscritos::Escrito &e)
+{
+    QByteArray entrada;
+    ponerEscrito(entrada, nombre, e);
+    QByteArray a;
+    ponerU32(a, quint32(entrada.size()));
+    a.append(entrada);
+    a.append(Sha256::de(entrada));
+    return a;
 }
 
 } // namespace
@@ -96,12 +148,73 @@ RegistroDeEscritos::RegistroDeEscritos(QString carpetaDada)
     : carpeta(std::move(carpetaDada))
     , lugar(lugarDe(carpeta))
 {
-    const auto bytes = RutaSegura::leerRegular(carpeta + QLatin1Char('/') + kNombre, kTope);
-    if (!bytes)
+    if (const auto bytes = RutaSegura::leerRegular(carpeta + QLatin1Char('/') + kNombre, kTope)) {
+        if (auto leidos = leer(*bytes, lugar)) {
+            escritos = std::move(*leidos);
+            fiable = true;
+        }
+    }
+    leerDiario();
+}
+
+RegistroDeEscritos::~RegistroDeEscritos()
+{
+    if (diario >= 0)
+        ::close(diario);
+}
+
+void RegistroDeEscritos::leerDiario()
+{
+    const QString ruta = carpeta + QLatin1Char('/') + kDiario;
+    RutaSegura::Fallo fallo {};
+    const auto bytes = RutaSegura::leerRegular(ruta, kTope, &fallo);
+    conDiario = bytes || fallo != RutaSegura::Fallo::noEsta;
+    // Another folder's, or one whose start is damaged, tells nothing.
+    const QByteArray cabecera = cabeceraDeDiario(lugar);
+    if (!bytes || !bytes->startsWith(cabecera))
         return;
-    if (auto leidos = leer(*bytes, lugar)) {
-        escritos = std::move(*leidos);
-        fiable = true;
+    Lector l{*bytes};
+    l.p = cabecera.size();
+    for (;;) {
+        quint32 largo = 0;
+        QByteArrayView entrada, suma;
+        if (!l.entero(largo) || largo > quint32(kMinimo + 2 * kLargoMaximo) || !l.trozo(entrada, qsizetype(largo))
+            || !l.trozo(suma, kSuma) || Sha256::de(entrada) != suma)
+            break;
+        Lector e{entrada};
+        QString nombre;
+        Escrito escrito;
+        if (!leerEscrito(e, nombre, escrito) || e.quedan() != 0)
+            break;
+        prometidos.insert(nombre, std::move(escrito));
+    }
+}
+
+void RegistroDeEscritos::prometer(const QString &nombre, QByteArrayView clave, QByteArrayView bytes)
+{
+    const QString ruta = carpeta + QLatin1Char('/') + kDiario;
+    if (diario < 0) {
+        // Written anew by each reading, after what it read of the last one.
+        ::unlink(QFile::encodeName(ruta).constData());
+        diario = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (diario < 0)
+            return;
+        conDiario = true;
+        QByteArray inicio = cabeceraDeDiario(lugar);
+        for (auto p = prometidos.cbegin(); p != prometidos.cend(); ++p)
+            inicio.append(entradaDeDiario(p.key(), p.value()));
+        if (::write(diario, inicio.constData(), size_t(inicio.size())) != inicio.size()) {
+            ::close(diario);
+            diario = -1;
+            return;
+        }
+    }
+    const QByteArray entrada = entradaDeDiario(nombre, Escrito{clave.toByteArray(), bytes.size(), Sha256::de(bytes)});
+    // One write of the whole entry: a kill leaves it whole or torn at its
+    // end, never another's bytes inside it.
+    if (::write(diario, entrada.constData(), size_t(entrada.size())) != entrada.size()) {
+        ::close(diario);
+        diario = -1;
     }
 }
 
@@ -114,13 +227,8 @@ QByteArray RegistroDeEscritos::formar(const QString &lugar, const QHash<QString,
     // In the order of their names: the same files give the same record.
     QStringList nombres = escritos.keys();
     std::sort(nombres.begin(), nombres.end());
-    for (const QString &n : std::as_const(nombres)) {
-        const Escrito &e = escritos[n];
-        ponerTrozo(a, n.toUtf8());
-        ponerTrozo(a, e.clave);
-        ponerU64(a, quint64(e.tamano));
-        a.append(e.suma);
-    }
+    for (const QString &n : std::as_const(nombres))
+        ponerEscrito(a, n, escritos[n]);
     a.append(Sha256::de(a));
     return a;
 }
@@ -138,23 +246,16 @@ std::optional<QHash<QString, RegistroDeEscritos::Escrito>> RegistroDeEscritos::l
     if (!l.trozo(marca, sizeof kMarca) || marca != QByteArrayView(kMarca, sizeof kMarca) || !l.entero(version)
         || version != kVersion || !l.trozo(suLugar) || suLugar != lugar.toUtf8() || !l.entero(cuantos))
         return std::nullopt;
-    // Each file takes at least its two lengths, its size and its hash.
-    constexpr qsizetype kMinimo = 4 + 4 + 8 + kSuma;
     if (qsizetype(cuantos) > l.quedan() / kMinimo)
         return std::nullopt;
     QHash<QString, Escrito> r;
     r.reserve(qsizetype(cuantos));
     for (quint32 i = 0; i < cuantos; ++i) {
-        QByteArrayView nombre, clave, suma;
-        quint64 tamano = 0;
-        if (!l.trozo(nombre) || !l.trozo(clave) || !l.entero(tamano) || !l.trozo(suma, kSuma))
+        QString nombre;
+        Escrito e;
+        if (!leerEscrito(l, nombre, e) || r.contains(nombre))
             return std::nullopt;
-        // A name is a path inside the folder, never one out of it.
-        const QString n = QString::fromUtf8(nombre);
-        if (nombre.isEmpty() || !esUtf8(nombre) || n.startsWith(QLatin1Char('/')) || n.split(QLatin1Char('/')).contains(QStringLiteral(".."))
-            || tamano > quint64(std::numeric_limits<qint64>::max()) || r.contains(n))
-            return std::nullopt;
-        r.insert(n, Escrito{clave.toByteArray(), qint64(tamano), suma.toByteArray()});
+        r.insert(nombre, std::move(e));
     }
     if (l.quedan() != 0)
         return std::nullopt;
@@ -164,7 +265,11 @@ std::optional<QHash<QString, RegistroDeEscritos::Escrito>> RegistroDeEscritos::l
 const RegistroDeEscritos::Escrito *RegistroDeEscritos::de(const QString &nombre) const
 {
     const auto e = escritos.constFind(nombre);
-    return e == escritos.constEnd() ? nullptr : &*e;
+    if (e != escritos.constEnd())
+        return &*e;
+    // Only a killed reading's journal knows it: the newest it says.
+    const auto p = prometidos.constFind(nombre);
+    return p == prometidos.constEnd() ? nullptr : &*p;
 }
 
 std::optional<std::pair<qint64, QByteArray>> RegistroDeEscritos::sumaDe(const QString &ruta)
@@ -198,6 +303,11 @@ bool RegistroDeEscritos::mismosBytes(const QString &a, const QString &b)
     return sa && sb && *sa == *sb;
 }
 
+std::optional<std::pair<qint64, QByteArray>> RegistroDeEscritos::sumaEn(const QString &nombre) const
+{
+    return sumaDe(carpeta + QLatin1Char('/') + nombre);
+}
+
 bool RegistroDeEscritos::intacto(const QString &nombre) const
 {
     const Escrito *e = de(nombre);
@@ -205,11 +315,25 @@ bool RegistroDeEscritos::intacto(const QString &nombre) const
         return false;
     const QString ruta = carpeta + QLatin1Char('/') + nombre;
     struct stat info {};
-    // A file of another size is not looked into.
-    if (::lstat(QFile::encodeName(ruta).constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != e->tamano)
+    if (::lstat(QFile::encodeName(ruta).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    const auto suma = sumaDe(ruta);
-    return suma && suma->first == e->tamano && suma->second == e->suma;
+    // The bytes the record names, or those a killed reading was about to
+    // put there for the same item. A file of another size is not looked into.
+    std::optional<std::pair<qint64, QByteArray>> suma;
+    auto es = [&](const Escrito &x) {
+        if (x.clave != e->clave || x.tamano != info.st_size)
+            return false;
+        if (!suma)
+            suma = sumaEn(nombre);
+        return suma && suma->first == x.tamano && suma->second == x.suma;
+    };
+    if (es(*e))
+        return true;
+    for (auto p = prometidos.constFind(nombre); p != prometidos.constEnd() && p.key() == nombre; ++p) {
+        if (es(*p))
+            return true;
+    }
+    return false;
 }
 
 bool RegistroDeEscritos::tomar(const QString &nombre, QByteArrayView clave, const QString &fuente, bool suNombre) const
@@ -247,9 +371,21 @@ void RegistroDeEscritos::anotarFichero(const QString &nombre, QByteArrayView cla
 
 bool RegistroDeEscritos::guardar()
 {
+    // What a killed reading's journal says of a file that still holds those
+    // bytes, and this reading did not write again, is kept.
+    for (auto p = prometidos.cbegin(); p != prometidos.cend(); ++p) {
+        const Escrito *hay = escritos.contains(p.key()) ? &escritos[p.key()] : nullptr;
+        if (hay && hay->clave == p->clave && hay->tamano == p->tamano && hay->suma == p->suma)
+            continue;
+        const auto suma = sumaEn(p.key());
+        if (suma && suma->first == p->tamano && suma->second == p->suma) {
+            escritos.insert(p.key(), *p);
+            cambiado = true;
+        }
+    }
     // A record of another folder, or a damaged one, is written anew whole:
     // what it said was never taken.
-    if (!cambiado && (fiable || escritos.isEmpty()))
+    if (!cambiado && !conDiario && (fiable || escritos.isEmpty()))
         return true;
     // A file gone from the folder (the person deleted it) is no more ours.
     escritos.removeIf([this](const auto &e) {
@@ -259,6 +395,12 @@ bool RegistroDeEscritos::guardar()
     QString porque;
     if (!Extraccion::escribirBytes(formar(lugar, escritos), carpeta + QLatin1Char('/') + kNombre, &porque))
         return false;
+    if (diario >= 0)
+        ::close(diario);
+    diario = -1;
+    ::unlink(QFile::encodeName(carpeta + QLatin1Char('/') + kDiario).constData());
+    prometidos.clear();
+    conDiario = false;
     cambiado = false;
     fiable = true;
     return true;

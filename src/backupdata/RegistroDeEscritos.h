@@ -53,6 +53,12 @@ public:
     // the reading makes (`suNombre`), as older versions left it.
     bool tomar(const QString &nombre, QByteArrayView clave, const QString &fuente, bool suNombre) const;
 
+    // The file `nombre` is about to hold `bytes`, written for `clave`: said
+    // in the record's journal before the file takes its name, so that a
+    // reading killed before it keeps the record still has the file told
+    // as that item's by its bytes.
+    void prometer(const QString &nombre, QByteArrayView clave, QByteArrayView bytes);
+
     // The file `nombre` now holds `bytes`, written for `clave`.
     void anotar(const QString &nombre, QByteArrayView clave, QByteArrayView bytes);
     // The same for a file written from elsewhere (a copy): its bytes are
@@ -61,7 +67,9 @@ public:
     void anotarFichero(const QString &nombre, QByteArrayView clave);
 
     // Puts the record in the folder, whole and in one step, when anything
-    // changed since it was read. False when it could not be written.
+    // changed since it was read, with what a killed reading's journal says
+    // of files that still hold those bytes; then the journal goes. False
+    // when the record could not be written.
     bool guardar();
 
     // The size and SHA-256 of the regular file at `ruta`, read a piece at a
@@ -81,15 +89,27 @@ public:
     static QString lugarDe(const QString &carpeta);
 
     static inline const QString kNombre = QStringLiteral(".brezal-registro");
+    static inline const QString kDiario = QStringLiteral(".brezal-registro-diario");
     // Far above a record of a person's hundreds of thousands of files.
     static constexpr qint64 kTope = qint64(256) << 20;
     // Longer names or keys are none of ours.
     static constexpr quint32 kLargoMaximo = 64 * 1024;
 
+    RegistroDeEscritos(const RegistroDeEscritos &) = delete;
+    RegistroDeEscritos &operator=(const RegistroDeEscritos &) = delete;
+    ~RegistroDeEscritos();
+
 private:
+    void leerDiario();
+    std::optional<std::pair<qint64, QByteArray>> sumaEn(const QString &nombre) const;
+
     QString carpeta;
     QString lugar;
     QHash<QString, Escrito> escritos;
+    // What a journal says files were about to hold, by file.
+    QMultiHash<QString, Escrito> prometidos;
     bool fiable = false;
     bool cambiado = false;
+    bool conDiario = false;
+    int diario = -1;
 };

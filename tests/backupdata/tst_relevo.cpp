@@ -38,14 +38,14 @@ namespace {
 const char *const kHijo = "BREZAL_RELEVO_HIJO";
 
 // Every file below the folder (hidden ones included) with its contents, but
-// the record of what the readings wrote there.
+// the record of what the readings wrote there (and what it learns on the way).
 QMap<QString, QByteArray> contenido(const QString &carpeta)
 {
     QMap<QString, QByteArray> r;
     QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString ruta = it.next();
-        if (it.fileName() == RegistroDeEscritos::kNombre)
+        if (it.fileName().startsWith(RegistroDeEscritos::kNombre))
             continue;
         QFile f(ruta);
         r.insert(QDir(carpeta).relativeFilePath(ruta), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
@@ -668,6 +668,92 @@ private Q_SLOTS:
         QCOMPARE(contenido(mensajes()), tras);
     }
 
+    // The record is read as any file from outside: a record cut short,
+    // changed by one bit, claiming more files than it holds, naming a path
+    // out of the folder or written for another folder is none at all, and
+    // the reading never trusts any of it.
+    void registroQueNoSeCree_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("vale");
+        const QString lugar = QStringLiteral("iPhone de Ana/Mis datos/Mensajes");
+        const RegistroDeEscritos::Escrito uno{"41", 3, QByteArray(32, 'a')};
+        const QByteArray bueno = RegistroDeEscritos::formar(lugar, {{"Ana.txt", uno}, {"sub/b.jpg", uno}});
+        QTest::newRow("entero") << bueno << true;
+        QTest::newRow("vacío") << QByteArray() << false;
+        QTest::newRow("cortado") << bueno.chopped(1) << false;
+        QByteArray cambiado = bueno;
+        cambiado[20] = char(cambiado[20] ^ 0x10);
+        QTest::newRow("un bit cambiado") << cambiado << false;
+        QTest::newRow("de otra carpeta")
+            << RegistroDeEscritos::formar(QStringLiteral("iPhone de Luis/Mis datos/Mensajes"), {{"Ana.txt", uno}}) << false;
+        QTest::newRow("fuera de la carpeta") << RegistroDeEscritos::formar(lugar, {{"../Ana.txt", uno}}) << false;
+        QTest::newRow("desde la raíz") << RegistroDeEscritos::formar(lugar, {{"/etc/passwd", uno}}) << false;
+        // The number of files raised past what the bytes hold, the hash made
+        // again so that only the count is wrong.
+        QByteArray demasiados = bueno.chopped(32);
+        const qsizetype cuenta = 8 + 4 + 4 + lugar.toUtf8().size();
+        demasiados[cuenta] = char(0xff);
+        demasiados[cuenta + 1] = char(0xff);
+        demasiados[cuenta + 2] = char(0xff);
+        demasiados += QCryptographicHash::hash(demasiados, QCryptographicHash::Sha256);
+        QTest::newRow("más ficheros de los que caben") << demasiados << false;
+    }
+
+    void registroQueNoSeCree()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, vale);
+        const QString carpeta = banco->raiz() + QStringLiteral("/iPhone de Ana/Mis datos/Mensajes");
+        const auto leido = RegistroDeEscritos::leer(bytes, RegistroDeEscritos::lugarDe(carpeta));
+        QCOMPARE(leido.has_value(), vale);
+        if (vale)
+            QCOMPARE(QStringList(leido->keys()).size(), 2);
+        // In the folder, the same.
+        QVERIFY(escribir(carpeta + QLatin1Char('/') + RegistroDeEscritos::kNombre, bytes));
+        const RegistroDeEscritos registro(carpeta);
+        QCOMPARE(registro.leido(), vale);
+        QCOMPARE(registro.de(QStringLiteral("Ana.txt")) != nullptr, vale);
+    }
+
+    // What a killed reading said in its journal before each file took its
+    // name holds up to where the journal was torn, and only for a file that
+    // still holds those bytes; the next record keeps it, and the journal
+    // goes.
+    void diarioDeUnaLecturaMatada()
+    {
+        const QString carpeta = mensajes();
+        QVERIFY(QDir().mkpath(carpeta));
+        {
+            RegistroDeEscritos registro(carpeta);
+            registro.prometer(QStringLiteral("a.txt"), "1", "[] a");
+            registro.prometer(QStringLiteral("b.txt"), "2", "[] b");
+            registro.prometer(QStringLiteral("c.txt"), "3", "[] c");
+        }
+        QVERIFY(escribir(carpeta + QStringLiteral("/a.txt"), "[] a"));
+        QVERIFY(escribir(carpeta + QStringLiteral("/b.txt"), "[] b, cambiado"));
+        QVERIFY(escribir(carpeta + QStringLiteral("/c.txt"), "[] c"));
+        // Killed while it wrote its last entry.
+        const QString diario = carpeta + QLatin1Char('/') + RegistroDeEscritos::kDiario;
+        QFile f(diario);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() - 5));
+        f.close();
+
+        RegistroDeEscritos registro(carpeta);
+        QVERIFY(!registro.leido());
+        QVERIFY(registro.intacto(QStringLiteral("a.txt")));
+        QVERIFY(!registro.intacto(QStringLiteral("b.txt")));
+        QVERIFY(!registro.de(QStringLiteral("c.txt")));
+        QVERIFY(registro.guardar());
+        QVERIFY(!QFileInfo::exists(diario));
+        const RegistroDeEscritos despues(carpeta);
+        QVERIFY(despues.leido());
+        QVERIFY(despues.intacto(QStringLiteral("a.txt")));
+        QCOMPARE(despues.de(QStringLiteral("a.txt"))->clave, QByteArray("1"));
+        QVERIFY(!despues.de(QStringLiteral("b.txt")));
+    }
+
     // A disk that fills up half-way through the writing: a chat whose new
     // file does not fit keeps its earlier file whole, and the log names it;
     // the chats that fit are brought up to date.
@@ -921,8 +1007,23 @@ private Q_SLOTS:
     // chat file holds its earlier chat or its new one, whole, none is
     // missing, and after the recovery the start of the application runs
     // nothing else is left beside them.
+    // On a disk that keeps no marks too: there the record alone tells a
+    // chat's file, also the file a killed reading wrote before it could
+    // keep the record.
+    void matadaEnCualquierMomento_data()
+    {
+        QTest::addColumn<bool>("fat");
+        QTest::newRow("con marcas") << false;
+        QTest::newRow("en un disco FAT") << true;
+    }
+
     void matadaEnCualquierMomento()
     {
+        QFETCH(bool, fat);
+        if (fat) {
+            Entorno::ponerComoFat(datos());
+            QVERIFY(escribir(banco->raiz() + QStringLiteral("/fat"), {}));
+        }
         constexpr int kChats = 400;
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(kChats, "primera")));
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), baseDeChats(kChats, "segunda")));
@@ -989,6 +1090,8 @@ int leerComoHijo(int argc, char *argv[])
     const QString raiz = qEnvironmentVariable(kHijo);
     Banco banco(raiz);
     CopiaDePrueba::horaDeMadrid();
+    if (QFileInfo::exists(raiz + QStringLiteral("/fat")))
+        Entorno::ponerComoFat(raiz + QStringLiteral("/Mis datos"));
     QFile cual(raiz + QStringLiteral("/cual"));
     const QString base = cual.open(QIODevice::ReadOnly) ? QString::fromUtf8(cual.readAll()) : QStringLiteral("otra");
     return Extraccion::mensajes(raiz + QLatin1Char('/') + base, raiz + QStringLiteral("/Mis datos")) ? 0 : 1;
