@@ -457,18 +457,21 @@ CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteAr
         return DeQuien::dePersona;
     // The mark kept with the file says whose it is, wherever the file went
     // (a copy over another's name keeps it).
-    if (const auto suya = Extraccion::marcaDe(r))
-        return QByteArrayView(*suya) == marca ? DeQuien::suyo : DeQuien::deOtro;
+    const auto suya = Extraccion::marcaDe(r);
+    if (suya && QByteArrayView(*suya) != marca)
+        return DeQuien::deOtro;
     if (const RegistroDeEscritos::Escrito *escrito = registro->de(nombre)) {
         if (escrito->clave != marca)
-            return DeQuien::deOtro;
+            return suya ? DeQuien::suyo : DeQuien::deOtro;
         if (registro->intacto(nombre))
             return DeQuien::suyo;
-        // Its bytes are no longer those written: the person's now, unless
-        // each line of it is still the chat's (a reading stopped after the
-        // file took its name, before the record took its bytes).
+        // Its bytes are no longer those written (nor those a killed reading
+        // was about to write): the person's now, marked or not, unless each
+        // line of it is still the chat's.
         return sonSusLineas(r, texto) ? DeQuien::suyo : DeQuien::sinSaber;
     }
+    if (suya)
+        return DeQuien::suyo;
     // Written by a version that kept neither record nor mark, or the record
     // was lost: only the lines tell, and only of a name no other chat of
     // this reading makes.

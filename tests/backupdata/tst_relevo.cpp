@@ -668,6 +668,51 @@ private Q_SLOTS:
         QCOMPARE(contenido(mensajes()), tras);
     }
 
+    // A chat file the person changed since it was written (a note added at
+    // its end) is theirs from then on, on any disk: it stays as it is, the
+    // chat goes beside it, and the log says so once.
+    void ficheroCambiadoPorLaPersona_data()
+    {
+        QTest::addColumn<QString>("disco");
+        for (const QString disco : {"con marcas", "fat", "exfat"})
+            QTest::newRow(qPrintable(disco)) << disco;
+    }
+
+    void ficheroCambiadoPorLaPersona()
+    {
+        QFETCH(QString, disco);
+        std::optional<DiscoExfat> exfat;
+        if (const QString porque = enDisco(disco, exfat); !porque.isEmpty())
+            QSKIP(qPrintable(porque));
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "primera")));
+        QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
+        const QString suyo = mensajes() + QStringLiteral("/+346001.txt");
+        QFile f(suyo);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.write("\nmi nota: llevar el turrón") > 0);
+        f.close();
+        const Ficheros antes = contenido(mensajes());
+
+        QStringList filas = baseDeChats(2, "primera");
+        filas << "INSERT INTO message (text, handle_id, date) VALUES ('segunda', 1, 727000000)";
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), filas));
+        for (const QStringList &dice :
+             {QStringList{QStringLiteral("La conversación «+346001» va en «+346001 (2).txt», porque el archivo que "
+                                         "lleva su nombre no se sabe si es suyo; ese archivo sigue como estaba.")},
+              QStringList()}) {
+            Extraccion::Vigia vigia;
+            {
+                const Extraccion::ConVigia con(vigia);
+                QVERIFY(Extraccion::mensajes(copia(QStringLiteral("otra")), datos()));
+            }
+            QCOMPARE(vigia.avisos, dice);
+            const Ficheros hay = contenido(mensajes());
+            QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001 (2).txt", "+346001.txt", "+346002.txt"}));
+            QCOMPARE(hay.value(QStringLiteral("+346001.txt")), antes.value(QStringLiteral("+346001.txt")));
+            QVERIFY(hay.value(QStringLiteral("+346001 (2).txt")).endsWith("+346001: segunda"));
+        }
+    }
+
     // The record is read as any file from outside: a record cut short,
     // changed by one bit, claiming more files than it holds, naming a path
     // out of the folder or written for another folder is none at all, and
