@@ -160,6 +160,27 @@ class PruebaRelevo : public QObject
         return QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
+    // One reading of the backup in `cual` into "Mis datos": its summary, and
+    // what it said in the log in `avisos`.
+    std::optional<QString> leerCon(const QString &cual, QStringList *avisos) const
+    {
+        Extraccion::Vigia vigia;
+        std::optional<QString> resumen;
+        {
+            const Extraccion::ConVigia con(vigia);
+            resumen = Extraccion::mensajes(copia(cual), datos());
+        }
+        *avisos = vigia.avisos;
+        return resumen;
+    }
+
+    // The notice of a chat that goes beside the file of its name.
+    static QString alLado(const QString &chat)
+    {
+        return QStringLiteral("La conversación «%1» va en «%1 (2).txt», porque el archivo que lleva su nombre no se sabe "
+                              "si es suyo; ese archivo sigue como estaba.").arg(chat);
+    }
+
     // "Mis datos" on the disk a row names: one that keeps no marks and
     // folds names as FAT does, or a real exFAT disk, kept in `exfat`. Why
     // not, when that disk cannot be had here.
@@ -523,16 +544,10 @@ private Q_SLOTS:
     {
         QVERIFY(escribir(mensajes() + QStringLiteral("/+346001.txt"), "[05/03/2024 18:42] +346001: de otra conversación"));
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "nuevo")));
-        for (const QStringList &dice :
-             {QStringList{QStringLiteral("La conversación «+346001» va en «+346001 (2).txt», porque el archivo que "
-                                         "lleva su nombre no se sabe si es suyo; ese archivo sigue como estaba.")},
-              QStringList()}) {
-            Extraccion::Vigia vigia;
-            {
-                const Extraccion::ConVigia con(vigia);
-                QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
-            }
-            QCOMPARE(vigia.avisos, dice);
+        for (const QStringList &dice : {QStringList{alLado(QStringLiteral("+346001"))}, QStringList()}) {
+            QStringList avisos;
+            QVERIFY(leerCon(QStringLiteral("una"), &avisos));
+            QCOMPARE(avisos, dice);
             const Ficheros hay = chats(mensajes());
             QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001 (2).txt", "+346001.txt", "+346002.txt"}));
             QCOMPARE(hay.value(QStringLiteral("+346001.txt")), QByteArray("[05/03/2024 18:42] +346001: de otra conversación"));
@@ -628,13 +643,7 @@ private Q_SLOTS:
         auto leer = [this](const QString &cual, const QList<int> &grupos, QStringList *avisos) {
             const bool creada = CopiaDePrueba::crear(copia(cual + QStringLiteral("/sms.db")),
                                                      dosDeUnNombre(QStringLiteral("grupos"), grupos, "y otra", "primera"));
-            Extraccion::Vigia vigia;
-            std::optional<QString> resumen;
-            {
-                const Extraccion::ConVigia con(vigia);
-                resumen = Extraccion::mensajes(copia(cual), datos());
-            }
-            *avisos = vigia.avisos;
+            const auto resumen = leerCon(cual, avisos);
             return creada ? resumen : std::nullopt;
         };
         QStringList avisos;
@@ -696,16 +705,10 @@ private Q_SLOTS:
         QStringList filas = baseDeChats(2, "primera");
         filas << "INSERT INTO message (text, handle_id, date) VALUES ('segunda', 1, 727000000)";
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), filas));
-        for (const QStringList &dice :
-             {QStringList{QStringLiteral("La conversación «+346001» va en «+346001 (2).txt», porque el archivo que "
-                                         "lleva su nombre no se sabe si es suyo; ese archivo sigue como estaba.")},
-              QStringList()}) {
-            Extraccion::Vigia vigia;
-            {
-                const Extraccion::ConVigia con(vigia);
-                QVERIFY(Extraccion::mensajes(copia(QStringLiteral("otra")), datos()));
-            }
-            QCOMPARE(vigia.avisos, dice);
+        for (const QStringList &dice : {QStringList{alLado(QStringLiteral("+346001"))}, QStringList()}) {
+            QStringList avisos;
+            QVERIFY(leerCon(QStringLiteral("otra"), &avisos));
+            QCOMPARE(avisos, dice);
             const Ficheros hay = contenido(mensajes());
             QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001 (2).txt", "+346001.txt", "+346002.txt"}));
             QCOMPARE(hay.value(QStringLiteral("+346001.txt")), antes.value(QStringLiteral("+346001.txt")));
