@@ -739,6 +739,23 @@ bool copiarEncima(const QString &desde, const QString &a, QString *porque)
     return true;
 }
 
+bool copiarDeUnItem(RegistroDeEscritos &registro, const QString &desde, const QString &a, const QString &enRegistro,
+                    QByteArrayView clave)
+{
+    // Hashed as it stands now, before the copy: what the copy puts there.
+    const auto suma = RegistroDeEscritos::sumaDe(desde);
+    // A file that holds those very bytes still is left as it is.
+    if (suma && registro.tiene(enRegistro, clave, *suma))
+        return true;
+    if (!copiarEncima(desde, a))
+        return false;
+    if (suma)
+        registro.anotarFichero(enRegistro, clave, *suma);
+    else
+        registro.anotarFichero(enRegistro, clave);
+    return true;
+}
+
 namespace {
 
 // One folder of the tree, and the folders below it. Its entries go by the
@@ -781,10 +798,8 @@ qint64 copiarDentro(const QString &desde, const QString &a, std::optional<Carpet
         const QString dado = nombres.paraCopia(n, false, [&](const QString &otro) {
             return registro.tomar(haciaA + otro, clave, ruta, unico && otro == n);
         });
-        if (copiarEncima(ruta, a + QLatin1Char('/') + dado)) {
+        if (copiarDeUnItem(registro, ruta, a + QLatin1Char('/') + dado, haciaA + dado, clave))
             ++copiados;
-            registro.anotarFichero(haciaA + dado, clave);
-        }
     }
     return copiados;
 }

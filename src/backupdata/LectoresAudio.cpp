@@ -72,10 +72,8 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
                 return registro.tomar(otro, clave, ruta, unico && otro == nombre);
             }));
         }
-        if (copiarEncima(ruta, destino + QLatin1Char('/') + *dado)) {
+        if (copiarDeUnItem(registro, ruta, destino + QLatin1Char('/') + *dado, *dado, clave))
             ++copiadas;
-            registro.anotarFichero(*dado, clave);
-        }
     }
     registro.guardar();
     if (copiadas == 0)

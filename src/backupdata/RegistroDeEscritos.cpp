@@ -310,6 +310,9 @@ std::optional<std::pair<qint64, QByteArray>> RegistroDeEscritos::sumaEn(const QS
 
 bool RegistroDeEscritos::intacto(const QString &nombre) const
 {
+    const auto visto = vistos.constFind(nombre);
+    if (visto != vistos.constEnd())
+        return *visto;
     const Escrito *e = de(nombre);
     if (!e)
         return false;
@@ -327,13 +330,17 @@ bool RegistroDeEscritos::intacto(const QString &nombre) const
             suma = sumaEn(nombre);
         return suma && suma->first == x.tamano && suma->second == x.suma;
     };
-    if (es(*e))
-        return true;
-    for (auto p = prometidos.constFind(nombre); p != prometidos.constEnd() && p.key() == nombre; ++p) {
-        if (es(*p))
-            return true;
-    }
-    return false;
+    bool sigue = es(*e);
+    for (auto p = prometidos.constFind(nombre); !sigue && p != prometidos.constEnd() && p.key() == nombre; ++p)
+        sigue = es(*p);
+    vistos.insert(nombre, sigue);
+    return sigue;
+}
+
+bool RegistroDeEscritos::tiene(const QString &nombre, QByteArrayView clave, const std::pair<qint64, QByteArray> &suma) const
+{
+    const Escrito *e = de(nombre);
+    return e && e->clave == clave && e->tamano == suma.first && e->suma == suma.second && intacto(nombre);
 }
 
 bool RegistroDeEscritos::tomar(const QString &nombre, QByteArrayView clave, const QString &fuente, bool suNombre) const
@@ -354,18 +361,23 @@ void RegistroDeEscritos::anotar(const QString &nombre, QByteArrayView clave, QBy
     if (hay && hay->clave == nuevo.clave && hay->tamano == nuevo.tamano && hay->suma == nuevo.suma)
         return;
     escritos.insert(nombre, std::move(nuevo));
+    vistos.remove(nombre);
     cambiado = true;
 }
 
 void RegistroDeEscritos::anotarFichero(const QString &nombre, QByteArrayView clave)
 {
-    const auto suma = sumaDe(carpeta + QLatin1Char('/') + nombre);
-    if (!suma)
-        return;
+    if (const auto suma = sumaEn(nombre))
+        anotarFichero(nombre, clave, *suma);
+}
+
+void RegistroDeEscritos::anotarFichero(const QString &nombre, QByteArrayView clave, const std::pair<qint64, QByteArray> &suma)
+{
+    vistos.remove(nombre);
     const Escrito *hay = de(nombre);
-    if (hay && hay->clave == clave && hay->tamano == suma->first && hay->suma == suma->second)
+    if (hay && hay->clave == clave && hay->tamano == suma.first && hay->suma == suma.second)
         return;
-    escritos.insert(nombre, Escrito{clave.toByteArray(), suma->first, suma->second});
+    escritos.insert(nombre, Escrito{clave.toByteArray(), suma.first, suma.second});
     cambiado = true;
 }
 

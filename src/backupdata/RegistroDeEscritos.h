@@ -53,6 +53,11 @@ public:
     // the reading makes (`suNombre`), as older versions left it.
     bool tomar(const QString &nombre, QByteArrayView clave, const QString &fuente, bool suNombre) const;
 
+    // Whether the file `nombre` still holds, for `clave`, the very bytes
+    // whose size and hash are `suma` (those of the item's source now): then
+    // nothing needs copying again.
+    bool tiene(const QString &nombre, QByteArrayView clave, const std::pair<qint64, QByteArray> &suma) const;
+
     // The file `nombre` is about to hold `bytes`, written for `clave`: said
     // in the record's journal before the file takes its name, so that a
     // reading killed before it keeps the record still has the file told
@@ -65,6 +70,9 @@ public:
     // hashed as they stand under `nombre` now. Nothing is kept when the file
     // cannot be read.
     void anotarFichero(const QString &nombre, QByteArrayView clave);
+    // The same, its size and hash known already (those of what it was
+    // copied from).
+    void anotarFichero(const QString &nombre, QByteArrayView clave, const std::pair<qint64, QByteArray> &suma);
 
     // Puts the record in the folder, whole and in one step, when anything
     // changed since it was read, with what a killed reading's journal says
@@ -108,6 +116,9 @@ private:
     QHash<QString, Escrito> escritos;
     // What a journal says files were about to hold, by file.
     QMultiHash<QString, Escrito> prometidos;
+    // What intacto() found of each file in this reading: a large file is
+    // read once.
+    mutable QHash<QString, bool> vistos;
     bool fiable = false;
     bool cambiado = false;
     bool conDiario = false;
