@@ -7,6 +7,7 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 #include "platform/Entorno.h"
+#include "ui/CuentaDatos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -618,6 +619,10 @@ private Q_SLOTS:
                 QCOMPARE(texto.count('\n'), 2);
                 QVERIFY2(texto.contains(": día " + QByteArray::number(desde) + ", 0"), texto.constData());
             }
+            // The statistics count what the folder holds: each chat once.
+            const ResumenDatos cuenta = CuentaDatos::contar(datos(), copia(QStringLiteral("fotos")), banco->raiz());
+            QCOMPARE(cuenta.chats, 3);
+            QCOMPARE(cuenta.mensajes, 9);
             if (disco == QLatin1String("sin marcas"))
                 sinMarcas(mensajes());
         }
