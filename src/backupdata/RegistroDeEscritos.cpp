@@ -192,20 +192,27 @@ void RegistroDeEscritos::leerDiario()
 
 void RegistroDeEscritos::prometer(const QString &nombre, QByteArrayView clave, QByteArrayView bytes)
 {
+    // Once it could not be written (a full disk), not again: starting it
+    // anew would lose what it already said. A file it could not tell of is
+    // still told by its lines.
+    if (diario == kSinDiario)
+        return;
     const QString ruta = carpeta + QLatin1Char('/') + kDiario;
     if (diario < 0) {
         // Written anew by each reading, after what it read of the last one.
         ::unlink(QFile::encodeName(ruta).constData());
         diario = ::open(QFile::encodeName(ruta).constData(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (diario < 0)
+        if (diario < 0) {
+            diario = kSinDiario;
             return;
+        }
         conDiario = true;
         QByteArray inicio = cabeceraDeDiario(lugar);
         for (auto p = prometidos.cbegin(); p != prometidos.cend(); ++p)
             inicio.append(entradaDeDiario(p.key(), p.value()));
         if (::write(diario, inicio.constData(), size_t(inicio.size())) != inicio.size()) {
             ::close(diario);
-            diario = -1;
+            diario = kSinDiario;
             return;
         }
     }
@@ -214,7 +221,7 @@ void RegistroDeEscritos::prometer(const QString &nombre, QByteArrayView clave, Q
     // end, never another's bytes inside it.
     if (::write(diario, entrada.constData(), size_t(entrada.size())) != entrada.size()) {
         ::close(diario);
-        diario = -1;
+        diario = kSinDiario;
     }
 }
 

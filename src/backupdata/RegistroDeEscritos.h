@@ -122,5 +122,6 @@ private:
     bool fiable = false;
     bool cambiado = false;
     bool conDiario = false;
-    int diario = -1;
+    static constexpr int kSinDiario = -2;
+    int diario = -1;   // the journal open for this reading; kSinDiario: given up
 };
