@@ -350,6 +350,10 @@ void recuperarBajoCerrojo(const QString &destino)
         ::unlink(ruta(en(destino, kNuevos)).constData());
         ::unlink(ruta(en(destino, kEscritos)).constData());
         quitarAMedias(destino, false);
+        // What a killed reading's journal says of files that still hold
+        // those bytes goes into the record, and the journal goes.
+        if (existe(en(destino, RegistroDeEscritos::kDiario)))
+            RegistroDeEscritos(destino).guardar();
     }
 }
 

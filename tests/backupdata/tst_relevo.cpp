@@ -1126,6 +1126,7 @@ private Q_SLOTS:
             mezclas += ahora != viejo && ahora != nuevo;
             aMedias += contenido(mensajes()).size() != ahora.size() + 1;
             CarpetaRelevada::recuperarDatos(datos());
+            QVERIFY(!QFileInfo::exists(mensajes() + QLatin1Char('/') + RegistroDeEscritos::kDiario));
             QCOMPARE(nuestros(), ahora);
             QCOMPARE(contenido(mensajes()).size(), ahora.size() + 1);
             QCOMPARE(chats(mensajes()).value(QStringLiteral("mío.txt")), QByteArray("mío"));
