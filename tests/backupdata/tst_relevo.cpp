@@ -102,7 +102,12 @@ QStringList baseDeChats(int chats, const QByteArray &marca, int desde = 1)
 QStringList dosDeUnNombre(const QString &forma, const QList<int> &cuales, const QString &mas = {}, const QString &comun = {})
 {
     QStringList filas = CopiaDePrueba::kMensajes;
-    filas << "INSERT INTO handle (ROWID, id) VALUES (1, 'ana/b@correo.es'), (2, 'ana-b@correo.es'), (3, '+34600111222')";
+    // "mayúsculas": two addresses that differ in letter case only, one name
+    // on a disk that folds it.
+    if (forma == QStringLiteral("mayúsculas"))
+        filas << "INSERT INTO handle (ROWID, id) VALUES (1, 'pepe@correo.es'), (2, 'Pepe@correo.es'), (3, '+34600111222')";
+    else
+        filas << "INSERT INTO handle (ROWID, id) VALUES (1, 'ana/b@correo.es'), (2, 'ana-b@correo.es'), (3, '+34600111222')";
     for (const int c : cuales) {
         const QString n = QString::number(c);
         if (forma == QLatin1String("grupos")) {
@@ -373,6 +378,10 @@ private Q_SLOTS:
                 }
                 QTest::addRow("ana/b y ana-b, %s línea común, queda %d, fat", qPrintable(comun), queda)
                     << "personas" << queda << "fat" << comun << "" << ana;
+                for (const QString disco : {"fat", "exfat"}) {
+                    QTest::addRow("pepe y Pepe, %s línea común, queda %d, %s", qPrintable(comun), queda, qPrintable(disco))
+                        << "mayúsculas" << queda << disco << comun << "" << QStringList{"Pepe@correo.es.txt", "pepe@correo.es (2).txt"};
+                }
                 for (const QString registro : {"sin registro", "registro dañado", "registro de otra carpeta"}) {
                     QTest::addRow("dos grupos Familia, %s línea común, queda el %d, %s", qPrintable(comun), queda,
                                   qPrintable(registro))
