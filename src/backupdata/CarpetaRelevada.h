@@ -13,9 +13,10 @@
 // time: every file it writes goes beside its name first and takes that name
 // in one step, so that whoever reads the folder (or a reading killed at any
 // moment) finds the earlier file or the new one, whole. Nothing else of the
-// folder is touched: the backup is refreshed in place, so the file of a chat
-// that is no longer in it may be the only copy left, and whatever the person
-// keeps there is theirs.
+// folder is touched but its record of what was written (RegistroDeEscritos):
+// the backup is refreshed in place, so the file of a chat that is no longer
+// in it may be the only copy left, and whatever the person keeps there is
+// theirs.
 //
 // The folder may be a link to a folder elsewhere (another disk): each file is
 // written beside its name, inside the folder the link leads to, so that the
