@@ -142,60 +142,84 @@ bool pareceChat(const QString &r)
     return true;
 }
 
-// Whether `linea` is one of the lines of `texto`; `entera` false: the start
-// of one.
-bool esLineaDe(const QByteArray &texto, QByteArrayView linea, bool entera)
+QList<QByteArrayView> lineasDe(QByteArrayView texto)
 {
-    if (linea.isEmpty())
-        return false;
-    for (qsizetype p = texto.indexOf(linea); p >= 0; p = texto.indexOf(linea, p + 1)) {
-        const qsizetype tras = p + linea.size();
-        if ((p == 0 || texto.at(p - 1) == '\n') && (!entera || tras == texto.size() || texto.at(tras) == '\n'))
-            return true;
+    QList<QByteArrayView> r;
+    for (qsizetype desde = 0; desde <= texto.size();) {
+        qsizetype fin = texto.indexOf('\n', desde);
+        if (fin < 0)
+            fin = texto.size();
+        r << texto.sliced(desde, fin - desde);
+        desde = fin + 1;
     }
-    return false;
+    return r;
 }
 
-// Whether the chat file `r` is an earlier file of the chat whose text is
-// now `texto`: its first line, or its last (the chat's oldest messages may
-// be gone from the iPhone since), is one of the text's lines. Each line
-// carries its date, its sender and its words, which two chats do not share.
-bool dicenSusLineas(const QString &r, const QByteArray &texto)
+// The date of a chat line "[dd/MM/yyyy HH:mm] ...", as a number that orders
+// as the dates do; none for a line of no date.
+std::optional<qint64> fechaDeLinea(QByteArrayView linea)
 {
-    constexpr qsizetype kTrozo = 64 * 1024;
-    const int fd = ::open(ruta(r).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    QByteArray inicio, fin;
-    auto leer = [fd](QByteArray &a, qsizetype cuanto, off_t desde) {
-        a.resize(cuanto);
-        qsizetype hecho = 0;
-        while (hecho < cuanto) {
-            const ssize_t n = ::pread(fd, a.data() + hecho, size_t(cuanto - hecho), desde + hecho);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            hecho += n;
-        }
-        a.truncate(hecho);
-    };
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        leer(inicio, std::min<qsizetype>(kTrozo, info.st_size), 0);
-        if (info.st_size > kTrozo)
-            leer(fin, kTrozo, info.st_size - kTrozo);
-        else
-            fin = inicio;
+    static const char kForma[] = "[00/00/0000 00:00]";
+    if (linea.size() < qsizetype(sizeof kForma - 1))
+        return std::nullopt;
+    for (size_t i = 0; i + 1 < sizeof kForma; ++i) {
+        const bool cifra = kForma[i] == '0';
+        if (cifra ? (linea[i] < '0' || linea[i] > '9') : linea[i] != kForma[i])
+            return std::nullopt;
     }
-    ::close(fd);
-    const bool corto = info.st_size <= kTrozo;
-    const qsizetype primerSalto = inicio.indexOf('\n');
-    const qsizetype ultimoSalto = fin.lastIndexOf('\n');
-    // A last piece with no line break in it is the end of a line too long
-    // to read whole: only its start can be looked for.
-    return esLineaDe(texto, QByteArrayView(inicio).first(primerSalto < 0 ? inicio.size() : primerSalto), primerSalto >= 0 || corto)
-           || ((ultimoSalto >= 0 || corto) && esLineaDe(texto, QByteArrayView(fin).sliced(ultimoSalto + 1), true));
+    auto n = [&](int desde, int largo) {
+        qint64 v = 0;
+        for (int i = desde; i < desde + largo; ++i)
+            v = v * 10 + (linea[i] - '0');
+        return v;
+    };
+    return (((n(7, 4) * 100 + n(4, 2)) * 100 + n(1, 2)) * 100 + n(12, 2)) * 100 + n(15, 2);
+}
+
+// Whether the chat file `r`, which shows in no other way whose it is, is an
+// earlier file of the chat whose text is now `texto`: each of its lines is
+// one of the text's, or belongs to a message older than the text's oldest
+// (gone from the iPhone since). A line shared by two chats (a message sent
+// to both in the same minute) proves nothing by itself, and a line of the
+// person's ("mi nota: ...") is of no chat. A file too large to read whole
+// is nobody's.
+bool sonSusLineas(const QString &r, const QByteArray &texto)
+{
+    const auto leido = RutaSegura::leerRegular(r, std::max<qint64>(qint64(texto.size()) * 4, qint64(64) << 20));
+    if (!leido || leido->isEmpty())
+        return false;
+    QSet<QByteArrayView> suyas;
+    std::optional<qint64> primera;
+    for (const QByteArrayView l : lineasDe(texto)) {
+        suyas.insert(l);
+        if (const auto f = fechaDeLinea(l); f && (!primera || *f < *primera))
+            primera = f;
+    }
+    bool deAntes = false;
+    bool alguna = false;
+    for (const QByteArrayView l : lineasDe(*leido)) {
+        if (l.isEmpty())
+            continue;
+        if (suyas.contains(l)) {
+            alguna = true;
+            // A message line of the text: what follows it is its own.
+            if (l.startsWith('['))
+                deAntes = false;
+            continue;
+        }
+        if (l.startsWith('[')) {
+            const auto f = fechaDeLinea(l);
+            deAntes = f && primera && *f < *primera;
+            if (!deAntes)
+                return false;
+            alguna = true;
+            continue;
+        }
+        // A line of a message's text: its message's, older or not.
+        if (!deAntes)
+            return false;
+    }
+    return alguna;
 }
 
 // Whether the regular file `r` holds exactly `bytes`.
@@ -326,6 +350,10 @@ void recuperarBajoCerrojo(const QString &destino)
         ::unlink(ruta(en(destino, kNuevos)).constData());
         ::unlink(ruta(en(destino, kEscritos)).constData());
         quitarAMedias(destino, false);
+        // What a killed reading's journal says of files that still hold
+        // those bytes goes into the record, and the journal goes.
+        if (existe(en(destino, RegistroDeEscritos::kDiario)))
+            RegistroDeEscritos(destino).guardar();
     }
 }
 
@@ -393,6 +421,8 @@ CarpetaRelevada::CarpetaRelevada(QString destinoDado)
 {
     cerrojo = cerrojoDe(destino, true);
     recuperarBajoCerrojo(destino);
+    // Read under the lock: another reading may have just put its own.
+    registro.emplace(destino);
     struct stat info {};
     if (::stat(ruta(destino).constData(), &info) == 0 && !S_ISDIR(info.st_mode))
         fallo = porqueDe(ENOTDIR);
@@ -419,16 +449,49 @@ Extraccion::NombresEn &CarpetaRelevada::nombres()
     return *nombresEn;
 }
 
-CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto) const
+CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto,
+                                                  bool compartido) const
 {
     const QString r = en(destino, nombre);
     if (!existe(r))
         return DeQuien::nadie;
-    if (!pareceChat(r))
+    // Every chat file a reading writes starts as one: any other is the
+    // person's, whatever else it carries.
+    if (!esFichero(r) || !pareceChat(r))
         return DeQuien::dePersona;
-    if (const auto suya = Extraccion::marcaDe(r))
-        return QByteArrayView(*suya) == marca ? DeQuien::suyo : DeQuien::deOtro;
-    return dicenSusLineas(r, texto) ? DeQuien::suyo : DeQuien::sinSaber;
+    // The mark kept with the file says whose it is, wherever the file went
+    // (a copy over another's name keeps it).
+    const auto suya = Extraccion::marcaDe(r);
+    if (suya && QByteArrayView(*suya) != marca)
+        return DeQuien::deOtro;
+    if (const RegistroDeEscritos::Escrito *escrito = registro->de(nombre)) {
+        if (escrito->clave != marca)
+            return suya ? DeQuien::suyo : DeQuien::deOtro;
+        if (registro->intacto(nombre))
+            return DeQuien::suyo;
+        // Its bytes are no longer those written (nor those a killed reading
+        // was about to write): the person's now, marked or not, unless each
+        // line of it is still the chat's.
+        return sonSusLineas(r, texto) ? DeQuien::suyo : DeQuien::sinSaber;
+    }
+    if (suya)
+        return DeQuien::suyo;
+    // Written by a version that kept neither record nor mark, or the record
+    // was lost: only the lines tell, and only of a name no other chat of
+    // this reading makes.
+    if (compartido)
+        return DeQuien::sinSaber;
+    return sonSusLineas(r, texto) ? DeQuien::suyo : DeQuien::sinSaber;
+}
+
+void CarpetaRelevada::anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes)
+{
+    registro->anotar(nombre, marca, bytes);
+}
+
+bool CarpetaRelevada::guardarRegistro()
+{
+    return fallo.isEmpty() && registro->guardar();
 }
 
 bool CarpetaRelevada::hay(const QString &nombre) const
@@ -464,6 +527,8 @@ bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, Q
             Extraccion::marcar(en(destino, nombre), marca);
         return true;
     }
+    if (!marca.isEmpty())
+        registro->prometer(nombre, marca, bytes);
     return Extraccion::escribirBytes(bytes, en(destino, nombre), porque, comoQuedo, marca);
 }
 

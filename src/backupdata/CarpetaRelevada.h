@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backupdata/NombresEnDisco.h"
+#include "backupdata/RegistroDeEscritos.h"
 
 #include <QString>
 
@@ -16,9 +17,10 @@ struct NoGuardados;
 // time: every file it writes goes beside its name first and takes that name
 // in one step, so that whoever reads the folder (or a reading killed at any
 // moment) finds the earlier file or the new one, whole. Nothing else of the
-// folder is touched: the backup is refreshed in place, so the file of a chat
-// that is no longer in it may be the only copy left, and whatever the person
-// keeps there is theirs.
+// folder is touched but its record of what was written (RegistroDeEscritos):
+// the backup is refreshed in place, so the file of a chat that is no longer
+// in it may be the only copy left, and whatever the person keeps there is
+// theirs.
 //
 // The folder may be a link to a folder elsewhere (another disk): each file is
 // written beside its name, inside the folder the link leads to, so that the
@@ -43,11 +45,14 @@ public:
     Extraccion::NombresEn &nombres();
     // Whose the file under `nombre` is, for the chat that a reading marks
     // `marca` and whose text is now `texto`: nobody's (nothing is there);
-    // that chat's, by the mark kept with it or, without one (a disk that
-    // keeps no marks, a file copied without it), because its first or its
-    // last line is one of the text's; another chat's, by its mark; a chat
-    // file that shows whose it is in neither way; or the person's (a file of
-    // other words, a folder, a link). Only the first two may take the name.
+    // that chat's, by the mark kept with it, or by the folder's record when
+    // its bytes are still those written for that chat; another chat's, by
+    // its mark or the record; a chat file that shows whose it is in neither
+    // way nor by its lines, or whose bytes the person changed since; or the
+    // person's (a file of other words, a folder, a link). Only the first two
+    // may take the name. Without mark nor record, a file is that chat's only
+    // when no other chat of the reading makes its name (`compartido` false)
+    // and each of its lines is one of the text's or older than all of them.
     enum class DeQuien
     {
         nadie,
@@ -56,7 +61,11 @@ public:
         sinSaber,
         dePersona,
     };
-    DeQuien deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto) const;
+    DeQuien deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto, bool compartido) const;
+    // The file `nombre` holds `bytes`, the chat `marca`'s: so the folder's
+    // record will say, once guardarRegistro() puts it there.
+    void anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes);
+    bool guardarRegistro();
     // Whether an earlier file stands under `nombre`.
     bool hay(const QString &nombre) const;
     // The earlier file under `nombre`, as it is; empty when there is none or
@@ -91,4 +100,5 @@ private:
     QString fallo;
     int cerrojo = -1;
     std::optional<Extraccion::NombresEn> nombresEn;
+    std::optional<RegistroDeEscritos> registro;
 };

@@ -161,6 +161,7 @@ void Escritor::escribir(const QByteArray &nombre, const QByteArray &texto, qint6
     QString porque;
     std::optional<struct stat> comoQuedo;
     if (carpeta.escribir(fichero, texto, &porque, &comoQuedo, marca)) {
+        carpeta.anotar(fichero, marca, texto);
         escritos += mensajes;
         ++chats;
         if (comoQuedo)
@@ -172,6 +173,9 @@ void Escritor::escribir(const QByteArray &nombre, const QByteArray &texto, qint6
 
 void Escritor::terminar()
 {
+    // What was written is known from now on, even by a reading cancelled
+    // half-way: each file it names holds those very bytes.
+    carpeta.guardarRegistro();
     if (!Extraccion::seguir())
         return;
     noGuardadas.decir(QStringLiteral("la conversación"), QStringLiteral("conversaciones"));
@@ -207,6 +211,26 @@ void Escritor::registrar(const struct stat &comoQuedo, const QString &fichero, c
                                             sano ? std::optional<int>(corchetes.lineas()) : std::nullopt);
 }
 
+void Escritor::conocer(const QList<QByteArray> &nombres)
+{
+    todos = nombres;
+    quienesHacen.clear();
+}
+
+// Whether another chat of this reading makes the name `fichero` (in any of
+// its numbered forms) as `chat` does, or makes that very name.
+bool Escritor::compartido(const QString &chat, const QString &fichero)
+{
+    const CarpetaDatos::ComoNombra como = carpeta.nombres().como();
+    if (quienesHacen.isEmpty()) {
+        for (const QByteArray &n : std::as_const(todos))
+            ++quienesHacen[CarpetaDatos::nombreComparable(CarpetaDatos::ficheroDeChat(QString::fromUtf8(n), 1, como), como)];
+    }
+    const QString propio = CarpetaDatos::nombreComparable(CarpetaDatos::ficheroDeChat(chat, 1, como), como);
+    const QString este = CarpetaDatos::nombreComparable(fichero, como);
+    return quienesHacen.value(propio) > 1 || (este != propio && quienesHacen.value(este) > 0);
+}
+
 // Two chats whose names become the same file ("a/b" and "a-b"; "Ana" and
 // "ANA" where the disk holds both as one; two groups called "Familia") keep
 // both: each takes the first of its name, its name with " (2)", and so on,
@@ -228,7 +252,7 @@ QString Escritor::libre(const QString &chat, QByteArrayView marca, const QByteAr
         const auto hay = nombres.comoSeLlama(nombre);
         const CarpetaRelevada::DeQuien de = !hay              ? CarpetaRelevada::DeQuien::nadie
                                             : hay->isEmpty() ? CarpetaRelevada::DeQuien::deOtro
-                                                             : carpeta.deQuien(*hay, marca, texto);
+                                                             : carpeta.deQuien(*hay, marca, texto, compartido(chat, nombre));
         if (de == CarpetaRelevada::DeQuien::nadie || de == CarpetaRelevada::DeQuien::suyo) {
             elegido = hay.value_or(nombre);
             nuevo = de == CarpetaRelevada::DeQuien::nadie;

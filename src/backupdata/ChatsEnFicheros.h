@@ -4,6 +4,8 @@
 #include "backupdata/Extraccion.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QStringList>
 #include <QString>
@@ -42,6 +44,10 @@ public:
     // chat's earlier file is replaced only by a text that holds it whole, for
     // the messages missing from this one may be in it.
     void aMedias() { incompleta = true; }
+    // The chat names of every chat this reading will write: a name that
+    // two of them make (two groups "Familia") is proven whose it is only by
+    // what was written there, never by its lines.
+    void conocer(const QList<QByteArray> &nombres);
     // One chat's file under the name made from its chat name; nothing for a
     // chat without messages. `marca` tells the chat from every other of the
     // folder in every reading (its key in the database); none: its name
@@ -49,7 +55,8 @@ public:
     // the chat keeps the name that is its own, or takes a new one.
     void escribir(const QByteArray &nombre, const QByteArray &texto, qint64 mensajes, QByteArrayView marca = {});
     // Says in the log which chats could not be written, and which kept
-    // their earlier file for want of a whole reading.
+    // their earlier file for want of a whole reading; and leaves the folder's
+    // record of what was written (RegistroDeEscritos).
     void terminar();
 
     qint64 escritos = 0;
@@ -57,6 +64,7 @@ public:
 
 private:
     QString libre(const QString &chat, QByteArrayView marca, const QByteArray &texto);
+    bool compartido(const QString &chat, const QString &fichero);
     void registrar(const struct stat &comoQuedo, const QString &fichero, const QByteArray &texto);
 
     CarpetaRelevada carpeta;
@@ -65,6 +73,10 @@ private:
     Extraccion::NoGuardados noGuardadas;
     QStringList apartadas;
     bool incompleta = false;
+    // How many chats of the reading make each name (as the folder compares
+    // names), with any number after it.
+    QHash<QString, int> quienesHacen;
+    QList<QByteArray> todos;
 };
 
 }

@@ -1,5 +1,6 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/NombresEnDisco.h"
+#include "backupdata/RegistroDeEscritos.h"
 
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
@@ -12,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QTemporaryFile>
 #include <QTimeZone>
@@ -776,38 +778,73 @@ bool copiarEncima(const QString &desde, const QString &a, QString *porque)
     return true;
 }
 
+bool copiarDeUnItem(RegistroDeEscritos &registro, const QString &desde, const QString &a, const QString &enRegistro,
+                    QByteArrayView clave, QString *porque)
+{
+    // Hashed as it stands now, before the copy: what the copy puts there.
+    const auto suma = RegistroDeEscritos::sumaDe(desde);
+    // A file that holds those very bytes still is left as it is.
+    if (suma && registro.tiene(enRegistro, clave, *suma))
+        return true;
+    if (!copiarEncima(desde, a, porque))
+        return false;
+    if (suma)
+        registro.anotarFichero(enRegistro, clave, *suma);
+    else
+        registro.anotarFichero(enRegistro, clave);
+    return true;
+}
+
 namespace {
 
 // One folder of the tree, and the folders below it. Its entries go by the
 // order of their names, so that names the disk holds as one are numbered the
-// same way at every reading. `relativa` is the folder's path below the top
-// of the copy, for what could not be saved.
+// same way at every reading. Each file copied is known to the record of the
+// tree's top folder by its path there (`haciaA`), for the item its path in
+// the backup names (`haciaDesde`); `haciaDesde` is also what a file that
+// could not be saved is named by.
 qint64 copiarDentro(const QString &desde, const QString &a, std::optional<CarpetaDatos::ComoNombra> como,
-                    NoGuardados *noGuardados, const QString &relativa)
+                    RegistroDeEscritos &registro, const QString &haciaDesde, const QString &haciaA,
+                    NoGuardados *noGuardados)
 {
     QString porque;
     if (!crearCarpeta(a, &porque)) {
         if (noGuardados)
-            anotarCarpeta(desde, porque, *noGuardados, relativa);
+            anotarCarpeta(desde, porque, *noGuardados, haciaDesde.chopped(haciaDesde.endsWith(QLatin1Char('/')) ? 1 : 0));
         return 0;
     }
     NombresEn nombres(a, como);
     QStringList entradas = QDir(desde).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
     std::sort(entradas.begin(), entradas.end());
+    // How many entries make each name as the disk takes it.
+    QHash<QString, int> hacen;
+    const auto comparable = [&nombres](const QString &n) {
+        return CarpetaDatos::nombreComparable(CarpetaDatos::nombreAdmitido(n, nombres.como()), nombres.como());
+    };
+    for (const QString &n : std::as_const(entradas))
+        ++hacen[comparable(n)];
     qint64 copiados = 0;
     for (const QString &n : entradas) {
         if (!seguir())
             break;
         const QString ruta = desde + QLatin1Char('/') + n;
-        const QString dentro = relativa.isEmpty() ? n : relativa + QLatin1Char('/') + n;
+        const QString dentro = haciaDesde + n;
         struct stat info {};
         if (::lstat(QFile::encodeName(ruta).constData(), &info) != 0)
             continue;
-        if (S_ISDIR(info.st_mode))
-            copiados += copiarDentro(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, true), nombres.como(),
-                                     noGuardados, dentro);
-        else if (copiarEncima(ruta, a + QLatin1Char('/') + nombres.paraCopia(n, false), &porque))
+        if (S_ISDIR(info.st_mode)) {
+            const QString dado = nombres.paraCopia(n, true);
+            copiados += copiarDentro(ruta, a + QLatin1Char('/') + dado, nombres.como(), registro,
+                                     dentro + QLatin1Char('/'), haciaA + dado + QLatin1Char('/'), noGuardados);
+            continue;
+        }
+        const QByteArray clave = dentro.toUtf8();
+        const bool unico = hacen.value(comparable(n)) == 1;
+        const QString dado = nombres.paraCopia(n, false, [&](const QString &otro) {
+            return registro.tomar(haciaA + otro, clave, ruta, unico && otro == n);
+        });
+        if (copiarDeUnItem(registro, ruta, a + QLatin1Char('/') + dado, haciaA + dado, clave, &porque))
             ++copiados;
         else if (noGuardados && S_ISREG(info.st_mode) && seguir())
             noGuardados->anotar(dentro, porque);
@@ -819,7 +856,16 @@ qint64 copiarDentro(const QString &desde, const QString &a, std::optional<Carpet
 
 qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuardados)
 {
-    return copiarDentro(desde, a, std::nullopt, noGuardados, QString());
+    QString porque;
+    if (!crearCarpeta(a, &porque)) {
+        if (noGuardados)
+            anotarCarpeta(desde, porque, *noGuardados, QString());
+        return 0;
+    }
+    RegistroDeEscritos registro(a);
+    const qint64 copiados = copiarDentro(desde, a, std::nullopt, registro, {}, {}, noGuardados);
+    registro.guardar();
+    return copiados;
 }
 
 void anotarCarpeta(const QString &desde, const QString &porque, NoGuardados &noGuardados, const QString &relativa)

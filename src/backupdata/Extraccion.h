@@ -15,6 +15,8 @@
 
 #include <sys/stat.h>
 
+class RegistroDeEscritos;
+
 // Reading an unpacked backup: finding its files by name, opening its SQLite
 // databases without changing them, reading rows as texts, the dates it stores
 // and writing the extracted files. Stateless; safe on any thread.
@@ -224,6 +226,12 @@ private:
 // stays as it was) or the run was cancelled; `porque`, when given, receives
 // the reason of a failure.
 bool copiarEncima(const QString &desde, const QString &a, QString *porque = nullptr);
+// Copies the file `desde`, the item `clave` of the backup, over `a`, known
+// to `registro` (the record of the folder it goes into) as `enRegistro`,
+// unless `a` holds those very bytes already as that item's. False when it
+// could not (copiarEncima), with the reason in `porque` when given.
+bool copiarDeUnItem(RegistroDeEscritos &registro, const QString &desde, const QString &a, const QString &enRegistro,
+                    QByteArrayView clave, QString *porque = nullptr);
 // Copies the tree below `desde` into `a`, folders (0700) and names as
 // NombresEn::paraCopia gives them (unchanged where the disk takes them);
 // links are left out. Gives the number of files copied; each file not

@@ -2,12 +2,14 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 #include "backupdata/NombresEnDisco.h"
+#include "backupdata/RegistroDeEscritos.h"
 
 #include "core/Formato.h"
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -45,9 +47,19 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
     }
     std::sort(grabaciones.begin(), grabaciones.end());
     NombresEn nombres(destino);
+    RegistroDeEscritos registro(destino);
     // Two recordings of one name go to one file, the later copied one
-    // remaining; names that only the disk holds as one keep both.
+    // remaining; names that only the disk holds as one keep both, and
+    // neither takes the other's file.
     QHash<QString, QString> dados;
+    QHash<QString, QSet<QString>> hacen;
+    const auto comparable = [&nombres](const QString &n) {
+        return CarpetaDatos::nombreComparable(CarpetaDatos::nombreAdmitido(n, nombres.como()), nombres.como());
+    };
+    for (const QString &ruta : std::as_const(grabaciones)) {
+        const QString nombre = QFileInfo(ruta).fileName();
+        hacen[comparable(nombre)].insert(nombre);
+    }
     qint64 copiadas = 0;
     // Said, so that a full disk does not read as an iPhone without recordings.
     NoGuardados noGuardadas;
@@ -60,14 +72,20 @@ std::optional<QString> notasDeVoz(const QString &desde, const QString &a)
             continue;
         }
         auto dado = dados.find(nombre);
-        if (dado == dados.end())
-            dado = dados.insert(nombre, nombres.paraCopia(nombre, false));
+        const QByteArray clave = nombre.toUtf8();
+        if (dado == dados.end()) {
+            const bool unico = hacen.value(comparable(nombre)).size() == 1;
+            dado = dados.insert(nombre, nombres.paraCopia(nombre, false, [&](const QString &otro) {
+                return registro.tomar(otro, clave, ruta, unico && otro == nombre);
+            }));
+        }
         QString porque;
-        if (copiarEncima(ruta, destino + QLatin1Char('/') + *dado, &porque))
+        if (copiarDeUnItem(registro, ruta, destino + QLatin1Char('/') + *dado, *dado, clave, &porque))
             ++copiadas;
         else if (seguir())
             noGuardadas.anotar(nombre, porque);
     }
+    registro.guardar();
     noGuardadas.decir(QStringLiteral("la grabación"), QStringLiteral("grabaciones"));
     if (copiadas == 0)
         return std::nullopt;

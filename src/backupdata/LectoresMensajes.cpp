@@ -154,6 +154,7 @@ std::optional<Leidos> leerChatsEnMemoria(const BaseDeDatos &base, const QString 
         Extraccion::noPudeLeer(ruta, *fallo + kSoloHastaAhi);
         escritor.aMedias();
     }
+    escritor.conocer(lineas.nombres());
     const bool releidas = lineas.entregarConClave(
         [&escritor](const QByteArray &clave, const QByteArray &nombre, const QByteArray &texto, qint64 mensajes) {
             escritor.escribir(nombre, texto, mensajes, clave);

@@ -313,6 +313,15 @@ bool LineasPorChat::entregar(
                                         qint64 lineas) { return entregar(nombre, texto, lineas); });
 }
 
+QList<QByteArray> LineasPorChat::nombres() const
+{
+    QList<QByteArray> r;
+    r.reserve(qsizetype(chats.size()));
+    for (const Chat &c : chats)
+        r << c.nombre;
+    return r;
+}
+
 bool LineasPorChat::entregarConClave(
     const std::function<bool(const QByteArray &clave, const QByteArray &nombre, const QByteArray &texto, qint64 lineas)>
         &entregar)

@@ -71,6 +71,9 @@ public:
         const std::function<bool(const QByteArray &clave, const QByteArray &nombre, const QByteArray &texto, qint64 lineas)>
             &entregar);
 
+    // The names of every chat with lines, as entregar() will give them.
+    QList<QByteArray> nombres() const;
+
 private:
     // A line: its bytes at `donde` in the piece `texto` of `textos`.
     struct Linea

@@ -177,7 +177,7 @@ void NombresEn::dar(const QString &nombre)
         hay->insert(comparable, nombre);
 }
 
-QString NombresEn::paraCopia(const QString &nombre, bool esCarpeta)
+QString NombresEn::paraCopia(const QString &nombre, bool esCarpeta, const std::function<bool(const QString &)> &esSuyo)
 {
     const QString propio = CarpetaDatos::nombreAdmitido(nombre, como());
     QString elegido;
@@ -186,12 +186,13 @@ QString NombresEn::paraCopia(const QString &nombre, bool esCarpeta)
         if (dado(otro))
             continue;
         // What stands under another letter case is another item's; a file
-        // where a folder goes (or the reverse), or a link, the person's.
+        // where a folder goes (or the reverse), or a link, the person's; a
+        // file, whoever `esSuyo` says.
         const auto hallado = comoSeLlama(otro);
         struct stat info {};
         if (!hallado
             || (*hallado == otro && ::lstat(QFile::encodeName(carpeta + QLatin1Char('/') + otro).constData(), &info) == 0
-                && (esCarpeta ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))))
+                && (esCarpeta ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode) && (!esSuyo || esSuyo(otro)))))
             elegido = otro;
     }
     dar(elegido);

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // What the disk a reading writes to makes of the names it gives, and the mark
@@ -52,8 +53,11 @@ public:
     // its name in the folder: its own as the folder takes it, where nothing
     // else is, or what an earlier reading put there under that very name;
     // else that name with " (2)", and so on. The same items give the same
-    // names at every reading; two never share one.
-    QString paraCopia(const QString &nombre, bool carpeta);
+    // names at every reading; two never share one. A file already under a
+    // name is taken only when `esSuyo` (given that name) says it is this
+    // item's: a copied file is never replaced by another item's bytes.
+    QString paraCopia(const QString &nombre, bool carpeta,
+                      const std::function<bool(const QString &)> &esSuyo = {});
 
 private:
     QString carpeta;

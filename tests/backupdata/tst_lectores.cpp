@@ -7,6 +7,7 @@
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 #include "backupdata/NombresEnDisco.h"
+#include "backupdata/RegistroDeEscritos.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/viewers/TablaCsv.h"
 #include "platform/Entorno.h"
@@ -104,7 +105,7 @@ class PruebaLectores : public QObject
         QDirIterator it(carpeta, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString ruta = it.next();
-            if (it.fileName() != QLatin1String(".brezal-escritos"))
+            if (it.fileName() != QLatin1String(".brezal-escritos") && it.fileName() != RegistroDeEscritos::kNombre)
                 r << QDir(carpeta).relativeFilePath(ruta);
         }
         r.sort();
@@ -292,6 +293,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("fuente");
         QTest::addColumn<QStringList>("quitados");
         QTest::addColumn<QMap<QString, QString>>("copiados");
+        QTest::addColumn<bool>("sinRegistro");
 
         QTest::newRow("fotos y audios de WhatsApp")
             << "whatsapp" << "WhatsApp/Media" << "WhatsApp/Fotos y audios"
@@ -304,12 +306,35 @@ private Q_SLOTS:
                                       {"fin-", "fin."},
                                       {"SUB/z.jpg", "SUB/z.jpg"},
                                       {"sub (2)/Z.jpg", "sub/Z.jpg"},
-                                      {"c-d-e-.jpg", "c\"d<e>.jpg"}};
+                                      {"c-d-e-.jpg", "c\"d<e>.jpg"}}
+            << false;
         // Two recordings of one name leave one file, the later one.
         QTest::newRow("notas de voz")
             << "notasDeVoz" << "AppDomainGroup-group.com.apple.VoiceMemos.shared/Recordings" << "Grabadora"
             << QStringList{"N.m4a", "n.m4a", "nota|1.m4a", "sub/N.m4a"} << QStringList{"N.m4a", "sub/N.m4a"}
-            << QMap<QString, QString>{{"N.m4a", "sub/N.m4a"}, {"n (2).m4a", "n.m4a"}, {"nota-1.m4a", "nota|1.m4a"}};
+            << QMap<QString, QString>{{"N.m4a", "sub/N.m4a"}, {"n (2).m4a", "n.m4a"}, {"nota-1.m4a", "nota|1.m4a"}} << false;
+        // Names the disk holds as one, the first gone from the next backup:
+        // the second never takes the first's file, told by the folder's
+        // record or, without one (a version that kept none), by the bytes.
+        for (const bool sinRegistro : {false, true}) {
+            const char *como = sinRegistro ? ", sin registro" : "";
+            QTest::addRow("fotos de nombres que el disco junta%s", como)
+                << "whatsapp" << "WhatsApp/Media" << "WhatsApp/Fotos y audios"
+                << QStringList{"a-b.jpg", "a:b.jpg", "c.jpg", "C.jpg", "d/e?.opus", "d/e-.opus"}
+                << QStringList{"a-b.jpg", "C.jpg", "d/e-.opus"}
+                << QMap<QString, QString>{{"a-b.jpg", "a-b.jpg"},
+                                          {"a-b (2).jpg", "a:b.jpg"},
+                                          {"C.jpg", "C.jpg"},
+                                          {"c (2).jpg", "c.jpg"},
+                                          {"d/e-.opus", "d/e-.opus"},
+                                          {"d/e- (2).opus", "d/e?.opus"}}
+                << sinRegistro;
+            QTest::addRow("grabaciones de nombres que el disco junta%s", como)
+                << "notasDeVoz" << "Grabadora" << "Grabadora"
+                << QStringList{"a-b.m4a", "a:b.m4a", "X.m4a", "x.m4a"} << QStringList{"a-b.m4a", "X.m4a"}
+                << QMap<QString, QString>{{"a-b.m4a", "a-b.m4a"}, {"a-b (2).m4a", "a:b.m4a"}, {"X.m4a", "X.m4a"}, {"x (2).m4a", "x.m4a"}}
+                << sinRegistro;
+        }
     }
 
     void copiasEnUnDiscoFat()
@@ -321,6 +346,7 @@ private Q_SLOTS:
         QFETCH(QStringList, quitados);
         using Copiados = QMap<QString, QString>;
         QFETCH(Copiados, copiados);
+        QFETCH(bool, sinRegistro);
         Entorno::ponerComoFat(datos());
         auto leerCopia = [&] {
             return lector == QLatin1String("whatsapp") ? Extraccion::whatsapp(copia(), datos())
@@ -333,16 +359,24 @@ private Q_SLOTS:
         for (auto it = copiados.cbegin(); it != copiados.cend(); ++it)
             QCOMPARE(leer(enDatos(a + QLatin1Char('/') + it.key())), it.value().toUtf8());
 
+        const QString registro = enDatos(a + QLatin1Char('/') + RegistroDeEscritos::kNombre);
+        QVERIFY(RegistroDeEscritos(enDatos(a)).leido());
+        if (sinRegistro)
+            QVERIFY(QFile::remove(registro));
         for (const QString &f : fuente) {
             QVERIFY(QFile::remove(enCopia(desde + QLatin1Char('/') + f)));
+            // Without the record only the bytes tell: a photo's stay as
+            // they were.
+            const QByteArray otraVez = sinRegistro ? "" : " otra vez";
             if (!quitados.contains(f))
-                QVERIFY(CopiaDePrueba::fichero(enCopia(desde + QLatin1Char('/') + f), f.toUtf8() + " otra vez"));
+                QVERIFY(CopiaDePrueba::fichero(enCopia(desde + QLatin1Char('/') + f), f.toUtf8() + otraVez));
         }
         QVERIFY(leerCopia());
         QCOMPARE(todoEn(enDatos(a)), QStringList(copiados.keys()));
         for (auto it = copiados.cbegin(); it != copiados.cend(); ++it)
             QCOMPARE(leer(enDatos(a + QLatin1Char('/') + it.key())),
-                     it.value().toUtf8() + (quitados.contains(it.value()) ? "" : " otra vez"));
+                     it.value().toUtf8() + (quitados.contains(it.value()) || sinRegistro ? "" : " otra vez"));
+        QVERIFY(RegistroDeEscritos(enDatos(a)).leido());
     }
 
     void whatsappSoloFotos()

@@ -1,10 +1,13 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
+#include "DiscoExfat.h"
 
 #include "backupdata/CarpetaRelevada.h"
+#include "backupdata/RegistroDeEscritos.h"
 #include "backupdata/Extraccion.h"
 #include "backupdata/Lectores.h"
 #include "platform/Entorno.h"
+#include "ui/CuentaDatos.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QThread>
 #include <QtTest>
 
@@ -34,13 +38,16 @@ namespace {
 
 const char *const kHijo = "BREZAL_RELEVO_HIJO";
 
-// Every file below the folder (hidden ones included) with its contents.
+// Every file below the folder (hidden ones included) with its contents, but
+// the record of what the readings wrote there (and what it learns on the way).
 QMap<QString, QByteArray> contenido(const QString &carpeta)
 {
     QMap<QString, QByteArray> r;
     QDirIterator it(carpeta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString ruta = it.next();
+        if (it.fileName().startsWith(RegistroDeEscritos::kNombre))
+            continue;
         QFile f(ruta);
         r.insert(QDir(carpeta).relativeFilePath(ruta), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("?"));
     }
@@ -92,10 +99,15 @@ QStringList baseDeChats(int chats, const QByteArray &marca, int desde = 1)
 // messages: two groups called "Familia", or two addresses that differ in "/"
 // and "-". `cuales` says which of them the backup holds (1, 2 or both);
 // each holds one message of its own and, when `mas` is given, one more.
-QStringList dosDeUnNombre(const QString &forma, const QList<int> &cuales, const QString &mas = {})
+QStringList dosDeUnNombre(const QString &forma, const QList<int> &cuales, const QString &mas = {}, const QString &comun = {})
 {
     QStringList filas = CopiaDePrueba::kMensajes;
-    filas << "INSERT INTO handle (ROWID, id) VALUES (1, 'ana/b@correo.es'), (2, 'ana-b@correo.es'), (3, '+34600111222')";
+    // "mayúsculas": two addresses that differ in letter case only, one name
+    // on a disk that folds it.
+    if (forma == QStringLiteral("mayúsculas"))
+        filas << "INSERT INTO handle (ROWID, id) VALUES (1, 'pepe@correo.es'), (2, 'Pepe@correo.es'), (3, '+34600111222')";
+    else
+        filas << "INSERT INTO handle (ROWID, id) VALUES (1, 'ana/b@correo.es'), (2, 'ana-b@correo.es'), (3, '+34600111222')";
     for (const int c : cuales) {
         const QString n = QString::number(c);
         if (forma == QLatin1String("grupos")) {
@@ -108,9 +120,15 @@ QStringList dosDeUnNombre(const QString &forma, const QList<int> &cuales, const 
         if (!mas.isEmpty())
             filas << "INSERT INTO message (ROWID, guid, text, handle_id, date) VALUES (1" + n + ", 'n" + n + "', '" + mas
                          + " " + n + "', " + n + ", 727000000)";
+        // A message sent to both in the same minute, before or after the
+        // rest: the same line in both files.
+        if (!comun.isEmpty())
+            filas << "INSERT INTO message (ROWID, guid, text, handle_id, date, is_from_me) VALUES (2" + n + ", 'c" + n
+                         + "', '¡Feliz Navidad a todos!', " + n + ", " + (comun == QLatin1String("primera") ? "725000000" : "728000000")
+                         + ", 1)";
         if (forma == QLatin1String("grupos"))
             filas << "INSERT INTO chat_message_join (chat_id, message_id, message_date) VALUES (" + n + ", " + n
-                         + ", 0), (" + n + ", 1" + n + ", 0)";
+                         + ", 0), (" + n + ", 1" + n + ", 0), (" + n + ", 2" + n + ", 0)";
     }
     return filas;
 }
@@ -148,6 +166,40 @@ class PruebaRelevo : public QObject
         return QDir(datos()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
+    // One reading of the backup in `cual` into "Mis datos": its summary, and
+    // what it said in the log in `avisos`.
+    std::optional<QString> leerCon(const QString &cual, QStringList *avisos) const
+    {
+        Extraccion::Vigia vigia;
+        std::optional<QString> resumen;
+        {
+            const Extraccion::ConVigia con(vigia);
+            resumen = Extraccion::mensajes(copia(cual), datos());
+        }
+        *avisos = vigia.avisos;
+        return resumen;
+    }
+
+    // The notice of a chat that goes beside the file of its name.
+    static QString alLado(const QString &chat)
+    {
+        return QStringLiteral("La conversación «%1» va en «%1 (2).txt», porque el archivo que lleva su nombre no se sabe "
+                              "si es suyo; ese archivo sigue como estaba.").arg(chat);
+    }
+
+    // "Mis datos" on the disk a row names: one that keeps no marks and
+    // folds names as FAT does, or a real exFAT disk, kept in `exfat`. Why
+    // not, when that disk cannot be had here.
+    QString enDisco(const QString &disco, std::optional<DiscoExfat> &exfat) const
+    {
+        if (disco == QLatin1String("fat"))
+            Entorno::ponerComoFat(datos());
+        if (disco != QLatin1String("exfat"))
+            return {};
+        exfat.emplace(datos());
+        return exfat->montado() ? QString() : exfat->porQueNo();
+    }
+
 private Q_SLOTS:
     void initTestCase() { CopiaDePrueba::horaDeMadrid(); }
 
@@ -163,10 +215,11 @@ private Q_SLOTS:
         QTest::addColumn<Ficheros>("antes");
         QTest::addColumn<QStringList>("nuevos");
 
-        // An earlier reading's files of the two chats: the first line of each
-        // is still in the backup, the rest is gone from it.
-        const Ficheros chatsViejos = {{"+346001.txt", "[03/01/2024 19:40] +346001: nuevo 2\n[] A: viejo"},
-                                      {"+346002.txt", "[03/01/2024 19:40] YO: nuevo 1\n[05/03/2024 18:42] B: viejo"}};
+        // An earlier reading's files of the two chats, written by a version
+        // that kept neither record nor mark: their older messages are gone
+        // from the backup, the rest is still there.
+        const Ficheros chatsViejos = {{"+346001.txt", "[02/01/2024 10:00] A: viejo\n[03/01/2024 19:40] +346001: nuevo 2"},
+                                      {"+346002.txt", "[01/01/2024 09:00] B: viejo\nde dos líneas\n[03/01/2024 19:40] YO: nuevo 1"}};
         // Files an older version would have taken for its own.
         const Ficheros dePersona = {{"copia de Ana.txt", "[05/03/2024 18:42] Ana: la guardé yo"},
                                     {"Grupo viejo.txt", "[] YO: hola\n[05/03/2024 18:42] Ana: ey"},
@@ -195,9 +248,21 @@ private Q_SLOTS:
         QTest::newRow("un fichero de la persona con nombre de chat")
             << Ficheros{{"+346001.txt", "[05/03/2024 18:42] A: viejo\n[03/01/2024 19:40] +346001: nuevo 10"},
                         {"+346002.txt", "mi diario"}}
+            << QStringList{"+346001 (2).txt", "+346002 (2).txt"};
+        // A note of the person's that quotes a chat's message, or a chat
+        // file with a later message not in the backup: a line a chat shares
+        // proves nothing, and the file stays as it is.
+        QTest::newRow("una nota que empieza con la línea de un chat")
+            << Ficheros{{"+346001.txt", "[03/01/2024 19:40] +346001: nuevo 2\nmi nota: llevar el turrón"}}
+            << QStringList{"+346001 (2).txt", "+346002.txt"};
+        QTest::newRow("una nota que acaba con la línea de un chat")
+            << Ficheros{{"+346002.txt", "[03/01/2024 19:40] YO: mi nota\n[03/01/2024 19:40] YO: nuevo 1"}}
             << QStringList{"+346001.txt", "+346002 (2).txt"};
+        QTest::newRow("un mensaje más nuevo que la copia no trae")
+            << Ficheros{{"+346001.txt", "[03/01/2024 19:40] +346001: nuevo 2\n[05/03/2024 18:42] A: viejo"}}
+            << QStringList{"+346001 (2).txt", "+346002.txt"};
         QTest::newRow("y su chat de una lectura anterior")
-            << Ficheros{{"+346002.txt", "mi diario"}, {"+346002 (2).txt", "[03/01/2024 19:40] YO: nuevo 1\n[] B: viejo"}}
+            << Ficheros{{"+346002.txt", "mi diario"}, {"+346002 (2).txt", "[01/01/2024 09:00] B: viejo\n[03/01/2024 19:40] YO: nuevo 1"}}
             << QStringList{"+346001.txt", "+346002 (2).txt"};
         // A chat file whose lines are of no chat of this reading (a chat gone
         // from the iPhone, written by a version that kept no marks) may be the
@@ -281,23 +346,48 @@ private Q_SLOTS:
     // them deleted on the iPhone: the next reading writes the other into
     // its own file and the deleted one's file stays as it was, its only
     // copy. Told by the mark each file keeps or, where there is none (a disk
-    // that keeps no marks, a file copied without it), by the file's lines.
+    // that keeps no marks, a folder copied without them), by the folder's
+    // record of what was written; a message both share (the same line in
+    // both files) never tells. Without a record that holds (missing,
+    // damaged, copied from another folder), a file goes to a chat only when
+    // every line of it is that chat's.
     void mismoNombreUnoBorrado_data()
     {
         QTest::addColumn<QString>("forma");
         QTest::addColumn<int>("queda");
-        QTest::addColumn<bool>("marcas");
+        QTest::addColumn<QString>("disco");
+        QTest::addColumn<QString>("comun");
+        QTest::addColumn<QString>("registro");
         QTest::addColumn<QStringList>("ficheros");
 
         const QStringList familia = {"Familia (2).txt", "Familia.txt"};
         const QStringList ana = {"ana-b@correo.es (2).txt", "ana-b@correo.es.txt"};
-        for (const bool marcas : {true, false}) {
-            const char *como = marcas ? "con marcas" : "sin marcas";
-            QTest::addRow("dos grupos Familia, queda el primero, %s", como) << "grupos" << 1 << marcas << familia;
-            QTest::addRow("dos grupos Familia, queda el segundo, %s", como) << "grupos" << 2 << marcas << familia;
-            // "ana-b" comes first: it takes the name, "ana/b" the next one.
-            QTest::addRow("ana/b y ana-b, queda ana/b, %s", como) << "personas" << 1 << marcas << ana;
-            QTest::addRow("ana/b y ana-b, queda ana-b, %s", como) << "personas" << 2 << marcas << ana;
+        for (const int queda : {1, 2}) {
+            for (const QString disco : {"con marcas", "sin marcas"}) {
+                QTest::addRow("dos grupos Familia, queda el %d, %s", queda, qPrintable(disco))
+                    << "grupos" << queda << disco << "" << "" << familia;
+                // "ana-b" comes first: it takes the name, "ana/b" the next one.
+                QTest::addRow("ana/b y ana-b, queda %d, %s", queda, qPrintable(disco))
+                    << "personas" << queda << disco << "" << "" << ana;
+            }
+            for (const QString comun : {"primera", "última"}) {
+                for (const QString disco : {"sin marcas", "copiada sin atributos", "fat", "exfat"}) {
+                    QTest::addRow("dos grupos Familia, %s línea común, queda el %d, %s", qPrintable(comun), queda,
+                                  qPrintable(disco))
+                        << "grupos" << queda << disco << comun << "" << familia;
+                }
+                QTest::addRow("ana/b y ana-b, %s línea común, queda %d, fat", qPrintable(comun), queda)
+                    << "personas" << queda << "fat" << comun << "" << ana;
+                for (const QString disco : {"fat", "exfat"}) {
+                    QTest::addRow("pepe y Pepe, %s línea común, queda %d, %s", qPrintable(comun), queda, qPrintable(disco))
+                        << "mayúsculas" << queda << disco << comun << "" << QStringList{"Pepe@correo.es.txt", "pepe@correo.es (2).txt"};
+                }
+                for (const QString registro : {"sin registro", "registro dañado", "registro de otra carpeta"}) {
+                    QTest::addRow("dos grupos Familia, %s línea común, queda el %d, %s", qPrintable(comun), queda,
+                                  qPrintable(registro))
+                        << "grupos" << queda << "fat" << comun << registro << familia;
+                }
+            }
         }
     }
 
@@ -305,38 +395,79 @@ private Q_SLOTS:
     {
         QFETCH(QString, forma);
         QFETCH(int, queda);
-        QFETCH(bool, marcas);
+        QFETCH(QString, disco);
+        QFETCH(QString, comun);
+        QFETCH(QString, registro);
         QFETCH(QStringList, ficheros);
+        std::optional<DiscoExfat> exfat;
+        if (const QString porque = enDisco(disco, exfat); !porque.isEmpty())
+            QSKIP(qPrintable(porque));
 
-        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), dosDeUnNombre(forma, {1, 2})));
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), dosDeUnNombre(forma, {1, 2}, {}, comun)));
         QCOMPARE(Extraccion::mensajes(copia(QStringLiteral("una")), datos()),
-                 std::optional<QString>(QStringLiteral("Mensajes: 2 en 2 conversaciones (carpeta Mensajes)")));
+                 std::optional<QString>(QStringLiteral("Mensajes: %1 en 2 conversaciones (carpeta Mensajes)").arg(comun.isEmpty() ? 2 : 4)));
         const Ficheros antes = contenido(mensajes());
         QCOMPARE(QStringList(antes.keys()), ficheros);
-        // Whose each file is, by its only message.
+        // Whose each file is, by its message of its own.
         QMap<int, QString> de;
         for (auto it = antes.cbegin(); it != antes.cend(); ++it)
-            de.insert(it.value().endsWith("de la 1") ? 1 : 2, it.key());
+            de.insert(it.value().contains("de la 1") ? 1 : 2, it.key());
         QCOMPARE(de.size(), 2);
-        if (!marcas)
+        if (!comun.isEmpty()) {
+            for (const QByteArray &texto : antes)
+                QVERIFY(texto.contains("YO: ¡Feliz Navidad a todos!"));
+        }
+        const int borrada = queda == 1 ? 2 : 1;
+        if (disco == QLatin1String("sin marcas"))
             sinMarcas(mensajes());
+        if (disco == QLatin1String("copiada sin atributos")) {
+            // To another disk and back, as a plain copy does: no marks, new
+            // files, the record among them.
+            const QString fuera = copia(QStringLiteral("memoria USB"));
+            QVERIFY(QDir(mensajes()).rename(mensajes(), fuera));
+            QVERIFY(QDir().mkpath(mensajes()));
+            for (const QString &n : QDir(fuera).entryList(QDir::Files | QDir::Hidden))
+                QVERIFY(QFile::copy(fuera + QLatin1Char('/') + n, mensajes() + QLatin1Char('/') + n));
+            QVERIFY(QFileInfo::exists(mensajes() + QLatin1Char('/') + RegistroDeEscritos::kNombre));
+        }
+        const QString enRegistro = mensajes() + QLatin1Char('/') + RegistroDeEscritos::kNombre;
+        if (!registro.isEmpty()) {
+            const RegistroDeEscritos escrito(mensajes());
+            QVERIFY(escrito.leido());
+            QVERIFY(escrito.de(de.value(queda)));
+            QVERIFY(QFile::remove(enRegistro));
+            // A record that would give the deleted chat's file to the one
+            // that stays, were it believed.
+            const QHash<QString, RegistroDeEscritos::Escrito> miente = {
+                {de.value(borrada), {escrito.de(de.value(queda))->clave, antes.value(de.value(borrada)).size(),
+                                     QCryptographicHash::hash(antes.value(de.value(borrada)), QCryptographicHash::Sha256)}}};
+            if (registro == QLatin1String("registro dañado")) {
+                QByteArray bytes = RegistroDeEscritos::formar(RegistroDeEscritos::lugarDe(mensajes()), miente);
+                bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
+                QVERIFY(escribir(enRegistro, bytes));
+            } else if (registro == QLatin1String("registro de otra carpeta")) {
+                QVERIFY(escribir(enRegistro, RegistroDeEscritos::formar(
+                                                 RegistroDeEscritos::lugarDe(copia(QStringLiteral("otro iPhone/Mis datos/Mensajes"))), miente)));
+            }
+        }
 
-        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), dosDeUnNombre(forma, {queda}, "y otra")));
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), dosDeUnNombre(forma, {queda}, "y otra", comun)));
         Extraccion::Vigia vigia;
         std::optional<QString> resumen;
         {
             const Extraccion::ConVigia con(vigia);
             resumen = Extraccion::mensajes(copia(QStringLiteral("otra")), datos());
         }
-        QCOMPARE(resumen, std::optional<QString>(QStringLiteral("Mensajes: 2 en 1 conversación (carpeta Mensajes)")));
+        QCOMPARE(resumen, std::optional<QString>(QStringLiteral("Mensajes: %1 en 1 conversación (carpeta Mensajes)").arg(comun.isEmpty() ? 2 : 3)));
         QCOMPARE(vigia.avisos, QStringList());
         const Ficheros hay = contenido(mensajes());
         QCOMPARE(QStringList(hay.keys()), ficheros);
-        const int borrada = queda == 1 ? 2 : 1;
         QCOMPARE(hay.value(de.value(borrada)), antes.value(de.value(borrada)));
         const QByteArray suyo = hay.value(de.value(queda));
-        QVERIFY2(suyo.contains("de la " + QByteArray::number(queda)) && suyo.endsWith("y otra " + QByteArray::number(queda)),
+        QVERIFY2(suyo.contains("de la " + QByteArray::number(queda)) && suyo.contains("y otra " + QByteArray::number(queda)),
                  suyo.constData());
+        // The record holds for this folder again.
+        QVERIFY(RegistroDeEscritos(mensajes()).leido());
     }
 
     // Chats whose names a FAT32 or exFAT disk holds as one, or refuses, on a
@@ -423,21 +554,266 @@ private Q_SLOTS:
     {
         QVERIFY(escribir(mensajes() + QStringLiteral("/+346001.txt"), "[05/03/2024 18:42] +346001: de otra conversación"));
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "nuevo")));
-        for (const QStringList &dice :
-             {QStringList{QStringLiteral("La conversación «+346001» va en «+346001 (2).txt», porque el archivo que "
-                                         "lleva su nombre no se sabe si es suyo; ese archivo sigue como estaba.")},
-              QStringList()}) {
-            Extraccion::Vigia vigia;
-            {
-                const Extraccion::ConVigia con(vigia);
-                QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
-            }
-            QCOMPARE(vigia.avisos, dice);
+        for (const QStringList &dice : {QStringList{alLado(QStringLiteral("+346001"))}, QStringList()}) {
+            QStringList avisos;
+            QVERIFY(leerCon(QStringLiteral("una"), &avisos));
+            QCOMPARE(avisos, dice);
             const Ficheros hay = chats(mensajes());
             QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001 (2).txt", "+346001.txt", "+346002.txt"}));
             QCOMPARE(hay.value(QStringLiteral("+346001.txt")), QByteArray("[05/03/2024 18:42] +346001: de otra conversación"));
             QVERIFY(hay.value(QStringLiteral("+346001 (2).txt")).endsWith("+346001: nuevo 10"));
         }
+    }
+
+    // Readings whose chats' lines all change while the chats stay: the clock
+    // moved to another time zone (every date of the file is another), or
+    // three backups 40 days apart whose older messages left the iPhone
+    // («Conservar mensajes: 30 días»). On a disk without marks each chat
+    // keeps its one file, told by the bytes the record says were written:
+    // no file beside it, and each file holds the messages of the backup.
+    void lineasQueCambian_data()
+    {
+        QTest::addColumn<QString>("disco");
+        QTest::addColumn<bool>("otraZona");
+        for (const QString disco : {"sin marcas", "fat", "exfat"}) {
+            QTest::addRow("cambio de zona horaria, %s", qPrintable(disco)) << disco << true;
+            QTest::addRow("mensajes que se van del iPhone, %s", qPrintable(disco)) << disco << false;
+        }
+    }
+
+    void lineasQueCambian()
+    {
+        QFETCH(QString, disco);
+        QFETCH(bool, otraZona);
+        std::optional<DiscoExfat> exfat;
+        if (const QString porque = enDisco(disco, exfat); !porque.isEmpty())
+            QSKIP(qPrintable(porque));
+        const auto madrid = qScopeGuard([] { CopiaDePrueba::horaDeMadrid(); });
+        // Three chats, three messages each, `desde` days of 40 on.
+        auto base = [this](int copia, int desde) {
+            QStringList filas = CopiaDePrueba::kMensajes;
+            filas << "INSERT INTO handle (ROWID, id) VALUES (1, '+346001'), (2, '+346002'), (3, 'ana@correo.es')";
+            for (int chat = 1; chat <= 3; ++chat) {
+                for (int i = 0; i < 3; ++i)
+                    filas << QStringLiteral("INSERT INTO message (text, handle_id, date, is_from_me) VALUES ('día %1, %2', %3, %4, %5)")
+                                 .arg(desde)
+                                 .arg(i)
+                                 .arg(chat)
+                                 .arg(726000000 + qint64(desde) * 86400 + i * 3600)
+                                 .arg(i % 2);
+            }
+            const QString carpeta = this->copia(QStringLiteral("copia %1").arg(copia));
+            return CopiaDePrueba::crear(carpeta + QStringLiteral("/sms.db"), filas) ? carpeta : QString();
+        };
+        const QStringList ficheros = {"+346001.txt", "+346002.txt", "ana@correo.es.txt"};
+        for (int vez = 0; vez < 3; ++vez) {
+            const int desde = otraZona ? 0 : 40 * vez;
+            if (otraZona && vez > 0) {
+                qputenv("TZ", vez == 1 ? "America/New_York" : "Asia/Tokyo");
+                tzset();
+            }
+            const QString carpeta = base(vez, desde);
+            QVERIFY(!carpeta.isEmpty());
+            Extraccion::Vigia vigia;
+            std::optional<QString> resumen;
+            {
+                const Extraccion::ConVigia con(vigia);
+                resumen = Extraccion::mensajes(carpeta, datos());
+            }
+            QCOMPARE(resumen, std::optional<QString>(QStringLiteral("Mensajes: 9 en 3 conversaciones (carpeta Mensajes)")));
+            QCOMPARE(vigia.avisos, QStringList());
+            const Ficheros hay = contenido(mensajes());
+            QCOMPARE(QStringList(hay.keys()), ficheros);
+            for (const QByteArray &texto : hay) {
+                QCOMPARE(texto.count('\n'), 2);
+                QVERIFY2(texto.contains(": día " + QByteArray::number(desde) + ", 0"), texto.constData());
+            }
+            // The statistics count what the folder holds: each chat once.
+            const ResumenDatos cuenta = CuentaDatos::contar(datos(), copia(QStringLiteral("fotos")), banco->raiz());
+            QCOMPARE(cuenta.chats, 3);
+            QCOMPARE(cuenta.mensajes, 9);
+            if (disco == QLatin1String("sin marcas"))
+                sinMarcas(mensajes());
+        }
+    }
+
+    // A folder as the previous version left it on a disk that keeps no
+    // marks (its files as they were written, no record): two groups
+    // "Familia" that share their first line, and a note of the person's.
+    // The first reading proves what it can by the lines alone: the group
+    // that stays takes its own file only; the record it leaves tells the
+    // next reading, which brings the deleted group back, that its file is
+    // not the other's, and that group goes beside the file no one can
+    // prove its own, which stays as it is.
+    void carpetaDeLaVersionAnterior()
+    {
+        const QString muestra = QStringLiteral(BREZAL_MUESTRAS "/version-anterior/Mensajes");
+        const Ficheros anterior = contenido(muestra);
+        QCOMPARE(QStringList(anterior.keys()), (QStringList{"Familia (2).txt", "Familia.txt", "mis notas.txt"}));
+        Entorno::ponerComoFat(datos());
+        for (auto it = anterior.cbegin(); it != anterior.cend(); ++it)
+            QVERIFY(escribir(mensajes() + QLatin1Char('/') + it.key(), it.value()));
+
+        auto leer = [this](const QString &cual, const QList<int> &grupos, QStringList *avisos) {
+            const bool creada = CopiaDePrueba::crear(copia(cual + QStringLiteral("/sms.db")),
+                                                     dosDeUnNombre(QStringLiteral("grupos"), grupos, "y otra", "primera"));
+            const auto resumen = leerCon(cual, avisos);
+            return creada ? resumen : std::nullopt;
+        };
+        QStringList avisos;
+        QCOMPARE(leer(QStringLiteral("solo la 2"), {2}, &avisos),
+                 std::optional<QString>(QStringLiteral("Mensajes: 3 en 1 conversación (carpeta Mensajes)")));
+        QCOMPARE(avisos, QStringList());
+        Ficheros hay = contenido(mensajes());
+        QCOMPARE(QStringList(hay.keys()), QStringList(anterior.keys()));
+        QCOMPARE(hay.value(QStringLiteral("Familia.txt")), anterior.value(QStringLiteral("Familia.txt")));
+        QCOMPARE(hay.value(QStringLiteral("mis notas.txt")), anterior.value(QStringLiteral("mis notas.txt")));
+        const QByteArray dos = hay.value(QStringLiteral("Familia (2).txt"));
+        QVERIFY2(dos.startsWith(anterior.value(QStringLiteral("Familia (2).txt")) + '\n') && dos.endsWith(": y otra 2"),
+                 dos.constData());
+        QVERIFY(RegistroDeEscritos(mensajes()).leido());
+
+        QCOMPARE(leer(QStringLiteral("las dos"), {1, 2}, &avisos),
+                 std::optional<QString>(QStringLiteral("Mensajes: 6 en 2 conversaciones (carpeta Mensajes)")));
+        QCOMPARE(avisos, QStringList{QStringLiteral("La conversación «Familia» va en «Familia (3).txt», porque el archivo "
+                                                    "que lleva su nombre no se sabe si es suyo; ese archivo sigue como estaba.")});
+        hay = contenido(mensajes());
+        QCOMPARE(QStringList(hay.keys()), (QStringList{"Familia (2).txt", "Familia (3).txt", "Familia.txt", "mis notas.txt"}));
+        QCOMPARE(hay.value(QStringLiteral("Familia.txt")), anterior.value(QStringLiteral("Familia.txt")));
+        QVERIFY(hay.value(QStringLiteral("Familia (2).txt")).endsWith(": y otra 2"));
+        QVERIFY(hay.value(QStringLiteral("Familia (3).txt")).endsWith(": y otra 1"));
+
+        // And from then on, each group in its file, told by the record.
+        const Ficheros tras = hay;
+        QCOMPARE(leer(QStringLiteral("las dos"), {1, 2}, &avisos),
+                 std::optional<QString>(QStringLiteral("Mensajes: 6 en 2 conversaciones (carpeta Mensajes)")));
+        QCOMPARE(avisos, QStringList());
+        QCOMPARE(contenido(mensajes()), tras);
+    }
+
+    // A chat file the person changed since it was written (a note added at
+    // its end) is theirs from then on, on any disk: it stays as it is, the
+    // chat goes beside it, and the log says so once.
+    void ficheroCambiadoPorLaPersona_data()
+    {
+        QTest::addColumn<QString>("disco");
+        for (const QString disco : {"con marcas", "fat", "exfat"})
+            QTest::newRow(qPrintable(disco)) << disco;
+    }
+
+    void ficheroCambiadoPorLaPersona()
+    {
+        QFETCH(QString, disco);
+        std::optional<DiscoExfat> exfat;
+        if (const QString porque = enDisco(disco, exfat); !porque.isEmpty())
+            QSKIP(qPrintable(porque));
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(2, "primera")));
+        QVERIFY(Extraccion::mensajes(copia(QStringLiteral("una")), datos()));
+        const QString suyo = mensajes() + QStringLiteral("/+346001.txt");
+        QFile f(suyo);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.write("\nmi nota: llevar el turrón") > 0);
+        f.close();
+        const Ficheros antes = contenido(mensajes());
+
+        QStringList filas = baseDeChats(2, "primera");
+        filas << "INSERT INTO message (text, handle_id, date) VALUES ('segunda', 1, 727000000)";
+        QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), filas));
+        for (const QStringList &dice : {QStringList{alLado(QStringLiteral("+346001"))}, QStringList()}) {
+            QStringList avisos;
+            QVERIFY(leerCon(QStringLiteral("otra"), &avisos));
+            QCOMPARE(avisos, dice);
+            const Ficheros hay = contenido(mensajes());
+            QCOMPARE(QStringList(hay.keys()), (QStringList{"+346001 (2).txt", "+346001.txt", "+346002.txt"}));
+            QCOMPARE(hay.value(QStringLiteral("+346001.txt")), antes.value(QStringLiteral("+346001.txt")));
+            QVERIFY(hay.value(QStringLiteral("+346001 (2).txt")).endsWith("+346001: segunda"));
+        }
+    }
+
+    // The record is read as any file from outside: a record cut short,
+    // changed by one bit, claiming more files than it holds, naming a path
+    // out of the folder or written for another folder is none at all, and
+    // the reading never trusts any of it.
+    void registroQueNoSeCree_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("vale");
+        const QString lugar = QStringLiteral("iPhone de Ana/Mis datos/Mensajes");
+        const RegistroDeEscritos::Escrito uno{"41", 3, QByteArray(32, 'a')};
+        const QByteArray bueno = RegistroDeEscritos::formar(lugar, {{"Ana.txt", uno}, {"sub/b.jpg", uno}});
+        QTest::newRow("entero") << bueno << true;
+        QTest::newRow("vacío") << QByteArray() << false;
+        QTest::newRow("cortado") << bueno.chopped(1) << false;
+        QByteArray cambiado = bueno;
+        cambiado[20] = char(cambiado[20] ^ 0x10);
+        QTest::newRow("un bit cambiado") << cambiado << false;
+        QTest::newRow("de otra carpeta")
+            << RegistroDeEscritos::formar(QStringLiteral("iPhone de Luis/Mis datos/Mensajes"), {{"Ana.txt", uno}}) << false;
+        QTest::newRow("fuera de la carpeta") << RegistroDeEscritos::formar(lugar, {{"../Ana.txt", uno}}) << false;
+        QTest::newRow("desde la raíz") << RegistroDeEscritos::formar(lugar, {{"/etc/passwd", uno}}) << false;
+        // The number of files raised past what the bytes hold, the hash made
+        // again so that only the count is wrong.
+        QByteArray demasiados = bueno.chopped(32);
+        const qsizetype cuenta = 8 + 4 + 4 + lugar.toUtf8().size();
+        demasiados[cuenta] = char(0xff);
+        demasiados[cuenta + 1] = char(0xff);
+        demasiados[cuenta + 2] = char(0xff);
+        demasiados += QCryptographicHash::hash(demasiados, QCryptographicHash::Sha256);
+        QTest::newRow("más ficheros de los que caben") << demasiados << false;
+    }
+
+    void registroQueNoSeCree()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, vale);
+        const QString carpeta = banco->raiz() + QStringLiteral("/iPhone de Ana/Mis datos/Mensajes");
+        const auto leido = RegistroDeEscritos::leer(bytes, RegistroDeEscritos::lugarDe(carpeta));
+        QCOMPARE(leido.has_value(), vale);
+        if (vale)
+            QCOMPARE(QStringList(leido->keys()).size(), 2);
+        // In the folder, the same.
+        QVERIFY(escribir(carpeta + QLatin1Char('/') + RegistroDeEscritos::kNombre, bytes));
+        const RegistroDeEscritos registro(carpeta);
+        QCOMPARE(registro.leido(), vale);
+        QCOMPARE(registro.de(QStringLiteral("Ana.txt")) != nullptr, vale);
+    }
+
+    // What a killed reading said in its journal before each file took its
+    // name holds up to where the journal was torn, and only for a file that
+    // still holds those bytes; the next record keeps it, and the journal
+    // goes.
+    void diarioDeUnaLecturaMatada()
+    {
+        const QString carpeta = mensajes();
+        QVERIFY(QDir().mkpath(carpeta));
+        {
+            RegistroDeEscritos registro(carpeta);
+            registro.prometer(QStringLiteral("a.txt"), "1", "[] a");
+            registro.prometer(QStringLiteral("b.txt"), "2", "[] b");
+            registro.prometer(QStringLiteral("c.txt"), "3", "[] c");
+        }
+        QVERIFY(escribir(carpeta + QStringLiteral("/a.txt"), "[] a"));
+        QVERIFY(escribir(carpeta + QStringLiteral("/b.txt"), "[] b, cambiado"));
+        QVERIFY(escribir(carpeta + QStringLiteral("/c.txt"), "[] c"));
+        // Killed while it wrote its last entry.
+        const QString diario = carpeta + QLatin1Char('/') + RegistroDeEscritos::kDiario;
+        QFile f(diario);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() - 5));
+        f.close();
+
+        RegistroDeEscritos registro(carpeta);
+        QVERIFY(!registro.leido());
+        QVERIFY(registro.intacto(QStringLiteral("a.txt")));
+        QVERIFY(!registro.intacto(QStringLiteral("b.txt")));
+        QVERIFY(!registro.de(QStringLiteral("c.txt")));
+        QVERIFY(registro.guardar());
+        QVERIFY(!QFileInfo::exists(diario));
+        const RegistroDeEscritos despues(carpeta);
+        QVERIFY(despues.leido());
+        QVERIFY(despues.intacto(QStringLiteral("a.txt")));
+        QCOMPARE(despues.de(QStringLiteral("a.txt"))->clave, QByteArray("1"));
+        QVERIFY(!despues.de(QStringLiteral("b.txt")));
     }
 
     // A disk that fills up half-way through the writing: a chat whose new
@@ -496,7 +872,7 @@ private Q_SLOTS:
         QVERIFY(otroDisco.isValid());
         const QString lejos = otroDisco.path() + QStringLiteral("/Mensajes de Ana");
         QVERIFY(escribir(lejos + QStringLiteral("/mío.txt"), "[05/03/2024 18:42] Ana: mío"));
-        QVERIFY(escribir(lejos + QStringLiteral("/+346001.txt"), "[03/01/2024 19:40] +346001: nuevo 2\n[] A: viejo"));
+        QVERIFY(escribir(lejos + QStringLiteral("/+346001.txt"), "[02/01/2024 10:00] A: viejo\n[03/01/2024 19:40] +346001: nuevo 2"));
         QVERIFY(QDir().mkpath(datos()));
         QVERIFY(QFile::link(lejos, mensajes()));
 
@@ -693,8 +1069,23 @@ private Q_SLOTS:
     // chat file holds its earlier chat or its new one, whole, none is
     // missing, and after the recovery the start of the application runs
     // nothing else is left beside them.
+    // On a disk that keeps no marks too: there the record alone tells a
+    // chat's file, also the file a killed reading wrote before it could
+    // keep the record.
+    void matadaEnCualquierMomento_data()
+    {
+        QTest::addColumn<bool>("fat");
+        QTest::newRow("con marcas") << false;
+        QTest::newRow("en un disco FAT") << true;
+    }
+
     void matadaEnCualquierMomento()
     {
+        QFETCH(bool, fat);
+        if (fat) {
+            Entorno::ponerComoFat(datos());
+            QVERIFY(escribir(banco->raiz() + QStringLiteral("/fat"), {}));
+        }
         constexpr int kChats = 400;
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("una/sms.db")), baseDeChats(kChats, "primera")));
         QVERIFY(CopiaDePrueba::crear(copia(QStringLiteral("otra/sms.db")), baseDeChats(kChats, "segunda")));
@@ -744,6 +1135,7 @@ private Q_SLOTS:
             mezclas += ahora != viejo && ahora != nuevo;
             aMedias += contenido(mensajes()).size() != ahora.size() + 1;
             CarpetaRelevada::recuperarDatos(datos());
+            QVERIFY(!QFileInfo::exists(mensajes() + QLatin1Char('/') + RegistroDeEscritos::kDiario));
             QCOMPARE(nuestros(), ahora);
             QCOMPARE(contenido(mensajes()).size(), ahora.size() + 1);
             QCOMPARE(chats(mensajes()).value(QStringLiteral("mío.txt")), QByteArray("mío"));
@@ -761,6 +1153,8 @@ int leerComoHijo(int argc, char *argv[])
     const QString raiz = qEnvironmentVariable(kHijo);
     Banco banco(raiz);
     CopiaDePrueba::horaDeMadrid();
+    if (QFileInfo::exists(raiz + QStringLiteral("/fat")))
+        Entorno::ponerComoFat(raiz + QStringLiteral("/Mis datos"));
     QFile cual(raiz + QStringLiteral("/cual"));
     const QString base = cual.open(QIODevice::ReadOnly) ? QString::fromUtf8(cual.readAll()) : QStringLiteral("otra");
     return Extraccion::mensajes(raiz + QLatin1Char('/') + base, raiz + QStringLiteral("/Mis datos")) ? 0 : 1;
