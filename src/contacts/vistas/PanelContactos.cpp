@@ -106,8 +106,15 @@ QWidget *PanelContactos::construirVacio()
     porQueSinCopia->setObjectName(QStringLiteral("porQueSinCopia"));
     porQueSinCopia->setWordWrap(true);
     porQueSinCopia->setAlignment(Qt::AlignHCenter);
-    porQueSinCopia->setFixedWidth(620);
-    s->addWidget(porQueSinCopia, 0, Qt::AlignHCenter);
+    // Why the backup is not known names a long path: it wraps, as wide as
+    // the reason of the other empty state at most, and narrower on a narrow
+    // window.
+    porQueSinCopia->setMaximumWidth(620);
+    auto *centrada = new QHBoxLayout;
+    centrada->addStretch(0);
+    centrada->addWidget(porQueSinCopia, 1);
+    centrada->addStretch(0);
+    s->addLayout(centrada);
     leerSinSaber = new QPushButton(QStringLiteral("Leer mis contactos"));
     leerSinSaber->setObjectName(QStringLiteral("leerSinSaber"));
     leerSinSaber->setFont(Letra::boton());
@@ -319,7 +326,6 @@ void PanelContactos::repasar()
     sinCopia->setVisible(!hayLista && !almacen->cargando() && !copia.dias);
     sinContactos->setVisible(!hayLista && !almacen->cargando() && copia.dias.has_value());
     porQueSinCopia->setText(copia.sinSaber.value_or(kTodaviaNoHayCopia));
-    porQueSinCopia->setMinimumHeight(porQueSinCopia->heightForWidth(porQueSinCopia->width()));
     leerSinSaber->setVisible(copia.sinSaber && !copia.porLeer);
     motivo->setText(almacen->motivo().value_or(QStringLiteral("No he encontrado contactos")));
     motivo->setMinimumHeight(motivo->heightForWidth(motivo->width()));
