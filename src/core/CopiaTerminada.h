@@ -4,8 +4,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include "core/RutaSegura.h"
-
 #include <optional>
 
 // When one iPhone's backup folder last received a whole backup. The backup
