@@ -20,6 +20,9 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kA = QStringLiteral("00008110-000A1B2C3D4E5F60");
@@ -685,6 +688,44 @@ private Q_SLOTS:
         QVERIFY(EsperaDelModelo::copiasLeidas(m));
         QVERIFY(m.estadoDeLaCopia().ninguna());
         QVERIFY(m.avisoCopia().value_or(QString()).startsWith(QStringLiteral("No tienes ninguna copia")));
+    }
+
+    // Looks of routine (each device search asks for one) while a reading of
+    // the same folder is on its way, held as by a slow disk, wait for that
+    // reading instead of queueing one more: the status is opened once.
+    void lecturasNoSeAmontonan()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        const QString estado = banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad/") + kA + QStringLiteral("/Status.plist");
+        banco->escribirFichero(estado, CopiaDePrueba::estado(QStringLiteral("finished"), banco->hora().addSecs(-3600)));
+        Modelo m;
+        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
+        QVERIFY(EsperaDelModelo::enCalma(m));
+
+        const int vigia = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(vigia >= 0);
+        const auto cerrar = qScopeGuard([vigia] { ::close(vigia); });
+        // Closes are watched too: the system folds an event into the unread one
+        // before it when they are alike.
+        QVERIFY(inotify_add_watch(vigia, QFile::encodeName(estado).constData(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
+        {
+            GrupoComunOcupado disco(&Modelo::hilosDeCopias());
+            QVERIFY(disco.lleno());
+            m.mirarCopias();
+            // As each device search asks after its merge.
+            for (int i = 0; i < 3; ++i)
+                m.mirarCopias({}, false);
+        }
+        QVERIFY(EsperaDelModelo::enCalma(m));
+        int aperturas = 0;
+        alignas(inotify_event) char datos[4096];
+        for (ssize_t n; (n = ::read(vigia, datos, sizeof datos)) > 0;) {
+            for (char *p = datos; p < datos + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+                aperturas += (reinterpret_cast<inotify_event *>(p)->mask & IN_OPEN) != 0;
+        }
+        QCOMPARE(aperturas, 1);
+        QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>(0));
     }
 
     void laCopiaDeOtroIPhoneNoCuenta()
