@@ -184,8 +184,11 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
     const int bateria = c.salud.value_or(100);
     const bool copiaAlDia = c.hayCopia && c.dias && *c.dias < 30;
 
+    const bool sinSaber = c.copiaSinSaber.has_value();
     QString textoCopia = QStringLiteral("Ninguna");
-    if (c.hayCopia) {
+    if (sinSaber) {
+        textoCopia = QStringLiteral("No lo sé");
+    } else if (c.hayCopia) {
         if (!c.dias)
             textoCopia = QStringLiteral("Sí");
         else if (*c.dias == 0)
@@ -204,7 +207,7 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
                          c.salud && *c.salud < 80 ? 1 : 2),
         Informe::Tarjeta(cifra(c.copiadas), QStringLiteral("Fotos a salvo en el ordenador"), QStringLiteral("photo.on.rectangle"), 0),
         Informe::Tarjeta(textoCopia, QStringLiteral("Última copia"), QStringLiteral("externaldrive.badge.timemachine"),
-                         c.hayCopia ? std::nullopt : std::optional<int>(1)),
+                         c.hayCopia && !sinSaber ? std::nullopt : std::optional<int>(1)),
     };
 
     QString textoBateria = QStringLiteral("sin medir");
@@ -216,7 +219,10 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
     informe.bloques = {Informe::BloqueBarras(
         QStringLiteral("Lo que hay que vigilar"), QStringLiteral("Barra llena es que está bien"),
         {barraDeVigilancia(QStringLiteral("Copia de seguridad"), copiaAlDia,
-                           copiaAlDia ? QStringLiteral("Al día") : c.hayCopia ? QStringLiteral("Vieja") : QStringLiteral("No tienes")),
+                           copiaAlDia ? QStringLiteral("Al día")
+                           : sinSaber ? QStringLiteral("Sin saber")
+                           : c.hayCopia ? QStringLiteral("Vieja")
+                                        : QStringLiteral("No tienes")),
          barraDeVigilancia(QStringLiteral("Fotos guardadas"), c.copiadas >= 1,
                            c.copiadas >= 1 ? cifra(c.copiadas) + QStringLiteral(" en el ordenador") : QStringLiteral("Ninguna copiada")),
          barraDeVigilancia(QStringLiteral("Espacio en el iPhone"), libre > kPocoEspacio, Formato::tamano(d.libresBytes)),
@@ -224,7 +230,9 @@ Informe InformesDelModelo::delMes(const Chequeo &c)
         true)};
 
     QStringList avisos;
-    if (!c.hayCopia)
+    if (sinSaber)
+        avisos << *c.copiaSinSaber;
+    else if (!c.hayCopia)
         avisos << QStringLiteral("Haz una copia de seguridad: es lo único que te devuelve mensajes y WhatsApp si pierdes el iPhone.");
     else if (c.dias && *c.dias >= 30)
         avisos << QStringLiteral("Tu copia tiene ") + cifra(*c.dias) + QStringLiteral(" días. Conviene repetirla.");

@@ -41,11 +41,14 @@ struct Chequeo
     std::optional<int> salud;        // battery health, percent
     std::optional<int> ciclos;
     std::optional<int> dias;         // since the last backup
+    // Why the last backup is not known (its status damaged or unreadable):
+    // the report says that, never that there is none.
+    std::optional<QString> copiaSinSaber;
     qint64 copiadas = 0;             // files in the photo folder
     bool hayCopia = false;           // the iPhone's own backup is there
     // Its backups are encrypted (the iPhone says so, or its password is
     // kept); none while the iPhone has not said and no password is kept.
-    std::optional<bool> cifrada = false;
+    std::optional<bool> cifrada;
 };
 Informe delMes(const Chequeo &c);
 

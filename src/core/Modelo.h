@@ -163,11 +163,30 @@ public:
     std::optional<QDateTime> fechaDeLaUltimaCopia() const;
     // Reads the backup folder again on a worker; `luego`, when given, runs on
     // the window's thread once fechaDeLaUltimaCopia() is that reading's.
-    void mirarCopias(std::function<void()> luego = {});
+    // `deNuevo` false: a reading already on its way for this folder and
+    // iPhone will do (a routine look); true: the folder may have changed
+    // since it began, so it is read once more after it.
+    void mirarCopias(std::function<void()> luego = {}, bool deNuevo = true);
+    // The one thread the backup folder is read on.
+    static QThreadPool &hilosDeCopias();
     // What could not be read of the backup folder in that reading (a
-    // Status.plist that is no file, or too large), said for a page; none
-    // when all was read.
+    // Status.plist that is no file, too large or damaged), said for a page;
+    // none when all was read.
     std::optional<QString> copiaIlegible() const;
+    // What is known of the last backup: its age in whole days, that there is
+    // none, or not known (not read yet for this iPhone and folder, or its
+    // status damaged or unreadable), with why as a page says it. Every page
+    // that speaks of the last backup reads it here: not known is never "no".
+    struct EstadoCopia
+    {
+        std::optional<int> dias;           // known
+        std::optional<QString> sinSaber;   // not known: why
+        bool porLeer = false;              // not known because not read yet
+        bool ninguna() const { return !dias && !sinSaber; }
+    };
+    EstadoCopia estadoDeLaCopia() const;
+    static inline const QString kMirandoLaCopia = QStringLiteral("Todavía estoy mirando si tienes copia de seguridad.");
+    // The days of estadoDeLaCopia(): none both for no backup and for not known.
     std::optional<int> diasDesdeLaCopia() const;
     std::optional<QString> avisoCopia() const;
 
@@ -380,6 +399,7 @@ private:
     bool copiaPedida = false;          // a backup request is being decided
     bool copiasEnCurso = false;        // a reading of the backup folder runs
     bool otraLecturaDeCopias = false;  // and another was asked for meanwhile
+    QString copiasLeyendoDe;           // what the reading on its way is for
     QList<std::function<void()>> trasLeerCopias;
     quint64 elecciones = 0;   // picks made by the user, to tell them from a search's own choice
 };

@@ -139,28 +139,27 @@ std::optional<QString> Modelo::udidDeLaCopia() const
 Modelo::UltimaCopia Modelo::leerUltimaCopia(const QString &copias, const std::optional<QString> &udid)
 {
     UltimaCopia r;
-    auto ilegible = [&r](const QString &carpeta, const std::optional<RutaSegura::Fallo> &fallo) {
-        if (fallo && !r.ilegible)
+    auto ilegible = [&r](const QString &carpeta, const std::optional<QString> &porQue) {
+        if (porQue && !r.ilegible)
             r.ilegible = QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): %2.")
-                             .arg(QDir::toNativeSeparators(carpeta + QStringLiteral("/Status.plist")),
-                                  RutaSegura::enPalabras(*fallo));
+                             .arg(QDir::toNativeSeparators(carpeta + QStringLiteral("/Status.plist")), *porQue);
     };
     // With an iPhone selected only its own backup counts: another phone's
     // backup in the same folder says nothing about this one.
     if (udid) {
         if (!udidValido(*udid))
             return r;
-        std::optional<RutaSegura::Fallo> fallo;
-        r.fecha = CopiaTerminada::fecha(copias + QLatin1Char('/') + *udid, &fallo);
-        ilegible(copias + QLatin1Char('/') + *udid, fallo);
+        std::optional<QString> porQue;
+        r.fecha = CopiaTerminada::fecha(copias + QLatin1Char('/') + *udid, &porQue);
+        ilegible(copias + QLatin1Char('/') + *udid, porQue);
         return r;
     }
     const QStringList nombres = QDir(copias).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString &n : nombres) {
-        std::optional<RutaSegura::Fallo> fallo;
-        const auto f = CopiaTerminada::fecha(copias + QLatin1Char('/') + n, &fallo);
-        ilegible(copias + QLatin1Char('/') + n, fallo);
+        std::optional<QString> porQue;
+        const auto f = CopiaTerminada::fecha(copias + QLatin1Char('/') + n, &porQue);
+        ilegible(copias + QLatin1Char('/') + n, porQue);
         if (f && (!r.fecha || *f > *r.fecha))
             r.fecha = f;
     }
@@ -187,29 +186,45 @@ std::optional<QString> Modelo::copiaIlegible() const
     return c.ultimaCopia.ilegible;
 }
 
-void Modelo::mirarCopias(std::function<void()> luego)
+QThreadPool &Modelo::hilosDeCopias()
+{
+    // One thread of its own: a backup folder on a disk that does not answer
+    // holds it, not a thread of the shared pool, and readings queue behind it
+    // instead of piling up.
+    static QThreadPool &pool = SegundoPlano::grupoPropio(1);
+    return pool;
+}
+
+void Modelo::mirarCopias(std::function<void()> luego, bool deNuevo)
 {
     if (luego)
         trasLeerCopias.append(std::move(luego));
-    // One reading at a time: a folder on a disk that does not answer holds
-    // one thread, not one more every search.
+    // One reading at a time. A request while one is on its way for the same
+    // folder and iPhone waits for that one; only where the folder may have
+    // changed since it began (a run of the task ended, a test wrote a
+    // backup) is it read once more after it. A folder of another iPhone is
+    // read after it anyway.
     if (copiasEnCurso) {
-        otraLecturaDeCopias = true;
+        if (deNuevo || copiasLeyendoDe != claveDeLaCopia())
+            otraLecturaDeCopias = true;
         return;
     }
     copiasEnCurso = true;
     const QString copias = carpetaCopias();
     const std::optional<QString> udid = c.seleccionado ? std::optional(c.seleccionado->id) : std::nullopt;
     const QString clave = claveDeLaCopia();
+    copiasLeyendoDe = clave;
     SegundoPlano::correr(
-        this,
+        &hilosDeCopias(), this,
         [copias, udid, clave] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
             UltimaCopia l = leerUltimaCopia(copias, udid);
             l.leidaDe = clave;
             return l;
         },
         [this](UltimaCopia leida) {
             copiasEnCurso = false;
+            copiasLeyendoDe.clear();
             if (leida.leidaDe == claveDeLaCopia())
                 cambiar(c.ultimaCopia, std::move(leida));
             if (otraLecturaDeCopias || c.ultimaCopia.leidaDe != claveDeLaCopia()) {
@@ -233,26 +248,45 @@ int Modelo::diasEntre(const QDateTime &desde, const QDateTime &hasta)
     return dias;
 }
 
+Modelo::EstadoCopia Modelo::estadoDeLaCopia() const
+{
+    EstadoCopia e;
+    // What was read for another iPhone or folder says nothing of this one:
+    // until this one's reading comes back, the backup is not known.
+    if (c.ultimaCopia.leidaDe != claveDeLaCopia()) {
+        e.sinSaber = kMirandoLaCopia;
+        e.porLeer = true;
+        return e;
+    }
+    if (c.ultimaCopia.fecha) {
+        e.dias = diasEntre(c.ultimaCopia.fecha->toLocalTime(), Entorno::ahora().toLocalTime());
+        return e;
+    }
+    e.sinSaber = c.ultimaCopia.ilegible;
+    return e;
+}
+
 std::optional<int> Modelo::diasDesdeLaCopia() const
 {
-    const auto fecha = fechaDeLaUltimaCopia();
-    if (!fecha)
-        return std::nullopt;
-    return diasEntre(fecha->toLocalTime(), Entorno::ahora().toLocalTime());
+    return estadoDeLaCopia().dias;
 }
 
 std::optional<QString> Modelo::avisoCopia() const
 {
     if (!c.seleccionado)
         return std::nullopt;
-    const auto dias = diasDesdeLaCopia();
+    const EstadoCopia copia = estadoDeLaCopia();
+    // While the reading is on its way the strip stays away: a warning that
+    // came and went on every plug-in would be noise, and "no backup" false.
+    if (copia.porLeer)
+        return std::nullopt;
     // A status that could not be read leaves the backup not known, not missing.
-    if (!dias && copiaIlegible())
-        return copiaIlegible();
-    if (!dias)
+    if (copia.sinSaber)
+        return copia.sinSaber;
+    if (!copia.dias)
         return QStringLiteral("No tienes ninguna copia de seguridad de este iPhone. Si se pierde o se rompe, "
                               "pierdes mensajes, WhatsApp, contactos y notas.");
-    if (*dias >= 14)
-        return QStringLiteral("La última copia de seguridad es de hace %1 días.").arg(*dias);
+    if (*copia.dias >= 14)
+        return QStringLiteral("La última copia de seguridad es de hace %1 días.").arg(*copia.dias);
     return std::nullopt;
 }

@@ -48,7 +48,7 @@ void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::
     if (!redDespues && !c.red && c.seleccionado)
         leerRed();
     if (!puedeCopiar) {
-        mirarCopias();
+        mirarCopias({}, false);
         Q_EMIT busquedaTerminada();
         return;
     }
@@ -59,7 +59,7 @@ void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::
                 leerRed();
         }
         Q_EMIT busquedaTerminada();
-    });
+    }, false);
 }
 
 void Modelo::olvidarAusentes(const QList<Dispositivo> &leidos)

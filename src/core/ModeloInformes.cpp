@@ -63,11 +63,24 @@ void Modelo::informeDelMes(std::function<void(const Informe &)> listo)
 {
     if (!c.seleccionado)
         return;
+    // The backup folder's reading for this iPhone is on its way: the report
+    // waits for it rather than call its backup missing.
+    if (estadoDeLaCopia().porLeer) {
+        mirarCopias(
+            [this, udid = c.seleccionado->id, listo = std::move(listo)]() mutable {
+                if (sigueElegido(udid) && !estadoDeLaCopia().porLeer)
+                    informeDelMes(std::move(listo));
+            },
+            false);
+        return;
+    }
     InformesDelModelo::Chequeo chequeo;
     chequeo.dispositivo = *c.seleccionado;
     chequeo.salud = c.bateriaSalud;
     chequeo.ciclos = c.bateriaCiclos;
-    chequeo.dias = diasDesdeLaCopia();
+    const EstadoCopia copia = estadoDeLaCopia();
+    chequeo.dias = copia.dias;
+    chequeo.copiaSinSaber = copia.sinSaber;
     const QString fotos = carpetaFotos();
     const QString manifiesto = carpetaCopias() + QLatin1Char('/') + nombreDeCarpeta(chequeo.dispositivo.id)
                                + QStringLiteral("/Manifest.db");

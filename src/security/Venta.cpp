@@ -62,24 +62,27 @@ bool Venta::comprobar(Modelo &m)
     return true;
 }
 
-std::optional<int> Venta::diasDeLaCopiaCompleta(const Modelo &m)
+Venta::CopiaCompleta Venta::copiaCompleta(const Modelo &m)
 {
     const auto &s = m.seleccionado();
     // The UDID names a folder only when it is one safe name.
     if (!s || s->id.isEmpty() || Modelo::nombreDeCarpeta(s->id) != s->id)
-        return std::nullopt;
+        return {};
     // The model reads the backup folder on a worker and keeps what it found
     // for the selected iPhone alone.
-    return m.diasDesdeLaCopia();
+    const Modelo::EstadoCopia e = m.estadoDeLaCopia();
+    return {e.dias, e.sinSaber};
 }
 
-QString Venta::edadDeLaCopia(std::optional<int> dias)
+QString Venta::edadDeLaCopia(const CopiaCompleta &copia)
 {
-    if (!dias)
+    if (copia.sinSaber)
+        return *copia.sinSaber;
+    if (!copia.dias)
         return QStringLiteral("Aún no hay una copia completa de este iPhone.");
-    if (*dias <= 0)
+    if (*copia.dias <= 0)
         return QStringLiteral("Última copia: hoy");
-    if (*dias == 1)
+    if (*copia.dias == 1)
         return QStringLiteral("Última copia: ayer");
-    return QStringLiteral("Última copia: hace %1 días").arg(*dias);
+    return QStringLiteral("Última copia: hace %1 días").arg(*copia.dias);
 }

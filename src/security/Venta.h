@@ -16,11 +16,17 @@ namespace Venta {
 // Nothing at all with no iPhone selected, and then false.
 bool comprobar(Modelo &m);
 
-// The age in whole days of the selected iPhone's complete backup (its
-// Manifest.db in its own folder); none without one.
-std::optional<int> diasDeLaCopiaCompleta(const Modelo &m);
+// What is known of the selected iPhone's complete backup: its age in whole
+// days, that there is none, or not known (with why).
+struct CopiaCompleta
+{
+    std::optional<int> dias;
+    std::optional<QString> sinSaber;
+};
+CopiaCompleta copiaCompleta(const Modelo &m);
 
-// "Última copia: hoy", "… ayer", "… hace N días"; or that there is none.
-QString edadDeLaCopia(std::optional<int> dias);
+// "Última copia: hoy", "… ayer", "… hace N días"; that there is none; or
+// why it is not known.
+QString edadDeLaCopia(const CopiaCompleta &copia);
 
 }

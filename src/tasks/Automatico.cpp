@@ -74,22 +74,42 @@ avisa() {
 # "finished" (lo único que mira la propia herramienta), y en su Date, o sin
 # Date en la hora del propio Status.plist. Info.plist no sirve: la
 # herramienta lo reescribe en cada intento, antes de que el iPhone conteste.
-# Sin python3 vale la hora del propio Status.plist.
+# El Status.plist solo se lee si es un archivo normal de hasta 1 MiB, sin
+# seguir enlaces ni esperar: una tubería o un dispositivo en su sitio no
+# detienen la vuelta. Uno que no se puede leer o está dañado no dice nada:
+# sin saber si hay copia, se hace una.
+# Sin python3 vale la hora del propio Status.plist si dice "finished".
 terminada() {
     local estado="$DESTINO/$UDID/Status.plist"
-    if [ -e "$estado" ]; then
-        python3 -c '
-import datetime, os, plistlib, sys
-with open(sys.argv[1], "rb") as f:
-    d = plistlib.load(f)
-if d.get("SnapshotState") == "finished":
+    if [ -e "$estado" ] || [ -L "$estado" ]; then
+        if command -v python3 >/dev/null 2>&1; then
+            timeout 60 python3 -c '
+import datetime, os, plistlib, stat, sys
+tope = 1 << 20
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK | os.O_NOFOLLOW | os.O_CLOEXEC)
+info = os.fstat(fd)
+if not stat.S_ISREG(info.st_mode) or info.st_size > tope:
+    sys.exit(1)
+datos = b""
+while len(datos) <= tope:
+    parte = os.read(fd, tope + 1 - len(datos))
+    if not parte:
+        break
+    datos += parte
+if len(datos) > tope:
+    sys.exit(1)
+d = plistlib.loads(datos)
+if isinstance(d, dict) and d.get("SnapshotState") == "finished":
     fecha = d.get("Date")
     if isinstance(fecha, datetime.datetime):
         print(int(fecha.replace(tzinfo=datetime.timezone.utc).timestamp()))
     else:
-        print(int(os.stat(sys.argv[1]).st_mtime))
-' "$estado" 2>/dev/null && return
-        grep -q finished -- "$estado" 2>/dev/null && stat -c %Y -- "$estado" 2>/dev/null
+        print(int(info.st_mtime))
+' "$estado" 2>/dev/null
+            return
+        fi
+        [ -f "$estado" ] && [ ! -L "$estado" ] || return
+        timeout 60 head -c 1048576 -- "$estado" 2>/dev/null | grep -q finished && stat -c %Y -- "$estado" 2>/dev/null
         return
     fi
     [ -f "$DESTINO/$UDID/Manifest.db" ] && stat -c %Y -- "$DESTINO/$UDID/Manifest.db" 2>/dev/null

@@ -10,7 +10,8 @@
 // The sidebar's rows: `resumen` alone first, then each group's heading and
 // its sections in sidebar order. Headings can be neither chosen nor focused.
 // While no backup exists the sections that need one are marked as locked;
-// they stay selectable.
+// they stay selectable. A backup not known (not read yet, or its status
+// unreadable) locks nothing: only a known "none" does.
 class ListaSecciones : public QAbstractListModel
 {
     Q_OBJECT

@@ -169,7 +169,7 @@ void VistaPrincipal::construirNavegacion()
     connect(lateral, &BarraLateral::elegida, this, &VistaPrincipal::ponerSeccion);
     // A section chosen while it was not there yet (a menu, a strip).
     lateral->ponerSeccion(estado.seccion);
-    lateral->lista().ponerHayCopia(m.diasDesdeLaCopia().has_value());
+    lateral->lista().ponerHayCopia(!m.estadoDeLaCopia().ninguna());
     repasarContenido();
     repasarPie();
 }
@@ -298,7 +298,7 @@ VistaPrincipal::Contenido VistaPrincipal::contenidoPara(bool todoListo, bool hay
 void VistaPrincipal::alCambiarElModelo()
 {
     if (lateral)
-        lateral->lista().ponerHayCopia(m.diasDesdeLaCopia().has_value());
+        lateral->lista().ponerHayCopia(!m.estadoDeLaCopia().ninguna());
     repasarContenido();
     repasarPie();
     presentador->repasar();

@@ -24,8 +24,10 @@ bool EsperaDelModelo::trasBusqueda(Modelo &m, int milisegundos)
 
 bool EsperaDelModelo::enCalma(Modelo &m, int milisegundos)
 {
-    // The shared pool, the device readings' own and the secret store's.
-    const QList<const QThreadPool *> pools{QThreadPool::globalInstance(), &Detector::hilos(), &Llavero::hilos()};
+    // The shared pool, the device readings' own, the secret store's and the
+    // backup folder's.
+    const QList<const QThreadPool *> pools{QThreadPool::globalInstance(), &Detector::hilos(), &Llavero::hilos(),
+                                           &Modelo::hilosDeCopias()};
     auto quieto = [&] {
         if (m.tarea().enMarcha())
             return false;

@@ -6,9 +6,9 @@
 #include <QThreadPool>
 #include <QWidget>
 
-GrupoComunOcupado::GrupoComunOcupado()
+GrupoComunOcupado::GrupoComunOcupado(QThreadPool *grupo)
 {
-    QThreadPool *comun = QThreadPool::globalInstance();
+    QThreadPool *comun = grupo ? grupo : QThreadPool::globalInstance();
     hilos = comun->maxThreadCount();
     for (int k = 0; k < hilos; ++k) {
         comun->start([c = cita] {

@@ -9,16 +9,19 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
 class QWidget;
 
 // Every thread of Qt's shared pool held until this goes: anything that hands
 // work to that pool and waits for it waits until then. The window's painting
 // queues on the same pool, so work of the analysis that did would make the
-// window wait.
+// window wait. Given another pool, that one's threads are held instead: work
+// of its own pool (a folder read on a disk that takes its time) waits as the
+// disk would make it wait.
 class GrupoComunOcupado
 {
 public:
-    GrupoComunOcupado();
+    explicit GrupoComunOcupado(QThreadPool *grupo = nullptr);
     ~GrupoComunOcupado();
     // Whether every thread of the pool is held.
     bool lleno() const { return todos; }

@@ -358,7 +358,59 @@ private Q_SLOTS:
         QCOMPARE(comoTexto(InformesDelModelo::delMes(c)), informe);
     }
 
+    // A backup whose status could not be read is not known: the report says
+    // why, and neither that there is none nor that it is old.
+    void delMesSinSaberLaCopia()
+    {
+        InformesDelModelo::Chequeo c;
+        c.dispositivo = dispositivo(64'000'000'000);
+        c.salud = 92;
+        c.hayCopia = true;
+        c.cifrada = true;
+        c.copiadas = 3;
+        c.copiaSinSaber = QStringLiteral("No he podido leer el estado de la copia de seguridad (/x/Status.plist): está dañado.");
+        QCOMPARE(comoTexto(InformesDelModelo::delMes(c)),
+                 (QStringList{"Cómo está todo", "iPhone de Ana · iPhone 13 · iOS 17.5",
+                              "tarjeta 64 GB|Libre en el iPhone|internaldrive|2",
+                              "tarjeta 92%|Salud de la batería|heart.text.square|2",
+                              "tarjeta 3|Fotos a salvo en el ordenador|photo.on.rectangle|0",
+                              "tarjeta No lo sé|Última copia|externaldrive.badge.timemachine|1",
+                              "bloque Lo que hay que vigilar|Barra llena es que está bien|categorías",
+                              "  Copia de seguridad|0.250|Sin saber|1", "  Fotos guardadas|1.000|3 en el ordenador|2",
+                              "  Espacio en el iPhone|1.000|64 GB|2", "  Batería|1.000|92%|2",
+                              "nota " + *c.copiaSinSaber}));
+    }
+
     // --- Through the model, against the fake engine --------------------------
+
+    // A locked iPhone does not let its encryption be read, and no password is
+    // kept here: the report says nothing of encryption, least of all that
+    // the backups go unencrypted.
+    void informeDelMesSinSaberSiCifra()
+    {
+        banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
+        IPhoneFalso ana = iphone(kA, QStringLiteral("Ana"));
+        ana.bloqueado = true;
+        banco->conectarIPhones({ana});
+        Modelo m;
+        QVERIFY(EsperaDelModelo::trasBusqueda(m));
+        QVERIFY(m.seleccionado());
+        auto lecturas = [&] {
+            int n = 0;
+            for (const QJsonObject &l : banco->llamadas(QStringLiteral("ideviceinfo")))
+                n += l.value(QStringLiteral("argv")).toArray().contains(QJsonValue(QStringLiteral("WillEncrypt")));
+            return n;
+        };
+        QTRY_VERIFY(lecturas() >= 1);
+        QVERIFY(EsperaDelModelo::enCalma(m));
+        QCOMPARE(m.cifraLasCopias(), std::optional<bool>());
+
+        std::optional<Informe> recibido;
+        m.informeDelMes([&](const Informe &i) { recibido = i; });
+        QTRY_VERIFY(recibido.has_value());
+        QVERIFY(recibido->nota);
+        QVERIFY2(!recibido->nota->contains(QStringLiteral("cifradas")), qPrintable(*recibido->nota));
+    }
 
     void estadisticasDelModelo()
     {

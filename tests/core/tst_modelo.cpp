@@ -2,6 +2,7 @@
 #include "CopiaDePrueba.h"
 #include "EsperaDelModelo.h"
 #include "FilaAparte.h"
+#include "GrupoComunOcupado.h"
 #include "NoFichero.h"
 
 #include "core/CopiaTerminada.h"
@@ -18,6 +19,9 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -420,35 +424,36 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("plist");
         QTest::addColumn<bool>("hecha");
         QTest::addColumn<QDateTime>("fecha");   // invalid: none in the status
+        QTest::addColumn<bool>("danado");       // a plist in neither format
         const QDateTime cuando(QDate(2026, 12, 1), QTime(10, 30), QTimeZone::utc());
-        QTest::newRow("xml terminada") << CopiaDePrueba::estado(QStringLiteral("finished"), cuando) << true << cuando;
-        QTest::newRow("xml a medias") << CopiaDePrueba::estado(QStringLiteral("uploading"), cuando) << false << QDateTime();
+        QTest::newRow("xml terminada") << CopiaDePrueba::estado(QStringLiteral("finished"), cuando) << true << cuando << false;
+        QTest::newRow("xml a medias") << CopiaDePrueba::estado(QStringLiteral("uploading"), cuando) << false << QDateTime() << false;
         // The backup tool compares the state alone: finished with no Date is made.
         QTest::newRow("xml terminada sin fecha")
-            << CopiaDePrueba::estado(QStringLiteral("finished"), QDateTime()) << true << QDateTime();
+            << CopiaDePrueba::estado(QStringLiteral("finished"), QDateTime()) << true << QDateTime() << false;
         // Both written by Python's plistlib in the binary format.
         QTest::newRow("binaria terminada")
             << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c497346"
                                    "756c6c4261636b75705d536e617073686f74537461746554555549445756657273696f6e536e657733"
                                    "41c85f6c94000000095866696e69736865645341424353332e33081521263341464e525b5c65690000"
                                    "000000000101000000000000000d0000000000000000000000000000006d")
-            << true << cuando;
+            << true << cuando << false;
         QTest::newRow("binaria a medias")
             << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c497346"
                                    "756c6c4261636b75705d536e617073686f74537461746554555549445756657273696f6e536e657733"
                                    "41c85f6c94000000085975706c6f6164696e675341424353332e33081521263341464e525b5c666a00"
                                    "00000000000101000000000000000d0000000000000000000000000000006e")
-            << false << QDateTime();
+            << false << QDateTime() << false;
         QTest::newRow("binaria cortada")
             << QByteArray::fromHex("62706c6973743030d60102030405060708090a0b0c5b4261636b7570537461746554446174655c4973")
-            << false << QDateTime();
-        QTest::newRow("vacía") << QByteArray() << false << QDateTime();
+            << false << QDateTime() << true;
+        QTest::newRow("vacía") << QByteArray() << false << QDateTime() << true;
         // 51 bytes: a top dictionary that claims 2^63 entries, whose
         // references (2·2^63 bytes of them) would wrap to none.
         QTest::newRow("diccionario de 2^63 entradas")
-            << bplist(QByteArray::fromHex("df138000000000000000") + '\x08', 1, 1, 0, 18) << false << QDateTime();
+            << bplist(QByteArray::fromHex("df138000000000000000") + '\x08', 1, 1, 0, 18) << false << QDateTime() << true;
         QTest::newRow("diccionario de 2^62 entradas de dos bytes")
-            << bplist(QByteArray::fromHex("df134000000000000000") + '\x08', 2, 1, 0, 18) << false << QDateTime();
+            << bplist(QByteArray::fromHex("df134000000000000000") + '\x08', 2, 1, 0, 18) << false << QDateTime() << true;
         // The offset table claimed 1 byte before the file (2^64 - 1), which
         // wraps to its start: the objects' offsets would be read from the
         // header and the bytes after it, where a finished status is laid.
@@ -456,11 +461,17 @@ private Q_SLOTS:
                               + QByteArray::fromHex("3341c85f6c94000000");
         envuelta += QByteArray(98 - 8 - envuelta.size(), '\0') + QByteArray::fromHex("d2090b0a0c");
         QTest::newRow("tabla de posiciones antes del fichero")
-            << bplist(envuelta, 1, 13, 1, ~quint64(0)) << false << QDateTime();
+            << bplist(envuelta, 1, 13, 1, ~quint64(0)) << false << QDateTime() << true;
         QTest::newRow("basura") << QByteArray("bplist00\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
                                               "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"
                                               "\xff\xff\xff\xff\xff\xff\xff\xff", 40)
-                                << false << QDateTime();
+                                << false << QDateTime() << true;
+        // XML that is no plist, or a plist cut short: damaged, not "not finished".
+        QTest::newRow("xml de otra cosa")
+            << QByteArray("<?xml version=\"1.0\"?><dict><key>SnapshotState</key><string>finished</string></dict>")
+            << false << QDateTime() << true;
+        QTest::newRow("xml cortado") << CopiaDePrueba::estado(QStringLiteral("finished"), cuando).left(200) << false
+                                     << QDateTime() << true;
     }
 
     void estadoDeLaCopia()
@@ -470,10 +481,64 @@ private Q_SLOTS:
         QFETCH(QByteArray, plist);
         QFETCH(bool, hecha);
         QFETCH(QDateTime, fecha);
+        QFETCH(bool, danado);
         const auto leida = CopiaTerminada::deEstado(plist);
-        QCOMPARE(leida.has_value(), hecha);
-        if (leida)
-            QCOMPARE(*leida, fecha);
+        QCOMPARE(leida.danado, danado);
+        QCOMPARE(leida.terminada.has_value(), hecha);
+        if (leida.terminada)
+            QCOMPARE(*leida.terminada, fecha);
+    }
+
+    void estadoConMuchasReferencias_data()
+    {
+        QTest::addColumn<QByteArray>("clave");   // the one string every key of the top dictionary is
+        QTest::addColumn<bool>("hecha");
+        // As a hostile file has it: every key leads to one long string.
+        QTest::newRow("clave larga") << QByteArray(60000, 'k') << false;
+        // Every key is the one looked for, and every value "finished".
+        QTest::newRow("clave buscada") << QByteArray("SnapshotState") << true;
+    }
+
+    // A file of many keys that all lead to one object: the reading looks at
+    // each byte of the file a few times at most, never at the object's
+    // characters once for every key that leads to it.
+    void estadoConMuchasReferencias()
+    {
+        QFETCH(QByteArray, clave);
+        QFETCH(bool, hecha);
+        // Objects: 0 the top dictionary, 1 the key (UTF-16), 2 "finished".
+        constexpr int kEntradas = 60000;
+        QByteArray cuerpo;
+        cuerpo += char(0xDF);
+        cuerpo += char(0x12);   // a 4-byte count follows
+        for (int i = 3; i >= 0; --i)
+            cuerpo += char(kEntradas >> (8 * i));
+        cuerpo += QByteArray(kEntradas, '\x01') + QByteArray(kEntradas, '\x02');
+        const qsizetype posClave = 8 + cuerpo.size();
+        cuerpo += char(0x6F);
+        cuerpo += char(0x12);
+        for (int i = 3; i >= 0; --i)
+            cuerpo += char(clave.size() >> (8 * i));
+        for (const char ch : clave) {
+            cuerpo += '\0';
+            cuerpo += ch;
+        }
+        const qsizetype posValor = 8 + cuerpo.size();
+        cuerpo += "\x58" "finished";
+        const qsizetype tabla = 8 + cuerpo.size();
+        for (const qsizetype pos : {qsizetype(8), posClave, posValor})
+            for (int i = 3; i >= 0; --i)
+                cuerpo += char(pos >> (8 * i));
+        QByteArray plist = "bplist00" + cuerpo + QByteArray(6, '\0') + char(4) + char(1);
+        for (const quint64 v : {quint64(3), quint64(0), quint64(tabla)})
+            for (int i = 7; i >= 0; --i)
+                plist += char(v >> (8 * i));
+        qint64 trabajo = -1;
+        const auto leida = CopiaTerminada::deEstado(plist, &trabajo);
+        QVERIFY(!leida.danado);
+        QCOMPARE(leida.terminada.has_value(), hecha);
+        QVERIFY2(trabajo >= 0 && trabajo <= 3 * plist.size(),
+                 qPrintable(QStringLiteral("%1 bytes mirados de %2").arg(trabajo).arg(plist.size())));
     }
 
     void edadDeLaCopia_data()
@@ -508,6 +573,7 @@ private Q_SLOTS:
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         Modelo m;
         esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
         QCOMPARE(m.avisoCopia().value_or(QString()),
                  QStringLiteral("No tienes ninguna copia de seguridad de este iPhone. Si se pierde o se rompe, "
                                 "pierdes mensajes, WhatsApp, contactos y notas."));
@@ -538,11 +604,20 @@ private Q_SLOTS:
 
     void estadoQueNoSeLee_data()
     {
-        QTest::addColumn<NoFichero::Clase>("que");
+        QTest::addColumn<int>("que");          // a NoFichero::Clase, or -1: the bytes below
+        QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("porQue");
         for (const auto que : {NoFichero::tuberia, NoFichero::enlaceACeros, NoFichero::enlaceATuberia})
-            QTest::newRow(NoFichero::nombre(que)) << que << QStringLiteral("no es un archivo normal");
-        QTest::newRow(NoFichero::nombre(NoFichero::disperso)) << NoFichero::disperso << QStringLiteral("es demasiado grande");
+            QTest::newRow(NoFichero::nombre(que)) << int(que) << QByteArray() << QStringLiteral("no es un archivo normal");
+        QTest::newRow(NoFichero::nombre(NoFichero::disperso))
+            << int(NoFichero::disperso) << QByteArray() << QStringLiteral("es demasiado grande");
+        // A plist in neither format beside a Manifest.db is no backup it
+        // could tell of: damaged, not none.
+        QTest::newRow("dañado") << -1 << bplist(QByteArray::fromHex("df138000000000000000") + '\x08', 1, 1, 0, 18)
+                                << QStringLiteral("está dañado");
+        QTest::newRow("dañado con «finished» dentro")
+            << -1 << CopiaDePrueba::estado(QStringLiteral("finished"), QDateTime::currentDateTimeUtc()).chopped(30)
+            << QStringLiteral("está dañado");
     }
 
     // Whatever lies in the backup folder under the status's name, the model
@@ -551,19 +626,106 @@ private Q_SLOTS:
     void estadoQueNoSeLee()
     {
         FILA_APARTE();
-        QFETCH(NoFichero::Clase, que);
+        QFETCH(int, que);
+        QFETCH(QByteArray, bytes);
         QFETCH(QString, porQue);
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         const QString carpeta = banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad/") + kA;
         banco->escribirFichero(carpeta + QStringLiteral("/Manifest.db"));
         const QString estado = carpeta + QStringLiteral("/Status.plist");
-        QVERIFY(NoFichero::poner(estado, que));
+        if (que < 0)
+            banco->escribirFichero(estado, bytes);
+        else
+            QVERIFY(NoFichero::poner(estado, NoFichero::Clase(que)));
         Modelo m;
         QVERIFY(EsperaDelModelo::trasBusqueda(m));
         QVERIFY(m.seleccionado());
         QVERIFY(!m.fechaDeLaUltimaCopia());
-        QCOMPARE(m.avisoCopia().value_or(QString()),
-                 QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): %2.").arg(estado, porQue));
+        const QString dicho = QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): %2.").arg(estado, porQue);
+        QCOMPARE(m.avisoCopia().value_or(QString()), dicho);
+        const Modelo::EstadoCopia copia = m.estadoDeLaCopia();
+        QCOMPARE(copia.sinSaber, std::optional<QString>(dicho));
+        QVERIFY(!copia.porLeer && !copia.ninguna());
+    }
+
+    // Between an iPhone's pick and the answer of its backup folder's
+    // reading, held as a disk that takes its time holds it, the backup is
+    // not known: no warning of none and no age. So again for another
+    // iPhone picked later, whatever was read for the one before.
+    void entreLaEleccionYLaLectura()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
+        const QString copia = banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad/") + kA;
+        banco->escribirFichero(copia + QStringLiteral("/Manifest.db"));
+        banco->escribirFichero(copia + QStringLiteral("/Status.plist"),
+                               CopiaDePrueba::estado(QStringLiteral("finished"), banco->hora().addSecs(-3600)));
+        auto mirarQueNoSeSabe = [](const Modelo &m) {
+            const Modelo::EstadoCopia e = m.estadoDeLaCopia();
+            QVERIFY(e.porLeer);
+            QCOMPARE(e.sinSaber, std::optional<QString>(Modelo::kMirandoLaCopia));
+            QVERIFY(!e.ninguna());
+            QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>());
+            QCOMPARE(m.avisoCopia(), std::optional<QString>());
+        };
+        auto disco = std::make_unique<GrupoComunOcupado>(&Modelo::hilosDeCopias());
+        QVERIFY(disco->lleno());
+        Modelo m;
+        esperarBusqueda(m);
+        QCOMPARE(m.seleccionado().value_or(Dispositivo()).id, kA);
+        mirarQueNoSeSabe(m);
+        disco->soltar();
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
+        QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>(0));
+        QVERIFY(!m.estadoDeLaCopia().sinSaber);
+        QCOMPARE(m.avisoCopia(), std::optional<QString>());
+
+        disco = std::make_unique<GrupoComunOcupado>(&Modelo::hilosDeCopias());
+        QVERIFY(disco->lleno());
+        m.elegir(kB);
+        QCOMPARE(m.seleccionado().value_or(Dispositivo()).id, kB);
+        mirarQueNoSeSabe(m);
+        disco->soltar();
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
+        QVERIFY(m.estadoDeLaCopia().ninguna());
+        QVERIFY(m.avisoCopia().value_or(QString()).startsWith(QStringLiteral("No tienes ninguna copia")));
+    }
+
+    // Looks of routine (each device search asks for one) while a reading of
+    // the same folder is on its way, held as by a slow disk, wait for that
+    // reading instead of queueing one more: the status is opened once.
+    void lecturasNoSeAmontonan()
+    {
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        const QString estado = banco->home() + QStringLiteral("/Brezal/Ana/Copias de seguridad/") + kA + QStringLiteral("/Status.plist");
+        banco->escribirFichero(estado, CopiaDePrueba::estado(QStringLiteral("finished"), banco->hora().addSecs(-3600)));
+        Modelo m;
+        esperarBusqueda(m);
+        QVERIFY(EsperaDelModelo::copiasLeidas(m));
+        QVERIFY(EsperaDelModelo::enCalma(m));
+
+        const int vigia = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(vigia >= 0);
+        const auto cerrar = qScopeGuard([vigia] { ::close(vigia); });
+        // Closes are watched too: the system folds an event into the unread one
+        // before it when they are alike.
+        QVERIFY(inotify_add_watch(vigia, QFile::encodeName(estado).constData(), IN_OPEN | IN_CLOSE_NOWRITE) >= 0);
+        {
+            GrupoComunOcupado disco(&Modelo::hilosDeCopias());
+            QVERIFY(disco.lleno());
+            m.mirarCopias();
+            // As each device search asks after its merge.
+            for (int i = 0; i < 3; ++i)
+                m.mirarCopias({}, false);
+        }
+        QVERIFY(EsperaDelModelo::enCalma(m));
+        int aperturas = 0;
+        alignas(inotify_event) char datos[4096];
+        for (ssize_t n; (n = ::read(vigia, datos, sizeof datos)) > 0;) {
+            for (char *p = datos; p < datos + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event *>(p)->len)
+                aperturas += (reinterpret_cast<inotify_event *>(p)->mask & IN_OPEN) != 0;
+        }
+        QCOMPARE(aperturas, 1);
+        QCOMPARE(m.diasDesdeLaCopia(), std::optional<int>(0));
     }
 
     void laCopiaDeOtroIPhoneNoCuenta()

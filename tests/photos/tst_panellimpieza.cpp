@@ -538,16 +538,21 @@ private Q_SLOTS:
     void candado_data()
     {
         QTest::addColumn<QString>("fichero");   // written under the backups folder
+        QTest::addColumn<QByteArray>("estado"); // its Status.plist, when not empty
         QTest::addColumn<bool>("abierto");
-        QTest::newRow("sin copia") << "" << false;
-        QTest::newRow("copia de otro iPhone") << kOtro + "/Manifest.db" << false;
-        QTest::newRow("Info.plist sin Manifest.db") << kUdid + "/Info.plist" << false;
-        QTest::newRow("copia completa") << kUdid + "/Manifest.db" << true;
+        QTest::newRow("sin copia") << "" << QByteArray() << false;
+        QTest::newRow("copia de otro iPhone") << kOtro + "/Manifest.db" << QByteArray() << false;
+        QTest::newRow("Info.plist sin Manifest.db") << kUdid + "/Info.plist" << QByteArray() << false;
+        QTest::newRow("copia completa") << kUdid + "/Manifest.db" << QByteArray() << true;
+        // A status that is no plist leaves the backup not known: nothing is
+        // wiped on it, and the page says why.
+        QTest::newRow("estado dañado") << kUdid + "/Manifest.db" << QByteArray("bplist00 cortado") << false;
     }
 
     void candado()
     {
         QFETCH(QString, fichero);
+        QFETCH(QByteArray, estado);
         QFETCH(bool, abierto);
         auto m = modelo();
         QVERIFY(m);
@@ -556,6 +561,9 @@ private Q_SLOTS:
             banco->escribirFichero(ruta, "x");
             banco->ponerFechaModificacion(ruta, banco->hora().addDays(-3));
         }
+        const QString status = m->carpetaCopias() + "/" + kUdid + "/Status.plist";
+        if (!estado.isEmpty())
+            banco->escribirFichero(status, estado);
         QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         motor({}, {caso("borrar-biblioteca-fotos",
                         {json({{"tipo", "fin"}, {"borrados", 9}, {"quedan_fotos", 0}, {"quedan_miniaturas", 0}, {"lista_borrada", true}})})});
@@ -567,7 +575,10 @@ private Q_SLOTS:
         QCOMPARE(todas->icono(), abierto ? QStringLiteral("photo.badge.arrow.down.fill") : QStringLiteral("lock.fill"));
         todas->click();
         if (!abierto) {
-            QCOMPARE(avisos, QStringList{PanelLimpieza::textoBloqueado()});
+            const QString porQue =
+                QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): está dañado.").arg(status);
+            QCOMPARE(avisos, QStringList{estado.isEmpty() ? PanelLimpieza::textoBloqueado()
+                                                          : PanelLimpieza::textoBloqueadoSinSaber(porQue)});
             QVERIFY(!p->confirmandoTodo());
             QTest::qWait(100);
             QVERIFY(!pregunta(*p));

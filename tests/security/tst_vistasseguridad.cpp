@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "CopiaDePrueba.h"
 #include "EscritorioFalso.h"
 #include "EsperaDelModelo.h"
 #include "Esperas.h"
@@ -156,7 +157,11 @@ class PruebaVistasSeguridad : public QObject
     void copia(const QString &udid, int dias, const QStringList &ficheros = {QStringLiteral("Manifest.db"), QStringLiteral("Info.plist")})
     {
         for (const QString &f : ficheros) {
-            banco->escribirFichero(copiaDe(udid) + QLatin1Char('/') + f, "x");
+            // The status as the iPhone leaves it during an attempt: not finished.
+            banco->escribirFichero(copiaDe(udid) + QLatin1Char('/') + f,
+                                   f == QLatin1String("Status.plist")
+                                       ? CopiaDePrueba::estado(QStringLiteral("uploading"), banco->hora())
+                                       : QByteArray("x"));
             banco->ponerFechaModificacion(copiaDe(udid) + QLatin1Char('/') + f, banco->hora().addDays(-dias).addSecs(-60));
         }
         if (m)

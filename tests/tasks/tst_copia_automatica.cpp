@@ -1,5 +1,6 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
+#include "NoFichero.h"
 
 #include "core/Herramientas.h"
 #include "core/Texto.h"
@@ -634,6 +635,47 @@ private Q_SLOTS:
         const auto avisos = banco.llamadas(QStringLiteral("notify-send"));
         QCOMPARE(avisos.size(), 1);
         QCOMPARE(argv(avisos[0]).last(), kBien);
+    }
+
+    void guionConEstadoQueNoSeLee_data()
+    {
+        QTest::addColumn<int>("que");           // a NoFichero::Clase, or -1: the bytes below
+        QTest::addColumn<QByteArray>("bytes");
+        for (const auto que : {NoFichero::tuberia, NoFichero::enlaceACeros, NoFichero::disperso})
+            QTest::newRow(NoFichero::nombre(que)) << int(que) << QByteArray();
+        // Cut short by a full disk an hour ago, with "finished" in what is left.
+        QTest::newRow("dañado con «finished» dentro")
+            << -1 << CopiaDePrueba::estado(kTerminada, QDateTime::currentDateTimeUtc().addSecs(-3600)).chopped(30);
+    }
+
+    // Whatever lies in place of the status, the script reads it without
+    // waiting and within a cap; one it cannot read says nothing of a recent
+    // backup, so the week's backup is made.
+    void guionConEstadoQueNoSeLee()
+    {
+        QFETCH(int, que);
+        QFETCH(QByteArray, bytes);
+        Banco banco;
+        preparar(banco);
+        QCOMPARE(Automatico::activar(kUdid, destino(banco)), std::optional<QString>());
+        iphone(banco, true);
+        claveGuardada(banco, QString());
+        // The tool fails at once and leaves the status as it was.
+        herramientaDeCopia(banco, 1);
+        const QString copiaDe = destino(banco) + QLatin1Char('/') + kUdid;
+        banco.escribirFichero(copiaDe + QStringLiteral("/Manifest.db"));
+        const QString estado = copiaDe + QStringLiteral("/Status.plist");
+        if (que < 0)
+            banco.escribirFichero(estado, bytes);
+        else
+            QVERIFY(NoFichero::poner(estado, NoFichero::Clase(que)));
+        banco.olvidarLlamadas();
+
+        const Corrida corrida = correrGuion(banco.raiz() + QStringLiteral("/cwd"));
+        QVERIFY2(corrida.salida.isEmpty(), qPrintable(corrida.salida));
+        QCOMPARE(corrida.estado, 1);
+        QCOMPARE(banco.llamadas(QStringLiteral("idevicebackup2")).size(), 1);
+        QCOMPARE(lineasDelRegistro().last().mid(18), QStringLiteral("La copia falló (el iPhone pudo quedarse bloqueado)"));
     }
 
     // A backup the tool called failed ends with 0 when the iPhone answered

@@ -105,6 +105,8 @@ class PruebaPanelCopias : public QObject
         // The network reading runs as the task right after the first search.
         QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
         m->ponerIPhoneNuevo(std::nullopt);
+        // Until its backup folder is read, the backup is not known.
+        QVERIFY(EsperaDelModelo::copiasLeidas(*m));
         banco->olvidarLlamadas();
     }
 

@@ -1,17 +1,27 @@
+#include "AlmacenEnMemoria.h"
 #include "AutenticadorGuionado.h"
 #include "Banco.h"
+#include "Capturas.h"
+#include "CopiaDePrueba.h"
 #include "EsperaDelModelo.h"
 #include "FilaAparte.h"
+#include "GrupoComunOcupado.h"
 #include "NoFichero.h"
 
+#include "contacts/vistas/PanelContactos.h"
 #include "core/Herramientas.h"
+#include "core/Llavero.h"
 #include "core/Modelo.h"
+#include "photos/vistas/PanelLimpieza.h"
+#include "security/vistas/VistaVender.h"
 #include "platform/Entorno.h"
 #include "tasks/Diario.h"
 #include "tasks/Tarea.h"
 #include "ui/Cerradura.h"
 #include "ui/ListaSecciones.h"
+#include "ui/vistas/BotonGrande.h"
 #include "ui/vistas/Cabecera.h"
+#include "ui/vistas/paginas/PanelCopias.h"
 #include "ui/vistas/PanelTarea.h"
 #include "ui/vistas/PresentadorHojas.h"
 #include "ui/vistas/Tema.h"
@@ -54,6 +64,18 @@ const char *nombreMundo(int m)
 }
 
 const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
+
+// How the backup's state is not known.
+enum { estadoDanado, estadoTuberia, estadoPorLeer };
+
+QString nombreEstado(int e)
+{
+    switch (e) {
+    case estadoDanado: return QStringLiteral("dañado");
+    case estadoTuberia: return QStringLiteral("tubería");
+    default: return QStringLiteral("sin leer");
+    }
+}
 
 // The sections that cannot work without an iPhone; every other one can.
 const QList<Seccion> conIPhoneNecesario = {Seccion::resumen, Seccion::apps,    Seccion::seguridad, Seccion::familia,
@@ -731,15 +753,199 @@ private Q_SLOTS:
         });
         QVERIFY(EsperaDelModelo::enCalma(*modelo));
         abrirVentana(paginasDePrueba());
-        // Not known is not a backup: the sections that need one stay locked.
+        // Not known is not "none": no section is locked for want of a backup.
         const QModelIndex contactos = ventana->barra().lista().indiceDe(Seccion::contactos);
-        QVERIFY(contactos.data(ListaSecciones::RolBloqueada).toBool());
+        QVERIFY(!contactos.data(ListaSecciones::RolBloqueada).toBool());
         auto *aviso = ventana->findChild<TiraAviso *>(QStringLiteral("avisoCopia"));
         QVERIFY(aviso);
         QTRY_VERIFY(aviso->isVisible());
         QCOMPARE(aviso->texto(),
                  QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): no es un archivo normal.")
                      .arg(estado));
+    }
+
+    // What each page that speaks of the last backup says of one not known,
+    // and what it holds back: a status damaged, one that is no file, and
+    // one not read yet (the reading held as a disk that takes its time
+    // holds it, while a backup finished an hour ago waits there). None says
+    // there is no backup, none locks a section for want of one; what would
+    // give the backup back or wipe the iPhone waits until it is known.
+    void copiaSinSaberEnCadaPagina_data()
+    {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("pagina");
+        QTest::addColumn<QString>("dice");     // %1: why it is not known; empty: says nothing of it
+        QTest::addColumn<bool>("retiene");     // refuses, or keeps locked, what needs the backup
+        const QString mientras =
+            QStringLiteral("%1 Mientras no lo sepa, cuenta con que lo que borres del iPhone puede no tener vuelta atrás.");
+        const QString devolver = QStringLiteral("%1 Hasta saber cómo está la copia, no la devuelvo al iPhone.");
+        for (const int e : {estadoDanado, estadoTuberia, estadoPorLeer}) {
+            const bool porLeer = e == estadoPorLeer;
+            auto fila = [e](const char *pagina) -> QTestData & {
+                return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(nombreEstado(e), QString::fromUtf8(pagina))))
+                       << e << QString::fromUtf8(pagina);
+            };
+            fila("Resumen") << (porLeer ? QString() : QStringLiteral("%1")) << false;
+            fila("Copias y datos") << QStringLiteral("%1") << false;
+            fila("devolver la copia") << devolver << true;
+            fila("Limpieza") << (porLeer ? QStringLiteral("%1") : mientras) << true;
+            fila("Contactos") << QStringLiteral("%1") << false;
+            fila("Contraseñas") << QString() << false;
+            // Not read yet, the report waits for the reading, then tells the backup of an hour ago.
+            fila("Cómo está todo") << (porLeer ? QStringLiteral("Hoy") : QStringLiteral("%1")) << false;
+            fila("Vender") << QStringLiteral("%1") << false;
+        }
+    }
+
+    void copiaSinSaberEnCadaPagina()
+    {
+        QFETCH(int, estado);
+        QFETCH(QString, pagina);
+        QFETCH(QString, dice);
+        QFETCH(bool, retiene);
+        std::unique_ptr<GrupoComunOcupado> disco;
+        if (estado == estadoPorLeer)
+            disco = std::make_unique<GrupoComunOcupado>(&Modelo::hilosDeCopias());
+        if (disco)
+            QVERIFY(disco->lleno());
+        const QString carpeta = QStringLiteral("/Brezal/iPhone de Ana/Copias de seguridad/") + kUdid;
+        prepararMundo(conIPhone, [&] {
+            const QString copia = banco->home() + carpeta;
+            banco->escribirFichero(copia + QStringLiteral("/Manifest.db"));
+            const QString status = copia + QStringLiteral("/Status.plist");
+            if (estado == estadoDanado)
+                banco->escribirFichero(status, CopiaDePrueba::estado(QStringLiteral("finished"), banco->hora()).chopped(30));
+            else if (estado == estadoTuberia)
+                QVERIFY(NoFichero::poner(status, NoFichero::tuberia));
+            else
+                banco->escribirFichero(status, CopiaDePrueba::estado(QStringLiteral("finished"), banco->hora().addSecs(-3600)));
+        });
+        if (estado != estadoPorLeer)
+            QVERIFY(EsperaDelModelo::enCalma(*modelo));
+        const QString status = banco->home() + carpeta + QStringLiteral("/Status.plist");
+        const QString porQue = estado == estadoPorLeer ? Modelo::kMirandoLaCopia
+                               : QStringLiteral("No he podido leer el estado de la copia de seguridad (%1): %2.")
+                                     .arg(status, estado == estadoDanado ? QStringLiteral("está dañado")
+                                                                         : QStringLiteral("no es un archivo normal"));
+        QCOMPARE(modelo->estadoDeLaCopia().sinSaber, std::optional<QString>(porQue));
+        const QString esperado = dice.isEmpty() ? QString() : dice.arg(porQue);
+        const QString ninguna = QStringLiteral("No tienes");
+        auto almacen = std::make_shared<AlmacenEnMemoria>();
+        Llavero::ponerAlmacen(almacen);
+        const auto sinAlmacen = qScopeGuard([] { Llavero::ponerAlmacen(nullptr); });
+        QStringList avisos;
+        auto avisar = [&avisos](const QString &t) { avisos << t; };
+        Cerradura cerradura;
+        const QString captura = QStringLiteral("copia-sin-saber-%1-%2").arg(estado).arg(pagina.left(8));
+        auto capturar = [&captura](QWidget &w) {
+            for (const QSize t : {QSize(940, 700), QSize(1400, 1000)}) {
+                w.resize(t);
+                QApplication::processEvents();
+                QVERIFY(w.grab().save(Capturas::ruta(QStringLiteral("%1-%2.png").arg(captura).arg(t.width()))));
+            }
+        };
+
+        if (pagina == QLatin1String("Resumen") || pagina == QStringLiteral("Contraseñas")
+            || pagina == QLatin1String("Contactos")) {
+            abrirVentana(paginasDePrueba());
+            auto *aviso = ventana->findChild<TiraAviso *>(QStringLiteral("avisoCopia"));
+            QVERIFY(aviso);
+            QApplication::processEvents();
+            if (pagina == QLatin1String("Resumen")) {
+                QCOMPARE(aviso->isVisibleTo(ventana.get()), !esperado.isEmpty());
+                if (!esperado.isEmpty())
+                    QCOMPARE(aviso->texto(), esperado);
+            }
+            QVERIFY(!aviso->isVisibleTo(ventana.get()) || !aviso->texto().startsWith(ninguna));
+            for (const Seccion s : {Seccion::contactos, Seccion::claves}) {
+                const QModelIndex i = ventana->barra().lista().indiceDe(s);
+                QCOMPARE(i.data(ListaSecciones::RolBloqueada).toBool(), retiene);
+                QVERIFY(!i.data(Qt::ToolTipRole).isValid());
+            }
+            if (pagina != QLatin1String("Contactos"))
+                return;
+            ventana.reset();
+            PanelContactos p(*modelo, avisar);
+            p.resize(940, 700);
+            p.show();
+            auto *linea = p.findChild<QLabel *>(QStringLiteral("porQueSinCopia"));
+            QVERIFY(linea);
+            QTRY_VERIFY(linea->isVisibleTo(&p));
+            QCOMPARE(linea->text(), esperado);
+            // A status that could not be read leaves the reading to try.
+            QCOMPARE(p.findChild<QPushButton *>(QStringLiteral("leerSinSaber"))->isVisibleTo(&p), estado != estadoPorLeer);
+            capturar(p);
+        } else if (pagina == QLatin1String("Copias y datos") || pagina == QLatin1String("devolver la copia")) {
+            PanelCopias p(*modelo, cerradura, avisar);
+            p.resize(940, 700);
+            p.show();
+            auto *tira = p.findChild<TiraAviso *>(QStringLiteral("avisoCopia"));
+            QVERIFY(tira);
+            if (pagina == QLatin1String("Copias y datos")) {
+                QVERIFY(tira->isVisibleTo(&p));
+                QCOMPARE(tira->texto(), esperado);
+                capturar(p);
+            } else {
+                p.pedirRestaurar();
+                QCOMPARE(avisos, QStringList{esperado});
+                QCOMPARE(modelo->confirmandoRestaurar(), !retiene);
+            }
+        } else if (pagina == QLatin1String("Limpieza")) {
+            PanelLimpieza p(*modelo, cerradura, avisar);
+            p.resize(940, 700);
+            p.show();
+            auto *tira = p.findChild<TiraAviso *>(QStringLiteral("sinCopia"));
+            QVERIFY(tira);
+            QTRY_VERIFY(tira->isVisibleTo(&p));
+            QCOMPARE(tira->texto(), esperado);
+            BotonGrande *todas = nullptr;
+            for (BotonGrande *b : p.findChildren<BotonGrande *>())
+                if (b->titulo() == QLatin1String("BORRAR TODAS las fotos"))
+                    todas = b;
+            QVERIFY(todas);
+            QCOMPARE(todas->icono() == QLatin1String("lock.fill"), retiene);
+            todas->click();
+            QCOMPARE(avisos, QStringList{PanelLimpieza::textoBloqueadoSinSaber(porQue)});
+            QVERIFY(!p.confirmandoTodo());
+            capturar(p);
+        } else if (pagina == QStringLiteral("Cómo está todo")) {
+            std::optional<Informe> recibido;
+            modelo->informeDelMes([&](const Informe &i) { recibido = i; });
+            if (disco) {
+                QApplication::processEvents();
+                QVERIFY(!recibido);
+                disco->soltar();
+            }
+            QTRY_VERIFY(recibido.has_value());
+            QCOMPARE(recibido->tarjetas.at(3).etiqueta, QStringLiteral("Última copia"));
+            QVERIFY(recibido->tarjetas.at(3).valor != QLatin1String("Ninguna"));
+            QVERIFY(!recibido->bloques.at(0).barras.at(0).texto.startsWith(ninguna));
+            if (disco) {
+                QCOMPARE(recibido->tarjetas.at(3).valor, esperado);
+            } else {
+                QCOMPARE(recibido->tarjetas.at(3).valor, QStringLiteral("No lo sé"));
+                QVERIFY2(recibido->nota.value_or(QString()).startsWith(esperado), qPrintable(recibido->nota.value_or(QString())));
+            }
+            QVERIFY(!recibido->nota.value_or(QString()).contains(QStringLiteral("Haz una copia de seguridad")));
+        } else if (pagina == QLatin1String("Vender")) {
+            EstadoParaVender listo;
+            listo.bloqueado = false;
+            listo.modelo = QStringLiteral("iPhone 13");
+            VistaVender v(*modelo, listo, [] {}, [] {});
+            v.resize(940, 700);
+            v.show();
+            QWidget *paso = v.findChild<QWidget *>(QStringLiteral("paso1"));
+            QVERIFY(paso);
+            QStringList textos;
+            for (const QLabel *l : paso->findChildren<QLabel *>())
+                textos << l->text();
+            QVERIFY2(textos.contains(esperado), qPrintable(textos.join(QLatin1Char('|'))));
+            QVERIFY(!textos.join(QLatin1Char('|')).contains(QStringLiteral("Aún no hay una copia")));
+            QCOMPARE(v.hechos().value(0), false);
+            capturar(v);
+        } else {
+            QFAIL("página sin comprobar");
+        }
     }
 
     void encabezadoNoSeElige()

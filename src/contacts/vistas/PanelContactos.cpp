@@ -33,6 +33,7 @@
 namespace {
 
 constexpr int kAnchoLista = 290;
+const QString kTodaviaNoHayCopia = QStringLiteral("Y todavía no hay ninguna. Hazla en «Copias y datos».");
 
 QFrame *raya(QFrame::Shape forma)
 {
@@ -101,9 +102,25 @@ QWidget *PanelContactos::construirVacio()
     s->addWidget(Rotulo::texto(QStringLiteral("Tus contactos salen de la copia de seguridad"), Letra::seccion(),
                                Colores::texto()),
                  0, Qt::AlignHCenter);
-    s->addWidget(Rotulo::texto(QStringLiteral("Y todavía no hay ninguna. Hazla en «Copias y datos»."),
-                               Letra::normal(), Colores::textoSecundario()),
-                 0, Qt::AlignHCenter);
+    porQueSinCopia = Rotulo::texto(kTodaviaNoHayCopia, Letra::normal(), Colores::textoSecundario());
+    porQueSinCopia->setObjectName(QStringLiteral("porQueSinCopia"));
+    porQueSinCopia->setWordWrap(true);
+    porQueSinCopia->setAlignment(Qt::AlignHCenter);
+    // Why the backup is not known names a long path: it wraps, as wide as
+    // the reason of the other empty state at most, and narrower on a narrow
+    // window.
+    porQueSinCopia->setMaximumWidth(620);
+    auto *centrada = new QHBoxLayout;
+    centrada->addStretch(0);
+    centrada->addWidget(porQueSinCopia, 1);
+    centrada->addStretch(0);
+    s->addLayout(centrada);
+    leerSinSaber = new QPushButton(QStringLiteral("Leer mis contactos"));
+    leerSinSaber->setObjectName(QStringLiteral("leerSinSaber"));
+    leerSinSaber->setFont(Letra::boton());
+    leerSinSaber->setMinimumHeight(36);
+    connect(leerSinSaber, &QPushButton::clicked, this, &PanelContactos::leer);
+    s->addWidget(leerSinSaber, 0, Qt::AlignHCenter);
     col->addWidget(sinCopia);
 
     sinContactos = new QWidget;
@@ -302,8 +319,14 @@ void PanelContactos::repasar()
     const bool hayLista = !almacen->lista().isEmpty();
     pila->setCurrentIndex(hayLista ? 1 : 0);
     leyendo->setVisible(!hayLista && almacen->cargando());
-    sinCopia->setVisible(!hayLista && !almacen->cargando() && !m.diasDesdeLaCopia());
-    sinContactos->setVisible(!hayLista && !almacen->cargando() && m.diasDesdeLaCopia().has_value());
+    // Only a backup known to be missing is "none"; one not known yet, or
+    // whose status could not be read, is said so, and the latter may still
+    // be read.
+    const Modelo::EstadoCopia copia = m.estadoDeLaCopia();
+    sinCopia->setVisible(!hayLista && !almacen->cargando() && !copia.dias);
+    sinContactos->setVisible(!hayLista && !almacen->cargando() && copia.dias.has_value());
+    porQueSinCopia->setText(copia.sinSaber.value_or(kTodaviaNoHayCopia));
+    leerSinSaber->setVisible(copia.sinSaber && !copia.porLeer);
     motivo->setText(almacen->motivo().value_or(QStringLiteral("No he encontrado contactos")));
     motivo->setMinimumHeight(motivo->heightForWidth(motivo->width()));
     repasarLista();

@@ -92,6 +92,8 @@ private:
     // The empty state's parts.
     QWidget *leyendo;
     QWidget *sinCopia;
+    QLabel *porQueSinCopia;        // none, or why it is not known
+    QPushButton *leerSinSaber;     // a status that could not be read: try anyway
     QWidget *sinContactos;
     QLabel *motivo;
     // The two panes' parts.

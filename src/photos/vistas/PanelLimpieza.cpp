@@ -39,6 +39,10 @@ namespace {
 
 const QString kIconoAbierto = QStringLiteral("photo.badge.arrow.down.fill");
 const QString kPieAbierto = QStringLiteral("Fotos, miniaturas y la lista: desaparecen de verdad");
+const QString kSinCopia = QStringLiteral("No tienes copia de seguridad. Si borras cosas del iPhone ahora, no hay manera "
+                                         "de recuperarlas.");
+const QString kSinSaberCopia =
+    QStringLiteral(" Mientras no lo sepa, cuenta con que lo que borres del iPhone puede no tener vuelta atrás.");
 const QString kPieBloqueado = QStringLiteral("🔒 Bloqueado: primero pon tus fotos a salvo");
 
 QLabel *secundario(const QString &texto, const QFont &fuente)
@@ -211,8 +215,7 @@ QWidget *PanelLimpieza::bloqueIPhone()
     pila->setSpacing(14);
     pila->addWidget(Rotulo::texto(QStringLiteral("Vaciar el iPhone"), Letra::seccion(), Colores::texto()));
 
-    sinCopia = new TiraAviso(QStringLiteral("No tienes copia de seguridad. Si borras cosas del iPhone ahora, no hay manera "
-                                            "de recuperarlas."));
+    sinCopia = new TiraAviso(kSinCopia);
     sinCopia->setObjectName(QStringLiteral("sinCopia"));
     pila->addWidget(sinCopia);
 
@@ -337,7 +340,12 @@ void PanelLimpieza::repintar()
     pie->setVisible(hay);
     repintarMarcas();
 
-    sinCopia->setVisible(!m.diasDesdeLaCopia().has_value());
+    // A backup not known is said as not known: neither "no backup" nor quiet.
+    const Modelo::EstadoCopia copia = m.estadoDeLaCopia();
+    sinCopia->setVisible(!copia.dias);
+    sinCopia->setTexto(copia.porLeer    ? *copia.sinSaber
+                       : copia.sinSaber ? *copia.sinSaber + kSinSaberCopia
+                                        : kSinCopia);
     const bool abierto = diasDeSuCopia(m).has_value();
     borrarTodas->setIcono(abierto ? kIconoAbierto : QStringLiteral("lock.fill"));
     borrarTodas->setPie(abierto ? kPieAbierto : kPieBloqueado);
@@ -406,9 +414,17 @@ bool PanelLimpieza::avisarSiBloqueado()
 {
     if (diasDeSuCopia(m))
         return false;
-    // With a backup here and no iPhone, what is missing is the iPhone.
-    if (avisar)
-        avisar(!m.seleccionado() && m.diasDesdeLaCopia() ? Modelo::kConectaElIPhone : textoBloqueado());
+    if (!avisar)
+        return true;
+    // With a backup here and no iPhone, what is missing is the iPhone; with
+    // a backup not known, knowing it.
+    const Modelo::EstadoCopia copia = m.estadoDeLaCopia();
+    if (!m.seleccionado() && copia.dias)
+        avisar(Modelo::kConectaElIPhone);
+    else if (copia.sinSaber)
+        avisar(textoBloqueadoSinSaber(*copia.sinSaber));
+    else
+        avisar(textoBloqueado());
     return true;
 }
 
@@ -563,7 +579,9 @@ QCoro::Task<> PanelLimpieza::borrarTodoSiConfirma(QString udid, QString nombre)
 
 std::optional<int> PanelLimpieza::diasDeSuCopia(const Modelo &m)
 {
-    if (!m.seleccionado())
+    // Nothing is wiped on a backup not known: not read yet, or a status
+    // that could not be read, may be one the iPhone never finished.
+    if (!m.seleccionado() || !m.estadoDeLaCopia().dias)
         return std::nullopt;
     const auto fecha = Tarea::copiaCompleta(m.carpetaCopias(), m.seleccionado()->id);
     if (!fecha)
@@ -609,6 +627,12 @@ QString PanelLimpieza::textoBloqueado()
     return QStringLiteral("No te dejo borrar sin una copia. Podrías perder tus fotos para siempre.\n\nPrimero pon tus fotos a "
                           "salvo: pulsa «Copiar fotos y vídeos» o «Hacer copia de seguridad». Cuando estén a salvo, se "
                           "desbloquea el borrado.");
+}
+
+QString PanelLimpieza::textoBloqueadoSinSaber(const QString &porQue)
+{
+    return porQue + QStringLiteral("\n\nNo te dejo borrar hasta saber que tienes una copia: podrías perder tus fotos para "
+                                   "siempre.");
 }
 
 QString PanelLimpieza::tituloBorrarTodo(const QString &nombre)

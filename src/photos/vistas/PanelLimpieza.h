@@ -80,6 +80,8 @@ public:
     static QString mensajeBorrarTodo(std::optional<int> diasCopia);
     static QString mensajeLiberar(const PlanLiberar &plan);
     static QString textoBloqueado();
+    // The same while the backup is not known, with why.
+    static QString textoBloqueadoSinSaber(const QString &porQue);
     static QString tituloBorrarTodo(const QString &nombre);
     // Said when marked parts had gone before the owner's yes.
     static QString textoYaNoEstan(qint64 cuantas);

@@ -232,9 +232,10 @@ QWidget *VistaFamilia::proteccionBloque()
                        QStringLiteral("Actívalo en el iPhone: Ajustes › tu nombre › Buscar › Buscar mi iPhone")));
     c->addWidget(check(proteccion.codigo, QStringLiteral("Código de bloqueo"), QStringLiteral("Sin código, quien lo coja entra a todo"),
                        QStringLiteral("Ponlo en el iPhone: Ajustes › Face ID y código")));
+    // A backup not known is said so, not as one to make.
     c->addWidget(check(proteccion.copia, QStringLiteral("Copia de seguridad al día"),
                        QStringLiteral("Para no perder nada si hay que borrarlo en remoto"),
-                       QStringLiteral("Hazla en «Copias y datos»")));
+                       m.estadoDeLaCopia().sinSaber.value_or(QStringLiteral("Hazla en «Copias y datos»"))));
     QString estado;
     if (leyendoProteccion)
         estado = QStringLiteral("Comprobándolo por cable…");

@@ -120,7 +120,7 @@ QList<bool> VistaVender::hechos() const
 {
     if (!estado)
         return {};
-    return {Venta::diasDeLaCopiaCompleta(m).has_value(), false, !estado->bloqueado, false, false, false};
+    return {Venta::copiaCompleta(m).dias.has_value(), false, !estado->bloqueado, false, false, false};
 }
 
 void VistaVender::pintar()
@@ -129,7 +129,7 @@ void VistaVender::pintar()
     QString firma = QString::number(int(cara())) + motivo.value_or(QString()) + QLatin1Char('\n') + otraTarea();
     if (estado)
         firma += estado->cuenta + QLatin1Char('\n') + estado->modelo + QLatin1Char('\n') + estado->sistema + QLatin1Char('\n')
-                 + estado->serie + QLatin1Char('\n') + Venta::edadDeLaCopia(Venta::diasDeLaCopiaCompleta(m));
+                 + estado->serie + QLatin1Char('\n') + Venta::edadDeLaCopia(Venta::copiaCompleta(m));
     for (bool b : marcas)
         firma += b ? QLatin1Char('1') : QLatin1Char('0');
     if (desplazable->widget() && firma == pintado)
@@ -310,10 +310,10 @@ QWidget *VistaVender::pasos(const EstadoParaVender &e)
     w->setObjectName(QStringLiteral("pasos"));
     auto *c = Rotulo::columna(w, 16);
     c->addWidget(Rotulo::parrafo(QStringLiteral("Lo que hay que hacer, por orden"), Letra::seccion()));
-    const auto dias = Venta::diasDeLaCopiaCompleta(m);
+    const Venta::CopiaCompleta copia = Venta::copiaCompleta(m);
     c->addWidget(paso(1, QStringLiteral("Guarda todo lo tuyo"),
                       QStringLiteral("Copia de seguridad y fotos al ordenador. Sin esto, lo que borres no vuelve."),
-                      QStringLiteral("externaldrive.badge.timemachine"), dias.has_value(), Venta::edadDeLaCopia(dias)));
+                      QStringLiteral("externaldrive.badge.timemachine"), copia.dias.has_value(), Venta::edadDeLaCopia(copia)));
     c->addWidget(paso(2, QStringLiteral("Saca tus datos de la copia"),
                       QStringLiteral("Mensajes, WhatsApp, contactos y calendario, por si los necesitas después."),
                       QStringLiteral("tray.and.arrow.down"), false));

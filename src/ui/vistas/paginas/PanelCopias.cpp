@@ -153,7 +153,10 @@ void PanelCopias::prepararHojas()
 
 void PanelCopias::alCambiarElModelo()
 {
-    const std::optional<QString> aviso = m.avisoCopia();
+    std::optional<QString> aviso = m.avisoCopia();
+    // The page about backups says it is still looking where the header keeps quiet.
+    if (!aviso && m.seleccionado() && m.estadoDeLaCopia().porLeer)
+        aviso = Modelo::kMirandoLaCopia;
     tira->setVisible(aviso.has_value());
     if (aviso)
         tira->setTexto(*aviso);
@@ -182,10 +185,12 @@ void PanelCopias::pedirRestaurar()
             avisar(textoOcupado());
         return;
     }
-    // With nothing to give back, the question would only lead nowhere.
-    if (!m.diasDesdeLaCopia()) {
+    // With nothing to give back, or nothing known, the question would only
+    // lead nowhere.
+    const Modelo::EstadoCopia copia = m.estadoDeLaCopia();
+    if (!copia.dias) {
         if (avisar)
-            avisar(textoSinCopia());
+            avisar(copia.sinSaber ? textoSinSaber(*copia.sinSaber) : textoSinCopia());
         return;
     }
     m.ponerConfirmandoRestaurar(true);

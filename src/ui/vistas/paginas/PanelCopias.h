@@ -54,6 +54,11 @@ public:
     {
         return QStringLiteral("No hay ninguna copia de seguridad que devolver al iPhone. Haz antes una copia.");
     }
+    // Said when the backup is not known: nothing is given back on a guess.
+    static QString textoSinSaber(const QString &porQue)
+    {
+        return porQue + QStringLiteral(" Hasta saber cómo está la copia, no la devuelvo al iPhone.");
+    }
     static QString textoOtroIPhone()
     {
         return QStringLiteral("El iPhone elegido ha cambiado mientras lo confirmabas. No he devuelto nada.");
