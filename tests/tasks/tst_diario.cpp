@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "NoFichero.h"
 
 #include "tasks/Actividad.h"
 #include "tasks/Diario.h"
@@ -296,6 +297,7 @@ private Q_SLOTS:
 
         Diario &d = relanzar();
         QVERIFY(d.lista().isEmpty());
+        QVERIFY(d.anteriorIlegible());
         QCOMPARE(d.enMarcha(), 0);
         QCOMPARE(leer(fichero()), contenido);
 
@@ -309,6 +311,36 @@ private Q_SLOTS:
         d.empezar(QStringLiteral("Otra"));
         QCOMPARE(leer(fichero() + QStringLiteral(".roto-2")), contenido);
         QCOMPARE(relanzar().lista().size(), 2);
+    }
+
+    // What lies at the log's name and is no file to read gives no entries
+    // and is not known; the next save moves it aside as it is, never
+    // through it or over it.
+    void noEsUnFichero_data()
+    {
+        QTest::addColumn<int>("que");   // a NoFichero::Clase, or -1: a folder
+        QTest::newRow("tubería") << int(NoFichero::tuberia);
+        QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
+        QTest::newRow("carpeta") << -1;
+    }
+
+    void noEsUnFichero()
+    {
+        QFETCH(int, que);
+        if (que < 0)
+            QVERIFY(QDir().mkpath(fichero() + QStringLiteral("/dentro")));
+        else
+            QVERIFY(NoFichero::poner(fichero(), NoFichero::Clase(que)));
+        Diario &d = relanzar();
+        QVERIFY(d.lista().isEmpty());
+        QVERIFY(d.anteriorIlegible());
+        d.empezar(QStringLiteral("Una"));
+        QCOMPARE(leerArreglo().size(), 1);
+        const QFileInfo aparte(fichero() + QStringLiteral(".roto"));
+        QVERIFY(aparte.exists() || aparte.isSymLink());
+        if (que < 0)
+            QVERIFY(QFileInfo::exists(aparte.filePath() + QStringLiteral("/dentro")));
+        QVERIFY(!relanzar().anteriorIlegible());
     }
 
     void dosHistorialesRotosSeguidos()
