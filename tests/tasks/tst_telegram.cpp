@@ -1,9 +1,11 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "NoFichero.h"
 
 #include "core/Llavero.h"
 #include "tasks/Telegram.h"
 
+#include <QDir>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -183,6 +185,34 @@ private Q_SLOTS:
         QFETCH(std::optional<Telegram::Config>, esperada);
         banco->escribirFichero(banco->home() + QStringLiteral("/.config/zurano/telegram.env"), contenido);
         QCOMPARE(Telegram::configuracion(), esperada);
+    }
+
+    // A settings file that is there and cannot be read is said, never taken
+    // as no settings; a later file that can be read still counts.
+    void ficheroQueNoSeLee_data()
+    {
+        QTest::addColumn<int>("que");   // a NoFichero::Clase, or -1: a folder
+        QTest::newRow("tubería") << int(NoFichero::tuberia);
+        QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
+        QTest::newRow("carpeta") << -1;
+    }
+
+    void ficheroQueNoSeLee()
+    {
+        QFETCH(int, que);
+        const QString ruta = banco->home() + QStringLiteral("/.config/zurano/telegram.env");
+        if (que < 0)
+            QVERIFY(QDir().mkpath(ruta));
+        else
+            QVERIFY(NoFichero::poner(ruta, NoFichero::Clase(que)));
+        Telegram::Lectura l = Telegram::leer();
+        QVERIFY(!l.config);
+        QCOMPARE(l.ilegible, QStringLiteral("~/.config/zurano/telegram.env"));
+        banco->escribirFichero(banco->home() + QStringLiteral("/proyectos/.env"),
+                               "TELEGRAM_BOT_TOKEN=2:b\nTELEGRAM_CHAT_ID=22\n");
+        l = Telegram::leer();
+        QCOMPARE(l.config, config("2:b", "22"));
+        QCOMPARE(l.ilegible, QString());
     }
 
     void ordenDeLosFicheros()
