@@ -14,6 +14,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using Estado = Actividad::Estado;
 
 class PruebaDiario : public QObject
@@ -318,19 +321,26 @@ private Q_SLOTS:
     // through it or over it.
     void noEsUnFichero_data()
     {
-        QTest::addColumn<int>("que");   // a NoFichero::Clase, or -1: a folder
+        QTest::addColumn<int>("que");   // a NoFichero::Clase; -1: a folder; -2: a file we may not read
         QTest::newRow("tubería") << int(NoFichero::tuberia);
         QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
         QTest::newRow("carpeta") << -1;
+        QTest::newRow("sin permiso de lectura") << -2;
     }
 
     void noEsUnFichero()
     {
         QFETCH(int, que);
-        if (que < 0)
+        if (que == -2 && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        if (que == -1) {
             QVERIFY(QDir().mkpath(fichero() + QStringLiteral("/dentro")));
-        else
+        } else if (que == -2) {
+            banco->escribirFichero(fichero(), "[]");
+            QCOMPARE(::chmod(QFile::encodeName(fichero()).constData(), 0), 0);
+        } else {
             QVERIFY(NoFichero::poner(fichero(), NoFichero::Clase(que)));
+        }
         Diario &d = relanzar();
         QVERIFY(d.lista().isEmpty());
         QVERIFY(d.anteriorIlegible());
@@ -338,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(leerArreglo().size(), 1);
         const QFileInfo aparte(fichero() + QStringLiteral(".roto"));
         QVERIFY(aparte.exists() || aparte.isSymLink());
-        if (que < 0)
+        if (que == -1)
             QVERIFY(QFileInfo::exists(aparte.filePath() + QStringLiteral("/dentro")));
         QVERIFY(!relanzar().anteriorIlegible());
     }

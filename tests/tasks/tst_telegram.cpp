@@ -18,6 +18,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(std::optional<Telegram::Config>)
 
 namespace {
@@ -191,20 +194,27 @@ private Q_SLOTS:
     // as no settings; a later file that can be read still counts.
     void ficheroQueNoSeLee_data()
     {
-        QTest::addColumn<int>("que");   // a NoFichero::Clase, or -1: a folder
+        QTest::addColumn<int>("que");   // a NoFichero::Clase; -1: a folder; -2: a file we may not read
         QTest::newRow("tubería") << int(NoFichero::tuberia);
         QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
         QTest::newRow("carpeta") << -1;
+        QTest::newRow("sin permiso de lectura") << -2;
     }
 
     void ficheroQueNoSeLee()
     {
         QFETCH(int, que);
+        if (que == -2 && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
         const QString ruta = banco->home() + QStringLiteral("/.config/zurano/telegram.env");
-        if (que < 0)
+        if (que == -1) {
             QVERIFY(QDir().mkpath(ruta));
-        else
+        } else if (que == -2) {
+            banco->escribirFichero(ruta, "TELEGRAM_BOT_TOKEN=1:a\nTELEGRAM_CHAT_ID=11\n");
+            QCOMPARE(::chmod(QFile::encodeName(ruta).constData(), 0), 0);
+        } else {
             QVERIFY(NoFichero::poner(ruta, NoFichero::Clase(que)));
+        }
         Telegram::Lectura l = Telegram::leer();
         QVERIFY(!l.config);
         QCOMPARE(l.ilegible, QStringLiteral("~/.config/zurano/telegram.env"));
