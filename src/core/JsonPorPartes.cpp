@@ -24,6 +24,8 @@ qsizetype JsonPorPartes::finDeObjeto(QByteArrayView b, qsizetype i)
     bool enCadena = false;
     for (; i < b.size(); ++i) {
         const char c = b[i];
+        if (c == '\0')
+            return JsonPorPartes::kConCero;
         if (enCadena) {
             if (c == '\\')
                 ++i;
@@ -93,6 +95,8 @@ bool JsonPorPartes::elementos(QByteArrayView b, const std::function<void(const Q
             if (i >= b.size() || b[i] != '{')
                 return entero(b, cadaUno);
             const qsizetype fin = finDeObjeto(b, i);
+            if (fin == kConCero)
+                return false;
             if (fin < 0)
                 return entero(b, cadaUno);
             partes.append(b.sliced(i, fin - i));

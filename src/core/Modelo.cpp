@@ -175,7 +175,7 @@ void Modelo::olvidarDatosDelIPhone()
     ponerBateria(std::nullopt);
     ponerCifraLasCopias(std::nullopt);
     cifradoLeidoDe.clear();
-    ponerBateriaHistorial({});
+    ponerBateriaHistorial(DatosBateria::Historial());
     ponerParaVender(std::nullopt);
     ponerMotivoVenta(std::nullopt);
     ponerPlanLiberar(std::nullopt);

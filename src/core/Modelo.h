@@ -79,7 +79,8 @@ public:
     // Whether the selected iPhone encrypts its backups, as it says itself;
     // none until it has said.
     std::optional<bool> cifraLasCopias() const { return c.cifraLasCopias; }
-    const DatosBateria::Historial &bateriaHistorial() const { return c.bateriaHistorial; }
+    // None when the history file is there and could not be read.
+    const std::optional<DatosBateria::Historial> &bateriaHistorial() const { return c.bateriaHistorial; }
     bool verBateria() const { return c.verBateria; }
     const std::optional<EstadoParaVender> &paraVender() const { return c.paraVender; }
     bool verVender() const { return c.verVender; }
@@ -121,7 +122,7 @@ public:
     void ponerRed(std::optional<InfoRed> v) { cambiar(c.red, std::move(v)); }
     void ponerBateria(std::optional<DatosBateria> v) { cambiar(c.bateria, std::move(v)); }
     void ponerCifraLasCopias(std::optional<bool> v) { cambiar(c.cifraLasCopias, v); }
-    void ponerBateriaHistorial(DatosBateria::Historial v) { cambiar(c.bateriaHistorial, std::move(v)); }
+    void ponerBateriaHistorial(std::optional<DatosBateria::Historial> v) { cambiar(c.bateriaHistorial, std::move(v)); }
     void ponerVerBateria(bool v) { cambiar(c.verBateria, v); }
     void ponerParaVender(std::optional<EstadoParaVender> v) { cambiar(c.paraVender, std::move(v)); }
     void ponerVerVender(bool v) { cambiar(c.verVender, v); }
@@ -323,7 +324,7 @@ private:
         std::optional<InfoRed> red;
         std::optional<DatosBateria> bateria;
         std::optional<bool> cifraLasCopias;
-        DatosBateria::Historial bateriaHistorial;
+        std::optional<DatosBateria::Historial> bateriaHistorial = DatosBateria::Historial();
         bool verBateria = false;
         std::optional<EstadoParaVender> paraVender;
         bool verVender = false;

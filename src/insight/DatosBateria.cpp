@@ -103,17 +103,18 @@ DatosBateria DatosBateria::desdeAviso(const Motor::Aviso &aviso)
     return d;
 }
 
-DatosBateria::Historial DatosBateria::leerHistorial(const QString &fichero)
+std::optional<DatosBateria::Historial> DatosBateria::leerHistorial(const QString &fichero)
 {
     // Only a regular file: a pipe or a device of that name would never end.
     // One small object per measurement: a file this large is not the engine's.
-    const auto bytes = RutaSegura::leerRegular(fichero, kMaximoHistorial);
+    RutaSegura::Fallo fallo{};
+    const auto bytes = RutaSegura::leerRegular(fichero, kMaximoHistorial, &fallo);
     if (!bytes)
-        return {};
+        return fallo == RutaSegura::Fallo::noEsta ? std::optional(Historial()) : std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(*bytes);
     const auto objetos = LecturaJson::objetos(doc.isArray() ? QJsonValue(doc.array()) : QJsonValue());
     if (!objetos)
-        return {};
+        return std::nullopt;
     Historial historial;
     for (const QJsonObject &o : *objetos) {
         const QJsonValue fecha = o.value(QStringLiteral("fecha"));

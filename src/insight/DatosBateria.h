@@ -8,6 +8,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <utility>
 
 // One detailed reading of the iPhone's battery, as the engine reports it, with
@@ -49,10 +50,10 @@ struct DatosBateria
     static DatosBateria desdeAviso(const Motor::Aviso &aviso);
 
     // The health history file the engine keeps: an array of objects of which
-    // those with a text "fecha" and a numeric "salud" count. A file that cannot
-    // be read or is not such an array gives an empty history, and so does
-    // one larger than kMaximoHistorial bytes.
-    static Historial leerHistorial(const QString &fichero);
+    // those with a text "fecha" and a numeric "salud" count. No file gives an
+    // empty history; one that cannot be read, is not such an array or is
+    // larger than kMaximoHistorial bytes gives none: its points are not known.
+    static std::optional<Historial> leerHistorial(const QString &fichero);
     static constexpr qint64 kMaximoHistorial = 4 * 1024 * 1024;
 };
 

@@ -159,7 +159,7 @@ QSharedPointer<IndiceFotos> IndiceFotos::crear(const QString &carpeta)
         [yo](const Lectura &l) {
             yo->lista = l.fichas;
             ++yo->versionLista;
-            yo->archivoDanado = l.danado;
+            yo->archivoDanado = yo->ilegible = l.danado;
             yo->yaCargado = true;
             Q_EMIT yo->cambiado();
             if (const auto modo = std::exchange(yo->pendiente, std::nullopt))
@@ -253,10 +253,12 @@ IndiceFotos::Lectura IndiceFotos::leerArchivo(const QString &carpeta)
     // A link, a pipe or a device at the index's name is not followed (a pipe
     // would block the read for ever), and a file larger than any index is
     // not read into memory: it is no index, and the next save sets it aside.
+    // So is one the system would not let us read: its records are not
+    // known, which is not none, and it is never written over as if empty.
     RutaSegura::Fallo fallo{};
     const auto bytes = RutaSegura::leerRegular(ruta, FichaFoto::kTopeIndice, &fallo);
     if (!bytes) {
-        l.danado = fallo == RutaSegura::Fallo::noEsFichero || fallo == RutaSegura::Fallo::demasiado;
+        l.danado = fallo != RutaSegura::Fallo::noEsta;
         return l;
     }
     const QString raiz = QFileInfo(carpeta).canonicalFilePath();

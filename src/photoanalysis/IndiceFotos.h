@@ -34,6 +34,10 @@ public:
     const QString &carpeta() const { return carpetaIndice; }
     // The file has been read (or found missing); until then `fichas` is empty.
     bool cargado() const { return yaCargado; }
+    // Its file was there and gave no records (damaged, no file, unreadable):
+    // what it held is not known. It is set aside at the next save, never
+    // written over.
+    bool anteriorIlegible() const { return ilegible; }
 
     // One run over the photos that have no record yet; returns at once and
     // does nothing while a run goes on.
@@ -63,7 +67,9 @@ public:
     struct Lectura
     {
         QList<FichaFoto> fichas;
-        bool danado = false; // the file exists but is no JSON array at all
+        // Something is at the index's name and gave no records: no JSON
+        // array at all, no regular file, too large, or unreadable.
+        bool danado = false;
     };
     static Lectura leerArchivo(const QString &carpeta);
     // Analyses at a time for a number of processors.
@@ -114,6 +120,7 @@ private:
     int totalCorrida = 0;
     bool yaCargado = false;
     bool archivoDanado = false;
+    bool ilegible = false;
     int versionLista = 0;
     std::optional<Corre> pendiente; // a run asked for before the file was read
 

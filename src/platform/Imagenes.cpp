@@ -310,12 +310,22 @@ QByteArray exifHeif(const QString &ruta, QSize *tamano)
     heif_item_id id = 0;
     if (libheif().heif_image_handle_get_list_of_metadata_block_IDs(h.get(), "Exif", &id, 1) < 1)
         return {};
-    QByteArray bloque(int(libheif().heif_image_handle_get_metadata_size(h.get(), id)), 0);
-    if (libheif().heif_image_handle_get_metadata(h.get(), id, bloque.data()).code != heif_error_Ok || bloque.size() < 4)
+    // The size is the file's word: a block larger than a camera writes is
+    // refused before anything is read (its extents may all be one run of
+    // the file, read again for each).
+    const size_t largo = libheif().heif_image_handle_get_metadata_size(h.get(), id);
+    if (largo < 4 || largo > size_t(Imagenes::kTopeExif))
         return {};
-    // The block starts with the offset of the TIFF header after those 4 bytes.
+    QByteArray bloque(qsizetype(largo), Qt::Uninitialized);
+    if (libheif().heif_image_handle_get_metadata(h.get(), id, bloque.data()).code != heif_error_Ok)
+        return {};
+    // The block starts with the offset of the TIFF header after those 4
+    // bytes, which go from the block where it lies.
     const quint32 salto = qFromBigEndian<quint32>(bloque.constData());
-    return salto < quint32(bloque.size()) - 4 ? bloque.mid(4 + int(salto)) : QByteArray();
+    if (salto >= quint32(bloque.size()) - 4)
+        return {};
+    bloque.remove(0, 4 + qsizetype(salto));
+    return bloque;
 }
 
 // The Exif block of a JPEG (APP1) or PNG (eXIf chunk), read from the file's head.

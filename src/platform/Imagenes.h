@@ -43,6 +43,10 @@ struct Datos
 };
 Datos datos(const QString &ruta);
 
+// The most Exif read of a photo: twice what a JPEG's APP1 segment, where
+// cameras write theirs, can hold. A HEIC's Exif item is refused above it.
+inline constexpr qsizetype kTopeExif = 128 * 1024;
+
 // Whether a block of Exif (a TIFF header and its first directory, with or
 // without the "Exif\0\0" prefix) names a camera maker or model.
 bool exifNombraCamara(const QByteArray &exif);

@@ -57,20 +57,20 @@ void Diario::cargar()
     const auto bytes = RutaSegura::leerRegular(fichero, kTopeFichero, &fallo);
     if (!bytes) {
         if (fallo != RutaSegura::Fallo::noEsta)
-            apartarAntesDeGuardar = true;
+            apartarAntesDeGuardar = ilegible = true;
         return;
     }
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray()) {
-        apartarAntesDeGuardar = true;
+        apartarAntesDeGuardar = ilegible = true;
         return;
     }
     QList<Actividad> leidas;
     for (const QJsonValue &v : doc.array()) {
         auto a = Actividad::desdeJson(v);
         if (!a) {
-            apartarAntesDeGuardar = true;
+            apartarAntesDeGuardar = ilegible = true;
             return;
         }
         // A run still going when the application last quit cannot be going now.

@@ -32,6 +32,11 @@ public:
     void darPorVisto();
     void borrarTodo();
 
+    // What the log held before this start is not known: its file was there
+    // and could not be read (it is set aside at the next save, never written
+    // over).
+    bool anteriorIlegible() const { return ilegible; }
+
     int enMarcha() const;
     int fallidas() const;
 
@@ -52,4 +57,5 @@ private:
     // The file on disk could not be read back; it is moved aside before it is
     // replaced, so that the history it holds is not lost.
     bool apartarAntesDeGuardar = false;
+    bool ilegible = false;
 };

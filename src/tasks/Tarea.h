@@ -203,7 +203,8 @@ public:
     bool apuntarBateria(const QString &udid, const QString &fichero, AlResumir resumen);
     // The battery's detailed reading and the health history kept in `fichero`
     // (only read here). `resultado` hears both once per "bateria" notice.
-    using AlBateria = std::function<void(const DatosBateria &datos, const DatosBateria::Historial &historial)>;
+    // The history is none when its file is there and could not be read.
+    using AlBateria = std::function<void(const DatosBateria &datos, const std::optional<DatosBateria::Historial> &historial)>;
     bool mirarBateria(const QString &udid, const QString &fichero, AlBateria resultado);
     bool buscarAppsDormidas(const QString &udid, const QString &carpetaCopias, AlDormidas resultado);
     bool informeDeSalud(const QString &udid, const QString &salida, AlResumir resumen);

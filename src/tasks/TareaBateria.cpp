@@ -17,7 +17,7 @@ bool Tarea::mirarBateria(const QString &udid, const QString &fichero, AlBateria 
         // off the GUI thread, and the reading is handed over when it is in.
         SegundoPlano::correr(
             this, [fichero] { return DatosBateria::leerHistorial(fichero); },
-            [datos, resultado](const DatosBateria::Historial &historial) {
+            [datos, resultado](const std::optional<DatosBateria::Historial> &historial) {
                 if (resultado)
                     resultado(datos, historial);
             });

@@ -61,10 +61,13 @@ std::optional<Telegram::Config> delLlavero()
     return c;
 }
 
-std::optional<Telegram::Config> delFichero(const QString &ruta)
+// `ilegible` set when something is at `ruta` and could not be read.
+std::optional<Telegram::Config> delFichero(const QString &ruta, bool &ilegible)
 {
     // Two lines of settings: anything larger is not the person's file.
-    const auto bytes = RutaSegura::leerRegular(ruta, 64 * 1024, nullptr, RutaSegura::Enlace::seguir);
+    RutaSegura::Fallo fallo{};
+    const auto bytes = RutaSegura::leerRegular(ruta, 64 * 1024, &fallo, RutaSegura::Enlace::seguir);
+    ilegible = !bytes && fallo != RutaSegura::Fallo::noEsta;
     if (!bytes)
         return std::nullopt;
     const auto texto = Texto::utf8Estricto(*bytes);
@@ -161,16 +164,27 @@ void mandar(const Telegram::Config &config, const QString &texto, const Telegram
 
 } // namespace
 
-std::optional<Telegram::Config> Telegram::configuracion()
+Telegram::Lectura Telegram::leer()
 {
-    if (auto c = delLlavero())
-        return c;
+    Lectura l;
+    if ((l.config = delLlavero()))
+        return l;
     const QString home = Entorno::home();
     for (const char *fichero : kFicheros) {
-        if (auto c = delFichero(home + QLatin1String(fichero)))
-            return c;
+        bool ilegible = false;
+        if ((l.config = delFichero(home + QLatin1String(fichero), ilegible))) {
+            l.ilegible.clear();
+            return l;
+        }
+        if (ilegible && l.ilegible.isEmpty())
+            l.ilegible = QLatin1Char('~') + QLatin1String(fichero);
     }
-    return std::nullopt;
+    return l;
+}
+
+std::optional<Telegram::Config> Telegram::configuracion()
+{
+    return leer().config;
 }
 
 bool Telegram::configurado()
@@ -185,9 +199,13 @@ Llavero::Guardado Telegram::guardar(const QString &token, const QString &chat)
 
 void Telegram::configuracionLuego(QObject *dueno, std::function<void(std::optional<Config>)> luego)
 {
-    SegundoPlano::correrConPlazo<std::optional<Config>>(&Llavero::hilos(), dueno, Llavero::plazo(),
-                                                        [] { return configuracion(); }, std::nullopt,
-                                                        std::move(luego));
+    lecturaLuego(dueno, [luego = std::move(luego)](const Lectura &l) { luego(l.config); });
+}
+
+void Telegram::lecturaLuego(QObject *dueno, std::function<void(const Lectura &)> luego)
+{
+    SegundoPlano::correrConPlazo<Lectura>(&Llavero::hilos(), dueno, Llavero::plazo(), [] { return leer(); }, Lectura{},
+                                          std::move(luego));
 }
 
 void Telegram::guardarLuego(QObject *dueno, const QString &token, const QString &chat,

@@ -23,9 +23,18 @@ struct Config
     bool operator==(const Config &otra) const = default;
 };
 
-// Only a well-formed token and chat count. These two and `guardar` wait for
-// the secret store: worker threads only.
+// Only a well-formed token and chat count. These and `guardar` wait for the
+// secret store: worker threads only.
 std::optional<Config> configuracion();
+// The same, and when none was found, the first settings file (as "~/…") that
+// was there and could not be read: what it says is not known, which is not
+// "no bot".
+struct Lectura
+{
+    std::optional<Config> config;
+    QString ilegible;
+};
+Lectura leer();
 bool configurado();
 // Stores token + "|" + chat as they are.
 Llavero::Guardado guardar(const QString &token, const QString &chat);
@@ -34,6 +43,7 @@ Llavero::Guardado guardar(const QString &token, const QString &chat);
 // the GUI thread while `dueno` lives (none / false when the store does not
 // answer in time, with `Llavero::porQueNo` telling why a store failed).
 void configuracionLuego(QObject *dueno, std::function<void(std::optional<Config>)> luego);
+void lecturaLuego(QObject *dueno, std::function<void(const Lectura &)> luego);
 void guardarLuego(QObject *dueno, const QString &token, const QString &chat,
                   std::function<void(Llavero::Guardado)> luego = {});
 

@@ -536,6 +536,13 @@ std::atomic<bool> pararDeCalentar{false};
 
 }
 
+std::optional<QHash<QString, PinturasEmoji::Pintura>> PinturasEmoji::leerGuardadas(const QString &fichero,
+                                                                                    const QByteArray &clave,
+                                                                                    qreal proporcion)
+{
+    return Guardadas::leer(fichero, clave, proporcion);
+}
+
 bool PinturasEmoji::esperarGuardadas(int plazoMs)
 {
     const QDeadlineTimer fin(plazoMs);

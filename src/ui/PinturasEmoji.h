@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <optional>
+
 // The pictures of a text's colour emoji, each drawn once and kept: in memory,
 // and in the cache folder for every later viewer and start. Qt's font engine
 // unpacks an emoji's picture (a compressed image) again each time it measures
@@ -66,6 +68,12 @@ public:
     // (by any PinturasEmoji, a closed one too) is in its file; false when
     // the time ran out first.
     static bool esperarGuardadas(int plazoMs);
+    // The pictures kept in `fichero` for the key `clave` (what they depend
+    // on); none when it is not a regular file of ours written for that key,
+    // or anything in it is not as written. The cache's own reader, for its
+    // tests and harness.
+    static std::optional<QHash<QString, Pintura>> leerGuardadas(const QString &fichero, const QByteArray &clave,
+                                                               qreal proporcion);
 
     // Kept at most; a text holds a few thousand different emoji at most, and
     // past this the pictures are made again as they are seen.

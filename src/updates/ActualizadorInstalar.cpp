@@ -86,6 +86,8 @@ QString porQueNoSeDesempaqueta(Desempaquetar::Resultado r)
         return conMotivo(kNoValido, QStringLiteral("Trae algo que, al desempaquetarlo, quedaría fuera de su carpeta."));
     case Desempaquetar::Resultado::noEsFichero:
         return conMotivo(kNoValido, QStringLiteral("Trae algo que no es un archivo, una carpeta ni un enlace."));
+    case Desempaquetar::Resultado::nombreNoUtf8:
+        return conMotivo(kNoValido, QStringLiteral("Trae un archivo con un nombre que no está escrito en UTF-8."));
     case Desempaquetar::Resultado::demasiado:
         return conMotivo(kNoValido, QStringLiteral("Desempaquetado ocuparía mucho más de lo que pesa."));
     case Desempaquetar::Resultado::noEsZip:

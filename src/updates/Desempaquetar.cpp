@@ -1,5 +1,6 @@
 #include "updates/Desempaquetar.h"
 
+#include "core/RutaSegura.h"
 #include "platform/Modulos.h"
 
 #include <QDir>
@@ -7,15 +8,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -97,7 +103,6 @@ private:
     F(archive_entry_filetype) \
     F(archive_entry_hardlink) \
     F(archive_entry_pathname) \
-    F(archive_entry_pathname_utf8) \
     F(archive_entry_perm) \
     F(archive_entry_set_hardlink) \
     F(archive_entry_set_pathname) \
@@ -109,7 +114,7 @@ private:
     F(archive_read_free) \
     F(archive_read_new) \
     F(archive_read_next_header) \
-    F(archive_read_open_filename) \
+    F(archive_read_open_fd) \
     F(archive_read_support_format_zip) \
     F(archive_write_close) \
     F(archive_write_data_block) \
@@ -152,13 +157,35 @@ QString texto(const char *c)
     return c ? QString::fromUtf8(c) : QString();
 }
 
+// The bytes of a name as they go to the disk, when they are UTF-8. Any other
+// bytes would be read here as one name and written as another, and a folder
+// listed through Qt would not find that file again to remove it.
+bool esUtf8(const char *c)
+{
+    if (!c)
+        return true;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString s = utf8.decode(QByteArrayView(c, qsizetype(std::strlen(c))));
+    return !utf8.hasError() && !s.contains(QChar::ReplacementCharacter);
+}
+
+// A name that says it is UTF-8 and is not has no form libarchive can give:
+// none, which is refused as well.
+bool nombresEnUtf8(archive_entry *entrada)
+{
+    const char *ruta = libarchive().archive_entry_pathname(entrada);
+    return ruta && esUtf8(ruta) && esUtf8(libarchive().archive_entry_hardlink(entrada))
+           && (libarchive().archive_entry_filetype(entrada) != AE_IFLNK
+               || esUtf8(libarchive().archive_entry_symlink(entrada)));
+}
+
 // The entry's own path, its link target and its hard-link target, each read
-// through the links unpacked before it.
+// through the links unpacked before it. The path is read from the bytes that
+// are written to disk (nombresEnUtf8 has checked them), not from a
+// translation of them.
 bool entradaSegura(archive_entry *entrada, Arbol &arbol)
 {
-    QString ruta = texto(libarchive().archive_entry_pathname_utf8(entrada));
-    if (ruta.isEmpty())
-        ruta = texto(libarchive().archive_entry_pathname(entrada));
+    const QString ruta = texto(libarchive().archive_entry_pathname(entrada));
     if (ruta.isEmpty() || ruta.startsWith(QLatin1Char('/')))
         return false;
     const QStringList partes = ruta.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -189,19 +216,51 @@ bool entradaSegura(archive_entry *entrada, Arbol &arbol)
     return true;
 }
 
-// What a refused archive left in the folder goes: links, files, folders,
-// each removed as it lies, never followed.
+// Everything in the folder open as `carpeta` goes: links, files, folders,
+// each removed as it lies, never followed, by the bytes of its name (an
+// archive can leave names Qt cannot spell).
+void vaciarEn(int carpeta, int hondura)
+{
+    DIR *d = ::fdopendir(carpeta);
+    if (!d) {
+        ::close(carpeta);
+        return;
+    }
+    while (const dirent *e = ::readdir(d)) {
+        const char *nombre = e->d_name;
+        if (std::strcmp(nombre, ".") == 0 || std::strcmp(nombre, "..") == 0)
+            continue;
+        if (::unlinkat(::dirfd(d), nombre, 0) == 0 || errno != EISDIR)
+            continue;
+        // A folder: emptied first. Far deeper than an archive's paths go is
+        // left where it is rather than run out of descriptors.
+        if (hondura < 256) {
+            const int dentro = ::openat(::dirfd(d), nombre, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (dentro >= 0)
+                vaciarEn(dentro, hondura + 1);
+        }
+        ::unlinkat(::dirfd(d), nombre, AT_REMOVEDIR);
+    }
+    ::closedir(d);
+}
+
+// What a refused archive left in the folder goes.
 void vaciar(const QString &carpeta)
 {
-    const QFileInfoList entradas =
-        QDir(carpeta).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &e : entradas) {
-        if (e.isDir() && !e.isSymLink())
-            QDir(e.filePath()).removeRecursively();
-        else
-            QFile::remove(e.filePath());
-    }
+    const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        vaciarEn(fd, 0);
 }
+
+struct Descriptor
+{
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
 using Lector = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using Escritor = std::unique_ptr<archive, decltype(&archive_write_free)>;
@@ -236,6 +295,12 @@ Desempaquetar::Resultado desempaquetar(const QString &archivo, const QString &de
         return Resultado::disco;
     if (!libarchive().cargada)
         return Resultado::sinBiblioteca;
+    // The archive is read as a regular file only: a pipe left at its name
+    // would hold the reading for ever. Closed after the reader is freed.
+    struct stat info {};
+    const Descriptor zip{RutaSegura::abrirRegular(archivo, &info)};
+    if (zip.fd < 0)
+        return Resultado::noEsZip;
     Lector lector(libarchive().archive_read_new(), libarchive().archive_read_free);
     libarchive().archive_read_support_format_zip(lector.get());
     Escritor disco(libarchive().archive_write_disk_new(), libarchive().archive_write_free);
@@ -244,10 +309,10 @@ Desempaquetar::Resultado desempaquetar(const QString &archivo, const QString &de
     libarchive().archive_write_disk_set_options(disco.get(),
                                    ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT
                                        | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
-    if (libarchive().archive_read_open_filename(lector.get(), QFile::encodeName(archivo).constData(), 64 * 1024) != ARCHIVE_OK)
+    if (libarchive().archive_read_open_fd(lector.get(), zip.fd, 64 * 1024) != ARCHIVE_OK)
         return Resultado::noEsZip;
 
-    const qint64 tope = Desempaquetar::limite(QFileInfo(archivo).size());
+    const qint64 tope = Desempaquetar::limite(qint64(info.st_size));
     qint64 escrito = 0;
     int entradas = 0;
     Arbol arbol;
@@ -259,6 +324,8 @@ Desempaquetar::Resultado desempaquetar(const QString &archivo, const QString &de
             break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
             return Resultado::noEsZip;
+        if (!nombresEnUtf8(entrada))
+            return Resultado::nombreNoUtf8;
         if (++entradas > kMaximoEntradas || !entradaSegura(entrada, arbol))
             return Resultado::fuera;
         // A device, a pipe or a socket has no place in a program's folder:

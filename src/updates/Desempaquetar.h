@@ -18,14 +18,16 @@ enum class Resultado {
     disco,           // the disk said no
     sinBiblioteca,   // libarchive is not installed
     noEsFichero,     // an entry is no file, folder or link (a device, a pipe, a socket)
+    nombreNoUtf8,    // an entry's name (or its link's target) is not UTF-8
 };
 
 // How many bytes an archive of `tamanoZip` bytes may unpack to: ten times its
 // size, at least 64 MiB and never more than 4 GiB.
 qint64 limite(qint64 tamanoZip);
 
-// Unpacks into `destino`, an empty folder of the caller's; unless all went
-// well it is left empty again, whatever the archive had put there.
+// Unpacks the regular file `archivo` into `destino`, an empty folder of the
+// caller's; unless all went well it is left empty again, whatever the archive
+// had put there.
 Resultado zip(const QString &archivo, const QString &destino);
 
 // Whether every symbolic link under `carpeta` leads, read through the other

@@ -1,4 +1,5 @@
 #include "DiscoExfat.h"
+#include "NoFichero.h"
 #include "Esperas.h"
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/ChatsEnFicheros.h"
@@ -241,6 +242,8 @@ private Q_SLOTS:
     void carpetasDeChatsEnSuOrden();
     void fotosSoloDentroYDeImagen();
     void indiceDanadoNoDaFotos();
+    void indiceQueNoSeLee_data();
+    void indiceQueNoSeLee();
     void sinMisDatosSoloFotos();
     void pararDejaDeBuscar();
     void soloFicherosDeLaCarpetaSinEsperar();
@@ -588,6 +591,57 @@ void TestBuscar::indiceDanadoNoDaFotos()
     escribir(carpeta + QStringLiteral("/.indice-fotos.json"), QStringLiteral("{no es json"));
     QCOMPARE(cuenta(BuscadorGlobal::buscarEn(QStringLiteral("lópez"), datos, carpeta + QStringLiteral("/.indice-fotos.json"))),
              QStringLiteral("Contacto:15 Mensaje:1 WhatsApp:1 Nota:5 Cita:1 Foto:0"));
+}
+
+// A photo index that is there and gives no records for a reason other than
+// having none is said, never taken as an index without photos; its reading
+// holds no more than the file, and none larger than any index.
+void TestBuscar::indiceQueNoSeLee_data()
+{
+    QTest::addColumn<QByteArray>("contenido");
+    QTest::addColumn<int>("que");   // a NoFichero::Clase, -1 for `contenido`, -2 for nothing
+    QTest::addColumn<qint64>("huecos");   // zeros after `contenido`, as holes
+    QTest::addColumn<bool>("ilegible");
+    const QByteArray bueno = "[{\"ruta\":\"/f/a.jpg\",\"etiquetas\":[\"Mar\"],\"texto\":\"\",\"caras\":0,\"esDocumento\":false}]";
+    QTest::newRow("no es JSON") << QByteArray("{no es json") << -1 << qint64(0) << true;
+    QTest::newRow("vacío") << QByteArray() << -1 << qint64(0) << true;
+    QTest::newRow("un objeto, no una lista") << bueno.mid(1).chopped(1) << -1 << qint64(0) << true;
+    QTest::newRow("registro dañado") << bueno.chopped(2) + ",{}]" << -1 << qint64(0) << true;
+    QTest::newRow("cadena abierta y ceros")
+        << QByteArray("[{\"ruta\":\"") << -1 << qint64(512) * 1024 * 1024 << true;
+    QTest::newRow("ceros en un registro")
+        << QByteArray("[{\"ruta\":\"/f/a") + QByteArray(8, '\0') + bueno.mid(bueno.indexOf(".jpg")) << -1 << qint64(0)
+        << true;
+    QTest::newRow("más grande que un índice") << QByteArray("[") << -1 << FichaFoto::kTopeIndice << true;
+    QTest::newRow("tubería") << QByteArray() << int(NoFichero::tuberia) << qint64(0) << true;
+    QTest::newRow("enlace a ceros") << QByteArray() << int(NoFichero::enlaceACeros) << qint64(0) << true;
+    QTest::newRow("sin índice") << QByteArray() << -2 << qint64(0) << false;
+    QTest::newRow("lista vacía") << QByteArray("[]") << -1 << qint64(0) << false;
+    QTest::newRow("bueno") << bueno << -1 << qint64(0) << false;
+}
+
+void TestBuscar::indiceQueNoSeLee()
+{
+    QFETCH(QByteArray, contenido);
+    QFETCH(int, que);
+    QFETCH(qint64, huecos);
+    QFETCH(bool, ilegible);
+    QTemporaryDir otra;
+    const QString ruta = otra.filePath(QStringLiteral(".indice-fotos.json"));
+    if (que >= 0) {
+        QVERIFY(NoFichero::poner(ruta, NoFichero::Clase(que)));
+    } else if (que == -1) {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(contenido), contenido.size());
+        QVERIFY(f.resize(contenido.size() + huecos));
+    }
+    BuscadorGlobal::olvidarIndice();
+    bool dicho = !ilegible;
+    const auto r = BuscadorGlobal::buscarEn(QStringLiteral("mar"), dir.filePath(QStringLiteral("no-existe")), ruta,
+                                            nullptr, 5, &dicho);
+    QCOMPARE(dicho, ilegible);
+    QCOMPARE(cuenta(r), QStringLiteral("Contacto:0 Mensaje:0 WhatsApp:0 Nota:0 Cita:0 Foto:0"));
 }
 
 void TestBuscar::sinMisDatosSoloFotos()

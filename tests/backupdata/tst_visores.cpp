@@ -262,10 +262,12 @@ private Q_SLOTS:
     void burbujaConEmojiComoQt();
     void burbujaDeCarasEnColor();
     void paginaBuscaYAbre();
+    void paginaDiceElIndiceIlegible();
     void paginaNoBuscaConUnaLetraNiAbreFotosDeFuera();
     void paginaConMuchosAciertos();
 
 private:
+    QString conModelo();
     QString chats();
 
     QTemporaryDir dir;
@@ -1703,7 +1705,8 @@ void TestVisores::mensajeEnteroEnSusParrafos()
     hoja->reject();
 }
 
-void TestVisores::paginaBuscaYAbre()
+// A model of a home without iPhones, whose photo folder is made and returned.
+QString TestVisores::conModelo()
 {
     banco = std::make_unique<Banco>();
     Diario::reiniciarParaPruebas();
@@ -1712,6 +1715,42 @@ void TestVisores::paginaBuscaYAbre()
     const QString fotos = QFileInfo(banco->home()).canonicalFilePath() + QStringLiteral("/Brezal/iPhone/Fotos");
     QDir().mkpath(fotos);
     m = std::make_unique<Modelo>();
+    return fotos;
+}
+
+// A photo index that is there and damaged gives no photo hits, and the page
+// says so beside what else it found: never as if there were no such photos.
+void TestVisores::paginaDiceElIndiceIlegible()
+{
+    const QString fotos = conModelo();
+    escribir(m->carpetaDatos() + QStringLiteral("/Notas.txt"), "TUS NOTAS\n\n── Cena  (01/01/2024 10:00)\nla cena\n\n");
+    escribir(fotos + QStringLiteral("/cena.jpg"), "jpg");
+    escribir(fotos + QStringLiteral("/.indice-fotos.json"), "{no es json");
+    VistaBuscadorGlobal p(*m);
+    auto *aviso = p.findChild<QLabel *>(QStringLiteral("avisoFotos"));
+    QVERIFY(aviso);
+    for (const QString &texto : {QStringLiteral("zarzamora"), QStringLiteral("cena")}) {
+        p.ponerTexto(texto);
+        p.buscar();
+        QTRY_VERIFY(!p.buscando());
+        QVERIFY(p.sinIndiceDeFotos());
+        p.show();
+        QVERIFY(aviso->isVisible());
+        QVERIFY(aviso->text().startsWith(QStringLiteral("No he podido leer el índice de tus fotos analizadas")));
+        for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
+            p.resize(tamano);
+            pintar(p, QStringLiteral("buscar-indice-ilegible-%1-%2").arg(texto).arg(tamano.width()));
+        }
+    }
+    // The notes were found all the same; no photo was.
+    QVERIFY(!p.resultados().isEmpty());
+    QVERIFY(std::none_of(p.resultados().begin(), p.resultados().end(),
+                         [](const ResultadoGlobal &r) { return r.tipo == QLatin1String("Foto"); }));
+}
+
+void TestVisores::paginaBuscaYAbre()
+{
+    const QString fotos = conModelo();
     const QString datos = m->carpetaDatos();
     escribir(datos + QStringLiteral("/Mensajes/Ana.txt"), "[x] YO: la cena con López\n[y] Ana: vale");
     escribir(datos + QStringLiteral("/WhatsApp/Chats/Grupo.txt"), "[x] Grupo: cena el viernes");
@@ -1741,6 +1780,8 @@ void TestVisores::paginaBuscaYAbre()
     QCOMPARE(cabeceras, (QStringList{QStringLiteral("Contactos (1)"), QStringLiteral("Mensajes (1)"),
                                      QStringLiteral("WhatsApp (1)"), QStringLiteral("Notas (2)"),
                                      QStringLiteral("Citas (1)"), QStringLiteral("Fotos (1)")}));
+    QVERIFY(!p.sinIndiceDeFotos());
+    QVERIFY(!p.findChild<QLabel *>(QStringLiteral("avisoFotos"))->isVisible());
     pintar(p, QStringLiteral("buscar-resultados"));
 
     auto abrirTipo = [&](const QString &tipo) -> QDialog * {
@@ -1809,13 +1850,7 @@ void TestVisores::paginaBuscaYAbre()
 
 void TestVisores::paginaNoBuscaConUnaLetraNiAbreFotosDeFuera()
 {
-    banco = std::make_unique<Banco>();
-    Diario::reiniciarParaPruebas();
-    banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo")});
-    banco->conectarIPhones({});
-    const QString fotos = QFileInfo(banco->home()).canonicalFilePath() + QStringLiteral("/Brezal/iPhone/Fotos");
-    QDir().mkpath(fotos);
-    m = std::make_unique<Modelo>();
+    const QString fotos = conModelo();
     VistaBuscadorGlobal p(*m);
     p.ponerTexto(QStringLiteral(" a "));
     p.buscar();

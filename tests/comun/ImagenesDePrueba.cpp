@@ -40,7 +40,7 @@ heif_image *enHeif(const QImage &origen, int bits = 8)
 }
 
 bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QString &ruta, const QImage &miniatura,
-                  int bits)
+                  int bits, const QByteArray &exif)
 {
     heif_context *ctx = heif_context_alloc();
     heif_image *img = enHeif(origen, bits);
@@ -60,6 +60,8 @@ bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QStr
                 heif_image_handle_release(h);
             heif_image_release(mini);
         }
+        if (bien && !exif.isEmpty())
+            bien = heif_context_add_exif_metadata(ctx, principal, exif.constData(), int(exif.size())).code == heif_error_Ok;
         if (principal)
             heif_image_handle_release(principal);
         bien = bien && heif_context_write_to_file(ctx, QFile::encodeName(ruta).constData()).code == heif_error_Ok;

@@ -15,10 +15,11 @@
 // record and, when given, `miniatura` brought to 320 pixels and stored as its
 // embedded thumbnail (as cameras store one; a picture of its own, so a test
 // sees which was decoded); with alpha when `origen` has an alpha channel, and
-// `bits` (8 or 10) a channel.
+// `bits` (8 or 10) a channel; with `exif`, when given, as its Exif item
+// (libheif puts the offset of its TIFF header before it).
 // False when libheif has no HEVC encoder or the file cannot be written.
 bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QString &ruta,
-                  const QImage &miniatura = QImage(), int bits = 8);
+                  const QImage &miniatura = QImage(), int bits = 8, const QByteArray &exif = {});
 
 // The boxes of a HEIF property, as a file writes them.
 QByteArray cajaIrot(int grados);                 // counter-clockwise

@@ -64,6 +64,27 @@ private Q_SLOTS:
         if (lista)
             QCOMPARE(partes, todo.array());
     }
+
+    // A zero byte before the array's end is no text the analysis writes
+    // (what is left of a write cut short, or of a file of holes): the text
+    // is no list there, and nothing of it is given, where Qt's whole parse
+    // would take a zero inside a string.
+    void conUnCero_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("en un texto") << QByteArray("[{\"a\":\"x\0y\"}]", 13);
+        QTest::newRow("entre claves") << QByteArray("[{\"a\":1,\0\"b\":2}]", 16);
+        QTest::newRow("en el segundo") << QByteArray("[{\"a\":1},{\"b\":\"\0\"}]", 19);
+        QTest::newRow("texto abierto y ceros") << QByteArray("[{\"ruta\":\"") + QByteArray(8 << 20, '\0');
+    }
+
+    void conUnCero()
+    {
+        QFETCH(QByteArray, json);
+        int dados = 0;
+        QVERIFY(!JsonPorPartes::elementos(json, [&dados](const QJsonValue &) { ++dados; }));
+        QCOMPARE(dados, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(PruebaJsonPorPartes)

@@ -107,9 +107,9 @@ private Q_SLOTS:
         banco->escribirFichero(fichero, R"([{"fecha": "1 de mayo", "salud": 93.6}, {"salud": 90},
                                             {"fecha": "1 de junio", "salud": 91}])");
         Tarea t;
-        QList<std::pair<DatosBateria, DatosBateria::Historial>> recibidas;
+        QList<std::pair<DatosBateria, std::optional<DatosBateria::Historial>>> recibidas;
         const C c = C::jugar(*banco, t, pasos, estado, [&] {
-            return t.mirarBateria(kA, fichero, [&](const DatosBateria &d, const DatosBateria::Historial &h) {
+            return t.mirarBateria(kA, fichero, [&](const DatosBateria &d, const std::optional<DatosBateria::Historial> &h) {
                 recibidas.append({d, h});
             });
         });
@@ -141,7 +141,7 @@ private Q_SLOTS:
         esperada.minutosRestantes = 125;
         esperada.desconexiones = 2;
         QCOMPARE(recibidas.first().first, esperada);
-        QCOMPARE(recibidas.first().second, (DatosBateria::Historial{{"1 de mayo", 93}, {"1 de junio", 91}}));
+        QCOMPARE(recibidas.first().second, std::optional(DatosBateria::Historial{{"1 de mayo", 93}, {"1 de junio", 91}}));
     }
 
     // A history "file" that never ends (a pipe nobody writes to) is not
@@ -153,22 +153,23 @@ private Q_SLOTS:
         QDir().mkpath(QFileInfo(fichero).path());
         QVERIFY(::mkfifo(QFile::encodeName(fichero).constData(), 0600) == 0);
         Tarea t;
-        QList<DatosBateria::Historial> recibidas;
+        QList<std::optional<DatosBateria::Historial>> recibidas;
         const QJsonArray pasos{C::aviso(avisoBateria())};
         const C c = C::jugar(*banco, t, pasos, 0, [&] {
-            return t.mirarBateria(kA, fichero, [&](const DatosBateria &, const DatosBateria::Historial &h) { recibidas << h; });
+            return t.mirarBateria(kA, fichero, [&](const DatosBateria &, const std::optional<DatosBateria::Historial> &h) { recibidas << h; });
         });
         QVERIFY(c.acabo);
         QTRY_COMPARE(recibidas.size(), 1);
-        QVERIFY(recibidas.first().isEmpty());
-        QVERIFY(DatosBateria::leerHistorial(fichero).isEmpty());
+        // Not read is not known, never an empty history.
+        QVERIFY(!recibidas.first());
+        QVERIFY(!DatosBateria::leerHistorial(fichero));
     }
 
     void mirarSinMotor()
     {
         Tarea t;
         bool oida = false;
-        QVERIFY(!t.mirarBateria(kA, QStringLiteral("/nada"), [&](const DatosBateria &, const DatosBateria::Historial &) { oida = true; }));
+        QVERIFY(!t.mirarBateria(kA, QStringLiteral("/nada"), [&](const DatosBateria &, const std::optional<DatosBateria::Historial> &) { oida = true; }));
         QVERIFY(!t.enMarcha());
         QCOMPARE(t.terminadaBien(), std::optional<bool>(false));
         QVERIFY(t.registro().contains(QStringLiteral("No encuentro el motor del iPhone dentro de la app.")));
@@ -182,7 +183,7 @@ private Q_SLOTS:
         enorme += QByteArray(DatosBateria::kMaximoHistorial, ' ');
         enorme += "]";
         banco->escribirFichero(fichero, enorme);
-        QVERIFY(DatosBateria::leerHistorial(fichero).isEmpty());
+        QVERIFY(!DatosBateria::leerHistorial(fichero));
     }
 
     // --- The glyph -----------------------------------------------------------
@@ -455,6 +456,25 @@ private Q_SLOTS:
         QCOMPARE(cerrada, 1);
     }
 
+    // A history file that is there and could not be read is said as such,
+    // where the history would be, never as "none yet".
+    void hojaConHistorialIlegible()
+    {
+        VistaBateria v(lectura(2900, 3200, 512), std::nullopt, {});
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v, kEsperaMaxima));
+        auto *aviso = v.findChild<QLabel *>(QStringLiteral("historiaIlegible"));
+        QVERIFY(aviso);
+        QVERIFY(aviso->text().startsWith(QStringLiteral("No he podido leer el historial de salud de la batería")));
+        QVERIFY(!v.findChild<QLabel *>(QStringLiteral("sinHistoria")));
+        QVERIFY(v.findChildren<QWidget *>(QStringLiteral("punto")).isEmpty());
+        for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
+            v.resize(tamano);
+            QVERIFY(aviso->isVisible());
+            QVERIFY(v.grab().save(Capturas::ruta(QStringLiteral("vista-bateria-ilegible-%1.png").arg(tamano.width()))));
+        }
+    }
+
     // Figures of any size and long dates are cut with "…": the grid and the
     // history stay inside the sheet at its smallest.
     void valoresAbsurdos()
@@ -464,7 +484,7 @@ private Q_SLOTS:
         d.voltaje = 9e15;
         d.minutosRestantes = 9'000'000'000'000'000;
         const QString fecha = QStringLiteral("miércoles, 31 de diciembre de 2025 a las 23:59:59 (hora de verano)");
-        VistaBateria v(d, {{fecha, 9'000'000'000'000}, {QStringLiteral("1 de marzo"), 90}}, {});
+        VistaBateria v(d, DatosBateria::Historial{{fecha, 9'000'000'000'000}, {QStringLiteral("1 de marzo"), 90}}, {});
         QVERIFY(v.minimumSizeHint().width() <= VistaBateria::anchoMinimo);
         for (const QSize tamano : {QSize(VistaBateria::anchoMinimo, 700), QSize(940, 700), QSize(1400, 1000)}) {
             v.resize(tamano);
@@ -519,7 +539,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m.verBateria(), 15000);
         QVERIFY(m.bateria());
         QCOMPARE(m.bateria()->ciclos, qint64(512));
-        QCOMPARE(m.bateriaHistorial(), (DatosBateria::Historial{{"1 de mayo", 93}, {"1 de junio", 91}}));
+        QCOMPARE(m.bateriaHistorial(), std::optional(DatosBateria::Historial{{"1 de mayo", 93}, {"1 de junio", 91}}));
         QStringList subordenes;
         for (const QJsonObject &l : banco->llamadas(QStringLiteral("motor")))
             subordenes << l.value("argv").toArray().first().toString();

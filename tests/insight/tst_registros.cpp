@@ -11,6 +11,7 @@
 
 Q_DECLARE_METATYPE(DatosBateria::Historial)
 Q_DECLARE_METATYPE(QList<AppDormida>)
+Q_DECLARE_METATYPE(std::optional<DatosBateria::Historial>)
 
 namespace {
 
@@ -132,27 +133,30 @@ private Q_SLOTS:
     void bateriaHistorial_data()
     {
         QTest::addColumn<std::optional<QByteArray>>("contenido");
-        QTest::addColumn<DatosBateria::Historial>("historial");
-        using H = DatosBateria::Historial;
+        QTest::addColumn<std::optional<DatosBateria::Historial>>("historial");
+        using H = std::optional<DatosBateria::Historial>;
         QTest::newRow("entradas malas se saltan")
             << std::optional<QByteArray>(R"([{"fecha":"2024-05-01","salud":91.7},{"salud":90},)"
                                          R"({"fecha":"2024-06-01","salud":"88"}])")
-            << H{{QStringLiteral("2024-05-01"), 91}};
+            << H(DatosBateria::Historial{{QStringLiteral("2024-05-01"), 91}});
         QTest::newRow("en el orden del fichero")
             << std::optional<QByteArray>(R"([{"fecha":"b","salud":90,"otra":1},{"fecha":"a","salud":95}])")
-            << H{{QStringLiteral("b"), 90}, {QStringLiteral("a"), 95}};
-        QTest::newRow("un objeto en vez de lista") << std::optional<QByteArray>(R"({"fecha":"a","salud":95})") << H{};
+            << H(DatosBateria::Historial{{QStringLiteral("b"), 90}, {QStringLiteral("a"), 95}});
+        // A file that is there and gives no history is not known: never
+        // "no history yet".
+        QTest::newRow("un objeto en vez de lista") << std::optional<QByteArray>(R"({"fecha":"a","salud":95})") << H();
         QTest::newRow("lista con algo que no es objeto")
-            << std::optional<QByteArray>(R"([{"fecha":"a","salud":95},3])") << H{};
-        QTest::newRow("no es JSON") << std::optional<QByteArray>("[{\"fecha\":") << H{};
-        QTest::newRow("vacío") << std::optional<QByteArray>("") << H{};
-        QTest::newRow("no existe") << std::optional<QByteArray>() << H{};
+            << std::optional<QByteArray>(R"([{"fecha":"a","salud":95},3])") << H();
+        QTest::newRow("no es JSON") << std::optional<QByteArray>("[{\"fecha\":") << H();
+        QTest::newRow("vacío") << std::optional<QByteArray>("") << H();
+        QTest::newRow("lista vacía") << std::optional<QByteArray>("[]") << H(DatosBateria::Historial());
+        QTest::newRow("no existe") << std::optional<QByteArray>() << H(DatosBateria::Historial());
     }
 
     void bateriaHistorial()
     {
         QFETCH(std::optional<QByteArray>, contenido);
-        QFETCH(DatosBateria::Historial, historial);
+        QFETCH(std::optional<DatosBateria::Historial>, historial);
         QTemporaryDir dir;
         const QString ruta = dir.filePath(QStringLiteral("bateria.json"));
         if (contenido) {

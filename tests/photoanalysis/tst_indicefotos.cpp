@@ -178,6 +178,7 @@ private Q_SLOTS:
     void menosAnalisisALaVezConLaMaquinaOcupada();
     void listaSoloFotosVisiblesDeLaCarpeta();
     void cargaSoloRegistrosDeLaCarpeta();
+    void archivoIlegibleSeApartaAlGuardar_data();
     void archivoIlegibleSeApartaAlGuardar();
     void carasFueraDeMedidaEsRegistroDanado_data();
     void carasFueraDeMedidaEsRegistroDanado();
@@ -413,22 +414,41 @@ void TestIndiceFotos::carasFueraDeMedidaEsRegistroDanado()
     QCOMPARE(rutas(i->fichas()), QStringList{buena});
 }
 
+// An index whose records are not known (damaged, or one the system does
+// not let us read) is kept aside as it was by the next save, never written
+// over.
+void TestIndiceFotos::archivoIlegibleSeApartaAlGuardar_data()
+{
+    QTest::addColumn<bool>("sinPermiso");
+    QTest::newRow("roto") << false;
+    QTest::newRow("sin permiso de lectura") << true;
+}
+
 void TestIndiceFotos::archivoIlegibleSeApartaAlGuardar()
 {
+    QFETCH(bool, sinPermiso);
+    if (sinPermiso && ::geteuid() == 0)
+        QSKIP("root reads a file without read permission");
     const QString c = dir->filePath("fotos");
-    escribirFoto(c + "/a.jpg");
-    const QByteArray roto = R"([{"ruta":"/x/a.jpg","etiquetas":["pla)";
-    QVERIFY(escribirTexto(c + "/.indice-fotos.json", roto));
+    const QString a = escribirFoto(c + "/a.jpg");
+    const QString indice = c + "/.indice-fotos.json";
+    const QByteArray antes = sinPermiso ? QJsonDocument(QJsonArray{ficha(a, 2)}).toJson(QJsonDocument::Compact)
+                                        : QByteArray(R"([{"ruta":"/x/a.jpg","etiquetas":["pla)");
+    QVERIFY(escribirTexto(indice, antes));
+    if (sinPermiso)
+        QCOMPARE(::chmod(QFile::encodeName(indice).constData(), 0), 0);
     auto i = cargado(c);
     QVERIFY(i);
     QVERIFY(i->fichas().isEmpty());
+    QVERIFY(i->anteriorIlegible());
     QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
     i->indexar();
     QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);
     QCOMPARE(enArchivo(c).size(), 1);
-    QFile aparte(c + "/.indice-fotos.json.dañado");
+    QFile aparte(indice + ".dañado");
+    QVERIFY(aparte.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(aparte.open(QIODevice::ReadOnly));
-    QCOMPARE(aparte.readAll(), roto);
+    QCOMPARE(aparte.readAll(), antes);
 }
 
 void TestIndiceFotos::publicaYGuardaCada40_data()
@@ -654,6 +674,7 @@ void TestIndiceFotos::enlaceOTuberiaEnElNombreNoSeSiguen()
     auto i = cargado(c);
     QVERIFY(i);
     QVERIFY(i->fichas().isEmpty());
+    QVERIFY(i->anteriorIlegible());
     QSignalSpy guardado(i.get(), &IndiceFotos::guardado);
     i->indexar();
     QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);

@@ -23,6 +23,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void sugerencias_data();
     void sugerencias();
     void busquedaSinFichas();
+    void indiceIlegible();
     void busquedaConFichasYChips();
     void chipsEnteros();
     void analizarMuestraProgresoYRejilla();
@@ -268,6 +271,24 @@ void TestPaginasFotos::busquedaSinFichas()
     // Nor does it say above that it has.
     QCOMPARE(p.findChild<QLabel *>("explicacion")->text(),
              QStringLiteral("Escribe qué buscas: retrato, recibo, documento, cielo…"));
+}
+
+// An index that is there and could not be read is not "not looked yet".
+void TestPaginasFotos::indiceIlegible()
+{
+    QVERIFY(QDir().mkpath(fotos + "/.indice-fotos.json/dentro"));
+    VistaFotosInteligentes p(*m, *cerradura);
+    QVERIFY(esperarIndice(p));
+    QVERIFY(p.muestraVacio());
+    const QStringList textos = textosVisibles(&p);
+    QVERIFY(textos.contains(QStringLiteral("No he podido leer el análisis de tus fotos")));
+    QVERIFY(!textos.contains(QStringLiteral("Aún no he mirado tus fotos")));
+    for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
+        p.resize(tamano);
+        QVERIFY(p.grab().save(Capturas::ruta(QStringLiteral("fotos-indice-ilegible-%1.png").arg(tamano.width()))));
+    }
+    // Nothing was written over it.
+    QVERIFY(QFileInfo::exists(fotos + "/.indice-fotos.json/dentro"));
 }
 
 void TestPaginasFotos::busquedaConFichasYChips()

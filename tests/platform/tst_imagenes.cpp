@@ -15,6 +15,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <functional>
 
@@ -47,6 +49,8 @@ private Q_SLOTS:
     void recorteDesmesurado();
     void sinElGrupoComun_data();
     void sinElGrupoComun();
+    void exifDeHeic_data();
+    void exifDeHeic();
 
 private:
     QString heic(const QString &nombre, bool conMiniatura);
@@ -570,4 +574,61 @@ void TestImagenes::sinElGrupoComun()
 }
 
 QTEST_GUILESS_MAIN(TestImagenes)
+namespace {
+
+// "Exif\0\0" and a TIFF block whose one entry names `marca` as the maker,
+// followed by `relleno` bytes of nothing.
+QByteArray exifDeMarca(const QByteArray &marca, qsizetype relleno = 0)
+{
+    QByteArray t("II*\0", 4);
+    auto u16 = [&t](quint16 v) {
+        char b[2];
+        qToLittleEndian(v, b);
+        t.append(b, 2);
+    };
+    auto u32 = [&t](quint32 v) {
+        char b[4];
+        qToLittleEndian(v, b);
+        t.append(b, 4);
+    };
+    u32(8);
+    u16(1);
+    u16(0x010F);
+    u16(2);
+    u32(quint32(marca.size() + 1));
+    u32(26);
+    u32(0);
+    t.append(marca).append('\0');
+    return QByteArrayLiteral("Exif\0\0") + t + QByteArray(relleno, '\0');
+}
+
+}
+
+// A HEIC's Exif item is read whole only when it is no larger than a
+// camera writes: its size is the file's word, and the extents it is made
+// of may all be one run of the file.
+void TestImagenes::exifDeHeic_data()
+{
+    QTest::addColumn<QByteArray>("exif");
+    QTest::addColumn<bool>("deCamara");
+    QTest::newRow("de cámara") << exifDeMarca("Apple") << true;
+    QTest::newRow("sin marca") << exifDeMarca("") << false;
+    QTest::newRow("del tamaño más grande que se lee")
+        << exifDeMarca("Apple", Imagenes::kTopeExif - exifDeMarca("Apple").size() - 4) << true;
+    QTest::newRow("más grande que el de una cámara") << exifDeMarca("Apple", Imagenes::kTopeExif) << false;
+}
+
+void TestImagenes::exifDeHeic()
+{
+    QFETCH(QByteArray, exif);
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(kPrincipal);
+    const QString ruta = dir.filePath(QStringLiteral("exif.heic"));
+    if (!escribirHeic(img, heif_orientation_normal, ruta, QImage(), 8, exif))
+        QSKIP("libheif has no HEVC encoder");
+    const Imagenes::Datos d = Imagenes::datos(ruta);
+    QCOMPARE(d.tamano, QSize(64, 48));
+    QTEST(d.deCamara, "deCamara");
+}
+
 #include "tst_imagenes.moc"

@@ -13,7 +13,9 @@
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -239,6 +241,28 @@ private Q_SLOTS:
         for (const QLabel *l : panel.findChildren<QLabel *>())
             frase = frase || (l->text() == QStringLiteral("Todavía no has hecho nada") && l->font() == Letra::normal());
         QVERIFY(frase);
+    }
+
+    // A log whose file could not be read is not "nothing done yet".
+    void anteriorIlegible()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(diario().ruta()).absolutePath()));
+        Diario::reiniciarParaPruebas();
+        banco->escribirFichero(Diario::compartido().ruta(), "[{\"id\": ");
+        Diario::reiniciarParaPruebas();
+        PanelAvisos panel(diario(), *m);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel, kEsperaMaxima));
+        auto *aviso = panel.findChild<QLabel *>(QStringLiteral("anteriorIlegible"));
+        QVERIFY(aviso && aviso->isVisible());
+        QVERIFY(aviso->text().startsWith(QStringLiteral("No he podido leer lo que había pasado antes")));
+        QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("vacio"))->isVisible());
+        QVERIFY(panel.grab().save(Capturas::ruta(QStringLiteral("avisos-anterior-ilegible.png"))));
+        // What is done now is shown below it.
+        diario().empezar(QStringLiteral("Copia de seguridad"));
+        QVERIFY(aviso->isVisible());
+        QVERIFY(panel.lista()->isVisible());
+        QVERIFY(panel.grab().save(Capturas::ruta(QStringLiteral("avisos-anterior-ilegible-con-una.png"))));
     }
 
     void vaciar()

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "NoFichero.h"
 
 #include "tasks/Actividad.h"
 #include "tasks/Diario.h"
@@ -12,6 +13,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Estado = Actividad::Estado;
 
@@ -296,6 +300,7 @@ private Q_SLOTS:
 
         Diario &d = relanzar();
         QVERIFY(d.lista().isEmpty());
+        QVERIFY(d.anteriorIlegible());
         QCOMPARE(d.enMarcha(), 0);
         QCOMPARE(leer(fichero()), contenido);
 
@@ -309,6 +314,43 @@ private Q_SLOTS:
         d.empezar(QStringLiteral("Otra"));
         QCOMPARE(leer(fichero() + QStringLiteral(".roto-2")), contenido);
         QCOMPARE(relanzar().lista().size(), 2);
+    }
+
+    // What lies at the log's name and is no file to read gives no entries
+    // and is not known; the next save moves it aside as it is, never
+    // through it or over it.
+    void noEsUnFichero_data()
+    {
+        QTest::addColumn<int>("que");   // a NoFichero::Clase; -1: a folder; -2: a file we may not read
+        QTest::newRow("tubería") << int(NoFichero::tuberia);
+        QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
+        QTest::newRow("carpeta") << -1;
+        QTest::newRow("sin permiso de lectura") << -2;
+    }
+
+    void noEsUnFichero()
+    {
+        QFETCH(int, que);
+        if (que == -2 && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        if (que == -1) {
+            QVERIFY(QDir().mkpath(fichero() + QStringLiteral("/dentro")));
+        } else if (que == -2) {
+            banco->escribirFichero(fichero(), "[]");
+            QCOMPARE(::chmod(QFile::encodeName(fichero()).constData(), 0), 0);
+        } else {
+            QVERIFY(NoFichero::poner(fichero(), NoFichero::Clase(que)));
+        }
+        Diario &d = relanzar();
+        QVERIFY(d.lista().isEmpty());
+        QVERIFY(d.anteriorIlegible());
+        d.empezar(QStringLiteral("Una"));
+        QCOMPARE(leerArreglo().size(), 1);
+        const QFileInfo aparte(fichero() + QStringLiteral(".roto"));
+        QVERIFY(aparte.exists() || aparte.isSymLink());
+        if (que == -1)
+            QVERIFY(QFileInfo::exists(aparte.filePath() + QStringLiteral("/dentro")));
+        QVERIFY(!relanzar().anteriorIlegible());
     }
 
     void dosHistorialesRotosSeguidos()

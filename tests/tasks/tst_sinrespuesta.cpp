@@ -102,7 +102,7 @@ class PruebaSinRespuesta : public QObject
             return t.informeDeSalud(kUdid, informes + "informe.html", frase);
         if (op == "bateria")
             return t.mirarBateria(kUdid, informes + "bateria.json",
-                                  [&oido](const DatosBateria &, const DatosBateria::Historial &) { oido = true; });
+                                  [&oido](const DatosBateria &, const std::optional<DatosBateria::Historial> &) { oido = true; });
         if (op == "seguridad")
             return t.revisarSeguridad(kUdid, [&oido](const RevisionSeguridad &) { oido = true; });
         if (op == "perfil")

@@ -1,9 +1,11 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
+#include "NoFichero.h"
 
 #include "core/Llavero.h"
 #include "tasks/Telegram.h"
 
+#include <QDir>
 #include <QHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -15,6 +17,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(std::optional<Telegram::Config>)
 
@@ -183,6 +188,41 @@ private Q_SLOTS:
         QFETCH(std::optional<Telegram::Config>, esperada);
         banco->escribirFichero(banco->home() + QStringLiteral("/.config/zurano/telegram.env"), contenido);
         QCOMPARE(Telegram::configuracion(), esperada);
+    }
+
+    // A settings file that is there and cannot be read is said, never taken
+    // as no settings; a later file that can be read still counts.
+    void ficheroQueNoSeLee_data()
+    {
+        QTest::addColumn<int>("que");   // a NoFichero::Clase; -1: a folder; -2: a file we may not read
+        QTest::newRow("tubería") << int(NoFichero::tuberia);
+        QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
+        QTest::newRow("carpeta") << -1;
+        QTest::newRow("sin permiso de lectura") << -2;
+    }
+
+    void ficheroQueNoSeLee()
+    {
+        QFETCH(int, que);
+        if (que == -2 && ::geteuid() == 0)
+            QSKIP("root reads a file without read permission");
+        const QString ruta = banco->home() + QStringLiteral("/.config/zurano/telegram.env");
+        if (que == -1) {
+            QVERIFY(QDir().mkpath(ruta));
+        } else if (que == -2) {
+            banco->escribirFichero(ruta, "TELEGRAM_BOT_TOKEN=1:a\nTELEGRAM_CHAT_ID=11\n");
+            QCOMPARE(::chmod(QFile::encodeName(ruta).constData(), 0), 0);
+        } else {
+            QVERIFY(NoFichero::poner(ruta, NoFichero::Clase(que)));
+        }
+        Telegram::Lectura l = Telegram::leer();
+        QVERIFY(!l.config);
+        QCOMPARE(l.ilegible, QStringLiteral("~/.config/zurano/telegram.env"));
+        banco->escribirFichero(banco->home() + QStringLiteral("/proyectos/.env"),
+                               "TELEGRAM_BOT_TOKEN=2:b\nTELEGRAM_CHAT_ID=22\n");
+        l = Telegram::leer();
+        QCOMPARE(l.config, config("2:b", "22"));
+        QCOMPARE(l.ilegible, QString());
     }
 
     void ordenDeLosFicheros()

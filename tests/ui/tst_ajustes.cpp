@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QHttpServer>
 #include <QHttpServerRequest>
@@ -42,6 +43,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -447,6 +450,24 @@ private Q_SLOTS:
         QVERIFY(!caja.hoja());
         QVERIFY(caja.filaPruebaVisible());
         QCOMPARE(QSettings().value(AvisoTelegram::clave()).toBool(), true);
+    }
+
+    // A settings file that could not be read is said under the switch, not
+    // "set it up once"; the switch stays off and nothing is written.
+    void telegramConFicheroIlegible()
+    {
+        auto m = arrancar(false);
+        const QString ruta = banco->home() + QStringLiteral("/.config/zurano/telegram.env");
+        QVERIFY(QDir().mkpath(QFileInfo(ruta).absolutePath()));
+        QCOMPARE(::mkfifo(QFile::encodeName(ruta).constData(), 0600), 0);
+        AvisoTelegram caja(*m, avisar());
+        caja.resize(940, 120);
+        caja.show();
+        QTRY_COMPARE(caja.fila()->pie(), QStringLiteral("No he podido leer tus ajustes de Telegram en "
+                                                        "~/.config/zurano/telegram.env: no se dejan leer."));
+        QVERIFY(!caja.encendido());
+        QVERIFY(QFileInfo(ruta).exists() && !QFileInfo(ruta).isFile());
+        QVERIFY(caja.grab().save(Capturas::ruta(QStringLiteral("aviso-telegram-ilegible.png"))));
     }
 
     void sePuedeGuardar_data()

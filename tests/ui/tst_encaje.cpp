@@ -648,8 +648,10 @@ private Q_SLOTS:
             break;
         case Hoja::bateria:
             modelo->ponerBateria(bateriaCorriente());
-            modelo->ponerBateriaHistorial({{QStringLiteral("2025-01-10"), 97}, {QStringLiteral("2025-07-02"), 93},
-                                           {QStringLiteral("2026-01-15"), 90}, {QStringLiteral("2026-06-20"), 88}});
+            modelo->ponerBateriaHistorial(DatosBateria::Historial{{QStringLiteral("2025-01-10"), 97},
+                                                                  {QStringLiteral("2025-07-02"), 93},
+                                                                  {QStringLiteral("2026-01-15"), 90},
+                                                                  {QStringLiteral("2026-06-20"), 88}});
             modelo->ponerVerBateria(true);
             break;
         case Hoja::permisos:

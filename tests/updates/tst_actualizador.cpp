@@ -12,8 +12,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -393,6 +397,17 @@ private Q_SLOTS:
             << con({"Brezal.app/share/brezal/disco", {}, 0644, Entrada::fichero, {}, S_IFBLK}) << true << noEsFichero;
         QTest::newRow("zócalo")
             << con({"Brezal.app/share/brezal/zocalo", {}, 0644, Entrada::fichero, {}, S_IFSOCK}) << true << noEsFichero;
+        // A name in bytes that are not UTF-8 (and no UTF-8 flag) would be
+        // written under bytes that Qt reads as another name.
+        const QString noUtf8 = QStringLiteral(
+            "El paquete de actualización no es válido. Trae un archivo con un nombre que no está escrito en UTF-8.");
+        QTest::newRow("nombre que no es UTF-8") << con({"Brezal.app/share/brezal/a\xff\xfe" "b", "x"}) << true << noUtf8;
+        QTest::newRow("nombre que no es UTF-8 y luego un dispositivo")
+            << conVarias({{"Brezal.app/share/brezal/a\xff\xfe" "b", "x"},
+                          {"Brezal.app/share/brezal/tty", {}, 0644, Entrada::fichero, {}, S_IFCHR}})
+            << true << noUtf8;
+        QTest::newRow("enlace a un nombre que no es UTF-8")
+            << con({"Brezal.app/share/brezal/enlace", {}, 0777, Entrada::enlace, "a\xff\xfe" "b"}) << true << noUtf8;
         // The link stays inside, but what is written through it lands
         // somewhere else than its name says.
         QTest::newRow("escritura a través de un enlace suyo")
@@ -422,6 +437,27 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(banco->raiz() + QStringLiteral("/fuera")));
         // Nothing of the attempt stays behind.
         QTRY_COMPARE(restosEnPrivado(), QStringList());
+    }
+
+    void zipQueEsUnaTuberia()
+    {
+        // A pipe where the download was is no zip, and the unpacking does
+        // not wait at it for a writer that never comes.
+        const QString tuberia = banco->raiz() + QStringLiteral("/update.zip");
+        QCOMPARE(::mkfifo(QFile::encodeName(tuberia).constData(), 0600), 0);
+        const QString destino = banco->raiz() + QStringLiteral("/contenido");
+        QVERIFY(QDir().mkdir(destino));
+        std::atomic<int> resultado{-1};
+        std::thread hilo([&] { resultado = int(Desempaquetar::zip(tuberia, destino)); });
+        const bool acabo = QTest::qWaitFor([&] { return resultado.load() >= 0; }, kEsperaMaxima);
+        // A reader still at the pipe is let go, so that the test ends.
+        const int escritor = ::open(QFile::encodeName(tuberia).constData(), O_WRONLY | O_NONBLOCK);
+        if (escritor >= 0)
+            ::close(escritor);
+        hilo.join();
+        QVERIFY(acabo);
+        QCOMPARE(Desempaquetar::Resultado(resultado.load()), Desempaquetar::Resultado::noEsZip);
+        QCOMPARE(QDir(destino).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void enlaceQueQuedaDentroSeAcepta()

@@ -807,16 +807,23 @@ bool fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consul
     return respondio && sigue;
 }
 
-void fotosDelIndice(const QString &indice, const QString &consulta, const Texto::Busqueda &b,
+// False when there is an index and it could not be read, or is damaged: it
+// gave no hits, and that is not for want of any.
+bool fotosDelIndice(const QString &indice, const QString &consulta, const Texto::Busqueda &b,
                     const BusquedaEnBytes &enBytes, timespec inicio, QList<ResultadoGlobal> &r)
 {
+    if (indice.isEmpty())
+        return true;
     QFile f;
-    if (indice.isEmpty() || !RutaSegura::abrirDentroDe(f, indice, QFileInfo(indice).absolutePath()))
-        return;
+    if (!RutaSegura::abrirDentroDe(f, indice, QFileInfo(indice).absolutePath())) {
+        // None at all (no photo analysed yet) is no fault.
+        struct stat enlace {};
+        return ::lstat(QFile::encodeName(indice).constData(), &enlace) != 0 && errno == ENOENT;
+    }
     const QString carpeta = QFileInfo(indice).absolutePath();
     struct stat estado {};
     if (::fstat(f.handle(), &estado) != 0)
-        return;
+        return false;
     const RegistroDeChats::Huella huella = RegistroDeChats::de(estado);
     IndiceGuardado &g = guardado();
     std::shared_ptr<const FotosPlegadas> forma;
@@ -832,7 +839,7 @@ void fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
     if (forma) {
         if (fotosDeLoGuardado(*forma, f.handle(), consulta, b, enBytes, carpeta, fotos)) {
             r.append(fotos);
-            return;
+            return true;
         }
         fotos.clear();
     }
@@ -856,19 +863,20 @@ void fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
         });
     // One damaged record and the index is not trusted at all.
     if (!sano)
-        return;
+        return false;
     r.append(fotos);
     struct stat despues {};
     if (!nueva->util() || ::fstat(f.handle(), &despues) != 0 || RegistroDeChats::de(despues) != huella
         || !RegistroDeChats::asentado(huella, inicio))
-        return;
+        return true;
     nueva->ajustar();
     QMutexLocker bloqueo(&g.cerrojo);
     if (g.vuelta != vuelta)
-        return;
+        return true;
     g.ruta = indice;
     g.huella = huella;
     g.forma = std::move(nueva);
+    return true;
 }
 
 }
@@ -889,8 +897,10 @@ std::optional<QString> BuscadorGlobal::prepararConsulta(const QString &escrito)
 
 QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
                                                 const QString &indiceFotos, const std::atomic<bool> *parar,
-                                                qsizetype extractos)
+                                                qsizetype extractos, bool *indiceIlegible)
 {
+    if (indiceIlegible)
+        *indiceIlegible = false;
     QList<ResultadoGlobal> r;
     const Texto::Busqueda b(consulta);
     if (b.vacia())
@@ -921,7 +931,9 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
                 QStringLiteral("person.crop.circle.fill"), b, enTabla, r, CarpetaDatos::kCamposDePersona);
     buscarTabla(datos + QLatin1Char('/') + CarpetaDatos::kCalendario, QStringLiteral("Cita"),
                 QStringLiteral("calendar"), b, enTabla, r);
-    fotosDelIndice(indiceFotos, consulta, b, enBytes, inicio, r);
+    const bool leido = fotosDelIndice(indiceFotos, consulta, b, enBytes, inicio, r);
+    if (indiceIlegible)
+        *indiceIlegible = !leido;
     return r;
 }
 

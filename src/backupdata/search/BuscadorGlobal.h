@@ -48,9 +48,13 @@ std::optional<QString> prepararConsulta(const QString &escrito);
 // extract; the others carry none (a page that shows no more rows of a group
 // needs none of them, and making them is most of what a search of an
 // everyday word costs). The other groups have fewer hits than a page shows.
+// `indiceIlegible`, when given, is set when there is a photo index and it
+// could not be read or is damaged (or larger than any index): its photos
+// are then not searched, which the page says.
 QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, const QString &indiceFotos,
                                 const std::atomic<bool> *parar = nullptr,
-                                qsizetype extractos = std::numeric_limits<qsizetype>::max());
+                                qsizetype extractos = std::numeric_limits<qsizetype>::max(),
+                                bool *indiceIlegible = nullptr);
 
 // The photo hits alone, as buscarEn() gives them, the search having begun at
 // `inicio` (the system's clock). What the index's reading learns is kept for

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -312,10 +313,14 @@ public:
 
 }
 
-QList<FichaFoto> FichasEnBytes::leerConQt(QByteArrayView bytes)
+namespace {
+
+// The records of a whole text through Qt; `sano` false, and none, when one is
+// damaged or the text is no JSON array.
+QList<FichaFoto> conQtSiEsLista(QByteArrayView bytes, bool &sano)
 {
     QList<FichaFoto> fichas;
-    bool sano = true;
+    sano = true;
     const bool lista = JsonPorPartes::elementos(bytes, [&](const QJsonValue &v) {
         auto ficha = sano ? FichaFoto::desdeJson(v) : std::nullopt;
         if (!ficha) {
@@ -326,9 +331,18 @@ QList<FichaFoto> FichasEnBytes::leerConQt(QByteArrayView bytes)
         ficha->caraHuella.reset();
         fichas.append(std::move(*ficha));
     });
-    if (!lista || !sano)
+    sano = sano && lista;
+    if (!sano)
         fichas.clear();
     return fichas;
+}
+
+}
+
+QList<FichaFoto> FichasEnBytes::leerConQt(QByteArrayView bytes)
+{
+    bool sano = true;
+    return conQtSiEsLista(bytes, sano);
 }
 
 namespace {
@@ -362,7 +376,10 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
                              const std::function<void()> &deNuevo)
 {
     const int fd = f.handle();
-    if (fd < 0)
+    // Its size is checked first: the reading, a piece at a time as it is,
+    // never holds more than the file, and no index is larger than this.
+    struct stat estado {};
+    if (fd < 0 || ::fstat(fd, &estado) != 0 || !S_ISREG(estado.st_mode) || estado.st_size > FichaFoto::kTopeIndice)
         return false;
     // The bytes read and not yet gone through: [pos, llenos) of `ventana`.
     QByteArray ventana(kPieza, Qt::Uninitialized);
@@ -380,8 +397,14 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
             base += pos;
             pos = 0;
         }
-        if (llenos == ventana.size())
+        if (llenos == ventana.size()) {
+            // A file that grows as it is read is not followed past the cap.
+            if (ventana.size() >= FichaFoto::kTopeIndice) {
+                acabado = fallo = true;
+                return false;
+            }
             ventana.resize(ventana.size() * 2);
+        }
         const qsizetype n = leer(fd, ventana.data() + llenos, ventana.size() - llenos);
         if (n <= 0) {
             acabado = true;
@@ -406,15 +429,23 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
         }
     };
     // Anything but the plain shape: the whole text read the old way.
+    // A text that is no JSON array is no index: not an empty one.
     auto conQt = [&]() -> bool {
         deNuevo();
+        // What was read a piece at a time goes before the file is read again.
+        ventana = QByteArray();
+        pos = llenos = 0;
         if (::lseek(fd, 0, SEEK_SET) != 0 || !f.seek(0))
             return false;
         // Read whole, but never more than any index holds.
-        const auto todo = RutaSegura::leerEntero(f, FichaFoto::kTopeIndice);
+        auto todo = RutaSegura::leerEntero(f, FichaFoto::kTopeIndice);
         if (!todo)
             return false;
-        const QList<FichaFoto> fichas = leerConQt(*todo);
+        bool sano = true;
+        const QList<FichaFoto> fichas = conQtSiEsLista(*todo, sano);
+        todo.reset();
+        if (!sano)
+            return false;
         for (const FichaFoto &ficha : fichas) {
             Vista v;
             v.deQt = &ficha;
@@ -470,9 +501,11 @@ bool FichasEnBytes::recorrer(QFile &f, const std::function<bool(const Vista &)> 
                 qsizetype fin = -1;
                 for (;;) {
                     fin = JsonPorPartes::finDeObjeto(QByteArrayView(ventana.constData(), llenos), pos);
-                    if (fin >= 0 || !mas())
+                    if (fin >= 0 || fin == JsonPorPartes::kConCero || !mas())
                         break;
                 }
+                if (fin == JsonPorPartes::kConCero)
+                    return ninguno();
                 if (fin < 0)
                     return fallo ? ninguno() : conQt();
                 auto ficha = objetoConQt(QByteArrayView(ventana.constData() + pos, fin - pos));

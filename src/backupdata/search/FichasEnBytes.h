@@ -82,7 +82,9 @@ private:
 // Gives `cadaUna` each record of the index open as `f` (a regular file, read
 // from its start), in order, until it answers false; the rest is still read
 // through, as one damaged record anywhere makes none of them count. False
-// then: what `cadaUna` was given is to be dropped. `deNuevo` is called when
+// then, and for a file that is no JSON array, larger than any index
+// (FichaFoto::kTopeIndice) or that could not be read: what `cadaUna` was
+// given is to be dropped. `deNuevo` is called when
 // the records are to come again from the first (the file is read the old
 // way after all): what was given until then is to be dropped too.
 bool recorrer(QFile &f, const std::function<bool(const Vista &)> &cadaUna, const std::function<void()> &deNuevo);

@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // Searches wait for nothing else of the process, and one that a newer one
@@ -92,6 +94,16 @@ VistaBuscadorGlobal::VistaBuscadorGlobal(Modelo &modeloApp, QWidget *padre)
     numero->hide();
     fila->addWidget(numero);
     pila->addWidget(caja);
+
+    // Said where the photos would be: with no hits of them, whatever else
+    // was found, and none of them for want of any.
+    avisoFotos = Rotulo::texto(QStringLiteral("No he podido leer el índice de tus fotos analizadas: está dañado o no "
+                                              "se deja leer. Esta búsqueda no ha mirado en las fotos."),
+                               Letra::pequena(), Colores::naranja());
+    avisoFotos->setObjectName(QStringLiteral("avisoFotos"));
+    avisoFotos->setWordWrap(true);
+    avisoFotos->hide();
+    pila->addWidget(avisoFotos);
 
     cuerpo = new QStackedWidget;
     cuerpo->addWidget(bloqueCentrado(
@@ -176,12 +188,15 @@ void VistaBuscadorGlobal::buscar()
     SegundoPlano::correr(
         hilosBusqueda(), this, [q, datos, indice, parar] {
             // The extracts of the rows the list shows, and no more.
-            return BuscadorGlobal::buscarEn(q, datos, indice, parar.get(), ModeloResultados::kFilasPorGrupo);
+            bool ilegible = false;
+            auto r = BuscadorGlobal::buscarEn(q, datos, indice, parar.get(), ModeloResultados::kFilasPorGrupo, &ilegible);
+            return std::make_pair(std::move(r), ilegible);
         },
-        [this, esta](const QList<ResultadoGlobal> &r) {
+        [this, esta](const std::pair<QList<ResultadoGlobal>, bool> &r) {
             if (esta != generacion)
                 return; // a newer search is under way or done
-            hallados = r;
+            hallados = r.first;
+            indiceIlegible = r.second;
             corriendo = false;
             modelo->poner(hallados);
             mostrar();
@@ -192,6 +207,7 @@ void VistaBuscadorGlobal::buscar()
 void VistaBuscadorGlobal::mostrar()
 {
     espera->setVisible(corriendo);
+    avisoFotos->setVisible(!corriendo && indiceIlegible && !campo->text().isEmpty());
     numero->setVisible(!corriendo && !hallados.isEmpty());
     numero->setText(QString::number(hallados.size()));
     if (!hallados.isEmpty())

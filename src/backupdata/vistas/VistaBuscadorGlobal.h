@@ -28,6 +28,8 @@ public:
 
     const QList<ResultadoGlobal> &resultados() const { return hallados; }
     bool buscando() const { return corriendo; }
+    // The last search found a photo index it could not read.
+    bool sinIndiceDeFotos() const { return indiceIlegible; }
     QListView *lista() const { return vista; }
     ModeloResultados *modeloResultados() const { return modelo; }
 
@@ -45,6 +47,7 @@ private:
     Modelo &m;
     QList<ResultadoGlobal> hallados;
     bool corriendo = false;
+    bool indiceIlegible = false;
     int generacion = 0;
     std::shared_ptr<std::atomic<bool>> pararAnterior;
 
@@ -53,6 +56,7 @@ private:
     QLabel *numero;
     QStackedWidget *cuerpo;
     QLabel *noEncontrado;
+    QLabel *avisoFotos;
     QListView *vista;
     ModeloResultados *modelo;
 };

@@ -141,8 +141,10 @@ QWidget *celda(const VistaBateria::Celda &c, QWidget *padre)
 
 } // namespace
 
-VistaBateria::VistaBateria(DatosBateria datos, DatosBateria::Historial puntos, std::function<void()> cerrar, QWidget *padre)
-    : QWidget(padre), d(std::move(datos)), historial(std::move(puntos)), alCerrar(std::move(cerrar))
+VistaBateria::VistaBateria(DatosBateria datos, std::optional<DatosBateria::Historial> puntos, std::function<void()> cerrar,
+                           QWidget *padre)
+    : QWidget(padre), d(std::move(datos)), historialLeido(puntos.has_value()), historial(std::move(puntos).value_or(DatosBateria::Historial())),
+      alCerrar(std::move(cerrar))
 {
     setMinimumSize(anchoMinimo, altoMinimo);
     resize(840, 720);
@@ -268,15 +270,23 @@ QWidget *VistaBateria::historia()
     w->setObjectName(QStringLiteral("historia"));
     auto *columna = new QVBoxLayout(w);
     columna->setContentsMargins(0, 0, 0, 0);
-    if (historial.size() < 2) {
-        QLabel *pista = etiqueta(QStringLiteral("Vuelve a mirar la batería de vez en cuando y aquí verás cómo va bajando "
-                                                "con los meses."),
-                                 Letra::pequena(), Colores::textoSecundario(), w);
-        pista->setObjectName(QStringLiteral("sinHistoria"));
-        pista->setWordWrap(true);
-        columna->addWidget(pista);
+    // One line instead of the points.
+    auto nota = [w, columna](const QString &texto, const QColor &color, const QString &nombre) {
+        QLabel *l = etiqueta(texto, Letra::pequena(), color, w);
+        l->setObjectName(nombre);
+        l->setWordWrap(true);
+        columna->addWidget(l);
         return w;
-    }
+    };
+    // Unreadable is not "no history yet": the person is told it is there.
+    if (!historialLeido)
+        return nota(QStringLiteral("No he podido leer el historial de salud de la batería: está dañado o no se deja "
+                                   "leer. No lo he tocado."),
+                    Colores::naranja(), QStringLiteral("historiaIlegible"));
+    if (historial.size() < 2)
+        return nota(QStringLiteral("Vuelve a mirar la batería de vez en cuando y aquí verás cómo va bajando con los "
+                                   "meses."),
+                    Colores::textoSecundario(), QStringLiteral("sinHistoria"));
     columna->setSpacing(24);
     columna->addWidget(etiqueta(QStringLiteral("Cómo va bajando"), Letra::seccion(), Colores::texto(), w));
     auto *filas = new QVBoxLayout;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 // The sheet of one battery reading: the drawn battery with its charge and
 // power state, the health with its two bars, a warning when the battery is
@@ -17,7 +18,8 @@ class VistaBateria : public QWidget
 {
     Q_OBJECT
 public:
-    VistaBateria(DatosBateria d, DatosBateria::Historial historial, std::function<void()> alCerrar,
+    // `historial` none: its file is there and could not be read.
+    VistaBateria(DatosBateria d, std::optional<DatosBateria::Historial> historial, std::function<void()> alCerrar,
                  QWidget *padre = nullptr);
 
     struct Celda
@@ -55,6 +57,7 @@ private:
     QWidget *historia();
 
     DatosBateria d;
+    bool historialLeido;
     DatosBateria::Historial historial;
     std::function<void()> alCerrar;
 };

@@ -151,11 +151,11 @@ VistaFotosInteligentes::VistaFotosInteligentes(Modelo &app, Cerradura &cerradura
     vPila->setSpacing(12);
     vPila->addStretch();
     vPila->addWidget(Rotulo::simbolo(QStringLiteral("sparkle.magnifyingglass"), Colores::acento(), 44), 0, Qt::AlignHCenter);
-    vPila->addWidget(Rotulo::texto(QStringLiteral("Aún no he mirado tus fotos"), Letra::seccion(), Colores::texto()), 0,
-                     Qt::AlignHCenter);
-    auto *explica = Rotulo::texto(QStringLiteral("Pulsa «Analizar mis fotos». Lo hace la IA del propio ordenador, sin internet.\n"
-                                         "Tarda un rato la primera vez; luego solo mira las nuevas."),
-                          Letra::normal(), Colores::textoSecundario());
+    tituloVacio = Rotulo::texto(QString(), Letra::seccion(), Colores::texto());
+    tituloVacio->setObjectName(QStringLiteral("tituloVacio"));
+    vPila->addWidget(tituloVacio, 0, Qt::AlignHCenter);
+    explica = Rotulo::texto(QString(), Letra::normal(), Colores::textoSecundario());
+    explica->setObjectName(QStringLiteral("explicaVacio"));
     explica->setAlignment(Qt::AlignHCenter);
     explica->setWordWrap(true);
     vPila->addWidget(explica);
@@ -454,6 +454,14 @@ void VistaFotosInteligentes::ponerContenido()
 {
     const bool corriendo = idx && idx->indexando();
     const bool hayFichas = idx && !idx->fichas().isEmpty();
+    // An index that was there and could not be read is not "not looked yet".
+    const bool ilegible = idx && idx->anteriorIlegible();
+    tituloVacio->setText(ilegible ? QStringLiteral("No he podido leer el análisis de tus fotos")
+                                  : QStringLiteral("Aún no he mirado tus fotos"));
+    explica->setText(ilegible ? QStringLiteral("El índice que había en la carpeta está dañado o no se deja leer. Si las "
+                                               "vuelves a analizar, lo guardo aparte sin borrarlo y hago uno nuevo.")
+                              : QStringLiteral("Pulsa «Analizar mis fotos». Lo hace la IA del propio ordenador, sin "
+                                               "internet.\nTarda un rato la primera vez; luego solo mira las nuevas."));
     const QString q = hecha.texto.trimmed();
     const bool ninguna = hayFichas && !corriendo && encontradas.isEmpty() && !q.isEmpty() && hecha.texto == campo->text();
     ningunaLinea->setText(QStringLiteral("Ninguna foto coincide con «%1».").arg(q));

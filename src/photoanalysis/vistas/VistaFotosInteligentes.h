@@ -117,6 +117,8 @@ private:
     QWidget *filaChips;
     FlujoSimple *chipsCaja;
     QLabel *sub;
+    QLabel *tituloVacio;
+    QLabel *explica;
     QStackedWidget *contenido;
     QLabel *ningunaLinea;
     QListView *rejilla;

@@ -34,7 +34,11 @@ QLabel *secundaria(const QString &texto, const QFont &fuente)
 
 PanelAvisos::PanelAvisos(Diario &diario, Modelo &m, QWidget *padre)
     : QWidget(padre), diario(diario), modelo(new ModeloAvisos(diario, this)), pintor(new DelegadoAvisos(this)),
-      vaciar(new QPushButton(QStringLiteral("Vaciar"))), vacio(new QWidget), vista(new QListView)
+      vaciar(new QPushButton(QStringLiteral("Vaciar"))), vacio(new QWidget),
+      anterior(secundaria(QStringLiteral("No he podido leer lo que había pasado antes: su registro está dañado o no se "
+                                         "deja leer. Lo guardo aparte, sin borrarlo."),
+                          Letra::pequena())),
+      vista(new QListView)
 {
     setFixedWidth(ancho);
     setAutoFillBackground(true);
@@ -52,6 +56,11 @@ PanelAvisos::PanelAvisos(Diario &diario, Modelo &m, QWidget *padre)
     vaciar->setObjectName(QStringLiteral("vaciar"));
     cabeza->addWidget(vaciar);
     pila->addLayout(cabeza);
+
+    anterior->setObjectName(QStringLiteral("anteriorIlegible"));
+    anterior->setWordWrap(true);
+    anterior->setContentsMargins(18, 0, 18, 10);
+    pila->addWidget(anterior);
 
     vacio->setObjectName(QStringLiteral("vacio"));
     auto *calma = new QVBoxLayout(vacio);
@@ -89,7 +98,10 @@ void PanelAvisos::releer()
 {
     const bool hay = !diario.lista().isEmpty();
     vaciar->setVisible(hay);
-    vacio->setVisible(!hay);
+    // Nothing in the log is not "nothing done yet" when what came before is
+    // not known.
+    anterior->setVisible(diario.anteriorIlegible());
+    vacio->setVisible(!hay && !diario.anteriorIlegible());
     vista->setVisible(hay);
     if (!hay)
         return;

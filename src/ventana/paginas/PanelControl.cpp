@@ -135,7 +135,7 @@ void PanelControl::mirarBateria()
         modelo->tarea().despues([modelo, udid, fichero] {
             if (!modelo)
                 return;
-            modelo->tarea().mirarBateria(udid, fichero, [modelo, udid](const DatosBateria &d, const DatosBateria::Historial &h) {
+            modelo->tarea().mirarBateria(udid, fichero, [modelo, udid](const DatosBateria &d, const std::optional<DatosBateria::Historial> &h) {
                 // A reading of an iPhone that is no longer the selected one is not shown.
                 if (!modelo || !modelo->seleccionado() || modelo->seleccionado()->id != udid)
                     return;

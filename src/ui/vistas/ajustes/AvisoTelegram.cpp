@@ -73,8 +73,9 @@ AvisoTelegram::AvisoTelegram(Modelo &modelo, std::function<void(const QString &)
 
 void AvisoTelegram::mirarBot(std::function<void()> luego)
 {
-    Telegram::configuracionLuego(this, [this, luego = std::move(luego)](std::optional<Telegram::Config> config) {
-        hayBot = config.has_value();
+    Telegram::lecturaLuego(this, [this, luego = std::move(luego)](const Telegram::Lectura &l) {
+        hayBot = l.config.has_value();
+        ilegible = l.ilegible;
         if (luego)
             luego();
         repasar();
@@ -101,7 +102,12 @@ bool AvisoTelegram::filaPruebaVisible() const
 void AvisoTelegram::repasar()
 {
     const bool configurado = hayBot;
-    filaInterruptor->ponerPie(configurado ? kConBot : kSinBot);
+    // A settings file that could not be read is not "not set up yet".
+    filaInterruptor->ponerPie(configurado            ? kConBot
+                              : !ilegible.isEmpty() ? QStringLiteral("No he podido leer tus ajustes de Telegram en %1: "
+                                                                     "no se dejan leer.")
+                                                          .arg(ilegible)
+                                                    : kSinBot);
     filaPrueba->setVisible(encendido() && configurado);
     probar->setEnabled(!enPrueba);
     espera->setVisible(enPrueba);

@@ -65,5 +65,6 @@ private:
     QTimer pronto;
     bool enPrueba = false;
     bool hayBot = false;   // as the store last said
+    QString ilegible;      // a settings file there and unreadable, when no bot is known
     bool tocado = false;   // the person has moved the switch
 };
