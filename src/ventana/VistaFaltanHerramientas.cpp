@@ -30,9 +30,9 @@ void colorear(QWidget *w, const QColor &color)
 // quoted where the shell would split or expand it.
 QString ordenMvt(const QString &hallado)
 {
-    const QString casa = Entorno::home() + QLatin1Char('/');
     if (hallado.isEmpty())
         return QStringLiteral("~/.local/bin/mvt-ios");
+    const QString casa = Entorno::home() + QLatin1Char('/');
     static const QRegularExpression llano(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
     const auto citar = [](const QString &ruta) {
         return llano.match(ruta).hasMatch() ? ruta : Texto::citarShell(ruta);

@@ -5,11 +5,6 @@
 
 class QLabel;
 
-// Shown in place of every section while a tool family the application drives
-// is missing: which ones, and how to install them, with what the spyware scan
-// needs besides when that is missing too (mvt, its lists). Tools are looked
-// up once per process, so there is nothing to retry from here: the page gives
-// the commands that install them, and the app is opened again afterwards.
 // What is already on this computer of what the missing-tools page's commands
 // would install or run, as Herramientas found it: no command is given for it.
 struct HerramientasHalladas
@@ -18,6 +13,11 @@ struct HerramientasHalladas
     QString mvtIos; // where mvt-ios is; empty when it was not found
 };
 
+// Shown in place of every section while a tool family the application drives
+// is missing: which ones, and how to install them, with what the spyware scan
+// needs besides when that is missing too (mvt, its lists). Tools are looked
+// up once per process, so there is nothing to retry from here: the page gives
+// the commands that install them, and the app is opened again afterwards.
 class VistaFaltanHerramientas : public QWidget
 {
     Q_OBJECT
