@@ -15,7 +15,7 @@ struct Hallazgos
     std::mutex cerrojo;
     bool hechos = false;
     QStringList rutas;
-    std::optional<QString> id, info, backup2, pymobile, mvt;
+    std::optional<QString> id, info, backup2, pymobile, mvt, pipx;
     bool listasMvt = false;
 };
 
@@ -73,6 +73,7 @@ Hallazgos &listos()
         h.backup2 = buscarEn(h.rutas, QStringLiteral("idevicebackup2"));
         h.pymobile = buscarEn(h.rutas, QStringLiteral("pymobiledevice3"));
         h.mvt = buscarEn(h.rutas, QStringLiteral("mvt-ios"));
+        h.pipx = buscarEn(h.rutas, QStringLiteral("pipx"));
         h.listasMvt = hayListasMvt();
         h.hechos = true;
     }
@@ -92,6 +93,8 @@ std::optional<QString> Herramientas::ideviceID() { return listos().id; }
 std::optional<QString> Herramientas::ideviceInfo() { return listos().info; }
 std::optional<QString> Herramientas::idevicebackup2() { return listos().backup2; }
 std::optional<QString> Herramientas::pymobiledevice() { return listos().pymobile; }
+std::optional<QString> Herramientas::pipx() { return listos().pipx; }
+std::optional<QString> Herramientas::mvtIos() { return listos().mvt; }
 
 QStringList Herramientas::queFalta()
 {

@@ -16,6 +16,10 @@ std::optional<QString> ideviceID();
 std::optional<QString> ideviceInfo();
 std::optional<QString> idevicebackup2();
 std::optional<QString> pymobiledevice();
+// What the missing-tools page's commands rest on: pipx, which installs
+// pymobiledevice3 and mvt, and where mvt-ios is, which brings its lists.
+std::optional<QString> pipx();
+std::optional<QString> mvtIos();
 
 QStringList queFalta();
 bool todoListo();

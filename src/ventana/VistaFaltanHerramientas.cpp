@@ -1,12 +1,15 @@
 #include "ventana/VistaFaltanHerramientas.h"
 
 #include "core/Herramientas.h"
+#include "core/Texto.h"
+#include "platform/Entorno.h"
 #include "ui/Colores.h"
 #include "ui/Letra.h"
 #include "ui/Simbolos.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,10 +26,26 @@ void colorear(QWidget *w, const QColor &color)
     w->setPalette(p);
 }
 
+// mvt-ios as a terminal takes it: under the home folder written from "~",
+// quoted where the shell would split or expand it.
+QString ordenMvt(const QString &hallado)
+{
+    if (hallado.isEmpty())
+        return QStringLiteral("~/.local/bin/mvt-ios");
+    const QString casa = Entorno::home() + QLatin1Char('/');
+    static const QRegularExpression llano(QStringLiteral("^[A-Za-z0-9/._+-]+$"));
+    const auto citar = [](const QString &ruta) {
+        return llano.match(ruta).hasMatch() ? ruta : Texto::citarShell(ruta);
+    };
+    if (hallado.startsWith(casa))
+        return QStringLiteral("~/") + citar(hallado.mid(casa.size()));
+    return citar(hallado);
+}
+
 } // namespace
 
 VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, const QStringList &paraEspias,
-                                                 QWidget *padre)
+                                                 const HerramientasHalladas &yaHay, QWidget *padre)
     : QWidget(padre), texto(new QLabel), espias(new QLabel), consejo(new QLabel), ordenes(new QLabel)
 {
     auto *columna = new QVBoxLayout(this);
@@ -83,16 +102,17 @@ VistaFaltanHerramientas::VistaFaltanHerramientas(const QStringList &falta, const
     columna->addWidget(ordenes, 0, Qt::AlignHCenter);
 
     columna->addStretch(1);
-    ponerFalta(falta, paraEspias);
+    ponerFalta(falta, paraEspias, yaHay);
 }
 
-void VistaFaltanHerramientas::ponerFalta(const QStringList &falta, const QStringList &paraEspias)
+void VistaFaltanHerramientas::ponerFalta(const QStringList &falta, const QStringList &paraEspias,
+                                         const HerramientasHalladas &yaHay)
 {
     nombres = falta;
     texto->setText(explicacion(falta));
     espias->setText(explicacionEspias(paraEspias));
     espias->setVisible(!espias->text().isEmpty());
-    const QStringList lineas = instalar(falta, paraEspias);
+    const QStringList lineas = instalar(falta, paraEspias, yaHay);
     // The pronoun stands for the pieces named above, however many commands they take.
     consejo->setText(falta.size() + paraEspias.size() > 1
                          ? QStringLiteral("Para instalarlas, escribe esto en un terminal y vuelve a abrir la app:")
@@ -102,14 +122,15 @@ void VistaFaltanHerramientas::ponerFalta(const QStringList &falta, const QString
     ordenes->setVisible(!lineas.isEmpty());
 }
 
-QStringList VistaFaltanHerramientas::instalar(const QStringList &falta, const QStringList &paraEspias)
+QStringList VistaFaltanHerramientas::instalar(const QStringList &falta, const QStringList &paraEspias,
+                                              const HerramientasHalladas &yaHay)
 {
     const bool pymobile = falta.contains(QStringLiteral("pymobiledevice3"));
     const bool mvt = paraEspias.contains(QLatin1String(Herramientas::kMvt));
     QStringList lineas;
     if (falta.contains(QStringLiteral("libimobiledevice")))
         lineas << QStringLiteral("sudo apt-get install libimobiledevice-utils usbmuxd");
-    if (pymobile || mvt)
+    if ((pymobile || mvt) && !yaHay.pipx)
         lineas << QStringLiteral("sudo apt-get install pipx");
     if (pymobile)
         lineas << QStringLiteral("pipx install pymobiledevice3");
@@ -117,9 +138,10 @@ QStringList VistaFaltanHerramientas::instalar(const QStringList &falta, const QS
         lineas << QStringLiteral("pipx install mvt");
     // The lists come over the network, by mvt itself, once it is there. By
     // its whole path: pipx puts it in ~/.local/bin, which a login adds to
-    // PATH only when the folder was already there.
+    // PATH only when the folder was already there; one found elsewhere is
+    // named where it is.
     if (paraEspias.contains(QLatin1String(Herramientas::kListasMvt)))
-        lineas << QStringLiteral("~/.local/bin/mvt-ios download-iocs");
+        lineas << ordenMvt(yaHay.mvtIos) + QStringLiteral(" download-iocs");
     return lineas;
 }
 

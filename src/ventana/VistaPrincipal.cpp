@@ -320,7 +320,8 @@ void VistaPrincipal::repasarContenido()
             faltan = new VistaFaltanHerramientas({});
             pilaContenido->addWidget(faltan);
         }
-        faltan->ponerFalta(Herramientas::queFalta(), Herramientas::queFaltaParaEspias());
+        faltan->ponerFalta(Herramientas::queFalta(), Herramientas::queFaltaParaEspias(),
+                           {Herramientas::pipx().has_value(), Herramientas::mvtIos().value_or(QString())});
         pilaContenido->setCurrentWidget(faltan);
         break;
     case Contenido::sinIPhone:

@@ -966,7 +966,8 @@ private Q_SLOTS:
         const QString png = carpeta + QStringLiteral("/bloques.png");
         QVERIFY(original.save(png));
         const QString ruta = carpeta + QStringLiteral("/IMG_%1.MOV").arg(grados);
-        const QString hecho = hacerVideoDeImagen(png, ruta, false, grados, 3.0);
+        // A second of film: ten pictures played are what is looked at.
+        const QString hecho = hacerVideoDeImagen(png, ruta, false, grados, 1.0);
         QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
 
         // The preview's player itself: the one the sheet loads from the media

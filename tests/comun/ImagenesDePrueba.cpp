@@ -1,9 +1,13 @@
 #include "ImagenesDePrueba.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 #include <QtEndian>
 
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -37,11 +41,96 @@ heif_image *enHeif(const QImage &origen, int bits = 8)
     return img;
 }
 
+// What libheif encoded, by what it was given: tests write the same picture
+// many times (a file for each row, damaged or boxed apart), and each HEVC
+// encode costs far more than what the test then reads. Bounded, for the
+// benchmarks' many photos that never repeat.
+class Hechos
+{
+public:
+    static QByteArray clave(std::initializer_list<QByteArray> partes)
+    {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        for (const QByteArray &p : partes) {
+            h.addData(QByteArray::number(p.size()) + ':');
+            h.addData(p);
+        }
+        return h.result();
+    }
+    static QByteArray dePixeles(const QImage &i)
+    {
+        if (i.isNull())
+            return {};
+        QByteArray b = QByteArray::number(int(i.format())) + ' ' + QByteArray::number(i.width()) + 'x'
+            + QByteArray::number(i.height()) + ' ';
+        for (int y = 0; y < i.height(); ++y)
+            b.append(reinterpret_cast<const char *>(i.constScanLine(y)), qsizetype(i.width()) * i.depth() / 8);
+        return b;
+    }
+    static std::optional<QList<QByteArray>> buscar(const QByteArray &clave)
+    {
+        std::lock_guard bloqueo(cerrojo());
+        const auto i = mapa().constFind(clave);
+        if (i == mapa().cend())
+            return std::nullopt;
+        return *i;
+    }
+    static void guardar(const QByteArray &clave, const QList<QByteArray> &valor)
+    {
+        std::lock_guard bloqueo(cerrojo());
+        qsizetype bytes = 0;
+        for (const QByteArray &v : valor)
+            bytes += v.size();
+        if (total() + bytes > kMaximo) {
+            mapa().clear();
+            total() = 0;
+        }
+        mapa().insert(clave, valor);
+        total() += bytes;
+    }
+
+private:
+    static constexpr qsizetype kMaximo = 64 * 1024 * 1024;
+    static std::mutex &cerrojo()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QHash<QByteArray, QList<QByteArray>> &mapa()
+    {
+        static QHash<QByteArray, QList<QByteArray>> m;
+        return m;
+    }
+    static qsizetype &total()
+    {
+        static qsizetype t = 0;
+        return t;
+    }
+};
+
+heif_error escribirEnMemoria(heif_context *, const void *datos, size_t tam, void *destino)
+{
+    static_cast<QByteArray *>(destino)->append(static_cast<const char *>(datos), qsizetype(tam));
+    return {heif_error_Ok, heif_suberror_Unspecified, ""};
+}
+
+bool escribirFichero(const QString &ruta, const QByteArray &bytes)
+{
+    QFile f(ruta);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+}
+
 }
 
 bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QString &ruta, const QImage &miniatura,
                   int bits, const QByteArray &exif)
 {
+    const QByteArray clave = Hechos::clave({QByteArrayLiteral("heic"), Hechos::dePixeles(origen),
+                                            QByteArray::number(int(orientacion)), Hechos::dePixeles(miniatura),
+                                            QByteArray::number(bits)});
+    if (const auto hecho = Hechos::buscar(clave))
+        return escribirFichero(ruta, hecho->constFirst());
+    QByteArray fichero;
     heif_context *ctx = heif_context_alloc();
     heif_image *img = enHeif(origen, bits);
     heif_encoder *enc = nullptr;
@@ -64,13 +153,17 @@ bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QStr
             bien = heif_context_add_exif_metadata(ctx, principal, exif.constData(), int(exif.size())).code == heif_error_Ok;
         if (principal)
             heif_image_handle_release(principal);
-        bien = bien && heif_context_write_to_file(ctx, QFile::encodeName(ruta).constData()).code == heif_error_Ok;
+        heif_writer escritor{1, escribirEnMemoria};
+        bien = bien && heif_context_write(ctx, &escritor, &fichero).code == heif_error_Ok;
         heif_encoding_options_free(op);
         heif_encoder_release(enc);
     }
     heif_image_release(img);
     heif_context_free(ctx);
-    return bien;
+    if (!bien)
+        return false;
+    Hechos::guardar(clave, {fichero});
+    return escribirFichero(ruta, fichero);
 }
 
 namespace {
@@ -99,12 +192,6 @@ QByteArray cajaCompleta(const char *tipo, int version, int banderas, const QByte
     return caja(tipo, u32(quint32(version) << 24 | quint32(banderas)) + contenido);
 }
 
-heif_error escribirEnMemoria(heif_context *, const void *datos, size_t tam, void *destino)
-{
-    static_cast<QByteArray *>(destino)->append(static_cast<const char *>(datos), qsizetype(tam));
-    return {heif_error_Ok, heif_suberror_Unspecified, ""};
-}
-
 // A box of `bytes` at the top level or just inside meta or ipco, found by type.
 QByteArray buscarCaja(const QByteArray &bytes, qsizetype desde, qsizetype hasta, const char *tipo, int saltoCabecera = 0)
 {
@@ -122,6 +209,13 @@ QByteArray buscarCaja(const QByteArray &bytes, qsizetype desde, qsizetype hasta,
 // One tile encoded by libheif: its hvcC box and its coded data.
 bool codificarTesela(const QImage &tesela, QByteArray &hvcC, QByteArray &datos, const OpcionesRejilla &op)
 {
+    const QByteArray clave = Hechos::clave({QByteArrayLiteral("tesela"), Hechos::dePixeles(tesela),
+                                            QByteArray::number(op.calidad), op.preset});
+    if (const auto hecho = Hechos::buscar(clave)) {
+        hvcC = hecho->at(0);
+        datos = hecho->at(1);
+        return true;
+    }
     heif_context *ctx = heif_context_alloc();
     heif_image *img = enHeif(tesela);
     heif_encoder *enc = nullptr;
@@ -146,7 +240,10 @@ bool codificarTesela(const QImage &tesela, QByteArray &hvcC, QByteArray &datos, 
     const QByteArray ipco = buscarCaja(iprp, 0, iprp.size(), "ipco");
     hvcC = caja("hvcC", buscarCaja(ipco, 0, ipco.size(), "hvcC"));
     datos = buscarCaja(fichero, 0, fichero.size(), "mdat");
-    return hvcC.size() > 8 && !datos.isEmpty();
+    if (hvcC.size() <= 8 || datos.isEmpty())
+        return false;
+    Hechos::guardar(clave, {hvcC, datos});
+    return true;
 }
 
 }

@@ -122,7 +122,8 @@ QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBit
                  "-color_trc", "bt709"};
     if (const QString e = ffmpeg(QStringList{"-loop", "1", "-framerate", "30", "-i", png, "-t", QString::number(segundos)} + color
                                  + QStringList{"-pix_fmt", diezBits ? "yuv420p10le" : "yuv420p", "-c:v", "libx265",
-                                               "-x265-params", "lossless=1:log-level=error", "-tag:v", "hvc1", recto});
+                                               "-preset", "ultrafast", "-x265-params", "lossless=1:log-level=error",
+                                               "-tag:v", "hvc1", recto});
         !e.isEmpty() || grados == 0)
         return e;
     return girar(recto, ruta, grados, true);

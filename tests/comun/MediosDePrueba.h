@@ -26,5 +26,6 @@ QString hacerVideoGirado(const QString &ruta, int grados, bool hevc, double segu
 // in studio range (below 720 lines BT.601 untagged, as ffmpeg codes RGB by
 // default; from 720 lines BT.709 and tagged so, as a phone codes HD), in 8
 // or 10 bits, as a phone's SDR and HDR films are; turned `grados` clockwise
-// by its display matrix, as `hacerVideoGirado`'s.
+// by its display matrix, as `hacerVideoGirado`'s. Coded at x265's fastest
+// preset: without loss the pictures are the same at any.
 QString hacerVideoDeImagen(const QString &png, const QString &ruta, bool diezBits, int grados = 0, double segundos = 1.0);

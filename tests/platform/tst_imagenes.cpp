@@ -137,7 +137,9 @@ QString TestImagenes::heic(const QString &nombre, bool conMiniatura)
 void TestImagenes::initTestCase()
 {
     QVERIFY(dir.isValid());
-    QVERIFY2(!heic(QStringLiteral("prueba.heic"), true).isEmpty(), "libheif sin codificador HEVC");
+    // A row run apart in a copy of this test makes only the photo it uses.
+    if (!FilaAparte::enLaCopia())
+        QVERIFY2(!heic(QStringLiteral("prueba.heic"), true).isEmpty(), "libheif sin codificador HEVC");
 }
 
 void TestImagenes::miniaturaGuardadaCuandoBasta_data()
@@ -213,7 +215,7 @@ void TestImagenes::loQueNoEsUnaFoto()
     QFETCH(bool, esFoto);
     const QString ruta = dir.filePath(QStringLiteral("no-es-una-foto.heic"));
     if (que < 0)
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("prueba.heic")), ruta));
+        QVERIFY(QFile::link(heic(QStringLiteral("prueba.heic"), true), ruta));
     else
         QVERIFY(NoFichero::poner(ruta, NoFichero::Clase(que)));
     QCOMPARE(leer(ruta), esFoto);

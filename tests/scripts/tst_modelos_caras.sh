@@ -55,14 +55,22 @@ comprobar "caché vieja: no se trae otra vez" '[ ! -e "$trabajo/llamadas" ]'
 # apt's own simulation, and nothing at all when apt would remove something;
 # else installed with --no-remove. A machine of the test's own without npm:
 # every command of this one but npm, with stand-ins for apt and sudo.
+# The first folder that holds a name wins, as along PATH; the links are
+# made in one go (a process for each of some thousand commands costs
+# minutes on a busy machine).
 mkdir -p "$trabajo/sinnpm" "$trabajo/apt"
+declare -A vistos=()
+enlaces=()
 for d in /usr/local/bin /usr/bin /bin; do
   for f in "$d"/*; do
     n="${f##*/}"
     case "$n" in npm | npx | sudo | apt-get | dpkg-query) continue ;; esac
-    [ -e "$trabajo/sinnpm/$n" ] || ln -s "$f" "$trabajo/sinnpm/$n"
+    [ -n "${vistos[$n]:-}" ] && continue
+    vistos[$n]=1
+    enlaces+=("$f")
   done
 done
+printf '%s\0' "${enlaces[@]}" | xargs -0 ln -s -t "$trabajo/sinnpm"
 cat >"$trabajo/apt/apt-get" <<FALSO
 #!/usr/bin/env bash
 # Records every call; the simulation removes a package while quitar exists;

@@ -364,21 +364,31 @@ private Q_SLOTS:
 
     void piezasDelAnalisis_data()
     {
+        QTest::addColumn<bool>("conPipx");
         QTest::addColumn<bool>("conMvt");
         QTest::addColumn<bool>("conListas");
         QTest::addColumn<QStringList>("ordenesDeMvt");
+        // "@" stands for the folder where the stand-ins are found.
         QTest::newRow("sin mvt ni listas")
-            << false << false << QStringList{QStringLiteral("pipx install mvt"), QStringLiteral("~/.local/bin/mvt-ios download-iocs")};
-        QTest::newRow("mvt sin listas") << true << false << QStringList{QStringLiteral("~/.local/bin/mvt-ios download-iocs")};
-        QTest::newRow("listas de un mvt quitado") << false << true << QStringList{QStringLiteral("pipx install mvt")};
-        QTest::newRow("mvt con sus listas") << true << true << QStringList{};
+            << false << false << false
+            << QStringList{QStringLiteral("pipx install mvt"), QStringLiteral("~/.local/bin/mvt-ios download-iocs")};
+        QTest::newRow("mvt sin listas") << false << true << false << QStringList{QStringLiteral("@/mvt-ios download-iocs")};
+        QTest::newRow("listas de un mvt quitado") << false << false << true << QStringList{QStringLiteral("pipx install mvt")};
+        QTest::newRow("mvt con sus listas") << false << true << true << QStringList{};
+        // Right after the set-up installed pipx, and nothing more.
+        QTest::newRow("pipx ya está")
+            << true << false << false
+            << QStringList{QStringLiteral("pipx install mvt"), QStringLiteral("~/.local/bin/mvt-ios download-iocs")};
     }
 
     // While the pages wait for a tool family, the person is told in the same
     // go what the spyware scan lacks, found where mvt itself looks: mvt-ios
-    // along the search list, its lists in its data folder.
+    // along the search list, its lists in its data folder. Only the steps
+    // still to take are given: pipx found along the search list is not asked
+    // for again, and mvt-ios found is named where it is.
     void piezasDelAnalisis()
     {
+        QFETCH(bool, conPipx);
         QFETCH(bool, conMvt);
         QFETCH(bool, conListas);
         QFETCH(QStringList, ordenesDeMvt);
@@ -390,6 +400,8 @@ private Q_SLOTS:
         Diario::reiniciarParaPruebas();
         banco->instalarFalsos({QStringLiteral("idevice_id"), QStringLiteral("ideviceinfo"),
                                QStringLiteral("idevicebackup2")});
+        if (conPipx)
+            banco->instalarFalsos({QStringLiteral("pipx")});
         if (conMvt)
             banco->instalarFalsos({QStringLiteral("mvt-ios")});
         // A list with its name in capitals counts: mvt reads them so.
@@ -405,10 +417,20 @@ private Q_SLOTS:
         auto *pagina = ventana->findChild<VistaFaltanHerramientas *>();
         QVERIFY(pagina && pagina->isVisible());
         const QStringList ordenes = pagina->findChild<QLabel *>(QStringLiteral("ordenes"))->text().split(QLatin1Char('\n'));
-        QStringList esperadas{QStringLiteral("sudo apt-get install pipx"), QStringLiteral("pipx install pymobiledevice3")};
-        esperadas << ordenesDeMvt;
+        QStringList esperadas;
+        if (!conPipx)
+            esperadas << QStringLiteral("sudo apt-get install pipx");
+        esperadas << QStringLiteral("pipx install pymobiledevice3");
+        for (const QString &orden : ordenesDeMvt)
+            esperadas << (orden.startsWith(QLatin1Char('@')) ? banco->bin() + orden.mid(1) : orden);
         QCOMPARE(ordenes, esperadas);
         QCOMPARE(pagina->findChild<QLabel *>(QStringLiteral("espias"))->isVisible(), !ordenesDeMvt.isEmpty());
+        for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
+            ventana->resize(tamano);
+            QVERIFY(ventana->grab().save(Capturas::ruta(QStringLiteral("faltan-%1-%2.png")
+                                                            .arg(QString::fromUtf8(QTest::currentDataTag()))
+                                                            .arg(tamano.width()))));
+        }
         ventana.reset();
         modelo.reset();
         banco.reset();
@@ -470,6 +492,42 @@ private Q_SLOTS:
             << QStringLiteral("Para buscar programas espía hacen falta también las listas de mvt.")
             << QStringLiteral("sudo apt-get install pipx\npipx install pymobiledevice3\n~/.local/bin/mvt-ios download-iocs")
             << paraVarias;
+    }
+
+    void pasosQueQuedan_data()
+    {
+        QTest::addColumn<QStringList>("falta");
+        QTest::addColumn<QStringList>("paraEspias");
+        QTest::addColumn<bool>("pipx");
+        QTest::addColumn<QString>("mvtIos");
+        QTest::addColumn<QStringList>("ordenes");
+        const QString listas = QString::fromLatin1(Herramientas::kListasMvt);
+        const QString casa = Entorno::home();
+        const QStringList pymobile{QStringLiteral("pymobiledevice3")};
+        QTest::newRow("mvt en su carpeta de casa")
+            << pymobile << QStringList{listas} << false << casa + QStringLiteral("/.local/bin/mvt-ios")
+            << QStringList{QStringLiteral("sudo apt-get install pipx"), QStringLiteral("pipx install pymobiledevice3"),
+                           QStringLiteral("~/.local/bin/mvt-ios download-iocs")};
+        QTest::newRow("mvt fuera de casa")
+            << pymobile << QStringList{listas} << true << QStringLiteral("/usr/local/bin/mvt-ios")
+            << QStringList{QStringLiteral("pipx install pymobiledevice3"),
+                           QStringLiteral("/usr/local/bin/mvt-ios download-iocs")};
+        // A terminal would split the path at the blank, or read "$" and "'".
+        QTest::newRow("mvt en una carpeta con espacio")
+            << pymobile << QStringList{listas} << true << casa + QStringLiteral("/mis cosas/$x'/mvt-ios")
+            << QStringList{QStringLiteral("pipx install pymobiledevice3"),
+                           QStringLiteral("~/'mis cosas/$x'\\''/mvt-ios' download-iocs")};
+    }
+
+    // mvt-ios found is named where it is, as a terminal takes it.
+    void pasosQueQuedan()
+    {
+        QFETCH(QStringList, falta);
+        QFETCH(QStringList, paraEspias);
+        QFETCH(bool, pipx);
+        QFETCH(QString, mvtIos);
+        QFETCH(QStringList, ordenes);
+        QCOMPARE(VistaFaltanHerramientas::instalar(falta, paraEspias, {pipx, mvtIos}), ordenes);
     }
 
     // The page names what is missing and gives the commands that install it,
