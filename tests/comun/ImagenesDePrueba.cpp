@@ -127,7 +127,7 @@ bool escribirHeic(const QImage &origen, heif_orientation orientacion, const QStr
 {
     const QByteArray clave = Hechos::clave({QByteArrayLiteral("heic"), Hechos::dePixeles(origen),
                                             QByteArray::number(int(orientacion)), Hechos::dePixeles(miniatura),
-                                            QByteArray::number(bits)});
+                                            QByteArray::number(bits), exif});
     if (const auto hecho = Hechos::buscar(clave))
         return escribirFichero(ruta, hecho->constFirst());
     QByteArray fichero;
