@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QMetaType>
 #include <QString>
 
@@ -12,13 +13,24 @@ enum Clase {
     enlaceACeros,     // a link to /dev/zero: read without end
     disperso,         // a regular file of 4 GiB and one byte, all hole
     enlaceATuberia,   // a link to a pipe beside it
+    carpeta,          // a folder, with a folder in it
+    sinPermiso,       // a regular file no one may read (root reads it all the same)
 };
 
 // How a table row calls it.
 const char *nombre(Clase clase);
 
-// Puts it at `ruta` (its folder made); false when it could not.
-bool poner(const QString &ruta, Clase clase);
+// Puts it at `ruta` (its folder made); false when it could not. A file
+// without read permission holds `contenido`.
+bool poner(const QString &ruta, Clase clase, const QByteArray &contenido = {});
+
+// The rows of a table, in its column "que", of what may stand where a small
+// file of settings or a list is read and keep it from being read: a pipe, a
+// link to /dev/zero, a folder, a file without read permission.
+void filasQueNoSeLeen();
+
+// Whether this process reads it all the same (a test of it then skips).
+bool seLeeIgual(Clase clase);
 
 }
 

@@ -319,28 +319,14 @@ private Q_SLOTS:
     // What lies at the log's name and is no file to read gives no entries
     // and is not known; the next save moves it aside as it is, never
     // through it or over it.
-    void noEsUnFichero_data()
-    {
-        QTest::addColumn<int>("que");   // a NoFichero::Clase; -1: a folder; -2: a file we may not read
-        QTest::newRow("tubería") << int(NoFichero::tuberia);
-        QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
-        QTest::newRow("carpeta") << -1;
-        QTest::newRow("sin permiso de lectura") << -2;
-    }
+    void noEsUnFichero_data() { NoFichero::filasQueNoSeLeen(); }
 
     void noEsUnFichero()
     {
-        QFETCH(int, que);
-        if (que == -2 && ::geteuid() == 0)
+        QFETCH(NoFichero::Clase, que);
+        if (NoFichero::seLeeIgual(que))
             QSKIP("root reads a file without read permission");
-        if (que == -1) {
-            QVERIFY(QDir().mkpath(fichero() + QStringLiteral("/dentro")));
-        } else if (que == -2) {
-            banco->escribirFichero(fichero(), "[]");
-            QCOMPARE(::chmod(QFile::encodeName(fichero()).constData(), 0), 0);
-        } else {
-            QVERIFY(NoFichero::poner(fichero(), NoFichero::Clase(que)));
-        }
+        QVERIFY(NoFichero::poner(fichero(), que, "[]"));
         Diario &d = relanzar();
         QVERIFY(d.lista().isEmpty());
         QVERIFY(d.anteriorIlegible());
@@ -348,7 +334,7 @@ private Q_SLOTS:
         QCOMPARE(leerArreglo().size(), 1);
         const QFileInfo aparte(fichero() + QStringLiteral(".roto"));
         QVERIFY(aparte.exists() || aparte.isSymLink());
-        if (que == -1)
+        if (que == NoFichero::carpeta)
             QVERIFY(QFileInfo::exists(aparte.filePath() + QStringLiteral("/dentro")));
         QVERIFY(!relanzar().anteriorIlegible());
     }

@@ -192,29 +192,15 @@ private Q_SLOTS:
 
     // A settings file that is there and cannot be read is said, never taken
     // as no settings; a later file that can be read still counts.
-    void ficheroQueNoSeLee_data()
-    {
-        QTest::addColumn<int>("que");   // a NoFichero::Clase; -1: a folder; -2: a file we may not read
-        QTest::newRow("tubería") << int(NoFichero::tuberia);
-        QTest::newRow("enlace a ceros") << int(NoFichero::enlaceACeros);
-        QTest::newRow("carpeta") << -1;
-        QTest::newRow("sin permiso de lectura") << -2;
-    }
+    void ficheroQueNoSeLee_data() { NoFichero::filasQueNoSeLeen(); }
 
     void ficheroQueNoSeLee()
     {
-        QFETCH(int, que);
-        if (que == -2 && ::geteuid() == 0)
+        QFETCH(NoFichero::Clase, que);
+        if (NoFichero::seLeeIgual(que))
             QSKIP("root reads a file without read permission");
         const QString ruta = banco->home() + QStringLiteral("/.config/zurano/telegram.env");
-        if (que == -1) {
-            QVERIFY(QDir().mkpath(ruta));
-        } else if (que == -2) {
-            banco->escribirFichero(ruta, "TELEGRAM_BOT_TOKEN=1:a\nTELEGRAM_CHAT_ID=11\n");
-            QCOMPARE(::chmod(QFile::encodeName(ruta).constData(), 0), 0);
-        } else {
-            QVERIFY(NoFichero::poner(ruta, NoFichero::Clase(que)));
-        }
+        QVERIFY(NoFichero::poner(ruta, que, "TELEGRAM_BOT_TOKEN=1:a\nTELEGRAM_CHAT_ID=11\n"));
         Telegram::Lectura l = Telegram::leer();
         QVERIFY(!l.config);
         QCOMPARE(l.ilegible, QStringLiteral("~/.config/zurano/telegram.env"));
