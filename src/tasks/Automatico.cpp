@@ -132,9 +132,13 @@ apunta "Empiezo la copia automática"
 estado=$?
 # La herramienta sale con 0 tras «Backup Failed (Error Code 0).» cuando el
 # iPhone contestó pero no terminó la copia: solo vale el Status.plist que dice
-# "finished".
-if [ "$estado" -eq 0 ] && { [ ! -e "$DESTINO/$UDID/Status.plist" ] || ! [[ $(terminada) =~ ^[0-9]+$ ]]; }; then
-    estado=1
+# "finished", y con otra fecha que antes: el de una copia anterior que se
+# quedó en su sitio no es esta copia.
+if [ "$estado" -eq 0 ]; then
+    despues=$(terminada)
+    if [ ! -e "$DESTINO/$UDID/Status.plist" ] || ! [[ $despues =~ ^[0-9]+$ ]] || [ "$despues" = "$cuando" ]; then
+        estado=1
+    fi
 fi
 
 if [ "$estado" -eq 0 ]; then

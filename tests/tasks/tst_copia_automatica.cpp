@@ -680,14 +680,30 @@ private Q_SLOTS:
 
     // A backup the tool called failed ends with 0 when the iPhone answered
     // but never finished its snapshot: not a backup done.
+    void guionNoDaPorHechaUnaCopiaSinTerminar_data()
+    {
+        QTest::addColumn<int>("diasDeLaAnterior");   // -1: no earlier backup
+        QTest::newRow("sin copia anterior") << -1;
+        // The earlier backup's status, "finished", stays where it was: it is
+        // not this run's.
+        QTest::newRow("con el estado terminado de una copia de hace 20 días") << 20;
+    }
+
     void guionNoDaPorHechaUnaCopiaSinTerminar()
     {
+        QFETCH(int, diasDeLaAnterior);
         Banco banco;
         preparar(banco);
         QCOMPARE(Automatico::activar(kUdid, destino(banco)), std::optional<QString>());
         iphone(banco, true);
         claveGuardada(banco, QString());
         herramientaDeCopia(banco, 0, false);
+        if (diasDeLaAnterior >= 0) {
+            const QString copiaDe = destino(banco) + QLatin1Char('/') + kUdid;
+            banco.escribirFichero(copiaDe + QStringLiteral("/Manifest.db"));
+            banco.escribirFichero(copiaDe + QStringLiteral("/Status.plist"),
+                                  CopiaDePrueba::estado(kTerminada, QDateTime::currentDateTimeUtc().addDays(-diasDeLaAnterior)));
+        }
         banco.olvidarLlamadas();
 
         const Corrida corrida = correrGuion(banco.raiz() + QStringLiteral("/cwd"));
