@@ -537,7 +537,8 @@ qint64 CarpetaRelevada::copiar(const QString &desde, Extraccion::NoGuardados *no
     QString porque = fallo;
     if (porque.isEmpty() && Extraccion::crearCarpeta(destino, &porque)) {
         bloquear();
-        return Extraccion::copiarCarpeta(desde, destino, noGuardados);
+        // The record read under the lock, not read a second time.
+        return Extraccion::copiarCarpeta(desde, destino, noGuardados, &*registro);
     }
     if (noGuardados)
         Extraccion::anotarCarpeta(desde, porque, *noGuardados);

@@ -854,7 +854,7 @@ qint64 copiarDentro(const QString &desde, const QString &a, std::optional<Carpet
 
 } // namespace
 
-qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuardados)
+qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuardados, RegistroDeEscritos *registro)
 {
     QString porque;
     if (!crearCarpeta(a, &porque)) {
@@ -862,9 +862,10 @@ qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuar
             anotarCarpeta(desde, porque, *noGuardados, QString());
         return 0;
     }
-    RegistroDeEscritos registro(a);
-    const qint64 copiados = copiarDentro(desde, a, std::nullopt, registro, {}, {}, noGuardados);
-    registro.guardar();
+    std::optional<RegistroDeEscritos> propio;
+    RegistroDeEscritos &deA = registro ? *registro : propio.emplace(a);
+    const qint64 copiados = copiarDentro(desde, a, std::nullopt, deA, {}, {}, noGuardados);
+    deA.guardar();
     return copiados;
 }
 

@@ -236,7 +236,9 @@ bool copiarDeUnItem(RegistroDeEscritos &registro, const QString &desde, const QS
 // NombresEn::paraCopia gives them (unchanged where the disk takes them);
 // links are left out. Gives the number of files copied; each file not
 // copied goes into `noGuardados`, when given, by its path below `desde`.
-qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuardados = nullptr);
+// `registro`: the record of `a` when the caller read it already.
+qint64 copiarCarpeta(const QString &desde, const QString &a, NoGuardados *noGuardados = nullptr,
+                     RegistroDeEscritos *registro = nullptr);
 // Every file of the tree below `desde` into `noGuardados`, by its path below
 // it after `relativa`, for `porque`: a copy of it that could not start.
 void anotarCarpeta(const QString &desde, const QString &porque, NoGuardados &noGuardados,
