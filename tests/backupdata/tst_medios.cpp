@@ -690,11 +690,22 @@ private Q_SLOTS:
     // over the grid's sheet as "Mis datos" opens it: the window made larger,
     // the grid's sheet, the preview's and the video in it grow with it,
     // keeping the video's shape; smaller, they shrink back.
+    void previaCreceConSuHoja_data()
+    {
+        QTest::addColumn<int>("grados");
+        QTest::addColumn<bool>("hevc");
+        QTest::newRow("H.264 apaisado") << 0 << false;
+        // As an iPhone records held upright: HEVC in a .mov, turned.
+        QTest::newRow("HEVC de pie") << 90 << true;
+    }
+
     void previaCreceConSuHoja()
     {
+        QFETCH(int, grados);
+        QFETCH(bool, hevc);
         QVERIFY(QDir().mkpath(carpeta));
-        const QString ruta = carpeta + QStringLiteral("/IMG_0001.MP4");
-        const QString hecho = hacerVideoGirado(ruta, 0, false);
+        const QString ruta = carpeta + (hevc ? QStringLiteral("/IMG_0002.MOV") : QStringLiteral("/IMG_0001.MP4"));
+        const QString hecho = hacerVideoGirado(ruta, grados, hevc);
         QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
         QWidget ventana;
         ventana.resize(940, 700);
@@ -735,8 +746,10 @@ private Q_SLOTS:
                 QTest::qWait(100);
                 return !caja.isEmpty() && caja == antes;
             }));
+            // Upright stays upright at every size.
+            QCOMPARE(caja.height() > caja.width(), grados == 90 || grados == 270);
             cajas << caja;
-            hoja->grab().save(Capturas::ruta(QStringLiteral("medio-previa-%1.png").arg(tam.width())));
+            hoja->grab().save(Capturas::ruta(QStringLiteral("medio-previa-%1-%2.png").arg(grados).arg(tam.width())));
         }
         QVERIFY2(cajas.at(1).width() > cajas.at(0).width() && cajas.at(1).height() > cajas.at(0).height(),
                  qPrintable(QStringLiteral("%1×%2 y %3×%4")
