@@ -490,7 +490,15 @@ void IndiceFotos::guardar()
             const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
             return escribir(c, copia, apartar);
         },
-        [this](bool bien) { Q_EMIT guardado(bien); });
+        [this, apartar](bool bien) {
+            // Set aside and replaced, the old file is no longer what the page
+            // speaks of; a save that failed sets it aside at the next one.
+            if (apartar && !bien)
+                archivoDanado = true;
+            else if (apartar && std::exchange(ilegible, false))
+                Q_EMIT cambiado();
+            Q_EMIT guardado(bien);
+        });
 }
 
 QList<FichaFoto> IndiceFotos::buscar(const QString &consulta) const

@@ -35,8 +35,8 @@ public:
     // The file has been read (or found missing); until then `fichas` is empty.
     bool cargado() const { return yaCargado; }
     // Its file was there and gave no records (damaged, no file, unreadable):
-    // what it held is not known. It is set aside at the next save, never
-    // written over.
+    // what it held is not known, until the next save has set it aside (it is
+    // never written over).
     bool anteriorIlegible() const { return ilegible; }
 
     // One run over the photos that have no record yet; returns at once and

@@ -445,6 +445,8 @@ void TestIndiceFotos::archivoIlegibleSeApartaAlGuardar()
     i->indexar();
     QTRY_COMPARE_WITH_TIMEOUT(guardado.size(), 1, 10000);
     QCOMPARE(enArchivo(c).size(), 1);
+    // Once it is set aside, the index is the one just written.
+    QVERIFY(!i->anteriorIlegible());
     QFile aparte(indice + ".dañado");
     QVERIFY(aparte.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     QVERIFY(aparte.open(QIODevice::ReadOnly));
