@@ -222,13 +222,13 @@ bool sonSusLineas(const QString &r, const QByteArray &texto)
     return alguna;
 }
 
-// Whether the regular file `r` holds exactly `bytes`.
-bool yaDice(const QString &r, const QByteArray &bytes)
+// Whether the regular file `r` holds exactly `bytes`; `info` then tells of
+// the file as they were read from it.
+bool yaDice(const QString &r, const QByteArray &bytes, struct stat &info)
 {
     const int fd = ::open(ruta(r).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
     bool igual = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == bytes.size();
     constexpr qsizetype kTrozo = qsizetype(1) << 20;
     QByteArray leido(std::min(kTrozo, bytes.size()), Qt::Uninitialized);
@@ -239,6 +239,10 @@ bool yaDice(const QString &r, const QByteArray &bytes)
         igual = n > 0 && std::memcmp(leido.constData(), bytes.constData() + hecho, size_t(n)) == 0;
         hecho += n;
     }
+    // Written to while it was read: what was compared may be neither.
+    struct stat despues {};
+    igual = igual && ::fstat(fd, &despues) == 0 && despues.st_size == info.st_size
+            && despues.st_mtim.tv_sec == info.st_mtim.tv_sec && despues.st_mtim.tv_nsec == info.st_mtim.tv_nsec;
     ::close(fd);
     return igual;
 }
@@ -484,9 +488,10 @@ CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteAr
     return sonSusLineas(r, texto) ? DeQuien::suyo : DeQuien::sinSaber;
 }
 
-void CarpetaRelevada::anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes)
+void CarpetaRelevada::anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes,
+                             const struct stat *comoQuedo)
 {
-    registro->anotar(nombre, marca, bytes);
+    registro->anotar(nombre, marca, bytes, comoQuedo);
 }
 
 bool CarpetaRelevada::guardarRegistro()
@@ -520,11 +525,19 @@ bool CarpetaRelevada::escribir(const QString &nombre, const QByteArray &bytes, Q
     bloquear();
     // A chat with nothing new keeps its file as it is: no writing, and the
     // file keeps its times, which is how its readers know it unchanged.
-    if (yaDice(en(destino, nombre), bytes)) {
+    struct stat comoEsta {};
+    if (yaDice(en(destino, nombre), bytes, comoEsta)) {
         // A file an earlier version wrote gets its mark now.
         const auto tenia = marca.isEmpty() ? std::nullopt : Extraccion::marcaDe(en(destino, nombre));
         if (!marca.isEmpty() && (!tenia || QByteArrayView(*tenia) != marca))
             Extraccion::marcar(en(destino, nombre), marca);
+        // As it stands now, the mark having changed its change time, while
+        // it is still the file compared, of that size and modification time.
+        struct stat ahora {};
+        if (comoQuedo && ::lstat(ruta(en(destino, nombre)).constData(), &ahora) == 0 && S_ISREG(ahora.st_mode)
+            && ahora.st_dev == comoEsta.st_dev && ahora.st_ino == comoEsta.st_ino && ahora.st_size == comoEsta.st_size
+            && ahora.st_mtim.tv_sec == comoEsta.st_mtim.tv_sec && ahora.st_mtim.tv_nsec == comoEsta.st_mtim.tv_nsec)
+            *comoQuedo = ahora;
         return true;
     }
     if (!marca.isEmpty())

@@ -63,8 +63,10 @@ public:
     };
     DeQuien deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto, bool compartido) const;
     // The file `nombre` holds `bytes`, the chat `marca`'s: so the folder's
-    // record will say, once guardarRegistro() puts it there.
-    void anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes);
+    // record will say, once guardarRegistro() puts it there, with the time
+    // `comoQuedo` gives, when given (RegistroDeEscritos::anotar()).
+    void anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes,
+                const struct stat *comoQuedo = nullptr);
     bool guardarRegistro();
     // Whether an earlier file stands under `nombre`.
     bool hay(const QString &nombre) const;
@@ -73,9 +75,11 @@ public:
     QByteArray anterior(const QString &nombre) const;
     // Writes `bytes` whole under `nombre`, creating the folder when needed.
     // False, with the earlier file as it was, when it could not; `porque`
-    // then says why. `comoQuedo`, when given, receives the new file as it
-    // stands (Extraccion::EscritorPublico::comoQuedo()); none when the file
-    // already held those bytes and was left alone.
+    // then says why. `comoQuedo`, when given, receives the file as it
+    // stands holding those bytes: the new file
+    // (Extraccion::EscritorPublico::comoQuedo()), or the one left alone
+    // as it already held them, as it was when compared with them; none
+    // when that cannot be told.
     // `marca` is kept with the file (Extraccion::escribirBytes).
     bool escribir(const QString &nombre, const QByteArray &bytes, QString *porque,
                   std::optional<struct stat> *comoQuedo = nullptr, QByteArrayView marca = {});

@@ -161,7 +161,7 @@ void Escritor::escribir(const QByteArray &nombre, const QByteArray &texto, qint6
     QString porque;
     std::optional<struct stat> comoQuedo;
     if (carpeta.escribir(fichero, texto, &porque, &comoQuedo, marca)) {
-        carpeta.anotar(fichero, marca, texto);
+        carpeta.anotar(fichero, marca, texto, comoQuedo ? &*comoQuedo : nullptr);
         escritos += mensajes;
         ++chats;
         if (comoQuedo)

@@ -3,6 +3,7 @@
 #include "backupdata/Extraccion.h"
 #include "core/RutaSegura.h"
 #include "core/Sha256.h"
+#include "core/Texto.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,17 +22,24 @@
 namespace {
 
 // The file: the mark, the version, the folder it was written for, the
-// number of files, each file (its name, its item's key, its size and the
-// hash of its bytes), and the SHA-256 of all that before it. Numbers are
-// little-endian, whatever the machine: the record goes where the folder goes.
+// number of files, each file (its name, its item's key, its size, the hash
+// of its bytes, and whether a modification time is kept for them: one byte,
+// 0 or 1, then its seconds and nanoseconds, both 0 when none is), and the
+// SHA-256 of all that before it. Numbers are little-endian, whatever the
+// machine: the record goes where the folder goes.
 constexpr char kMarca[8] = {'B', 'R', 'Z', 'E', 'S', 'C', 'R', 'I'};
-// The journal: its mark, the version and the folder, hashed; then one entry
-// after another, each its length, a file as the record holds one, and the
-// hash of that. A reading killed half-way through an entry leaves its end
-// torn: what comes before still holds.
+constexpr quint32 kVersion = 2;
+// The version before, whose files end at their hash; still read, as the
+// records it left stand in people's folders.
+constexpr quint32 kVersionSinTiempos = 1;
+// The journal: its mark, its version and the folder, hashed; then one entry
+// after another, each its length, a file as the record of kVersionSinTiempos
+// holds one, and the hash of that. A reading killed half-way through an
+// entry leaves its end torn: what comes before still holds.
 constexpr char kMarcaDiario[8] = {'B', 'R', 'Z', 'D', 'I', 'A', 'R', 'I'};
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersionDiario = 1;
 constexpr qsizetype kSuma = 32;
+constexpr qint32 kNanosegundos = 1000000000;
 
 void ponerU32(QByteArray &a, quint32 v)
 {
@@ -84,41 +92,119 @@ struct Lector
     }
 };
 
-void ponerEscrito(QByteArray &a, const QString &nombre, const RegistroDeEscritos::Escrito &e)
+// A file as the record holds it; with `conTiempo`, as kVersion does (the
+// journal's are as kVersionSinTiempos).
+void ponerEscrito(QByteArray &a, const QString &nombre, const RegistroDeEscritos::Escrito &e, bool conTiempo)
 {
     ponerTrozo(a, nombre.toUtf8());
     ponerTrozo(a, e.clave);
     ponerU64(a, quint64(e.tamano));
     a.append(e.suma);
+    if (!conTiempo)
+        return;
+    a.append(char(e.modificadoUtf8 ? 1 : 0));
+    ponerU64(a, e.modificadoUtf8 ? quint64(qint64(e.modificadoUtf8->tv_sec)) : 0);
+    ponerU32(a, e.modificadoUtf8 ? quint32(e.modificadoUtf8->tv_nsec) : 0);
 }
 
 bool esUtf8(QByteArrayView t)
 {
-    return QString::fromUtf8(t).toUtf8() == t;
+    Texto::ValidadorUtf8 v;
+    return v.anadir(t.data(), t.size()) && v.valido();
 }
 
-// Each file takes at least its two lengths, its size and its hash.
-constexpr qsizetype kMinimo = 4 + 4 + 8 + kSuma;
+// Whether a path has a ".." among its steps.
+bool subeDeCarpeta(QByteArrayView ruta)
+{
+    for (qsizetype desde = 0; desde <= ruta.size();) {
+        qsizetype hasta = ruta.indexOf('/', desde);
+        if (hasta < 0)
+            hasta = ruta.size();
+        if (ruta.sliced(desde, hasta - desde) == "..")
+            return true;
+        desde = hasta + 1;
+    }
+    return false;
+}
 
-bool leerEscrito(Lector &l, QString &n, RegistroDeEscritos::Escrito &e)
+// Each file takes at least its two lengths, its size and its hash; and in
+// kVersion, whether a time is kept and the time.
+constexpr qsizetype kMinimo = 4 + 4 + 8 + kSuma;
+constexpr qsizetype kMinimoConTiempo = kMinimo + 1 + 8 + 4;
+
+// One file of a record, as its bytes hold it.
+struct EnRegistro
 {
     QByteArrayView nombre, clave, suma;
+    qint64 tamano = 0;
+    std::optional<timespec> modificadoUtf8;
+};
+
+bool leerEscrito(Lector &l, EnRegistro &e, bool conTiempo)
+{
     quint64 tamano = 0;
-    if (!l.trozo(nombre) || !l.trozo(clave) || !l.entero(tamano) || !l.trozo(suma, kSuma))
+    if (!l.trozo(e.nombre) || !l.trozo(e.clave) || !l.entero(tamano) || !l.trozo(e.suma, kSuma))
         return false;
     // A name is a path inside the folder, never one out of it.
-    n = QString::fromUtf8(nombre);
-    if (nombre.isEmpty() || !esUtf8(nombre) || n.startsWith(QLatin1Char('/')) || n.split(QLatin1Char('/')).contains(QStringLiteral(".."))
+    if (e.nombre.isEmpty() || !esUtf8(e.nombre) || e.nombre.startsWith('/') || subeDeCarpeta(e.nombre)
         || tamano > quint64(std::numeric_limits<qint64>::max()))
         return false;
-    e = {clave.toByteArray(), qint64(tamano), suma.toByteArray()};
+    e.tamano = qint64(tamano);
+    e.modificadoUtf8.reset();
+    if (!conTiempo)
+        return true;
+    quint8 hay = 0;
+    quint64 segundos = 0;
+    quint32 nanosegundos = 0;
+    if (!l.entero(hay) || !l.entero(segundos) || !l.entero(nanosegundos) || hay > 1)
+        return false;
+    // None is kept as zeros; a time kept always has a part of a second.
+    if (!hay)
+        return segundos == 0 && nanosegundos == 0;
+    if (nanosegundos == 0 || nanosegundos >= quint32(kNanosegundos))
+        return false;
+    e.modificadoUtf8 = timespec{time_t(qint64(segundos)), long(nanosegundos)};
     return true;
+}
+
+// Each file of a whole record of `lugar`, given to `cada` with the number of
+// files the record holds; false when the bytes are not one, or `cada`
+// refuses a file.
+template<typename Cada>
+bool recorrer(QByteArrayView bytes, const QString &lugar, Cada &&cada)
+{
+    if (bytes.size() < qsizetype(sizeof kMarca) + 12 + kSuma || bytes.size() > RegistroDeEscritos::kTope)
+        return false;
+    const QByteArrayView cuerpo = bytes.first(bytes.size() - kSuma);
+    if (Sha256::de(cuerpo) != bytes.last(kSuma))
+        return false;
+    Lector l{cuerpo};
+    QByteArrayView marca, suLugar;
+    quint32 version = 0, cuantos = 0;
+    if (!l.trozo(marca, sizeof kMarca) || marca != QByteArrayView(kMarca, sizeof kMarca) || !l.entero(version)
+        || (version != kVersion && version != kVersionSinTiempos) || !l.trozo(suLugar) || suLugar != lugar.toUtf8()
+        || !l.entero(cuantos))
+        return false;
+    const bool conTiempo = version == kVersion;
+    if (qsizetype(cuantos) > l.quedan() / (conTiempo ? kMinimoConTiempo : kMinimo))
+        return false;
+    EnRegistro e;
+    for (quint32 i = 0; i < cuantos; ++i) {
+        if (!leerEscrito(l, e, conTiempo) || !cada(e, cuantos))
+            return false;
+    }
+    return l.quedan() == 0;
+}
+
+bool mismoTiempo(const std::optional<timespec> &a, const std::optional<timespec> &b)
+{
+    return a.has_value() == b.has_value() && (!a || (a->tv_sec == b->tv_sec && a->tv_nsec == b->tv_nsec));
 }
 
 QByteArray cabeceraDeDiario(const QString &lugar)
 {
     QByteArray a(kMarcaDiario, sizeof kMarcaDiario);
-    ponerU32(a, kVersion);
+    ponerU32(a, kVersionDiario);
     ponerTrozo(a, lugar.toUtf8());
     a.append(Sha256::de(a));
     return a;
@@ -127,7 +213,7 @@ QByteArray cabeceraDeDiario(const QString &lugar)
 QByteArray entradaDeDiario(const QString &nombre, const RegistroDeEscritos::Escrito &e)
 {
     QByteArray entrada;
-    ponerEscrito(entrada, nombre, e);
+    ponerEscrito(entrada, nombre, e, false);
     QByteArray a;
     ponerU32(a, quint32(entrada.size()));
     a.append(entrada);
@@ -182,11 +268,11 @@ void RegistroDeEscritos::leerDiario()
             || !l.trozo(suma, kSuma) || Sha256::de(entrada) != suma)
             break;
         Lector e{entrada};
-        QString nombre;
-        Escrito escrito;
-        if (!leerEscrito(e, nombre, escrito) || e.quedan() != 0)
+        EnRegistro escrito;
+        if (!leerEscrito(e, escrito, false) || e.quedan() != 0)
             break;
-        prometidos.insert(nombre, std::move(escrito));
+        prometidos.insert(QString::fromUtf8(escrito.nombre),
+                          Escrito{escrito.clave.toByteArray(), escrito.tamano, escrito.suma.toByteArray(), std::nullopt});
     }
 }
 
@@ -216,7 +302,8 @@ void RegistroDeEscritos::prometer(const QString &nombre, QByteArrayView clave, Q
             return;
         }
     }
-    const QByteArray entrada = entradaDeDiario(nombre, Escrito{clave.toByteArray(), bytes.size(), Sha256::de(bytes)});
+    const QByteArray entrada
+        = entradaDeDiario(nombre, Escrito{clave.toByteArray(), bytes.size(), Sha256::de(bytes), std::nullopt});
     // One write of the whole entry: a kill leaves it whole or torn at its
     // end, never another's bytes inside it.
     if (::write(diario, entrada.constData(), size_t(entrada.size())) != entrada.size()) {
@@ -235,38 +322,59 @@ QByteArray RegistroDeEscritos::formar(const QString &lugar, const QHash<QString,
     QStringList nombres = escritos.keys();
     std::sort(nombres.begin(), nombres.end());
     for (const QString &n : std::as_const(nombres))
-        ponerEscrito(a, n, escritos[n]);
+        ponerEscrito(a, n, escritos[n], true);
     a.append(Sha256::de(a));
     return a;
 }
 
 std::optional<QHash<QString, RegistroDeEscritos::Escrito>> RegistroDeEscritos::leer(QByteArrayView bytes, const QString &lugar)
 {
-    if (bytes.size() < qsizetype(sizeof kMarca) + 12 + kSuma || bytes.size() > kTope)
-        return std::nullopt;
-    const QByteArrayView cuerpo = bytes.first(bytes.size() - kSuma);
-    if (Sha256::de(cuerpo) != bytes.last(kSuma))
-        return std::nullopt;
-    Lector l{cuerpo};
-    QByteArrayView marca, suLugar;
-    quint32 version = 0, cuantos = 0;
-    if (!l.trozo(marca, sizeof kMarca) || marca != QByteArrayView(kMarca, sizeof kMarca) || !l.entero(version)
-        || version != kVersion || !l.trozo(suLugar) || suLugar != lugar.toUtf8() || !l.entero(cuantos))
-        return std::nullopt;
-    if (qsizetype(cuantos) > l.quedan() / kMinimo)
-        return std::nullopt;
     QHash<QString, Escrito> r;
-    r.reserve(qsizetype(cuantos));
-    for (quint32 i = 0; i < cuantos; ++i) {
-        QString nombre;
-        Escrito e;
-        if (!leerEscrito(l, nombre, e) || r.contains(nombre))
-            return std::nullopt;
-        r.insert(nombre, std::move(e));
-    }
-    if (l.quedan() != 0)
+    const bool entero = recorrer(bytes, lugar, [&r](const EnRegistro &e, quint32 cuantos) {
+        if (r.isEmpty())
+            r.reserve(qsizetype(cuantos));
+        QString nombre = QString::fromUtf8(e.nombre);
+        if (r.contains(nombre))
+            return false;
+        r.insert(std::move(nombre), Escrito{e.clave.toByteArray(), e.tamano, e.suma.toByteArray(), e.modificadoUtf8});
+        return true;
+    });
+    if (!entero)
         return std::nullopt;
     return r;
+}
+
+RegistroDeEscritos::Testigos RegistroDeEscritos::testigos(int carpeta, const QString &lugar)
+{
+    Testigos t;
+    auto bytes = RutaSegura::leerRegularEn(carpeta, QFile::encodeName(kNombre).constData(), kTope);
+    if (!bytes)
+        return t;
+    t.bytes = std::move(*bytes);
+    // Every file's name, so that one named twice is refused as leer()
+    // refuses it; those without a time kept as of no size. The names are
+    // views of the record's bytes, which are kept: one piece of memory for
+    // them all.
+    const bool entero = recorrer(t.bytes, lugar, [&t](const EnRegistro &e, quint32 cuantos) {
+        if (t.porNombre.isEmpty())
+            t.porNombre.reserve(qsizetype(cuantos));
+        const QByteArray nombre = QByteArray::fromRawData(e.nombre.data(), e.nombre.size());
+        if (t.porNombre.contains(nombre))
+            return false;
+        t.porNombre.insert(nombre, e.modificadoUtf8 ? Testigos::Testigo{e.tamano, *e.modificadoUtf8}
+                                                    : Testigos::Testigo{-1, {}});
+        return true;
+    });
+    if (!entero)
+        return Testigos{};
+    return t;
+}
+
+bool RegistroDeEscritos::Testigos::utf8(QByteArrayView nombre, const struct stat &estado) const
+{
+    const auto t = porNombre.constFind(QByteArray::fromRawData(nombre.data(), nombre.size()));
+    return t != porNombre.constEnd() && t->tamano >= 0 && S_ISREG(estado.st_mode) && estado.st_size == t->tamano
+           && estado.st_mtim.tv_sec == t->modificado.tv_sec && estado.st_mtim.tv_nsec == t->modificado.tv_nsec;
 }
 
 const RegistroDeEscritos::Escrito *RegistroDeEscritos::de(const QString &nombre) const
@@ -361,11 +469,18 @@ bool RegistroDeEscritos::tomar(const QString &nombre, QByteArrayView clave, cons
     return mismosBytes(ruta, fuente) || (!fiable && suNombre);
 }
 
-void RegistroDeEscritos::anotar(const QString &nombre, QByteArrayView clave, QByteArrayView bytes)
+void RegistroDeEscritos::anotar(const QString &nombre, QByteArrayView clave, QByteArrayView bytes,
+                                const struct stat *comoQuedo)
 {
-    Escrito nuevo{clave.toByteArray(), bytes.size(), Sha256::de(bytes)};
+    Escrito nuevo{clave.toByteArray(), bytes.size(), Sha256::de(bytes), std::nullopt};
+    // A time of whole seconds is kept by a file system that would keep it
+    // through another write of the same size within that second.
+    if (comoQuedo && S_ISREG(comoQuedo->st_mode) && qint64(comoQuedo->st_size) == bytes.size()
+        && comoQuedo->st_mtim.tv_nsec > 0 && comoQuedo->st_mtim.tv_nsec < kNanosegundos && esUtf8(bytes))
+        nuevo.modificadoUtf8 = comoQuedo->st_mtim;
     const Escrito *hay = de(nombre);
-    if (hay && hay->clave == nuevo.clave && hay->tamano == nuevo.tamano && hay->suma == nuevo.suma)
+    if (hay && hay->clave == nuevo.clave && hay->tamano == nuevo.tamano && hay->suma == nuevo.suma
+        && mismoTiempo(hay->modificadoUtf8, nuevo.modificadoUtf8))
         return;
     escritos.insert(nombre, std::move(nuevo));
     vistos.remove(nombre);
@@ -384,7 +499,7 @@ void RegistroDeEscritos::anotarFichero(const QString &nombre, QByteArrayView cla
     const Escrito *hay = de(nombre);
     if (hay && hay->clave == clave && hay->tamano == suma.first && hay->suma == suma.second)
         return;
-    escritos.insert(nombre, Escrito{clave.toByteArray(), suma.first, suma.second});
+    escritos.insert(nombre, Escrito{clave.toByteArray(), suma.first, suma.second, std::nullopt});
     cambiado = true;
 }
 

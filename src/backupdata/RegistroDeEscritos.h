@@ -7,6 +7,9 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+#include <time.h>
+
 // What a reading wrote into one folder of "Mis datos" (a chats folder, the
 // recordings, WhatsApp's photos and audios): for each file, the item of the
 // backup it was written for and the SHA-256 of the bytes written. It lies in
@@ -15,10 +18,17 @@
 // item's own while its bytes are still those the record names for it, and
 // once the person changes them it is theirs.
 //
+// For a chat file whose bytes were all UTF-8 it also keeps the file's
+// modification time once they took its name: a search that finds the file
+// still of that size and time takes it for UTF-8 without checking every byte
+// (Testigos). Size and time are the person's to change, so that is only a
+// witness, for how a search decodes the file, never proof that it is ours.
+//
 // The record is read as any file from outside: a regular file only, no
 // larger than kTope, every length checked against the bytes left, and the
 // whole hashed before any of it is taken. A record missing, damaged or
 // written for another folder (copied there by hand) says nothing at all.
+// A record of the version before, which kept no times, is read as it was.
 class RegistroDeEscritos
 {
 public:
@@ -27,7 +37,41 @@ public:
         QByteArray clave;   // the item's key
         qint64 tamano = 0;
         QByteArray suma;    // SHA-256 of the bytes written
+        // The file's modification time once those bytes, all UTF-8, took
+        // its name; none when they were not, when the file system keeps no
+        // part of a second (a change within the second would leave the time
+        // as it was), for a file copied, or where an older record told of it.
+        std::optional<timespec> modificadoUtf8;
     };
+
+    // What the record of a chat folder witnesses of its files' text, for a
+    // search: which files still have the size and modification time they
+    // had when the bytes written there, all UTF-8, took their name.
+    class Testigos
+    {
+    public:
+        // Whether the file `nombre` of the folder (its name's bytes on
+        // disk), as `estado` tells of it now, is such a file. The person may
+        // have changed its bytes and put its time back: whoever trusts this
+        // must take bytes that are not UTF-8 without harm.
+        bool utf8(QByteArrayView nombre, const struct stat &estado) const;
+        bool vacios() const { return porNombre.isEmpty(); }
+
+    private:
+        friend class RegistroDeEscritos;
+        struct Testigo
+        {
+            qint64 tamano;
+            timespec modificado;
+        };
+        QByteArray bytes;   // the record's, which the names are views of
+        QHash<QByteArray, Testigo> porNombre;
+    };
+    // What the record of the chat folder open as descriptor `carpeta`, known
+    // as `lugar` (lugarDe()), witnesses; none when there is no record of
+    // that folder that can be trusted. Reads only the record, never the
+    // files it names.
+    static Testigos testigos(int carpeta, const QString &lugar);
 
     // The record of `carpeta`, as it stands there; empty when there is none
     // that can be trusted.
@@ -64,8 +108,11 @@ public:
     // as that item's by its bytes.
     void prometer(const QString &nombre, QByteArrayView clave, QByteArrayView bytes);
 
-    // The file `nombre` now holds `bytes`, written for `clave`.
-    void anotar(const QString &nombre, QByteArrayView clave, QByteArrayView bytes);
+    // The file `nombre` now holds `bytes`, written for `clave`. With
+    // `comoQuedo`, the file as those bytes left it: the record then keeps
+    // its time when they are all UTF-8 (Escrito::modificadoUtf8).
+    void anotar(const QString &nombre, QByteArrayView clave, QByteArrayView bytes,
+                const struct stat *comoQuedo = nullptr);
     // The same for a file written from elsewhere (a copy): its bytes are
     // hashed as they stand under `nombre` now. Nothing is kept when the file
     // cannot be read.

@@ -165,6 +165,17 @@ std::optional<QByteArray> RutaSegura::leerRegular(const QString &ruta, qint64 to
     return r;
 }
 
+std::optional<QByteArray> RutaSegura::leerRegularEn(int carpeta, const char *nombre, qint64 tope, Fallo *fallo)
+{
+    struct stat info {};
+    const int fd = abrirEn(carpeta, nombre, &info, true, Enlace::rechazar, fallo);
+    if (fd < 0)
+        return std::nullopt;
+    auto r = leerHasta(fd, qint64(info.st_size), tope, fallo);
+    ::close(fd);
+    return r;
+}
+
 std::optional<QByteArray> RutaSegura::leerEntero(QFile &f, qint64 tope, Fallo *fallo)
 {
     struct stat info {};

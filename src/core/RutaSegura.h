@@ -70,6 +70,9 @@ bool abrirRegular(QFile &f, const QString &ruta, Enlace enlace = Enlace::rechaza
 // trusted: no more than `tope` bytes are ever read or kept.
 std::optional<QByteArray> leerRegular(const QString &ruta, qint64 tope, Fallo *fallo = nullptr,
                                       Enlace enlace = Enlace::rechazar);
+// The same for `nombre` (encoded as on disk, never a link) in the folder
+// open as descriptor `carpeta`.
+std::optional<QByteArray> leerRegularEn(int carpeta, const char *nombre, qint64 tope, Fallo *fallo = nullptr);
 
 // The rest of `f`, a regular file open for reading (abrirDentroDe,
 // abrirRegular), when it is at most `tope` bytes; none otherwise.

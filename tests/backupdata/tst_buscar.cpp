@@ -1,12 +1,15 @@
 #include "DiscoExfat.h"
 #include "NoFichero.h"
+#include "RegistroAnterior.h"
 #include "Esperas.h"
 #include "backupdata/CarpetaDatos.h"
 #include "backupdata/ChatsEnFicheros.h"
+#include "backupdata/RegistroDeEscritos.h"
 #include "backupdata/search/BuscadorGlobal.h"
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
 #include "backupdata/search/FotosPlegadas.h"
+#include "core/RutaSegura.h"
 #include "core/Texto.h"
 #include "photoanalysis/FichaFoto.h"
 #include "platform/Entorno.h"
@@ -263,6 +266,8 @@ private Q_SLOTS:
     void chatsQueEscribeLaLectura();
     void chatReescritoSeLeeOtraVez_data();
     void chatReescritoSeLeeOtraVez();
+    void chatsQueTestiguaElRegistro_data();
+    void chatsQueTestiguaElRegistro();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
     void soloLosExtractosPedidos_data();
@@ -1590,6 +1595,88 @@ void TestBuscar::chatReescritoSeLeeOtraVez()
     const QStringList hallados = hallazgos(QStringLiteral("casa"), misDatos);
     QCOMPARE(hallados.size(), 1);
     QVERIFY(hallados.first().endsWith(QStringLiteral("/chat1.txt")));
+    RegistroDeChats::comun().olvidar();
+}
+
+// With nothing kept of earlier starts, a chat a reading wrote in UTF-8 is
+// taken for UTF-8 while its folder's record witnesses that it keeps the size
+// and modification time it had once written: it is read only up to its hit.
+// Here its bytes were changed since, in place, no longer UTF-8 from the hit's
+// line on ("… Ana: casa \xff"). While size and time are those written, the
+// witness is believed: the hit stands, its line as it is now, the stray byte
+// as U+FFFD (what a person who sets a file's time back gets). Any other
+// time or size, a record of the version before (which kept no times) or a
+// record that is no file, and the file is checked whole: no hit. A record of
+// the version before witnesses again once a reading finds its chats as it
+// would write them.
+void TestBuscar::chatsQueTestiguaElRegistro_data()
+{
+    QTest::addColumn<QString>("que");
+    QTest::addColumn<QStringList>("hallados");
+    const QString luis = QStringLiteral("chat1|[01/03/2024 10:00] Luis: casa");
+    const QStringList creido{QStringLiteral("chat0|[01/03/2024 10:00] Ana: casa ") + QChar(0xFFFD), luis};
+    QTest::newRow("mismo tamaño y hora") << "mismo" << creido;
+    QTest::newRow("mismo tamaño, otra hora") << "otraHora" << QStringList{luis};
+    QTest::newRow("más largo, la misma hora") << "crecido" << QStringList{luis};
+    QTest::newRow("registro de la versión anterior") << "anterior" << QStringList{luis};
+    QTest::newRow("registro de la versión anterior, leído otra vez") << "anteriorYLectura" << creido;
+    QTest::newRow("registro que es una tubería") << "tuberia" << QStringList{luis};
+    QTest::newRow("registro que es un enlace a ceros") << "ceros" << QStringList{luis};
+}
+
+void TestBuscar::chatsQueTestiguaElRegistro()
+{
+    QFETCH(QString, que);
+    QFETCH(QStringList, hallados);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QString mensajes = misDatos + QStringLiteral("/Mensajes");
+    const QByteArrayList escritos{"[01/03/2024 10:00] Ana: casa !\n[01/03/2024 10:01] YO: vale\n",
+                                  "[01/03/2024 10:00] Luis: casa\n"};
+    escribirComoLaLectura(misDatos, escritos);
+    const QString ruta = rutaDeChat(misDatos, 0);
+    const QString registro = mensajes + QLatin1Char('/') + RegistroDeEscritos::kNombre;
+    struct stat escrito {};
+    QCOMPARE(::stat(QFile::encodeName(ruta).constData(), &escrito), 0);
+    if (escrito.st_mtim.tv_nsec == 0)
+        QSKIP("this disk keeps times to the second, and the record no time");
+    if (que.startsWith(QLatin1String("anterior"))) {
+        QHash<QString, RegistroDeEscritos::Escrito> sinHoras = *RegistroDeEscritos::leer(
+            *RutaSegura::leerRegular(registro, RegistroDeEscritos::kTope), RegistroDeEscritos::lugarDe(mensajes));
+        QFile f(registro);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(f.write(registroAnterior(RegistroDeEscritos::lugarDe(mensajes), sinHoras)) > 0);
+        f.close();
+        // Read as the version before wrote it: the files are still the chats'.
+        QVERIFY(RegistroDeEscritos(mensajes).leido());
+        QVERIFY(RegistroDeEscritos(mensajes).intacto(QStringLiteral("chat0.txt")));
+        if (que == QLatin1String("anteriorYLectura")) {
+            escribirComoLaLectura(misDatos, escritos);
+            QCOMPARE(::stat(QFile::encodeName(ruta).constData(), &escrito), 0);
+        }
+    } else if (que == QLatin1String("tuberia") || que == QLatin1String("ceros")) {
+        QVERIFY(QFile::remove(registro));
+        QVERIFY(NoFichero::poner(registro, que == QLatin1String("tuberia") ? NoFichero::tuberia : NoFichero::enlaceACeros));
+    }
+    {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray ahora = que == QLatin1String("crecido")
+                                     ? escritos.at(0) + "\xff"
+                                     : "[01/03/2024 10:00] Ana: casa \xff\n[01/03/2024 10:01] YO: vale\n";
+        QCOMPARE(f.write(ahora), ahora.size());
+    }
+    timespec tiempos[2] = {escrito.st_atim, escrito.st_mtim};
+    if (que == QLatin1String("otraHora"))
+        tiempos[1].tv_nsec = (tiempos[1].tv_nsec + 1) % 1000000000;
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), tiempos, 0), 0);
+    // Nothing kept of what the reading wrote or of earlier searches.
+    RegistroDeChats::comun().olvidar();
+    QStringList titulos;
+    for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("casa"), misDatos, {}))
+        titulos << h.titulo + QLatin1Char('|') + h.extracto;
+    qDebug() << QDir(mensajes).entryList(QDir::Files|QDir::Hidden) << titulos;
+    QCOMPARE(titulos, hallados);
     RegistroDeChats::comun().olvidar();
 }
 

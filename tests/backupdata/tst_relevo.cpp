@@ -1,6 +1,7 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
 #include "DiscoExfat.h"
+#include "RegistroAnterior.h"
 
 #include "backupdata/CarpetaRelevada.h"
 #include "backupdata/RegistroDeEscritos.h"
@@ -21,10 +22,12 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <memory>
 
 // A new reading of the chats over the folder an earlier one left: each chat
@@ -440,7 +443,7 @@ private Q_SLOTS:
             // that stays, were it believed.
             const QHash<QString, RegistroDeEscritos::Escrito> miente = {
                 {de.value(borrada), {escrito.de(de.value(queda))->clave, antes.value(de.value(borrada)).size(),
-                                     QCryptographicHash::hash(antes.value(de.value(borrada)), QCryptographicHash::Sha256)}}};
+                                     QCryptographicHash::hash(antes.value(de.value(borrada)), QCryptographicHash::Sha256), {}}}};
             if (registro == QLatin1String("registro dañado")) {
                 QByteArray bytes = RegistroDeEscritos::formar(RegistroDeEscritos::lugarDe(mensajes()), miente);
                 bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 1);
@@ -733,24 +736,50 @@ private Q_SLOTS:
     // The record is read as any file from outside: a record cut short,
     // changed by one bit, claiming more files than it holds, naming a path
     // out of the folder or written for another folder is none at all, and
-    // the reading never trusts any of it.
+    // the reading never trusts any of it, nor a search the time it keeps for
+    // a file of UTF-8 ("testigo"). A record of the version before, which
+    // kept no times, is read as it was.
     void registroQueNoSeCree_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("vale");
+        QTest::addColumn<bool>("testigo");
         const QString lugar = QStringLiteral("iPhone de Ana/Mis datos/Mensajes");
-        const RegistroDeEscritos::Escrito uno{"41", 3, QByteArray(32, 'a')};
+        const RegistroDeEscritos::Escrito uno{"41", 3, QByteArray(32, 'a'), timespec{1700000000, 5}};
         const QByteArray bueno = RegistroDeEscritos::formar(lugar, {{"Ana.txt", uno}, {"sub/b.jpg", uno}});
-        QTest::newRow("entero") << bueno << true;
-        QTest::newRow("vacío") << QByteArray() << false;
-        QTest::newRow("cortado") << bueno.chopped(1) << false;
+        QTest::newRow("entero") << bueno << true << true;
+        const RegistroDeEscritos::Escrito sinHora{"41", 3, QByteArray(32, 'a'), std::nullopt};
+        QTest::newRow("de la versión anterior")
+            << registroAnterior(lugar, {{"Ana.txt", sinHora}, {"sub/b.jpg", sinHora}}) << true << false;
+        QTest::newRow("entero, sin hora") << RegistroDeEscritos::formar(lugar, {{"Ana.txt", sinHora}, {"sub/b.jpg", uno}})
+                                          << true << false;
+        // The time of the last file (whether one is kept, its seconds, its
+        // nanoseconds) changed, the hash made again.
+        auto conHora = [&bueno](int marca, quint64 segundos, quint32 nanosegundos) {
+            QByteArray b = bueno.chopped(32);
+            const qsizetype donde = b.size() - 13;
+            b[donde] = char(marca);
+            for (int i = 0; i < 8; ++i)
+                b[donde + 1 + i] = char((segundos >> (8 * i)) & 0xff);
+            for (int i = 0; i < 4; ++i)
+                b[donde + 9 + i] = char((nanosegundos >> (8 * i)) & 0xff);
+            return b + QCryptographicHash::hash(b, QCryptographicHash::Sha256);
+        };
+        QTest::newRow("hora como la escrita") << conHora(1, 1700000000, 5) << true << true;
+        QTest::newRow("hora sin parte de segundo") << conHora(1, 1700000000, 0) << false << false;
+        QTest::newRow("hora de más de un segundo") << conHora(1, 1700000000, 1000000000) << false << false;
+        QTest::newRow("hora que dice no tenerla") << conHora(0, 1700000000, 5) << false << false;
+        QTest::newRow("ni con hora ni sin ella") << conHora(2, 1700000000, 5) << false << false;
+        QTest::newRow("vacío") << QByteArray() << false << false;
+        QTest::newRow("cortado") << bueno.chopped(1) << false << false;
         QByteArray cambiado = bueno;
         cambiado[20] = char(cambiado[20] ^ 0x10);
-        QTest::newRow("un bit cambiado") << cambiado << false;
+        QTest::newRow("un bit cambiado") << cambiado << false << false;
         QTest::newRow("de otra carpeta")
-            << RegistroDeEscritos::formar(QStringLiteral("iPhone de Luis/Mis datos/Mensajes"), {{"Ana.txt", uno}}) << false;
-        QTest::newRow("fuera de la carpeta") << RegistroDeEscritos::formar(lugar, {{"../Ana.txt", uno}}) << false;
-        QTest::newRow("desde la raíz") << RegistroDeEscritos::formar(lugar, {{"/etc/passwd", uno}}) << false;
+            << RegistroDeEscritos::formar(QStringLiteral("iPhone de Luis/Mis datos/Mensajes"), {{"Ana.txt", uno}}) << false
+            << false;
+        QTest::newRow("fuera de la carpeta") << RegistroDeEscritos::formar(lugar, {{"../Ana.txt", uno}}) << false << false;
+        QTest::newRow("desde la raíz") << RegistroDeEscritos::formar(lugar, {{"/etc/passwd", uno}}) << false << false;
         // The number of files raised past what the bytes hold, the hash made
         // again so that only the count is wrong.
         QByteArray demasiados = bueno.chopped(32);
@@ -759,13 +788,14 @@ private Q_SLOTS:
         demasiados[cuenta + 1] = char(0xff);
         demasiados[cuenta + 2] = char(0xff);
         demasiados += QCryptographicHash::hash(demasiados, QCryptographicHash::Sha256);
-        QTest::newRow("más ficheros de los que caben") << demasiados << false;
+        QTest::newRow("más ficheros de los que caben") << demasiados << false << false;
     }
 
     void registroQueNoSeCree()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(bool, vale);
+        QFETCH(bool, testigo);
         const QString carpeta = banco->raiz() + QStringLiteral("/iPhone de Ana/Mis datos/Mensajes");
         const auto leido = RegistroDeEscritos::leer(bytes, RegistroDeEscritos::lugarDe(carpeta));
         QCOMPARE(leido.has_value(), vale);
@@ -776,6 +806,26 @@ private Q_SLOTS:
         const RegistroDeEscritos registro(carpeta);
         QCOMPARE(registro.leido(), vale);
         QCOMPARE(registro.de(QStringLiteral("Ana.txt")) != nullptr, vale);
+        QCOMPARE(vale && registro.de(QStringLiteral("Ana.txt"))->modificadoUtf8.has_value(), testigo);
+        // A file of the size and time kept, as a search sees it; and one of
+        // another time.
+        struct stat comoEsta {};
+        comoEsta.st_mode = S_IFREG | 0600;
+        comoEsta.st_size = 3;
+        comoEsta.st_mtim = timespec{1700000000, 5};
+        const int fd = ::open(QFile::encodeName(carpeta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        const RegistroDeEscritos::Testigos testigos = RegistroDeEscritos::testigos(fd, RegistroDeEscritos::lugarDe(carpeta));
+        ::close(fd);
+        QCOMPARE(testigos.utf8("Ana.txt", comoEsta), testigo);
+        comoEsta.st_mtim.tv_nsec = 6;
+        QVERIFY(!testigos.utf8("Ana.txt", comoEsta));
+        if (vale)
+            QCOMPARE(RegistroDeEscritos::leer(RegistroDeEscritos::formar(RegistroDeEscritos::lugarDe(carpeta), *leido),
+                                              RegistroDeEscritos::lugarDe(carpeta))
+                         ->value(QStringLiteral("Ana.txt"))
+                         .modificadoUtf8.has_value(),
+                     testigo);
     }
 
     // What a killed reading said in its journal before each file took its

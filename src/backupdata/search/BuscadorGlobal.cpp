@@ -1,6 +1,7 @@
 #include "backupdata/search/BuscadorGlobal.h"
 
 #include "backupdata/CarpetaDatos.h"
+#include "backupdata/RegistroDeEscritos.h"
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
 #include "backupdata/search/FotosPlegadas.h"
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -548,6 +550,15 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
 {
     const Chats chats = chatsDe(c);
     Aprendidos aprendidos(qsizetype(chats.lista.size()));
+    // What the folder's record of the files a reading wrote witnesses of
+    // them, read by the first thread that meets a chat unknown to
+    // `registro`. A chat it takes for UTF-8 is read only up to its hit, as
+    // one `registro` knows, though its bytes may have been changed since by
+    // someone who set its time back: its hit then shows its line as it is
+    // now, each byte that is not UTF-8 as U+FFFD, and no more comes of it
+    // (the chat opens as any that is not UTF-8, and nothing is learnt).
+    std::once_flag testigosLeidos;
+    RegistroDeEscritos::Testigos testigos;
     // The line a chat's hit shows, when it is one (empty without
     // `conExtracto`).
     auto uno = [&](const Chat &chat, bool conExtracto) -> std::optional<QString> {
@@ -575,10 +586,18 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
             ::close(fd);
             return std::nullopt;   // not UTF-8
         }
+        // A link's name is not the file the record knows by that name.
+        auto testigo = [&] {
+            if (chat.real >= 0)
+                return false;
+            std::call_once(testigosLeidos, [&] {
+                testigos = RegistroDeEscritos::testigos(::dirfd(c.dir.get()), RegistroDeEscritos::lugarDe(c.carpeta));
+            });
+            return testigos.utf8(chats.nombre(chat), info);
+        };
         std::optional<Aprendido> aprendido;
-        EnChat enChat
-            = buscarPorPiezas(fd, info, huella, enBytes, sabido.has_value(), aprendido, piezaDelHilo(), bufer.texto,
-                              conExtracto);
+        EnChat enChat = buscarPorPiezas(fd, info, huella, enBytes, sabido.has_value() || testigo(), aprendido,
+                                        piezaDelHilo(), bufer.texto, conExtracto);
         if (aprendido)
             aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {
