@@ -301,8 +301,10 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const RegistroDeChats::H
     qint64 base = 0;   // where in the file the piece starts
     bool fin = false;
     // A file known to be UTF-8 is read only up to its first hit, which in
-    // a chat of everyday words lies near its start: a little first, then
-    // more each time.
+    // a chat of everyday words lies near its start: a little first. A word
+    // not there is a rarer one, for which most of the file is read: the
+    // rest in whole pieces, each read a call that costs more than the bytes
+    // it copies.
     qsizetype tope = esUtf8 ? kPrimeraPieza : kPieza;
     for (;;) {
         while (!fin && llenos < tope) {
@@ -319,7 +321,7 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const RegistroDeChats::H
         if (!fin) {
             const void *salto = ::memrchr(pieza, '\n', size_t(llenos));
             if (!salto && tope < kPieza) {
-                tope = std::min(tope * 4, kPieza);
+                tope = kPieza;
                 continue;
             }
             if (!salto)
@@ -359,7 +361,7 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const RegistroDeChats::H
         }
         if (fin)
             return {};
-        tope = std::min(tope * 4, kPieza);
+        tope = kPieza;
         std::memmove(pieza, pieza + hasta, size_t(llenos - hasta));
         base += hasta;
         llenos -= hasta;
