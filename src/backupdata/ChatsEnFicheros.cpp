@@ -195,7 +195,8 @@ void Escritor::terminar()
 }
 
 // What the statistics' count and the search would learn reading the file
-// again, taken from the very bytes just written: a search right after the
+// again, taken from the very bytes just written (or found there already,
+// compared byte for byte): a search right after the
 // reading reads each chat only up to the line it shows. Whether they are
 // UTF-8 is checked as those readers check it, and the messages counted as
 // they count them (a message's own lines that start with "[" among them).

@@ -30,9 +30,11 @@ void anadirFecha(QByteArray &a, sqlite3_stmt *s, int columna);
 // The chat files of one reading, each written whole in place of its earlier
 // file, under a name unique within the reading, as the folder's file system
 // takes names, that nothing of the person's or of another chat bears; every
-// other file of the folder stays as it was. Each file written
-// is known from then on to the chats' record (RegistroDeChats::comun()),
-// which the reading keeps when it ends.
+// other file of the folder stays as it was. Each file written, or found
+// already holding its text, is known from then on to the chats' record
+// (RegistroDeChats::comun()), which the reading keeps when it ends, and to
+// the folder's record of what was written (RegistroDeEscritos), which tells
+// a search with no such record of files whose bytes were all UTF-8.
 class Escritor
 {
 public:
