@@ -1606,9 +1606,10 @@ void TestBuscar::chatReescritoSeLeeOtraVez()
 // witness is believed: the hit stands, its line as it is now, the stray byte
 // as U+FFFD (what a person who sets a file's time back gets). Any other
 // time or size, a record of the version before (which kept no times) or a
-// record that is no file, and the file is checked whole: no hit. A record of
-// the version before witnesses again once a reading finds its chats as it
-// would write them.
+// record that is no file, and the file is checked whole: no hit. So is a
+// file whose bytes the reading wrote were not UTF-8. A record of the
+// version before witnesses again once a reading finds its chats as it would
+// write them.
 void TestBuscar::chatsQueTestiguaElRegistro_data()
 {
     QTest::addColumn<QString>("que");
@@ -1616,6 +1617,9 @@ void TestBuscar::chatsQueTestiguaElRegistro_data()
     const QString luis = QStringLiteral("chat1|[01/03/2024 10:00] Luis: casa");
     const QStringList creido{QStringLiteral("chat0|[01/03/2024 10:00] Ana: casa ") + QChar(0xFFFD), luis};
     QTest::newRow("mismo tamaño y hora") << "mismo" << creido;
+    // What the reading wrote was not UTF-8 (a writer's fault): the record
+    // says so, as it checks every byte, and takes nothing on trust.
+    QTest::newRow("escrito sin ser UTF-8") << "noUtf8" << QStringList{luis};
     QTest::newRow("mismo tamaño, otra hora") << "otraHora" << QStringList{luis};
     QTest::newRow("más largo, la misma hora") << "crecido" << QStringList{luis};
     QTest::newRow("registro de la versión anterior") << "anterior" << QStringList{luis};
@@ -1631,7 +1635,9 @@ void TestBuscar::chatsQueTestiguaElRegistro()
     QTemporaryDir otra;
     const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
     const QString mensajes = misDatos + QStringLiteral("/Mensajes");
-    const QByteArrayList escritos{"[01/03/2024 10:00] Ana: casa !\n[01/03/2024 10:01] YO: vale\n",
+    const QByteArray cambiado = "[01/03/2024 10:00] Ana: casa \xff\n[01/03/2024 10:01] YO: vale\n";
+    const QByteArrayList escritos{que == QLatin1String("noUtf8") ? cambiado
+                                                                 : "[01/03/2024 10:00] Ana: casa !\n[01/03/2024 10:01] YO: vale\n",
                                   "[01/03/2024 10:00] Luis: casa\n"};
     escribirComoLaLectura(misDatos, escritos);
     const QString ruta = rutaDeChat(misDatos, 0);
@@ -1658,12 +1664,10 @@ void TestBuscar::chatsQueTestiguaElRegistro()
         QVERIFY(QFile::remove(registro));
         QVERIFY(NoFichero::poner(registro, que == QLatin1String("tuberia") ? NoFichero::tuberia : NoFichero::enlaceACeros));
     }
-    {
+    if (que != QLatin1String("noUtf8")) {
         QFile f(ruta);
         QVERIFY(f.open(QIODevice::ReadWrite));
-        const QByteArray ahora = que == QLatin1String("crecido")
-                                     ? escritos.at(0) + "\xff"
-                                     : "[01/03/2024 10:00] Ana: casa \xff\n[01/03/2024 10:01] YO: vale\n";
+        const QByteArray ahora = que == QLatin1String("crecido") ? escritos.at(0) + "\xff" : cambiado;
         QCOMPARE(f.write(ahora), ahora.size());
     }
     timespec tiempos[2] = {escrito.st_atim, escrito.st_mtim};
@@ -1675,7 +1679,6 @@ void TestBuscar::chatsQueTestiguaElRegistro()
     QStringList titulos;
     for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("casa"), misDatos, {}))
         titulos << h.titulo + QLatin1Char('|') + h.extracto;
-    qDebug() << QDir(mensajes).entryList(QDir::Files|QDir::Hidden) << titulos;
     QCOMPARE(titulos, hallados);
     RegistroDeChats::comun().olvidar();
 }
