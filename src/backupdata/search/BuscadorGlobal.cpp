@@ -177,6 +177,7 @@ struct EnChat
 {
     enum Que { No, Si, Entero } que = No;
     QString extracto;
+    bool enLaPrimera = false;   // Si, in the little first piece read
 };
 
 // What a hit shows of its line, out of the line's bytes: decoded in the
@@ -200,6 +201,40 @@ QString extractoDe(QByteArrayView linea, QString &room)
 // every thread of the process.
 constexpr qsizetype kPieza = 128 * 1024;
 constexpr qsizetype kPrimeraPieza = 8 * 1024;
+
+// Whether a chat known to be UTF-8, which is read only up to its first hit,
+// is read a little first: a hit of an everyday word lies near a chat's
+// start, and the rest of the file is never copied. A rarer word lies in
+// few chats' first few KiB, and most of each file is read all the same:
+// there a little first is one call more for each file, which costs more
+// than the bytes it spares. Once most of the first chats larger than that
+// little held no hit in it, the rest of the folder's are read in whole
+// pieces. Only how much is read at once changes, never what is found.
+class PocoAPoco
+{
+public:
+    bool poco(const struct stat &info) const
+    {
+        if (qint64(info.st_size) <= kPrimeraPieza)
+            return true;   // read whole at once all the same
+        const int vistos = probados.load(std::memory_order_relaxed);
+        return vistos < kMuestra || 2 * lejos.load(std::memory_order_relaxed) <= vistos;
+    }
+    // What reading a little first gave for a chat of `info` read so.
+    void anotar(const struct stat &info, const EnChat &enChat)
+    {
+        if (qint64(info.st_size) <= kPrimeraPieza)
+            return;
+        probados.fetch_add(1, std::memory_order_relaxed);
+        if (!enChat.enLaPrimera)
+            lejos.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr int kMuestra = 32;
+    std::atomic<int> probados{0};
+    std::atomic<int> lejos{0};
+};
 
 // The thread's room for those pieces.
 char *piezaDelHilo()
@@ -292,20 +327,18 @@ bool comprobarEntero(int fd, const RegistroDeChats::Huella &huella, char *pieza,
 // UTF-8; otherwise the rest is read through the check, what it learnt left
 // in `aprendido` for the file as `huella` knows it. Entero when a line is
 // longer than a piece or a piece is undecided. The hit's line is cut for it
-// only `conExtracto`.
+// only `conExtracto`. With `poco`, a file known to be UTF-8 is read a little
+// first (PocoAPoco).
 EnChat buscarPorPiezas(int fd, const struct stat &info, const RegistroDeChats::Huella &huella,
-                       const BusquedaEnBytes &enBytes, bool esUtf8,
+                       const BusquedaEnBytes &enBytes, bool esUtf8, bool poco,
                        std::optional<Aprendido> &aprendido, char *pieza, QString &room, bool conExtracto)
 {
     qsizetype llenos = 0;
     qint64 base = 0;   // where in the file the piece starts
     bool fin = false;
-    // A file known to be UTF-8 is read only up to its first hit, which in
-    // a chat of everyday words lies near its start: a little first. A word
-    // not there is a rarer one, for which most of the file is read: the
-    // rest in whole pieces, each read a call that costs more than the bytes
-    // it copies.
-    qsizetype tope = esUtf8 ? kPrimeraPieza : kPieza;
+    // Past the first piece, whole pieces: each read is a call that costs
+    // more than the bytes it copies.
+    qsizetype tope = esUtf8 && poco ? kPrimeraPieza : kPieza;
     for (;;) {
         while (!fin && llenos < tope) {
             const qsizetype pedidos = tope - llenos;
@@ -336,7 +369,7 @@ EnChat buscarPorPiezas(int fd, const struct stat &info, const RegistroDeChats::H
         if (visto.veredicto == BusquedaEnBytes::Veredicto::Indeciso)
             return {EnChat::Entero, {}};
         if (visto.veredicto == BusquedaEnBytes::Veredicto::Si) {
-            EnChat r{EnChat::Si, {}};
+            EnChat r{EnChat::Si, {}, base == 0 && tope == kPrimeraPieza};
             if (conExtracto) {
                 const qsizetype desde = trozo.first(visto.donde).lastIndexOf('\n') + 1;
                 qsizetype hastaLinea = trozo.indexOf('\n', visto.donde);
@@ -385,7 +418,7 @@ std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnByt
         if (::fstat(f.handle(), &info) != 0)
             return std::nullopt;
         std::optional<Aprendido> nada;
-        if (buscarPorPiezas(f.handle(), info, RegistroDeChats::de(info), *enBytes, true, nada, piezaDelHilo(),
+        if (buscarPorPiezas(f.handle(), info, RegistroDeChats::de(info), *enBytes, true, true, nada, piezaDelHilo(),
                             buferDelHilo().texto, false)
                 .que
             == EnChat::No)
@@ -561,6 +594,7 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     // (the chat opens as any that is not UTF-8, and nothing is learnt).
     std::once_flag testigosLeidos;
     RegistroDeEscritos::Testigos testigos;
+    PocoAPoco pocoAPoco;
     // The line a chat's hit shows, when it is one (empty without
     // `conExtracto`).
     auto uno = [&](const Chat &chat, bool conExtracto) -> std::optional<QString> {
@@ -598,8 +632,12 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
             return testigos.utf8(chats.nombre(chat), info);
         };
         std::optional<Aprendido> aprendido;
-        EnChat enChat = buscarPorPiezas(fd, info, huella, enBytes, sabido.has_value() || testigo(), aprendido,
-                                        piezaDelHilo(), bufer.texto, conExtracto);
+        const bool esUtf8 = sabido.has_value() || testigo();
+        const bool poco = esUtf8 && pocoAPoco.poco(info);
+        EnChat enChat = buscarPorPiezas(fd, info, huella, enBytes, esUtf8, poco, aprendido, piezaDelHilo(), bufer.texto,
+                                        conExtracto);
+        if (poco)
+            pocoAPoco.anotar(info, enChat);
         if (aprendido)
             aprendidos.anadir(*aprendido);
         if (enChat.que == EnChat::No) {
