@@ -1528,6 +1528,16 @@ void TestBuscar::chatsQueEscribeLaLectura_data()
         << QByteArrayList{"[1] Ana: casa\n[2] Ana: \xff\n", "[1] Luis: casa\n", "[1] Eva: casa \xc3"} << "casa";
     QTest::newRow("emoji y tildes")
         << QByteArrayList{"[1] Ana: \xf0\x9f\x98\x80 ma\xc3\xb1" "ana\n", "[1] Luis: MA\xc3\x91" "ANA\n"} << "mañana";
+    // Chats past the first few KiB each, most with the word far from their
+    // start (read in whole pieces once that is seen), some with it near.
+    QByteArrayList largos;
+    for (int i = 0; i < 48; ++i) {
+        QByteArray t = i % 6 == 0 ? "[0] Ana: casa al principio\n" : "";
+        for (int l = 0; t.size() < 20000 + 997 * i; ++l)
+            t += "[" + QByteArray::number(l) + "] Ana: nada por aqu\xc3\xad, \xf0\x9f\x98\x80\n";
+        largos << t + "[x] YO: la casa " + QByteArray::number(i) + "\n";
+    }
+    QTest::newRow("muchos, la palabra lejos del principio") << largos << "casa";
 }
 
 void TestBuscar::chatsQueEscribeLaLectura()
