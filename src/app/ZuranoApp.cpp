@@ -38,6 +38,8 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -156,24 +158,80 @@ ZuranoApp::~ZuranoApp()
 namespace {
 
 // Whether the session bus has the global menus' registrar, which is what Qt
-// asks before it takes a menu bar out of the window.
-std::optional<QDBusPendingCall> &preguntaMenuGlobal()
+// asks before it takes a menu bar out of the window. Joining the bus takes a
+// few milliseconds of round trips to its daemon: a worker joins it and sends
+// the question while the window's thread builds the window. Whoever comes
+// first asks: the worker once it runs, or the window's thread itself when
+// the worker has not begun by the time the answer is needed, so the window
+// never waits for a worker to get a processor.
+struct PreguntaMenuGlobal
 {
-    static std::optional<QDBusPendingCall> pregunta;
-    return pregunta;
+    enum class Estado { ninguna, porHacer, enCamino, hecha };
+    std::mutex cerrojo;
+    std::condition_variable hecha;
+    Estado estado = Estado::ninguna;
+    std::optional<QDBusPendingCall> llamada;
+};
+
+PreguntaMenuGlobal &preguntaMenuGlobal()
+{
+    static PreguntaMenuGlobal p;
+    return p;
+}
+
+// Joins the session bus (Qt keeps the one connection for everyone after) and
+// sends the question; none without a bus.
+std::optional<QDBusPendingCall> preguntarPorElRegistro()
+{
+    if (const QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected() && bus.interface())
+        return bus.interface()->asyncCall(QStringLiteral("NameHasOwner"),
+                                          QStringLiteral("com.canonical.AppMenu.Registrar"));
+    return std::nullopt;
+}
+
+// Asks, unless someone else already has or is asking: true when it was this caller.
+bool preguntarSiNadieLoHace(PreguntaMenuGlobal &p)
+{
+    {
+        std::lock_guard bloqueo(p.cerrojo);
+        if (p.estado != PreguntaMenuGlobal::Estado::porHacer)
+            return false;
+        p.estado = PreguntaMenuGlobal::Estado::enCamino;
+    }
+    std::optional<QDBusPendingCall> llamada = preguntarPorElRegistro();
+    {
+        std::lock_guard bloqueo(p.cerrojo);
+        p.llamada = std::move(llamada);
+        p.estado = PreguntaMenuGlobal::Estado::hecha;
+    }
+    p.hecha.notify_all();
+    return true;
 }
 
 } // namespace
 
 bool ZuranoApp::menuGlobalPosible()
 {
-    std::optional<QDBusPendingCall> &pregunta = preguntaMenuGlobal();
-    if (!pregunta || QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar))
+    PreguntaMenuGlobal &p = preguntaMenuGlobal();
+    if (QCoreApplication::testAttribute(Qt::AA_DontUseNativeMenuBar))
+        return true;
+    preguntarSiNadieLoHace(p);
+    std::optional<QDBusPendingCall> pregunta;
+    {
+        std::unique_lock bloqueo(p.cerrojo);
+        if (p.estado == PreguntaMenuGlobal::Estado::ninguna)
+            return true;
+        // Joining the bus on a worker that is running: the same wait Qt's
+        // own first use of the bus would make.
+        p.hecha.wait(bloqueo, [&p] { return p.estado == PreguntaMenuGlobal::Estado::hecha; });
+        pregunta = std::exchange(p.llamada, std::nullopt);
+        p.estado = PreguntaMenuGlobal::Estado::ninguna;
+    }
+    if (!pregunta)
         return true;
     // Sent while the window was built: answered by now, or soon after.
     QDBusPendingReply<bool> respuesta = *pregunta;
     respuesta.waitForFinished();
-    pregunta.reset();
     // An error is what Qt's own question would meet on the same bus, and Qt
     // takes it as a "no"; asking again would wait a second time.
     return respuesta.isValid() && respuesta.value();
@@ -192,9 +250,13 @@ void ZuranoApp::prepararAplicacion()
     // little left) instead of reducing them on the GUI thread.
     const QScreen *pantalla = QGuiApplication::primaryScreen();
     VistaBloqueo::adelantarLogos(pantalla ? pantalla->devicePixelRatio() : 1.0);
-    if (const QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected() && bus.interface())
-        preguntaMenuGlobal() = bus.interface()->asyncCall(QStringLiteral("NameHasOwner"),
-                                                          QStringLiteral("com.canonical.AppMenu.Registrar"));
+    {
+        PreguntaMenuGlobal &p = preguntaMenuGlobal();
+        std::lock_guard bloqueo(p.cerrojo);
+        if (p.estado == PreguntaMenuGlobal::Estado::ninguna)
+            p.estado = PreguntaMenuGlobal::Estado::porHacer;
+    }
+    QThreadPool::globalInstance()->start([] { preguntarSiNadieLoHace(preguntaMenuGlobal()); });
     // The application speaks Spanish whatever the session's language, and so
     // do Qt's own dialogs and buttons (file choosers, standard buttons).
     auto *traduccion = new QTranslator(qApp);

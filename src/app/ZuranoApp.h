@@ -32,6 +32,10 @@ public:
     // Names the application for settings and the desktop and puts Qt's own
     // dialogs in Spanish; before any window.
     static void prepararAplicacion();
+    // Whether the desktop may take the menus out of the window: the session
+    // bus's answer to the question sent when the application was set up, or
+    // true (Qt decides as it would) when none was sent. Takes the answer.
+    static bool menuGlobalPosible();
 
     Modelo &modelo() const { return m; }
     QMainWindow &ventana() const { return *principal; }
@@ -65,7 +69,6 @@ protected:
 
 private:
     void crearMenuPrincipal();
-    static bool menuGlobalPosible();
     void seguirIconoEnLaBarra();
     void seguirCerradura();
     // The question's words, for whoever waits on it now.

@@ -21,6 +21,9 @@
 #include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QDialogButtonBox>
@@ -637,6 +640,49 @@ private Q_SLOTS:
         d->grab().save(Capturas::ruta(QStringLiteral("elegidor-guardar.png")));
         d->reject();
         QTRY_VERIFY(respondida);
+    }
+
+    // Whether the desktop takes the menus out of the window is asked on the
+    // session bus while the window is built: by a worker, or by the window's
+    // thread itself when every worker is busy. Either way it is the bus's
+    // answer.
+    void menuGlobalSegunElBus_data()
+    {
+        QTest::addColumn<bool>("registro");
+        QTest::addColumn<bool>("trabajadoresOcupados");
+        QTest::newRow("sin registro") << false << false;
+        QTest::newRow("con registro") << true << false;
+        QTest::newRow("sin registro, trabajadores ocupados") << false << true;
+        QTest::newRow("con registro, trabajadores ocupados") << true << true;
+    }
+
+    void menuGlobalSegunElBus()
+    {
+        QFETCH(bool, registro);
+        QFETCH(bool, trabajadoresOcupados);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            QSKIP("Sin bus de sesión");
+        const QString nombre = QStringLiteral("com.canonical.AppMenu.Registrar");
+        if (registro)
+            QVERIFY(bus.registerService(nombre));
+        const auto quitarRegistro = qScopeGuard([&] {
+            if (registro)
+                bus.unregisterService(nombre);
+        });
+        QThreadPool &pool = *QThreadPool::globalInstance();
+        QSemaphore soltar;
+        const int ocupados = trabajadoresOcupados ? pool.maxThreadCount() : 0;
+        for (int i = 0; i < ocupados; ++i)
+            pool.start([&soltar] { soltar.acquire(); });
+        const auto liberar = qScopeGuard([&] {
+            soltar.release(ocupados);
+            pool.waitForDone();
+        });
+        ZuranoApp::prepararAplicacion();
+        QCOMPARE(ZuranoApp::menuGlobalPosible(), registro);
+        // Taken: a window built later lets Qt ask for itself.
+        QVERIFY(ZuranoApp::menuGlobalPosible());
     }
 
     // Last: the application has been through its quit.
