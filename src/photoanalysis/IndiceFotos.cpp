@@ -38,7 +38,8 @@ QThreadPool &escritor()
     return p;
 }
 
-// Where an ended run lets go of what it held, at the process's own
+// Where an ended run lets go of what it held (and a run that starts, of the
+// pages loading the recognition module touched), at the process's own
 // priority. The release takes locks the window's thread takes too: the
 // heap's, arena by arena, while it is trimmed, and the loader's, while the
 // libraries' pages go. A lowered thread that a busy machine puts aside
@@ -371,6 +372,12 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     reparto->ancho = corrida->ancho;
     reparto->procesadores = QThread::idealThreadCount();
     const int trabajadores = int(qMin<qsizetype>(corrida->ancho, rutas.size()));
+    // Loading the recognition module touched pages of some ninety libraries
+    // that the run never reads again (their symbol tables, what their
+    // loading ran, and all of the network and archive libraries the text
+    // engine is linked with): let go now rather than at the run's end, they
+    // come back from the file cache where a worker needs them.
+    liberador().start([] { Modulos::soltarPaginas(QStringLiteral("vision")); });
     for (int i = 0; i < trabajadores; ++i) {
         analistas().start([this, reparto, i] {
             // The person waits for this run: below the window, not below

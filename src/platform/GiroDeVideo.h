@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QIODevice;
@@ -16,5 +17,15 @@ namespace GiroDeVideo {
 // whose matrix mirrors the picture (no phone writes such a matrix).
 int grados(QIODevice &movie);
 int grados(const QString &ruta);
+
+// What the headers of the first video track say of it.
+struct Pista
+{
+    int grados = 0;                 // as grados() gives it
+    QSize tamano;                   // its pictures as stored; invalid when not said
+    double cuadrosPorSegundo = 0;   // on average over the track; 0 when not said
+};
+Pista pista(QIODevice &movie);
+Pista pista(const QString &ruta);
 
 }

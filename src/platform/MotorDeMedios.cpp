@@ -14,26 +14,34 @@ void MotorDeMedios::elegir()
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
 }
 
-int MotorDeMedios::acotarHilos()
+int MotorDeMedios::procesadoresPara(QSize tamano, double cuadros)
 {
-    // Once a run: the count is FFmpeg's own, kept for every decoder it opens.
-    static const int contados = [] {
+    if (tamano.isValid() && !tamano.isEmpty() && cuadros > 0
+        && double(tamano.width()) * tamano.height() * cuadros <= kPixelesPorSegundoDeUnHilo)
+        return 1;
+    // Two counted, FFmpeg runs three threads: a 1080p phone video at 60
+    // pictures a second, or a 4K one, then decodes faster than it plays.
+    return std::clamp(QThread::idealThreadCount(), 1, kProcesadoresParaDescodificar);
+}
+
+int MotorDeMedios::acotarHilos(QSize tamano, double cuadros)
+{
+    // The count is FFmpeg's own, read by each decoder as it opens.
+    using Forzar = void (*)(int);
+    static const Forzar forzar = [] () -> Forzar {
         if (qgetenv("QT_MEDIA_BACKEND") != "ffmpeg")
-            return 0;
+            return nullptr;
         // The library Qt's FFmpeg back-end is built against, and which it
         // loads with the first player anyway.
         QString error;
-        auto forzar = reinterpret_cast<void (*)(int)>(
-            Modulos::delSistema(QStringLiteral("avutil"), 57, "av_cpu_force_count", &error));
-        if (!forzar) {
+        auto f = reinterpret_cast<Forzar>(Modulos::delSistema(QStringLiteral("avutil"), 57, "av_cpu_force_count", &error));
+        if (!f)
             qWarning("Los descodificadores de vídeo usarán un hilo por procesador: %s", qPrintable(error));
-            return 0;
-        }
-        // Two counted, FFmpeg runs three threads: a 1080p phone video then
-        // decodes several times faster than it plays.
-        const int n = std::clamp(QThread::idealThreadCount(), 1, kProcesadoresParaDescodificar);
-        forzar(n);
-        return n;
+        return f;
     }();
-    return contados;
+    if (!forzar)
+        return 0;
+    const int n = procesadoresPara(tamano, cuadros);
+    forzar(n);
+    return n;
 }

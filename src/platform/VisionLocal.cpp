@@ -21,6 +21,8 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +275,23 @@ array2d<unsigned char> enGris(const QImage &imagen)
     return m;
 }
 
+// Set when the engine is made. The shape classifier that adapts to each page
+// serves only the older engine, never the LSTM one read with here, yet the
+// engine builds its empty templates for every character of both languages
+// (some 6 MB) unless told it will not adapt; the words read and their
+// confidences are the same without it.
+struct VariablesOcr
+{
+    std::vector<std::string> nombres{"classify_enable_adaptive_matcher"};
+    std::vector<std::string> valores{"0"};
+};
+
+const VariablesOcr &variablesOcr()
+{
+    static const VariablesOcr v;
+    return v;
+}
+
 // Tesseract answers words with a confidence; below this, what it reads in
 // photos of things that are not text is noise.
 constexpr float confianzaPalabra = 60;
@@ -443,7 +462,8 @@ QStringList VisionLocal::leerTexto(const QImage &miniatura)
         if (!juego->probado) {
             juego->probado = true;
             auto ocr = std::make_unique<tesseract::TessBaseAPI>();
-            if (ocr->Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY) == 0) {
+            if (ocr->Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &variablesOcr().nombres,
+                          &variablesOcr().valores, false) == 0) {
                 ocr->SetPageSegMode(tesseract::PSM_AUTO);
                 ocr->SetVariable("debug_file", "/dev/null");
                 juego->ocr = std::move(ocr);

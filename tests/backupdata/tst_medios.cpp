@@ -283,6 +283,34 @@ private Q_SLOTS:
         QCOMPARE(queda, despues);
     }
 
+    // One decoding thread keeps up with a phone's 1080p at 30 pictures a
+    // second and holds no pictures in flight of its own; a larger or faster
+    // video, or one whose headers say nothing, gets the preview's bound.
+    void procesadoresParaDescodificar_data()
+    {
+        QTest::addColumn<QSize>("tamano");
+        QTest::addColumn<double>("cuadros");
+        QTest::addColumn<bool>("uno");
+        QTest::newRow("1080p a 30") << QSize(1920, 1080) << 30.0 << true;
+        QTest::newRow("1080p vertical a 29,97") << QSize(1080, 1920) << 29.97 << true;
+        QTest::newRow("1080p a 30 de media variable") << QSize(1920, 1080) << 30.4 << true;
+        QTest::newRow("720p a 60") << QSize(1280, 720) << 60.0 << true;
+        QTest::newRow("1080p a 60") << QSize(1920, 1080) << 60.0 << false;
+        QTest::newRow("4K a 30") << QSize(3840, 2160) << 30.0 << false;
+        QTest::newRow("1080p a cámara lenta") << QSize(1920, 1080) << 240.0 << false;
+        QTest::newRow("sin tamaño") << QSize() << 30.0 << false;
+        QTest::newRow("sin cuadros") << QSize(1920, 1080) << 0.0 << false;
+    }
+
+    void procesadoresParaDescodificar()
+    {
+        QFETCH(QSize, tamano);
+        QFETCH(double, cuadros);
+        QFETCH(bool, uno);
+        QCOMPARE(MotorDeMedios::procesadoresPara(tamano, cuadros),
+                 uno ? 1 : std::min(QThread::idealThreadCount(), MotorDeMedios::kProcesadoresParaDescodificar));
+    }
+
     void init()
     {
         banco = std::make_unique<Banco>();
@@ -612,7 +640,8 @@ private Q_SLOTS:
                                     .arg(dibujo->width()).arg(dibujo->height())));
         }
         // FFmpeg's decoders run a thread per processor they count, each with
-        // pictures of its own: the preview has them count two at most.
+        // pictures of its own: a video as small and slow as these plays on
+        // one.
         if (medio->esVideo) {
             void *avutil = dlopen("libavutil.so.57", RTLD_NOW | RTLD_NOLOAD);
             QVERIFY2(avutil, "FFmpeg no se ha cargado");
@@ -620,7 +649,7 @@ private Q_SLOTS:
             QVERIFY(contados);
             const int n = contados();
             dlclose(avutil);
-            QCOMPARE(n, std::min(QThread::idealThreadCount(), MotorDeMedios::kProcesadoresParaDescodificar));
+            QCOMPARE(n, 1);
         }
         if (medio->esVideo && nombre.endsWith(QStringLiteral(".MOV")))
             retratar(v, QStringLiteral("medio-video"));

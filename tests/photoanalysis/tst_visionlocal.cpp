@@ -21,6 +21,7 @@
 
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_transforms.h>
+#include <tesseract/baseapi.h>
 
 namespace {
 
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void initTestCase();
     void leeUnTextoEspanol();
     void leeEnUnSoloHilo();
+    void leeComoElMotorSinAjustes_data();
+    void leeComoElMotorSinAjustes();
     void sueltaLaFotoAntesDeLeer();
     void muchosALaVezYDespuesDeSoltar();
     void agrupaDosFotosDeUnoYUnaDeOtro();
@@ -213,6 +216,70 @@ void TestVisionLocal::leeEnUnSoloHilo()
     const Lectura l = leerEnOtroHilo();
     QVERIFY2(l.texto.contains(QStringLiteral("Factura")), qPrintable(l.texto));
     QVERIFY2(l.despues <= l.antes, qPrintable(QStringLiteral("%1 hilos antes, %2 después").arg(l.antes).arg(l.despues)));
+}
+
+void TestVisionLocal::leeComoElMotorSinAjustes_data()
+{
+    QTest::addColumn<QString>("fuente");
+    QTest::addColumn<int>("pixeles");
+    QTest::addColumn<int>("grados");
+    QTest::addColumn<int>("ruido");
+    QTest::newRow("recibo") << QStringLiteral("DejaVu Sans") << 30 << 0 << 0;
+    QTest::newRow("letra pequeña con serifa, torcida") << QStringLiteral("DejaVu Serif") << 15 << 2 << 0;
+    QTest::newRow("fija, con grano") << QStringLiteral("DejaVu Sans Mono") << 22 << -1 << 4000;
+}
+
+// The engine is made with what it keeps for the older recogniser left out:
+// the lines it reads, word by word with the confidence that keeps each, are
+// those an engine made with every default reads.
+void TestVisionLocal::leeComoElMotorSinAjustes()
+{
+    QFETCH(QString, fuente);
+    QFETCH(int, pixeles);
+    QFETCH(int, grados);
+    QFETCH(int, ruido);
+    QImage img(800, 600, QImage::Format_RGB32);
+    img.fill(QColor(236, 230, 218));
+    {
+        QPainter p(&img);
+        QFont f(fuente);
+        f.setPixelSize(pixeles);
+        p.setFont(f);
+        p.rotate(grados);
+        const QStringList lineas{"SUPERMERCADO EL SOL", "Pan integral 1,25", "Capítulo 3: La mañana",
+                                 "ISBN 978-84-376-0494-7", "TOTAL EUR 12,40", "The quick brown fox jumps",
+                                 "Cambio 7,60 € Tarjeta **** 1234"};
+        int y = 50;
+        for (const QString &l : lineas) {
+            p.drawText(40, y, l);
+            y += pixeles * 2;
+        }
+    }
+    QRandomGenerator azar(7);
+    for (int k = 0; k < ruido; ++k)
+        img.setPixel(azar.bounded(img.width()), azar.bounded(img.height()), azar.generate() | 0xFF000000u);
+    const QImage gris = img.convertToFormat(QImage::Format_Grayscale8);
+
+    tesseract::TessBaseAPI motor;
+    QCOMPARE(motor.Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY), 0);
+    motor.SetPageSegMode(tesseract::PSM_AUTO);
+    motor.SetImage(gris.constBits(), gris.width(), gris.height(), 1, int(gris.bytesPerLine()));
+    QCOMPARE(motor.Recognize(nullptr), 0);
+    QStringList esperadas, linea;
+    std::unique_ptr<tesseract::ResultIterator> it(motor.GetIterator());
+    QVERIFY(it);
+    do {
+        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) && !linea.isEmpty())
+            esperadas << std::exchange(linea, {}).join(QLatin1Char(' '));
+        const std::unique_ptr<char[]> palabra(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (palabra && it->Confidence(tesseract::RIL_WORD) >= 60 && !QString::fromUtf8(palabra.get()).trimmed().isEmpty())
+            linea << QString::fromUtf8(palabra.get()).trimmed();
+    } while (it->Next(tesseract::RIL_WORD));
+    if (!linea.isEmpty())
+        esperadas << linea.join(QLatin1Char(' '));
+
+    QVERIFY2(esperadas.join(' ').contains(QStringLiteral("12,40")), qPrintable(esperadas.join('|')));
+    QCOMPARE(vision->leerTexto(gris), esperadas);
 }
 
 // A worker waits for one of the few OCR engines inside the reading; the

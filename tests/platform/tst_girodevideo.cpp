@@ -8,6 +8,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 QByteArray grande32(quint32 v)
@@ -21,6 +23,8 @@ QByteArray caja(const char *tipo, const QByteArray &contenido)
 {
     return grande32(quint32(8 + contenido.size())) + QByteArray(tipo, 4) + contenido;
 }
+
+constexpr qint32 k1 = 0x10000;
 
 // A track header with the matrix (a b; c d) in 16.16, the rest zero.
 QByteArray tkhd(int version, qint32 a, qint32 b, qint32 c, qint32 d)
@@ -41,12 +45,27 @@ QByteArray pista(const QByteArray &cabecera, const char *clase)
     return caja("trak", cabecera + caja("mdia", caja("mdhd", QByteArray(24, '\0')) + hdlr));
 }
 
+// A video track whose media header gives `escala` and `duracion` and whose
+// sample table counts `muestras` (none: no sample sizes at all).
+QByteArray pistaConTiempo(int version, quint32 escala, quint64 duracion, std::optional<quint32> muestras)
+{
+    QByteArray mdhd(1, char(version));
+    mdhd += QByteArray(3, '\0');
+    if (version == 1)
+        mdhd += QByteArray(16, '\0') + grande32(escala) + grande32(quint32(duracion >> 32)) + grande32(quint32(duracion));
+    else
+        mdhd += QByteArray(8, '\0') + grande32(escala) + grande32(quint32(duracion));
+    mdhd += QByteArray(4, '\0');
+    const QByteArray hdlr = caja("hdlr", QByteArray(8, '\0') + QByteArray("vide", 4) + QByteArray(12, '\0') + "Handler\0");
+    const QByteArray stbl = caja("stbl", caja("stsd", QByteArray(8, '\0'))
+                                             + (muestras ? caja("stsz", QByteArray(8, '\0') + grande32(*muestras)) : QByteArray()));
+    return caja("trak", tkhd(0, k1, 0, 0, k1) + caja("mdia", caja("mdhd", mdhd) + hdlr + caja("minf", stbl)));
+}
+
 QByteArray pelicula(const QByteArray &moov)
 {
     return caja("ftyp", "qt  \0\0\0\0qt  ") + caja("mdat", QByteArray(64, 'x')) + moov;
 }
-
-constexpr qint32 k1 = 0x10000;
 
 int gradosDe(const QByteArray &datos)
 {
@@ -87,6 +106,12 @@ private Q_SLOTS:
         const QString hecho = hacerVideoGirado(ruta, grados, hevc);
         QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
         QCOMPARE(GiroDeVideo::grados(ruta), grados);
+        // Its pictures: how many and how large, which its decoders are set for.
+        const GiroDeVideo::Pista pista = GiroDeVideo::pista(ruta);
+        QCOMPARE(pista.grados, grados);
+        QVERIFY2(pista.tamano == QSize(320, 180) || pista.tamano == QSize(180, 320),
+                 qPrintable(QStringLiteral("%1×%2").arg(pista.tamano.width()).arg(pista.tamano.height())));
+        QVERIFY2(qAbs(pista.cuadrosPorSegundo - 30) < 0.1, qPrintable(QString::number(pista.cuadrosPorSegundo)));
 
         // Cut short anywhere, it never says another turn: the whole header
         // or nothing.
@@ -137,6 +162,39 @@ private Q_SLOTS:
         QFETCH(QByteArray, datos);
         QFETCH(int, grados);
         QCOMPARE(gradosDe(datos), grados);
+    }
+
+    void cuadrosPorSegundo_data()
+    {
+        QTest::addColumn<QByteArray>("datos");
+        QTest::addColumn<double>("cuadros");
+        QTest::addColumn<QSize>("tamano");
+        QTest::newRow("30 en versión 0") << pelicula(caja("moov", pistaConTiempo(0, 600, 1800, 90))) << 30.0 << QSize(320, 180);
+        QTest::newRow("60 en versión 1") << pelicula(caja("moov", pistaConTiempo(1, 90000, 270000, 180))) << 60.0 << QSize(320, 180);
+        QTest::newRow("duración de más de 32 bits")
+            << pelicula(caja("moov", pistaConTiempo(1, 1000000000, 20000000000ull, 600))) << 30.0 << QSize(320, 180);
+        QTest::newRow("sin tamaños de muestra") << pelicula(caja("moov", pistaConTiempo(0, 600, 1800, std::nullopt))) << 0.0
+                                                << QSize(320, 180);
+        QTest::newRow("duración cero") << pelicula(caja("moov", pistaConTiempo(0, 600, 0, 90))) << 0.0 << QSize(320, 180);
+        QTest::newRow("escala cero") << pelicula(caja("moov", pistaConTiempo(0, 0, 1800, 90))) << 0.0 << QSize(320, 180);
+        QTest::newRow("cabecera corta") << pelicula(caja("moov", pista(caja("tkhd", QByteArray(30, '\0')), "vide"))) << 0.0
+                                        << QSize();
+        QTest::newRow("no es una película") << QByteArray(4096, 'x') << 0.0 << QSize();
+    }
+
+    // The size and the pictures a second come from the headers alone; what
+    // they do not say is not known, never a guess.
+    void cuadrosPorSegundo()
+    {
+        QFETCH(QByteArray, datos);
+        QFETCH(double, cuadros);
+        QFETCH(QSize, tamano);
+        QBuffer b;
+        b.setData(datos);
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        const GiroDeVideo::Pista pista = GiroDeVideo::pista(b);
+        QCOMPARE(pista.cuadrosPorSegundo, cuadros);
+        QCOMPARE(pista.tamano, tamano);
     }
 
     // A pipe, a folder or a missing file is not read: nothing is turned.

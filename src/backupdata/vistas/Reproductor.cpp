@@ -19,7 +19,8 @@ Reproductor *Reproductor::crear(const QUrl &ruta, bool esVideo, QWidget *padre, 
                 + QStringLiteral("falta el módulo de reproducción de Brezal; vuelve a instalar Brezal.");
         return nullptr;
     }
-    // Before the player's back-end opens its first decoder.
+    // Before the player's back-end opens a decoder: a video sets them again
+    // for what it holds.
     MotorDeMedios::acotarHilos();
     AspectoReproductor aspecto;
     aspecto.reproducir = Simbolos::icono(QStringLiteral("play.fill"), Qt::white);
@@ -28,5 +29,6 @@ Reproductor *Reproductor::crear(const QUrl &ruta, bool esVideo, QWidget *padre, 
     aspecto.aviso = Colores::naranja();
     aspecto.normal = Letra::normal();
     aspecto.pequena = Letra::pequena();
+    aspecto.antesDeAbrirVideo = [](QSize tamano, double cuadros) { MotorDeMedios::acotarHilos(tamano, cuadros); };
     return crear(ruta, esVideo, aspecto, padre);
 }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -22,6 +23,11 @@ struct AspectoReproductor
     QColor aviso;
     QFont normal;
     QFont pequena;
+    // Called on the window's thread with what a video's headers say of its
+    // pictures (size, and pictures a second; invalid or 0 where they say
+    // nothing), just before the player opens it: the program sets its
+    // decoders' threads for it.
+    std::function<void(QSize, double)> antesDeAbrirVideo;
 };
 
 // A player for one video or audio file (ReproductorMedio), made by the media

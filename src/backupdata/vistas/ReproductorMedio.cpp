@@ -72,14 +72,22 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
         });
         connect(reproductor, &QMediaPlayer::sourceChanged, pantalla, &PantallaVideo::olvidarCuadro);
         // The header is read off the window's thread: the file may sit on a
-        // slow disk. Until it is read the pictures show as stored.
+        // slow disk. The player is given the file once it is read, with its
+        // decoders set for the video's size and pictures a second.
         QPointer<PantallaVideo> destino(pantalla);
+        QPointer<ReproductorMedio> yo(this);
         const QString enDisco = ruta.toLocalFile();
-        QThreadPool::globalInstance()->start([destino, enDisco] {
-            const int grados = GiroDeVideo::grados(enDisco);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [destino, grados] {
+        QThreadPool::globalInstance()->start([destino, yo, enDisco] {
+            const GiroDeVideo::Pista pista = GiroDeVideo::pista(enDisco);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [destino, yo, pista] {
                 if (destino)
-                    destino->ponerGiro(grados);
+                    destino->ponerGiro(pista.grados);
+                if (yo) {
+                    yo->tamanoVideo = pista.tamano;
+                    yo->cuadrosVideo = pista.cuadrosPorSegundo;
+                    yo->cabeceraLeida = true;
+                    yo->abrir();
+                }
             }, Qt::QueuedConnection);
         });
     } else {
@@ -138,7 +146,7 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
         if (alFinal && fichero && fichero->seek(0)) {
             alFinal = false;
             reproductor->setSource(QUrl());
-            reproductor->setSourceDevice(fichero, ruta);
+            abrir();
         }
         alFinal = false;
         reproductor->play();
@@ -213,6 +221,17 @@ ReproductorMedio::ReproductorMedio(const QUrl &r, bool video, const AspectoRepro
         return;
     }
     fichero = abierto;
+    if (!esVideo)
+        abrir();
+}
+
+void ReproductorMedio::abrir()
+{
+    if (!fichero || roto || (esVideo && !cabeceraLeida))
+        return;
+    // The decoders read how many threads to run as they open.
+    if (esVideo && aspecto.antesDeAbrirVideo)
+        aspecto.antesDeAbrirVideo(tamanoVideo, cuadrosVideo);
     reproductor->setSourceDevice(fichero, ruta);
 }
 

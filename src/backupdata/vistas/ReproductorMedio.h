@@ -34,6 +34,8 @@ private:
     void fallo(const QString &porque);
     QString porQueNo(int error) const;
     void mostrarTiempo(qint64 ms);
+    // Gives the player the file, its decoders set for what its headers say.
+    void abrir();
 
     QUrl ruta;
     bool esVideo;
@@ -41,6 +43,9 @@ private:
     bool roto = false;
     bool primeraImagen = false;   // the first picture has been asked for
     bool alFinal = false;         // played to the end, and not moved since
+    QSize tamanoVideo;            // what a video's headers say, once read
+    double cuadrosVideo = 0;
+    bool cabeceraLeida = false;
     QMediaPlayer *reproductor = nullptr;
     QFile *fichero = nullptr;   // what the player reads, once opened
     std::function<void()> ido;
