@@ -24,6 +24,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -114,7 +115,9 @@ struct Reparto
 {
     QStringList rutas;
     std::atomic<int> siguiente{0};
+    // Loaded by the first worker when the window had none yet.
     std::shared_ptr<Vision> vision;
+    std::once_flag visionCargada;
     int ancho = 2;
     int procesadores = 1;
     // Workers in the middle of a photo.
@@ -360,7 +363,9 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     corrida = new Corrida;
     corrida->rutas = rutas;
     corrida->ancho = anchoFijado > 0 ? anchoFijado.load() : anchoPara(QThread::idealThreadCount());
-    corrida->vision = Vision::actual();
+    // Loading the recognition module is a tenth of a second and more: the
+    // first worker does it when nobody has yet.
+    corrida->vision = Vision::siYaEsta();
     analistas().setMaxThreadCount(qMax(analistas().maxThreadCount(), corrida->ancho));
     // Each worker takes the next photo itself and hands each record back by
     // a queued call. The window's thread starts them once: were it to start
@@ -377,9 +382,17 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     // loading ran, and all of the network and archive libraries the text
     // engine is linked with): let go now rather than at the run's end, they
     // come back from the file cache where a worker needs them.
-    liberador().start([] { Modulos::soltarPaginas(QStringLiteral("vision")); });
+    auto soltarPaginas = [] { liberador().start([] { Modulos::soltarPaginas(QStringLiteral("vision")); }); };
+    if (corrida->vision)
+        soltarPaginas();
     for (int i = 0; i < trabajadores; ++i) {
-        analistas().start([this, reparto, i] {
+        analistas().start([this, reparto, i, soltarPaginas] {
+            std::call_once(reparto->visionCargada, [&] {
+                if (!reparto->vision) {
+                    reparto->vision = Vision::actual();
+                    soltarPaginas();
+                }
+            });
             // The person waits for this run: below the window, not below
             // everything else.
             const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
@@ -462,7 +475,9 @@ bool IndiceFotos::esperarPropios(int ms)
 void IndiceFotos::terminar()
 {
     corriendo = false;
-    if (corrida && corrida->vision) {
+    // The backend the run's first worker loaded, when the window had none.
+    const std::shared_ptr<Vision> vision = !corrida ? nullptr : corrida->vision ? corrida->vision : Vision::siYaEsta();
+    if (vision) {
         // A set of models per worker is hundreds of megabytes in all, which
         // the pool's threads would keep while they wait for more work; made
         // again by the next run. Freed off the window's thread, with the
@@ -472,7 +487,7 @@ void IndiceFotos::terminar()
         // Trimming the heap takes a tenth of a second and more, which on
         // Qt's shared pool held a thread the window's painting may wait for.
         QThreadPool &suelta = liberador();
-        escritor().start([vision = corrida->vision, &suelta] {
+        escritor().start([vision, &suelta] {
             suelta.start([vision] {
                 vision->soltar();
                 Memoria::devolverLibre();

@@ -13,10 +13,17 @@
 
 namespace {
 
+// Held only to find or add an entry, never across a load: the window's
+// thread may open a small library while a worker loads a module of ninety.
 QMutex cerrojo;
+struct Cargado
+{
+    QMutex cerrojo;   // held across this library's load
+    std::shared_ptr<QLibrary> biblioteca;
+};
 // Never unloaded: what a module made (a backend, its threads' state) may
 // outlive any one caller.
-QHash<QString, std::shared_ptr<QLibrary>> cargados;
+QHash<QString, std::shared_ptr<Cargado>> cargados;
 // For each module, the libraries mapped before it was first loaded: what
 // came since came with it (or with what it loaded later, a media back-end).
 QHash<QString, QSet<QString>> previas;
@@ -33,24 +40,41 @@ namespace {
 QFunctionPointer resolver(const QString &clave, const std::function<QLibrary *()> &crear, const char *funcion,
                           QString *error, bool esModulo)
 {
-    std::shared_ptr<QLibrary> modulo;
+    std::shared_ptr<Cargado> entrada;
     {
         QMutexLocker l(&cerrojo);
-        std::shared_ptr<QLibrary> &m = cargados[clave];
-        if (!m) {
-            if (esModulo && !previas.contains(clave))
-                previas.insert(clave, Memoria::bibliotecas());
-            m.reset(crear());
-            m->load();
+        std::shared_ptr<Cargado> &e = cargados[clave];
+        if (!e)
+            e = std::make_shared<Cargado>();
+        entrada = e;
+    }
+    std::shared_ptr<QLibrary> modulo;
+    {
+        QMutexLocker l(&entrada->cerrojo);
+        if (!entrada->biblioteca) {
+            if (esModulo) {
+                bool falta;
+                {
+                    QMutexLocker g(&cerrojo);
+                    falta = !previas.contains(clave);
+                }
+                if (falta) {
+                    QSet<QString> antes = Memoria::bibliotecas();
+                    QMutexLocker g(&cerrojo);
+                    previas.insert(clave, std::move(antes));
+                }
+            }
+            std::shared_ptr<QLibrary> nueva(crear());
+            nueva->load();
+            if (!nueva->isLoaded()) {
+                if (error)
+                    *error = nueva->errorString();
+                // Tried again next time: a module installed meanwhile is found.
+                return nullptr;
+            }
+            entrada->biblioteca = std::move(nueva);
         }
-        modulo = m;
-        if (!modulo->isLoaded()) {
-            if (error)
-                *error = modulo->errorString();
-            // Tried again next time: a module installed meanwhile is found.
-            cargados.remove(clave);
-            return nullptr;
-        }
+        modulo = entrada->biblioteca;
     }
     QFunctionPointer f = modulo->resolve(funcion);
     if (!f && error)

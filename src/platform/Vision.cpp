@@ -1,9 +1,11 @@
 #include "platform/Vision.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
 #include "platform/Modulos.h"
 
 #include <QMutex>
+#include <QThreadPool>
 
 namespace {
 
@@ -32,17 +34,52 @@ std::shared_ptr<Vision> local()
     return std::shared_ptr<Vision>(crear(Entorno::recursos() + QStringLiteral("/modelos")));
 }
 
+// Held only to read or set `puesta`, never across a load: the window's
+// thread takes it.
 QMutex cerrojo;
 std::shared_ptr<Vision> puesta;
+// One load at a time.
+QMutex carga;
 
+// Where the local backend is loaded for the window. At the process's own
+// priority: the loader's lock, held for the whole load, is one the window's
+// thread may take too (a library of its own to open, an exception unwound),
+// and a lowered thread that a busy machine puts aside holding it would stop
+// the window. The application's end waits for it.
+QThreadPool &cargador()
+{
+    static QThreadPool &p = SegundoPlano::grupoPropio(1);
+    return p;
+}
+
+}
+
+std::shared_ptr<Vision> Vision::siYaEsta()
+{
+    QMutexLocker l(&cerrojo);
+    return puesta;
 }
 
 std::shared_ptr<Vision> Vision::actual()
 {
+    if (std::shared_ptr<Vision> v = siYaEsta())
+        return v;
+    QMutexLocker enCarga(&carga);
+    if (std::shared_ptr<Vision> v = siYaEsta())
+        return v;
+    std::shared_ptr<Vision> nueva = local();
     QMutexLocker l(&cerrojo);
+    // A backend a test put meanwhile stays.
     if (!puesta)
-        puesta = local();
+        puesta = std::move(nueva);
     return puesta;
+}
+
+void Vision::cargarYLuego(QObject *dueno, std::function<void()> luego)
+{
+    SegundoPlano::correr(
+        &cargador(), dueno, [] { return Vision::actual() != nullptr; },
+        [luego = std::move(luego)](bool) { luego(); });
 }
 
 void Vision::poner(std::shared_ptr<Vision> otra)

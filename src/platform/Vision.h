@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 // One thing the classifier says it sees, with how sure it is (0 to 1).
 struct Clasificacion
@@ -68,7 +71,15 @@ public:
     virtual void soltar() {}
 
     // The backend in use: the local one unless a test put its own first.
+    // Loading the local one maps some ninety libraries, a tenth of a second
+    // and more: never on the window's thread, which asks siYaEsta() instead.
     static std::shared_ptr<Vision> actual();
+    // The backend when it is in use already; none while the local one is
+    // still to be loaded. Never loads it, nor waits for a load.
+    static std::shared_ptr<Vision> siYaEsta();
+    // Loads the backend off the window's thread, then calls `luego` there,
+    // unless `dueno` has gone by then.
+    static void cargarYLuego(QObject *dueno, std::function<void()> luego);
     // None goes back to the local backend.
     static void poner(std::shared_ptr<Vision> otra);
 };

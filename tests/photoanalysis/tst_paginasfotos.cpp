@@ -134,6 +134,7 @@ private Q_SLOTS:
     void intro();
     void analizarCarasRehaceLasSinHuella();
     void sinModelosLoDiceConElMandato();
+    void laVisionNoSeCargaEnLaVentana();
     void carasNingunaEncontrada();
     void deslizadorRegrupaConTeclado();
 
@@ -1154,6 +1155,29 @@ void TestPaginasFotos::sinModelosLoDiceConElMandato()
     QVERIFY(aviso->isVisibleTo(&p));
     QVERIFY(aviso->text().contains(QStringLiteral("«scripts/setup»")));
     QCOMPARE(aviso->text(), VistaCaras::textoSinModelos);
+}
+
+// The recognition module maps some ninety libraries, a tenth of a second and
+// more: the page and the analysis load it off the window's thread, and the
+// page says nothing of the models until it is there.
+void TestPaginasFotos::laVisionNoSeCargaEnLaVentana()
+{
+    Vision::poner(nullptr);
+    const QString a = foto("a.png", kCaraA);
+    escribirIndice({{a, {"persona"}, "", 1, false, {}}});
+    VistaCaras p(*m, *cerradura);
+    QVERIFY(!Vision::siYaEsta());
+    QVERIFY(!p.findChild<QLabel *>("sinModelos")->isVisibleTo(&p));
+    QTRY_VERIFY(Vision::siYaEsta());
+    QVERIFY(esperarIndice(p));
+    QCOMPARE(p.findChild<QLabel *>("sinModelos")->isVisibleTo(&p), !Vision::siYaEsta()->hayModelos());
+
+    // A run that starts before anyone loaded it: its first worker does.
+    Vision::poner(nullptr);
+    foto("b.png", kCaraB);
+    p.findChild<QPushButton *>("analizarAhora")->click();
+    QTRY_VERIFY(!p.indice()->indexando() && p.indice()->fichas().size() == 2);
+    QVERIFY(Vision::siYaEsta());
 }
 
 // After photos were looked at and none had a face, the page says so, with how

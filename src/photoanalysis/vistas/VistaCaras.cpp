@@ -272,12 +272,13 @@ void VistaCaras::recalcular()
     const int numero = ++pedidas;
     const QList<FichaFoto> foto = idx->fichas();
     const float umbral = AgrupadorCaras::umbralDeDeslizador(valorUmbral);
-    std::shared_ptr<Vision> vision = Vision::actual();
     enCurso = true;
     repasar();
     SegundoPlano::correr(
         &agrupadores(), this,
-        [foto, umbral, vision] {
+        [foto, umbral] {
+            // Loaded here, off the window's thread, when nobody has yet.
+            const std::shared_ptr<Vision> vision = Vision::actual();
             // The person waits for the groups: below the window, not below
             // every other program.
             const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
@@ -325,15 +326,23 @@ void VistaCaras::repasar()
     resumen->setText(Formato::concuerda(gruposVistos.size(), "%n persona · ", "%n personas · ")
                      + Formato::concuerda(conHuella(), "%n foto con cara", "%n fotos con cara"));
     const int sinHuella = conCaraSinHuella();
-    const bool modelos = Vision::actual()->hayModelos();
+    // Whether the face models are there is not known until the recognition
+    // module is loaded, which is done off the window's thread: until then
+    // the page neither says they are missing nor offers to analyse more.
+    const std::shared_ptr<Vision> vision = Vision::siYaEsta();
+    if (!vision && !pidiendoVision) {
+        pidiendoVision = true;
+        Vision::cargarYLuego(this, [this] { repasar(); });
+    }
+    const std::optional<bool> modelos = vision ? std::optional<bool>(vision->hayModelos()) : std::nullopt;
     // Photos already looked at in which no face was found are a result, not
     // an analysis still to do.
     const qsizetype miradas = idx ? idx->fichas().size() : 0;
     const bool ningunaCara = miradas > 0 && sinHuella == 0;
     tituloVacio->setText(ningunaCara ? textoNingunaCara(miradas) : textoSinAnalizar);
     explica->setText(ningunaCara ? textoSiHayNuevas : textoExplica);
-    sinModelos->setVisible(!modelos);
-    analizarMas->setVisible(sinHuella > 0 && modelos);
+    sinModelos->setVisible(modelos == false);
+    analizarMas->setVisible(sinHuella > 0 && modelos == true);
     analizarMas->setText(QStringLiteral("Analizar %1 más").arg(sinHuella));
     girando->setVisible(enCurso);
     QList<ModeloMiniaturas::Item> items;

@@ -80,6 +80,7 @@ private:
     std::optional<PersonaAgrupada> abierta;
     bool estabaIndexando = false;
     bool primeraVez = true;
+    bool pidiendoVision = false;   // the recognition module is being loaded for the page
     int pedidas = 0;
 
     QStackedWidget *pila;
