@@ -24,6 +24,7 @@
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
 #include "ui/PinturasEmoji.h"
+#include "ui/Simbolos.h"
 #include "platform/Entorno.h"
 #include "ui/Letra.h"
 #include "ui/TextoConEmoji.h"
@@ -35,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -334,12 +336,20 @@ bool teclear(const std::function<void(const QString &)> &poner, const std::funct
 }
 
 // One first opening in a process of its own, as a person meets it: the
-// window's own letters are already drawn, the viewer's file and the colour
-// font never yet. Prints the time, the longest stall and the pictures drawn.
+// window's own letters and the symbols of its side bar are already drawn, the
+// viewer's file and the colour font never yet. Prints the time, the longest
+// stall, the pictures drawn and the split of that stall.
 int primeraVez(const QString &ruta, const QString &cache)
 {
     Entorno::ponerCache(cache);
-    QLabel ventana(QStringLiteral("Mis datos: Mensajes, Notas, Contactos"));
+    QWidget ventana;
+    auto *fila = new QHBoxLayout(&ventana);
+    // The side bar draws a symbol on each of its rows at its first frame,
+    // which loads the symbols' font: a viewer opened later finds it loaded.
+    auto *simbolo = new QLabel;
+    simbolo->setPixmap(Simbolos::imagen(QStringLiteral("folder"), Qt::black, 20));
+    fila->addWidget(simbolo);
+    fila->addWidget(new QLabel(QStringLiteral("Mis datos: Mensajes, Notas, Contactos")));
     ventana.show();
     if (!esperar([&] { return ventana.isVisible() && !ventana.grab().isNull(); }))
         return 1;
