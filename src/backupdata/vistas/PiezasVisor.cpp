@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 
 namespace PiezasVisor {
 
@@ -43,11 +42,7 @@ QHBoxLayout *filaBusqueda(const QString &indicacion, QLineEdit *&campo, int lado
     campo->setFrame(false);
     campo->setPlaceholderText(indicacion);
     campo->setFont(Letra::normal());
-    // The clear button's picture is drawn from the style the first time a
-    // field asks for it, some milliseconds: in a turn of its own, after the
-    // viewer's, which on a busy machine is then that much shorter. It shows
-    // only once the field has text, by then long there.
-    QTimer::singleShot(0, campo, [campo] { campo->setClearButtonEnabled(true); });
+    campo->setClearButtonEnabled(true);
     fila->addWidget(campo, 1);
     return fila;
 }
