@@ -18,11 +18,13 @@
 // emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
 // part, its figure on the last line. Then what making the pictures ahead costs (BENCH_SOLO=calentar: that
 // alone).
+#include "Medidas.h"
 #include "core/SegundoPlano.h"
 #include "backupdata/vistas/VistaConversaciones.h"
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
 #include "ui/PinturasEmoji.h"
+#include "ui/Simbolos.h"
 #include "platform/Entorno.h"
 #include "ui/Letra.h"
 #include "ui/TextoConEmoji.h"
@@ -34,6 +36,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -58,7 +61,10 @@
 namespace {
 
 // The longest time the GUI thread went without turning its event loop, seen
-// by a timer that asks to run every millisecond.
+// by a timer that asks to run every millisecond; and of that stall, how long
+// the GUI thread ran (our own work on it) and how long it was runnable while
+// the kernel ran other threads (/proc/thread-self/schedstat), the rest being
+// sleep or blocking.
 class Vigia
 {
 public:
@@ -66,25 +72,39 @@ public:
     {
         tic.setTimerType(Qt::PreciseTimer);
         tic.setInterval(1);
-        QObject::connect(&tic, &QTimer::timeout, [this] {
-            maximo = std::max(maximo, reloj.restart());
-        });
+        QObject::connect(&tic, &QTimer::timeout, [this] { mirar(reloj.restart()); });
     }
     void empezar()
     {
-        maximo = 0;
+        maximo = enCpu = enCola = 0;
+        antes = Medidas::tiempoDeHilo();
         reloj.start();
         tic.start();
     }
     qint64 parar()
     {
         tic.stop();
-        return std::max(maximo, reloj.elapsed());
+        mirar(reloj.elapsed());
+        return maximo;
     }
+    // The split of the longest stall, in ms.
+    qint64 enCpu = 0;
+    qint64 enCola = 0;
 
 private:
+    void mirar(qint64 hueco)
+    {
+        const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
+        if (hueco > maximo) {
+            maximo = hueco;
+            enCpu = (ahora.enCpu - antes.enCpu) / 1000000;
+            enCola = (ahora.enCola - antes.enCola) / 1000000;
+        }
+        antes = ahora;
+    }
     QTimer tic;
     QElapsedTimer reloj;
+    Medidas::TiempoDeHilo antes;
     qint64 maximo = 0;
 };
 
@@ -167,6 +187,7 @@ struct Visto
 {
     qint64 ms = 999999;
     qint64 paron = 0;  // the longest turn of the event loop meanwhile
+    qint64 paronCpu = 0, paronCola = 0;  // its split
     qint64 dibujadas = 0;  // emoji pictures drawn from the font, not read back
 };
 
@@ -215,6 +236,8 @@ Visto mostrar(const QString &ruta)
         return r;
     r.ms = reloj.elapsed();
     r.paron = vigia.parar();
+    r.paronCpu = vigia.enCpu;
+    r.paronCola = vigia.enCola;
     area->viewport()->removeEventFilter(&pintadas);
     // The emoji's pictures are still being drawn: the next round starts when
     // they are done, never sharing the processors with this one's leftovers.
@@ -313,18 +336,27 @@ bool teclear(const std::function<void(const QString &)> &poner, const std::funct
 }
 
 // One first opening in a process of its own, as a person meets it: the
-// window's own letters are already drawn, the viewer's file and the colour
-// font never yet. Prints the time, the longest stall and the pictures drawn.
+// window's own letters and the symbols of its side bar are already drawn, the
+// viewer's file and the colour font never yet. Prints the time, the longest
+// stall, the pictures drawn and the split of that stall.
 int primeraVez(const QString &ruta, const QString &cache)
 {
     Entorno::ponerCache(cache);
-    QLabel ventana(QStringLiteral("Mis datos: Mensajes, Notas, Contactos"));
+    QWidget ventana;
+    auto *fila = new QHBoxLayout(&ventana);
+    // The side bar draws a symbol on each of its rows at its first frame,
+    // which loads the symbols' font: a viewer opened later finds it loaded.
+    auto *simbolo = new QLabel;
+    simbolo->setPixmap(Simbolos::imagen(QStringLiteral("folder"), Qt::black, 20));
+    fila->addWidget(simbolo);
+    fila->addWidget(new QLabel(QStringLiteral("Mis datos: Mensajes, Notas, Contactos")));
     ventana.show();
     if (!esperar([&] { return ventana.isVisible() && !ventana.grab().isNull(); }))
         return 1;
     const Visto v = mostrar(ruta);
-    std::printf("%lld %lld %lld\n", static_cast<long long>(v.ms), static_cast<long long>(v.paron),
-                static_cast<long long>(v.dibujadas));
+    std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(v.ms), static_cast<long long>(v.paron),
+                static_cast<long long>(v.dibujadas), static_cast<long long>(v.paronCpu),
+                static_cast<long long>(v.paronCola));
     return v.ms == 999999 ? 1 : 0;
 }
 
@@ -338,10 +370,12 @@ Visto mostrarPorPrimeraVez(const QString &ruta, const QString &cache)
     if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return r;
     const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
-    if (campos.size() == 3) {
+    if (campos.size() == 5) {
         r.ms = campos.at(0).toLongLong();
         r.paron = campos.at(1).toLongLong();
         r.dibujadas = campos.at(2).toLongLong();
+        r.paronCpu = campos.at(3).toLongLong();
+        r.paronCola = campos.at(4).toLongLong();
     }
     return r;
 }
@@ -461,8 +495,8 @@ int main(int argc, char **argv)
         QList<qint64> conEmoji;
         QList<qint64> frio;
         QList<qint64> llanoPrimero;
-        qint64 paron = 0;
-        qint64 paronFrio = 0;
+        Visto paron;
+        Visto paronFrio;
         qint64 dibujadasConGuardadas = 0;
         qint64 dibujadasFrio = 0;
         for (int r = 0; r < rondas; ++r) {
@@ -470,7 +504,8 @@ int main(int argc, char **argv)
             const Visto v = mostrar(dir.filePath(QStringLiteral("emoji-todos.txt")));
             dibujadasConGuardadas += v.dibujadas;
             conEmoji.append(v.ms);
-            paron = std::max(paron, v.paron);
+            if (v.paron >= paron.paron)
+                paron = v;
             // The first time ever: a new process, with none kept, against
             // the plain text's first opening, also in a new process.
             llanoPrimero.append(
@@ -480,23 +515,35 @@ int main(int argc, char **argv)
                                                  dir.filePath(QStringLiteral("frio%1").arg(r)));
             frio.append(f.ms);
             dibujadasFrio += f.dibujadas;
-            paronFrio = std::max(paronFrio, f.paron);
+            if (f.paron >= paronFrio.paron)
+                paronFrio = f;
+            std::printf("ronda %d: con pinturas guardadas %lld ms, parón más largo %lld ms (%lld en el procesador, %lld "
+                        "esperando procesador); la primera vez %lld ms, parón más largo %lld ms (%lld en el procesador, "
+                        "%lld esperando procesador)\n",
+                        r + 1, static_cast<long long>(v.ms), static_cast<long long>(v.paron),
+                        static_cast<long long>(v.paronCpu), static_cast<long long>(v.paronCola),
+                        static_cast<long long>(f.ms), static_cast<long long>(f.paron),
+                        static_cast<long long>(f.paronCpu), static_cast<long long>(f.paronCola));
+            std::fflush(stdout);
         }
         veces = double(mediana(conEmoji)) / double(std::max<qint64>(1, mediana(llano)));
         vecesFrio = double(mediana(frio)) / double(std::max<qint64>(1, mediana(llanoPrimero)));
-        paronMostrar = paron;
-        paronMostrarFrio = paronFrio;
+        paronMostrar = paron.paron;
+        paronMostrarFrio = paronFrio.paron;
         std::printf("texto de 1 MB, hasta verse entero (ningún emoji por llegar): llano %lld/%lld ms; emoji distintos "
-                    "con sus pinturas guardadas %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld pinturas "
-                    "hechas de nuevo); la primera vez, cada una en un proceso nuevo, llano %lld/%lld ms y emoji sin "
-                    "ninguna pintura guardada %lld/%lld ms (%.2f veces; parón más largo %lld ms; %lld "
+                    "con sus pinturas guardadas %lld/%lld ms (%.2f veces; parón más largo %lld ms, %lld en el "
+                    "procesador y %lld esperando procesador; %lld pinturas hechas de nuevo); la primera vez, cada una "
+                    "en un proceso nuevo, llano %lld/%lld ms y emoji sin ninguna pintura guardada %lld/%lld ms (%.2f "
+                    "veces; parón más largo %lld ms, %lld en el procesador y %lld esperando procesador; %lld "
                     "pinturas hechas) (mín./mediana, %d rondas; carga %s al empezar, %s al acabar)\n",
                     static_cast<long long>(minimo(llano)), static_cast<long long>(mediana(llano)),
                     static_cast<long long>(minimo(conEmoji)), static_cast<long long>(mediana(conEmoji)), veces,
-                    static_cast<long long>(paron), static_cast<long long>(dibujadasConGuardadas),
+                    static_cast<long long>(paron.paron), static_cast<long long>(paron.paronCpu),
+                    static_cast<long long>(paron.paronCola), static_cast<long long>(dibujadasConGuardadas),
                     static_cast<long long>(minimo(llanoPrimero)), static_cast<long long>(mediana(llanoPrimero)),
                     static_cast<long long>(minimo(frio)), static_cast<long long>(mediana(frio)), vecesFrio,
-                    static_cast<long long>(paronFrio), static_cast<long long>(dibujadasFrio), rondas,
+                    static_cast<long long>(paronFrio.paron), static_cast<long long>(paronFrio.paronCpu),
+                    static_cast<long long>(paronFrio.paronCola), static_cast<long long>(dibujadasFrio), rondas,
                     cargaAntes.constData(), carga().constData());
         std::fflush(stdout);
     }
@@ -562,11 +609,18 @@ int main(int argc, char **argv)
             despues.start();
             esperar([&] { return despues.elapsed() > 500; });
             abrir.append(vigia.parar());
+            const qint64 abrirCpu = vigia.enCpu, abrirCola = vigia.enCola;
             vigia.empezar();
             v.resize(1300, 720);
             despues.start();
             esperar([&] { return despues.elapsed() > 500; });
             ensanchar.append(vigia.parar());
+            std::printf("chat, ronda %d: parón más largo al abrir %lld ms (%lld en el procesador, %lld esperando "
+                        "procesador), al ensanchar %lld ms (%lld en el procesador, %lld esperando procesador)\n",
+                        r + 1, static_cast<long long>(abrir.constLast()), static_cast<long long>(abrirCpu),
+                        static_cast<long long>(abrirCola), static_cast<long long>(ensanchar.constLast()),
+                        static_cast<long long>(vigia.enCpu), static_cast<long long>(vigia.enCola));
+            std::fflush(stdout);
         }
         std::printf("chat con un mensaje de 6000 emoji distintos: parón más largo al abrir %lld/%lld ms, al "
                     "ensanchar %lld/%lld ms (mín./mediana, %d rondas)\n",

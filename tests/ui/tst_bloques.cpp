@@ -1,5 +1,6 @@
 #include "Capturas.h"
 #include "Banco.h"
+#include "Esperas.h"
 
 #include "platform/Entorno.h"
 #include "ui/Colores.h"
@@ -23,6 +24,7 @@
 #include <QFontInfo>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -102,6 +104,20 @@ int alfaMaximo(const QImage &imagen)
     return maximo;
 }
 
+// The image reader's plugins mapped in this process.
+QStringList lectoresDeImagenes()
+{
+    QFile mapas(QStringLiteral("/proc/self/maps"));
+    if (!mapas.open(QIODevice::ReadOnly))
+        return {QStringLiteral("/proc/self/maps no se deja leer")};
+    QStringList r;
+    for (const QByteArray &l : mapas.readAll().split('\n'))
+        if (l.contains("/imageformats/"))
+            r << QString::fromUtf8(l.mid(l.indexOf('/')));
+    r.removeDuplicates();
+    return r;
+}
+
 QString fuenteDelProyecto()
 {
     return QDir::cleanPath(QStringLiteral(BREZAL_RECURSOS_FUENTE) + QStringLiteral("/../.."));
@@ -145,6 +161,33 @@ private Q_SLOTS:
     {
         Marca::olvidarLogo();
         banco.reset();
+    }
+
+    // A search field's clear button is the symbols' cross: Fusion's picture
+    // of it is a file, which had Qt's image reader load its plugins on the
+    // window's thread as each viewer was built. First of the tests, before
+    // any reads a picture.
+    void botonDeBorrarSinLectoresDeImagenes()
+    {
+        if (!lectoresDeImagenes().isEmpty())
+            QSKIP("los lectores de imágenes ya estaban cargados");
+        QLineEdit campo;
+        campo.setClearButtonEnabled(true);
+        campo.resize(300, 34);
+        campo.show();
+        campo.setText(QStringLiteral("zarza"));
+        // It fades in, at the field's right end, unlike the field around it.
+        auto seVe = [&campo] {
+            const QImage imagen = campo.grab().toImage();
+            const QColor fondo = imagen.pixelColor(campo.width() / 2, 2);
+            int distintos = 0;
+            for (int y = 0; y < imagen.height(); ++y)
+                for (int x = imagen.width() - 30; x < imagen.width(); ++x)
+                    distintos += std::abs(imagen.pixelColor(x, y).lightness() - fondo.lightness()) > 60;
+            return distintos > 10;
+        };
+        QVERIFY(esperar(seVe));
+        QCOMPARE(lectoresDeImagenes(), QStringList());
     }
 
     void letra_data()

@@ -74,7 +74,10 @@ private:
 // read when it is first drawn: every menu bar asks for it as it is built,
 // before the window's first frame, and the file it comes from makes Qt's image
 // reader load every image plugin and their libraries to ask each one what it
-// is. Most windows never show that arrow.
+// is. Most windows never show that arrow. A search field's clear button is
+// the symbols' own cross, drawn from their font, which the window has loaded:
+// Fusion's picture of it is such a file, and every viewer asks for it as it
+// is built, 11 ms of the window's thread the first time.
 class Estilo : public QProxyStyle
 {
 public:
@@ -84,6 +87,8 @@ public:
     {
         if (!opcion && (cual == SP_ToolBarHorizontalExtensionButton || cual == SP_ToolBarVerticalExtensionButton))
             return QIcon(new IconoAlUsarlo(cual));
+        if (cual == SP_LineEditClearButton)
+            return Simbolos::icono(QStringLiteral("xmark.circle.fill"), Colores::textoSecundario());
         return QProxyStyle::standardIcon(cual, opcion, widget);
     }
 
