@@ -20,7 +20,7 @@
 // before it, with the window's longest gap under load. A round in which no
 // photo was analysed is reported as such: it counts as 0 photos per second,
 // and its gap, that of a window with nothing new to show, is left out.
-// These bound a run: --fotos N (photos per round, of the 200), --rondas R
+// --ancho N runs the index rounds with N workers. These bound a run: --fotos N (photos per round, of the 200), --rondas R
 // (of each kind), --segundos S (a round that has not ended by then is
 // measured up to there, and the next round goes on painting the same page
 // while that index runs on; after a cut round the HEIC-only part is left
@@ -284,6 +284,10 @@ int main(int argc, char **argv)
     const bool conHeic = !args.contains(QStringLiteral("--sin-heic"));
     const int segundosPanel = opcion(args, QStringLiteral("--panel"), 10);
     const bool pilas = args.contains(QStringLiteral("--pilas"));
+    // The index rounds with this many workers, not those the application
+    // takes for this machine.
+    if (const int ancho = opcion(args, QStringLiteral("--ancho"), 0); ancho > 0)
+        IndiceFotos::ponerAncho(ancho);
     if (pilas)
         PilasDeLaVentana::empezar(app);
     // As many busy programs as processors: a machine as busy as it gets in
