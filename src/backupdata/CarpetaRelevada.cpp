@@ -489,9 +489,9 @@ CarpetaRelevada::DeQuien CarpetaRelevada::deQuien(const QString &nombre, QByteAr
 }
 
 void CarpetaRelevada::anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes,
-                             const struct stat *comoQuedo)
+                             const struct stat *utf8ComoQuedo)
 {
-    registro->anotar(nombre, marca, bytes, comoQuedo);
+    registro->anotar(nombre, marca, bytes, utf8ComoQuedo);
 }
 
 bool CarpetaRelevada::guardarRegistro()

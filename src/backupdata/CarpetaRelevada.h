@@ -64,9 +64,9 @@ public:
     DeQuien deQuien(const QString &nombre, QByteArrayView marca, const QByteArray &texto, bool compartido) const;
     // The file `nombre` holds `bytes`, the chat `marca`'s: so the folder's
     // record will say, once guardarRegistro() puts it there, with the time
-    // `comoQuedo` gives, when given (RegistroDeEscritos::anotar()).
+    // `utf8ComoQuedo` gives, when given (RegistroDeEscritos::anotar()).
     void anotar(const QString &nombre, QByteArrayView marca, const QByteArray &bytes,
-                const struct stat *comoQuedo = nullptr);
+                const struct stat *utf8ComoQuedo = nullptr);
     bool guardarRegistro();
     // Whether an earlier file stands under `nombre`.
     bool hay(const QString &nombre) const;

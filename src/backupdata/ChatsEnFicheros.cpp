@@ -161,11 +161,12 @@ void Escritor::escribir(const QByteArray &nombre, const QByteArray &texto, qint6
     QString porque;
     std::optional<struct stat> comoQuedo;
     if (carpeta.escribir(fichero, texto, &porque, &comoQuedo, marca)) {
-        carpeta.anotar(fichero, marca, texto, comoQuedo ? &*comoQuedo : nullptr);
+        const std::optional<int> lineas = comoQuedo ? lineasSiUtf8(texto) : std::nullopt;
+        carpeta.anotar(fichero, marca, texto, comoQuedo && lineas ? &*comoQuedo : nullptr);
         escritos += mensajes;
         ++chats;
         if (comoQuedo)
-            registrar(*comoQuedo, fichero, texto);
+            registrar(*comoQuedo, fichero, lineas);
     } else {
         noGuardadas.anotar(clave, porque);
     }
@@ -194,22 +195,28 @@ void Escritor::terminar()
                            + Extraccion::nombrados(sinPoner) + QLatin1Char('.'));
 }
 
-// What the statistics' count and the search would learn reading the file
-// again, taken from the very bytes just written (or found there already,
-// compared byte for byte): a search right after the
-// reading reads each chat only up to the line it shows. Whether they are
-// UTF-8 is checked as those readers check it, and the messages counted as
-// they count them (a message's own lines that start with "[" among them).
-void Escritor::registrar(const struct stat &comoQuedo, const QString &fichero, const QByteArray &texto)
+// Whether a chat's bytes are UTF-8, checked as the count and the search
+// check them, and then how many of its lines start with "[" (a message's
+// own lines among them), as they count them.
+std::optional<int> Escritor::lineasSiUtf8(const QByteArray &texto)
 {
     Texto::ValidadorUtf8 utf8;
     InicioDeLineas corchetes('[');
-    const bool sano = utf8.anadir(texto.constData(), texto.size(), corchetes) && utf8.valido();
+    if (!utf8.anadir(texto.constData(), texto.size(), corchetes) || !utf8.valido())
+        return std::nullopt;
+    return corchetes.lineas();
+}
+
+// What the statistics' count and the search would learn reading the file
+// again, taken from the very bytes just written (or found there already,
+// compared byte for byte): a search right after the reading reads each chat
+// only up to the line it shows. `lineas` is lineasSiUtf8() of those bytes.
+void Escritor::registrar(const struct stat &comoQuedo, const QString &fichero, std::optional<int> lineas)
+{
     // Known by its name in the folder the link, if any, leads to, as the
     // count and the search know it.
     const RegistroDeChats::Carpeta lugar(destino);
-    RegistroDeChats::comun().guardarEscrito(lugar.de(comoQuedo, QFile::encodeName(fichero)),
-                                            sano ? std::optional<int>(corchetes.lineas()) : std::nullopt);
+    RegistroDeChats::comun().guardarEscrito(lugar.de(comoQuedo, QFile::encodeName(fichero)), lineas);
 }
 
 void Escritor::conocer(const QList<QByteArray> &nombres)

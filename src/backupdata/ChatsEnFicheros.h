@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QString>
 
+#include <optional>
+
 struct sqlite3_stmt;
 
 // The pieces every chat reader builds its files from: the lines' texts as
@@ -67,7 +69,8 @@ public:
 private:
     QString libre(const QString &chat, QByteArrayView marca, const QByteArray &texto);
     bool compartido(const QString &chat, const QString &fichero);
-    void registrar(const struct stat &comoQuedo, const QString &fichero, const QByteArray &texto);
+    static std::optional<int> lineasSiUtf8(const QByteArray &texto);
+    void registrar(const struct stat &comoQuedo, const QString &fichero, std::optional<int> lineas);
 
     CarpetaRelevada carpeta;
     QString destino;

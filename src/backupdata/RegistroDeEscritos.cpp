@@ -470,14 +470,14 @@ bool RegistroDeEscritos::tomar(const QString &nombre, QByteArrayView clave, cons
 }
 
 void RegistroDeEscritos::anotar(const QString &nombre, QByteArrayView clave, QByteArrayView bytes,
-                                const struct stat *comoQuedo)
+                                const struct stat *utf8ComoQuedo)
 {
     Escrito nuevo{clave.toByteArray(), bytes.size(), Sha256::de(bytes), std::nullopt};
     // A time of whole seconds is kept by a file system that would keep it
     // through another write of the same size within that second.
-    if (comoQuedo && S_ISREG(comoQuedo->st_mode) && qint64(comoQuedo->st_size) == bytes.size()
-        && comoQuedo->st_mtim.tv_nsec > 0 && comoQuedo->st_mtim.tv_nsec < kNanosegundos && esUtf8(bytes))
-        nuevo.modificadoUtf8 = comoQuedo->st_mtim;
+    if (utf8ComoQuedo && S_ISREG(utf8ComoQuedo->st_mode) && qint64(utf8ComoQuedo->st_size) == bytes.size()
+        && utf8ComoQuedo->st_mtim.tv_nsec > 0 && utf8ComoQuedo->st_mtim.tv_nsec < kNanosegundos)
+        nuevo.modificadoUtf8 = utf8ComoQuedo->st_mtim;
     const Escrito *hay = de(nombre);
     if (hay && hay->clave == nuevo.clave && hay->tamano == nuevo.tamano && hay->suma == nuevo.suma
         && mismoTiempo(hay->modificadoUtf8, nuevo.modificadoUtf8))

@@ -109,10 +109,11 @@ public:
     void prometer(const QString &nombre, QByteArrayView clave, QByteArrayView bytes);
 
     // The file `nombre` now holds `bytes`, written for `clave`. With
-    // `comoQuedo`, the file as those bytes left it: the record then keeps
-    // its time when they are all UTF-8 (Escrito::modificadoUtf8).
+    // `utf8ComoQuedo`, given only for bytes the caller found all UTF-8, the
+    // file as those bytes left it: the record then keeps its time
+    // (Escrito::modificadoUtf8).
     void anotar(const QString &nombre, QByteArrayView clave, QByteArrayView bytes,
-                const struct stat *comoQuedo = nullptr);
+                const struct stat *utf8ComoQuedo = nullptr);
     // The same for a file written from elsewhere (a copy): its bytes are
     // hashed as they stand under `nombre` now. Nothing is kept when the file
     // cannot be read.
