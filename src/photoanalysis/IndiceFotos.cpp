@@ -387,15 +387,15 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
         soltarPaginas();
     for (int i = 0; i < trabajadores; ++i) {
         analistas().start([this, reparto, i, soltarPaginas] {
+            // The person waits for this run: below the window, not below
+            // everything else.
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
             std::call_once(reparto->visionCargada, [&] {
                 if (!reparto->vision) {
                     reparto->vision = Vision::actual();
                     soltarPaginas();
                 }
             });
-            // The person waits for this run: below the window, not below
-            // everything else.
-            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
             // The run keeps this index alive until every record is back.
             // On a busy machine the workers past those it leaves room for
             // take no photo until it has room again: each would hold a

@@ -41,11 +41,11 @@ std::shared_ptr<Vision> puesta;
 // One load at a time.
 QMutex carga;
 
-// Where the local backend is loaded for the window. At the process's own
-// priority: the loader's lock, held for the whole load, is one the window's
-// thread may take too (a library of its own to open, an exception unwound),
-// and a lowered thread that a busy machine puts aside holding it would stop
-// the window. The application's end waits for it.
+// Where the local backend is loaded for the window, a pool of its own that
+// the application's end waits for. The load runs below the window, at the
+// priority of work the person waits for: the loader's lock it holds is one
+// the window's thread may take too (a library of its own to open), so not
+// at a background thread's, which a busy machine would set aside holding it.
 QThreadPool &cargador()
 {
     static QThreadPool &p = SegundoPlano::grupoPropio(1);
@@ -78,7 +78,11 @@ std::shared_ptr<Vision> Vision::actual()
 void Vision::cargarYLuego(QObject *dueno, std::function<void()> luego)
 {
     SegundoPlano::correr(
-        &cargador(), dueno, [] { return Vision::actual() != nullptr; },
+        &cargador(), dueno,
+        [] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
+            return Vision::actual() != nullptr;
+        },
         [luego = std::move(luego)](bool) { luego(); });
 }
 

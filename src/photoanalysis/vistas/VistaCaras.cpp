@@ -277,11 +277,11 @@ void VistaCaras::recalcular()
     SegundoPlano::correr(
         &agrupadores(), this,
         [foto, umbral] {
-            // Loaded here, off the window's thread, when nobody has yet.
-            const std::shared_ptr<Vision> vision = Vision::actual();
             // The person waits for the groups: below the window, not below
             // every other program.
             const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
+            // Loaded here, off the window's thread, when nobody has yet.
+            const std::shared_ptr<Vision> vision = Vision::actual();
             return AgrupadorCaras::agrupar(foto, umbral, *vision);
         },
         [this, numero](const QList<PersonaAgrupada> &r) {
