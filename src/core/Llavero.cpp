@@ -158,10 +158,12 @@ Llavero::Guardado Llavero::guardarAjeno(const QString &servicio, const QString &
     return a->guardar(servicio, cuenta, etiqueta, valor.toUtf8());
 }
 
-std::optional<QString> Llavero::leer(const QString &udid)
+std::optional<QString> Llavero::leer(const QString &udid, bool *fallo)
 {
     const quint64 generacion = puesto().generacion.load();
     const Respuesta r = leerConMudanza(udid);
+    if (fallo)
+        *fallo = r.fallo;
     if (!udid.isEmpty() && !r.fallo)
         saber(udid, r.valor.has_value(), generacion);
     return r.valor;

@@ -30,7 +30,9 @@ QString porQueNo(const Guardado &guardado);
 // Stores the value for the account in place of what it held. A refused store
 // leaves the earlier value.
 Guardado guardar(const QString &valor, const QString &para);
-std::optional<QString> leer(const QString &udid);
+// `fallo`, when given, tells a store that did not answer as it should from
+// one that holds nothing for the account.
+std::optional<QString> leer(const QString &udid, bool *fallo = nullptr);
 bool hayClave(const QString &udid);
 // Removes the account's items under both services; always true.
 bool borrar(const QString &udid);

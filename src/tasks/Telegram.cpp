@@ -44,9 +44,9 @@ QString sinBordes(QString texto, const QString &quitar)
     return texto.mid(desde, hasta - desde);
 }
 
-std::optional<Telegram::Config> delLlavero()
+std::optional<Telegram::Config> delLlavero(bool &fallo)
 {
-    const auto valor = Llavero::leer(kCuenta);
+    const auto valor = Llavero::leer(kCuenta, &fallo);
     if (!valor)
         return std::nullopt;
     qsizetype i = 0;
@@ -167,13 +167,14 @@ void mandar(const Telegram::Config &config, const QString &texto, const Telegram
 Telegram::Lectura Telegram::leer()
 {
     Lectura l;
-    if ((l.config = delLlavero()))
+    if ((l.config = delLlavero(l.sinLlavero)))
         return l;
     const QString home = Entorno::home();
     for (const char *fichero : kFicheros) {
         bool ilegible = false;
         if ((l.config = delFichero(home + QLatin1String(fichero), ilegible))) {
             l.ilegible.clear();
+            l.sinLlavero = false;
             return l;
         }
         if (ilegible && l.ilegible.isEmpty())
@@ -204,8 +205,8 @@ void Telegram::configuracionLuego(QObject *dueno, std::function<void(std::option
 
 void Telegram::lecturaLuego(QObject *dueno, std::function<void(const Lectura &)> luego)
 {
-    SegundoPlano::correrConPlazo<Lectura>(&Llavero::hilos(), dueno, Llavero::plazo(), [] { return leer(); }, Lectura{},
-                                          std::move(luego));
+    SegundoPlano::correrConPlazo<Lectura>(&Llavero::hilos(), dueno, Llavero::plazo(), [] { return leer(); },
+                                          Lectura{std::nullopt, {}, true}, std::move(luego));
 }
 
 void Telegram::guardarLuego(QObject *dueno, const QString &token, const QString &chat,
@@ -250,12 +251,12 @@ void Telegram::enviar(const QString &texto, Completado completado)
         if (completado)
             completado(error);
     };
-    configuracionLuego(QCoreApplication::instance(), [texto, contestar](std::optional<Config> config) {
-        if (!config) {
-            contestar(QStringLiteral("No hay Telegram configurado."));
+    lecturaLuego(QCoreApplication::instance(), [texto, contestar](const Lectura &l) {
+        if (!l.config) {
+            contestar(l.sinLlavero ? Telegram::textoSinLlavero() : QStringLiteral("No hay Telegram configurado."));
             return;
         }
-        mandar(*config, texto, contestar);
+        mandar(*l.config, texto, contestar);
     });
 }
 

@@ -28,13 +28,20 @@ struct Config
 std::optional<Config> configuracion();
 // The same, and when none was found, the first settings file (as "~/…") that
 // was there and could not be read: what it says is not known, which is not
-// "no bot".
+// "no bot". Likewise `sinLlavero` when none was found and the secret store,
+// where the sheet keeps the bot, did not answer as it should (or in time).
 struct Lectura
 {
     std::optional<Config> config;
     QString ilegible;
+    bool sinLlavero = false;
 };
 Lectura leer();
+// What is said while `sinLlavero` holds: whether a bot is set up is not known.
+inline QString textoSinLlavero()
+{
+    return QStringLiteral("No he podido preguntar al llavero del sistema por los datos de tu bot.");
+}
 bool configurado();
 // Stores token + "|" + chat as they are.
 Llavero::Guardado guardar(const QString &token, const QString &chat);

@@ -437,6 +437,58 @@ private Q_SLOTS:
         QCOMPARE(caja.filaPruebaVisible(), encendido);
     }
 
+    // A secret store that fails or never answers does not say whether a bot
+    // is set up: that is said under the switch, not "set it up once", and the
+    // stored wish is left as it is. A bot in a settings file still counts.
+    void telegramSinLlavero_data()
+    {
+        QTest::addColumn<bool>("callado");
+        QTest::addColumn<bool>("conFichero");
+        QTest::addColumn<QString>("pie");
+        const QString sinLlavero = Telegram::textoSinLlavero();
+        QTest::newRow("falla") << false << false << sinLlavero;
+        QTest::newRow("no contesta") << true << false << sinLlavero;
+        QTest::newRow("falla, bot en fichero")
+            << false << true << QStringLiteral("Usando el bot que ya tienes montado");
+    }
+
+    void telegramSinLlavero()
+    {
+        QFETCH(bool, callado);
+        QFETCH(bool, conFichero);
+        QFETCH(QString, pie);
+        auto m = arrancar(false);
+        QVERIFY(Telegram::guardar(kToken, QStringLiteral("42")));
+        if (conFichero)
+            banco->escribirFichero(banco->home() + QStringLiteral("/.telegram.env"),
+                                   "TELEGRAM_BOT_TOKEN=9:z\nTELEGRAM_CHAT_ID=7\n");
+        QSettings().setValue(AvisoTelegram::clave(), true);
+        Llavero::ponerPlazo(300);
+        if (callado)
+            almacen->callar();
+        else
+            almacen->rechazaLeer = true;
+        {
+            AvisoTelegram caja(*m, avisar());
+            caja.resize(940, 120);
+            caja.show();
+            QTRY_COMPARE(caja.fila()->pie(), pie);
+            QCOMPARE(caja.encendido(), conFichero);
+            QCOMPARE(QSettings().value(AvisoTelegram::clave()).toBool(), true);
+            if (!conFichero) {
+                QVERIFY(caja.grab().save(Capturas::ruta(QStringLiteral("aviso-telegram-sin-llavero.png"))));
+                // Nor does a test message claim there is nothing set up.
+                QString dicho;
+                Telegram::enviar(QStringLiteral("prueba"), [&dicho](const std::optional<QString> &e) {
+                    dicho = e.value_or(QStringLiteral("enviado"));
+                });
+                QTRY_COMPARE(dicho, Telegram::textoSinLlavero());
+            }
+        }
+        almacen->hablar();
+        Llavero::ponerPlazo(0);
+    }
+
     // With a bot from a ".env" file only, switching on opens no sheet.
     void telegramConFicheroNoPide()
     {

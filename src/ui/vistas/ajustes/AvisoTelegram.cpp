@@ -76,6 +76,7 @@ void AvisoTelegram::mirarBot(std::function<void()> luego)
     Telegram::lecturaLuego(this, [this, luego = std::move(luego)](const Telegram::Lectura &l) {
         hayBot = l.config.has_value();
         ilegible = l.ilegible;
+        sinLlavero = l.sinLlavero;
         if (luego)
             luego();
         repasar();
@@ -102,8 +103,10 @@ bool AvisoTelegram::filaPruebaVisible() const
 void AvisoTelegram::repasar()
 {
     const bool configurado = hayBot;
-    // A settings file that could not be read is not "not set up yet".
+    // A store that did not answer or a settings file that could not be read
+    // is not "not set up yet".
     filaInterruptor->ponerPie(configurado            ? kConBot
+                              : sinLlavero          ? Telegram::textoSinLlavero()
                               : !ilegible.isEmpty() ? QStringLiteral("No he podido leer tus ajustes de Telegram en %1: "
                                                                      "no se dejan leer.")
                                                           .arg(ilegible)

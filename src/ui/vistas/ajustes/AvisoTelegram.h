@@ -66,5 +66,6 @@ private:
     bool enPrueba = false;
     bool hayBot = false;   // as the store last said
     QString ilegible;      // a settings file there and unreadable, when no bot is known
+    bool sinLlavero = false; // the secret store did not answer, when no bot is known
     bool tocado = false;   // the person has moved the switch
 };
