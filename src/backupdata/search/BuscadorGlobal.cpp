@@ -12,6 +12,7 @@
 #include "ui/RegistroDeChats.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -75,6 +76,17 @@ QThreadPool &hilos()
 }
 
 std::atomic<int> ayudantesFijados{-1};
+
+// Helpers shorten a search only by its clock, and cost processor time of
+// their own on top of the same reading: each is a thread to start, with its
+// own room and heap, and every open and close of the process's files then
+// takes turns at one lock in the system (with three helpers the first search
+// of an everyday word took about a quarter more processor time than on one
+// thread, for some 15 ms of the clock). So a folder's chats are begun on the
+// thread that asked, and helpers are taken for the rest only when it would
+// take that thread longer than this: reading whole chats, a rare word, a
+// slow disk.
+constexpr qint64 kSoloHastaNs = 50'000'000;
 
 // The pool's threads a search takes beside the one that asked: no more than
 // the processors the rest of the machine leaves idle now. Each thread more
@@ -675,16 +687,31 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     // extract are still wanted: the first stretch, of a word in most chats,
     // already holds them all, and the rest goes through in one.
     std::vector<std::optional<QString>> hallados(chats.lista.size());
-    const int ayudan = ayudantes();
+    // The first stretch is gone through alone (but where tests fix the
+    // helpers), and how long its chats took, past the first few (which
+    // also pay for reading the folder's record and first touches of the
+    // thread's room), tells whether helpers are worth their cost for the rest.
+    const bool fijados = ayudantesFijados.load() >= 0;
+    int ayudan = fijados ? ayudantes() : 0;
     constexpr size_t kPrimerTramo = 64;
+    constexpr size_t kCalentar = 16;
+    QElapsedTimer reloj;
     size_t desde = 0;
     size_t tramo = kPrimerTramo;
     while (desde < hallados.size() && !(parar && parar->load(std::memory_order_relaxed))) {
+        if (!fijados && desde == kPrimerTramo) {
+            const qint64 porChat = reloj.nsecsElapsed() / qint64(kPrimerTramo - kCalentar);
+            if (porChat * qint64(hallados.size() - desde) > kSoloHastaNs)
+                ayudan = ayudantes();
+        }
         const bool conExtracto = extractos > 0;
-        const size_t hasta = conExtracto ? std::min(hallados.size(), desde + tramo) : hallados.size();
+        const size_t hasta = conExtracto || (desde == 0 && !fijados) ? std::min(hallados.size(), desde + tramo) : hallados.size();
         if (ayudan == 0) {
-            for (size_t i = desde; i < hasta; ++i)
+            for (size_t i = desde; i < hasta; ++i) {
+                if (i == kCalentar)
+                    reloj.start();
                 hallados[i] = uno(chats.lista[i], conExtracto);
+            }
         } else {
             // A search that overlaps another's end (which stops it) may
             // change the count the other runs on: only how fast, never what.
