@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
@@ -587,6 +588,60 @@ Chats chatsDe(const CarpetaDeChats &c)
     return chats;
 }
 
+// What the folders' records witness, kept between searches while each
+// record stays the very file read: a later search reads and hashes none of
+// them again (with the fresh memory that takes, some 3 ms of processor time
+// for each later search of an everyday word, a tenth of it).
+struct TestigosGuardados
+{
+    QMutex cerrojo;
+    QHash<QString, std::pair<RegistroDeChats::Huella, std::shared_ptr<const RegistroDeEscritos::Testigos>>> porCarpeta;
+    // Moves on each olvidarIndice(): a search that began before keeps nothing.
+    quint64 vuelta = 0;
+};
+
+TestigosGuardados &testigosGuardados()
+{
+    static TestigosGuardados g;
+    return g;
+}
+
+// What the record of the open chat folder `c` witnesses, as kept or read
+// now, the search having begun at `inicio`. What was read is kept only when
+// the record was the same file before and after, and had not just changed.
+std::shared_ptr<const RegistroDeEscritos::Testigos> testigosDe(const CarpetaDeChats &c, timespec inicio)
+{
+    const int dir = ::dirfd(c.dir.get());
+    const QByteArray nombre = QFile::encodeName(RegistroDeEscritos::kNombre);
+    auto huellaDelRegistro = [&]() -> std::optional<RegistroDeChats::Huella> {
+        struct stat info {};
+        if (::fstatat(dir, nombre.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            return std::nullopt;
+        return RegistroDeChats::de(info);
+    };
+    TestigosGuardados &g = testigosGuardados();
+    const std::optional<RegistroDeChats::Huella> antes = huellaDelRegistro();
+    quint64 vuelta = 0;
+    {
+        QMutexLocker bloqueo(&g.cerrojo);
+        vuelta = g.vuelta;
+        const auto hay = g.porCarpeta.constFind(c.carpeta);
+        if (antes && hay != g.porCarpeta.constEnd() && hay->first == *antes)
+            return hay->second;
+    }
+    auto leidos = std::make_shared<const RegistroDeEscritos::Testigos>(
+        RegistroDeEscritos::testigos(dir, RegistroDeEscritos::lugarDe(c.carpeta)));
+    const std::optional<RegistroDeChats::Huella> despues = huellaDelRegistro();
+    QMutexLocker bloqueo(&g.cerrojo);
+    if (g.vuelta != vuelta)
+        return leidos;
+    if (antes && despues && *antes == *despues && RegistroDeChats::asentado(*antes, inicio))
+        g.porCarpeta.insert(c.carpeta, {*antes, leidos});
+    else
+        g.porCarpeta.remove(c.carpeta);
+    return leidos;
+}
+
 // The hits of the open chat folder `c` at the end of `r`, which is left
 // with room for `despues` hits more: a list that grows copies what it holds
 // into fresh memory, which a first search pays for by the page. The first
@@ -605,7 +660,7 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     // now, each byte that is not UTF-8 as U+FFFD, and no more comes of it
     // (the chat opens as any that is not UTF-8, and nothing is learnt).
     std::once_flag testigosLeidos;
-    RegistroDeEscritos::Testigos testigos;
+    std::shared_ptr<const RegistroDeEscritos::Testigos> testigos;
     PocoAPoco pocoAPoco;
     // The line a chat's hit shows, when it is one (empty without
     // `conExtracto`).
@@ -638,10 +693,8 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
         auto testigo = [&] {
             if (chat.real >= 0)
                 return false;
-            std::call_once(testigosLeidos, [&] {
-                testigos = RegistroDeEscritos::testigos(::dirfd(c.dir.get()), RegistroDeEscritos::lugarDe(c.carpeta));
-            });
-            return testigos.utf8(chats.nombre(chat), info);
+            std::call_once(testigosLeidos, [&] { testigos = testigosDe(c, inicio); });
+            return testigos->utf8(chats.nombre(chat), info);
         };
         std::optional<Aprendido> aprendido;
         const bool esUtf8 = sabido.has_value() || testigo();
@@ -1043,10 +1096,17 @@ void BuscadorGlobal::olvidarIndice()
     // Its pages go back once the lock is given back (or when the last search
     // that holds it ends).
     std::shared_ptr<const FotosPlegadas> suelta;
-    QMutexLocker bloqueo(&g.cerrojo);
-    ++g.vuelta;
-    suelta = std::move(g.forma);
-    g.ruta.clear();
+    {
+        QMutexLocker bloqueo(&g.cerrojo);
+        ++g.vuelta;
+        suelta = std::move(g.forma);
+        g.ruta.clear();
+    }
+    TestigosGuardados &t = testigosGuardados();
+    QHash<QString, std::pair<RegistroDeChats::Huella, std::shared_ptr<const RegistroDeEscritos::Testigos>>> sueltos;
+    QMutexLocker bloqueo(&t.cerrojo);
+    ++t.vuelta;
+    sueltos.swap(t.porCarpeta);
 }
 
 qsizetype BuscadorGlobal::indiceGuardado()

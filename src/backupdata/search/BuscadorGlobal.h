@@ -67,8 +67,8 @@ QList<ResultadoGlobal> buscarFotos(const QString &consulta, const QString &indic
 // leaves idle, at most half its cores less one.
 void ponerAyudantes(int n);
 
-// Frees what is kept of the photo index between searches: the search page
-// calls it when it closes.
+// Frees what is kept of the photo index and of the chat folders' records
+// between searches: the search page calls it when it closes.
 void olvidarIndice();
 // The memory kept of the photo index between searches; 0 when none.
 qsizetype indiceGuardado();
