@@ -1034,9 +1034,11 @@ std::optional<QString> BuscadorGlobal::prepararConsulta(const QString &escrito)
     return limpio;
 }
 
-QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
-                                                const QString &indiceFotos, const std::atomic<bool> *parar,
-                                                qsizetype extractos, bool *indiceIlegible)
+namespace {
+
+QList<ResultadoGlobal> buscarDesde(const QString &consulta, const QString &datos, const QString &indiceFotos,
+                                   timespec inicio, const std::atomic<bool> *parar, qsizetype extractos,
+                                   bool *indiceIlegible)
 {
     if (indiceIlegible)
         *indiceIlegible = false;
@@ -1045,8 +1047,6 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (b.vacia())
         return r;
     const BusquedaEnBytes enBytes(consulta);
-    timespec inicio;
-    ::clock_gettime(CLOCK_REALTIME, &inicio);
     // Whether each chat is UTF-8 is known to the count and to earlier
     // searches, at this start or before: a chat known to be is read only up
     // to the line shown, as each chat that gives a hit is a hit whole.
@@ -1074,6 +1074,23 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (indiceIlegible)
         *indiceIlegible = !leido;
     return r;
+}
+
+}
+
+QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
+                                                const QString &indiceFotos, const std::atomic<bool> *parar,
+                                                qsizetype extractos, bool *indiceIlegible)
+{
+    timespec inicio;
+    ::clock_gettime(CLOCK_REALTIME, &inicio);
+    return buscarDesde(consulta, datos, indiceFotos, inicio, parar, extractos, indiceIlegible);
+}
+
+QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
+                                                const QString &indiceFotos, timespec inicio)
+{
+    return buscarDesde(consulta, datos, indiceFotos, inicio, nullptr, std::numeric_limits<qsizetype>::max(), nullptr);
 }
 
 QList<ResultadoGlobal> BuscadorGlobal::buscarFotos(const QString &consulta, const QString &indiceFotos, timespec inicio)
@@ -1114,6 +1131,13 @@ qsizetype BuscadorGlobal::indiceGuardado()
     IndiceGuardado &g = guardado();
     QMutexLocker bloqueo(&g.cerrojo);
     return g.forma ? g.forma->bytes() : 0;
+}
+
+qsizetype BuscadorGlobal::registrosGuardados()
+{
+    TestigosGuardados &t = testigosGuardados();
+    QMutexLocker bloqueo(&t.cerrojo);
+    return t.porCarpeta.size();
 }
 
 void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)
