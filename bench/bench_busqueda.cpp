@@ -11,7 +11,11 @@
 // at 80 ms a key, and the search runs as the page asks for it (extracts for
 // the rows it shows), the index perhaps still being read;
 // the processor time of its whole process (all threads, the start and the
-// end of the process included) against grep's whole first run, and, beside
+// end of the process included) against grep's whole first run. That process
+// (busqueda_sola) is a program of the search alone, as grep is: it loads Qt
+// Core and what the search takes, never the window's libraries, which a
+// person's first search does not load either. BENCH_AYUDANTES=N fixes the
+// helpers its search takes (as tests do), to weigh them. Beside
 // it, the part from the page's opening on; with what an earlier start kept in the application's cache,
 // with nothing kept (over the chats as a reading wrote them, which their
 // folder's record tells of, and once over chats no reading wrote), and right
@@ -60,7 +64,6 @@
 namespace {
 
 constexpr int kRondas = 7;
-constexpr int kPorTecla = 80;   // ms between two keys of someone who types fast
 // The search is asked as the page asks it: extracts for the rows it shows.
 constexpr qsizetype kComoLaPagina = ModeloResultados::kFilasPorGrupo;
 
@@ -371,8 +374,9 @@ Medida medirPrimera(const QString &consulta, const QString &datos, const QString
         const qint64 antes = procesador(RUSAGE_CHILDREN);
         const qint64 sistemaAntes = sistema(RUSAGE_CHILDREN);
         QProcess p;
-        p.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--primera"), consulta, datos, indice, cache.isEmpty() || comoQuedo ? vacia.path() : cache});
+        p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/busqueda_sola"),
+                {consulta, datos, indice, cache.isEmpty() || comoQuedo ? vacia.path() : cache,
+                 QString::number(kComoLaPagina)});
         p.waitForFinished(-1);
         const qint64 proceso = procesador(RUSAGE_CHILDREN) - antes;
         const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
@@ -412,29 +416,6 @@ int leer(const QString &datos, const QString &cache)
     return 0;
 }
 
-// In the process of its own: the page opens, the word is typed, Return.
-int primera(const QString &consulta, const QString &datos, const QString &indice, const QString &cache)
-{
-    Entorno::ponerCache(cache);
-    auto fallos = [] {
-        rusage uso{};
-        getrusage(RUSAGE_SELF, &uso);
-        return qint64(uso.ru_minflt + uso.ru_majflt);
-    };
-    const qint64 cpu = procesador(RUSAGE_SELF);
-    const qint64 sistemaAntes = sistema(RUSAGE_SELF);
-    const qint64 fallosAntes = fallos();
-    BuscadorGlobal::leerIndiceAntes(indice);
-    QThread::msleep(kPorTecla * (consulta.size() + 1));
-    QElapsedTimer reloj;
-    reloj.start();
-    const auto r = BuscadorGlobal::buscarEn(consulta, datos, indice, nullptr, kComoLaPagina);
-    std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(procesador(RUSAGE_SELF) - cpu),
-                static_cast<long long>(reloj.nsecsElapsed() / 1000), static_cast<long long>(r.size()),
-                static_cast<long long>(fallos() - fallosAntes), static_cast<long long>(sistema(RUSAGE_SELF) - sistemaAntes));
-    return 0;
-}
-
 void escribirMedida(const char *nombre, const Medida &m)
 {
     QByteArray fallos
@@ -460,8 +441,6 @@ int main(int argc, char **argv)
     Memoria::devolverBloquesGrandes();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 6 && args.at(1) == QLatin1String("--primera"))
-        return primera(args.at(2), args.at(3), args.at(4), args.at(5));
     if (args.size() == 4 && args.at(1) == QLatin1String("--leer"))
         return leer(args.at(2), args.at(3));
     // Later searches one after another in one process, for a profiler.

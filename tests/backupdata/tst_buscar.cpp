@@ -268,6 +268,8 @@ private Q_SLOTS:
     void chatReescritoSeLeeOtraVez();
     void chatsQueTestiguaElRegistro_data();
     void chatsQueTestiguaElRegistro();
+    void registroGuardadoMientrasNoCambia_data();
+    void registroGuardadoMientrasNoCambia();
     void chatsComoLaLecturaEntera_data();
     void chatsComoLaLecturaEntera();
     void soloLosExtractosPedidos_data();
@@ -1690,6 +1692,103 @@ void TestBuscar::chatsQueTestiguaElRegistro()
     for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("casa"), misDatos, {}))
         titulos << h.titulo + QLatin1Char('|') + h.extracto;
     QCOMPARE(titulos, hallados);
+    RegistroDeChats::comun().olvidar();
+}
+
+// What a folder's record witnesses is kept after a search long after the
+// record was written, and taken again while the record is the file read.
+// After the first search a chat's bytes are changed in place, no longer
+// UTF-8 from the hit's line on, its size and time put back: what the record
+// read witnesses is believed (the hit stands, the stray byte as U+FFFD).
+// A record a reading wrote anew, or rewritten in its place, no longer
+// vouches for that chat: it is read again, and the chat is checked whole
+// (no hit). A record written just before the search began is not kept,
+// nor anything once the page lets it go.
+void TestBuscar::registroGuardadoMientrasNoCambia_data()
+{
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<bool>("recienEscrito");
+    QTest::addColumn<bool>("creido");
+    QTest::addColumn<int>("guardados");
+    QTest::newRow("sin cambios") << "" << false << true << 1;
+    QTest::newRow("una lectura escribe la carpeta de nuevo") << "lectura" << false << false << 1;
+    QTest::newRow("registro reescrito en su sitio") << "enSuSitio" << false << false << 1;
+    QTest::newRow("registro recién escrito") << "" << true << true << 0;
+    QTest::newRow("la página se cierra") << "olvidado" << false << true << 1;
+}
+
+void TestBuscar::registroGuardadoMientrasNoCambia()
+{
+    QFETCH(QString, cambio);
+    QFETCH(bool, recienEscrito);
+    QFETCH(bool, creido);
+    QFETCH(int, guardados);
+    BuscadorGlobal::olvidarIndice();
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QString mensajes = misDatos + QStringLiteral("/Mensajes");
+    const QString registro = mensajes + QLatin1Char('/') + RegistroDeEscritos::kNombre;
+    const QByteArray luis = "[01/03/2024 10:00] Luis: casa\n";
+    const QByteArray cambiado = "[01/03/2024 10:00] Ana: casa \xff\n[01/03/2024 10:01] YO: vale\n";
+    escribirComoLaLectura(misDatos, {"[01/03/2024 10:00] Ana: casa !\n[01/03/2024 10:01] YO: vale\n", luis});
+    const QString ruta = rutaDeChat(misDatos, 0);
+    struct stat escrito {};
+    QCOMPARE(::stat(QFile::encodeName(ruta).constData(), &escrito), 0);
+    if (escrito.st_mtim.tv_nsec == 0)
+        QSKIP("this disk keeps times to the second, and the record no time");
+    // As if the search came long after the reading, or just as it wrote
+    // the record.
+    timespec inicio;
+    ::clock_gettime(CLOCK_REALTIME, &inicio);
+    inicio.tv_sec += 3600;
+    if (recienEscrito) {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(registro).constData(), &info), 0);
+        inicio = info.st_ctim;
+    }
+    auto buscar = [&] {
+        // Nothing kept of what the reading wrote or of earlier searches.
+        RegistroDeChats::comun().olvidar();
+        QStringList r;
+        for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("casa"), misDatos, {}, inicio))
+            r << h.titulo + QLatin1Char('|') + h.extracto;
+        return r;
+    };
+    const QString hitLuis = QStringLiteral("chat1|[01/03/2024 10:00] Luis: casa");
+    QCOMPARE(buscar(), (QStringList{QStringLiteral("chat0|[01/03/2024 10:00] Ana: casa !"), hitLuis}));
+    QCOMPARE(BuscadorGlobal::registrosGuardados(), recienEscrito ? 0 : 1);
+    if (cambio == QLatin1String("lectura")) {
+        escribirComoLaLectura(misDatos, {cambiado, luis});
+    } else if (cambio == QLatin1String("enSuSitio")) {
+        // As the version before wrote it, which kept no times: the same
+        // file, other bytes.
+        const QHash<QString, RegistroDeEscritos::Escrito> sinHoras = *RegistroDeEscritos::leer(
+            *RutaSegura::leerRegular(registro, RegistroDeEscritos::kTope), RegistroDeEscritos::lugarDe(mensajes));
+        struct stat antes {};
+        QCOMPARE(::stat(QFile::encodeName(registro).constData(), &antes), 0);
+        QFile f(registro);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(f.write(registroAnterior(RegistroDeEscritos::lugarDe(mensajes), sinHoras)) > 0);
+        f.close();
+        struct stat despues {};
+        QCOMPARE(::stat(QFile::encodeName(registro).constData(), &despues), 0);
+        QCOMPARE(despues.st_ino, antes.st_ino);
+    } else if (cambio == QLatin1String("olvidado")) {
+        BuscadorGlobal::olvidarIndice();
+        QCOMPARE(BuscadorGlobal::registrosGuardados(), 0);
+    }
+    {
+        QFile f(ruta);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(cambiado), cambiado.size());
+    }
+    const timespec tiempos[2] = {escrito.st_atim, escrito.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(ruta).constData(), tiempos, 0), 0);
+    const QStringList hallados = creido ? QStringList{QStringLiteral("chat0|[01/03/2024 10:00] Ana: casa ") + QChar(0xFFFD), hitLuis}
+                                        : QStringList{hitLuis};
+    QCOMPARE(buscar(), hallados);
+    QCOMPARE(BuscadorGlobal::registrosGuardados(), guardados);
+    BuscadorGlobal::olvidarIndice();
     RegistroDeChats::comun().olvidar();
 }
 

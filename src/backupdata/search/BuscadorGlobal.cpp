@@ -12,8 +12,10 @@
 #include "ui/RegistroDeChats.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QMutexLocker>
@@ -75,6 +77,17 @@ QThreadPool &hilos()
 }
 
 std::atomic<int> ayudantesFijados{-1};
+
+// Helpers shorten a search only by its clock, and cost processor time of
+// their own on top of the same reading: each is a thread to start, with its
+// own room and heap, and every open and close of the process's files then
+// takes turns at one lock in the system (with three helpers the first search
+// of an everyday word took about a quarter more processor time than on one
+// thread, for some 15 ms of the clock). So a folder's chats are begun on the
+// thread that asked, and helpers are taken for the rest only when it would
+// take that thread longer than this: reading whole chats, a rare word, a
+// slow disk.
+constexpr qint64 kSoloHastaNs = 50'000'000;
 
 // The pool's threads a search takes beside the one that asked: no more than
 // the processors the rest of the machine leaves idle now. Each thread more
@@ -575,6 +588,60 @@ Chats chatsDe(const CarpetaDeChats &c)
     return chats;
 }
 
+// What the folders' records witness, kept between searches while each
+// record stays the very file read: a later search reads and hashes none of
+// them again (with the fresh memory that takes, some 3 ms of processor time
+// for each later search of an everyday word, a tenth of it).
+struct TestigosGuardados
+{
+    QMutex cerrojo;
+    QHash<QString, std::pair<RegistroDeChats::Huella, std::shared_ptr<const RegistroDeEscritos::Testigos>>> porCarpeta;
+    // Moves on each olvidarIndice(): a search that began before keeps nothing.
+    quint64 vuelta = 0;
+};
+
+TestigosGuardados &testigosGuardados()
+{
+    static TestigosGuardados g;
+    return g;
+}
+
+// What the record of the open chat folder `c` witnesses, as kept or read
+// now, the search having begun at `inicio`. What was read is kept only when
+// the record was the same file before and after, and had not just changed.
+std::shared_ptr<const RegistroDeEscritos::Testigos> testigosDe(const CarpetaDeChats &c, timespec inicio)
+{
+    const int dir = ::dirfd(c.dir.get());
+    const QByteArray nombre = QFile::encodeName(RegistroDeEscritos::kNombre);
+    auto huellaDelRegistro = [&]() -> std::optional<RegistroDeChats::Huella> {
+        struct stat info {};
+        if (::fstatat(dir, nombre.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            return std::nullopt;
+        return RegistroDeChats::de(info);
+    };
+    TestigosGuardados &g = testigosGuardados();
+    const std::optional<RegistroDeChats::Huella> antes = huellaDelRegistro();
+    quint64 vuelta = 0;
+    {
+        QMutexLocker bloqueo(&g.cerrojo);
+        vuelta = g.vuelta;
+        const auto hay = g.porCarpeta.constFind(c.carpeta);
+        if (antes && hay != g.porCarpeta.constEnd() && hay->first == *antes)
+            return hay->second;
+    }
+    auto leidos = std::make_shared<const RegistroDeEscritos::Testigos>(
+        RegistroDeEscritos::testigos(dir, RegistroDeEscritos::lugarDe(c.carpeta)));
+    const std::optional<RegistroDeChats::Huella> despues = huellaDelRegistro();
+    QMutexLocker bloqueo(&g.cerrojo);
+    if (g.vuelta != vuelta)
+        return leidos;
+    if (antes && despues && *antes == *despues && RegistroDeChats::asentado(*antes, inicio))
+        g.porCarpeta.insert(c.carpeta, {*antes, leidos});
+    else
+        g.porCarpeta.remove(c.carpeta);
+    return leidos;
+}
+
 // The hits of the open chat folder `c` at the end of `r`, which is left
 // with room for `despues` hits more: a list that grows copies what it holds
 // into fresh memory, which a first search pays for by the page. The first
@@ -593,7 +660,7 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     // now, each byte that is not UTF-8 as U+FFFD, and no more comes of it
     // (the chat opens as any that is not UTF-8, and nothing is learnt).
     std::once_flag testigosLeidos;
-    RegistroDeEscritos::Testigos testigos;
+    std::shared_ptr<const RegistroDeEscritos::Testigos> testigos;
     PocoAPoco pocoAPoco;
     // The line a chat's hit shows, when it is one (empty without
     // `conExtracto`).
@@ -626,10 +693,8 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
         auto testigo = [&] {
             if (chat.real >= 0)
                 return false;
-            std::call_once(testigosLeidos, [&] {
-                testigos = RegistroDeEscritos::testigos(::dirfd(c.dir.get()), RegistroDeEscritos::lugarDe(c.carpeta));
-            });
-            return testigos.utf8(chats.nombre(chat), info);
+            std::call_once(testigosLeidos, [&] { testigos = testigosDe(c, inicio); });
+            return testigos->utf8(chats.nombre(chat), info);
         };
         std::optional<Aprendido> aprendido;
         const bool esUtf8 = sabido.has_value() || testigo();
@@ -675,16 +740,31 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     // extract are still wanted: the first stretch, of a word in most chats,
     // already holds them all, and the rest goes through in one.
     std::vector<std::optional<QString>> hallados(chats.lista.size());
-    const int ayudan = ayudantes();
+    // The first stretch is gone through alone (but where tests fix the
+    // helpers), and how long its chats took, past the first few (which
+    // also pay for reading the folder's record and first touches of the
+    // thread's room), tells whether helpers are worth their cost for the rest.
+    const bool fijados = ayudantesFijados.load() >= 0;
+    int ayudan = fijados ? ayudantes() : 0;
     constexpr size_t kPrimerTramo = 64;
+    constexpr size_t kCalentar = 16;
+    QElapsedTimer reloj;
     size_t desde = 0;
     size_t tramo = kPrimerTramo;
     while (desde < hallados.size() && !(parar && parar->load(std::memory_order_relaxed))) {
+        if (!fijados && desde == kPrimerTramo) {
+            const qint64 porChat = reloj.nsecsElapsed() / qint64(kPrimerTramo - kCalentar);
+            if (porChat * qint64(hallados.size() - desde) > kSoloHastaNs)
+                ayudan = ayudantes();
+        }
         const bool conExtracto = extractos > 0;
-        const size_t hasta = conExtracto ? std::min(hallados.size(), desde + tramo) : hallados.size();
+        const size_t hasta = conExtracto || (desde == 0 && !fijados) ? std::min(hallados.size(), desde + tramo) : hallados.size();
         if (ayudan == 0) {
-            for (size_t i = desde; i < hasta; ++i)
+            for (size_t i = desde; i < hasta; ++i) {
+                if (i == kCalentar)
+                    reloj.start();
                 hallados[i] = uno(chats.lista[i], conExtracto);
+            }
         } else {
             // A search that overlaps another's end (which stops it) may
             // change the count the other runs on: only how fast, never what.
@@ -954,9 +1034,11 @@ std::optional<QString> BuscadorGlobal::prepararConsulta(const QString &escrito)
     return limpio;
 }
 
-QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
-                                                const QString &indiceFotos, const std::atomic<bool> *parar,
-                                                qsizetype extractos, bool *indiceIlegible)
+namespace {
+
+QList<ResultadoGlobal> buscarDesde(const QString &consulta, const QString &datos, const QString &indiceFotos,
+                                   timespec inicio, const std::atomic<bool> *parar, qsizetype extractos,
+                                   bool *indiceIlegible)
 {
     if (indiceIlegible)
         *indiceIlegible = false;
@@ -965,8 +1047,6 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     if (b.vacia())
         return r;
     const BusquedaEnBytes enBytes(consulta);
-    timespec inicio;
-    ::clock_gettime(CLOCK_REALTIME, &inicio);
     // Whether each chat is UTF-8 is known to the count and to earlier
     // searches, at this start or before: a chat known to be is read only up
     // to the line shown, as each chat that gives a hit is a hit whole.
@@ -996,6 +1076,23 @@ QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const Q
     return r;
 }
 
+}
+
+QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
+                                                const QString &indiceFotos, const std::atomic<bool> *parar,
+                                                qsizetype extractos, bool *indiceIlegible)
+{
+    timespec inicio;
+    ::clock_gettime(CLOCK_REALTIME, &inicio);
+    return buscarDesde(consulta, datos, indiceFotos, inicio, parar, extractos, indiceIlegible);
+}
+
+QList<ResultadoGlobal> BuscadorGlobal::buscarEn(const QString &consulta, const QString &datos,
+                                                const QString &indiceFotos, timespec inicio)
+{
+    return buscarDesde(consulta, datos, indiceFotos, inicio, nullptr, std::numeric_limits<qsizetype>::max(), nullptr);
+}
+
 QList<ResultadoGlobal> BuscadorGlobal::buscarFotos(const QString &consulta, const QString &indiceFotos, timespec inicio)
 {
     QList<ResultadoGlobal> r;
@@ -1016,10 +1113,17 @@ void BuscadorGlobal::olvidarIndice()
     // Its pages go back once the lock is given back (or when the last search
     // that holds it ends).
     std::shared_ptr<const FotosPlegadas> suelta;
-    QMutexLocker bloqueo(&g.cerrojo);
-    ++g.vuelta;
-    suelta = std::move(g.forma);
-    g.ruta.clear();
+    {
+        QMutexLocker bloqueo(&g.cerrojo);
+        ++g.vuelta;
+        suelta = std::move(g.forma);
+        g.ruta.clear();
+    }
+    TestigosGuardados &t = testigosGuardados();
+    QHash<QString, std::pair<RegistroDeChats::Huella, std::shared_ptr<const RegistroDeEscritos::Testigos>>> sueltos;
+    QMutexLocker bloqueo(&t.cerrojo);
+    ++t.vuelta;
+    sueltos.swap(t.porCarpeta);
 }
 
 qsizetype BuscadorGlobal::indiceGuardado()
@@ -1027,6 +1131,13 @@ qsizetype BuscadorGlobal::indiceGuardado()
     IndiceGuardado &g = guardado();
     QMutexLocker bloqueo(&g.cerrojo);
     return g.forma ? g.forma->bytes() : 0;
+}
+
+qsizetype BuscadorGlobal::registrosGuardados()
+{
+    TestigosGuardados &t = testigosGuardados();
+    QMutexLocker bloqueo(&t.cerrojo);
+    return t.porCarpeta.size();
 }
 
 void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)

@@ -55,6 +55,13 @@ QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, c
                                 const std::atomic<bool> *parar = nullptr,
                                 qsizetype extractos = std::numeric_limits<qsizetype>::max(),
                                 bool *indiceIlegible = nullptr);
+// As buscarEn() above, the search having begun at `inicio` (the system's
+// clock) instead of now. The start decides what is kept for later searches:
+// what is learnt of a chat, what a chat folder's record witnesses and the
+// photo index are kept only when not changed within a few seconds of it
+// (see RegistroDeChats::asentado()).
+QList<ResultadoGlobal> buscarEn(const QString &consulta, const QString &datos, const QString &indiceFotos,
+                                timespec inicio);
 
 // The photo hits alone, as buscarEn() gives them, the search having begun at
 // `inicio` (the system's clock). What the index's reading learns is kept for
@@ -67,11 +74,13 @@ QList<ResultadoGlobal> buscarFotos(const QString &consulta, const QString &indic
 // leaves idle, at most half its cores less one.
 void ponerAyudantes(int n);
 
-// Frees what is kept of the photo index between searches: the search page
-// calls it when it closes.
+// Frees what is kept of the photo index and of the chat folders' records
+// between searches: the search page calls it when it closes.
 void olvidarIndice();
 // The memory kept of the photo index between searches; 0 when none.
 qsizetype indiceGuardado();
+// How many chat folders' records are kept between searches.
+qsizetype registrosGuardados();
 
 // Has the system read the photo index from its disk ahead, off the calling
 // thread, and returns at once: a search that comes later finds its bytes in
