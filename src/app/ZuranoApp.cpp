@@ -115,7 +115,7 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     // asks as "Salir" does.
     principal->installEventFilter(this);
     principal->show();
-    // Shown at another size than foreseen: its pixels at that size.
+    // Its pixels at the size it shows at, where that is not the one foreseen.
     adelantarPixeles(principal->size());
 
     // Installing an update quits: while the task runs it asks first, as
@@ -258,7 +258,14 @@ void ZuranoApp::adelantarPixeles(const QSize &tamano)
     if (!principal->backingStore())
         principal->winId();
     QBackingStore *pixeles = principal->backingStore();
-    if (!pixeles || pixeles->size() == tamano)
+    if (!pixeles)
+        return;
+    // Pixels sized ahead of the first paint hold nothing yet, and Qt paints
+    // into them only what is marked as needing it: once the window shows, all
+    // of it is, as when that paint sizes them itself.
+    if (principal->isVisible())
+        principal->update();
+    if (pixeles->size() == tamano)
         return;
     // The first paint writes every pixel of the window, each page of them
     // for the first time: some 700 faults at 940×721, which cost as much as
@@ -268,9 +275,6 @@ void ZuranoApp::adelantarPixeles(const QSize &tamano)
     const QPaintDevice *dispositivo = pixeles->paintDevice();
     if (!dispositivo || dispositivo->devType() != QInternal::Image)
         return;
-    // A paint into pixels sized ahead of it paints only what is marked as
-    // needing it: the whole window, as it would when it sized them itself.
-    principal->update();
     const auto *imagen = static_cast<const QImage *>(dispositivo);
     Memoria::adelantarPaginas(imagen->constBits(), imagen->sizeInBytes());
 }
