@@ -143,6 +143,8 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
             PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, pantalla ? pantalla->devicePixelRatio() : 1.0);
         });
     });
+    // The heap readied for the start keeps its usual free end from now on.
+    PrimerMarco::luego(this, [] { Memoria::adelantarMontonHecho(); });
     // What runs killed with an earlier session left on disk (a whole
     // decrypted backup, maybe), an update cut half way, and what a reading of
     // the chats killed half-way left in each iPhone's data folder (the

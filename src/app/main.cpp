@@ -12,6 +12,10 @@ int main(int argc, char *argv[])
     // Before anything of Qt Multimedia exists.
     MotorDeMedios::elegir();
     Memoria::devolverBloquesGrandes();
+    // What the window's thread allocates until its first frame (about 1 MB)
+    // comes from pages a worker made present meanwhile: a first touch of each
+    // is a fault, dear in a virtual machine.
+    Memoria::adelantarMonton(2 * 1024 * 1024);
     Letra::adelantar();
     QApplication aplicacion(argc, argv);
     // The window wakes ahead of any thread running its turn, ours or others'.

@@ -6,6 +6,8 @@
 #include <QThreadPool>
 #include <QVarLengthArray>
 
+#include <vector>
+
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
@@ -172,6 +174,40 @@ void Memoria::adelantarPaginas(const void *inicio, qsizetype bytes)
             fin = principio;
         }
     });
+}
+
+namespace {
+
+// The C library's own free end of the heap (M_TOP_PAD).
+constexpr int kFinalDelMontonHabitual = 128 * 1024;
+
+}
+
+void Memoria::adelantarMonton(qsizetype bytes)
+{
+    if (bytes <= 0 || sbrk(0) == reinterpret_cast<void *>(-1))
+        return;
+    mallopt(M_TOP_PAD, int(bytes));
+    // Blocks the heap itself serves (under any bar for mapping blocks apart),
+    // until what is free at its end holds `bytes`: the first that does not
+    // fit grows it by that much more. Freed, they join that free end again,
+    // which the pad keeps.
+    constexpr qsizetype kBloque = 64 * 1024;
+    std::vector<void *> bloques;
+    while (qsizetype(bloques.size()) < 2 * bytes / kBloque + 2 && qsizetype(mallinfo2().keepcost) < bytes)
+        bloques.push_back(malloc(kBloque));
+    for (void *b : bloques)
+        free(b);
+    // The free end of the heap: the pages the window's thread will take
+    // first, never touched or free since.
+    const auto libre = qsizetype(mallinfo2().keepcost);
+    const auto *fin = static_cast<const char *>(sbrk(0));
+    adelantarPaginas(fin - libre, libre);
+}
+
+void Memoria::adelantarMontonHecho()
+{
+    mallopt(M_TOP_PAD, kFinalDelMontonHabitual);
 }
 
 void Memoria::devolverLibre()

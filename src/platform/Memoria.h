@@ -27,6 +27,17 @@ void devolverLibre();
 // Linux 5.14), or the block is gone by then, nothing is done.
 void adelantarPaginas(const void *inicio, qsizetype bytes);
 
+// Grows the heap of the process's first thread (the C library's main one,
+// which the window's thread allocates from) by `bytes` ahead of its use, and
+// has those pages made present on a worker (adelantarPaginas): what the
+// window's thread allocates while it starts then faults no page in. Until
+// adelantarMontonHecho(), the heap keeps that much free at its end; nothing
+// is done where the heap is not one contiguous block.
+void adelantarMonton(qsizetype bytes);
+// The heap keeps the C library's usual free end again, and gives back the
+// rest at its next trim.
+void adelantarMontonHecho();
+
 // The shared libraries mapped into the process now, by path.
 QSet<QString> bibliotecas();
 

@@ -6,9 +6,11 @@
 #include <QtTest>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -217,6 +219,25 @@ private Q_SLOTS:
             QVERIFY2(QByteArray(p + pagina * 4096, 4096) == QByteArray(4096, byte), qPrintable(QString::number(pagina)));
         }
         munmap(m, kPaginas * 4096);
+    }
+
+    // The heap grown ahead for the start has every page it gained present,
+    // and still serves what it holds.
+    void adelantarMonton()
+    {
+        Memoria::adelantarMonton(1024 * 1024);
+        const auto libre = qsizetype(mallinfo2().keepcost);
+        QVERIFY(libre >= 1024 * 1024);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kEsperaMaxima));
+        auto *fin = static_cast<char *>(sbrk(0));
+        char *desde = reinterpret_cast<char *>((quintptr(fin - libre) + 4095) & ~quintptr(4095));
+        const QList<bool> hay = presentes(desde, int((fin - desde) / 4096));
+        QVERIFY(!hay.isEmpty());
+        QVERIFY(!hay.contains(false));
+        Memoria::adelantarMontonHecho();
+        std::unique_ptr<char[]> bloque(new char[512 * 1024]);
+        std::memset(bloque.get(), 'x', 512 * 1024);
+        QCOMPARE(bloque[512 * 1024 - 1], 'x');
     }
 
     void bibliotecasMapeadas()
