@@ -31,8 +31,8 @@ void adelantarPaginas(const void *inicio, qsizetype bytes);
 // which the window's thread allocates from) by `bytes` ahead of its use, and
 // has those pages made present on a worker (adelantarPaginas): what the
 // window's thread allocates while it starts then faults no page in. Until
-// adelantarMontonHecho(), the heap keeps that much free at its end; nothing
-// is done where the heap is not one contiguous block.
+// adelantarMontonHecho(), the heap keeps that much free at its end. As with
+// adelantarPaginas, no byte changes, whatever the pages turn out to hold.
 void adelantarMonton(qsizetype bytes);
 // The heap keeps the C library's usual free end again, and gives back the
 // rest at its next trim.
