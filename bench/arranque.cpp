@@ -11,8 +11,10 @@
 // never used before, then later starts from one shared home; then later
 // starts with no bus. Each figure is
 // the least and the middle of the rounds, with the middle of the pairs' own
-// ratios; the time to the map is shown too, and Brezal's peak memory by its
-// first frame. The last line is the ratio of the medians to the first frame
+// ratios; the time to the map is shown too, Brezal's peak memory by its
+// first frame, and the processor time each program spent by its first frame
+// (each is stopped as its frame comes), of its window's thread and of all its
+// threads, which a busy machine changes far less than the time to the frame. The last line is the ratio of the medians to the first frame
 // with a session bus, the worse of the first and the later starts.
 
 #include "Medidas.h"
@@ -27,12 +29,15 @@
 #include <QThread>
 
 #include <X11/Xlib.h>
+#include <signal.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -43,6 +48,12 @@ struct Marco
     double mapa = 0;
     double marco = 0;
     qint64 picoKb = 0;
+    // Processor time by the first frame, in milliseconds: of the window's
+    // thread, and of every thread of the process. Unlike the time to the
+    // frame, neither grows with what else the machine runs (save what sharing
+    // a processor's caches costs).
+    double cpuVentana = 0;
+    double cpuProceso = 0;
 };
 
 int sinErroresX(Display *, XErrorEvent *)
@@ -50,6 +61,26 @@ int sinErroresX(Display *, XErrorEvent *)
     // A window that is gone, or one without pixels (input only), before its
     // damage could be watched.
     return 0;
+}
+
+// The time on a processor of one thread so far, from the scheduler's own
+// count (nanoseconds, not ticks); zero where the kernel keeps none.
+double tiempoEnProcesador(const QString &schedstat)
+{
+    QFile f(schedstat);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().split(' ').value(0).toDouble() / 1e6;
+}
+
+// The window's thread (the process's first) and all threads together.
+std::pair<double, double> tiempoDelProceso(qint64 pid)
+{
+    const QString tareas = QStringLiteral("/proc/%1/task").arg(pid);
+    double todos = 0;
+    for (const QString &hilo : QDir(tareas).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        todos += tiempoEnProcesador(tareas + QLatin1Char('/') + hilo + QStringLiteral("/schedstat"));
+    return {tiempoEnProcesador(tareas + QStringLiteral("/%1/schedstat").arg(pid)), todos};
 }
 
 qint64 picoDeMemoria(qint64 pid)
@@ -99,7 +130,11 @@ Marco medirMarco(Display *x, const QString &programa, const QProcessEnvironment 
                 const auto *d = reinterpret_cast<const XDamageNotifyEvent *>(&e);
                 if (mapeadas.contains(d->drawable)) {
                     m.marco = double(reloj.nsecsElapsed()) / 1e6;
+                    // Stopped where it stands, so that what it does after
+                    // the frame does not count.
+                    ::kill(pid_t(p.processId()), SIGSTOP);
                     m.picoKb = picoDeMemoria(p.processId());
+                    std::tie(m.cpuVentana, m.cpuProceso) = tiempoDelProceso(p.processId());
                 }
             }
         }
@@ -209,6 +244,7 @@ QString minMed(const Medidas::MinMediana &m)
 struct Pares
 {
     Medidas::MinMediana mapaV, mapaN, marcoV, marcoN, cocientes;
+    Medidas::MinMediana cpuVentanaV, cpuVentanaN, cpuProcesoV, cpuProcesoN;
     qint64 picoKb = 0;
     double carga = 0;
 };
@@ -254,6 +290,7 @@ Pares pares(Display *x, const QString &vacia, const QString &brezal, const QProc
     medirMarco(x, brezal, entorno);
     const double antes = cargaAhora();
     QList<double> mapasV, mapasN, marcosV, marcosN, cocientes;
+    QList<double> cpuVentanaV, cpuVentanaN, cpuProcesoV, cpuProcesoN;
     Pares r;
     for (int i = 0; i < kVueltas; ++i) {
         // Each goes first in every other pair.
@@ -270,6 +307,10 @@ Pares pares(Display *x, const QString &vacia, const QString &brezal, const QProc
         mapasN << b.mapa;
         marcosN << b.marco;
         cocientes << b.marco / a.marco;
+        cpuVentanaV << a.cpuVentana;
+        cpuVentanaN << b.cpuVentana;
+        cpuProcesoV << a.cpuProceso;
+        cpuProcesoN << b.cpuProceso;
         r.picoKb = std::max(r.picoKb, b.picoKb);
     }
     r.carga = (antes + cargaAhora()) / 2;
@@ -278,6 +319,10 @@ Pares pares(Display *x, const QString &vacia, const QString &brezal, const QProc
     r.marcoV = Medidas::minMediana(marcosV);
     r.marcoN = Medidas::minMediana(marcosN);
     r.cocientes = Medidas::minMediana(cocientes);
+    r.cpuVentanaV = Medidas::minMediana(cpuVentanaV);
+    r.cpuVentanaN = Medidas::minMediana(cpuVentanaN);
+    r.cpuProcesoV = Medidas::minMediana(cpuProcesoV);
+    r.cpuProcesoN = Medidas::minMediana(cpuProcesoN);
     return r;
 }
 
@@ -289,6 +334,13 @@ void informar(QTextStream &salida, const char *como, const Pares &p)
            << QString::number(p.marcoN.mediana / p.marcoV.mediana, 'f', 2) << "×; mediana de los cocientes de cada par "
            << QString::number(p.cocientes.mediana, 'f', 2) << "×); Brezal ocupa " << p.picoKb / 1024
            << " MB (pico) en su primer marco; carga " << QString::number(p.carga, 'f', 1) << "\n";
+    if (p.cpuProcesoV.mediana > 0)
+        salida << "  tiempo de procesador hasta el primer marco, mín/mediana: hilo de la ventana, ventana vacía "
+               << minMed(p.cpuVentanaV) << " ms, Brezal " << minMed(p.cpuVentanaN) << " ms ("
+               << QString::number(p.cpuVentanaN.mediana / p.cpuVentanaV.mediana, 'f', 2)
+               << "×); todos sus hilos, ventana vacía " << minMed(p.cpuProcesoV) << " ms, Brezal "
+               << minMed(p.cpuProcesoN) << " ms (" << QString::number(p.cpuProcesoN.mediana / p.cpuProcesoV.mediana, 'f', 2)
+               << "×)\n";
     salida.flush();
 }
 

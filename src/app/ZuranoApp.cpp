@@ -7,6 +7,7 @@
 #include "core/Preferencia.h"
 #include "core/PrimerMarco.h"
 #include "platform/Entorno.h"
+#include "platform/Memoria.h"
 #include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
 #include "ui/Letra.h"
@@ -20,6 +21,7 @@
 #include "ventana/VistaPrincipal.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,6 +52,9 @@ namespace {
 // runs), which would share the processors with them.
 constexpr int kCalentarEmojiMs = 15000;
 
+// Room for the menu bar in the window's first size, a little over its height.
+constexpr int kAltoBarraDeMenus = 24;
+
 }
 
 ZuranoApp::ZuranoApp() : ZuranoApp(Modelo::compartido(), Fabricas::deLaAplicacion())
@@ -63,6 +68,10 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     , menuDeLaBarra(std::make_unique<QMenu>())
 {
     principal->setWindowTitle(QStringLiteral("Brezal"));
+    // The size the window nearly always opens at: its content's least, and
+    // the menu bar's row of the application's 13-pixel letter. X reuses the
+    // pixels readied for it for any size up to this.
+    adelantarPixeles(QSize(VistaPrincipal::anchoMinimo, VistaPrincipal::altoMinimo + kAltoBarraDeMenus));
     contenido = new VistaPrincipal(m, std::move(fabricas));
     principal->setCentralWidget(contenido);
     // Qt asks the session bus whether the desktop shows menus in a global
@@ -106,6 +115,8 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
     // asks as "Salir" does.
     principal->installEventFilter(this);
     principal->show();
+    // Its pixels at the size it shows at, where that is not the one foreseen.
+    adelantarPixeles(principal->size());
 
     // Installing an update quits: while the task runs it asks first, as
     // "Salir" does.
@@ -132,6 +143,8 @@ ZuranoApp::ZuranoApp(Modelo &modelo, Fabricas fabricas)
             PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, pantalla ? pantalla->devicePixelRatio() : 1.0);
         });
     });
+    // The heap readied for the start keeps its usual free end from now on.
+    PrimerMarco::luego(this, [] { Memoria::adelantarMontonHecho(); });
     // What runs killed with an earlier session left on disk (a whole
     // decrypted backup, maybe), an update cut half way, and what a reading of
     // the chats killed half-way left in each iPhone's data folder (the
@@ -237,6 +250,37 @@ bool ZuranoApp::menuGlobalPosible()
     return respuesta.isValid() && respuesta.value();
 }
 
+void ZuranoApp::adelantarPixeles(const QSize &tamano)
+{
+    // Only where the window's pixels are an image from the moment they have a
+    // size (X, and the offscreen screens); elsewhere they come at a paint.
+    const QString plataforma = QGuiApplication::platformName();
+    if (plataforma != QLatin1String("xcb") && plataforma != QLatin1String("offscreen"))
+        return;
+    if (!principal->backingStore())
+        principal->winId();
+    QBackingStore *pixeles = principal->backingStore();
+    if (!pixeles)
+        return;
+    // Pixels sized ahead of the first paint hold nothing yet, and Qt paints
+    // into them only what is marked as needing it: once the window shows, all
+    // of it is, as when that paint sizes them itself.
+    if (principal->isVisible())
+        principal->update();
+    if (pixeles->size() == tamano)
+        return;
+    // The first paint writes every pixel of the window, each page of them
+    // for the first time: some 700 faults at 940×721, which cost as much as
+    // building the lock screen. Sized now, as that paint would size them,
+    // they are made present on a worker while the window is built.
+    pixeles->resize(tamano);
+    const QPaintDevice *dispositivo = pixeles->paintDevice();
+    if (!dispositivo || dispositivo->devType() != QInternal::Image)
+        return;
+    const auto *imagen = static_cast<const QImage *>(dispositivo);
+    Memoria::adelantarPaginas(imagen->constBits(), imagen->sizeInBytes());
+}
+
 void ZuranoApp::prepararAplicacion()
 {
     // Before the model and the window exist: what they start that the first
@@ -257,6 +301,9 @@ void ZuranoApp::prepararAplicacion()
             p.estado = PreguntaMenuGlobal::Estado::porHacer;
     }
     QThreadPool::globalInstance()->start([] { preguntarSiNadieLoHace(preguntaMenuGlobal()); });
+    // After the logos and the bus, which a worker with one processor takes
+    // first: the first paint waits for the logos.
+    Letra::adelantarFamilias();
     // The application speaks Spanish whatever the session's language, and so
     // do Qt's own dialogs and buttons (file choosers, standard buttons).
     auto *traduccion = new QTranslator(qApp);

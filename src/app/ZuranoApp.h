@@ -3,6 +3,7 @@
 #include "ventana/Fabricas.h"
 
 #include <QObject>
+#include <QSize>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
@@ -71,6 +72,8 @@ private:
     void crearMenuPrincipal();
     void seguirIconoEnLaBarra();
     void seguirCerradura();
+    // Readies the window's pixels at `tamano` for its first paint.
+    void adelantarPixeles(const QSize &tamano);
     // The question's words, for whoever waits on it now.
     void redactarPregunta();
 

@@ -13,6 +13,11 @@ int main(int argc, char *argv[])
     MotorDeMedios::elegir();
     Memoria::devolverBloquesGrandes();
     Letra::adelantar();
+    // What the window's thread allocates until its first frame (about 1 MB)
+    // comes from pages a worker made present meanwhile: a first touch of each
+    // is a fault, dear in a virtual machine. After the font configuration,
+    // which the window waits for, where one worker takes them in turn.
+    Memoria::adelantarMonton(2 * 1024 * 1024);
     QApplication aplicacion(argc, argv);
     // The window wakes ahead of any thread running its turn, ours or others'.
     SegundoPlano::turnoCorto();

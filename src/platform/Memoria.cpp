@@ -3,12 +3,16 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QThreadPool>
 #include <QVarLengthArray>
+
+#include <vector>
 
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -134,6 +138,76 @@ int soltarDentro(dl_phdr_info *info, size_t, void *datos)
 void Memoria::devolverBloquesGrandes()
 {
     mallopt(M_MMAP_THRESHOLD, kBloqueGrande);
+}
+
+void Memoria::adelantarPaginas(const void *inicio, qsizetype bytes)
+{
+    const auto pagina = quintptr(sysconf(_SC_PAGESIZE));
+    if (!inicio || bytes <= 0 || pagina == 0)
+        return;
+    // Whole pages only: the part of a page at either end may belong to
+    // someone else's mapping, and asking for a page outside any stops it all.
+    const quintptr desde = (quintptr(inicio) + pagina - 1) & ~(pagina - 1);
+    const quintptr hasta = (quintptr(inicio) + quintptr(bytes)) & ~(pagina - 1);
+    if (hasta <= desde)
+        return;
+    QThreadPool::globalInstance()->start([desde, hasta, pagina] {
+        // In pieces from the end, so that the writer, going from the start,
+        // finds the pieces it reaches last ready first.
+        const quintptr trozo = 64 * pagina;
+        for (quintptr fin = hasta; fin > desde;) {
+            const quintptr principio = fin - desde > trozo ? fin - trozo : desde;
+            if (madvise(reinterpret_cast<void *>(principio), fin - principio, MADV_POPULATE_WRITE) != 0)
+                return;
+            // Present is not yet backed where the system runs in a virtual
+            // machine: its host gives a page on its first read or write. The
+            // kernel reads one byte of each page for us, which changes none
+            // and races with no writer.
+            char basura[64];
+            iovec aqui{basura, sizeof basura};
+            iovec alli[64];
+            int n = 0;
+            for (quintptr p = principio; p < fin && n < 64; p += pagina, ++n)
+                alli[n] = iovec{reinterpret_cast<void *>(p), 1};
+            if (process_vm_readv(getpid(), &aqui, 1, alli, n, 0) < 0)
+                return;
+            fin = principio;
+        }
+    });
+}
+
+namespace {
+
+// The C library's own free end of the heap (M_TOP_PAD).
+constexpr int kFinalDelMontonHabitual = 128 * 1024;
+
+}
+
+void Memoria::adelantarMonton(qsizetype bytes)
+{
+    if (bytes <= 0 || sbrk(0) == reinterpret_cast<void *>(-1))
+        return;
+    mallopt(M_TOP_PAD, int(bytes));
+    // Blocks the heap itself serves (under any bar for mapping blocks apart),
+    // until what is free at its end holds `bytes`: the first that does not
+    // fit grows it by that much more. Freed, they join that free end again,
+    // which the pad keeps.
+    constexpr qsizetype kBloque = 64 * 1024;
+    std::vector<void *> bloques;
+    while (qsizetype(bloques.size()) < 2 * bytes / kBloque + 2 && qsizetype(mallinfo2().keepcost) < bytes)
+        bloques.push_back(malloc(kBloque));
+    for (void *b : bloques)
+        free(b);
+    // The free end of the heap: the pages the window's thread will take
+    // first, never touched or free since.
+    const auto libre = qsizetype(mallinfo2().keepcost);
+    const auto *fin = static_cast<const char *>(sbrk(0));
+    adelantarPaginas(fin - libre, libre);
+}
+
+void Memoria::adelantarMontonHecho()
+{
+    mallopt(M_TOP_PAD, kFinalDelMontonHabitual);
 }
 
 void Memoria::devolverLibre()

@@ -17,6 +17,27 @@ void devolverBloquesGrandes();
 // of memory (a player, an analysis) has gone.
 void devolverLibre();
 
+// Has the pages of [inicio, inicio + bytes), which the process is about to
+// write for the first time (a window's pixels before its first paint), made
+// present and writable on a worker, from the end backwards, so that the
+// writer going forwards meets them ready. Not a byte of them changes: a page
+// never written reads as zeros either way. Each page's first touch is a fault
+// of its own, which a virtual machine makes dear (some 10 µs); asking for the
+// whole block at once costs a tenth of that. Where the system cannot (before
+// Linux 5.14), or the block is gone by then, nothing is done.
+void adelantarPaginas(const void *inicio, qsizetype bytes);
+
+// Grows the heap of the process's first thread (the C library's main one,
+// which the window's thread allocates from) by `bytes` ahead of its use, and
+// has those pages made present on a worker (adelantarPaginas): what the
+// window's thread allocates while it starts then faults no page in. Until
+// adelantarMontonHecho(), the heap keeps that much free at its end. As with
+// adelantarPaginas, no byte changes, whatever the pages turn out to hold.
+void adelantarMonton(qsizetype bytes);
+// The heap keeps the C library's usual free end again, and gives back the
+// rest at its next trim.
+void adelantarMontonHecho();
+
 // The shared libraries mapped into the process now, by path.
 QSet<QString> bibliotecas();
 

@@ -2,9 +2,15 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include <dlfcn.h>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -57,6 +63,18 @@ QByteArray esperado()
     for (qsizetype i = 0; i < kLargo; ++i)
         contenido[i] = char('a' + i % 26);
     return contenido;
+}
+
+// Which of the `paginas` pages from `p` are in memory.
+QList<bool> presentes(const char *p, int paginas)
+{
+    std::vector<unsigned char> v(size_t(paginas), 0);
+    if (mincore(const_cast<char *>(p), size_t(paginas) * 4096, v.data()) != 0)
+        return {};
+    QList<bool> r;
+    for (unsigned char c : v)
+        r << bool(c & 1);
+    return r;
 }
 
 void tocar(const char *p)
@@ -156,6 +174,70 @@ private Q_SLOTS:
         Memoria::soltarPaginasDeBibliotecas({});
         QCOMPARE(mapeoDe(p).residenteKB, kLargo / 1024);
         QCOMPARE(QByteArray(p, kLargo), contenido);
+    }
+
+    // Pages readied ahead come in whole and unchanged, only inside the block,
+    // and a block that is gone leaves nothing to do.
+    void adelantarPaginas_data()
+    {
+        QTest::addColumn<int>("desde");       // bytes into a fresh 16-page mapping
+        QTest::addColumn<int>("hasta");
+        QTest::addColumn<QList<int>>("escritas"); // pages written before
+        QTest::addColumn<bool>("quitada");    // unmapped before it is asked
+        QTest::newRow("nunca escritas") << 0 << 16 * 4096 << QList<int>{} << false;
+        QTest::newRow("escritas a medias") << 0 << 16 * 4096 << QList<int>{0, 5, 15} << false;
+        QTest::newRow("páginas a medias en los bordes") << 2 * 4096 + 100 << 10 * 4096 + 7 << QList<int>{} << false;
+        QTest::newRow("ya no está") << 0 << 16 * 4096 << QList<int>{} << true;
+    }
+
+    void adelantarPaginas()
+    {
+        QFETCH(int, desde);
+        QFETCH(int, hasta);
+        QFETCH(QList<int>, escritas);
+        QFETCH(bool, quitada);
+        constexpr int kPaginas = 16;
+        void *m = mmap(nullptr, kPaginas * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(m != MAP_FAILED);
+        auto *p = static_cast<char *>(m);
+        for (int pagina : escritas)
+            std::memset(p + pagina * 4096, 'a' + pagina, 4096);
+        if (quitada)
+            QCOMPARE(munmap(m, kPaginas * 4096), 0);
+
+        Memoria::adelantarPaginas(p + desde, hasta - desde);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kEsperaMaxima));
+        if (quitada)
+            return;
+
+        const QList<bool> hay = presentes(p, kPaginas);
+        QCOMPARE(hay.size(), kPaginas);
+        for (int pagina = 0; pagina < kPaginas; ++pagina) {
+            const bool entera = pagina * 4096 >= desde && (pagina + 1) * 4096 <= hasta;
+            QVERIFY2(hay[pagina] == (entera || escritas.contains(pagina)), qPrintable(QString::number(pagina)));
+            const char byte = escritas.contains(pagina) ? char('a' + pagina) : '\0';
+            QVERIFY2(QByteArray(p + pagina * 4096, 4096) == QByteArray(4096, byte), qPrintable(QString::number(pagina)));
+        }
+        munmap(m, kPaginas * 4096);
+    }
+
+    // The heap grown ahead for the start has every page it gained present,
+    // and still serves what it holds.
+    void adelantarMonton()
+    {
+        Memoria::adelantarMonton(1024 * 1024);
+        const auto libre = qsizetype(mallinfo2().keepcost);
+        QVERIFY(libre >= 1024 * 1024);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(kEsperaMaxima));
+        auto *fin = static_cast<char *>(sbrk(0));
+        char *desde = reinterpret_cast<char *>((quintptr(fin - libre) + 4095) & ~quintptr(4095));
+        const QList<bool> hay = presentes(desde, int((fin - desde) / 4096));
+        QVERIFY(!hay.isEmpty());
+        QVERIFY(!hay.contains(false));
+        Memoria::adelantarMontonHecho();
+        std::unique_ptr<char[]> bloque(new char[512 * 1024]);
+        std::memset(bloque.get(), 'x', 512 * 1024);
+        QCOMPARE(bloque[512 * 1024 - 1], 'x');
     }
 
     void bibliotecasMapeadas()
