@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "Banco.h"
 #include "Esperas.h"
+#include "GrupoComunOcupado.h"
 
 #include "platform/Entorno.h"
 #include "ui/Colores.h"
@@ -22,14 +23,17 @@
 #include <QDirIterator>
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -188,6 +192,60 @@ private Q_SLOTS:
         };
         QVERIFY(esperar(seVe));
         QCOMPARE(lectoresDeImagenes(), QStringList());
+    }
+
+    // A plain line across a frame, the dividers of every page: the pixels
+    // Fusion drew, at one and two device pixels a point, and painting it
+    // hands nothing to Qt's shared pool, which on a busy machine held the
+    // window while the pieces waited for a processor.
+    void rayaComoLaDeFusion_data()
+    {
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("densidad");
+        for (const qreal d : {1.0, 2.0}) {
+            const QByteArray n = " a " + QByteArray::number(d);
+            QTest::newRow("horizontal, separador" + n) << int(QFrame::HLine) << Colores::separador() << d;
+            QTest::newRow("horizontal, opaca" + n) << int(QFrame::HLine) << QColor(0x33, 0x66, 0x99) << d;
+            QTest::newRow("vertical, separador" + n) << int(QFrame::VLine) << Colores::separador() << d;
+        }
+    }
+
+    void rayaComoLaDeFusion()
+    {
+        QFETCH(int, forma);
+        QFETCH(QColor, color);
+        QFETCH(qreal, densidad);
+        auto raya = [&](QStyle *estilo) {
+            auto *f = new QFrame;
+            if (estilo)
+                f->setStyle(estilo);
+            f->setFrameShape(QFrame::Shape(forma));
+            f->setFrameShadow(QFrame::Plain);
+            QPalette p = f->palette();
+            p.setColor(QPalette::WindowText, color);
+            f->setPalette(p);
+            f->resize(forma == QFrame::HLine ? QSize(900, 3) : QSize(3, 700));
+            return std::unique_ptr<QFrame>(f);
+        };
+        auto pintar = [&](QWidget &w) {
+            QImage img(w.size() * densidad, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(densidad);
+            img.fill(QColor(0x80, 0x80, 0x80));
+            QPainter p(&img);
+            w.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+            return img;
+        };
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const auto nuestra = raya(nullptr);
+        const auto suya = raya(fusion.get());
+        const QImage esperada = pintar(*suya);
+        QImage fondo(esperada.size(), esperada.format());
+        fondo.setDevicePixelRatio(densidad);
+        fondo.fill(QColor(0x80, 0x80, 0x80));
+        QVERIFY(esperada != fondo);
+        QCOMPARE(pintar(*nuestra), esperada);
+        QVERIFY(pintadaSinElGrupoComun(*nuestra).has_value());
     }
 
     void letra_data()
