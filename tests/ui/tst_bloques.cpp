@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDirIterator>
@@ -39,8 +40,13 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -192,6 +198,49 @@ private Q_SLOTS:
         };
         QVERIFY(esperar(seVe));
         QCOMPARE(lectoresDeImagenes(), QStringList());
+    }
+
+    // A window shown after the first frame is painted the first time into a
+    // backing store whose pages are already in: the window's thread took
+    // none of their faults.
+    void ventanaNuevaConSusPaginas()
+    {
+        class Lienzo : public QWidget
+        {
+        public:
+            Lienzo()
+            {
+                // Nothing but its own paint writes the backing store.
+                setAttribute(Qt::WA_OpaquePaintEvent);
+                setAttribute(Qt::WA_NoSystemBackground);
+            }
+            double dentro = -1;
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                if (dentro >= 0)
+                    return;
+                const QPaintDevice *d = backingStore()->paintDevice();
+                QVERIFY(d && d->devType() == QInternal::Image);
+                const QImage *imagen = static_cast<const QImage *>(d);
+                const quintptr pagina = quintptr(sysconf(_SC_PAGESIZE));
+                const quintptr desde = quintptr(imagen->constBits()) & ~(pagina - 1);
+                const quintptr hasta = quintptr(imagen->constBits()) + quintptr(imagen->sizeInBytes());
+                std::vector<unsigned char> residentes((hasta - desde + pagina - 1) / pagina);
+                QCOMPARE(mincore(reinterpret_cast<void *>(desde), hasta - desde, residentes.data()), 0);
+                dentro = double(std::count_if(residentes.begin(), residentes.end(), [](unsigned char r) { return r & 1; }))
+                         / double(residentes.size());
+                QPainter(this).fillRect(rect(), Qt::white);
+            }
+        };
+        // Larger than any backing store before it in this process: memory
+        // no one has written yet.
+        Lienzo ventana;
+        ventana.resize(1500, 1100);
+        ventana.show();
+        QVERIFY(esperar([&] { return ventana.dentro >= 0; }));
+        QVERIFY2(ventana.dentro > 0.95, qPrintable(QString::number(ventana.dentro)));
     }
 
     // A plain line across a frame, the dividers of every page: the pixels
