@@ -29,6 +29,7 @@
 #include "ui/Letra.h"
 #include "ui/TextoConEmoji.h"
 #include "ui/vistas/DisposicionConEmoji.h"
+#include "ui/vistas/LienzoNuevo.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -432,6 +433,8 @@ int main(int argc, char **argv)
     // As the application asks for its window.
     SegundoPlano::turnoCorto();
     Tema::aplicar(app);
+    // As the application does once its first frame is on screen.
+    LienzoNuevo::instalar(app);
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--primera-vez"))
         return primeraVez(app.arguments().at(2), app.arguments().at(3));
     QTemporaryDir dir;

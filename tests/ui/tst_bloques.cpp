@@ -9,6 +9,7 @@
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/LienzoNuevo.h"
 #include "ui/vistas/LogoGrande.h"
 #include "ui/vistas/MarcaBrezal.h"
 #include "ui/vistas/Medidor.h"
@@ -234,6 +235,8 @@ private Q_SLOTS:
                 QPainter(this).fillRect(rect(), Qt::white);
             }
         };
+        // As the application does once its first frame is on screen.
+        LienzoNuevo::instalar(*qApp);
         // Larger than any backing store before it in this process: memory
         // no one has written yet.
         Lienzo ventana;

@@ -6,7 +6,6 @@
 #include "ui/Marca.h"
 #include "ui/PintarAqui.h"
 #include "ui/Simbolos.h"
-#include "ui/vistas/LienzoNuevo.h"
 #include "ui/vistas/Teclado.h"
 
 #include <QAbstractButton>
@@ -249,8 +248,6 @@ void Tema::aplicar(QApplication &aplicacion)
     // draws with it; the lock screen shows none, so not before its first frame.
     PrimerMarco::luego(&aplicacion, [] { Simbolos::familia(); });
     Teclado::instalar(aplicacion);
-    // Not the window's own first frame: the start waits for no worker.
-    PrimerMarco::luego(&aplicacion, [&aplicacion] { LienzoNuevo::instalar(aplicacion); });
 }
 
 void Tema::pintarPeligroso(QAbstractButton *boton)
