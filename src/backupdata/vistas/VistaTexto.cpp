@@ -54,11 +54,12 @@ constexpr qint64 kTurnoMs = 6;
 // lines in view follow in the next turns, so no line that Qt finds dear to
 // lay out holds the window.
 constexpr qint64 kPintarMs = 16;
-// The area is drawn again (for emoji pictures that came, for lines below not
-// laid out yet) no sooner than this after its last paint ended, and from a
-// timer: asked for from within a turn, a paint was queued behind the one
-// just done and ran before the event loop's timers, two paints of tens of
-// milliseconds each on a busy machine in one stall of the window.
+// The area is drawn again from a timer: asked for from within a turn, a
+// paint was queued behind the one just done and ran before the event loop's
+// timers, two paints of tens of milliseconds each on a busy machine in one
+// stall of the window. For emoji pictures that came, no sooner than this
+// after its last paint ended; for lines below not laid out yet, in the next
+// turn.
 constexpr int kEntrePinturasMs = 16;
 // A line that costs more than this many letters to lay out (an emoji costs
 // forty) is laid out in pieces of at most that cost: the text area lays out a
@@ -319,13 +320,15 @@ public:
         QObject::connect(&repintar, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
     }
 
-    // Draws the area again a while after its last paint.
-    void repintarLuego()
+    // Draws the area again `separacion` ms after its last paint at the
+    // soonest, and never in the turn that asks.
+    void repintarLuego(int separacion)
     {
-        if (repintar.isActive())
+        const qint64 pasado = desdeLaPintura.isValid() ? desdeLaPintura.elapsed() : separacion;
+        const int espera = int(std::max<qint64>(1, separacion - pasado));
+        if (repintar.isActive() && repintar.remainingTime() <= espera)
             return;
-        const qint64 pasado = desdeLaPintura.isValid() ? desdeLaPintura.elapsed() : kEntrePinturasMs;
-        repintar.start(int(std::max<qint64>(1, kEntrePinturasMs - pasado)));
+        repintar.start(espera);
     }
 
     // The area lays out the last screenful of lines at once to size its
@@ -388,7 +391,7 @@ protected:
             if (reloj.elapsed() >= kPintarMs && bloque.layout()->lineCount() == 0) {
                 // The lines below, not yet laid out, are drawn in the next
                 // turns; each paint lays out at least one, so they all come.
-                repintarLuego();
+                repintarLuego(1);
                 return;
             }
             const QRectF r = blockBoundingRect(bloque).translated(desplazamiento);
@@ -516,7 +519,7 @@ void VistaTexto::empezarPinturas(const QFont &deEmoji, const QStringList &primer
 {
     if (!pinturas) {
         pinturas = new PinturasEmoji(deEmoji, this);
-        connect(pinturas, &PinturasEmoji::llegaron, area, [a = area] { a->repintarLuego(); });
+        connect(pinturas, &PinturasEmoji::llegaron, area, [a = area] { a->repintarLuego(kEntrePinturasMs); });
     }
     if (!primeros.isEmpty())
         pinturas->adelantar(primeros, area->devicePixelRatioF(), primeros.size());
