@@ -29,6 +29,7 @@
 #include "ui/Letra.h"
 #include "ui/TextoConEmoji.h"
 #include "ui/vistas/DisposicionConEmoji.h"
+#include "ui/vistas/LienzoNuevo.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -57,8 +58,44 @@
 #include <utility>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace {
+
+// With BENCH_TRAZA set, to standard error: each event the GUI thread took a
+// millisecond or more over (and, indented, those within it of 0.3 ms or
+// more, three deep), with its processor time, and each turn of 3 ms or more
+// of the loop with its end on CLOCK_MONOTONIC (perf record -k
+// CLOCK_MONOTONIC): what a stall is made of.
+class Aplicacion : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *o, QEvent *e) override
+    {
+        static const bool trazar = qEnvironmentVariableIsSet("BENCH_TRAZA");
+        if (!trazar || profundidad > 2)
+            return QApplication::notify(o, e);
+        ++profundidad;
+        const Medidas::TiempoDeHilo antes = Medidas::tiempoDeHilo();
+        QElapsedTimer r;
+        r.start();
+        const int tipo = e->type();
+        const bool hecho = QApplication::notify(o, e);
+        --profundidad;
+        const qint64 us = r.nsecsElapsed() / 1000;
+        if (us >= (profundidad == 0 ? 1000 : 300)) {
+            const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
+            std::fprintf(stderr, "%*s  evento %d a %s %s: %lld us (%lld en cpu)\n", profundidad * 2, "", tipo,
+                         o->metaObject()->className(), qPrintable(o->objectName() + (o->isWidgetType() ? QStringLiteral(" %1x%2").arg(static_cast<QWidget *>(o)->width()).arg(static_cast<QWidget *>(o)->height()) : QString())), static_cast<long long>(us),
+                         static_cast<long long>((ahora.enCpu - antes.enCpu) / 1000));
+        }
+        return hecho;
+    }
+
+private:
+    int profundidad = 0;
+};
 
 // The longest time the GUI thread went without turning its event loop, seen
 // by a timer that asks to run every millisecond; and of that stall, how long
@@ -95,6 +132,12 @@ private:
     void mirar(qint64 hueco)
     {
         const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
+        if (hueco >= 3 && qEnvironmentVariableIsSet("BENCH_TRAZA")) {
+            timespec t{};
+            clock_gettime(CLOCK_MONOTONIC, &t);
+            std::fprintf(stderr, "HUECO %lld ms hasta %lld.%06lld\n", static_cast<long long>(hueco),
+                         static_cast<long long>(t.tv_sec), static_cast<long long>(t.tv_nsec / 1000));
+        }
         if (hueco > maximo) {
             maximo = hueco;
             enCpu = (ahora.enCpu - antes.enCpu) / 1000000;
@@ -386,10 +429,12 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    Aplicacion app(argc, argv);
     // As the application asks for its window.
     SegundoPlano::turnoCorto();
     Tema::aplicar(app);
+    // As the application does once its first frame is on screen.
+    LienzoNuevo::instalar(app);
     if (app.arguments().size() == 4 && app.arguments().at(1) == QLatin1String("--primera-vez"))
         return primeraVez(app.arguments().at(2), app.arguments().at(3));
     QTemporaryDir dir;

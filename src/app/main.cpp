@@ -1,8 +1,10 @@
 #include "app/ZuranoApp.h"
+#include "core/PrimerMarco.h"
 #include "core/SegundoPlano.h"
 #include "platform/Memoria.h"
 #include "platform/MotorDeMedios.h"
 #include "ui/Letra.h"
+#include "ui/vistas/LienzoNuevo.h"
 #include "ui/vistas/Tema.h"
 
 #include <QApplication>
@@ -23,6 +25,8 @@ int main(int argc, char *argv[])
     SegundoPlano::turnoCorto();
     ZuranoApp::prepararAplicacion();
     Tema::aplicar(aplicacion);
+    // Not for the window's own first frame: the start waits for no worker.
+    PrimerMarco::luego(&aplicacion, [&aplicacion] { LienzoNuevo::instalar(aplicacion); });
     ZuranoApp app;
     return aplicacion.exec();
 }

@@ -1,6 +1,7 @@
 #include "Capturas.h"
 #include "Banco.h"
 #include "Esperas.h"
+#include "GrupoComunOcupado.h"
 
 #include "platform/Entorno.h"
 #include "ui/Colores.h"
@@ -8,6 +9,7 @@
 #include "ui/Marca.h"
 #include "ui/Simbolos.h"
 #include "ui/vistas/BotonGrande.h"
+#include "ui/vistas/LienzoNuevo.h"
 #include "ui/vistas/LogoGrande.h"
 #include "ui/vistas/MarcaBrezal.h"
 #include "ui/vistas/Medidor.h"
@@ -17,26 +19,35 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDirIterator>
 #include <QEnterEvent>
 #include <QFontInfo>
+#include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -188,6 +199,105 @@ private Q_SLOTS:
         };
         QVERIFY(esperar(seVe));
         QCOMPARE(lectoresDeImagenes(), QStringList());
+    }
+
+    // A window shown after the first frame is painted the first time into a
+    // backing store whose pages are already in: the window's thread took
+    // none of their faults.
+    void ventanaNuevaConSusPaginas()
+    {
+        class Lienzo : public QWidget
+        {
+        public:
+            Lienzo()
+            {
+                // Nothing but its own paint writes the backing store.
+                setAttribute(Qt::WA_OpaquePaintEvent);
+                setAttribute(Qt::WA_NoSystemBackground);
+            }
+            double dentro = -1;
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                if (dentro >= 0)
+                    return;
+                const QPaintDevice *d = backingStore()->paintDevice();
+                QVERIFY(d && d->devType() == QInternal::Image);
+                const QImage *imagen = static_cast<const QImage *>(d);
+                const quintptr pagina = quintptr(sysconf(_SC_PAGESIZE));
+                const quintptr desde = quintptr(imagen->constBits()) & ~(pagina - 1);
+                const quintptr hasta = quintptr(imagen->constBits()) + quintptr(imagen->sizeInBytes());
+                std::vector<unsigned char> residentes((hasta - desde + pagina - 1) / pagina);
+                QCOMPARE(mincore(reinterpret_cast<void *>(desde), hasta - desde, residentes.data()), 0);
+                dentro = double(std::count_if(residentes.begin(), residentes.end(), [](unsigned char r) { return r & 1; }))
+                         / double(residentes.size());
+                QPainter(this).fillRect(rect(), Qt::white);
+            }
+        };
+        // As the application does once its first frame is on screen.
+        LienzoNuevo::instalar(*qApp);
+        // Larger than any backing store before it in this process: memory
+        // no one has written yet.
+        Lienzo ventana;
+        ventana.resize(1500, 1100);
+        ventana.show();
+        QVERIFY(esperar([&] { return ventana.dentro >= 0; }));
+        QVERIFY2(ventana.dentro > 0.95, qPrintable(QString::number(ventana.dentro)));
+    }
+
+    // A plain line across a frame, the dividers of every page: the pixels
+    // Fusion drew, at one and two device pixels a point, and painting it
+    // hands nothing to Qt's shared pool, which on a busy machine held the
+    // window while the pieces waited for a processor.
+    void rayaComoLaDeFusion_data()
+    {
+        QTest::addColumn<int>("forma");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<qreal>("densidad");
+        for (const qreal d : {1.0, 2.0}) {
+            const QByteArray n = " a " + QByteArray::number(d);
+            QTest::newRow("horizontal, separador" + n) << int(QFrame::HLine) << Colores::separador() << d;
+            QTest::newRow("horizontal, opaca" + n) << int(QFrame::HLine) << QColor(0x33, 0x66, 0x99) << d;
+            QTest::newRow("vertical, separador" + n) << int(QFrame::VLine) << Colores::separador() << d;
+        }
+    }
+
+    void rayaComoLaDeFusion()
+    {
+        QFETCH(int, forma);
+        QFETCH(QColor, color);
+        QFETCH(qreal, densidad);
+        auto raya = [&](QStyle *estilo) {
+            auto *f = new QFrame;
+            if (estilo)
+                f->setStyle(estilo);
+            f->setFrameShape(QFrame::Shape(forma));
+            f->setFrameShadow(QFrame::Plain);
+            QPalette p = f->palette();
+            p.setColor(QPalette::WindowText, color);
+            f->setPalette(p);
+            f->resize(forma == QFrame::HLine ? QSize(900, 3) : QSize(3, 700));
+            return std::unique_ptr<QFrame>(f);
+        };
+        auto pintar = [&](QWidget &w) {
+            QImage img(w.size() * densidad, QImage::Format_ARGB32_Premultiplied);
+            img.setDevicePixelRatio(densidad);
+            img.fill(QColor(0x80, 0x80, 0x80));
+            QPainter p(&img);
+            w.render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+            return img;
+        };
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const auto nuestra = raya(nullptr);
+        const auto suya = raya(fusion.get());
+        const QImage esperada = pintar(*suya);
+        QImage fondo(esperada.size(), esperada.format());
+        fondo.setDevicePixelRatio(densidad);
+        fondo.fill(QColor(0x80, 0x80, 0x80));
+        QVERIFY(esperada != fondo);
+        QCOMPARE(pintar(*nuestra), esperada);
+        QVERIFY(pintadaSinElGrupoComun(*nuestra).has_value());
     }
 
     void letra_data()

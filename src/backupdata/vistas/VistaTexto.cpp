@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -53,6 +54,13 @@ constexpr qint64 kTurnoMs = 6;
 // lines in view follow in the next turns, so no line that Qt finds dear to
 // lay out holds the window.
 constexpr qint64 kPintarMs = 16;
+// The area is drawn again from a timer: asked for from within a turn, a
+// paint was queued behind the one just done and ran before the event loop's
+// timers, two paints of tens of milliseconds each on a busy machine in one
+// stall of the window. For emoji pictures that came, no sooner than this
+// after its last paint ended; for lines below not laid out yet, in the next
+// turn.
+constexpr int kEntrePinturasMs = 16;
 // A line that costs more than this many letters to lay out (an emoji costs
 // forty) is laid out in pieces of at most that cost: the text area lays out a
 // line whole the moment any of it shows (and again for a new width or a new
@@ -305,7 +313,23 @@ std::shared_ptr<DocumentoListo> construir(const QString &contenido, const QFont 
 class AreaTexto : public QPlainTextEdit
 {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    AreaTexto()
+    {
+        repintar.setSingleShot(true);
+        repintar.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&repintar, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+    }
+
+    // Draws the area again `separacion` ms after its last paint at the
+    // soonest, and never in the turn that asks.
+    void repintarLuego(int separacion)
+    {
+        const qint64 pasado = desdeLaPintura.isValid() ? desdeLaPintura.elapsed() : separacion;
+        const int espera = int(std::max<qint64>(1, separacion - pasado));
+        if (repintar.isActive() && repintar.remainingTime() <= espera)
+            return;
+        repintar.start(espera);
+    }
 
     // The area lays out the last screenful of lines at once to size its
     // scroll bar, as dear as the first screenful when they hold emoji. Between
@@ -344,6 +368,7 @@ protected:
 
     void paintEvent(QPaintEvent *evento) override
     {
+        const auto alAcabar = qScopeGuard([this] { desdeLaPintura.start(); });
         // As QPlainTextEdit paints a read-only text without placeholder or
         // block backgrounds, line by line.
         QPainter painter(viewport());
@@ -366,7 +391,7 @@ protected:
             if (reloj.elapsed() >= kPintarMs && bloque.layout()->lineCount() == 0) {
                 // The lines below, not yet laid out, are drawn in the next
                 // turns; each paint lays out at least one, so they all come.
-                QTimer::singleShot(0, this, [this] { viewport()->update(); });
+                repintarLuego(1);
                 return;
             }
             const QRectF r = blockBoundingRect(bloque).translated(desplazamiento);
@@ -438,6 +463,8 @@ private:
 
     QTextBlock finalPorMedir;
     qreal altoPorMedir = 0;
+    QElapsedTimer desdeLaPintura;
+    QTimer repintar;
 };
 
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)
@@ -492,7 +519,7 @@ void VistaTexto::empezarPinturas(const QFont &deEmoji, const QStringList &primer
 {
     if (!pinturas) {
         pinturas = new PinturasEmoji(deEmoji, this);
-        connect(pinturas, &PinturasEmoji::llegaron, area->viewport(), qOverload<>(&QWidget::update));
+        connect(pinturas, &PinturasEmoji::llegaron, area, [a = area] { a->repintarLuego(kEntrePinturasMs); });
     }
     if (!primeros.isEmpty())
         pinturas->adelantar(primeros, area->devicePixelRatioF(), primeros.size());

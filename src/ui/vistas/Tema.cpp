@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFrame>
 #include <QIconEngine>
 #include <QPainter>
 #include <QProxyStyle>
@@ -107,7 +108,47 @@ public:
         pintarDesplazamiento(*barra, *pintor, widget);
     }
 
+    // A plain line across a frame (the dividers of every page) is a run of
+    // single pixels to Qt's line drawing, and one wider than 96 went out in
+    // pieces to Qt's shared pool: opening a viewer, its divider waited there
+    // for 20-30 ms on a busy machine. The same pixels, as a rectangle of ours.
+    void drawControl(ControlElement elemento, const QStyleOption *opcion, QPainter *pintor,
+                     const QWidget *widget) const override
+    {
+        const auto *marco = qstyleoption_cast<const QStyleOptionFrame *>(opcion);
+        const bool raya = elemento == CE_ShapedFrame && marco && pintor
+                          && (marco->frameShape == QFrame::HLine || marco->frameShape == QFrame::VLine)
+                          && !(marco->state & (State_Sunken | State_Raised)) && marco->lineWidth == 1;
+        const QBrush tinta =
+            marco ? marco->palette.brush(widget ? widget->foregroundRole() : QPalette::WindowText) : QBrush();
+        // The density as the painter scales: a widget rendered into a
+        // picture of twice the density reports one from its device.
+        const QTransform escala = pintor ? pintor->deviceTransform() : QTransform();
+        const qreal dpr = escala.m11();
+        if (!raya || tinta.style() != Qt::SolidPattern || escala.type() > QTransform::TxScale
+            || escala.m22() != dpr || (dpr != 1.0 && dpr != 2.0)) {
+            QProxyStyle::drawControl(elemento, opcion, pintor, widget);
+            return;
+        }
+        pintarRaya(*marco, tinta.color(), dpr, *pintor);
+    }
+
 private:
+    // Where Qt's line of width 1 falls: the row (column) at the middle of the
+    // frame, its whole width (height); at twice the density, the two device
+    // rows that straddle it, which a picture drawn at a quarter of a point
+    // above lands on (Qt rounds a picture's place half a pixel down).
+    static void pintarRaya(const QStyleOptionFrame &marco, const QColor &color, qreal dpr, QPainter &p)
+    {
+        const QRect r = marco.rect;
+        const bool horizontal = marco.frameShape == QFrame::HLine;
+        const QSize tamano = horizontal ? QSize(r.width(), 1) : QSize(1, r.height());
+        QPointF donde = horizontal ? QPointF(r.x(), r.y() + r.height() / 2) : QPointF(r.x() + r.width() / 2, r.y());
+        if (dpr == 2.0)
+            (horizontal ? donde.ry() : donde.rx()) -= 0.75;
+        PintarAqui::dibujar(p, donde, PintarAqui::relleno(tamano, color, 0, dpr));
+    }
+
     void pintarDesplazamiento(const QStyleOptionSlider &barra, QPainter &p, const QWidget *widget) const
     {
         const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;

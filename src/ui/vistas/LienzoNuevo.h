@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QtGlobal>
+
+class QApplication;
+
+// A window's first picture. Its backing store is fresh memory, and the first
+// paint wrote every page of it for the first time, each a page fault the
+// kernel served on the window's thread: a sheet of 900 by 700 points is some
+// six hundred pages, four times as many at twice the density, and on a busy
+// machine those faults held the window for a tenth of a second, the longest
+// turn of opening a viewer. So each window shown from now on has its backing
+// store made as it is shown, its pages faulted in by a worker, and its first
+// picture painted once they are in (or after kEsperaMs, whichever comes
+// first). The window's thread turns its loop meanwhile.
+namespace LienzoNuevo {
+
+void instalar(QApplication &aplicacion);
+
+// Smaller backing stores are painted at once: their faults cost less than
+// the worker's round trip.
+constexpr qsizetype kMinimoBytes = 512 * 1024;
+// The longest a first picture waits for the worker.
+constexpr int kEsperaMs = 150;
+
+}
