@@ -11,6 +11,7 @@
 #include "platform/TrabajoEnDisco.h"
 #include "ui/Cerradura.h"
 #include "ui/Letra.h"
+#include "ui/vistas/LienzoNuevo.h"
 #include "ui/Marca.h"
 #include "ui/PinturasEmoji.h"
 #include "ui/Simbolos.h"
@@ -257,27 +258,20 @@ void ZuranoApp::adelantarPixeles(const QSize &tamano)
     const QString plataforma = QGuiApplication::platformName();
     if (plataforma != QLatin1String("xcb") && plataforma != QLatin1String("offscreen"))
         return;
-    if (!principal->backingStore())
-        principal->winId();
-    QBackingStore *pixeles = principal->backingStore();
-    if (!pixeles)
-        return;
     // Pixels sized ahead of the first paint hold nothing yet, and Qt paints
     // into them only what is marked as needing it: once the window shows, all
     // of it is, as when that paint sizes them itself.
     if (principal->isVisible())
         principal->update();
-    if (pixeles->size() == tamano)
+    if (principal->backingStore() && principal->backingStore()->size() == tamano)
         return;
     // The first paint writes every pixel of the window, each page of them
     // for the first time: some 700 faults at 940×721, which cost as much as
     // building the lock screen. Sized now, as that paint would size them,
     // they are made present on a worker while the window is built.
-    pixeles->resize(tamano);
-    const QPaintDevice *dispositivo = pixeles->paintDevice();
-    if (!dispositivo || dispositivo->devType() != QInternal::Image)
+    const QImage *imagen = LienzoNuevo::dimensionar(principal.get(), tamano);
+    if (!imagen)
         return;
-    const auto *imagen = static_cast<const QImage *>(dispositivo);
     Memoria::adelantarPaginas(imagen->constBits(), imagen->sizeInBytes());
 }
 

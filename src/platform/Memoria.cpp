@@ -140,39 +140,51 @@ void Memoria::devolverBloquesGrandes()
     mallopt(M_MMAP_THRESHOLD, kBloqueGrande);
 }
 
-void Memoria::adelantarPaginas(const void *inicio, qsizetype bytes)
+namespace {
+
+void traerPaginas(quintptr desde, quintptr hasta, quintptr pagina)
+{
+    // In pieces from the end, so that the writer, going from the start,
+    // finds the pieces it reaches last ready first.
+    const quintptr trozo = 64 * pagina;
+    for (quintptr fin = hasta; fin > desde;) {
+        const quintptr principio = fin - desde > trozo ? fin - trozo : desde;
+        if (madvise(reinterpret_cast<void *>(principio), fin - principio, MADV_POPULATE_WRITE) != 0)
+            return;
+        // Present is not yet backed where the system runs in a virtual
+        // machine: its host gives a page on its first read or write. The
+        // kernel reads one byte of each page for us, which changes none
+        // and races with no writer.
+        char basura[64];
+        iovec aqui{basura, sizeof basura};
+        iovec alli[64];
+        int n = 0;
+        for (quintptr p = principio; p < fin && n < 64; p += pagina, ++n)
+            alli[n] = iovec{reinterpret_cast<void *>(p), 1};
+        if (process_vm_readv(getpid(), &aqui, 1, alli, n, 0) < 0)
+            return;
+        fin = principio;
+    }
+}
+
+}
+
+void Memoria::adelantarPaginas(const void *inicio, qsizetype bytes, QThreadPool *hilos, std::function<void()> hecho)
 {
     const auto pagina = quintptr(sysconf(_SC_PAGESIZE));
-    if (!inicio || bytes <= 0 || pagina == 0)
-        return;
     // Whole pages only: the part of a page at either end may belong to
     // someone else's mapping, and asking for a page outside any stops it all.
     const quintptr desde = (quintptr(inicio) + pagina - 1) & ~(pagina - 1);
     const quintptr hasta = (quintptr(inicio) + quintptr(bytes)) & ~(pagina - 1);
-    if (hasta <= desde)
+    if (!inicio || bytes <= 0 || pagina == 0 || hasta <= desde) {
+        if (hecho)
+            hecho();
         return;
-    QThreadPool::globalInstance()->start([desde, hasta, pagina] {
-        // In pieces from the end, so that the writer, going from the start,
-        // finds the pieces it reaches last ready first.
-        const quintptr trozo = 64 * pagina;
-        for (quintptr fin = hasta; fin > desde;) {
-            const quintptr principio = fin - desde > trozo ? fin - trozo : desde;
-            if (madvise(reinterpret_cast<void *>(principio), fin - principio, MADV_POPULATE_WRITE) != 0)
-                return;
-            // Present is not yet backed where the system runs in a virtual
-            // machine: its host gives a page on its first read or write. The
-            // kernel reads one byte of each page for us, which changes none
-            // and races with no writer.
-            char basura[64];
-            iovec aqui{basura, sizeof basura};
-            iovec alli[64];
-            int n = 0;
-            for (quintptr p = principio; p < fin && n < 64; p += pagina, ++n)
-                alli[n] = iovec{reinterpret_cast<void *>(p), 1};
-            if (process_vm_readv(getpid(), &aqui, 1, alli, n, 0) < 0)
-                return;
-            fin = principio;
-        }
+    }
+    (hilos ? hilos : QThreadPool::globalInstance())->start([desde, hasta, pagina, hecho = std::move(hecho)] {
+        traerPaginas(desde, hasta, pagina);
+        if (hecho)
+            hecho();
     });
 }
 

@@ -3,6 +3,10 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
+class QThreadPool;
+
 // How the process hands memory back to the system.
 namespace Memoria {
 
@@ -24,8 +28,11 @@ void devolverLibre();
 // never written reads as zeros either way. Each page's first touch is a fault
 // of its own, which a virtual machine makes dear (some 10 µs); asking for the
 // whole block at once costs a tenth of that. Where the system cannot (before
-// Linux 5.14), or the block is gone by then, nothing is done.
-void adelantarPaginas(const void *inicio, qsizetype bytes);
+// Linux 5.14), or the block is gone by then, nothing is done. The work runs
+// on `hilos` (Qt's shared pool when none); `hecho`, when given, runs on that
+// worker once it is over, whatever came of it.
+void adelantarPaginas(const void *inicio, qsizetype bytes, QThreadPool *hilos = nullptr,
+                      std::function<void()> hecho = {});
 
 // Grows the heap of the process's first thread (the C library's main one,
 // which the window's thread allocates from) by `bytes` ahead of its use, and

@@ -1,6 +1,7 @@
 #include "ui/vistas/LienzoNuevo.h"
 
 #include "core/SegundoPlano.h"
+#include "platform/Memoria.h"
 
 #include <QApplication>
 #include <QBackingStore>
@@ -12,25 +13,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 namespace {
-
-// Faults in, writable, the pages of [desde, desde + bytes) without writing
-// them. Memory the window has let go meanwhile is no harm: the kernel only
-// maps pages of whatever is there, or refuses an unmapped range.
-void traer(quintptr desde, qsizetype bytes)
-{
-    const quintptr pagina = quintptr(sysconf(_SC_PAGESIZE));
-    const quintptr inicio = desde & ~(pagina - 1);
-    const quintptr fin = (desde + quintptr(bytes) + pagina - 1) & ~(pagina - 1);
-    madvise(reinterpret_cast<void *>(inicio), fin - inicio, MADV_POPULATE_WRITE);
-}
 
 QThreadPool &grupo()
 {
@@ -103,20 +86,11 @@ private:
         // Sized already: shown before, its pages are in.
         if (!ventana || !lienzo || lienzo->size() == w->size() || w->size().isEmpty())
             return;
-        // Made now, as the first paint would make it: that paint finds it
-        // the size it wants and keeps it.
-        lienzo->resize(w->size());
-        QPaintDevice *dispositivo = lienzo->paintDevice();
-        if (!dispositivo || dispositivo->devType() != QInternal::Image)
+        const QImage *imagen = LienzoNuevo::dimensionar(w, w->size());
+        if (!imagen || imagen->sizeInBytes() < LienzoNuevo::kMinimoBytes)
             return;
-        const QImage *imagen = static_cast<const QImage *>(dispositivo);
-        const qsizetype bytes = imagen->sizeInBytes();
-        if (bytes < LienzoNuevo::kMinimoBytes)
-            return;
-        const quintptr desde = quintptr(imagen->constBits());
         QPointer<Retencion> retencion = new Retencion(ventana);
-        grupo().start([desde, bytes, retencion] {
-            traer(desde, bytes);
+        Memoria::adelantarPaginas(imagen->constBits(), imagen->sizeInBytes(), &grupo(), [retencion] {
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,
@@ -134,4 +108,19 @@ private:
 void LienzoNuevo::instalar(QApplication &aplicacion)
 {
     aplicacion.installEventFilter(new Preparador(&aplicacion));
+}
+
+const QImage *LienzoNuevo::dimensionar(QWidget *ventana, const QSize &tamano)
+{
+    if (!ventana->backingStore())
+        ventana->winId();
+    QBackingStore *lienzo = ventana->backingStore();
+    if (!lienzo)
+        return nullptr;
+    if (lienzo->size() != tamano)
+        lienzo->resize(tamano);
+    QPaintDevice *dispositivo = lienzo->paintDevice();
+    if (!dispositivo || dispositivo->devType() != QInternal::Image)
+        return nullptr;
+    return static_cast<const QImage *>(dispositivo);
 }

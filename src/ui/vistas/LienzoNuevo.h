@@ -3,6 +3,9 @@
 #include <QtGlobal>
 
 class QApplication;
+class QImage;
+class QSize;
+class QWidget;
 
 // A window's first picture. Its backing store is fresh memory, and the first
 // paint wrote every page of it for the first time, each a page fault the
@@ -16,6 +19,12 @@ class QApplication;
 namespace LienzoNuevo {
 
 void instalar(QApplication &aplicacion);
+
+// Makes the window's backing store at `tamano` now, as its first paint would
+// (that paint finds it the size it wants and keeps it): its pixels, where
+// they are an image from the moment they have a size (X, the offscreen
+// screens), or none.
+const QImage *dimensionar(QWidget *ventana, const QSize &tamano);
 
 // Smaller backing stores are painted at once: their faults cost less than
 // the worker's round trip.
