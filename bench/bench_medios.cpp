@@ -17,6 +17,9 @@
 // own window open throughout. Goal: a peak of 150 MB
 // at most; it says what each step left behind, and each step's own peak with
 // how much of it was the process's own memory and how much its libraries.
+// `sesion --ancho N` runs the analysis with N workers on a quiet machine,
+// whatever the processors it is given: the run of a machine with N + 1
+// processors, measured on fewer.
 
 #include "FotosDeCamara.h"
 #include "app/ZuranoApp.h"
@@ -64,6 +67,8 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+
+#include <malloc.h>
 
 namespace {
 
@@ -208,6 +213,11 @@ public:
                   if (propios + archivos > propiosPico.load() + archivosPico.load()) {
                       propiosPico = propios;
                       archivosPico = archivos;
+                      // Of the process's own, what the heaps hold free
+                      // (not given back) and what is in use.
+                      const struct mallinfo2 m = mallinfo2();
+                      libresPico = qint64(m.fordblks) / (1024 * 1024);
+                      usadosPico = qint64(m.uordblks + m.hblkhd) / (1024 * 1024);
                   }
                   hilosPico = std::max<int>(hilosPico.load(), int(QDir(QStringLiteral("/proc/self/task")).count()) - 2);
                   std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -223,12 +233,16 @@ public:
     qint64 propios() const { return propiosPico.load(); }
     qint64 archivos() const { return archivosPico.load(); }
     int hilos() const { return hilosPico.load(); }
+    qint64 libres() const { return libresPico.load(); }
+    qint64 usados() const { return usadosPico.load(); }
 
 private:
     std::atomic<bool> parar{false};
     std::atomic<qint64> propiosPico{0};
     std::atomic<qint64> archivosPico{0};
     std::atomic<int> hilosPico{0};
+    std::atomic<qint64> libresPico{0};
+    std::atomic<qint64> usadosPico{0};
     std::thread lector;
 };
 
@@ -240,7 +254,8 @@ void memoria(QTextStream &salida, const char *paso, const PicoDeUnPaso *visto = 
            << " MB de bibliotecas y archivos, " << Medidas::memoriaMB("RssAnon:") << " MB propios), pico del paso "
            << Medidas::picoMB() << " MB";
     if (visto)
-        salida << " (visto: " << visto->propios() << " MB propios y " << visto->archivos()
+        salida << " (visto: " << visto->propios() << " MB propios, de ellos " << visto->usados() << " MB en uso y "
+               << visto->libres() << " MB libres en los montones, y " << visto->archivos()
                << " MB de bibliotecas y archivos; " << visto->hilos() << " hilos a la vez como mucho)";
     salida << "\n";
     salida.flush();
@@ -413,6 +428,13 @@ int main(int argc, char **argv)
         return previa(app, raiz.path(), salida);
     }
     if (app.arguments().contains(QStringLiteral("sesion"))) {
+        if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--ancho"));
+            i >= 0 && i + 1 < app.arguments().size() && app.arguments().at(i + 1).toInt() > 0) {
+            IndiceFotos::ponerAncho(app.arguments().at(i + 1).toInt());
+            // As quiet as that machine: other threads of the session do not
+            // take workers from the run as the few processors given would.
+            IndiceFotos::ponerCarga([] { return 0.0; });
+        }
         SonidoDePrueba sonido;
         if (!sonido.error().isEmpty()) {
             salida << sonido.error() << "\n";

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,12 +61,14 @@ const char *archivoAlineador = "shape_predictor_5_face_landmarks.dat";
 // made when none is free up to a bound (then it waits for one), and the
 // ones made go when the analysis that needed them ends (soltar). Only some
 // photos need them (faces, documents), so a few serve every worker.
+class Alineador;
+
 struct JuegoRed
 {
     QString modelos;
     bool probada = false;
     std::unique_ptr<RedCaras> red;
-    std::shared_ptr<const shape_predictor> alineador;
+    std::shared_ptr<const Alineador> alineador;
 };
 
 struct JuegoOcr
@@ -210,19 +213,146 @@ Hilo &hilo()
     return h;
 }
 
-// The aligner only reads itself while it works, and dlib lets one serve
-// every thread at once: the network sets share it (some 9 MB each), and it
-// goes with the last of them.
-std::shared_ptr<const shape_predictor> alineadorComun(const QString &ruta)
+}
+
+// dlib's shape predictor, read from its own file and walked as dlib walks
+// it, with its trees held flat. dlib keeps each leaf (ten numbers) in a block
+// of its own and each split in 24 bytes: some 10 MB for the five-point
+// model, most of it the heap's bookkeeping, where the numbers themselves
+// take 6. The points it finds are the same to the bit: the same pixels are
+// read (dlib's own code reads them), the same comparisons made and the
+// leaves added in the same order.
+class Alineador
+{
+public:
+    // Throws serialization_error when the file is not a shape predictor.
+    explicit Alineador(std::istream &in)
+    {
+        int version = 0;
+        dlib::deserialize(version, in);
+        if (version != 1)
+            throw serialization_error("shape predictor: unknown version");
+        dlib::deserialize(inicial, in);
+        if (inicial.size() == 0 || inicial.size() % 2 != 0)
+            throw serialization_error("shape predictor: no shape");
+        unsigned long cascadas = 0;
+        dlib::deserialize(cascadas, in);
+        niveles.resize(cascadas);
+        // Tree by tree: the whole forest made as dlib makes it would hold
+        // what this saves, if only while it is read.
+        impl::regression_tree arbol;
+        for (Nivel &nivel : niveles) {
+            unsigned long arboles = 0;
+            dlib::deserialize(arboles, in);
+            nivel.primero = arbolesDe.size();
+            nivel.arboles = arboles;
+            for (unsigned long i = 0; i < arboles; ++i) {
+                deserialize(arbol, in);
+                if (arbol.leaf_values.size() != arbol.splits.size() + 1)
+                    throw serialization_error("shape predictor: a tree without its leaves");
+                arbolesDe.push_back({divisiones.size(), hojas.size()});
+                for (const impl::split_feature &d : arbol.splits) {
+                    if (d.idx1 > UINT32_MAX || d.idx2 > UINT32_MAX)
+                        throw serialization_error("shape predictor: a pixel out of reach");
+                    divisiones.push_back({quint32(d.idx1), quint32(d.idx2), d.thresh});
+                }
+                for (const matrix<float, 0, 1> &h : arbol.leaf_values) {
+                    if (h.size() != inicial.size())
+                        throw serialization_error("shape predictor: a leaf of another shape");
+                    hojas.insert(hojas.end(), h.begin(), h.end());
+                }
+            }
+        }
+        arbolesDe.push_back({divisiones.size(), hojas.size()});
+        dlib::deserialize(anclas, in);
+        dlib::deserialize(deltas, in);
+        if (anclas.size() != cascadas || deltas.size() != cascadas)
+            throw serialization_error("shape predictor: cascades without their pixels");
+        // Every split reads pixels its cascade has.
+        for (std::size_t n = 0; n < niveles.size(); ++n) {
+            if (deltas[n].size() != anclas[n].size())
+                throw serialization_error("shape predictor: pixels without their offsets");
+            for (const unsigned long ancla : anclas[n])
+                if (ancla >= static_cast<unsigned long>(inicial.size() / 2))
+                    throw serialization_error("shape predictor: a pixel tied to no point");
+            for (std::size_t d = arbolesDe[niveles[n].primero].division; d < arbolesDe[niveles[n].primero + niveles[n].arboles].division; ++d)
+                if (divisiones[d].idx1 >= anclas[n].size() || divisiones[d].idx2 >= anclas[n].size())
+                    throw serialization_error("shape predictor: a pixel out of reach");
+        }
+        divisiones.shrink_to_fit();
+        hojas.shrink_to_fit();
+    }
+
+    // What dlib's shape_predictor::operator() gives for the same file.
+    full_object_detection operator()(const matrix<rgb_pixel> &img, const rectangle &rect) const
+    {
+        matrix<float, 0, 1> forma = inicial;
+        std::vector<float> pixeles;
+        for (std::size_t n = 0; n < niveles.size(); ++n) {
+            impl::extract_feature_pixel_values(img, rect, forma, inicial, anclas[n], deltas[n], pixeles);
+            for (std::size_t a = niveles[n].primero; a < niveles[n].primero + niveles[n].arboles; ++a) {
+                const std::size_t desde = arbolesDe[a].division;
+                const std::size_t cuantas = arbolesDe[a + 1].division - desde;
+                std::size_t i = 0;
+                while (i < cuantas) {
+                    const Division &d = divisiones[desde + i];
+                    if (pixeles[d.idx1] - pixeles[d.idx2] > d.umbral)
+                        i = 2 * i + 1;
+                    else
+                        i = 2 * i + 2;
+                }
+                const float *hoja = hojas.data() + arbolesDe[a].hoja + (i - cuantas) * std::size_t(inicial.size());
+                for (long k = 0; k < forma.size(); ++k)
+                    forma(k) += hoja[k];
+            }
+        }
+        const point_transform_affine aImagen = impl::unnormalizing_tform(rect);
+        std::vector<point> partes(std::size_t(forma.size() / 2));
+        for (std::size_t i = 0; i < partes.size(); ++i)
+            partes[i] = aImagen(impl::location(forma, i));
+        return full_object_detection(rect, partes);
+    }
+
+private:
+    struct Division
+    {
+        quint32 idx1, idx2;
+        float umbral;
+    };
+    struct Inicio
+    {
+        std::size_t division, hoja;
+    };
+    struct Nivel
+    {
+        std::size_t primero = 0, arboles = 0;
+    };
+    matrix<float, 0, 1> inicial;
+    std::vector<Nivel> niveles;
+    // Where each tree starts, and one past the last.
+    std::vector<Inicio> arbolesDe;
+    std::vector<Division> divisiones;
+    std::vector<float> hojas;
+    std::vector<std::vector<unsigned long>> anclas;
+    std::vector<std::vector<dlib::vector<float, 2>>> deltas;
+};
+
+namespace {
+
+// The aligner only reads itself while it works, and one serves every thread
+// at once: the network sets share it, and it goes with the last of them.
+std::shared_ptr<const Alineador> alineadorComun(const QString &ruta)
 {
     static QMutex cerrojo;
-    static std::weak_ptr<const shape_predictor> hecho;
+    static std::weak_ptr<const Alineador> hecho;
     static QString de;
     QMutexLocker l(&cerrojo);
     if (auto a = hecho.lock(); a && de == ruta)
         return a;
-    auto a = std::make_shared<shape_predictor>();
-    deserialize(QFile::encodeName(ruta).toStdString()) >> *a;
+    std::ifstream archivo(QFile::encodeName(ruta).toStdString(), std::ios::binary);
+    if (!archivo)
+        throw serialization_error("shape predictor: cannot be opened");
+    auto a = std::make_shared<const Alineador>(archivo);
     hecho = a;
     de = ruta;
     return a;
@@ -436,6 +566,20 @@ std::optional<Huella> VisionLocal::huella(const QImage &recorte, const QRect &ca
     } catch (const std::exception &) {
         return std::nullopt;
     }
+}
+
+QList<QPoint> VisionLocal::puntosDeCara(const QString &alineador, const QImage &imagen, const QRect &cara)
+{
+    QList<QPoint> r;
+    try {
+        const full_object_detection forma
+            = (*alineadorComun(alineador))(enRgb(imagen), rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
+        for (unsigned long i = 0; i < forma.num_parts(); ++i)
+            r << QPoint(int(forma.part(i).x()), int(forma.part(i).y()));
+    } catch (const std::exception &) {
+        return {};
+    }
+    return r;
 }
 
 std::optional<float> VisionLocal::distancia(const Huella &a, const Huella &b)

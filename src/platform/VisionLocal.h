@@ -47,6 +47,9 @@ public:
                                                  const QList<QRectF> &caras = {});
     // A phone's screen, in either orientation.
     static bool tamanoDePantalla(const QSize &tamano);
+    // The points the face aligner of the file `alineador` finds for the face
+    // at `cara` (pixels) in `imagen`; none when the file cannot be read.
+    static QList<QPoint> puntosDeCara(const QString &alineador, const QImage &imagen, const QRect &cara);
 
 private:
     // What the colour labels look at: the thumbnail made small.

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <dlib/image_processing/frontal_face_detector.h>
+#include <dlib/image_processing/shape_predictor.h>
 #include <dlib/image_transforms.h>
 #include <tesseract/baseapi.h>
 
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void carasPequenasDeUnGrupo();
     void carasComoElDetectorEntero_data();
     void carasComoElDetectorEntero();
+    void alineaComoDlib();
     void camaraEnExif_data();
     void camaraEnExif();
     void pantallazoPorTamanoYSinCamara();
@@ -555,6 +557,52 @@ void TestVisionLocal::carasComoElDetectorEntero()
     QCOMPARE(halladas.size(), esperadas.size());
     for (std::size_t i = 0; i < esperadas.size(); ++i)
         QVERIFY2(halladas[i] == esperadas[i], qPrintable(QStringLiteral("cara %1").arg(i)));
+}
+
+void TestVisionLocal::alineaComoDlib()
+{
+    // The aligner's points against dlib's own predictor of the same file,
+    // on every face of the example photos and on boxes beside them.
+    const QString archivo = QStringLiteral(BREZAL_MODELOS_CONSTRUIDOS "/shape_predictor_5_face_landmarks.dat");
+    dlib::shape_predictor dlibs;
+    dlib::deserialize(QFile::encodeName(archivo).toStdString()) >> dlibs;
+    dlib::frontal_face_detector detector = dlib::get_frontal_face_detector();
+    QDirIterator it(kCaras, {QStringLiteral("*.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+    int comparadas = 0;
+    for (int n = 0; it.hasNext() && n < 12; ++n) {
+        const QImage foto = QImage(it.next()).convertToFormat(QImage::Format_RGB888);
+        QVERIFY(!foto.isNull());
+        dlib::matrix<dlib::rgb_pixel> rgb(foto.height(), foto.width());
+        for (int y = 0; y < foto.height(); ++y) {
+            const uchar *fila = foto.constScanLine(y);
+            for (int x = 0; x < foto.width(); ++x)
+                rgb(y, x) = dlib::rgb_pixel(fila[3 * x], fila[3 * x + 1], fila[3 * x + 2]);
+        }
+        std::vector<dlib::rectangle> cajas = detector(rgb);
+        const std::size_t caras = cajas.size();
+        for (std::size_t i = 0; i < caras; ++i)
+            cajas.push_back(dlib::translate_rect(cajas[i], long(cajas[i].width()) / 3, -long(cajas[i].height()) / 4));
+        for (const dlib::rectangle &c : cajas) {
+            const dlib::full_object_detection esperada = dlibs(rgb, c);
+            const QList<QPoint> puntos
+                = VisionLocal::puntosDeCara(archivo, foto, QRect(QPoint(int(c.left()), int(c.top())),
+                                                                 QPoint(int(c.right()), int(c.bottom()))));
+            QCOMPARE(puntos.size(), qsizetype(esperada.num_parts()));
+            for (unsigned long k = 0; k < esperada.num_parts(); ++k)
+                QVERIFY2(puntos[qsizetype(k)] == QPoint(int(esperada.part(k).x()), int(esperada.part(k).y())),
+                         qPrintable(QStringLiteral("foto %1, caja %2 de %3, punto %4").arg(n).arg(comparadas).arg(caras).arg(k)));
+            ++comparadas;
+        }
+    }
+    QVERIFY(comparadas >= 10);
+    // A file that is no aligner gives no points, and nothing is read past it.
+    QFile roto(dir.filePath(QStringLiteral("roto.dat")));
+    QVERIFY(roto.open(QIODevice::WriteOnly));
+    QFile bueno(archivo);
+    QVERIFY(bueno.open(QIODevice::ReadOnly));
+    roto.write(bueno.read(4096));
+    roto.close();
+    QVERIFY(VisionLocal::puntosDeCara(roto.fileName(), QImage(200, 200, QImage::Format_RGB32), QRect(50, 50, 80, 80)).isEmpty());
 }
 
 void TestVisionLocal::etiquetasDelTexto_data()
