@@ -1170,7 +1170,8 @@ void TestPaginasFotos::laVisionNoSeCargaEnLaVentana()
     QVERIFY(!p.findChild<QLabel *>("sinModelos")->isVisibleTo(&p));
     QTRY_VERIFY(Vision::siYaEsta());
     QVERIFY(esperarIndice(p));
-    QCOMPARE(p.findChild<QLabel *>("sinModelos")->isVisibleTo(&p), !Vision::siYaEsta()->hayModelos());
+    // The page hears of the load in a later turn of the window's loop.
+    QTRY_COMPARE(p.findChild<QLabel *>("sinModelos")->isVisibleTo(&p), !Vision::siYaEsta()->hayModelos());
 
     // A run that starts before anyone loaded it: its first worker does.
     Vision::poner(nullptr);
