@@ -143,9 +143,10 @@ private Q_SLOTS:
         QVERIFY(almacen->esperando() >= 1);
 
         // Each answer came after the time-out, as a failure: no password
-        // known, no bot, nothing stored; the restore went on without one.
+        // known, whether a bot is set up not known, nothing stored; the
+        // restore went on without one.
         QVERIFY2(tardado >= kPlazo, qPrintable(QString::number(tardado)));
-        QCOMPARE(*telegram, QStringLiteral("No hay Telegram configurado."));
+        QCOMPARE(*telegram, Telegram::textoSinLlavero());
         QVERIFY(!*guardado);
         QCOMPARE(Llavero::porQueNo(*guardado), QStringLiteral("El llavero del sistema no ha contestado a tiempo."));
         QCOMPARE(otra.terminadaBien(), std::optional<bool>(true));
