@@ -39,9 +39,8 @@ QThreadPool &escritor()
     return p;
 }
 
-// Where an ended run lets go of what it held (a run that starts, of the
-// pages loading the recognition module touched; a photo, of what its
-// analysis left free in the heaps), at the process's own
+// Where an ended run lets go of what it held (and a run that starts, of the
+// pages loading the recognition module touched), at the process's own
 // priority. The release takes locks the window's thread takes too: the
 // heap's, arena by arena, while it is trimmed, and the loader's, while the
 // libraries' pages go. A lowered thread that a busy machine puts aside
@@ -57,25 +56,6 @@ QThreadPool &liberador()
         return g;
     }();
     return p;
-}
-
-// What a photo's analysis freed stays in its worker's heap, which only
-// that worker's next photo may take: with a worker per core, each heap
-// keeps room for the largest picture and face search it has seen, and
-// together they hold megabytes nobody uses. Given back after each photo,
-// by the releaser (never a lowered worker: the trim takes every heap's
-// lock in turn, the window's too); one trim waits at a time, and a photo
-// that ends while it waits is covered by it.
-std::atomic<bool> recortePendiente{false};
-
-void devolverLoDeUnaFoto()
-{
-    if (recortePendiente.exchange(true))
-        return;
-    liberador().start([] {
-        recortePendiente = false;
-        Memoria::devolverLibre();
-    });
 }
 
 QThreadPool &analistas()
@@ -403,9 +383,6 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     // engine is linked with): let go now rather than at the run's end, they
     // come back from the file cache where a worker needs them.
     auto soltarPaginas = [] { liberador().start([] { Modulos::soltarPaginas(QStringLiteral("vision")); }); };
-    // Its thread is made here, on the window's thread, before a worker asks
-    // it for anything.
-    liberador();
     if (corrida->vision)
         soltarPaginas();
     for (int i = 0; i < trabajadores; ++i) {
@@ -436,7 +413,6 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
                 ++reparto->activos;
                 const std::optional<FichaFoto> ficha = AnalisisFotos::analizar(reparto->rutas.at(k), *reparto->vision);
                 --reparto->activos;
-                devolverLoDeUnaFoto();
                 QMetaObject::invokeMethod(this, [this, ficha] { alTerminarUna(ficha); }, Qt::QueuedConnection);
             }
         });

@@ -21,10 +21,6 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -116,58 +112,6 @@ private:
 
 // Holds each classification until the test lets one through, and keeps
 // how many were held at once.
-// The process's own resident memory, in kilobytes.
-qint64 propiaKB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &l : f.readAll().split('\n'))
-        if (l.startsWith("RssAnon:"))
-            return l.mid(9).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-// Its first photo leaves 24 MB free in its worker's heap, in holes between
-// small blocks it keeps (as an analysis' pictures and face search leave
-// theirs between what lives on); its second waits until that memory has
-// left the process, or the test's bound.
-class VisionQueDejaLibre : public VisionGuionada
-{
-public:
-    ~VisionQueDejaLibre() override
-    {
-        for (void *p : pinchos)
-            std::free(p);
-    }
-    Clasificado clasificar(ImagenAnalizada imagen) override
-    {
-        if (vistas.fetchAndAddOrdered(1) == 0) {
-            antes = propiaKB();
-            std::vector<void *> bloques;
-            for (int i = 0; i < 256; ++i) {
-                void *b = std::malloc(96 * 1024);
-                std::memset(b, 1, 96 * 1024);
-                bloques.push_back(b);
-                pinchos.push_back(std::malloc(8 * 1024));
-            }
-            for (void *b : bloques)
-                std::free(b);
-            conLibre = propiaKB();
-        } else if (!devuelto) {
-            devuelto = QTest::qWaitFor([this] { return propiaKB() < conLibre - 16 * 1024; }, kEsperaMaxima);
-        }
-        return VisionGuionada::clasificar(std::move(imagen));
-    }
-    QAtomicInt vistas;
-    qint64 antes = 0;
-    qint64 conLibre = 0;
-    bool devuelto = false;
-
-private:
-    std::vector<void *> pinchos;
-};
-
 class VisionConPuerta : public VisionGuionada
 {
 public:
@@ -260,7 +204,6 @@ private Q_SLOTS:
     void alTerminarSueltaElModuloDeReconocer();
     void sueltaLosModelosConElGrupoComunOcupado();
     void sueltaLosModelosSinBajarse();
-    void loQueDejaUnaFotoVuelveEnLaCorrida();
 
 private:
     QSharedPointer<IndiceFotos> cargado(const QString &carpeta);
@@ -947,26 +890,6 @@ void TestIndiceFotos::sueltaLosModelosSinBajarse()
         QVERIFY(IndiceFotos::esperarPropios(kEsperaMaxima));
         QCOMPARE(mide->vistosAlSoltar(), QList<int>(vuelta, antes));
     }
-}
-
-void TestIndiceFotos::loQueDejaUnaFotoVuelveEnLaCorrida()
-{
-    // One worker: the second photo follows the first, in the same heap.
-    IndiceFotos::ponerAncho(1);
-    auto deja = std::make_shared<VisionQueDejaLibre>();
-    deja->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
-    Vision::poner(deja);
-    const QString c = dir->filePath("fotos");
-    for (int k = 0; k < 2; ++k)
-        QVERIFY(!escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k)).isEmpty());
-    auto i = cargado(c);
-    QVERIFY(i);
-    i->indexar();
-    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), 2 * kEsperaMaxima);
-    QCOMPARE(deja->vistas.loadAcquire(), 2);
-    // The holes were still the process's when the first photo ended.
-    QVERIFY(deja->conLibre > deja->antes + 20 * 1024);
-    QVERIFY2(deja->devuelto, "lo que la primera foto dejó libre sigue en el proceso durante la segunda");
 }
 
 QTEST_GUILESS_MAIN(TestIndiceFotos)
