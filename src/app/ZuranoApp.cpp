@@ -295,9 +295,6 @@ void ZuranoApp::prepararAplicacion()
             p.estado = PreguntaMenuGlobal::Estado::porHacer;
     }
     QThreadPool::globalInstance()->start([] { preguntarSiNadieLoHace(preguntaMenuGlobal()); });
-    // After the logos and the bus, which a worker with one processor takes
-    // first: the first paint waits for the logos.
-    Letra::adelantarFamilias();
     // The application speaks Spanish whatever the session's language, and so
     // do Qt's own dialogs and buttons (file choosers, standard buttons).
     auto *traduccion = new QTranslator(qApp);

@@ -8,10 +8,13 @@
 
 #include <vector>
 
+#include <cerrno>
+
 #include <elf.h>
 #include <link.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -169,20 +172,31 @@ void traerPaginas(quintptr desde, quintptr hasta, quintptr pagina)
 
 }
 
-void Memoria::adelantarPaginas(const void *inicio, qsizetype bytes, QThreadPool *hilos, std::function<void()> hecho)
+void Memoria::adelantarPaginas(const void *inicio, qsizetype bytes, std::function<void()> hecho)
 {
     const auto pagina = quintptr(sysconf(_SC_PAGESIZE));
     // Whole pages only: the part of a page at either end may belong to
     // someone else's mapping, and asking for a page outside any stops it all.
     const quintptr desde = (quintptr(inicio) + pagina - 1) & ~(pagina - 1);
     const quintptr hasta = (quintptr(inicio) + quintptr(bytes)) & ~(pagina - 1);
-    if (!inicio || bytes <= 0 || pagina == 0 || hasta <= desde) {
-        if (hecho)
-            hecho();
-        return;
-    }
-    (hilos ? hilos : QThreadPool::globalInstance())->start([desde, hasta, pagina, hecho = std::move(hecho)] {
-        traerPaginas(desde, hasta, pagina);
+    const bool algo = inicio && bytes > 0 && pagina > 0 && hasta > desde;
+    // A thread of its own, which runs only this: it is lowered for good.
+    static QThreadPool *const hilo = [] {
+        auto *h = new QThreadPool;
+        h->setMaxThreadCount(1);
+        return h;
+    }();
+    hilo->start([algo, desde, hasta, pagina, hecho = std::move(hecho)] {
+        // Below the window, as the work the person waits for is run: the
+        // window waits for none of this.
+        constexpr int kNice = 2;
+        const auto yo = id_t(gettid());
+        errno = 0;
+        const int ahora = getpriority(PRIO_PROCESS, yo);
+        if (errno == 0 && ahora < kNice)
+            setpriority(PRIO_PROCESS, yo, kNice);
+        if (algo)
+            traerPaginas(desde, hasta, pagina);
         if (hecho)
             hecho();
     });

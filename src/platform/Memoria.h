@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class QThreadPool;
-
 // How the process hands memory back to the system.
 namespace Memoria {
 
@@ -29,10 +27,11 @@ void devolverLibre();
 // of its own, which a virtual machine makes dear (some 10 µs); asking for the
 // whole block at once costs a tenth of that. Where the system cannot (before
 // Linux 5.14), or the block is gone by then, nothing is done. The work runs
-// on `hilos` (Qt's shared pool when none); `hecho`, when given, runs on that
-// worker once it is over, whatever came of it.
-void adelantarPaginas(const void *inicio, qsizetype bytes, QThreadPool *hilos = nullptr,
-                      std::function<void()> hecho = {});
+// in turn on one thread of its own, below the window (nobody waits for it: a
+// page it has not reached yet is faulted in by its writer as before);
+// `hecho`, when given, runs on that thread once this and whatever was asked
+// before it are over, whatever came of them.
+void adelantarPaginas(const void *inicio, qsizetype bytes, std::function<void()> hecho = {});
 
 // Grows the heap of the process's first thread (the C library's main one,
 // which the window's thread allocates from) by `bytes` ahead of its use, and

@@ -97,13 +97,3 @@ void Letra::adelantar()
     // The global pool is waited for before Qt is torn down.
     QThreadPool::globalInstance()->start(leerConfiguracion);
 }
-
-void Letra::adelantarFamilias()
-{
-    QThreadPool::globalInstance()->start([] {
-        // Qt's list is read from fontconfig, whose own first load must not
-        // be made twice at once.
-        leerConfiguracion();
-        QFontDatabase::families();
-    });
-}

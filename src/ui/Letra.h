@@ -23,10 +23,4 @@ QFont sistema(qreal tamano, QFont::Weight peso = QFont::Normal);
 // window measures does not wait for it.
 void adelantar();
 
-// Once the QGuiApplication exists: has Qt's list of the system's fonts made
-// on a worker while the window is built. Qt makes it under a lock of its own
-// at the first font the window resolves: whoever comes first makes it, and
-// the window's thread waits at most for what is left of it.
-void adelantarFamilias();
-
 }

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -205,8 +206,9 @@ private Q_SLOTS:
         if (quitada)
             QCOMPARE(munmap(m, kPaginas * 4096), 0);
 
-        Memoria::adelantarPaginas(p + desde, hasta - desde);
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(kEsperaMaxima));
+        std::atomic<bool> hecho{false};
+        Memoria::adelantarPaginas(p + desde, hasta - desde, [&hecho] { hecho = true; });
+        QTRY_VERIFY(hecho.load());
         if (quitada)
             return;
 
@@ -228,7 +230,10 @@ private Q_SLOTS:
         Memoria::adelantarMonton(1024 * 1024);
         const auto libre = qsizetype(mallinfo2().keepcost);
         QVERIFY(libre >= 1024 * 1024);
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(kEsperaMaxima));
+        // Asked after it, on the same thread: done once the heap's pages are.
+        std::atomic<bool> hecho{false};
+        Memoria::adelantarPaginas(nullptr, 0, [&hecho] { hecho = true; });
+        QTRY_VERIFY(hecho.load());
         auto *fin = static_cast<char *>(sbrk(0));
         char *desde = reinterpret_cast<char *>((quintptr(fin - libre) + 4095) & ~quintptr(4095));
         const QList<bool> hay = presentes(desde, int((fin - desde) / 4096));

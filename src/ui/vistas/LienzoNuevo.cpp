@@ -1,6 +1,5 @@
 #include "ui/vistas/LienzoNuevo.h"
 
-#include "core/SegundoPlano.h"
 #include "platform/Memoria.h"
 
 #include <QApplication>
@@ -14,14 +13,6 @@
 #include <QWindow>
 
 namespace {
-
-QThreadPool &grupo()
-{
-    // One thread at the window's own priority: the window's first picture
-    // waits for it.
-    static QThreadPool &g = SegundoPlano::grupoPropio(1);
-    return g;
-}
 
 // Holds a window's expose events until its backing store's pages are in,
 // then hands the window the last one.
@@ -90,7 +81,7 @@ private:
         if (!imagen || imagen->sizeInBytes() < LienzoNuevo::kMinimoBytes)
             return;
         QPointer<Retencion> retencion = new Retencion(ventana);
-        Memoria::adelantarPaginas(imagen->constBits(), imagen->sizeInBytes(), &grupo(), [retencion] {
+        Memoria::adelantarPaginas(imagen->constBits(), imagen->sizeInBytes(), [retencion] {
             if (QCoreApplication *app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
                     app,
