@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QSet>
 #include <QThreadPool>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <vector>
 
 #include <cerrno>
@@ -89,9 +91,29 @@ void recorrer(F porRegion)
 
 struct Candidatas
 {
+    // Every mapping that may be let go, with pages or not: reading an
+    // object's headers can bring its first pages back.
     QList<Region> regiones;
+    // The files that have pages to let go.
+    QSet<QString> conPaginas;
+    // Every file mapping, in order of address, to know an object's file by
+    // where its headers lie without reading them.
+    QList<Region> archivos;
     qint64 soltado = 0;
 };
+
+// Whether the walk must read this object's headers: its file has pages to
+// let go, or it is not known which file it is.
+bool hayQueMirar(const dl_phdr_info *info, const Candidatas &c)
+{
+    const auto donde = quintptr(info->dlpi_phdr);
+    auto r = std::upper_bound(c.archivos.cbegin(), c.archivos.cend(), donde,
+                              [](quintptr d, const Region &x) { return d < x.desde; });
+    if (r == c.archivos.cbegin())
+        return true;
+    --r;
+    return donde >= r->hasta || c.conPaginas.contains(r->ruta);
+}
 
 // Objects whose code is patched when loaded (text relocations) have written
 // pages in segments that are read-only afterwards.
@@ -112,7 +134,7 @@ bool reubicaSuTexto(const dl_phdr_info *info)
 int soltarDentro(dl_phdr_info *info, size_t, void *datos)
 {
     auto &c = *static_cast<Candidatas *>(datos);
-    if (reubicaSuTexto(info))
+    if (!hayQueMirar(info, c) || reubicaSuTexto(info))
         return 0;
     // The program headers lie in the object's first pages: every segment is
     // taken from them before any page goes, or reading them would bring
@@ -256,13 +278,21 @@ qint64 Memoria::soltarPaginasDeBibliotecas(const QSet<QString> &salvo)
     // Only what nobody can have written: a mapping that cannot be written
     // to and holds no page copied on a write (relocated data does, and
     // would be lost). Its pages are then the file's own.
+    // The walk reads the headers in the first pages of every object it
+    // looks at: only objects with pages to let go are looked at, and their
+    // first pages go too, whatever they held before.
     Candidatas candidatas;
     recorrer([&](const Region &r) {
-        if (r.residenteKB > 0 && r.anonimaKB == 0 && r.permisos.size() >= 4 && r.permisos.at(1) == '-'
-            && esBiblioteca(r.ruta) && !salvo.contains(r.ruta))
+        if (!r.ruta.isEmpty())
+            candidatas.archivos.append(r);
+        if (r.anonimaKB == 0 && r.permisos.size() >= 4 && r.permisos.at(1) == '-' && esBiblioteca(r.ruta)
+            && !salvo.contains(r.ruta)) {
             candidatas.regiones.append(r);
+            if (r.residenteKB > 0)
+                candidatas.conPaginas.insert(r.ruta);
+        }
     });
-    if (candidatas.regiones.isEmpty())
+    if (candidatas.conPaginas.isEmpty())
         return 0;
     // A library another thread closes meanwhile could leave its addresses to
     // the heap, whose pages MADV_DONTNEED would wipe. The pages are let go

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <link.h>
 #include <malloc.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -141,6 +142,38 @@ private Q_SLOTS:
         }
         // Read again, the pages are what they were.
         QCOMPARE(QByteArray(p, kLargo), contenido);
+    }
+
+    // A library's first pages hold the headers the loader's walk reads for
+    // every object. Once let go they stay out: a later release, made for
+    // pages of other libraries, must not read them back in and leave them.
+    void lasCabecerasNoVuelven()
+    {
+        void *biblioteca = dlopen(BREZAL_PAGINAS, RTLD_NOW | RTLD_LOCAL);
+        QVERIFY2(biblioteca, dlerror());
+        const auto cerrar = qScopeGuard([biblioteca] { dlclose(biblioteca); });
+        link_map *mapa = nullptr;
+        QCOMPARE(dlinfo(biblioteca, RTLD_DI_LINKMAP, &mapa), 0);
+        const auto *cabecera = reinterpret_cast<const char *>(mapa->l_addr);
+        QVERIFY2(mapeoDe(cabecera).ruta.endsWith(QLatin1String("libpaginas_de_prueba.so.1")),
+                 qPrintable(mapeoDe(cabecera).ruta));
+        auto *p = static_cast<const char *>(dlsym(biblioteca, "paginasDePrueba"));
+        QVERIFY(p);
+        tocar(p);
+        Memoria::soltarPaginasDeBibliotecas({});
+        QCOMPARE(mapeoDe(cabecera).residenteKB, 0);
+        QCOMPARE(mapeoDe(p).residenteKB, 0);
+
+        // Other libraries' pages, back since: the test's own code ran. Then
+        // this library's data again, read while its headers are out.
+        Memoria::soltarPaginasDeBibliotecas({});
+        QCOMPARE(mapeoDe(cabecera).residenteKB, 0);
+        tocar(p);
+        QVERIFY(mapeoDe(p).residenteKB > 0);
+        Memoria::soltarPaginasDeBibliotecas({});
+        QCOMPARE(mapeoDe(cabecera).residenteKB, 0);
+        QCOMPARE(mapeoDe(p).residenteKB, 0);
+        QCOMPARE(QByteArray(p, kLargo), esperado());
     }
 
     // A file mapped by hand is not the loader's, whatever its name: its
