@@ -95,6 +95,9 @@ QString verClip(const QString &clip, const std::function<void()> &alTerminar = {
     auto vista = std::make_unique<VistaMedioGrande>(*medio, [] {});
     vista->resize(820, 620);
     vista->show();
+    // The first player waits for the media module, loaded on a worker.
+    if (!esperar([&] { return !vista->cargando(); }))
+        return QStringLiteral("el módulo de medios no llega a cargarse");
     // Read through Qt's properties: linking Qt Multimedia here would load
     // it before the first preview, where the program loads it with the
     // media module.
@@ -114,6 +117,9 @@ QString verClip(const QString &clip, const std::function<void()> &alTerminar = {
     vista.reset();
     if (!esperar([&] { return ido.isNull(); }))
         return QStringLiteral("el reproductor no se suelta");
+    // What it held goes back to the system on a thread of its own.
+    if (!esperar([] { return VistaMedioGrande::reproductoresSinSoltar() == 0; }))
+        return QStringLiteral("lo que tenía el reproductor no se devuelve");
     return {};
 }
 

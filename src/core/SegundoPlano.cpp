@@ -57,6 +57,18 @@ QThreadPool &SegundoPlano::grupoPropio(int hilos)
     return *g;
 }
 
+QThreadPool &SegundoPlano::liberador()
+{
+    static QThreadPool &p = [] () -> QThreadPool & {
+        QThreadPool &g = grupoPropio(1);
+        // Its thread is made once, at the first use, and kept.
+        g.setExpiryTimeout(-1);
+        g.start([] {});
+        return g;
+    }();
+    return p;
+}
+
 std::optional<int> SegundoPlano::enMarcha()
 {
     const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);

@@ -23,6 +23,17 @@ namespace SegundoPlano {
 // what the program's exit has already destroyed.
 QThreadPool &grupoPropio(int hilos);
 
+// One thread of its own where what hands memory back to the system (an
+// analysis's models, a player's heaps, library pages) is let go in turn, off
+// the window's thread: trimming the heaps takes a tenth of a second and more.
+// It runs at the process's own priority, never lowered: the release takes
+// locks the window's thread takes too (the heaps', arena by arena, while
+// they are trimmed; the loader's, while library pages go), and a lowered
+// thread that a busy machine puts aside while it holds one stops the window
+// with it, for over a second with as many busy programs as processors. Its
+// thread is made at the first use, and kept.
+QThreadPool &liberador();
+
 // How many threads of the whole machine are runnable at this instant, the
 // calling one among them (the system's count before the "/" of
 // /proc/loadavg); none when it cannot be read. It jumps from one instant to

@@ -39,25 +39,6 @@ QThreadPool &escritor()
     return p;
 }
 
-// Where an ended run lets go of what it held (and a run that starts, of the
-// pages loading the recognition module touched), at the process's own
-// priority. The release takes locks the window's thread takes too: the
-// heap's, arena by arena, while it is trimmed, and the loader's, while the
-// libraries' pages go. A lowered thread that a busy machine puts aside
-// while it holds one stops the window with it: over a second, with as many
-// busy programs as processors. Its one thread is made by the window's
-// thread, the first time, and kept.
-QThreadPool &liberador()
-{
-    static QThreadPool &p = [] () -> QThreadPool & {
-        QThreadPool &g = SegundoPlano::grupoPropio(1);
-        g.setExpiryTimeout(-1);
-        g.start([] {});
-        return g;
-    }();
-    return p;
-}
-
 QThreadPool &analistas()
 {
     static QThreadPool &p = SegundoPlano::grupoPropio(0);
@@ -382,7 +363,7 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     // loading ran, and all of the network and archive libraries the text
     // engine is linked with): let go now rather than at the run's end, they
     // come back from the file cache where a worker needs them.
-    auto soltarPaginas = [] { liberador().start([] { Modulos::soltarPaginas(QStringLiteral("vision")); }); };
+    auto soltarPaginas = [] { SegundoPlano::liberador().start([] { Modulos::soltarPaginas(QStringLiteral("vision")); }); };
     if (corrida->vision)
         soltarPaginas();
     for (int i = 0; i < trabajadores; ++i) {
@@ -469,7 +450,7 @@ bool IndiceFotos::esperarPropios(int ms)
     reloj.start();
     if (!escritor().waitForDone(ms))
         return false;
-    return liberador().waitForDone(ms < 0 ? -1 : int(qMax<qint64>(0, ms - reloj.elapsed())));
+    return SegundoPlano::liberador().waitForDone(ms < 0 ? -1 : int(qMax<qint64>(0, ms - reloj.elapsed())));
 }
 
 void IndiceFotos::terminar()
@@ -486,7 +467,7 @@ void IndiceFotos::terminar()
         // the index's own thread hands the release on when it gets there.
         // Trimming the heap takes a tenth of a second and more, which on
         // Qt's shared pool held a thread the window's painting may wait for.
-        QThreadPool &suelta = liberador();
+        QThreadPool &suelta = SegundoPlano::liberador();
         escritor().start([vision, &suelta] {
             suelta.start([vision] {
                 vision->soltar();

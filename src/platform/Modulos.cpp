@@ -96,6 +96,20 @@ QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QS
     return resolver(ruta, [&ruta] { return new QLibrary(ruta); }, funcion, error, true);
 }
 
+bool Modulos::cargado(const QString &nombre)
+{
+    std::shared_ptr<Cargado> entrada;
+    {
+        QMutexLocker l(&cerrojo);
+        entrada = cargados.value(rutaDe(nombre));
+    }
+    if (!entrada || !entrada->cerrojo.tryLock())
+        return false;
+    const bool hay = entrada->biblioteca != nullptr;
+    entrada->cerrojo.unlock();
+    return hay;
+}
+
 qint64 Modulos::soltarPaginas(const QString &nombre)
 {
     QSet<QString> salvo;

@@ -20,6 +20,10 @@ QString carpeta();
 // loader's reason in `error`, when it cannot be loaded. Safe from any thread.
 QFunctionPointer funcion(const QString &nombre, const char *funcion, QString *error = nullptr);
 
+// Whether module `nombre` is loaded now: funcion() then finds it at once.
+// False while another thread is still loading it. Safe from any thread.
+bool cargado(const QString &nombre);
+
 // Lets the pages of the shared libraries that came since module `nombre` was
 // first loaded go (Memoria::soltarPaginasDeBibliotecas): once the last user
 // of what it does has gone. They come back on the next use. Returns the

@@ -14,6 +14,7 @@
 #include "backupdata/vistas/DelegadoMedio.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
 #include "backupdata/vistas/VistaMedios.h"
+#include "core/SegundoPlano.h"
 #include "insight/CapturaQtMultimedia.h"
 #include "insight/vistas/PiezasDeHoja.h"
 #include "photoanalysis/CacheMini.h"
@@ -37,6 +38,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -583,6 +585,7 @@ private Q_SLOTS:
         VistaMedioGrande v(*medio, [] {});
         v.resize(820, 620);
         v.show();
+        QTRY_VERIFY(!v.cargando());
         QMediaPlayer *jugador = v.reproductor();
         QVERIFY(jugador);
         int cuadros = 0;
@@ -693,6 +696,7 @@ private Q_SLOTS:
         VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
         v.resize(820, 620);
         v.show();
+        QTRY_VERIFY(!v.cargando());
         auto *pantalla = v.findChild<QWidget *>("video");
         QVERIFY(pantalla);
         const bool dePie = grados == 90 || grados == 270;
@@ -1114,9 +1118,25 @@ private Q_SLOTS:
         // The players of earlier cases let the pages go as they leave.
         QTRY_COMPARE(VistaMedioGrande::reproductoresSinSoltar(), 0);
         for (int vez = 1; vez <= 2; ++vez) {
+            // The second time the thread that lets go is held busy: the
+            // window's thread hands the release on and does none of it.
+            QSemaphore dentro, retenido;
+            const bool retener = vez == 2;
+            const auto soltar = qScopeGuard([&retenido, retener] {
+                if (retener && retenido.available() == 0)
+                    retenido.release();
+            });
+            if (retener) {
+                SegundoPlano::liberador().start([&dentro, &retenido] {
+                    dentro.release();
+                    retenido.acquire();
+                });
+                QVERIFY(dentro.tryAcquire(1, kEsperaMaxima));
+            }
             auto v = std::make_unique<VistaMedioGrande>(*medio, [] {});
             v->resize(820, 620);
             v->show();
+            QTRY_VERIFY(!v->cargando());
             QMediaPlayer *jugador = v->reproductor();
             QVERIFY(jugador);
             QTRY_VERIFY(jugador->duration() > 0);
@@ -1134,7 +1154,12 @@ private Q_SLOTS:
             if (ido)
                 QVERIFY(ido->audioOutput()->isMuted());
             QTRY_VERIFY(!ido);
-            QCOMPARE(VistaMedioGrande::reproductoresSinSoltar(), 0);
+            if (retener) {
+                QCOMPARE(VistaMedioGrande::reproductoresSinSoltar(), 1);
+                QVERIFY(paginasLimpiasKB("/libavcodec.so") > durante / 8);
+                retenido.release();
+            }
+            QTRY_COMPARE(VistaMedioGrande::reproductoresSinSoltar(), 0);
             // A decoder thread still winding down may touch a page again,
             // which brings back its neighbours with it.
             const qint64 despues = paginasLimpiasKB("/libavcodec.so");
@@ -1184,6 +1209,7 @@ private Q_SLOTS:
         VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
         v.resize(820, 620);
         v.show();
+        QTRY_VERIFY(!v.cargando());
         QVERIFY(v.reproductor());
         v.findChild<QToolButton *>("play")->click();
         QTRY_COMPARE(v.problemaDeReproduccion(), texto);

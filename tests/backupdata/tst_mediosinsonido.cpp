@@ -1,8 +1,10 @@
 #include "Banco.h"
+#include "GrupoComunOcupado.h"
 #include "MediosDePrueba.h"
 
 #include "backupdata/MedioArchivo.h"
 #include "backupdata/vistas/VistaMedioGrande.h"
+#include "platform/Modulos.h"
 #include "platform/MotorDeMedios.h"
 #include "ui/vistas/Tema.h"
 
@@ -41,6 +43,32 @@ private Q_SLOTS:
 
     void cleanupTestCase() { banco.reset(); }
 
+    // The first player of a run loads the media module, some seventy
+    // libraries: never on the window's thread, which shows the sheet's
+    // heading meanwhile. Here Qt's shared pool is held while the sheet is
+    // made, so the module cannot have been loaded by then.
+    void elPrimerReproductorSeCargaAparte()
+    {
+        const QString ruta = carpeta + "/IMG_0002.MOV";
+        const QString hecho = hacerMedio(FormaDeMedio::hevcMov, ruta);
+        QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
+        QVERIFY(!Modulos::cargado(QStringLiteral("medios")));
+        GrupoComunOcupado ocupado;
+        QVERIFY(ocupado.lleno());
+        VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
+        v.resize(820, 620);
+        v.show();
+        QVERIFY(v.cargando());
+        QVERIFY(!v.reproductor());
+        QVERIFY(!Modulos::cargado(QStringLiteral("medios")));
+        QVERIFY(v.findChild<QToolButton *>("cerrar"));
+        ocupado.soltar();
+        QTRY_VERIFY(!v.cargando());
+        QVERIFY(Modulos::cargado(QStringLiteral("medios")));
+        QVERIFY(v.reproductor());
+        QTRY_VERIFY(v.reproductor()->duration() > 0);
+    }
+
     // A video plays to its end without sound and says why it is silent.
     void videoSinSonido()
     {
@@ -50,6 +78,7 @@ private Q_SLOTS:
         VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
         v.resize(820, 620);
         v.show();
+        QTRY_VERIFY(!v.cargando());
         QMediaPlayer *jugador = v.reproductor();
         QVERIFY(jugador);
         QCOMPARE(v.problemaDeReproduccion(), QStringLiteral("Sin sonido: este ordenador no tiene salida de sonido."));
@@ -68,6 +97,7 @@ private Q_SLOTS:
         VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
         v.resize(820, 620);
         v.show();
+        QTRY_VERIFY(!v.cargando());
         QVERIFY(v.reproductor());
         QCOMPARE(v.problemaDeReproduccion(),
                  QStringLiteral("No se puede reproducir este audio: este ordenador no tiene salida de sonido."));

@@ -89,6 +89,7 @@ private Q_SLOTS:
         VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
         v.resize(820, 620);
         v.show();
+        QTRY_VERIFY(!v.cargando());
         QVERIFY(!v.reproductor());
         QCOMPARE(v.problemaDeReproduccion(), texto);
         auto *aviso = v.findChild<QLabel *>("medio");

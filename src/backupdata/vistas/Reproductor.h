@@ -45,9 +45,22 @@ public:
     // sound; empty while nothing is wrong.
     virtual QString problema() const = 0;
     virtual void parar() = 0;
-    // Called once the player and all it held are gone, which may be a
-    // moment after its widget: set before the widget is deleted.
+    // Called on the window's thread once the player and all it held are
+    // gone, which may be a moment after its widget: set before the widget is
+    // deleted. What its decoders held is then free in the heaps, for the
+    // caller to hand back to the system off the window's thread.
     virtual void alIrse(std::function<void()> hecho) = 0;
+
+    // Whether the media module is loaded: crear() then costs the window's
+    // thread no loading.
+    static bool listo();
+    // Loads the media module (some seventy libraries): for a worker. The
+    // loader's reason when it cannot, empty when it is loaded.
+    static QString cargar();
+    // The Spanish sentence for a player that cannot be made because the
+    // media module could not be loaded (`error`, the loader's reason, goes to
+    // the log).
+    static QString sinModulo(bool esVideo, const QString &error);
 
     // A player in `padre`; null, with the Spanish sentence to show in its
     // place in `porQueNo`, when the media module cannot be loaded.

@@ -3,7 +3,6 @@
 #include "backupdata/vistas/PantallaVideo.h"
 #include "core/RutaSegura.h"
 #include "platform/GiroDeVideo.h"
-#include "platform/Memoria.h"
 
 #include <QAudioDevice>
 #include <QAudioOutput>
@@ -237,10 +236,9 @@ void ReproductorMedio::abrir()
 
 ReproductorMedio::~ReproductorMedio()
 {
-    // The player takes its decoders and their threads with it; what they
-    // held goes back to the system, not to heaps nobody uses any more.
+    // The player takes its decoders and their threads with it; whoever
+    // asked hands what they held back to the system.
     auto irse = [hecho = std::move(ido)] {
-        Memoria::devolverLibre();
         if (hecho)
             hecho();
     };

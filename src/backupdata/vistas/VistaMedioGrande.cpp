@@ -5,6 +5,7 @@
 #include "core/SegundoPlano.h"
 #include "platform/Escritorio.h"
 #include "platform/Imagenes.h"
+#include "platform/Memoria.h"
 #include "platform/Modulos.h"
 #include "platform/vistas/Elegidor.h"
 #include "ui/Colores.h"
@@ -20,12 +21,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 namespace {
 
 // Large enough for a sharp picture on a big screen, small enough to decode fast.
 constexpr int ladoGrande = 2400;
 
-int sinSoltar = 0;
+std::atomic<int> sinSoltar{0};
 
 QToolButton *botonSimbolo(const QString &nombre, const QString &ayuda, const QColor &color, int lado, QWidget *padre)
 {
@@ -64,15 +67,53 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
     aviso->hide();
     pila->addWidget(aviso);
 
-    const QString ruta = medio.ruta.toLocalFile();
-    if (!medio.esImagen && (medio.esVideo || medio.esAudio) && !ruta.isEmpty()) {
-        jugador = Reproductor::crear(medio.ruta, medio.esVideo, this, &sinReproductor);
-        if (jugador) {
-            pila->addWidget(jugador->vista(), 1);
+    if (!medio.esImagen && (medio.esVideo || medio.esAudio) && !medio.ruta.toLocalFile().isEmpty()) {
+        if (Reproductor::listo()) {
+            ponerReproductor(QString());
             return;
         }
+        // The first player of the run loads the media module: some seventy
+        // libraries, a tenth of a second and more on a busy machine. Off the
+        // window's thread; the heading shows meanwhile.
+        esperando = true;
+        espera = new QWidget(this);
+        if (medio.esVideo) {
+            // The black the video will show on.
+            espera->setAutoFillBackground(true);
+            QPalette p = espera->palette();
+            p.setColor(QPalette::Window, Qt::black);
+            espera->setPalette(p);
+        }
+        pila->addWidget(espera, 1);
+        SegundoPlano::correr(this, [] { return Reproductor::cargar(); }, [this](const QString &error) {
+            delete espera;
+            espera = nullptr;
+            esperando = false;
+            ponerReproductor(error);
+            Q_EMIT cambiado();
+        });
+        return;
     }
+    ponerVista();
+}
 
+void VistaMedioGrande::ponerReproductor(const QString &errorAlCargar)
+{
+    if (errorAlCargar.isEmpty())
+        jugador = Reproductor::crear(medio.ruta, medio.esVideo, this, &sinReproductor);
+    else
+        sinReproductor = Reproductor::sinModulo(medio.esVideo, errorAlCargar);
+    if (jugador) {
+        static_cast<QVBoxLayout *>(layout())->addWidget(jugador->vista(), 1);
+        return;
+    }
+    ponerVista();
+}
+
+void VistaMedioGrande::ponerVista()
+{
+    const QString ruta = medio.ruta.toLocalFile();
+    auto *pila = static_cast<QVBoxLayout *>(layout());
     vista = new QLabel(this);
     vista->setObjectName(QStringLiteral("medio"));
     vista->setAlignment(Qt::AlignCenter);
@@ -123,12 +164,17 @@ VistaMedioGrande::~VistaMedioGrande()
     if (!jugador)
         return;
     // The player (its decoders, their threads and the sound) goes first;
-    // then the pages of the libraries it brought, which would otherwise stay
-    // counted against the window for the rest of the run.
+    // then what its heaps hold free and the pages of the libraries it
+    // brought, which would otherwise stay counted against the window for the
+    // rest of the run. Trimming the heaps and reading the process's mappings
+    // are for a thread other than the window's.
     ++sinSoltar;
     jugador->alIrse([] {
-        --sinSoltar;
-        Modulos::soltarPaginas(QStringLiteral("medios"));
+        SegundoPlano::liberador().start([] {
+            Memoria::devolverLibre();
+            Modulos::soltarPaginas(QStringLiteral("medios"));
+            --sinSoltar;
+        });
     });
     delete jugador->vista();
     jugador = nullptr;

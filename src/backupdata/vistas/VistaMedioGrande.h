@@ -24,6 +24,7 @@ public:
     VistaMedioGrande(const MedioArchivo &medio, std::function<void()> alCerrar, QWidget *padre = nullptr);
     ~VistaMedioGrande() override;
 
+    // The picture is being decoded, or the first player's module loaded.
     bool cargando() const { return esperando; }
     bool sePuedeVer() const { return !imagen.isNull(); }
     // The player of a video or audio file; none for anything else.
@@ -48,12 +49,18 @@ protected:
 
 private:
     QWidget *cabecera(std::function<void()> alCerrar);
+    // The player, or in its place why there is none (`errorAlCargar`: why
+    // the media module could not be loaded).
+    void ponerReproductor(const QString &errorAlCargar);
+    // The picture, or the sentence that stands for it.
+    void ponerVista();
     void ajustar();
 
     MedioArchivo medio;
     QImage imagen;
     bool esperando = false;
     QLabel *vista = nullptr;
+    QWidget *espera = nullptr;   // where the player goes, while its module loads
     QLabel *aviso = nullptr;
     Reproductor *jugador = nullptr;
     QString sinReproductor;   // why there is no player, when the media module is missing
