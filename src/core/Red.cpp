@@ -1,5 +1,6 @@
 #include "core/Red.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Modulos.h"
 
 #include <QTimer>
@@ -59,17 +60,16 @@ void RespuestaDeRed::abortar()
         EnlaceDeRespuesta::terminar(*this, std::nullopt, QNetworkReply::OperationCanceledError, {});
 }
 
-RespuestaDeRed *Red::enviar(const Peticion &peticion)
+namespace {
+
+void mandar(RespuestaDeRed *r, const std::shared_ptr<RespuestaDeRed *> &yo, const Red::Peticion &peticion,
+            const Red::Funciones *f)
 {
-    RespuestaDeRed *r = EnlaceDeRespuesta::crear();
-    auto yo = std::make_shared<RespuestaDeRed *>(r);
-    EnlaceDeRespuesta::yo(*r) = yo;
-    const Funciones *f = modulo();
     if (!f) {
         QTimer::singleShot(0, r, [r] {
             EnlaceDeRespuesta::terminar(*r, std::nullopt, QNetworkReply::ProtocolUnknownError, {});
         });
-        return r;
+        return;
     }
     EnlaceDeRespuesta::ponerParar(
         *r, f->enviar(
@@ -86,6 +86,34 @@ RespuestaDeRed *Red::enviar(const Peticion &peticion)
                     if (*yo)
                         EnlaceDeRespuesta::terminar(**yo, codigo, error, std::move(resto));
                 }));
+}
+
+} // namespace
+
+RespuestaDeRed *Red::enviar(const Peticion &peticion)
+{
+    RespuestaDeRed *r = EnlaceDeRespuesta::crear();
+    auto yo = std::make_shared<RespuestaDeRed *>(r);
+    EnlaceDeRespuesta::yo(*r) = yo;
+    if (Modulos::cargado(QStringLiteral("red"))) {
+        mandar(r, yo, peticion, modulo());
+        return r;
+    }
+    // The first request loads the module with Qt Network, and the TLS
+    // library with its set-up: some tens of milliseconds, more on a busy
+    // machine, on a worker. A request stopped meanwhile is never sent.
+    SegundoPlano::correr(
+        r,
+        [] {
+            const Funciones *f = modulo();
+            if (f)
+                f->preparar();
+            return f;
+        },
+        [r, yo, peticion](const Funciones *f) {
+            if (r->enCurso())
+                mandar(r, yo, peticion, f);
+        });
     return r;
 }
 

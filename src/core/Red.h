@@ -60,7 +60,8 @@ struct Peticion
 
 // Sends it; the answer arrives on the returned object, which the caller
 // deletes (deleteLater from `terminada`). Deleting it before then stops the
-// request. Without the network module it ends (queued) with
+// request. The first request of a run is sent once a worker has loaded the
+// network module. Without the network module it ends (queued) with
 // ProtocolUnknownError and no status: only http and https are ever sent, so
 // that code means nothing else.
 RespuestaDeRed *enviar(const Peticion &peticion);
@@ -78,6 +79,9 @@ struct Funciones
                                     std::function<void(qint64, qint64)> alProgresar,
                                     std::function<void(std::optional<int>, int, QByteArray)> alTerminar);
     bool (*esDeEstaMaquina)(const QString &host);
+    // Readies what the first request would set up where it is sent (the TLS
+    // library): for a worker, before it.
+    void (*preparar)();
 };
 
 }

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslSocket>
 
 namespace {
 
@@ -50,6 +51,12 @@ std::function<void()> enviar(const Red::Peticion &p, std::function<void(QByteArr
     };
 }
 
+void preparar()
+{
+    // Loads the TLS back-end and its library, and sets them up.
+    QSslSocket::supportsSsl();
+}
+
 bool esDeEstaMaquina(const QString &host)
 {
     const QHostAddress direccion(host);
@@ -60,6 +67,6 @@ bool esDeEstaMaquina(const QString &host)
 
 extern "C" Q_DECL_EXPORT const Red::Funciones *brezal_red()
 {
-    static const Red::Funciones f{&enviar, &esDeEstaMaquina};
+    static const Red::Funciones f{&enviar, &esDeEstaMaquina, &preparar};
     return &f;
 }

@@ -1,3 +1,6 @@
+#include "Esperas.h"
+#include "GrupoComunOcupado.h"
+
 #include "core/Red.h"
 #include "platform/AgendaEscritorio.h"
 #include "platform/Modulos.h"
@@ -5,7 +8,10 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -31,6 +37,33 @@ private Q_SLOTS:
     {
         for (const char *l : {"libdlib", "libtesseract", "liblapack", "libebook-1.2", "libedataserver", "/modulos/red.so"})
             QVERIFY2(!cargada(l), l);
+    }
+
+    // The first request loads the network module (Qt Network, the TLS
+    // library and its set-up) on a worker, never on the window's thread:
+    // Qt's shared pool is held while it is asked for. One stopped meanwhile
+    // ends then, and is never sent.
+    void laPrimeraPeticionCargaAparte()
+    {
+        Red::Peticion peticion;
+        peticion.direccion = QUrl(QStringLiteral("http://127.0.0.1:1/"));
+        GrupoComunOcupado ocupado;
+        QVERIFY(ocupado.lleno());
+        std::unique_ptr<RespuestaDeRed> parada(Red::enviar(peticion));
+        std::unique_ptr<RespuestaDeRed> respuesta(Red::enviar(peticion));
+        QVERIFY(!cargada("/modulos/red.so"));
+        QSignalSpy finParada(parada.get(), &RespuestaDeRed::terminada);
+        parada->abortar();
+        QCOMPARE(finParada.count(), 1);
+        QCOMPARE(parada->error(), QNetworkReply::OperationCanceledError);
+        QSignalSpy fin(respuesta.get(), &RespuestaDeRed::terminada);
+        ocupado.soltar();
+        QVERIFY(esperar(fin));
+        QVERIFY(cargada("/modulos/red.so"));
+        QCOMPARE(respuesta->error(), QNetworkReply::ConnectionRefusedError);
+        QVERIFY(!respuesta->codigoHttp());
+        QCOMPARE(finParada.count(), 1);
+        QCOMPARE(parada->error(), QNetworkReply::OperationCanceledError);
     }
 
     void laRedLlegaConSuModulo()
