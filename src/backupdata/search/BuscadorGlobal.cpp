@@ -467,14 +467,15 @@ struct CarpetaDeChats
 };
 
 // A chat file: where its name on disk starts among the names of its
-// folder's chats, its path as a hit gives it (the folder's, and the name as
-// shown), and for a link which of the folder's real paths is the file it
-// leads to (opened in its place); -1 for the file itself.
+// folder's chats, and for a link which of the folder's real paths is the
+// file it leads to (opened in its place); -1 for the file itself. Its path
+// as a hit gives it is made for hits only, once the search is done: an
+// everyday word is in most chats, but each path made ahead is memory that a
+// first search pays for by the page, and a list of chats four times larger.
 struct Chat
 {
     qint32 nombre;
     qint32 real;
-    QString ruta;
 };
 
 // The chats of a folder, the bytes of their names one after another, each
@@ -489,6 +490,27 @@ struct Chats
 
     const char *nombre(const Chat &chat) const { return nombres.constData() + chat.nombre; }
 };
+
+// A name on disk as the folder's listing has always given it.
+QString decodificarNombre(const char *nombre)
+{
+    return QFile::decodeName(QByteArray::fromRawData(nombre, qsizetype(std::strlen(nombre))));
+}
+
+// The path a hit of `chat` gives: the folder's, and the name decoded as
+// QFile::decodeName() does, into one piece of memory.
+QString rutaDe(const QString &prefijo, const char *nombre)
+{
+    const QByteArrayView bytes(nombre, qsizetype(std::strlen(nombre)));
+    // Never more UTF-16 units than bytes, a byte that is not UTF-8 being one
+    // replacement character.
+    QString ruta(prefijo.size() + bytes.size(), Qt::Uninitialized);
+    std::copy(prefijo.cbegin(), prefijo.cend(), ruta.begin());
+    QStringDecoder decodificador(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+    const QChar *fin = decodificador.appendToBuffer(ruta.data() + prefijo.size(), bytes);
+    ruta.truncate(fin - ruta.constData());
+    return ruta;
+}
 
 // Whether a folder's entry may be a chat file, by its name.
 bool puedeSerChat(const dirent *e, qsizetype &largo)
@@ -526,17 +548,26 @@ void abrir(CarpetaDeChats &c)
 }
 
 // Two names' bytes compared letter case aside, as QString::compare() does
-// them decoded, in `r`; false when a byte past ASCII comes before they part,
-// and the decoded names must tell. Most names are ASCII (phone numbers), and
-// a folder's thousands are sorted each search.
+// them decoded, in `r`; false when a byte past ASCII is where they part, and
+// the decoded names must tell. Bytes the two share before that decode the
+// same in both, whatever they are, and fold the same: most names are ASCII
+// (phone numbers) or part at an ASCII letter or digit (a contact's name and
+// a number), and a folder's thousands are sorted each search.
 bool compararAscii(const char *a, const char *b, int &r)
 {
     for (;; ++a, ++b) {
         const auto x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x == y) {
+            if (x == 0) {
+                r = 0;
+                return true;
+            }
+            continue;
+        }
         if (x >= 0x80 || y >= 0x80)
             return false;
         const int px = unsigned(x - 'A') < 26u ? x + ('a' - 'A') : x, py = unsigned(y - 'A') < 26u ? y + ('a' - 'A') : y;
-        if (px != py || x == 0) {
+        if (px != py) {
             r = px - py;
             return true;
         }
@@ -566,23 +597,21 @@ Chats chatsDe(const CarpetaDeChats &c)
         }
         if (tipo != DT_REG && tipo != DT_LNK)
             continue;
-        QString ruta = c.prefijo + QFile::decodeName(e->d_name);
         qint32 real = -1;
         if (tipo == DT_LNK) {
-            auto dentro = RutaSegura::ficheroDentroDe(ruta, c.carpeta);
+            auto dentro = RutaSegura::ficheroDentroDe(c.prefijo + QFile::decodeName(e->d_name), c.carpeta);
             if (!dentro)
                 continue;
             real = qint32(chats.reales.size());
             chats.reales << std::move(*dentro);
         }
-        chats.lista.push_back({qint32(chats.nombres.size()), real, std::move(ruta)});
+        chats.lista.push_back({qint32(chats.nombres.size()), real});
         chats.nombres.append(e->d_name, largo + 1);
     }
-    const qsizetype sinCarpeta = c.prefijo.size();
-    std::sort(chats.lista.begin(), chats.lista.end(), [&chats, sinCarpeta](const Chat &a, const Chat &b) {
+    std::sort(chats.lista.begin(), chats.lista.end(), [&chats](const Chat &a, const Chat &b) {
         int r = 0;
         if (!compararAscii(chats.nombre(a), chats.nombre(b), r))
-            r = QStringView(a.ruta).sliced(sinCarpeta).compare(QStringView(b.ruta).sliced(sinCarpeta), Qt::CaseInsensitive);
+            r = decodificarNombre(chats.nombre(a)).compare(decodificarNombre(chats.nombre(b)), Qt::CaseInsensitive);
         return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
     });
     return chats;
@@ -788,9 +817,9 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     for (size_t i = 0; i < hallados.size(); ++i) {
         if (!hallados[i])
             continue;
-        const Chat &chat = chats.lista[i];
-        r.append({QUuid::createUuid(), c.tipo, CarpetaDatos::nombreDeChat(chat.ruta), std::move(*hallados[i]), chat.ruta,
-                  c.icono, false});
+        QString ruta = rutaDe(c.prefijo, chats.nombre(chats.lista[i]));
+        QString titulo = CarpetaDatos::nombreDeChat(ruta);
+        r.append({QUuid::createUuid(), c.tipo, std::move(titulo), std::move(*hallados[i]), std::move(ruta), c.icono, false});
     }
 }
 
