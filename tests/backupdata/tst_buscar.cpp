@@ -560,6 +560,10 @@ void TestBuscar::chatsEnElOrdenDeSusNombres_data()
     // Names as bytes on disk, without ".txt", in any order.
     QTest::addColumn<QList<QByteArray>>("nombres");
     QTest::newRow("solo ASCII, mayúsculas y minúsculas") << QList<QByteArray>{"b", "A", "a", "B", "ab", "Ab", "a_", "a[", "+34 61", "+34 6"};
+    QTest::newRow("nombres largos que comparten su principio")
+        << QList<QByteArray>{"+34 610007919", "+34 610007919b", "+34 61000791A", "+34 610007919B", "+34 61000791",
+                             "chat con Pepe y Ana", "Chat con pepe y ana", "CHAT CON PEPE Y ANA_", "chat con Pepe y Ana de clase",
+                             "chat con Pepe", "chat con pepe "};
     QTest::newRow("parten en ASCII tras letras que no lo son")
         << QList<QByteArray>{"Begoña10", "begoña9", "BEGOÑA2", "Begoña", "begoñA", "Mamá", "mamá1", "MAMÁ_", "Íñigo3", "íñigo20"};
     QTest::newRow("parten en letras que no son ASCII")
