@@ -499,8 +499,8 @@ QString decodificarNombre(const char *nombre)
     return QFile::decodeName(QByteArray::fromRawData(nombre, qsizetype(std::strlen(nombre))));
 }
 
-// The path a hit of `chat` gives: the folder's, and the name decoded as
-// QFile::decodeName() does, into one piece of memory.
+// The path a hit of the chat `nombre` gives: the folder's (`prefijo`), and
+// the name decoded as QFile::decodeName() does, into one piece of memory.
 QString rutaDe(const QString &prefijo, const char *nombre)
 {
     const QByteArrayView bytes(nombre, qsizetype(std::strlen(nombre)));
