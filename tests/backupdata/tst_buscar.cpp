@@ -243,6 +243,8 @@ private Q_SLOTS:
     void grupos();
     void extractosYTitulos();
     void carpetasDeChatsEnSuOrden();
+    void chatsEnElOrdenDeSusNombres_data();
+    void chatsEnElOrdenDeSusNombres();
     void fotosSoloDentroYDeImagen();
     void indiceDanadoNoDaFotos();
     void indiceQueNoSeLee_data();
@@ -550,6 +552,66 @@ void TestBuscar::carpetasDeChatsEnSuOrden()
         for (const QString &nombre : {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c")})
             esperados << grupo + QLatin1Char('|') + nombre + QStringLiteral("|[1] YO: hola ") + nombre + QLatin1Char('|') + carpeta;
     }
+    QCOMPARE(hallados, esperados);
+}
+
+void TestBuscar::chatsEnElOrdenDeSusNombres_data()
+{
+    // Names as bytes on disk, without ".txt", in any order.
+    QTest::addColumn<QList<QByteArray>>("nombres");
+    QTest::newRow("solo ASCII, mayúsculas y minúsculas") << QList<QByteArray>{"b", "A", "a", "B", "ab", "Ab", "a_", "a[", "+34 61", "+34 6"};
+    QTest::newRow("nombres largos que comparten su principio")
+        << QList<QByteArray>{"+34 610007919", "+34 610007919b", "+34 61000791A", "+34 610007919B", "+34 61000791",
+                             "chat con Pepe y Ana", "Chat con pepe y ana", "CHAT CON PEPE Y ANA_", "chat con Pepe y Ana de clase",
+                             "chat con Pepe", "chat con pepe "};
+    QTest::newRow("parten en ASCII tras letras que no lo son")
+        << QList<QByteArray>{"Begoña10", "begoña9", "BEGOÑA2", "Begoña", "begoñA", "Mamá", "mamá1", "MAMÁ_", "Íñigo3", "íñigo20"};
+    QTest::newRow("parten en letras que no son ASCII")
+        << QList<QByteArray>{"Ana", "Ána", "ána", "Ánb", "Añа", "Aña", "AÑA", "Añb", "Ω", "ω", "Ωa", "ωB", "Ǆ", "ǅ", "ǆ"};
+    QTest::newRow("fuera del plano básico y justo antes de él")
+        << QList<QByteArray>{"\xF0\x9F\x98\x80", "\xEF\xBC\xA1", "\xEF\xBD\x81", "\xEF\xBF\xBD", "a\xF0\x9F\x98\x80", "a\xEF\xBC\xA1", "A\xF0\x90\x90\x80", "a\xF0\x90\x90\xA8"};
+    QTest::newRow("bytes que no son UTF-8")
+        << QList<QByteArray>{"\xFF" "a", "\xFF" "B", "\xFF", "\xC3" "a", "\xC3" "B", "\xC3\xA9", "\xC3\x89", "x\xE2\x82", "x\xE2\x82" "a", "X\xE2" "b"};
+    QTest::newRow("marca de orden de bytes al principio")
+        << QList<QByteArray>{"\xEF\xBB\xBF" "b", "\xEF\xBB\xBF" "A", "b", "\xEF\xBB\xBF", "\xEF\xBB"};
+}
+
+void TestBuscar::chatsEnElOrdenDeSusNombres()
+{
+    // Each chat a hit, in the order of its name on disk as decoded, letter
+    // case aside (the bytes telling apart names that differ only in case),
+    // with its path and title from the name as decoded.
+    QFETCH(QList<QByteArray>, nombres);
+    QTemporaryDir otra;
+    const QString misDatos = otra.filePath(QStringLiteral("Mis datos"));
+    const QString carpeta = CarpetaDatos::carpetaMensajes(misDatos);
+    QVERIFY(QDir().mkpath(carpeta));
+    QList<QByteArray> ficheros;
+    // Names that are not UTF-8 are not QTemporaryDir's to remove.
+    auto quitar = qScopeGuard([&] {
+        for (const QByteArray &fichero : std::as_const(ficheros))
+            ::unlink((QFile::encodeName(carpeta) + '/' + fichero).constData());
+    });
+    for (const QByteArray &nombre : nombres) {
+        const QByteArray fichero = nombre + ".txt";
+        const int fd = ::open((QFile::encodeName(carpeta) + '/' + fichero).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY2(fd >= 0, fichero.toHex().constData());
+        QCOMPARE(::write(fd, "[1] YO: hola\n", 13), ssize_t(13));
+        ::close(fd);
+        ficheros << fichero;
+    }
+    std::sort(ficheros.begin(), ficheros.end(), [](const QByteArray &a, const QByteArray &b) {
+        const int r = QFile::decodeName(a).compare(QFile::decodeName(b), Qt::CaseInsensitive);
+        return r != 0 ? r < 0 : a < b;
+    });
+    QStringList esperados;
+    for (const QByteArray &fichero : std::as_const(ficheros)) {
+        const QString nombre = QFile::decodeName(fichero);
+        esperados << carpeta + QLatin1Char('/') + nombre + QLatin1Char('|') + nombre.chopped(4);
+    }
+    QStringList hallados;
+    for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("hola"), misDatos, {}))
+        hallados << h.fichero + QLatin1Char('|') + h.titulo;
     QCOMPARE(hallados, esperados);
 }
 

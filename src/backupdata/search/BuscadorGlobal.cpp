@@ -22,10 +22,12 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <QThreadPool>
+#include <QtEndian>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -467,14 +469,15 @@ struct CarpetaDeChats
 };
 
 // A chat file: where its name on disk starts among the names of its
-// folder's chats, its path as a hit gives it (the folder's, and the name as
-// shown), and for a link which of the folder's real paths is the file it
-// leads to (opened in its place); -1 for the file itself.
+// folder's chats, and for a link which of the folder's real paths is the
+// file it leads to (opened in its place); -1 for the file itself. Its path
+// as a hit gives it is made for hits only, once the search is done: an
+// everyday word is in most chats, but each path made ahead is memory that a
+// first search pays for by the page, and a list of chats four times larger.
 struct Chat
 {
     qint32 nombre;
     qint32 real;
-    QString ruta;
 };
 
 // The chats of a folder, the bytes of their names one after another, each
@@ -489,6 +492,27 @@ struct Chats
 
     const char *nombre(const Chat &chat) const { return nombres.constData() + chat.nombre; }
 };
+
+// A name on disk as the folder's listing has always given it.
+QString decodificarNombre(const char *nombre)
+{
+    return QFile::decodeName(QByteArray::fromRawData(nombre, qsizetype(std::strlen(nombre))));
+}
+
+// The path a hit of the chat `nombre` gives: the folder's (`prefijo`), and
+// the name decoded as QFile::decodeName() does, into one piece of memory.
+QString rutaDe(const QString &prefijo, const char *nombre)
+{
+    const QByteArrayView bytes(nombre, qsizetype(std::strlen(nombre)));
+    // Never more UTF-16 units than bytes, a byte that is not UTF-8 being one
+    // replacement character.
+    QString ruta(prefijo.size() + bytes.size(), Qt::Uninitialized);
+    std::copy(prefijo.cbegin(), prefijo.cend(), ruta.begin());
+    QStringDecoder decodificador(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+    const QChar *fin = decodificador.appendToBuffer(ruta.data() + prefijo.size(), bytes);
+    ruta.truncate(fin - ruta.constData());
+    return ruta;
+}
 
 // Whether a folder's entry may be a chat file, by its name.
 bool puedeSerChat(const dirent *e, qsizetype &largo)
@@ -526,17 +550,46 @@ void abrir(CarpetaDeChats &c)
 }
 
 // Two names' bytes compared letter case aside, as QString::compare() does
-// them decoded, in `r`; false when a byte past ASCII comes before they part,
-// and the decoded names must tell. Most names are ASCII (phone numbers), and
-// a folder's thousands are sorted each search.
+// them decoded, in `r`; false when a byte past ASCII is where they part, and
+// the decoded names must tell. Bytes the two share before that decode the
+// same in both, whatever they are, and fold the same: most names are ASCII
+// (phone numbers) or part at an ASCII letter or digit (a contact's name and
+// a number), and a folder's thousands are sorted each search.
 bool compararAscii(const char *a, const char *b, int &r)
 {
+    // Eight bytes at a time up to the first that differs (names of one
+    // folder mostly share their start: "+34 6…"); the block of names ends
+    // in eight NULs, so no read passes it.
+    constexpr quint64 k7F = 0x7F7F7F7F7F7F7F7Full, k80 = 0x8080808080808080ull;
+    for (;; a += 8, b += 8) {
+        const quint64 x = qFromLittleEndian<quint64>(a), y = qFromLittleEndian<quint64>(b);
+        // The high bit of each NUL of `x`.
+        const quint64 nulos = ~((((x & k7F) + k7F) | x) & k80) & k80;
+        const quint64 distintos = x ^ y;
+        const int hasta = distintos ? std::countr_zero(distintos) / 8 : 8;
+        if (nulos && std::countr_zero(nulos) / 8 < hasta) {
+            r = 0;   // both end before they part, the same
+            return true;
+        }
+        if (distintos) {
+            a += hasta;
+            b += hasta;
+            break;
+        }
+    }
     for (;; ++a, ++b) {
         const auto x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+        if (x == y) {
+            if (x == 0) {
+                r = 0;
+                return true;
+            }
+            continue;
+        }
         if (x >= 0x80 || y >= 0x80)
             return false;
         const int px = unsigned(x - 'A') < 26u ? x + ('a' - 'A') : x, py = unsigned(y - 'A') < 26u ? y + ('a' - 'A') : y;
-        if (px != py || x == 0) {
+        if (px != py) {
             r = px - py;
             return true;
         }
@@ -551,7 +604,7 @@ Chats chatsDe(const CarpetaDeChats &c)
 {
     Chats chats;
     chats.lista.reserve(size_t(c.candidatos));
-    chats.nombres.reserve(c.bytes);
+    chats.nombres.reserve(c.bytes + 8);
     DIR *dir = c.dir.get();
     qsizetype largo = 0;
     while (const dirent *e = ::readdir(dir)) {
@@ -566,23 +619,23 @@ Chats chatsDe(const CarpetaDeChats &c)
         }
         if (tipo != DT_REG && tipo != DT_LNK)
             continue;
-        QString ruta = c.prefijo + QFile::decodeName(e->d_name);
         qint32 real = -1;
         if (tipo == DT_LNK) {
-            auto dentro = RutaSegura::ficheroDentroDe(ruta, c.carpeta);
+            auto dentro = RutaSegura::ficheroDentroDe(c.prefijo + QFile::decodeName(e->d_name), c.carpeta);
             if (!dentro)
                 continue;
             real = qint32(chats.reales.size());
             chats.reales << std::move(*dentro);
         }
-        chats.lista.push_back({qint32(chats.nombres.size()), real, std::move(ruta)});
+        chats.lista.push_back({qint32(chats.nombres.size()), real});
         chats.nombres.append(e->d_name, largo + 1);
     }
-    const qsizetype sinCarpeta = c.prefijo.size();
-    std::sort(chats.lista.begin(), chats.lista.end(), [&chats, sinCarpeta](const Chat &a, const Chat &b) {
+    // What compararAscii() may read past the last name.
+    chats.nombres.append(8, '\0');
+    std::sort(chats.lista.begin(), chats.lista.end(), [&chats](const Chat &a, const Chat &b) {
         int r = 0;
         if (!compararAscii(chats.nombre(a), chats.nombre(b), r))
-            r = QStringView(a.ruta).sliced(sinCarpeta).compare(QStringView(b.ruta).sliced(sinCarpeta), Qt::CaseInsensitive);
+            r = decodificarNombre(chats.nombre(a)).compare(decodificarNombre(chats.nombre(b)), Qt::CaseInsensitive);
         return r != 0 ? r < 0 : std::strcmp(chats.nombre(a), chats.nombre(b)) < 0;
     });
     return chats;
@@ -735,11 +788,15 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
         }
         return extracto;
     };
-    // Each chat's line is written in its file's place. The chats are gone
+    // Each chat's answer is written in its file's place. The chats are gone
     // through in stretches, in their order, while hits that carry their
     // extract are still wanted: the first stretch, of a word in most chats,
     // already holds them all, and the rest goes through in one.
-    std::vector<std::optional<QString>> hallados(chats.lista.size());
+    // Whether each chat is a hit, a byte each, and the lines of those of
+    // the stretches that carry them: a place for a line for every chat
+    // would be memory a first search pays for by the page.
+    std::vector<unsigned char> hallados(chats.lista.size());
+    std::vector<QString> lineas;
     // The first stretch is gone through alone (but where tests fix the
     // helpers), and how long its chats took, past the first few (which
     // also pay for reading the folder's record and first touches of the
@@ -759,38 +816,46 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
         }
         const bool conExtracto = extractos > 0;
         const size_t hasta = conExtracto || (desde == 0 && !fijados) ? std::min(hallados.size(), desde + tramo) : hallados.size();
+        if (conExtracto)
+            lineas.resize(hasta);
+        auto anotar = [&](size_t i) {
+            auto hallado = uno(chats.lista[i], conExtracto);
+            hallados[i] = hallado.has_value();
+            if (hallado && conExtracto)
+                lineas[i] = std::move(*hallado);
+        };
         if (ayudan == 0) {
             for (size_t i = desde; i < hasta; ++i) {
                 if (i == kCalentar)
                     reloj.start();
-                hallados[i] = uno(chats.lista[i], conExtracto);
+                anotar(i);
             }
         } else {
             // A search that overlaps another's end (which stops it) may
             // change the count the other runs on: only how fast, never what.
             hilos().setMaxThreadCount(ayudan);
             QtConcurrent::blockingMap(&hilos(), hallados.begin() + qsizetype(desde), hallados.begin() + qsizetype(hasta),
-                                      [&](std::optional<QString> &hallado) {
-                                          hallado = uno(chats.lista[size_t(&hallado - hallados.data())], conExtracto);
+                                      [&](unsigned char &hallado) {
+                                          anotar(size_t(&hallado - hallados.data()));
                                       });
         }
         // A hit past those wanted, in the stretch, gives its extract back.
         for (size_t i = desde; conExtracto && i < hasta; ++i) {
             if (hallados[i] && extractos-- <= 0)
-                hallados[i]->clear();
+                lineas[i].clear();
         }
         desde = hasta;
         tramo *= 8;
     }
     aprendidos.guardarEn(registro, inicio);
-    r.reserve(r.size() + std::count_if(hallados.begin(), hallados.end(), [](const auto &h) { return h.has_value(); })
-              + despues);
+    r.reserve(r.size() + std::count(hallados.begin(), hallados.end(), 1) + despues);
     for (size_t i = 0; i < hallados.size(); ++i) {
         if (!hallados[i])
             continue;
-        const Chat &chat = chats.lista[i];
-        r.append({QUuid::createUuid(), c.tipo, CarpetaDatos::nombreDeChat(chat.ruta), std::move(*hallados[i]), chat.ruta,
-                  c.icono, false});
+        QString ruta = rutaDe(c.prefijo, chats.nombre(chats.lista[i]));
+        QString titulo = CarpetaDatos::nombreDeChat(QStringView(ruta).sliced(c.prefijo.size()));
+        QString linea = i < lineas.size() ? std::move(lineas[i]) : QString();
+        r.append({QUuid::createUuid(), c.tipo, std::move(titulo), std::move(linea), std::move(ruta), c.icono, false});
     }
 }
 

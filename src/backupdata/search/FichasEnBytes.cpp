@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -224,20 +225,38 @@ public:
             FichasEnBytes::Cadena clave;
             if (!cadena(clave) || clave.escapada)
                 return false;
-            const QByteArrayView nombre(clave.desde, clave.largo);
+            // By its length first: a key is looked at for each of the
+            // index's hundreds of thousands of values.
+            auto esClave = [&clave](std::string_view k) {
+                return std::memcmp(clave.desde, k.data(), k.size()) == 0;
+            };
             unsigned cual = 0;
-            if (nombre == "ruta")
-                cual = kRuta;
-            else if (nombre == "etiquetas")
-                cual = kEtiquetas;
-            else if (nombre == "texto")
-                cual = kTexto;
-            else if (nombre == "caras")
-                cual = kCaras;
-            else if (nombre == "esDocumento")
-                cual = kDocumento;
-            else if (nombre == "caraHuella")
-                cual = kHuella;
+            switch (clave.largo) {
+            case 4:
+                if (esClave("ruta"))
+                    cual = kRuta;
+                break;
+            case 5:
+                if (esClave("texto"))
+                    cual = kTexto;
+                else if (esClave("caras"))
+                    cual = kCaras;
+                break;
+            case 9:
+                if (esClave("etiquetas"))
+                    cual = kEtiquetas;
+                break;
+            case 10:
+                if (esClave("caraHuella"))
+                    cual = kHuella;
+                break;
+            case 11:
+                if (esClave("esDocumento"))
+                    cual = kDocumento;
+                break;
+            default:
+                break;
+            }
             // Qt keeps the last of two alike; an unknown key is no fault of the record.
             if (cual == 0 || (vistas & cual))
                 return false;
