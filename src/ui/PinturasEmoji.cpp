@@ -35,6 +35,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+void (*PinturasEmoji::alEmpezarLote)(bool enVista) = nullptr;
+
 namespace {
 
 // Pictures made in one go ahead of need, and for the screen: a paint that
@@ -71,11 +73,11 @@ const std::shared_ptr<QThreadPool> &grupoFondo()
     return p;
 }
 
-// For what is on screen, just below the window, as work the person waits
-// for: at the window's own priority, a window woken on a busy machine waited
-// behind them for a processor; lowered to the background's, a busy machine
-// left them aside for seconds while the person looked at grey boxes. Their
-// batches are small and few at once.
+// For what is on screen, below the window, as work the person waits for
+// (kNiceVista): at the window's own priority, a window woken on a busy
+// machine waited behind them for a processor; lowered to the background's, a
+// busy machine left them aside for seconds while the person looked at grey
+// boxes. Their batches are small and few at once.
 const std::shared_ptr<QThreadPool> &grupoVista()
 {
     static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(vistaALaVez()), [](QThreadPool *) {});
@@ -462,8 +464,10 @@ void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista, int priorida
     SegundoPlano::lanzar(vista ? grupoVista() : grupoFondo(),
                          [yo, l = letra, lote, proporcion = proporcionActual, esta = tanda, vista] {
                              const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio,
-                                                               vista ? SegundoPlano::DeFondo::kNiceEsperado
+                                                               vista ? PinturasEmoji::kNiceVista
                                                                      : SegundoPlano::DeFondo::kNice);
+                             if (PinturasEmoji::alEmpezarLote)
+                                 PinturasEmoji::alEmpezarLote(vista);
                              const QHash<QString, Pintura> nuevas = pintar(l, lote, proporcion);
                              alGui([yo, esta, vista, nuevas] {
                                  if (yo)
