@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -74,7 +75,7 @@ const std::shared_ptr<QThreadPool> &grupoFondo()
 }
 
 // For what is on screen, below the window, as work the person waits for
-// (kNiceVista): at the window's own priority, a window woken on a busy
+// (niceVista()): at the window's own priority, a window woken on a busy
 // machine waited behind them for a processor; lowered to the background's, a
 // busy machine left them aside for seconds while the person looked at grey
 // boxes. Their batches are small and few at once.
@@ -83,6 +84,23 @@ const std::shared_ptr<QThreadPool> &grupoVista()
     static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(vistaALaVez()), [](QThreadPool *) {});
     return p;
 }
+
+}
+
+int PinturasEmoji::niceVista()
+{
+    // The kernel's weights: 1024 at nice 0, a fifth less at each step.
+    static const int n = [] {
+        const int pintores = vistaALaVez();
+        int nice = kNiceVista;
+        while (nice < SegundoPlano::DeFondo::kNice && pintores * 1024.0 / std::pow(1.25, nice) >= 1024.0)
+            ++nice;
+        return nice;
+    }();
+    return n;
+}
+
+namespace {
 
 void alGui(std::function<void()> hacer)
 {
@@ -464,7 +482,7 @@ void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista, int priorida
     SegundoPlano::lanzar(vista ? grupoVista() : grupoFondo(),
                          [yo, l = letra, lote, proporcion = proporcionActual, esta = tanda, vista] {
                              const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio,
-                                                               vista ? PinturasEmoji::kNiceVista
+                                                               vista ? PinturasEmoji::niceVista()
                                                                      : SegundoPlano::DeFondo::kNice);
                              if (PinturasEmoji::alEmpezarLote)
                                  PinturasEmoji::alEmpezarLote(vista);

@@ -768,7 +768,7 @@ void anotarLote(bool enVista)
     lotesVistos.append({enVista, nice});
 }
 
-// The kernel's weight for a nice value: 1024 at 0, a quarter less at each
+// The kernel's weight for a nice value: 1024 at 0, a fifth less at each
 // step down.
 double pesoDe(int nice)
 {
@@ -787,7 +787,7 @@ void TestVisores::pinturasDeLaPantallaPesanMenosQueLaVentana()
         QSKIP("Este escritorio no tiene letra de emoji en color.");
     errno = 0;
     const int ventana = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-    if (ventana >= PinturasEmoji::kNiceVista)
+    if (ventana >= PinturasEmoji::niceVista())
         QSKIP("las pruebas ya corren con una prioridad más baja");
     {
         QMutexLocker l(&lotesCerrojo);
