@@ -26,6 +26,10 @@ void instalar(QApplication &aplicacion);
 // screens), or none.
 const QImage *dimensionar(QWidget *ventana, const QSize &tamano);
 
+// Pages of new windows' backing stores the window's thread has read before
+// their first paint, over the run (tests).
+qint64 paginasLeidas();
+
 // Smaller backing stores are painted at once: their faults cost less than
 // the worker's round trip.
 constexpr qsizetype kMinimoBytes = 512 * 1024;
