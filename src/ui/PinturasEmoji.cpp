@@ -92,7 +92,7 @@ int PinturasEmoji::niceVista()
     // The kernel's weights: 1024 at nice 0, a fifth less at each step.
     static const int n = [] {
         const int pintores = vistaALaVez();
-        int nice = kNiceVista;
+        int nice = SegundoPlano::DeFondo::kNiceEsperado;
         while (nice < SegundoPlano::DeFondo::kNice && pintores * 1024.0 / std::pow(1.25, nice) >= 1024.0)
             ++nice;
         return nice;
