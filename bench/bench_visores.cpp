@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRawFont>
 #include <QScrollBar>
@@ -82,14 +83,19 @@ public:
         QElapsedTimer r;
         r.start();
         const int tipo = e->type();
+        // The event may delete its receiver (a deferred delete does).
+        const char *clase = o->metaObject()->className();
+        const QPointer<QObject> vivo(o);
         const bool hecho = QApplication::notify(o, e);
         --profundidad;
         const qint64 us = r.nsecsElapsed() / 1000;
         if (us >= (profundidad == 0 ? 1000 : 300)) {
             const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
             std::fprintf(stderr, "%*s  evento %d a %s %s: %lld us (%lld en cpu, %lld esperando cpu, %ld fallos de página)\n",
-                         profundidad * 2, "", tipo, o->metaObject()->className(),
-                         qPrintable(o->objectName() + (o->isWidgetType() ? QStringLiteral(" %1x%2").arg(static_cast<QWidget *>(o)->width()).arg(static_cast<QWidget *>(o)->height()) : QString())), static_cast<long long>(us),
+                         profundidad * 2, "", tipo, clase,
+                         qPrintable(!vivo ? QStringLiteral("(borrado)")
+                                          : o->objectName() + (o->isWidgetType() ? QStringLiteral(" %1x%2").arg(static_cast<QWidget *>(o)->width()).arg(static_cast<QWidget *>(o)->height()) : QString())),
+                         static_cast<long long>(us),
                          static_cast<long long>((ahora.enCpu - antes.enCpu) / 1000),
                          static_cast<long long>((ahora.enCola - antes.enCola) / 1000), fallos() - fallosAntes);
         }
