@@ -22,7 +22,6 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -35,8 +34,6 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-void (*PinturasEmoji::alEmpezarLote)(bool enVista) = nullptr;
 
 namespace {
 
@@ -74,33 +71,16 @@ const std::shared_ptr<QThreadPool> &grupoFondo()
     return p;
 }
 
-// For what is on screen, below the window, as work the person waits for
-// (niceVista()): at the window's own priority, a window woken on a busy
-// machine waited behind them for a processor; lowered to the background's, a
-// busy machine left them aside for seconds while the person looked at grey
-// boxes. Their batches are small and few at once.
+// For what is on screen, just below the window, as work the person waits
+// for: at the window's own priority, a window woken on a busy machine waited
+// behind them for a processor; lowered to the background's, a busy machine
+// left them aside for seconds while the person looked at grey boxes. Their
+// batches are small and few at once.
 const std::shared_ptr<QThreadPool> &grupoVista()
 {
     static const std::shared_ptr<QThreadPool> p(&SegundoPlano::grupoPropio(vistaALaVez()), [](QThreadPool *) {});
     return p;
 }
-
-}
-
-int PinturasEmoji::niceVista()
-{
-    // The kernel's weights: 1024 at nice 0, a fifth less at each step.
-    static const int n = [] {
-        const int pintores = vistaALaVez();
-        int nice = SegundoPlano::DeFondo::kNiceEsperado;
-        while (nice < SegundoPlano::DeFondo::kNice && pintores * 1024.0 / std::pow(1.25, nice) >= 1024.0)
-            ++nice;
-        return nice;
-    }();
-    return n;
-}
-
-namespace {
 
 void alGui(std::function<void()> hacer)
 {
@@ -482,10 +462,8 @@ void PinturasEmoji::lanzarLote(const QStringList &lote, bool vista, int priorida
     SegundoPlano::lanzar(vista ? grupoVista() : grupoFondo(),
                          [yo, l = letra, lote, proporcion = proporcionActual, esta = tanda, vista] {
                              const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio,
-                                                               vista ? PinturasEmoji::niceVista()
+                                                               vista ? SegundoPlano::DeFondo::kNiceEsperado
                                                                      : SegundoPlano::DeFondo::kNice);
-                             if (PinturasEmoji::alEmpezarLote)
-                                 PinturasEmoji::alEmpezarLote(vista);
                              const QHash<QString, Pintura> nuevas = pintar(l, lote, proporcion);
                              alGui([yo, esta, vista, nuevas] {
                                  if (yo)

@@ -40,8 +40,8 @@ public:
     // less than kAquiMs on them (and always its first kAquiAlMenos).
     Pintura pintura(const QString &grafema, qreal proporcion, bool enPantalla = false);
     // Asks for these pictures after those already asked for. The first
-    // `enVista` of them are those a first screen may show: made at once, as
-    // those a paint asks for.
+    // `enVista` of them are those a first screen may show: made at once, at
+    // the window's priority, as those a paint asks for.
     void adelantar(const QStringList &grafemas, qreal proporcion, qsizetype enVista = 0);
     // Some picture asked for is not made yet.
     bool pendiente() const
@@ -84,22 +84,6 @@ public:
     // more while it has spent less than this on them in its turn.
     static constexpr int kAquiAlMenos = 4;
     static constexpr int kAquiMs = 6;
-    // The nice value the screen's pictures are drawn at: the least, from
-    // that of work the person waits for, at which the painters, one for each
-    // processor but the window's, weigh together less than the window (nice
-    // 5 for three painters, 9 for seven, 13 for fifteen). The kernel gives a
-    // program (a session) its share of the processors beside other programs
-    // and splits that share among the program's running threads by weight:
-    // at nice 2 (weight 655, the window's 1024) three painters left the
-    // window 13-17 % of a processor beside four busy programs on four
-    // processors, running 2-4 ms then waiting 18-20, so that each paint of a
-    // screenful of emoji held it 20-50 ms. While the window sleeps the
-    // painters still have the program's whole share, which is all that
-    // counts beside other programs; lower still, they fell behind while it
-    // painted, and the emoji took longer to show.
-    static int niceVista();
-    // Called on the drawing thread as each batch starts (tests).
-    static void (*alEmpezarLote)(bool enVista);
 
 Q_SIGNALS:
     // Pictures asked for have come: what shows them is drawn again.

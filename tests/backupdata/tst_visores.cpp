@@ -49,10 +49,7 @@
 
 #include <limits>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 Q_DECLARE_METATYPE(QList<Texto::Tramo>)
 
@@ -238,7 +235,6 @@ private Q_SLOTS:
     void emojiEnColor();
     void carasEnColorEnElMensajeEntero();
     void pinturasDeEmojiLleganYSeGuardan();
-    void pinturasDeLaPantallaPesanMenosQueLaVentana();
     void unaPinturaQueDisponeLineasNoPideOtra();
     void emojiSinPinturaEsUnaCaja();
     void primeraPintadaSinCajas_data();
@@ -753,65 +749,6 @@ void TestVisores::pinturasDeEmojiLleganYSeGuardan()
         QVERIFY2(dibujado, qPrintable(g));
         QVERIFY2(qAbs(imagen.width() - doble.width()) <= 4, qPrintable(g));
     }
-}
-
-namespace {
-
-QMutex lotesCerrojo;
-QList<std::pair<bool, int>> lotesVistos;  // for the screen?, the drawing thread's nice value
-
-void anotarLote(bool enVista)
-{
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-    QMutexLocker l(&lotesCerrojo);
-    lotesVistos.append({enVista, nice});
-}
-
-// The kernel's weight for a nice value: 1024 at 0, a fifth less at each
-// step down.
-double pesoDe(int nice)
-{
-    return 1024.0 / std::pow(1.25, nice);
-}
-
-}
-
-// A waiting window gets its program's share of a processor against the
-// program's other threads that are running: the screen's pictures, drawn on
-// every processor but the window's, must weigh together less than the
-// window, or a busy machine keeps the window waiting behind them.
-void TestVisores::pinturasDeLaPantallaPesanMenosQueLaVentana()
-{
-    if (!hayLetraDeEmojiEnColor())
-        QSKIP("Este escritorio no tiene letra de emoji en color.");
-    errno = 0;
-    const int ventana = getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
-    if (ventana >= PinturasEmoji::niceVista())
-        QSKIP("las pruebas ya corren con una prioridad más baja");
-    {
-        QMutexLocker l(&lotesCerrojo);
-        lotesVistos.clear();
-    }
-    PinturasEmoji::alEmpezarLote = anotarLote;
-    const auto sinAnotar = qScopeGuard([] { PinturasEmoji::alEmpezarLote = nullptr; });
-    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(Letra::sistema(15))));
-    QStringList pantalla;
-    for (char32_t c = 0x1F600; c < 0x1F640; ++c)
-        pantalla << deCodigos({c});
-    pinturas.adelantar(pantalla, 1, pantalla.size());
-    QTRY_VERIFY_WITH_TIMEOUT(!pinturas.pendiente(), kEsperaMaxima);
-    QMutexLocker l(&lotesCerrojo);
-    const int pintores = std::max(2, QThread::idealThreadCount() - 1);
-    int deLaPantalla = 0;
-    for (const auto &[enVista, nice] : std::as_const(lotesVistos)) {
-        if (!enVista)
-            continue;
-        ++deLaPantalla;
-        QVERIFY2(pintores * pesoDe(nice) < pesoDe(ventana),
-                 qPrintable(QStringLiteral("%1 pintores a nice %2 frente a la ventana a %3").arg(pintores).arg(nice).arg(ventana)));
-    }
-    QVERIFY(deLaPantalla > 0);
 }
 
 namespace {
