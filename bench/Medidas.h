@@ -82,8 +82,11 @@ inline double cpuMs(int quien)
 }
 
 // Processor time of the calling thread and time it spent runnable but
-// waiting for a processor, in nanoseconds, as the kernel counts them
-// (/proc/thread-self/schedstat); zero where the kernel keeps no count.
+// waiting for a processor, in nanoseconds, as the kernel counts them. The
+// processor time is the thread's clock: schedstat's brings the running
+// thread's count up to date only at a tick (4 ms here), so every short
+// event read as 0 or 4 ms. The wait is schedstat's, whole once the thread
+// runs again; zero where the kernel keeps no count.
 struct TiempoDeHilo
 {
     qint64 enCpu = 0;
@@ -103,6 +106,9 @@ inline TiempoDeHilo tiempoDeHilo()
         if (std::sscanf(texto, "%lld %lld", &cpu, &cola) == 2)
             t = {cpu, cola};
     }
+    timespec reloj{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &reloj) == 0)
+        t.enCpu = qint64(reloj.tv_sec) * 1000000000 + reloj.tv_nsec;
     return t;
 }
 

@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRawFont>
 #include <QScrollBar>
@@ -78,22 +79,38 @@ public:
             return QApplication::notify(o, e);
         ++profundidad;
         const Medidas::TiempoDeHilo antes = Medidas::tiempoDeHilo();
+        const long fallosAntes = fallos();
         QElapsedTimer r;
         r.start();
         const int tipo = e->type();
+        // The event may delete its receiver (a deferred delete does).
+        const char *clase = o->metaObject()->className();
+        const QPointer<QObject> vivo(o);
         const bool hecho = QApplication::notify(o, e);
         --profundidad;
         const qint64 us = r.nsecsElapsed() / 1000;
         if (us >= (profundidad == 0 ? 1000 : 300)) {
             const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
-            std::fprintf(stderr, "%*s  evento %d a %s %s: %lld us (%lld en cpu)\n", profundidad * 2, "", tipo,
-                         o->metaObject()->className(), qPrintable(o->objectName() + (o->isWidgetType() ? QStringLiteral(" %1x%2").arg(static_cast<QWidget *>(o)->width()).arg(static_cast<QWidget *>(o)->height()) : QString())), static_cast<long long>(us),
-                         static_cast<long long>((ahora.enCpu - antes.enCpu) / 1000));
+            std::fprintf(stderr, "%*s  evento %d a %s %s: %lld us (%lld en cpu, %lld esperando cpu, %ld fallos de página)\n",
+                         profundidad * 2, "", tipo, clase,
+                         qPrintable(!vivo ? QStringLiteral("(borrado)")
+                                          : o->objectName() + (o->isWidgetType() ? QStringLiteral(" %1x%2").arg(static_cast<QWidget *>(o)->width()).arg(static_cast<QWidget *>(o)->height()) : QString())),
+                         static_cast<long long>(us),
+                         static_cast<long long>((ahora.enCpu - antes.enCpu) / 1000),
+                         static_cast<long long>((ahora.enCola - antes.enCola) / 1000), fallos() - fallosAntes);
         }
         return hecho;
     }
 
 private:
+    // Pages the window's thread faulted in, each about 10 µs in this
+    // virtual machine.
+    static long fallos()
+    {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u.ru_minflt + u.ru_majflt;
+    }
     int profundidad = 0;
 };
 

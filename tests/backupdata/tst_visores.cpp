@@ -235,6 +235,7 @@ private Q_SLOTS:
     void emojiEnColor();
     void carasEnColorEnElMensajeEntero();
     void pinturasDeEmojiLleganYSeGuardan();
+    void unaPinturaQueDisponeLineasNoPideOtra();
     void emojiSinPinturaEsUnaCaja();
     void primeraPintadaSinCajas_data();
     void primeraPintadaSinCajas();
@@ -748,6 +749,59 @@ void TestVisores::pinturasDeEmojiLleganYSeGuardan()
         QVERIFY2(dibujado, qPrintable(g));
         QVERIFY2(qAbs(imagen.width() - doble.width()) <= 4, qPrintable(g));
     }
+}
+
+namespace {
+
+class CuentaPeticiones : public QObject
+{
+public:
+    int cuantas = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::UpdateRequest)
+            ++cuantas;
+        return false;
+    }
+};
+
+}
+
+// Lines a paint lays out for the first time change the document's size; the
+// scroll bars, told at once, dirtied the window again, and a second paint ran
+// straight after the first, before the event loop's timers: two paints in
+// one stall on a busy machine. The bars hear it in the next turn.
+void TestVisores::unaPinturaQueDisponeLineasNoPideOtra()
+{
+    QString texto;
+    for (int i = 0; i < 3000; ++i)
+        texto += QStringLiteral("línea %1: ").arg(i) + QStringLiteral("palabra y otra cosa más ").repeated(12)
+                 + QLatin1Char('\n');
+    std::unique_ptr<VistaTexto> v(VistaTexto::deTexto(texto, QStringLiteral("Texto"), {}));
+    v->resize(900, 700);
+    v->show();
+    QVERIFY(QTest::qWaitForWindowExposed(v.get()));
+    auto *area = v->findChild<QPlainTextEdit *>(QStringLiteral("texto"));
+    QTRY_VERIFY_WITH_TIMEOUT(v->cargado() && !area->centerOnScroll(), kEsperaMaxima);
+    QScrollBar *barra = area->verticalScrollBar();
+    // Once the end is measured, nothing more laid out changes it by itself.
+    QTest::qWait(50);
+    CuentaPeticiones peticiones;
+    v->installEventFilter(&peticiones);
+    barra->setValue(barra->maximum() / 2);
+    // The paint that shows the lines there, laying them out.
+    const int maximoAntes = barra->maximum();
+    QCoreApplication::sendPostedEvents(v.get(), QEvent::UpdateRequest);
+    QCOMPARE(peticiones.cuantas, 1);
+    QVERIFY(area->cursorForPosition(QPoint(0, 0)).block().layout()->lineCount() > 1);
+    // No second paint waits behind it.
+    QCoreApplication::sendPostedEvents(v.get(), QEvent::UpdateRequest);
+    QCOMPARE(peticiones.cuantas, 1);
+    // The bar learns of the wrapped lines all the same.
+    QTRY_VERIFY_WITH_TIMEOUT(barra->maximum() > maximoAntes, kEsperaMaxima);
+    v->removeEventFilter(&peticiones);
 }
 
 // Until its picture comes an emoji is a faint box of its size, never Qt's

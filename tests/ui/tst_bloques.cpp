@@ -216,12 +216,15 @@ private Q_SLOTS:
                 setAttribute(Qt::WA_NoSystemBackground);
             }
             double dentro = -1;
+            qint64 leidasAntes = 0;
+            double leidas = -1;
 
         protected:
             void paintEvent(QPaintEvent *) override
             {
                 if (dentro >= 0)
                     return;
+                leidas = double(LienzoNuevo::paginasLeidas() - leidasAntes);
                 const QPaintDevice *d = backingStore()->paintDevice();
                 QVERIFY(d && d->devType() == QInternal::Image);
                 const QImage *imagen = static_cast<const QImage *>(d);
@@ -232,6 +235,7 @@ private Q_SLOTS:
                 QCOMPARE(mincore(reinterpret_cast<void *>(desde), hasta - desde, residentes.data()), 0);
                 dentro = double(std::count_if(residentes.begin(), residentes.end(), [](unsigned char r) { return r & 1; }))
                          / double(residentes.size());
+                leidas /= double(residentes.size());
                 QPainter(this).fillRect(rect(), Qt::white);
             }
         };
@@ -241,9 +245,14 @@ private Q_SLOTS:
         // no one has written yet.
         Lienzo ventana;
         ventana.resize(1500, 1100);
+        ventana.leidasAntes = LienzoNuevo::paginasLeidas();
         ventana.show();
         QVERIFY(esperar([&] { return ventana.dentro >= 0; }));
         QVERIFY2(ventana.dentro > 0.95, qPrintable(QString::number(ventana.dentro)));
+        // Present is not enough in a virtual machine: the program's own
+        // first touch of each page stops for the host. The window's thread
+        // has read each page, in slices, before its first paint.
+        QVERIFY2(ventana.leidas > 0.95, qPrintable(QString::number(ventana.leidas)));
     }
 
     // A plain line across a frame, the dividers of every page: the pixels

@@ -318,6 +318,15 @@ public:
         repintar.setSingleShot(true);
         repintar.setTimerType(Qt::PreciseTimer);
         QObject::connect(&repintar, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
+        avisarTamano.setSingleShot(true);
+        avisarTamano.setInterval(0);
+        QObject::connect(&avisarTamano, &QTimer::timeout, this, [this] {
+            QAbstractTextDocumentLayout *disposicion = document()->documentLayout();
+            Q_EMIT disposicion->documentSizeChanged(disposicion->documentSize());
+        });
+        midiendo.setSingleShot(true);
+        midiendo.setInterval(0);
+        QObject::connect(&midiendo, &QTimer::timeout, this, [this] { seguirMidiendo(); });
     }
 
     // Draws the area again `separacion` ms after its last paint at the
@@ -341,7 +350,7 @@ public:
         finalPorMedir = document()->lastBlock();
         // As the area counts it: down to the first line that does not fit.
         altoPorMedir = viewport()->rect().height() - document()->documentMargin() - 1;
-        QTimer::singleShot(0, this, [this] { seguirMidiendo(); });
+        midiendo.start();
     }
 
 protected:
@@ -369,6 +378,18 @@ protected:
     void paintEvent(QPaintEvent *evento) override
     {
         const auto alAcabar = qScopeGuard([this] { desdeLaPintura.start(); });
+        // Lines laid out here for the first time change the document's size,
+        // and the scroll bars took it at once: the window, dirty again, was
+        // painted a second time before the event loop's timers, two paints in
+        // one stall. They hear it in the next turn instead; what this paint
+        // laid out it draws itself.
+        QAbstractTextDocumentLayout *disposicionDoc = document()->documentLayout();
+        const QSizeF tamanoAntes = disposicionDoc->documentSize();
+        const auto avisar = qScopeGuard([this, disposicionDoc, tamanoAntes] {
+            if (disposicionDoc->documentSize() != tamanoAntes)
+                avisarTamano.start();
+        });
+        const QSignalBlocker sinAvisos(disposicionDoc);
         // As QPlainTextEdit paints a read-only text without placeholder or
         // block backgrounds, line by line.
         QPainter painter(viewport());
@@ -455,7 +476,7 @@ private:
             finalPorMedir = finalPorMedir.previous();
         }
         if (finalPorMedir.isValid() && altoPorMedir >= 0) {
-            QTimer::singleShot(0, this, [this] { seguirMidiendo(); });
+            midiendo.start();
             return;
         }
         setCenterOnScroll(false);
@@ -465,6 +486,11 @@ private:
     qreal altoPorMedir = 0;
     QElapsedTimer desdeLaPintura;
     QTimer repintar;
+    // Both run among the event loop's timers, never in the round of posted
+    // events that holds a paint: a call queued with a zero timer is a posted
+    // event, sent in the same round as the paint the last turn asked for.
+    QTimer avisarTamano;
+    QTimer midiendo;
 };
 
 VistaTexto::VistaTexto(const QString &f, const QString &titulo, std::function<void()> alCerrar, QWidget *padre)

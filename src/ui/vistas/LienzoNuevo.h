@@ -15,7 +15,9 @@ class QWidget;
 // turn of opening a viewer. So each window shown from now on has its backing
 // store made as it is shown, its pages faulted in by a worker, and its first
 // picture painted once they are in (or after kEsperaMs, whichever comes
-// first). The window's thread turns its loop meanwhile.
+// first) and the window's thread has read each of them once, a slice a turn
+// (a virtual machine's host serves the program's own first touch of a page
+// apart from the kernel's). The window's thread turns its loop meanwhile.
 namespace LienzoNuevo {
 
 void instalar(QApplication &aplicacion);
@@ -25,6 +27,10 @@ void instalar(QApplication &aplicacion);
 // they are an image from the moment they have a size (X, the offscreen
 // screens), or none.
 const QImage *dimensionar(QWidget *ventana, const QSize &tamano);
+
+// Pages of new windows' backing stores the window's thread has read before
+// their first paint, over the run (tests).
+qint64 paginasLeidas();
 
 // Smaller backing stores are painted at once: their faults cost less than
 // the worker's round trip.
