@@ -1,8 +1,13 @@
 #include "core/Red.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Modulos.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -10,6 +15,41 @@ const Red::Funciones *modulo()
 {
     return Modulos::tabla<Red::Funciones>(QStringLiteral("red"), "brezal_red");
 }
+
+// Requests whose reply the module still holds (GUI thread only).
+int vivas = 0;
+std::atomic<int> sueltas{0};
+
+// The first secure request loads the TLS libraries (libcrypto alone keeps
+// some 3 MB of its code resident), which then sit in memory through the
+// rest of a long session for one question at its start. Once no request is
+// left, the pages of what came with the module go, off the window's thread
+// (the release reads the process's map), at the process's own priority: it
+// holds the loader's lock, which the window may take. They come back from
+// the file cache with the next request.
+void soltarSiNoQuedan()
+{
+    // Replies the application's end deletes leave nothing to release.
+    if (vivas > 0 || QCoreApplication::closingDown())
+        return;
+    static QThreadPool &suelta = SegundoPlano::grupoPropio(1);
+    ++sueltas;
+    suelta.start([] { Modulos::soltarPaginas(QStringLiteral("red")); });
+}
+
+// Held by the module's reply for as long as the reply lives, however it
+// ends: finished, failed or stopped.
+struct Viva
+{
+    Viva() { ++vivas; }
+    ~Viva()
+    {
+        --vivas;
+        soltarSiNoQuedan();
+    }
+    Viva(const Viva &) = delete;
+    Viva &operator=(const Viva &) = delete;
+};
 
 } // namespace
 
@@ -82,11 +122,16 @@ RespuestaDeRed *Red::enviar(const Peticion &peticion)
                     if (*yo)
                         Q_EMIT (*yo)->progreso(recibido, total);
                 },
-                [yo](std::optional<int> codigo, int error, QByteArray resto) {
+                [yo, viva = std::make_shared<Viva>()](std::optional<int> codigo, int error, QByteArray resto) {
                     if (*yo)
                         EnlaceDeRespuesta::terminar(**yo, codigo, error, std::move(resto));
                 }));
     return r;
+}
+
+int Red::paginasSoltadas()
+{
+    return sueltas.load();
 }
 
 bool Red::direccionSegura(const QUrl &direccion)
