@@ -16,7 +16,8 @@
 // the preview; each page closed before the next opens, the application's
 // own window open throughout. Goal: a peak of 150 MB
 // at most; it says what each step left behind, and each step's own peak with
-// how much of it was the process's own memory and how much its libraries.
+// how much of it was the process's own memory and how much its libraries,
+// and the analysis's photos a second.
 // `sesion --ancho N` runs the analysis with N workers on a quiet machine,
 // whatever the processors it is given: the run of a machine with N + 1
 // processors, measured on fewer.
@@ -363,7 +364,9 @@ int sesion(QApplication &app, const QString &raiz, QTextStream &salida)
             salida << "el análisis no termina\n";
             return 1;
         }
-        salida << "análisis: " << reloj.elapsed() << " ms; " << Imagenes::picoDecodificacionesCompletas()
+        salida << "análisis: " << reloj.elapsed() << " ms, "
+               << QString::number(total * 1000.0 / qMax<qint64>(1, reloj.elapsed()), 'f', 1) << " fotos por segundo; "
+               << Imagenes::picoDecodificacionesCompletas()
                << " fotos enteras a la vez como mucho\n";
         paso(qPrintable(QStringLiteral("análisis de %1 fotos, con el índice abierto").arg(total)), &visto);
     }

@@ -3,7 +3,10 @@
 #include "core/SegundoPlano.h"
 #include "platform/Modulos.h"
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -11,6 +14,39 @@ const Red::Funciones *modulo()
 {
     return Modulos::tabla<Red::Funciones>(QStringLiteral("red"), "brezal_red");
 }
+
+// Requests whose reply the module still holds (GUI thread only).
+int vivas = 0;
+std::atomic<int> sueltas{0};
+
+// The first secure request loads the TLS libraries (libcrypto alone keeps
+// some 3 MB of its code resident), which then sit in memory through the
+// rest of a long session for one question at its start. Once no request is
+// left, the pages of what came with the module go on the releasing thread
+// (the release reads the process's map and holds the loader's lock). They
+// come back from the file cache with the next request.
+void soltarSiNoQuedan()
+{
+    // Replies the application's end deletes leave nothing to release.
+    if (vivas > 0 || QCoreApplication::closingDown())
+        return;
+    ++sueltas;
+    SegundoPlano::liberador().start([] { Modulos::soltarPaginas(QStringLiteral("red")); });
+}
+
+// Held by the module's reply for as long as the reply lives, however it
+// ends: finished, failed or stopped.
+struct Viva
+{
+    Viva() { ++vivas; }
+    ~Viva()
+    {
+        --vivas;
+        soltarSiNoQuedan();
+    }
+    Viva(const Viva &) = delete;
+    Viva &operator=(const Viva &) = delete;
+};
 
 } // namespace
 
@@ -82,7 +118,7 @@ void mandar(RespuestaDeRed *r, const std::shared_ptr<RespuestaDeRed *> &yo, cons
                     if (*yo)
                         Q_EMIT (*yo)->progreso(recibido, total);
                 },
-                [yo](std::optional<int> codigo, int error, QByteArray resto) {
+                [yo, viva = std::make_shared<Viva>()](std::optional<int> codigo, int error, QByteArray resto) {
                     if (*yo)
                         EnlaceDeRespuesta::terminar(**yo, codigo, error, std::move(resto));
                 }));
@@ -115,6 +151,11 @@ RespuestaDeRed *Red::enviar(const Peticion &peticion)
                 mandar(r, yo, peticion, f);
         });
     return r;
+}
+
+int Red::paginasSoltadas()
+{
+    return sueltas.load();
 }
 
 bool Red::direccionSegura(const QUrl &direccion)

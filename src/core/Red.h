@@ -66,6 +66,10 @@ struct Peticion
 // that code means nothing else.
 RespuestaDeRed *enviar(const Peticion &peticion);
 
+// How many times the last request in flight ended and the pages of the
+// network module's libraries were sent off to be let go.
+int paginasSoltadas();
+
 // An address we may send to: https, or plain http to this machine alone (the
 // tests' own servers). No user info, so no password rides in the address.
 bool direccionSegura(const QUrl &direccion);

@@ -1,14 +1,19 @@
 #include "Esperas.h"
 #include "GrupoComunOcupado.h"
+#include "PaginasDeBiblioteca.h"
 
 #include "core/Red.h"
+#include "core/SegundoPlano.h"
 #include "platform/AgendaEscritorio.h"
 #include "platform/Modulos.h"
 #include "platform/Vision.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -77,6 +82,49 @@ private Q_SLOTS:
         QVERIFY(!Red::direccionSegura(QUrl(QStringLiteral("http://ejemplo.es/"))));
         QVERIFY(Red::direccionSegura(QUrl(QStringLiteral("https://ejemplo.es/"))));
         QVERIFY(!Red::direccionSegura(QUrl(QStringLiteral("https://yo:clave@ejemplo.es/"))));
+    }
+
+    void laRedSueltaSusPaginasAlAcabar()
+    {
+        // A server that takes the connection and never answers: its secure
+        // request stays on its way, the TLS libraries loaded for it.
+        QTcpServer callado;
+        QVERIFY(callado.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket *> entradas;
+        connect(&callado, &QTcpServer::newConnection, this, [&] { entradas << callado.nextPendingConnection(); });
+        // What the end of an earlier test's requests let go is gone before
+        // this one's pages are counted: their replies first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(SegundoPlano::liberador().waitForDone(kEsperaMaxima));
+        const int antes = Red::paginasSoltadas();
+        Red::Peticion enCamino;
+        enCamino.direccion = QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(callado.serverPort()));
+        QPointer<RespuestaDeRed> larga = Red::enviar(enCamino);
+        QVERIFY(esperar([&] { return !entradas.isEmpty(); }));
+        // Another that ends at once, refused, while the first goes on.
+        QTcpServer cerrado;
+        QVERIFY(cerrado.listen(QHostAddress::LocalHost));
+        Red::Peticion rechazada;
+        rechazada.direccion = QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(cerrado.serverPort()));
+        cerrado.close();
+        QPointer<RespuestaDeRed> corta = Red::enviar(rechazada);
+        QSignalSpy acabada(corta.data(), &RespuestaDeRed::terminada);
+        QVERIFY(esperar(acabada));
+        corta->deleteLater();
+        QVERIFY(esperar([&] { return corta.isNull(); }));
+        // The module's own reply goes a turn later.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCOMPARE(Red::paginasSoltadas(), antes);
+        const qint64 enMemoria = paginasLimpiasKB("/libcrypto.so");
+        QVERIFY2(enMemoria > 0, "la biblioteca de TLS no está en memoria");
+        // The last one stopped: what came with the module leaves memory.
+        QVERIFY(larga);
+        delete larga.data();
+        QVERIFY2(esperar([&] { return paginasLimpiasKB("/libcrypto.so") <= enMemoria / 8; }),
+                 qPrintable(QStringLiteral("%1 KB de %2").arg(paginasLimpiasKB("/libcrypto.so")).arg(enMemoria)));
+        QCOMPARE(Red::paginasSoltadas(), antes + 1);
+        qDeleteAll(entradas);
     }
 
     void laVisionLlegaConSuModulo()
