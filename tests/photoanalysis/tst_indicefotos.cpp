@@ -829,6 +829,9 @@ void TestIndiceFotos::alTerminarSueltaElModuloDeReconocer()
     // The recognition module's code is some megabytes that the window does
     // not need between analyses: when a run ends they leave memory, and come
     // back from the file on the next use.
+    // Earlier tests' runs let go on the same thread: done before the module
+    // is loaded and counted here, or their release could take its pages.
+    QVERIFY(IndiceFotos::esperarPropios(kEsperaMaxima));
     QString error;
     auto crear = reinterpret_cast<Vision *(*)(const QString &)>(
         Modulos::funcion(QStringLiteral("vision"), "brezal_crear_vision", &error));
