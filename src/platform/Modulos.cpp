@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QLibrary>
 #include <QMutex>
@@ -112,13 +113,34 @@ bool Modulos::cargado(const QString &nombre)
 
 qint64 Modulos::soltarPaginas(const QString &nombre)
 {
+    const QString ruta = rutaDe(nombre);
     QSet<QString> salvo;
+    QList<QSet<QString>> despues;
     {
         QMutexLocker l(&cerrojo);
-        const auto p = previas.constFind(rutaDe(nombre));
+        const auto p = previas.constFind(ruta);
         if (p == previas.constEnd())
             return 0;
         salvo = *p;
+        // The modules first loaded while this one was: the process's map
+        // names it by its real path.
+        const QString mapeado = QFileInfo(ruta).canonicalFilePath();
+        for (auto m = previas.cbegin(); m != previas.cend(); ++m) {
+            if (m.key() != ruta && !mapeado.isEmpty() && m->contains(mapeado))
+                despues << *m;
+        }
+    }
+    // What came with a module loaded since is that module's to let go, once
+    // its own users are done: a video playing or an analysis under way
+    // would fault its libraries' pages back in.
+    if (!despues.isEmpty()) {
+        const QSet<QString> ahora = Memoria::bibliotecas();
+        for (const QSet<QString> &antes : std::as_const(despues)) {
+            for (const QString &b : ahora) {
+                if (!antes.contains(b))
+                    salvo.insert(b);
+            }
+        }
     }
     return Memoria::soltarPaginasDeBibliotecas(salvo);
 }

@@ -26,8 +26,9 @@ bool cargado(const QString &nombre);
 
 // Lets the pages of the shared libraries that came since module `nombre` was
 // first loaded go (Memoria::soltarPaginasDeBibliotecas): once the last user
-// of what it does has gone. They come back on the next use. Returns the
-// kilobytes let go.
+// of what it does has gone. They come back on the next use. What came with
+// a module first loaded since then stays: that module's own release lets it
+// go. Returns the kilobytes let go.
 qint64 soltarPaginas(const QString &nombre);
 
 // The table of functions that module `nombre` hands back from its entry

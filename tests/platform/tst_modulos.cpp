@@ -144,6 +144,29 @@ private Q_SLOTS:
         QVERIFY(cargada("libebook-1.2"));
     }
 
+    // The network module comes first (the update check); the recognition
+    // and address book modules later. Its release, when a request ends, lets
+    // go of what came with it, never of what came with those: an analysis
+    // under way would fault its libraries back in. Theirs go with their own.
+    void cadaModuloSueltaLoSuyo()
+    {
+        QVERIFY(Modulos::funcion(QStringLiteral("red"), "brezal_red"));
+        QVERIFY(Modulos::funcion(QStringLiteral("agenda"), "brezal_agenda"));
+        QVERIFY(Modulos::funcion(QStringLiteral("vision"), "brezal_crear_vision"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(SegundoPlano::liberador().waitForDone(kEsperaMaxima));
+        AgendaEscritorio::ponerServicio({});
+        const qint64 agenda = paginasLimpiasKB("/libebook-1.2.so");
+        const qint64 vision = paginasLimpiasKB("/libdlib.so");
+        QVERIFY2(agenda > 0 && vision > 0, qPrintable(QStringLiteral("%1 KB, %2 KB").arg(agenda).arg(vision)));
+        QVERIFY(Modulos::soltarPaginas(QStringLiteral("red")) >= 0);
+        QCOMPARE(paginasLimpiasKB("/libebook-1.2.so"), agenda);
+        QCOMPARE(paginasLimpiasKB("/libdlib.so"), vision);
+        QVERIFY(Modulos::soltarPaginas(QStringLiteral("agenda")) > 0);
+        QVERIFY2(paginasLimpiasKB("/libebook-1.2.so") <= agenda / 8,
+                 qPrintable(QStringLiteral("%1 KB de %2").arg(paginasLimpiasKB("/libebook-1.2.so")).arg(agenda)));
+    }
+
     void unModuloQueNoEstaLoDice()
     {
         QString error;
