@@ -139,8 +139,9 @@ RespuestaDeRed *Red::enviar(const Peticion &peticion)
     // library with its set-up: some tens of milliseconds, more on a busy
     // machine, on a worker. A request stopped meanwhile is never sent.
     SegundoPlano::correr(
-        r,
+        &Modulos::cargador(), r,
         [] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
             const Funciones *f = modulo();
             if (f)
                 f->preparar();

@@ -1,5 +1,6 @@
 #include "platform/Modulos.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Memoria.h"
 
 #include <QCoreApplication>
@@ -95,6 +96,12 @@ QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QS
 {
     const QString ruta = rutaDe(nombre);
     return resolver(ruta, [&ruta] { return new QLibrary(ruta); }, funcion, error, true);
+}
+
+QThreadPool &Modulos::cargador()
+{
+    static QThreadPool &p = SegundoPlano::grupoPropio(1);
+    return p;
 }
 
 bool Modulos::cargado(const QString &nombre)

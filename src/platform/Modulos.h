@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QThreadPool>
 #include <QtDebug>
 #include <QtGlobal>
 
@@ -19,6 +20,13 @@ QString carpeta();
 // loaded on the first call and kept for the rest of the run; null, with the
 // loader's reason in `error`, when it cannot be loaded. Safe from any thread.
 QFunctionPointer funcion(const QString &nombre, const char *funcion, QString *error = nullptr);
+
+// One thread of its own where modules are loaded ahead of their first use
+// (the media module before a preview's player, the network module before
+// the first request), off the window's thread. Each job lowers itself below
+// the window with SegundoPlano::DeFondo at kNiceEsperado: the person waits
+// for what needs the module, so not at the background's 19.
+QThreadPool &cargador();
 
 // Whether module `nombre` is loaded now: funcion() then finds it at once.
 // False while another thread is still loading it. Safe from any thread.

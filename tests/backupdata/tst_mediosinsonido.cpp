@@ -45,15 +45,15 @@ private Q_SLOTS:
 
     // The first player of a run loads the media module, some seventy
     // libraries: never on the window's thread, which shows the sheet's
-    // heading meanwhile. Here Qt's shared pool is held while the sheet is
-    // made, so the module cannot have been loaded by then.
+    // heading meanwhile. Here the thread that loads modules is held while
+    // the sheet is made, so the module cannot have been loaded by then.
     void elPrimerReproductorSeCargaAparte()
     {
         const QString ruta = carpeta + "/IMG_0002.MOV";
         const QString hecho = hacerMedio(FormaDeMedio::hevcMov, ruta);
         QVERIFY2(hecho.isEmpty(), qPrintable(hecho));
         QVERIFY(!Modulos::cargado(QStringLiteral("medios")));
-        GrupoComunOcupado ocupado;
+        GrupoComunOcupado ocupado(&Modulos::cargador());
         QVERIFY(ocupado.lleno());
         VistaMedioGrande v(*MedioArchivo::porNombre(ruta), [] {});
         v.resize(820, 620);

@@ -46,13 +46,13 @@ private Q_SLOTS:
 
     // The first request loads the network module (Qt Network, the TLS
     // library and its set-up) on a worker, never on the window's thread:
-    // Qt's shared pool is held while it is asked for. One stopped meanwhile
+    // the thread that loads modules is held while it is asked for. One stopped meanwhile
     // ends then, and is never sent.
     void laPrimeraPeticionCargaAparte()
     {
         Red::Peticion peticion;
         peticion.direccion = QUrl(QStringLiteral("http://127.0.0.1:1/"));
-        GrupoComunOcupado ocupado;
+        GrupoComunOcupado ocupado(&Modulos::cargador());
         QVERIFY(ocupado.lleno());
         std::unique_ptr<RespuestaDeRed> parada(Red::enviar(peticion));
         std::unique_ptr<RespuestaDeRed> respuesta(Red::enviar(peticion));

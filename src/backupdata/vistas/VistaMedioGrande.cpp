@@ -85,7 +85,10 @@ VistaMedioGrande::VistaMedioGrande(const MedioArchivo &m, std::function<void()> 
             espera->setPalette(p);
         }
         pila->addWidget(espera, 1);
-        SegundoPlano::correr(this, [] { return Reproductor::cargar(); }, [this](const QString &error) {
+        SegundoPlano::correr(&Modulos::cargador(), this, [] {
+            const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio, SegundoPlano::DeFondo::kNiceEsperado);
+            return Reproductor::cargar();
+        }, [this](const QString &error) {
             delete espera;
             espera = nullptr;
             esperando = false;
