@@ -121,6 +121,9 @@ bool Modulos::cargado(const QString &nombre)
 qint64 Modulos::soltarPaginas(const QString &nombre)
 {
     const QString ruta = rutaDe(nombre);
+    // The process's map names the module by its real path; asked of the
+    // file system before the lock, which the window's thread takes too.
+    const QString mapeado = QFileInfo(ruta).canonicalFilePath();
     QSet<QString> salvo;
     QList<QSet<QString>> despues;
     {
@@ -129,9 +132,7 @@ qint64 Modulos::soltarPaginas(const QString &nombre)
         if (p == previas.constEnd())
             return 0;
         salvo = *p;
-        // The modules first loaded while this one was: the process's map
-        // names it by its real path.
-        const QString mapeado = QFileInfo(ruta).canonicalFilePath();
+        // The modules first loaded while this one was.
         for (auto m = previas.cbegin(); m != previas.cend(); ++m) {
             if (m.key() != ruta && !mapeado.isEmpty() && m->contains(mapeado))
                 despues << *m;
