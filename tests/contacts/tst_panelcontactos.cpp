@@ -383,7 +383,9 @@ private Q_SLOTS:
         QCOMPARE(p->datos().motivo(), std::optional<QString>(motivo));
         QVERIFY(carpetasTemporales().isEmpty());
         auto *leer = p->findChild<QPushButton *>(QStringLiteral("leer"));
-        QVERIFY(leer->isVisible());
+        // The backup's age, which the page needs to offer a reading, is read
+        // apart from the contacts and may come after them.
+        QTRY_VERIFY(leer->isVisible());
         QCOMPARE(p->findChild<QLabel *>(QStringLiteral("motivo"))->text(), motivo);
         if (!agenda.isEmpty()) {
             for (const QSize tam : {QSize(940, 700), QSize(1400, 1000)}) {
