@@ -14,10 +14,12 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <linux/capability.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -202,6 +204,120 @@ bool SegundoPlano::turnoCorto()
     a.sched_runtime = kTurnoCortoNs;
     a.sched_flags = kReiniciarAlBifurcar;
     return syscall(SYS_sched_setattr, 0, &a, 0) == 0;
+}
+
+namespace {
+
+// The window's thread: the one that makes the application object.
+std::atomic<pid_t> hiloVentana{0};
+std::atomic<clockid_t> relojVentana{0};
+std::atomic<quint64> vecesCedidas{0};
+
+void conocerLaVentana()
+{
+    clockid_t reloj{};
+    if (pthread_getcpuclockid(pthread_self(), &reloj) != 0)
+        return;
+    relojVentana = reloj;
+    hiloVentana = pid_t(syscall(SYS_gettid));
+}
+Q_COREAPP_STARTUP_FUNCTION(conocerLaVentana)
+
+qint64 nanos(clockid_t reloj)
+{
+    timespec t{};
+    if (clock_gettime(reloj, &t) != 0)
+        return -1;
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void dormir(qint64 ns)
+{
+    const timespec t{0, long(ns)};
+    nanosleep(&t, nullptr);
+}
+
+// How long a worker looks at the window's own clock to tell running from
+// waiting for a processor, and how long a window seen running is trusted to
+// run still: each look costs the worker that long.
+constexpr qint64 kMiradaNs = 300000;
+constexpr qint64 kLibreNs = 5000000;
+constexpr qint64 kPasoNs = 1000000;
+
+// What a worker thread keeps to look at the window's thread.
+class Mirador
+{
+public:
+    ~Mirador()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // Runnable: running, or waiting for a processor. The kernel's own word,
+    // which a thread asleep or blocked on a lock never has.
+    bool quiereProcesador(pid_t hilo)
+    {
+        if (hilo != de) {
+            if (fd >= 0)
+                ::close(fd);
+            const QByteArray ruta = "/proc/self/task/" + QByteArray::number(hilo) + "/stat";
+            fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+            de = hilo;
+        }
+        if (fd < 0)
+            return false;
+        char texto[512];
+        const ssize_t n = ::pread(fd, texto, sizeof texto - 1, 0);
+        if (n <= 0)
+            return false;
+        texto[n] = 0;
+        // The name in parentheses may hold anything; the state follows the last.
+        const char *fin = std::strrchr(texto, ')');
+        return fin && fin[1] == ' ' && fin[2] == 'R';
+    }
+    qint64 libreHasta = 0;
+
+private:
+    int fd = -1;
+    pid_t de = 0;
+};
+
+}
+
+void SegundoPlano::cederALaVentana()
+{
+    const pid_t ventana = hiloVentana.load(std::memory_order_relaxed);
+    if (ventana == 0 || ventana == pid_t(syscall(SYS_gettid)))
+        return;
+    thread_local Mirador mirador;
+    const qint64 antes = nanos(CLOCK_MONOTONIC);
+    if (antes < mirador.libreHasta || !mirador.quiereProcesador(ventana))
+        return;
+    const clockid_t reloj = relojVentana.load(std::memory_order_relaxed);
+    const qint64 suyoAntes = nanos(reloj);
+    if (suyoAntes < 0)
+        return;
+    dormir(kMiradaNs);
+    const qint64 despues = nanos(CLOCK_MONOTONIC);
+    const qint64 suyo = nanos(reloj);
+    if (suyo < 0 || !mirador.quiereProcesador(ventana))
+        return;
+    if ((suyo - suyoAntes) * 2 >= despues - antes) {
+        mirador.libreHasta = despues + kLibreNs;
+        return;
+    }
+    // Waiting for a processor: aside for the whole of its turn, which a busy
+    // machine cuts into slices, while it wants one.
+    ++vecesCedidas;
+    const qint64 hasta = antes + qint64(kCederMs) * 1000000;
+    do
+        dormir(kPasoNs);
+    while (nanos(CLOCK_MONOTONIC) < hasta && mirador.quiereProcesador(ventana));
+}
+
+quint64 SegundoPlano::cedidas()
+{
+    return vecesCedidas.load();
 }
 
 bool SegundoPlano::DeFondo::puedeVolverA(int nice)

@@ -89,6 +89,20 @@ bool turnoCorto();
 // three.
 constexpr quint64 kTurnoCortoNs = 500000;
 
+// Called by a worker between two pieces of work the window's thread does not
+// wait for, holding no lock: while the window's thread wants a processor and
+// is not getting it, the worker waits until it no longer wants one, at most
+// kCederMs. The kernel shares the program's time among its runnable threads,
+// so on a busy machine our own workers took most of it from a window woken
+// beside them; standing aside, they leave it the program's whole share. A
+// window that runs freely (a quiet machine), sleeps, or is blocked (on a
+// lock a worker may hold) never stops them. Returns at once on the window's
+// thread, and where the window's thread is not known.
+void cederALaVentana();
+constexpr int kCederMs = 20;
+// How many times a worker has stood aside for the window so far.
+quint64 cedidas();
+
 // Starts `trabajo` on `hilos` from a thread of the process's own priority
 // kept for this: the caller never waits on the pool's lock, which a lowered
 // worker that a busy machine has put aside may hold between two jobs. First

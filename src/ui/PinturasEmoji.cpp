@@ -857,6 +857,9 @@ QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra,
                              + QByteArray::number(deLetra.pixelSize(), 'g', 10) + '\n'
                              + QByteArray::number(proporcion, 'g', 10);
     for (const QString &grafema : grafemas) {
+        // Between two pictures, with nothing held: a window woken on a busy
+        // machine goes first.
+        SegundoPlano::cederALaVentana();
         // Shaped, so that a sequence the font joins is its one picture.
         std::optional<QTextLayout> disposicion;
         auto dispuesta = [&]() -> const QTextLayout & {

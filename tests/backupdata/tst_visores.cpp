@@ -2,6 +2,7 @@
 #include "Banco.h"
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
+#include "VentanaSinProcesador.h"
 
 #include "backupdata/viewers/GuardarCopia.h"
 #include "backupdata/vistas/ModeloMensajes.h"
@@ -12,6 +13,7 @@
 #include "backupdata/vistas/VistaTabla.h"
 #include "backupdata/vistas/VistaTexto.h"
 #include "core/Modelo.h"
+#include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
 #include "photoanalysis/FichaFoto.h"
 #include "tasks/Diario.h"
@@ -235,6 +237,7 @@ private Q_SLOTS:
     void emojiEnColor();
     void carasEnColorEnElMensajeEntero();
     void pinturasDeEmojiLleganYSeGuardan();
+    void pintoresCedenALaVentana();
     void unaPinturaQueDisponeLineasNoPideOtra();
     void emojiSinPinturaEsUnaCaja();
     void primeraPintadaSinCajas_data();
@@ -749,6 +752,34 @@ void TestVisores::pinturasDeEmojiLleganYSeGuardan()
         QVERIFY2(dibujado, qPrintable(g));
         QVERIFY2(qAbs(imagen.width() - doble.width()) <= 4, qPrintable(g));
     }
+}
+
+// On a busy machine the window's thread, woken, waited for a processor
+// behind the painters, which share the program's time with it: they stand
+// aside while it waits for one, and all their pictures come once it sleeps.
+void TestVisores::pintoresCedenALaVentana()
+{
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont letra = Letra::sistema(15);
+    PinturasEmoji pinturas(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(letra)));
+    // The kept pictures read (none): what is asked for next is drawn.
+    pinturas.adelantar({}, 1);
+    QTRY_VERIFY(!pinturas.pendiente());
+    const QStringList todos = TextoConEmoji::todos(letra);
+    QVERIFY(todos.size() > 500);
+    const quint64 antes = SegundoPlano::cedidas();
+    {
+        VentanaSinProcesador ocupado;
+        if (!ocupado.valida())
+            QSKIP("la prueba solo puede usar un procesador");
+        // All of them on screen, for the pools at the window's side.
+        pinturas.adelantar(todos, 1, todos.size());
+        QVERIFY(VentanaSinProcesador::ocupada([&] { return SegundoPlano::cedidas() > antes; }));
+    }
+    QTRY_VERIFY(!pinturas.pendiente());
+    for (const QString &g : todos)
+        QVERIFY2(pinturas.tiene(g, 1), qPrintable(g));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // low would slow whatever the pool runs on it next.
 
 #include "core/SegundoPlano.h"
+#include "VentanaSinProcesador.h"
 
 #include <QMutex>
 #include <QScopeGuard>
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void resultadoSinEsperarAlTrabajador_data();
     void resultadoSinEsperarAlTrabajador();
     void ventanaConTurnoCorto();
+    void cedeALaVentanaQueEspera();
 };
 
 void TestDeFondo::siguienteTrabajo_data()
@@ -327,6 +329,46 @@ void TestDeFondo::ventanaConTurnoCorto()
     QVERIFY(antes > SegundoPlano::kTurnoCortoNs);
     QCOMPARE(delTrabajador, antes);
     QCOMPARE(niceDespues, niceAntes);
+}
+
+void TestDeFondo::cedeALaVentanaQueEspera()
+{
+    // A worker stands aside while the window's thread (this test's) wants a
+    // processor and waits for one; while the window waits on a lock the
+    // worker will let go, it never stands aside, and goes on.
+    VentanaSinProcesador ocupado;
+    if (!ocupado.valida())
+        QSKIP("la prueba solo puede usar un procesador");
+    std::atomic<bool> parar{false};
+    std::atomic<int> pasos{0};
+    std::atomic<int> soltarEn{-1};
+    std::atomic<quint64> cedidasAlSoltar{0};
+    QSemaphore suelta;
+    std::unique_ptr<QThread> trabajador(QThread::create([&] {
+        while (!parar) {
+            SegundoPlano::cederALaVentana();
+            if (++pasos == soltarEn.load()) {
+                cedidasAlSoltar = SegundoPlano::cedidas();
+                suelta.release();
+            }
+        }
+    }));
+    trabajador->start();
+    auto acabar = qScopeGuard([&] {
+        parar = true;
+        trabajador->wait();
+    });
+
+    // Busy, turning no event loop, on a processor it gets a third of.
+    const quint64 antes = SegundoPlano::cedidas();
+    QVERIFY(VentanaSinProcesador::ocupada([&] { return SegundoPlano::cedidas() > antes; }));
+
+    // Blocked: the worker takes a thousand more steps without once standing
+    // aside, and lets the window go.
+    const quint64 bloqueada = SegundoPlano::cedidas();
+    soltarEn = pasos.load() + 1000;
+    QVERIFY(suelta.tryAcquire(1, kEsperaMaxima));
+    QCOMPARE(cedidasAlSoltar.load(), bloqueada);
 }
 
 QTEST_GUILESS_MAIN(TestDeFondo)
