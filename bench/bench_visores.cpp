@@ -170,12 +170,17 @@ private:
 
 bool esperar(const std::function<bool()> &hecho)
 {
+    // The window's thread sleeps between events, as an application's does:
+    // polled without sleeping, it would want a processor all the time, which
+    // no window does. A timer looks at the condition that no event brings.
+    QTimer mirar;
+    mirar.start(5);
     QElapsedTimer limite;
     limite.start();
     while (!hecho()) {
         if (limite.elapsed() > 300000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
