@@ -336,9 +336,6 @@ void TestDeFondo::cedeALaVentanaQueEspera()
     // A worker stands aside while the window's thread (this test's) wants a
     // processor and waits for one; while the window waits on a lock the
     // worker will let go, it never stands aside, and goes on.
-    VentanaSinProcesador ocupado;
-    if (!ocupado.valida())
-        QSKIP("la prueba solo puede usar un procesador");
     std::atomic<bool> parar{false};
     std::atomic<int> pasos{0};
     std::atomic<int> soltarEn{-1};
@@ -358,6 +355,10 @@ void TestDeFondo::cedeALaVentanaQueEspera()
         parar = true;
         trabajador->wait();
     });
+    // Held after the worker starts, which may then run anywhere else.
+    VentanaSinProcesador ocupado;
+    if (!ocupado.valida())
+        QSKIP("la prueba solo puede usar un procesador");
 
     // Busy, turning no event loop, on a processor it gets a third of.
     const quint64 antes = SegundoPlano::cedidas();
