@@ -52,7 +52,9 @@ public:
     bool tiene(const QString &grafema, qreal proporcion) const;
 
     // The pictures drawn on the calling thread, whichever it is: text may be
-    // drawn on a QImage off the GUI thread.
+    // drawn on a QImage off the GUI thread. On a worker it stands aside
+    // between two pictures while the window waits for a processor
+    // (SegundoPlano::cederALaVentana): called holding no lock.
     static QHash<QString, Pintura> pintar(const QFont &letra, const QStringList &grafemas, qreal proporcion);
     // How many of its pictures were drawn from the font; those read back
     // from the cache folder are not counted.
