@@ -364,12 +364,14 @@ void TestDeFondo::cedeALaVentanaQueEspera()
     const quint64 antes = SegundoPlano::cedidas();
     QVERIFY(VentanaSinProcesador::ocupada([&] { return SegundoPlano::cedidas() > antes; }));
 
-    // Blocked: the worker takes a thousand more steps without once standing
-    // aside, and lets the window go.
+    // Blocked: the worker takes a thousand more steps and lets the window
+    // go. It may stand aside once, if the spinners put the window aside
+    // between the count read here and its wait; never at every step.
     const quint64 bloqueada = SegundoPlano::cedidas();
     soltarEn = pasos.load() + 1000;
     QVERIFY(suelta.tryAcquire(1, kEsperaMaxima));
-    QCOMPARE(cedidasAlSoltar.load(), bloqueada);
+    QVERIFY2(cedidasAlSoltar.load() - bloqueada <= 1,
+             qPrintable(QString::number(cedidasAlSoltar.load() - bloqueada)));
 }
 
 QTEST_GUILESS_MAIN(TestDeFondo)
