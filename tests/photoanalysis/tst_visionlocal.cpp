@@ -234,9 +234,8 @@ void TestVisionLocal::leeComoElMotorSinAjustes_data()
     QTest::newRow("fija, con grano") << QStringLiteral("DejaVu Sans Mono") << 22 << -1 << 4000;
 }
 
-// The engine is made with what it keeps for the older recogniser left out:
-// the lines it reads, word by word with the confidence that keeps each, are
-// those an engine made with every default reads.
+// The lines the analysis reads, word by word with the confidence that keeps
+// each, are those an engine made with every default reads.
 void TestVisionLocal::leeComoElMotorSinAjustes()
 {
     QFETCH(QString, fuente);
