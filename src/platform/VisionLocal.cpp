@@ -75,6 +75,21 @@ struct JuegoOcr
 {
     bool probado = false;
     std::unique_ptr<tesseract::TessBaseAPI> ocr;
+
+    JuegoOcr() = default;
+    JuegoOcr(const JuegoOcr &) = delete;
+    JuegoOcr &operator=(const JuegoOcr &) = delete;
+    // The engine's word lists (some 5.5 MB for Spanish and English) live in
+    // Tesseract's cache for the whole process, not in the engine: the engine
+    // only gives up its claim on them. Once no engine uses them they go too,
+    // or they stay after the analysis that needed them for the whole session.
+    ~JuegoOcr()
+    {
+        if (!ocr)
+            return;
+        ocr.reset();
+        tesseract::TessBaseAPI::ClearPersistentCache();
+    }
 };
 
 namespace {
@@ -405,23 +420,6 @@ array2d<unsigned char> enGris(const QImage &imagen)
     return m;
 }
 
-// Set when the engine is made. The shape classifier that adapts to each page
-// serves only the older engine, never the LSTM one read with here, yet the
-// engine builds its empty templates for every character of both languages
-// (some 6 MB) unless told it will not adapt; the words read and their
-// confidences are the same without it.
-struct VariablesOcr
-{
-    std::vector<std::string> nombres{"classify_enable_adaptive_matcher"};
-    std::vector<std::string> valores{"0"};
-};
-
-const VariablesOcr &variablesOcr()
-{
-    static const VariablesOcr v;
-    return v;
-}
-
 // Tesseract answers words with a confidence; below this, what it reads in
 // photos of things that are not text is noise.
 constexpr float confianzaPalabra = 60;
@@ -606,8 +604,12 @@ QStringList VisionLocal::leerTexto(const QImage &miniatura)
         if (!juego->probado) {
             juego->probado = true;
             auto ocr = std::make_unique<tesseract::TessBaseAPI>();
-            if (ocr->Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY, nullptr, 0, &variablesOcr().nombres,
-                          &variablesOcr().valores, false) == 0) {
+            // Tesseract 5.3 makes its older recogniser's tables as well (the
+            // lookalike characters and the adaptive templates, some 18 MB of
+            // the engine), whatever the engine mode or variables: its
+            // adaptive classifier is forced on, as the LSTM's page loop reads
+            // it. Only a build without that recogniser leaves them out.
+            if (ocr->Init(nullptr, "spa+eng", tesseract::OEM_LSTM_ONLY) == 0) {
                 ocr->SetPageSegMode(tesseract::PSM_AUTO);
                 ocr->SetVariable("debug_file", "/dev/null");
                 juego->ocr = std::move(ocr);

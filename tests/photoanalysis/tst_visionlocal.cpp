@@ -19,6 +19,8 @@
 
 #include <thread>
 
+#include <malloc.h>
+
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_processing/shape_predictor.h>
 #include <dlib/image_transforms.h>
@@ -116,6 +118,7 @@ private Q_SLOTS:
     void leeComoElMotorSinAjustes();
     void sueltaLaFotoAntesDeLeer();
     void muchosALaVezYDespuesDeSoltar();
+    void alSoltarSeVanSusListasDePalabras();
     void agrupaDosFotosDeUnoYUnaDeOtro();
     void sinCarasNoHayHuella();
     void etiquetasDeColor_data();
@@ -231,9 +234,8 @@ void TestVisionLocal::leeComoElMotorSinAjustes_data()
     QTest::newRow("fija, con grano") << QStringLiteral("DejaVu Sans Mono") << 22 << -1 << 4000;
 }
 
-// The engine is made with what it keeps for the older recogniser left out:
-// the lines it reads, word by word with the confidence that keeps each, are
-// those an engine made with every default reads.
+// The lines the analysis reads, word by word with the confidence that keeps
+// each, are those an engine made with every default reads.
 void TestVisionLocal::leeComoElMotorSinAjustes()
 {
     QFETCH(QString, fuente);
@@ -367,6 +369,35 @@ void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
     vision->soltar();
     QCOMPARE(vision->juegosGuardados(), 0);
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
+}
+
+// The text engine's word lists are kept in a cache of Tesseract's own that
+// outlives the engine: released with the analysis, the engine must take them
+// along, or they stay for the rest of the session. An engine made afterwards
+// loads them again and reads the same.
+void TestVisionLocal::alSoltarSeVanSusListasDePalabras()
+{
+    const QImage gris = QImage(recibo()).convertToFormat(QImage::Format_Grayscale8);
+    QVERIFY(!gris.isNull());
+    // Nothing of an earlier test's engines, nor anything they left cached.
+    vision->soltar();
+    tesseract::TessBaseAPI::ClearPersistentCache();
+    const auto enUso = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return qint64(m.uordblks + m.hblkhd);
+    };
+    const qint64 antes = enUso();
+    VisionLocal v(QStringLiteral(BREZAL_MODELOS_CONSTRUIDOS));
+    const QStringList leidas = v.leerTexto(gris);
+    QVERIFY2(leidas.join(' ').contains(QStringLiteral("Factura")), qPrintable(leidas.join('|')));
+    QCOMPARE(v.juegosGuardados(), 1);
+    v.soltar();
+    QCOMPARE(v.juegosGuardados(), 0);
+    // Spanish and English word lists take some 5.5 MB.
+    const qint64 quedan = enUso() - antes;
+    QVERIFY2(quedan < 1024 * 1024, qPrintable(QStringLiteral("%1 KB siguen en uso").arg(quedan / 1024)));
+    // A copy: the thread's last answer is kept for the same picture.
+    QCOMPARE(v.leerTexto(gris.copy()), leidas);
 }
 
 void TestVisionLocal::agrupaDosFotosDeUnoYUnaDeOtro()
