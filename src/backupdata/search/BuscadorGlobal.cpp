@@ -9,6 +9,7 @@
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
+#include "platform/Entorno.h"
 #include "ui/RegistroDeChats.h"
 
 #include <QDir>
@@ -988,11 +989,17 @@ std::optional<ResultadoGlobal> foto(const FichasEnBytes::Vista &ficha, const QSt
                            false};
 }
 
+// What searching the kept form of an index gave.
+enum class DeLoGuardado {
+    Hallado,    // the hits
+    Consulta,   // a query the form leaves to the file
+    Cambiado,   // a record no longer there as it was: the form is not the file's
+};
+
 // The hits out of what was kept, each record read from the file open as
-// `fd` where it lay. False when the query is one the kept form leaves to
-// the file, or a record is no longer there as it was.
-bool fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consulta, const Texto::Busqueda &b,
-                       const BusquedaEnBytes &enBytes, const QString &carpeta, QList<ResultadoGlobal> &fotos)
+// `fd` where it lay.
+DeLoGuardado fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consulta, const Texto::Busqueda &b,
+                               const BusquedaEnBytes &enBytes, const QString &carpeta, QList<ResultadoGlobal> &fotos)
 {
     bool sigue = true;
     const bool respondio = forma.buscar(consulta, [&](qsizetype i) {
@@ -1008,7 +1015,42 @@ bool fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consul
         sigue = sigue && coincide;
         return sigue && fotos.size() < BuscadorGlobal::kMaxFotos;
     });
-    return respondio && sigue;
+    return !respondio ? DeLoGuardado::Consulta : sigue ? DeLoGuardado::Hallado : DeLoGuardado::Cambiado;
+}
+
+// Where the kept form of the last index read lies from one start to the
+// next: a later start's first search reads only the records it finds, not
+// the whole index (some tens of megabytes for a large photo library).
+QString ficheroDeFotosPlegadas()
+{
+    return Entorno::cache() + QStringLiteral("/fotos-plegadas");
+}
+
+// What the kept form answers for: the index at `indice`, as `huella` tells
+// the file that was read.
+QByteArray claveDelIndice(const QString &indice, const RegistroDeChats::Huella &huella)
+{
+    QByteArray clave = QFile::encodeName(indice);
+    clave += '\0';
+    const qint64 campos[] = {qint64(huella.dispositivo),      qint64(huella.inodo),
+                             qint64(huella.tamano),           qint64(huella.modificado.tv_sec),
+                             qint64(huella.modificado.tv_nsec), qint64(huella.cambiado.tv_sec),
+                             qint64(huella.cambiado.tv_nsec)};
+    clave.append(reinterpret_cast<const char *>(campos), qsizetype(sizeof campos));
+    return clave;
+}
+
+// Keeps `forma` between searches, for the index at `indice` that `huella`
+// tells, unless the page closed (olvidarIndice()) since the search began.
+void conservar(IndiceGuardado &g, quint64 vuelta, const QString &indice, const RegistroDeChats::Huella &huella,
+               std::shared_ptr<const FotosPlegadas> forma)
+{
+    QMutexLocker bloqueo(&g.cerrojo);
+    if (g.vuelta != vuelta)
+        return;
+    g.ruta = indice;
+    g.huella = huella;
+    g.forma = std::move(forma);
 }
 
 // False when there is an index and it could not be read, or is damaged: it
@@ -1039,11 +1081,29 @@ bool fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
         forma = g.forma;
         vuelta = g.vuelta;
     }
+    const QByteArray clave = claveDelIndice(indice, huella);
+    // What an earlier start (or this one, before the page last closed) kept
+    // of this very file: a form written only once the file had not changed
+    // for a while, and the file the same since.
+    if (!forma) {
+        forma = FotosPlegadas::cargar(ficheroDeFotosPlegadas(), clave);
+        if (forma)
+            conservar(g, vuelta, indice, huella, forma);
+    }
+    // The form read now is written down for the next start unless one for
+    // this file already was.
+    bool escribir = !forma;
     QList<ResultadoGlobal> fotos;
     if (forma) {
-        if (fotosDeLoGuardado(*forma, f.handle(), consulta, b, enBytes, carpeta, fotos)) {
+        switch (fotosDeLoGuardado(*forma, f.handle(), consulta, b, enBytes, carpeta, fotos)) {
+        case DeLoGuardado::Hallado:
             r.append(fotos);
             return true;
+        case DeLoGuardado::Cambiado:
+            escribir = true;
+            break;
+        case DeLoGuardado::Consulta:
+            break;
         }
         fotos.clear();
     }
@@ -1074,12 +1134,9 @@ bool fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
         || !RegistroDeChats::asentado(huella, inicio))
         return true;
     nueva->ajustar();
-    QMutexLocker bloqueo(&g.cerrojo);
-    if (g.vuelta != vuelta)
-        return true;
-    g.ruta = indice;
-    g.huella = huella;
-    g.forma = std::move(nueva);
+    conservar(g, vuelta, indice, huella, nueva);
+    if (escribir)
+        nueva->guardarEn(ficheroDeFotosPlegadas(), clave);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace FichasEnBytes {
 class Vista;
@@ -51,6 +52,17 @@ public:
     // answers false. False when the query is one this form cannot answer
     // for (a NUL or half a surrogate pair in it): the file is to be read.
     bool buscar(const QString &consulta, const std::function<bool(qsizetype)> &cadaUno) const;
+
+    // Writes the form to `fichero`, whole or not at all, followed by a
+    // checksum, under `clave` (what tells the index it was read from, as it
+    // was then): a later start searches it from there, without reading and
+    // checking the whole index again. False when it could not be written.
+    bool guardarEn(const QString &fichero, QByteArrayView clave) const;
+    // The form guardarEn() left in `fichero` under `clave`, mapped from the
+    // file as it lies (the system's cached pages, no copy): none when the
+    // file holds another index's, is not one this class wrote or was
+    // damaged since (its checksum or its layout), or is larger than any form.
+    static std::shared_ptr<const FotosPlegadas> cargar(const QString &fichero, QByteArrayView clave);
 
     // Where record `i` lies in the file: [desde, hasta).
     qint64 desde(qsizetype i) const { return fichas.datos[i].desde; }
@@ -110,4 +122,7 @@ private:
     Bloque<char> plegado;
     Bloque<Ficha> fichas;
     bool entera = true;
+    // A form cargar() gave: both blocks lie in this mapping of its file.
+    const void *mapa = nullptr;
+    size_t largoMapa = 0;
 };
