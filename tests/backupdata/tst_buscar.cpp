@@ -564,6 +564,9 @@ void TestBuscar::chatsEnElOrdenDeSusNombres_data()
         << QList<QByteArray>{"+34 610007919", "+34 610007919b", "+34 61000791A", "+34 610007919B", "+34 61000791",
                              "chat con Pepe y Ana", "Chat con pepe y ana", "CHAT CON PEPE Y ANA_", "chat con Pepe y Ana de clase",
                              "chat con Pepe", "chat con pepe "};
+    QTest::newRow("parten en sus ocho primeros bytes, en el octavo o después")
+        << QList<QByteArray>{"abcdefgh", "ABCDEFGH", "abcdefgh0", "ABCDEFGH1", "abcdefg", "ABCDEFG_", "abcdefg[", "abcdefg@",
+                             "ABCDEFGi", "abcdefgI", "abcdefg\xC3\xA9", "ABCDEFGHé", "abcdefghÉ", "ab", "aB_", "Ab["};
     QTest::newRow("parten en ASCII tras letras que no lo son")
         << QList<QByteArray>{"Begoña10", "begoña9", "BEGOÑA2", "Begoña", "begoñA", "Mamá", "mamá1", "MAMÁ_", "Íñigo3", "íñigo20"};
     QTest::newRow("parten en letras que no son ASCII")

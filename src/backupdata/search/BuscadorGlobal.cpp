@@ -475,11 +475,27 @@ struct CarpetaDeChats
 // as a hit gives it is made for hits only, once the search is done: an
 // everyday word is in most chats, but each path made ahead is memory that a
 // first search pays for by the page, and a list of chats four times larger.
+// With them, the first eight bytes of its name (claveDe()).
 struct Chat
 {
     qint32 nombre;
     qint32 real;
+    quint64 clave;
 };
+
+// The first eight bytes of a name of `largo` bytes (NULs past its end),
+// capitals as small letters, as one number that orders as compararAscii()
+// does where no byte of either name is past ASCII: most names of a folder
+// part there, and a folder's thousands are sorted at each search.
+quint64 claveDe(const char *nombre, qsizetype largo)
+{
+    quint64 clave = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const unsigned c = i < largo ? static_cast<unsigned char>(nombre[i]) : 0;
+        clave = clave << 8 | (c - 'A' < 26u ? c + ('a' - 'A') : c);
+    }
+    return clave;
+}
 
 // The chats of a folder, the bytes of their names one after another, each
 // ended by a NUL, and the real paths of the links among them: one block for
@@ -628,12 +644,17 @@ Chats chatsDe(const CarpetaDeChats &c)
             real = qint32(chats.reales.size());
             chats.reales << std::move(*dentro);
         }
-        chats.lista.push_back({qint32(chats.nombres.size()), real});
+        chats.lista.push_back({qint32(chats.nombres.size()), real, claveDe(e->d_name, largo)});
         chats.nombres.append(e->d_name, largo + 1);
     }
     // What compararAscii() may read past the last name.
     chats.nombres.append(8, '\0');
     std::sort(chats.lista.begin(), chats.lista.end(), [&chats](const Chat &a, const Chat &b) {
+        // Parted in their first eight bytes, all ASCII: as compararAscii()
+        // would tell, without reading the names.
+        constexpr quint64 k80 = 0x8080808080808080ull;
+        if (a.clave != b.clave && ((a.clave | b.clave) & k80) == 0)
+            return a.clave < b.clave;
         int r = 0;
         if (!compararAscii(chats.nombre(a), chats.nombre(b), r))
             r = decodificarNombre(chats.nombre(a)).compare(decodificarNombre(chats.nombre(b)), Qt::CaseInsensitive);
