@@ -24,7 +24,6 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QtEndian>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <array>
@@ -856,10 +855,7 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
             // A search that overlaps another's end (which stops it) may
             // change the count the other runs on: only how fast, never what.
             hilos().setMaxThreadCount(ayudan);
-            QtConcurrent::blockingMap(&hilos(), hallados.begin() + qsizetype(desde), hallados.begin() + qsizetype(hasta),
-                                      [&](unsigned char &hallado) {
-                                          anotar(size_t(&hallado - hallados.data()));
-                                      });
+            SegundoPlano::repartir(hilos(), ayudan, qsizetype(hasta - desde), [&](qsizetype k) { anotar(desde + size_t(k)); });
         }
         // A hit past those wanted, in the stretch, gives its extract back.
         for (size_t i = desde; conExtracto && i < hasta; ++i) {
