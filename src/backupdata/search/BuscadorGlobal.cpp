@@ -1288,7 +1288,21 @@ void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)
         return;
     antes.start([indiceFotos] {
         QFile f;
-        if (RutaSegura::abrirDentroDe(f, indiceFotos, QFileInfo(indiceFotos).absolutePath()))
+        struct stat estado {};
+        if (!RutaSegura::abrirDentroDe(f, indiceFotos, QFileInfo(indiceFotos).absolutePath())
+            || ::fstat(f.handle(), &estado) != 0)
+            return;
+        // Where a form of this very file is kept, in memory or in the
+        // cache, the search reads only the records it finds: the whole
+        // index (tens of megabytes for a large library) is not read ahead.
+        const RegistroDeChats::Huella huella = RegistroDeChats::de(estado);
+        {
+            IndiceGuardado &g = guardado();
+            QMutexLocker bloqueo(&g.cerrojo);
+            if (g.forma && g.ruta == indiceFotos && g.huella == huella)
+                return;
+        }
+        if (!FotosPlegadas::leerAntes(ficheroDeFotosPlegadas(), claveDelIndice(indiceFotos, huella)))
             ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_WILLNEED);
     });
 }

@@ -21,6 +21,7 @@
 #include <nmmintrin.h>
 #endif
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -502,4 +503,24 @@ std::shared_ptr<const FotosPlegadas> FotosPlegadas::cargar(const QString &ficher
         antes = f.inicio;
     }
     return forma;
+}
+
+bool FotosPlegadas::leerAntes(const QString &fichero, QByteArrayView clave)
+{
+    if (clave.size() > kMayorClave)
+        return false;
+    const int fd = RutaSegura::abrirRegular(fichero);
+    if (fd < 0)
+        return false;
+    auto cerrar = qScopeGuard([fd] { ::close(fd); });
+    QByteArray delante(qsizetype(sizeof(Cabecera)) + clave.size(), Qt::Uninitialized);
+    if (::pread(fd, delante.data(), size_t(delante.size()), 0) != ssize_t(delante.size()))
+        return false;
+    Cabecera cabecera;
+    std::memcpy(&cabecera, delante.constData(), sizeof cabecera);
+    if (std::memcmp(cabecera.marca, kMarca, sizeof kMarca) != 0 || cabecera.version != kVersion
+        || cabecera.clave != quint32(clave.size()) || QByteArrayView(delante).sliced(sizeof cabecera) != clave)
+        return false;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+    return true;
 }

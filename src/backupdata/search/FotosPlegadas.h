@@ -63,6 +63,9 @@ public:
     // file holds another index's, is not one this class wrote or was
     // damaged since (its checksum or its layout), or is larger than any form.
     static std::shared_ptr<const FotosPlegadas> cargar(const QString &fichero, QByteArrayView clave);
+    // Whether `fichero` holds a form under `clave`, by its header alone; when
+    // it does, the system is asked to read the rest ahead, off the caller.
+    static bool leerAntes(const QString &fichero, QByteArrayView clave);
 
     // Where record `i` lies in the file: [desde, hasta).
     qint64 desde(qsizetype i) const { return fichas.datos[i].desde; }
