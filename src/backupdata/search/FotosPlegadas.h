@@ -17,9 +17,10 @@ class Vista;
 // recognised text and labels, composed and with letter case folded as
 // Texto::Busqueda compares them, one after another in one block of UTF-8,
 // and where in the file the record lies, for a hit to be read from there.
-// Built from the checked reading of the whole index, a record at a time;
-// whoever keeps it answers for the file still being the one it was read
-// from.
+// Built from the checked reading of the whole index, a record at a time,
+// and kept in memory or written down for a later start (guardarEn(),
+// cargar()); whoever keeps it answers for the file still being the one it
+// was read from.
 class FotosPlegadas
 {
 public:
