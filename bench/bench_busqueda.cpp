@@ -490,10 +490,13 @@ int main(int argc, char **argv)
     const QString cacheLectura = dir.filePath(QStringLiteral("cache-lectura"));
     if (QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--leer"), leidos, cacheLectura}) != 0)
         return 1;
-    // An earlier search, at an earlier start, once the chats have rested
-    // long enough to be taken as they are: what it learnt of them is kept.
+    // An earlier search, at an earlier start, once the chats and the photo
+    // index have rested long enough to be taken as they are: what it learnt
+    // of them is kept (the page searches the photos too, where there are),
+    // and its page closed: what it held in memory goes, its cache stays.
     QThread::sleep(RegistroDeChats::kMargenSegundos + 1);
-    BuscadorGlobal::buscarEn(QStringLiteral("casa"), datos, QString(), nullptr, kComoLaPagina);
+    BuscadorGlobal::buscarEn(QStringLiteral("casa"), datos, indice, nullptr, kComoLaPagina);
+    BuscadorGlobal::olvidarIndice();
 
     struct Fila
     {

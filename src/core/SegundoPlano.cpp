@@ -46,6 +46,28 @@ void esperarGrupos()
 
 }
 
+void SegundoPlano::repartir(QThreadPool &hilos, int ayudantes, qsizetype n, const std::function<void(qsizetype)> &cada)
+{
+    std::atomic<qsizetype> siguiente{0};
+    auto trabajar = [&] {
+        for (qsizetype i = siguiente.fetch_add(1, std::memory_order_relaxed); i < n;
+             i = siguiente.fetch_add(1, std::memory_order_relaxed))
+            cada(i);
+    };
+    // Threads only where the pool has one free now, as Qt's own map takes
+    // them: a helper queued behind other work would keep the caller waiting
+    // after all is done.
+    QSemaphore acabados;
+    int empezados = 0;
+    while (empezados < ayudantes && empezados + 1 < n && hilos.tryStart([&] {
+        trabajar();
+        acabados.release();
+    }))
+        ++empezados;
+    trabajar();
+    acabados.acquire(empezados);
+}
+
 QThreadPool &SegundoPlano::grupoPropio(int hilos)
 {
     // Never deleted: a task that would not end in time keeps its pool.

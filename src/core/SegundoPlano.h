@@ -110,6 +110,13 @@ quint64 cedidas();
 // jobs waiting in the pool, those of a higher `prioridad` start first.
 void lanzar(const std::shared_ptr<QThreadPool> &hilos, std::function<void()> trabajo, int prioridad = 0);
 
+// Calls `cada` once for each of 0 to n - 1 on the calling thread and on as
+// many as `ayudantes` threads of `hilos` free at once, and returns when every
+// call has: what QtConcurrent::blockingMap() does, without its library,
+// which every start of the program would otherwise load. Each thread takes
+// the next index not yet taken, so a slow call holds up no other.
+void repartir(QThreadPool &hilos, int ayudantes, qsizetype n, const std::function<void(qsizetype)> &cada);
+
 // How long the application's end waits for each pool of its own.
 constexpr int kEsperaAlSalirMs = 5000;
 

@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QThreadPool>
-#include <QtConcurrent>
 
 #include <atomic>
 
@@ -290,7 +289,9 @@ void Galeria::empezar(const QList<FotoDelCarrete> &elegidas, const QString &ipho
             }
         }
         std::vector<char> hecho(std::size_t(trabajos.size()), 0);
-        QtConcurrent::blockingMap(&grupoImagenes(), grupos, [&](const QList<int> &grupo) {
+        QThreadPool &imagenes = grupoImagenes();
+        SegundoPlano::repartir(imagenes, imagenes.maxThreadCount(), grupos.size(), [&](qsizetype g) {
+            const QList<int> &grupo = grupos.at(g);
             const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
             for (int k : grupo) {
                 if (b->parar)

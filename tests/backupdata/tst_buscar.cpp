@@ -564,6 +564,9 @@ void TestBuscar::chatsEnElOrdenDeSusNombres_data()
         << QList<QByteArray>{"+34 610007919", "+34 610007919b", "+34 61000791A", "+34 610007919B", "+34 61000791",
                              "chat con Pepe y Ana", "Chat con pepe y ana", "CHAT CON PEPE Y ANA_", "chat con Pepe y Ana de clase",
                              "chat con Pepe", "chat con pepe "};
+    QTest::newRow("parten en sus ocho primeros bytes, en el octavo o después")
+        << QList<QByteArray>{"abcdefgh", "ABCDEFGH", "abcdefgh0", "ABCDEFGH1", "abcdefg", "ABCDEFG_", "abcdefg[", "abcdefg@",
+                             "ABCDEFGi", "abcdefgI", "abcdefg\xC3\xA9", "ABCDEFGHé", "abcdefghÉ", "ab", "aB_", "Ab["};
     QTest::newRow("parten en ASCII tras letras que no lo son")
         << QList<QByteArray>{"Begoña10", "begoña9", "BEGOÑA2", "Begoña", "begoñA", "Mamá", "mamá1", "MAMÁ_", "Íñigo3", "íñigo20"};
     QTest::newRow("parten en letras que no son ASCII")
@@ -909,6 +912,12 @@ void TestBuscar::indiceGuardadoMientrasNoCambia_data()
     QTest::newRow("otro fichero puesto en su nombre, con la misma hora") << "renombrado" << 0 << 2 << 1;
     QTest::newRow("dañado en su sitio, del mismo tamaño") << "dañado" << 0 << 0 << 0;
     QTest::newRow("la página se cierra") << "olvidado" << 2 << 0 << 1;
+    // What a start kept of the file serves the next start's first search
+    // (memory forgets it as when the page closes) while the file stays the
+    // one read, and only as it was written.
+    QTest::newRow("otro arranque") << "otro arranque" << 2 << 0 << 1;
+    QTest::newRow("otro arranque, el índice cambiado en su sitio") << "otro arranque, en su sitio" << 0 << 2 << 1;
+    QTest::newRow("otro arranque, lo guardado dañado") << "otro arranque, dañado lo guardado" << 2 << 0 << 1;
 }
 
 void TestBuscar::indiceGuardadoMientrasNoCambia()
@@ -938,7 +947,10 @@ void TestBuscar::indiceGuardadoMientrasNoCambia()
     QCOMPARE(fotosCon(QStringLiteral("perro")), 2);
     QVERIFY(BuscadorGlobal::indiceGuardado() > 0);
     const QDateTime hora = QFileInfo(ruta).lastModified();
-    if (cambio == QLatin1String("en su sitio")) {
+    const QString guardado = Entorno::cache() + QStringLiteral("/fotos-plegadas");
+    if (cambio.startsWith(QLatin1String("otro arranque")))
+        QVERIFY(QFileInfo(guardado).isFile());
+    if (cambio.endsWith(QLatin1String("en su sitio"))) {
         const QString otro = otra.filePath(QStringLiteral("otro"));
         indiceCon(otro, QStringLiteral("gatos"));
         QFile nuevo(otro), f(ruta);
@@ -967,6 +979,26 @@ void TestBuscar::indiceGuardadoMientrasNoCambia()
     } else if (cambio == QLatin1String("olvidado")) {
         BuscadorGlobal::olvidarIndice();
         QCOMPARE(BuscadorGlobal::indiceGuardado(), 0);
+    } else if (cambio == QStringLiteral("otro arranque, dañado lo guardado")) {
+        // One letter of a label kept folded: a form that no longer finds it.
+        QFile g(guardado);
+        QVERIFY(g.open(QIODevice::ReadWrite));
+        QByteArray bytes = g.readAll();
+        const qsizetype perro = bytes.indexOf(QByteArrayView("perro\0", 6));
+        QVERIFY(perro > 0);
+        bytes[perro] = 'q';
+        QVERIFY(g.seek(0));
+        QCOMPARE(g.write(bytes), bytes.size());
+    }
+    if (cambio.startsWith(QLatin1String("otro arranque")))
+        BuscadorGlobal::olvidarIndice();
+    if (cambio == QLatin1String("otro arranque")) {
+        // Kept from the file, whenever the search begins: the file has not
+        // changed since it was read long after it was written.
+        timespec ahora;
+        ::clock_gettime(CLOCK_REALTIME, &ahora);
+        QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("perro"), ruta, ahora).size(), 2);
+        QVERIFY(BuscadorGlobal::indiceGuardado() > 0);
     }
     // First a word only the new file has: what was kept cannot find it.
     QTEST(fotosCon(QStringLiteral("gatos")), "gatos");
@@ -1180,25 +1212,34 @@ void TestBuscar::fotosComoLaLecturaEntera()
     QCOMPARE(r.plegadas->util(), !leidoEntero);
     if (leidoEntero)
         return;
-    QCOMPARE(r.plegadas->registros(), esperadas.size());
-    for (qsizetype q = 0; q < consultas.size(); ++q) {
-        QList<qsizetype> hallados, cuales;
-        for (qsizetype i = 0; i < esperados.size(); ++i) {
-            if (esperados.at(i).at(q))
-                cuales << i;
-        }
-        QVERIFY(r.plegadas->buscar(consultas.at(q), [&hallados](qsizetype i) {
-            hallados << i;
-            return true;
-        }));
-        QCOMPARE(hallados, cuales);
-    }
+    // The same of the form as a later start finds it, written down and
+    // mapped back; under another key, none.
+    const QString guardado = otra.filePath(QStringLiteral("plegadas"));
+    QVERIFY(r.plegadas->guardarEn(guardado, "este índice"));
+    QVERIFY(!FotosPlegadas::cargar(guardado, "otro índice"));
+    const std::shared_ptr<const FotosPlegadas> cargada = FotosPlegadas::cargar(guardado, "este índice");
+    QVERIFY(cargada);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    for (qsizetype i = 0; i < esperadas.size(); ++i) {
-        FichaFoto leida;
-        QVERIFY(FichasEnBytes::leerEn(f.handle(), r.plegadas->desde(i), r.plegadas->hasta(i),
-                                      [&leida](const FichasEnBytes::Vista &v) { leida = v.ficha(); }));
-        QCOMPARE(leida, esperadas.at(i));
+    for (const FotosPlegadas *forma : {static_cast<const FotosPlegadas *>(r.plegadas.get()), cargada.get()}) {
+        QCOMPARE(forma->registros(), esperadas.size());
+        for (qsizetype q = 0; q < consultas.size(); ++q) {
+            QList<qsizetype> hallados, cuales;
+            for (qsizetype i = 0; i < esperados.size(); ++i) {
+                if (esperados.at(i).at(q))
+                    cuales << i;
+            }
+            QVERIFY(forma->buscar(consultas.at(q), [&hallados](qsizetype i) {
+                hallados << i;
+                return true;
+            }));
+            QCOMPARE(hallados, cuales);
+        }
+        for (qsizetype i = 0; i < esperadas.size(); ++i) {
+            FichaFoto leida;
+            QVERIFY(FichasEnBytes::leerEn(f.handle(), forma->desde(i), forma->hasta(i),
+                                          [&leida](const FichasEnBytes::Vista &v) { leida = v.ficha(); }));
+            QCOMPARE(leida, esperadas.at(i));
+        }
     }
 }
 

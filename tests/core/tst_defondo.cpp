@@ -104,6 +104,8 @@ private Q_SLOTS:
     void resultadoSinEsperarAlTrabajador();
     void ventanaConTurnoCorto();
     void cedeALaVentanaQueEspera();
+    void repartirCadaUnoUnaVez_data();
+    void repartirCadaUnoUnaVez();
 };
 
 void TestDeFondo::siguienteTrabajo_data()
@@ -372,6 +374,65 @@ void TestDeFondo::cedeALaVentanaQueEspera()
     QVERIFY(suelta.tryAcquire(1, kEsperaMaxima));
     QVERIFY2(cedidasAlSoltar.load() - bloqueada <= 1,
              qPrintable(QString::number(cedidasAlSoltar.load() - bloqueada)));
+}
+
+// Work shared out over a pool and the calling thread: every index exactly
+// once, helpers that do take part where the pool has threads free, and no
+// wait for a pool whose threads are all busy elsewhere.
+void TestDeFondo::repartirCadaUnoUnaVez_data()
+{
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("ayudantes");
+    QTest::addColumn<bool>("ocupado");
+    QTest::newRow("ninguno") << 0 << 2 << false;
+    QTest::newRow("uno") << 1 << 2 << false;
+    QTest::newRow("muchos, sin ayudantes") << 500 << 0 << false;
+    QTest::newRow("muchos, el grupo libre") << 500 << 2 << false;
+    QTest::newRow("muchos, el grupo ocupado") << 500 << 2 << true;
+}
+
+void TestDeFondo::repartirCadaUnoUnaVez()
+{
+    QFETCH(int, n);
+    QFETCH(int, ayudantes);
+    QFETCH(bool, ocupado);
+    QThreadPool grupo;
+    grupo.setMaxThreadCount(2);
+    // With `ocupado`, both threads held until the work is done (or the
+    // bound passes, which the checks below then tell).
+    QSemaphore sueltos, empezados, hecho;
+    std::atomic<bool> vencidos{false};
+    if (ocupado) {
+        for (int i = 0; i < 2; ++i)
+            grupo.start([&] {
+                empezados.release();
+                if (!sueltos.tryAcquire(1, kEsperaMaxima))
+                    vencidos = true;
+            });
+        QVERIFY(empezados.tryAcquire(2, kEsperaMaxima));
+    }
+    std::vector<std::atomic<int>> veces(static_cast<size_t>(n));
+    std::atomic<bool> ayudado{false};
+    QThread *const llamador = QThread::currentThread();
+    SegundoPlano::repartir(grupo, ayudantes, n, [&](qsizetype i) {
+        veces[size_t(i)].fetch_add(1);
+        if (QThread::currentThread() != llamador) {
+            ayudado = true;
+            hecho.release();
+        } else if (i > 0 && ayudantes > 0 && !ocupado && !ayudado) {
+            // The caller lets a helper come in before it takes everything.
+            if (hecho.tryAcquire(1, kEsperaMaxima))
+                hecho.release();
+        }
+    });
+    // Back while the pool's threads are still held.
+    const bool esperoAlGrupo = vencidos;
+    sueltos.release(2);
+    QVERIFY(grupo.waitForDone(kEsperaMaxima));
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(veces[size_t(i)].load(), 1);
+    QCOMPARE(ayudado.load(), n > 1 && ayudantes > 0 && !ocupado);
+    QVERIFY(!esperoAlGrupo);
 }
 
 QTEST_GUILESS_MAIN(TestDeFondo)

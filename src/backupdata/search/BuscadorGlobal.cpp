@@ -9,6 +9,7 @@
 #include "core/RutaSegura.h"
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
+#include "platform/Entorno.h"
 #include "ui/RegistroDeChats.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QtEndian>
-#include <QtConcurrent>
 
 #include <algorithm>
 #include <array>
@@ -474,11 +474,27 @@ struct CarpetaDeChats
 // as a hit gives it is made for hits only, once the search is done: an
 // everyday word is in most chats, but each path made ahead is memory that a
 // first search pays for by the page, and a list of chats four times larger.
+// With them, the first eight bytes of its name (claveDe()).
 struct Chat
 {
     qint32 nombre;
     qint32 real;
+    quint64 clave;
 };
+
+// The first eight bytes of a name of `largo` bytes (NULs past its end),
+// capitals as small letters, as one number that orders as compararAscii()
+// does where no byte of either name is past ASCII: most names of a folder
+// part there, and a folder's thousands are sorted at each search.
+quint64 claveDe(const char *nombre, qsizetype largo)
+{
+    quint64 clave = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const unsigned c = i < largo ? static_cast<unsigned char>(nombre[i]) : 0;
+        clave = clave << 8 | (c - 'A' < 26u ? c + ('a' - 'A') : c);
+    }
+    return clave;
+}
 
 // The chats of a folder, the bytes of their names one after another, each
 // ended by a NUL, and the real paths of the links among them: one block for
@@ -627,12 +643,17 @@ Chats chatsDe(const CarpetaDeChats &c)
             real = qint32(chats.reales.size());
             chats.reales << std::move(*dentro);
         }
-        chats.lista.push_back({qint32(chats.nombres.size()), real});
+        chats.lista.push_back({qint32(chats.nombres.size()), real, claveDe(e->d_name, largo)});
         chats.nombres.append(e->d_name, largo + 1);
     }
     // What compararAscii() may read past the last name.
     chats.nombres.append(8, '\0');
     std::sort(chats.lista.begin(), chats.lista.end(), [&chats](const Chat &a, const Chat &b) {
+        // Parted in their first eight bytes, all ASCII: as compararAscii()
+        // would tell, without reading the names.
+        constexpr quint64 k80 = 0x8080808080808080ull;
+        if (a.clave != b.clave && ((a.clave | b.clave) & k80) == 0)
+            return a.clave < b.clave;
         int r = 0;
         if (!compararAscii(chats.nombre(a), chats.nombre(b), r))
             r = decodificarNombre(chats.nombre(a)).compare(decodificarNombre(chats.nombre(b)), Qt::CaseInsensitive);
@@ -834,10 +855,7 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
             // A search that overlaps another's end (which stops it) may
             // change the count the other runs on: only how fast, never what.
             hilos().setMaxThreadCount(ayudan);
-            QtConcurrent::blockingMap(&hilos(), hallados.begin() + qsizetype(desde), hallados.begin() + qsizetype(hasta),
-                                      [&](unsigned char &hallado) {
-                                          anotar(size_t(&hallado - hallados.data()));
-                                      });
+            SegundoPlano::repartir(hilos(), ayudan, qsizetype(hasta - desde), [&](qsizetype k) { anotar(desde + size_t(k)); });
         }
         // A hit past those wanted, in the stretch, gives its extract back.
         for (size_t i = desde; conExtracto && i < hasta; ++i) {
@@ -988,11 +1006,17 @@ std::optional<ResultadoGlobal> foto(const FichasEnBytes::Vista &ficha, const QSt
                            false};
 }
 
+// What searching the kept form of an index gave.
+enum class DeLoGuardado {
+    Hallado,    // the hits
+    Consulta,   // a query the form leaves to the file
+    Cambiado,   // a record no longer there as it was: the form is not the file's
+};
+
 // The hits out of what was kept, each record read from the file open as
-// `fd` where it lay. False when the query is one the kept form leaves to
-// the file, or a record is no longer there as it was.
-bool fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consulta, const Texto::Busqueda &b,
-                       const BusquedaEnBytes &enBytes, const QString &carpeta, QList<ResultadoGlobal> &fotos)
+// `fd` where it lay.
+DeLoGuardado fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consulta, const Texto::Busqueda &b,
+                               const BusquedaEnBytes &enBytes, const QString &carpeta, QList<ResultadoGlobal> &fotos)
 {
     bool sigue = true;
     const bool respondio = forma.buscar(consulta, [&](qsizetype i) {
@@ -1008,7 +1032,42 @@ bool fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consul
         sigue = sigue && coincide;
         return sigue && fotos.size() < BuscadorGlobal::kMaxFotos;
     });
-    return respondio && sigue;
+    return !respondio ? DeLoGuardado::Consulta : sigue ? DeLoGuardado::Hallado : DeLoGuardado::Cambiado;
+}
+
+// Where the kept form of the last index read lies from one start to the
+// next: a later start's first search reads only the records it finds, not
+// the whole index (some tens of megabytes for a large photo library).
+QString ficheroDeFotosPlegadas()
+{
+    return Entorno::cache() + QStringLiteral("/fotos-plegadas");
+}
+
+// What the kept form answers for: the index at `indice`, as `huella` tells
+// the file that was read.
+QByteArray claveDelIndice(const QString &indice, const RegistroDeChats::Huella &huella)
+{
+    QByteArray clave = QFile::encodeName(indice);
+    clave += '\0';
+    const qint64 campos[] = {qint64(huella.dispositivo),      qint64(huella.inodo),
+                             qint64(huella.tamano),           qint64(huella.modificado.tv_sec),
+                             qint64(huella.modificado.tv_nsec), qint64(huella.cambiado.tv_sec),
+                             qint64(huella.cambiado.tv_nsec)};
+    clave.append(reinterpret_cast<const char *>(campos), qsizetype(sizeof campos));
+    return clave;
+}
+
+// Keeps `forma` between searches, for the index at `indice` that `huella`
+// tells, unless the page closed (olvidarIndice()) since the search began.
+void conservar(IndiceGuardado &g, quint64 vuelta, const QString &indice, const RegistroDeChats::Huella &huella,
+               std::shared_ptr<const FotosPlegadas> forma)
+{
+    QMutexLocker bloqueo(&g.cerrojo);
+    if (g.vuelta != vuelta)
+        return;
+    g.ruta = indice;
+    g.huella = huella;
+    g.forma = std::move(forma);
 }
 
 // False when there is an index and it could not be read, or is damaged: it
@@ -1039,11 +1098,29 @@ bool fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
         forma = g.forma;
         vuelta = g.vuelta;
     }
+    const QByteArray clave = claveDelIndice(indice, huella);
+    // What an earlier start (or this one, before the page last closed) kept
+    // of this very file: a form written only once the file had not changed
+    // for a while, and the file the same since.
+    if (!forma) {
+        forma = FotosPlegadas::cargar(ficheroDeFotosPlegadas(), clave);
+        if (forma)
+            conservar(g, vuelta, indice, huella, forma);
+    }
+    // The form read now is written down for the next start unless one for
+    // this file already was.
+    bool escribir = !forma;
     QList<ResultadoGlobal> fotos;
     if (forma) {
-        if (fotosDeLoGuardado(*forma, f.handle(), consulta, b, enBytes, carpeta, fotos)) {
+        switch (fotosDeLoGuardado(*forma, f.handle(), consulta, b, enBytes, carpeta, fotos)) {
+        case DeLoGuardado::Hallado:
             r.append(fotos);
             return true;
+        case DeLoGuardado::Cambiado:
+            escribir = true;
+            break;
+        case DeLoGuardado::Consulta:
+            break;
         }
         fotos.clear();
     }
@@ -1074,12 +1151,9 @@ bool fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
         || !RegistroDeChats::asentado(huella, inicio))
         return true;
     nueva->ajustar();
-    QMutexLocker bloqueo(&g.cerrojo);
-    if (g.vuelta != vuelta)
-        return true;
-    g.ruta = indice;
-    g.huella = huella;
-    g.forma = std::move(nueva);
+    conservar(g, vuelta, indice, huella, nueva);
+    if (escribir)
+        nueva->guardarEn(ficheroDeFotosPlegadas(), clave);
     return true;
 }
 
@@ -1214,7 +1288,21 @@ void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)
         return;
     antes.start([indiceFotos] {
         QFile f;
-        if (RutaSegura::abrirDentroDe(f, indiceFotos, QFileInfo(indiceFotos).absolutePath()))
+        struct stat estado {};
+        if (!RutaSegura::abrirDentroDe(f, indiceFotos, QFileInfo(indiceFotos).absolutePath())
+            || ::fstat(f.handle(), &estado) != 0)
+            return;
+        // Where a form of this very file is kept, in memory or in the
+        // cache, the search reads only the records it finds: the whole
+        // index (tens of megabytes for a large library) is not read ahead.
+        const RegistroDeChats::Huella huella = RegistroDeChats::de(estado);
+        {
+            IndiceGuardado &g = guardado();
+            QMutexLocker bloqueo(&g.cerrojo);
+            if (g.forma && g.ruta == indiceFotos && g.huella == huella)
+                return;
+        }
+        if (!FotosPlegadas::leerAntes(ficheroDeFotosPlegadas(), claveDelIndice(indiceFotos, huella)))
             ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_WILLNEED);
     });
 }

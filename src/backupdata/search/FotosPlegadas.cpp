@@ -2,8 +2,11 @@
 
 #include "backupdata/search/BusquedaEnBytes.h"
 #include "backupdata/search/FichasEnBytes.h"
+#include "core/RutaSegura.h"
 
 #include <QChar>
+#include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -13,8 +16,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <nmmintrin.h>
+#endif
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +34,94 @@ namespace {
 constexpr char32_t kCompuestos = 0x300;
 
 constexpr size_t kPaginaGrande = 2 * 1024 * 1024;
+
+// The file guardarEn() writes: a header, the key, padded to eight bytes, the
+// records' places and the folded texts as they lie in memory, and the
+// CRC-32C of all that before it. As this machine lays its numbers out: the
+// key names a file of this machine anyway.
+constexpr char kMarca[8] = {'B', 'R', 'Z', 'F', 'O', 'T', 'O', 'S'};
+constexpr quint32 kVersion = 1;
+constexpr qsizetype kHuella = sizeof(quint32);
+// Far more than a path and what the system tells of a file.
+constexpr qsizetype kMayorClave = 64 * 1024;
+
+struct Cabecera
+{
+    char marca[8];
+    quint32 version;
+    quint32 clave;
+    quint64 fichas;
+    quint64 plegado;
+};
+static_assert(sizeof(Cabecera) == 32, "the file's layout has no padding");
+
+quint64 alOcho(quint64 n)
+{
+    return (n + 7) & ~quint64(7);
+}
+
+// CRC-32C (Castagnoli), which tells a form damaged since it was written: the
+// whole form is checked at each start that searches it, and through the
+// processor's own instruction (SSE 4.2) that takes some tenth of what
+// SHA-256 takes over the same megabytes. It guards against damage, not
+// against someone who can write the person's own files anyway.
+constexpr quint32 kPolinomio = 0x82F63B78;
+
+quint32 crcUnoAUno(quint32 crc, const unsigned char *p, size_t n)
+{
+    static const std::array<quint32, 256> tabla = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = c & 1 ? (c >> 1) ^ kPolinomio : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    while (n--)
+        crc = tabla[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) quint32 crcConInstruccion(quint32 crc, const unsigned char *p, size_t n)
+{
+    quint64 c = crc;
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 v;
+        std::memcpy(&v, p, sizeof v);
+        c = _mm_crc32_u64(c, v);
+    }
+    crc = quint32(c);
+    for (; n > 0; ++p, --n)
+        crc = _mm_crc32_u8(crc, *p);
+    return crc;
+}
+
+bool conInstruccionCrc()
+{
+    static const bool tiene = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSE4_2);
+    }();
+    return tiene;
+}
+#endif
+
+// The CRC of `bytes` following one of the bytes before them (`crc`, 0 for
+// none).
+quint32 crc32c(quint32 crc, QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto n = size_t(bytes.size());
+    crc = ~crc;
+#if defined(__x86_64__)
+    if (conInstruccionCrc())
+        return ~crcConInstruccion(crc, p, n);
+#endif
+    return ~crcUnoAUno(crc, p, n);
+}
 
 const std::array<char32_t, kCompuestos> &pliegues()
 {
@@ -264,6 +361,13 @@ void FotosPlegadas::anadir(const FichasEnBytes::Vista &ficha)
 
 void FotosPlegadas::descartar()
 {
+    if (mapa) {
+        ::munmap(const_cast<void *>(mapa), largoMapa);
+        mapa = nullptr;
+        plegado = {};
+        fichas = {};
+        return;
+    }
     plegado.soltar();
     fichas.soltar();
 }
@@ -310,5 +414,113 @@ bool FotosPlegadas::buscar(const QString &consulta, const std::function<bool(qsi
             break;
         desde = siguiente == ultima ? todo : siguiente->inicio;
     }
+    return true;
+}
+
+bool FotosPlegadas::guardarEn(const QString &fichero, QByteArrayView clave) const
+{
+    if (!entera || clave.size() > kMayorClave)
+        return false;
+    static_assert(sizeof(Ficha) == 16, "a record's place has no padding");
+    Cabecera cabecera{};
+    std::memcpy(cabecera.marca, kMarca, sizeof kMarca);
+    cabecera.version = kVersion;
+    cabecera.clave = quint32(clave.size());
+    cabecera.fichas = quint64(fichas.size());
+    cabecera.plegado = quint64(plegado.size());
+    QSaveFile f(fichero);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    quint32 crc = 0;
+    bool bien = true;
+    auto poner = [&](const void *datos, qsizetype n) {
+        if (n <= 0)
+            return;
+        const QByteArrayView v(static_cast<const char *>(datos), n);
+        crc = crc32c(crc, v);
+        bien = bien && f.write(v.data(), n) == n;
+    };
+    static constexpr char kCeros[8] = {};
+    poner(&cabecera, sizeof cabecera);
+    poner(clave.data(), clave.size());
+    poner(kCeros, qsizetype(alOcho(quint64(clave.size())) - quint64(clave.size())));
+    poner(fichas.datos, fichas.size() * qsizetype(sizeof(Ficha)));
+    poner(plegado.datos, plegado.size());
+    return bien && f.write(reinterpret_cast<const char *>(&crc), kHuella) == kHuella && f.commit();
+}
+
+std::shared_ptr<const FotosPlegadas> FotosPlegadas::cargar(const QString &fichero, QByteArrayView clave)
+{
+    if (clave.size() > kMayorClave)
+        return nullptr;
+    struct stat info {};
+    const int fd = RutaSegura::abrirRegular(fichero, &info);
+    if (fd < 0)
+        return nullptr;
+    auto cerrar = qScopeGuard([fd] { ::close(fd); });
+    const quint64 delante = sizeof(Cabecera) + alOcho(quint64(clave.size()));
+    // Only ours, and no larger than the largest form with that key: a file of
+    // gigabytes put in its place is never mapped.
+    if (info.st_uid != ::getuid() || quint64(info.st_size) < delante + kHuella
+        || quint64(info.st_size) > delante + quint64(kTope) + kHuella)
+        return nullptr;
+    const auto largo = size_t(info.st_size);
+    // Read-only, and its pages (in the system's cache since it was written
+    // or last searched) put in place in one call instead of a trap for each
+    // few. The file is only ever replaced whole (QSaveFile), never cut short
+    // where it lies, so the mapping stays whole as long as it is kept.
+    void *m = ::mmap(nullptr, largo, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    auto forma = std::make_shared<FotosPlegadas>();
+    forma->mapa = m;
+    forma->largoMapa = largo;
+    const char *const p = static_cast<const char *>(m);
+    Cabecera cabecera;
+    std::memcpy(&cabecera, p, sizeof cabecera);
+    if (std::memcmp(cabecera.marca, kMarca, sizeof kMarca) != 0 || cabecera.version != kVersion
+        || cabecera.clave != quint32(clave.size()) || QByteArrayView(p + sizeof cabecera, clave.size()) != clave)
+        return nullptr;
+    if (cabecera.fichas > quint64(kTope) / sizeof(Ficha) || cabecera.plegado > quint64(kTope)
+        || delante + cabecera.fichas * sizeof(Ficha) + cabecera.plegado + kHuella != quint64(largo))
+        return nullptr;
+    quint32 crc = 0;
+    std::memcpy(&crc, p + largo - kHuella, kHuella);
+    if (crc32c(0, QByteArrayView(p, qsizetype(largo) - kHuella)) != crc)
+        return nullptr;
+    // Never written through: the mapping is read-only, and a form given as
+    // const is never added to.
+    forma->fichas.datos = reinterpret_cast<Ficha *>(const_cast<char *>(p + delante));
+    forma->fichas.usados = qsizetype(cabecera.fichas);
+    forma->plegado.datos = const_cast<char *>(p + delante + cabecera.fichas * sizeof(Ficha));
+    forma->plegado.usados = qsizetype(cabecera.plegado);
+    // buscar() looks a hit's record up by where its text starts.
+    quint32 antes = 0;
+    for (qsizetype i = 0; i < forma->fichas.usados; ++i) {
+        const Ficha &f = forma->fichas.datos[i];
+        if (f.desde < 0 || f.largo == 0 || f.inicio < antes || f.inicio > cabecera.plegado)
+            return nullptr;
+        antes = f.inicio;
+    }
+    return forma;
+}
+
+bool FotosPlegadas::leerAntes(const QString &fichero, QByteArrayView clave)
+{
+    if (clave.size() > kMayorClave)
+        return false;
+    const int fd = RutaSegura::abrirRegular(fichero);
+    if (fd < 0)
+        return false;
+    auto cerrar = qScopeGuard([fd] { ::close(fd); });
+    QByteArray delante(qsizetype(sizeof(Cabecera)) + clave.size(), Qt::Uninitialized);
+    if (::pread(fd, delante.data(), size_t(delante.size()), 0) != ssize_t(delante.size()))
+        return false;
+    Cabecera cabecera;
+    std::memcpy(&cabecera, delante.constData(), sizeof cabecera);
+    if (std::memcmp(cabecera.marca, kMarca, sizeof kMarca) != 0 || cabecera.version != kVersion
+        || cabecera.clave != quint32(clave.size()) || QByteArrayView(delante).sliced(sizeof cabecera) != clave)
+        return false;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
     return true;
 }

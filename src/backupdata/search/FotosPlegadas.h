@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace FichasEnBytes {
 class Vista;
@@ -16,9 +17,10 @@ class Vista;
 // recognised text and labels, composed and with letter case folded as
 // Texto::Busqueda compares them, one after another in one block of UTF-8,
 // and where in the file the record lies, for a hit to be read from there.
-// Built from the checked reading of the whole index, a record at a time;
-// whoever keeps it answers for the file still being the one it was read
-// from.
+// Built from the checked reading of the whole index, a record at a time,
+// and kept in memory or written down for a later start (guardarEn(),
+// cargar()); whoever keeps it answers for the file still being the one it
+// was read from.
 class FotosPlegadas
 {
 public:
@@ -51,6 +53,20 @@ public:
     // answers false. False when the query is one this form cannot answer
     // for (a NUL or half a surrogate pair in it): the file is to be read.
     bool buscar(const QString &consulta, const std::function<bool(qsizetype)> &cadaUno) const;
+
+    // Writes the form to `fichero`, whole or not at all, followed by a
+    // checksum, under `clave` (what tells the index it was read from, as it
+    // was then): a later start searches it from there, without reading and
+    // checking the whole index again. False when it could not be written.
+    bool guardarEn(const QString &fichero, QByteArrayView clave) const;
+    // The form guardarEn() left in `fichero` under `clave`, mapped from the
+    // file as it lies (the system's cached pages, no copy): none when the
+    // file holds another index's, is not one this class wrote or was
+    // damaged since (its checksum or its layout), or is larger than any form.
+    static std::shared_ptr<const FotosPlegadas> cargar(const QString &fichero, QByteArrayView clave);
+    // Whether `fichero` holds a form under `clave`, by its header alone; when
+    // it does, the system is asked to read the rest ahead, off the caller.
+    static bool leerAntes(const QString &fichero, QByteArrayView clave);
 
     // Where record `i` lies in the file: [desde, hasta).
     qint64 desde(qsizetype i) const { return fichas.datos[i].desde; }
@@ -110,4 +126,7 @@ private:
     Bloque<char> plegado;
     Bloque<Ficha> fichas;
     bool entera = true;
+    // A form cargar() gave: both blocks lie in this mapping of its file.
+    const void *mapa = nullptr;
+    size_t largoMapa = 0;
 };
