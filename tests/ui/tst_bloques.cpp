@@ -504,9 +504,13 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QString codigo = QString::fromUtf8(f.readAll());
             QSet<QString> nombres;
-            for (const auto &m : punteado.globalMatch(codigo))
-                if (!pareceFichero(m.captured(1)))
+            for (const auto &m : punteado.globalMatch(codigo)) {
+                // A function built for a processor's instructions names them
+                // dotted too: target("sse4.2").
+                const bool instrucciones = QStringView(codigo).left(m.capturedStart()).endsWith(u"target(");
+                if (!instrucciones && !pareceFichero(m.captured(1)))
                     nombres.insert(m.captured(1));
+            }
             for (const auto &m : entregado.globalMatch(codigo))
                 nombres.insert(m.captured(1));
             for (const QString &n : nombres) {
