@@ -233,6 +233,14 @@ bool RutaSegura::abrirDentroDe(QFile &f, const QString &ruta, const QString &car
     return true;
 }
 
+bool RutaSegura::reemplazable(const QString &ruta)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(ruta).constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
 std::optional<QString> RutaSegura::apartar(const QString &ruta, const QString &sufijo)
 {
     const QByteArray origen = QFile::encodeName(ruta);

@@ -100,6 +100,13 @@ private:
     Fallo porQue = Fallo::ilegible;
 };
 
+// Whether a file written whole at `ruta` replaces only what may be replaced
+// there: nothing, or a regular file reached through no link. QSaveFile
+// writes through a link to where it leads and puts its new file in that
+// place: a link, or a pipe, left where a file of ours lies would have it
+// replace the person's file or a device.
+bool reemplazable(const QString &ruta);
+
 // How a page says it: "no es un archivo normal", "es demasiado grande"…
 QString enPalabras(Fallo fallo);
 // Moves what lies at `ruta` (a file, or a link itself, never what it leads

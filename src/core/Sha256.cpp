@@ -1,5 +1,7 @@
 #include "core/Sha256.h"
 
+#include "core/RutaSegura.h"
+
 #include <QCryptographicHash>
 
 #include <algorithm>
@@ -162,6 +164,11 @@ QByteArray Sha256::Suma::fin()
 QByteArray Sha256::deQt(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+bool Sha256::FicheroConHuella::abrir()
+{
+    return RutaSegura::reemplazable(f.fileName()) && f.open(QIODevice::WriteOnly);
 }
 
 void Sha256::FicheroConHuella::poner(const void *datos, qsizetype n)

@@ -46,7 +46,9 @@ class FicheroConHuella
 {
 public:
     explicit FicheroConHuella(const QString &ruta) : f(ruta) {}
-    bool abrir() { return f.open(QIODevice::WriteOnly); }
+    // False where something other than a regular file lies at its path
+    // (RutaSegura::reemplazable): nothing is written then.
+    bool abrir();
     void poner(const void *datos, qsizetype n);
     // Whether every byte given so far was written.
     bool bien() const { return escrito; }

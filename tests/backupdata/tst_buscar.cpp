@@ -286,6 +286,8 @@ private Q_SLOTS:
     void validadorComoElDecodificador();
     void fotosComoLaLecturaEntera_data();
     void fotosComoLaLecturaEntera();
+    void loGuardadoNoPisaLoAjeno_data();
+    void loGuardadoNoPisaLoAjeno();
 
 private:
     void escribirIndice(const QString &carpeta, const QJsonArray &fichas);
@@ -2055,6 +2057,60 @@ void TestBuscar::validadorComoElDecodificador()
             QCOMPARE(bien && aTrozos.valido(), esperado);
         }
     }
+}
+
+void TestBuscar::loGuardadoNoPisaLoAjeno_data()
+{
+    QTest::addColumn<int>("clase");   // -1: a link to a file of the person's
+    QTest::newRow("enlace a un fichero de la persona") << -1;
+    QTest::newRow(NoFichero::nombre(NoFichero::tuberia)) << int(NoFichero::tuberia);
+    QTest::newRow(NoFichero::nombre(NoFichero::enlaceATuberia)) << int(NoFichero::enlaceATuberia);
+}
+
+// Where the kept form of the index goes lies something that is not a file
+// of ours: the search finds the same and leaves it as it was, never writing
+// through a link into the person's file.
+void TestBuscar::loGuardadoNoPisaLoAjeno()
+{
+    QFETCH(int, clase);
+    QTemporaryDir otra;
+    const QString carpeta = otra.path();
+    const QString ruta = carpeta + QStringLiteral("/.indice-fotos.json");
+    QJsonArray fichas;
+    for (const QString &nombre : {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}) {
+        escribir(carpeta + QLatin1Char('/') + nombre, QStringLiteral("jpg"));
+        fichas.append(FichaFoto{carpeta + QLatin1Char('/') + nombre, {QStringLiteral("perro")}, QString(), 0, false,
+                                std::nullopt}
+                          .json());
+    }
+    escribir(ruta, QString::fromUtf8(QJsonDocument(fichas).toJson()));
+    const QString guardado = Entorno::cache() + QStringLiteral("/fotos-plegadas");
+    QFile::remove(guardado);
+    auto quitar = qScopeGuard([&] { QFile::remove(guardado); });
+    const QString mio = otra.filePath(QStringLiteral("mío.txt"));
+    const QByteArray suyo("lo que la persona escribió");
+    QFile f(mio);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(suyo) == suyo.size());
+    f.close();
+    if (clase < 0)
+        QVERIFY(QFile::link(mio, guardado));
+    else
+        QVERIFY(NoFichero::poner(guardado, NoFichero::Clase(clase)));
+    struct stat antes {};
+    QCOMPARE(::lstat(QFile::encodeName(guardado).constData(), &antes), 0);
+
+    timespec luego;
+    ::clock_gettime(CLOCK_REALTIME, &luego);
+    luego.tv_sec += 3600;
+    for (int vez = 0; vez < 2; ++vez) {
+        BuscadorGlobal::olvidarIndice();
+        QCOMPARE(BuscadorGlobal::buscarFotos(QStringLiteral("perro"), ruta, luego).size(), 2);
+    }
+    struct stat despues {};
+    QCOMPARE(::lstat(QFile::encodeName(guardado).constData(), &despues), 0);
+    QCOMPARE(despues.st_mode & S_IFMT, antes.st_mode & S_IFMT);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), suyo);
 }
 
 QTEST_GUILESS_MAIN(TestBuscar)

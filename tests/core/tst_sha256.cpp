@@ -1,5 +1,6 @@
 #include "core/Sha256.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 class PruebaSha256 : public QObject
@@ -70,6 +71,37 @@ private Q_SLOTS:
     void vectorConocido()
     {
         QCOMPARE(Sha256::de("abc").toHex(), QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    }
+
+    // A file written whole with its hash replaces a regular file, or makes
+    // one; never what a link at its name leads to.
+    void ficheroConHuellaNoSigueEnlaces()
+    {
+        QTemporaryDir dir;
+        const QString suyo = dir.filePath(QStringLiteral("suyo"));
+        const QString nuestro = dir.filePath(QStringLiteral("nuestro"));
+        QFile f(suyo);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("de la persona") == 13);
+        f.close();
+        QVERIFY(QFile::link(suyo, nuestro));
+        Sha256::FicheroConHuella enlazado(nuestro);
+        QVERIFY(!enlazado.abrir());
+        QVERIFY(QFileInfo(nuestro).isSymLink());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("de la persona"));
+        f.close();
+
+        // Where nothing, or a regular file, lies, it writes.
+        QVERIFY(QFile::remove(nuestro));
+        for (int vez = 0; vez < 2; ++vez) {
+            Sha256::FicheroConHuella nuevo(nuestro);
+            QVERIFY(nuevo.abrir());
+            nuevo.poner("abc", 3);
+            QVERIFY(nuevo.terminar());
+            QFile g(nuestro);
+            QVERIFY(g.open(QIODevice::ReadOnly));
+            QCOMPARE(g.readAll(), QByteArray("abc") + Sha256::de("abc"));
+        }
     }
 };
 

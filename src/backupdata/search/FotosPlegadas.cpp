@@ -419,7 +419,7 @@ bool FotosPlegadas::buscar(const QString &consulta, const std::function<bool(qsi
 
 bool FotosPlegadas::guardarEn(const QString &fichero, QByteArrayView clave) const
 {
-    if (!entera || clave.size() > kMayorClave)
+    if (!entera || clave.size() > kMayorClave || !RutaSegura::reemplazable(fichero))
         return false;
     static_assert(sizeof(Ficha) == 16, "a record's place has no padding");
     Cabecera cabecera{};
