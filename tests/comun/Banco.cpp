@@ -15,6 +15,23 @@
 
 namespace {
 const QString kFalso = QStringLiteral(BREZAL_FALSOS "/falso.py");
+
+// glibc's setenv grows the environment's array by moving it, and unsetenv
+// shifts it in place, while getenv on another thread (Qt's D-Bus thread
+// reading the bus addresses, GLib, the C library's own time zone) walks it
+// with no lock: a test making its next bench while such a thread reads once
+// crashed in getenv. The variables a bench sets are therefore all there
+// from before any thread starts, and a bench only ever replaces their
+// values, which swaps one pointer. Empty stands for unset: the fake tools
+// and the updater read an empty value as they read none.
+void variablesDelBanco()
+{
+    for (const char *nombre : {"BREZAL_FALSOS_ESCENARIO", "BREZAL_FALSOS_TMP", "BZ_MANIFEST_URL"})
+        qputenv(nombre, QByteArray());
+    // The fake interpreter must never land in the pipx home of whoever runs the tests.
+    qunsetenv("PIPX_HOME");
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDelBanco)
 }
 
 QStringList textos(const QJsonArray &lista)
@@ -71,8 +88,6 @@ void Banco::apuntar()
     Motor::olvidar();
     qputenv("BREZAL_FALSOS_ESCENARIO", escenarios().toUtf8());
     qputenv("BREZAL_FALSOS_TMP", ruta(QStringLiteral("privado")).toUtf8());
-    // The fake interpreter must never land in the pipx home of whoever runs the tests.
-    qunsetenv("PIPX_HOME");
     // No test asks the real update server; an empty address is refused at once.
     qputenv("BZ_MANIFEST_URL", QByteArray());
 }
@@ -82,9 +97,10 @@ Banco::~Banco()
     Entorno::restablecer();
     Herramientas::olvidar();
     Motor::olvidar();
-    qunsetenv("BREZAL_FALSOS_ESCENARIO");
-    qunsetenv("BREZAL_FALSOS_TMP");
-    qunsetenv("BZ_MANIFEST_URL");
+    // Emptied, not removed (see variablesDelBanco).
+    qputenv("BREZAL_FALSOS_ESCENARIO", QByteArray());
+    qputenv("BREZAL_FALSOS_TMP", QByteArray());
+    qputenv("BZ_MANIFEST_URL", QByteArray());
 }
 
 QString Banco::raiz() const { return camino; }

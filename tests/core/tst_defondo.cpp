@@ -3,6 +3,7 @@
 // low would slow whatever the pool runs on it next.
 
 #include "core/SegundoPlano.h"
+#include "Banco.h"
 #include "VentanaSinProcesador.h"
 
 #include <QMutex>
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void cedeALaVentanaQueEspera();
     void repartirCadaUnoUnaVez_data();
     void repartirCadaUnoUnaVez();
+    void bancoSoloCambiaValoresDelEntorno();
 };
 
 void TestDeFondo::siguienteTrabajo_data()
@@ -433,6 +435,30 @@ void TestDeFondo::repartirCadaUnoUnaVez()
         QCOMPARE(veces[size_t(i)].load(), 1);
     QCOMPARE(ayudado.load(), n > 1 && ayudantes > 0 && !ocupado);
     QVERIFY(!esperoAlGrupo);
+}
+
+// Other threads read the environment with no lock while a test makes its
+// next bench: the bench may change what a variable says, never move the
+// environment's array nor add or remove an entry from it.
+void TestDeFondo::bancoSoloCambiaValoresDelEntorno()
+{
+    const auto entradas = [] {
+        QList<const char *> r;
+        for (char **e = environ; *e; ++e)
+            r << *e;
+        return r;
+    };
+    char **const array = environ;
+    const qsizetype antes = entradas().size();
+    {
+        Banco banco;
+        QCOMPARE(environ, array);
+        QCOMPARE(entradas().size(), antes);
+        QVERIFY(!qgetenv("BREZAL_FALSOS_ESCENARIO").isEmpty());
+    }
+    QCOMPARE(environ, array);
+    QCOMPARE(entradas().size(), antes);
+    QVERIFY(qgetenv("BREZAL_FALSOS_ESCENARIO").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDeFondo)
