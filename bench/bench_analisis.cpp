@@ -1,6 +1,7 @@
 // Analyses 200 photos (dlib's example faces plus camera-size pictures, some
 // with text, some real HEIC) with the real backends, as the index does, and prints photos per
-// second for the whole run and per worker, face prints per second, and the
+// second for the whole run and per worker, the process's processor time per
+// photo (the analysis's cost whatever the load), face prints per second, and the
 // longest gap of the GUI thread's event loop while the index ran (three
 // rounds; of each gap, how long the GUI thread ran and how long it waited
 // for a processor, and the longest event it handled). Then a
@@ -401,7 +402,7 @@ int main(int argc, char **argv)
     // that the shared machine's own load falls alike on both.
     struct DeUnTipo
     {
-        QList<double> tasas, huecos, pintadasCaras, cargas;
+        QList<double> tasas, huecos, pintadasCaras, cargas, cpuPorFoto;
         qint64 mayorHueco = 0;
         int rondas = 0, cortadas = 0, sinFotos = 0;
     };
@@ -450,12 +451,19 @@ int main(int argc, char **argv)
         QObject deLaRonda;
         QEventLoop bucle;
         bool hecho = false, cortada = false;
+        // The whole process's processor time over the round (the busy loops
+        // are processes of their own): per photo, what an analysis costs
+        // whatever the load, the window's painting included.
+        double cpuAntes = 0, cpuRonda = 0;
+        // How often a worker stood aside for the window meanwhile.
+        quint64 cedidasAntes = 0;
         Pintor pintor(*pagina);
         QObject::connect(indice, &IndiceFotos::cambiado, &deLaRonda, [&] {
             if (hecho || indice->indexando() || indice->hechas() != nFotos)
                 return;
             hecho = true;
             seg = reloj.nsecsElapsed() / 1e9;
+            cpuRonda = Medidas::cpuMs(RUSAGE_SELF) - cpuAntes;
             pintor.parar();
         });
         // The round ends with the index's last write, which would otherwise
@@ -471,6 +479,7 @@ int main(int argc, char **argv)
                 return;
             cortada = true;
             seg = reloj.nsecsElapsed() / 1e9;
+            cpuRonda = Medidas::cpuMs(RUSAGE_SELF) - cpuAntes;
             pintor.parar();
             bucle.quit();
         });
@@ -482,6 +491,8 @@ int main(int argc, char **argv)
             std::printf("índice, ronda %d: empieza a %.3f s (reloj monótono)\n", ronda + 1, Pintor::monotonoS());
             std::fflush(stdout);
             reloj.restart();
+            cpuAntes = Medidas::cpuMs(RUSAGE_SELF);
+            cedidasAntes = SegundoPlano::cedidas();
             app.olvidar();
             pintor.empezar();
             PilasDeLaVentana::mirar(pilas);
@@ -524,17 +535,20 @@ int main(int argc, char **argv)
             tipo.pintadasCaras << pintor.pintadaMasCaraMs;
             tipo.mayorHueco = qMax(tipo.mayorHueco, h.ms);
             tipo.cargas << mediaEnMarcha;
+            tipo.cpuPorFoto << cpuRonda / analizadas;
             if (conCarga && ultimaEnCalma > 0)
                 bajoCarga << tasa / ultimaEnCalma;
             if (!conCarga)
                 ultimaEnCalma = tasa;
-            std::printf("índice, ronda %d, %s%s: %d de %d fotos en %.1f s%s, %.2f fotos/s; %.1f hilos queriendo "
+            std::printf("índice, ronda %d, %s%s: %d de %d fotos en %.1f s%s, %.2f fotos/s, %.0f ms de procesador por foto, "
+                        "%llu veces a un lado por la ventana; %.1f hilos queriendo "
                         "procesador de media, carga %.2f; %d pintadas de la página; hueco mayor entre dos del hilo de "
                         "la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
                         "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d); "
                         "pintada más cara %.1f ms de procesador (la %d.ª)\n",
                         ronda + 1, qPrintable(como), sigue ? " (sigue la anterior)" : "", analizadas,
-                        nFotos - hechasAntes, seg, cortada ? " (cortada)" : "", tasa, mediaEnMarcha, alFin.minuto,
+                        nFotos - hechasAntes, seg, cortada ? " (cortada)" : "", tasa, cpuRonda / analizadas,
+                        static_cast<unsigned long long>(SegundoPlano::cedidas() - cedidasAntes), mediaEnMarcha, alFin.minuto,
                         pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs, app.mayorUs / 1e3,
                         app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs, pintor.pintadaMasCaraN + 1);
         }
@@ -566,8 +580,10 @@ int main(int argc, char **argv)
                 nFotos, rondas, cortadas, seg, ancho, huellas, segHuellas, huellas / segHuellas, pintadas,
                 int(calma.tasas.size()), qPrintable(sinMedida(calma)), hu.minimo, hu.mediana, calma.mayorHueco,
                 pc.minimo, pc.mediana);
-    std::printf("%.1f fotos/s en calma, %.2f fotos/s por trabajador, %d huellas/s\n", porSegundo, porSegundo / ancho,
-                int(huellas / segHuellas + 0.5));
+    const auto cpu = Medidas::minMediana(calma.cpuPorFoto);
+    std::printf("%.1f fotos/s en calma, %.2f fotos/s por trabajador, %.0f/%.0f ms de procesador por foto (mín/mediana), "
+                "%d huellas/s\n",
+                porSegundo, porSegundo / ancho, cpu.minimo, cpu.mediana, int(huellas / segHuellas + 0.5));
     if (ocupado > 0) {
         const auto tc = Medidas::minMediana(cargada.tasas), hc = Medidas::minMediana(cargada.huecos),
                    r = Medidas::minMediana(bajoCarga), c = Medidas::minMediana(cargada.cargas);

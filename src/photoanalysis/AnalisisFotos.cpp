@@ -1,5 +1,6 @@
 #include "photoanalysis/AnalisisFotos.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Imagenes.h"
 
 #include <QDataStream>
@@ -175,6 +176,9 @@ std::optional<FichaFoto> analizar(const QString &ruta, Vision &vision)
 
     FichaFoto f;
     f.ruta = QFileInfo(ruta).absoluteFilePath();
+    // Between stages no lock is held: the worker stands aside while the
+    // window waits for a processor (the stages do too, within).
+    SegundoPlano::cederALaVentana();
     const QList<QRectF> cajas = vision.caras(mini);
     f.caras = cajas.size();
 
@@ -196,6 +200,7 @@ std::optional<FichaFoto> analizar(const QString &ruta, Vision &vision)
 
     // The classification has the picture to itself: it lets it go before it
     // waits its turn to read text, while up to a worker per core wait too.
+    SegundoPlano::cederALaVentana();
     const Clasificado clasificado = vision.clasificar({std::move(mini), datos.tamano, datos.deCamara});
     f.etiquetas = etiquetas(clasificado.etiquetas);
     QString texto;

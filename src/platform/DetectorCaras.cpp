@@ -38,7 +38,8 @@ const Filtros &filtros()
 // The detections of one level under every filter, as dlib's scan of the
 // whole pyramid finds them on that level, in its raster order.
 void buscarEnNivel(const Filtros &f, const dlib::array<array2d<float>> &rasgos, unsigned long nivel,
-                   array2d<float> &saliencia, std::vector<std::vector<std::pair<double, rectangle>>> &porFiltro)
+                   array2d<float> &saliencia, std::vector<std::vector<std::pair<double, rectangle>>> &porFiltro,
+                   void (*entrePasos)())
 {
     const Escaner &e = f.detector.get_scanner();
     const long alto = long(e.get_fhog_window_height());
@@ -46,6 +47,8 @@ void buscarEnNivel(const Filtros &f, const dlib::array<array2d<float>> &rasgos, 
     const long relleno = long(e.get_padding());
     const Piramide piramide;
     for (std::size_t i = 0; i < f.bancos.size(); ++i) {
+        if (entrePasos)
+            entrePasos();
         const rectangle area = impl::apply_filters_to_fhog(f.bancos[i], rasgos, saliencia);
         for (long r = area.top(); r <= area.bottom(); ++r) {
             for (long c = area.left(); c <= area.right(); ++c) {
@@ -62,7 +65,7 @@ void buscarEnNivel(const Filtros &f, const dlib::array<array2d<float>> &rasgos, 
 
 }
 
-std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris)
+std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, void (*entrePasos)())
 {
     const Filtros &f = filtros();
     const Escaner &e = f.detector.get_scanner();
@@ -85,6 +88,8 @@ std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris)
     array2d<float> saliencia;
     array2d<unsigned char> menor, siguiente;
     for (unsigned long nivel = 0; nivel < niveles; ++nivel) {
+        if (entrePasos)
+            entrePasos();
         if (nivel == 0) {
             e.get_feature_extractor()(gris, rasgos, celda, alto, ancho);
         } else {
@@ -94,7 +99,7 @@ std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris)
                 gris.clear();
             e.get_feature_extractor()(menor, rasgos, celda, alto, ancho);
         }
-        buscarEnNivel(f, rasgos, nivel, saliencia, porFiltro);
+        buscarEnNivel(f, rasgos, nivel, saliencia, porFiltro, entrePasos);
     }
 
     // What dlib's detector does with the detections of all levels: each

@@ -14,7 +14,9 @@
 namespace DetectorCaras {
 
 // `gris` is let go as soon as the second level is made from it: an enlarged
-// photo is the largest level (2 MB for 800 pixels doubled).
-std::vector<dlib::rectangle> detectar(dlib::array2d<unsigned char> &&gris);
+// photo is the largest level (2 MB for 800 pixels doubled). `entrePasos`, when
+// given, is called before each level's features and each filter's scan of
+// them (a few milliseconds of work each), holding nothing.
+std::vector<dlib::rectangle> detectar(dlib::array2d<unsigned char> &&gris, void (*entrePasos)() = nullptr);
 
 }

@@ -1,5 +1,6 @@
 #include "platform/HeifPorFilas.h"
 
+#include "core/SegundoPlano.h"
 #include "platform/Escalado.h"
 #include "platform/HeifCajas.h"
 #include "platform/Modulos.h"
@@ -418,6 +419,10 @@ public:
         }
         const int k = columnas ? fila : col;
         if (!hechas[size_t(k)]) {
+            // A tile is some milliseconds of decoding, and no lock is held
+            // between two: the worker stands aside here while the window
+            // waits for a processor.
+            SegundoPlano::cederALaVentana();
             hechas[size_t(k)] = 1;
             const HeifCajas::Tesela &t = p.teselas[size_t(fila) * size_t(p.columnas) + size_t(col)];
             const QByteArray datos = HeifCajas::datosDe(ruta, p, t);

@@ -31,6 +31,11 @@ std::shared_ptr<Vision> local()
         qWarning("Sin el módulo de visión: %s", qPrintable(error));
         return std::make_shared<VisionAusente>();
     }
+    // Its long steps stand aside for the window as the program's own workers
+    // do: the module cannot link to the program, so it is handed the call.
+    using Ceder = void (*)(void (*)());
+    if (auto ceder = reinterpret_cast<Ceder>(Modulos::funcion(QStringLiteral("vision"), "brezal_vision_ceder")))
+        ceder(&SegundoPlano::cederALaVentana);
     return std::shared_ptr<Vision>(crear(Entorno::recursos() + QStringLiteral("/modelos")));
 }
 

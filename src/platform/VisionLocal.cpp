@@ -14,6 +14,7 @@
 #include <dlib/image_processing.h>
 #include <dlib/image_transforms.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 #include <omp.h>
 
@@ -191,6 +192,15 @@ QSemaphore &detectores()
 }
 
 std::atomic<int> detectandoAhora{0};
+
+std::atomic<VisionLocal::Ceder> cesion{nullptr};
+
+// Between two steps of a long stage, holding no lock: see ponerCesion.
+void ceder()
+{
+    if (const VisionLocal::Ceder c = cesion.load(std::memory_order_relaxed))
+        c();
+}
 std::atomic<int> detectandoPico{0};
 
 struct Turno
@@ -434,7 +444,18 @@ QStringList leer(tesseract::TessBaseAPI &ocr, const QImage &imagen)
     omp_set_max_active_levels(0);
     const QImage gris = Escalado::convertir(imagen, QImage::Format_Grayscale8);
     ocr.SetImage(gris.constBits(), gris.width(), gris.height(), 1, int(gris.bytesPerLine()));
-    if (ocr.Recognize(nullptr) != 0)
+    // The engine asks its monitor whether to stop before each word it
+    // recognises (a whole line, for the LSTM), holding no lock: the worker
+    // stands aside there while the window waits for a processor. The
+    // monitor never stops it. Given a monitor, the engine also runs its
+    // output pass, which with the default settings changes nothing the
+    // iterator below reads.
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void *, int) {
+        ceder();
+        return false;
+    };
+    if (ocr.Recognize(&monitor) != 0)
         return {};
     QStringList lineas;
     QStringList linea;
@@ -517,6 +538,7 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
     if (!miniatura.isNull()) {
         const Turno turno;
         array2d<unsigned char> gris = enGris(miniatura);
+        ceder();
         // The detector looks for faces of 80 pixels and more: in an analysed
         // picture of 800 pixels, the faces of a group are 40 to 70. Doubled
         // once, they are found; the few faces that filled a larger picture
@@ -527,7 +549,7 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
             escala = 2;
         }
         const double W = miniatura.width(), H = miniatura.height();
-        for (const rectangle &c : DetectorCaras::detectar(std::move(gris))) {
+        for (const rectangle &c : DetectorCaras::detectar(std::move(gris), &ceder)) {
             QRectF px(c.left() / escala, c.top() / escala, c.width() / escala, c.height() / escala);
             px = px.intersected(QRectF(0, 0, W, H));
             if (px.isEmpty())
@@ -553,6 +575,9 @@ std::optional<Huella> VisionLocal::huella(const QImage &recorte, const QRect &ca
             (*h->alineador)(img, rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
         matrix<rgb_pixel> chip;
         extract_image_chip(img, get_face_chip_details(forma, 150, 0.25), chip);
+        // The network holds no lock while it is lent; the workers that wait
+        // for it are asleep meanwhile.
+        ceder();
         const matrix<float, 0, 1> v = (*h->red)(chip);
         // Each layer keeps its last output (some 3 MB in all) until the next
         // print: freed, the network holds only its weights between photos.
@@ -621,6 +646,11 @@ QStringList VisionLocal::leerTexto(const QImage &miniatura)
     h.claveTexto = miniatura.cacheKey();
     h.texto = r;
     return r;
+}
+
+void VisionLocal::ponerCesion(Ceder c)
+{
+    cesion = c;
 }
 
 bool VisionLocal::tamanoDePantalla(const QSize &tamano)
@@ -809,4 +839,11 @@ Clasificado VisionLocal::clasificar(ImagenAnalizada imagen)
 extern "C" Q_DECL_EXPORT Vision *brezal_crear_vision(const QString &carpetaModelos)
 {
     return new VisionLocal(carpetaModelos);
+}
+
+// What the recognition's long steps call between two pieces of work: the
+// program's way to stand aside for its window.
+extern "C" Q_DECL_EXPORT void brezal_vision_ceder(VisionLocal::Ceder ceder)
+{
+    VisionLocal::ponerCesion(ceder);
 }

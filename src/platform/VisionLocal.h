@@ -51,6 +51,13 @@ public:
     // at `cara` (pixels) in `imagen`; none when the file cannot be read.
     static QList<QPoint> puntosDeCara(const QString &alineador, const QImage &imagen, const QRect &cara);
 
+    // What the long steps (face detection, text reading) call between two
+    // pieces of work that hold no lock of theirs: the program's
+    // SegundoPlano::cederALaVentana, which a module cannot link to. Until it
+    // is given, they go straight on.
+    using Ceder = void (*)();
+    static void ponerCesion(Ceder ceder);
+
 private:
     // What the colour labels look at: the thumbnail made small.
     static QImage muestraDeColor(const QImage &miniatura);

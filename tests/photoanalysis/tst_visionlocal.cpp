@@ -1,4 +1,7 @@
 #include "GrupoComunOcupado.h"
+#include "ImagenesDePrueba.h"
+#include "VentanaSinProcesador.h"
+#include "core/SegundoPlano.h"
 #include "photoanalysis/AgrupadorCaras.h"
 #include "photoanalysis/AnalisisFotos.h"
 #include "platform/DetectorCaras.h"
@@ -136,6 +139,8 @@ private Q_SLOTS:
     void pantallazoPorTamanoYSinCamara();
     void sinElGrupoComun_data();
     void sinElGrupoComun();
+    void lasEtapasCedenALaVentana_data();
+    void lasEtapasCedenALaVentana();
 
 private:
     // A photographed receipt of five lines, written into the test's folder.
@@ -741,6 +746,63 @@ void TestVisionLocal::sinElGrupoComun()
     QCOMPARE(ocupada->caraHuella, libre->caraHuella);
     QCOMPARE(ocupada->etiquetas, libre->etiquetas);
     QCOMPARE(ocupada->texto, libre->texto);
+}
+
+void TestVisionLocal::lasEtapasCedenALaVentana_data()
+{
+    QTest::addColumn<QString>("etapa");
+    QTest::newRow("caras") << QStringLiteral("caras");
+    QTest::newRow("huella") << QStringLiteral("huella");
+    QTest::newRow("texto") << QStringLiteral("texto");
+    QTest::newRow("HEIC por filas") << QStringLiteral("heic");
+}
+
+void TestVisionLocal::lasEtapasCedenALaVentana()
+{
+    // Each long stage of an analysis, taken alone as the program loads it
+    // (the module), stands aside within while the window's thread (this
+    // test's) wants a processor and waits for one: between photos, a worker
+    // on a busy machine holds the processors for a good part of a second.
+    QFETCH(QString, etapa);
+    Vision::poner(nullptr);
+    const std::shared_ptr<Vision> modulo = Vision::actual();
+    QVERIFY(modulo && modulo->hayModelos());
+    const QImage foto = QImage(kCaras + "John_Salley/000179_02159509.jpg").scaled(800, 800, Qt::KeepAspectRatio);
+    const QImage texto(recibo());
+    const QString heic = dir.filePath(QStringLiteral("rejilla.heic"));
+    QVERIFY(!foto.isNull() && !texto.isNull());
+    QVERIFY2(escribirHeicEnRejilla(foto, 128, heic), "libheif sin codificador HEVC");
+    // A copy each time: the backend keeps its last answer for the same picture.
+    std::function<void()> paso;
+    if (etapa == QLatin1String("caras"))
+        paso = [&] { modulo->caras(foto.copy()); };
+    else if (etapa == QLatin1String("huella"))
+        paso = [&] { modulo->huella(foto.copy(), QRect(250, 250, 300, 300)); };
+    else if (etapa == QLatin1String("texto"))
+        paso = [&] { modulo->leerTexto(texto.copy()); };
+    else
+        paso = [&] { Imagenes::miniatura(heic, 300); };
+    const int porFilas = Imagenes::decodificacionesPorFilas();
+    paso();
+    if (etapa == QLatin1String("heic"))
+        QCOMPARE(Imagenes::decodificacionesPorFilas(), porFilas + 1);
+
+    std::atomic<bool> parar{false};
+    std::unique_ptr<QThread> trabajador(QThread::create([&] {
+        while (!parar)
+            paso();
+    }));
+    trabajador->start();
+    auto acabar = qScopeGuard([&] {
+        parar = true;
+        trabajador->wait();
+    });
+    // Held after the worker starts, which may then run anywhere else.
+    VentanaSinProcesador ocupado;
+    if (!ocupado.valida())
+        QSKIP("la prueba solo puede usar un procesador");
+    const quint64 antes = SegundoPlano::cedidas();
+    QVERIFY(VentanaSinProcesador::ocupada([&] { return SegundoPlano::cedidas() > antes; }));
 }
 
 QTEST_MAIN(TestVisionLocal)
