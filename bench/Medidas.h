@@ -3,6 +3,7 @@
 // What every benchmark reports beside its ratio: the process's peak memory,
 // processor time, and the longest stall of the GUI thread's event loop.
 
+#include "core/SegundoPlano.h"
 #include "platform/Entorno.h"
 
 #include <QCoreApplication>
@@ -81,36 +82,10 @@ inline double cpuMs(int quien)
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
-// Processor time of the calling thread and time it spent runnable but
-// waiting for a processor, in nanoseconds, as the kernel counts them. The
-// processor time is the thread's clock: schedstat's brings the running
-// thread's count up to date only at a tick (4 ms here), so every short
-// event read as 0 or 4 ms. The wait is schedstat's, whole once the thread
-// runs again; zero where the kernel keeps no count.
-struct TiempoDeHilo
-{
-    qint64 enCpu = 0;
-    qint64 enCola = 0;
-};
-inline TiempoDeHilo tiempoDeHilo()
-{
-    TiempoDeHilo t;
-    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return t;
-    char texto[128] = {};
-    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
-    ::close(fd);
-    if (n > 0) {
-        long long cpu = 0, cola = 0;
-        if (std::sscanf(texto, "%lld %lld", &cpu, &cola) == 2)
-            t = {cpu, cola};
-    }
-    timespec reloj{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &reloj) == 0)
-        t.enCpu = qint64(reloj.tv_sec) * 1000000000 + reloj.tv_nsec;
-    return t;
-}
+// The calling thread's processor time and wait for a processor, as the
+// application reads them.
+using TiempoDeHilo = SegundoPlano::TiempoDeHilo;
+using SegundoPlano::tiempoDeHilo;
 
 // The longest gap between two turns of the GUI thread's event loop while it
 // lives, watched every 5 ms; and of that gap, how long the GUI thread ran

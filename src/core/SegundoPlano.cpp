@@ -115,6 +115,27 @@ std::optional<int> SegundoPlano::enMarcha()
     return int(std::strtol(p, nullptr, 10));
 }
 
+SegundoPlano::TiempoDeHilo SegundoPlano::tiempoDeHilo()
+{
+    TiempoDeHilo t;
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return t;
+    char texto[128] = {};
+    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
+    ::close(fd);
+    if (n > 0) {
+        char *fin = nullptr;
+        const long long cpu = std::strtoll(texto, &fin, 10);
+        const long long cola = fin != texto ? std::strtoll(fin, nullptr, 10) : 0;
+        t = {cpu, cola};
+    }
+    timespec reloj{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &reloj) == 0)
+        t.enCpu = qint64(reloj.tv_sec) * 1000000000 + reloj.tv_nsec;
+    return t;
+}
+
 namespace {
 
 id_t hiloActual()

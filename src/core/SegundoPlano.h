@@ -40,6 +40,19 @@ QThreadPool &liberador();
 // the next: a caller that decides often averages its readings.
 std::optional<int> enMarcha();
 
+// Processor time of the calling thread and time it spent runnable but
+// waiting for a processor, in nanoseconds, as the kernel counts them. The
+// processor time is the thread's clock: schedstat's brings the running
+// thread's count up to date only at a tick (4 ms here), so every short
+// piece of work read as 0 or 4 ms. The wait is schedstat's, whole once the
+// thread runs again; zero where the kernel keeps no count.
+struct TiempoDeHilo
+{
+    qint64 enCpu = 0;
+    qint64 enCola = 0;
+};
+TiempoDeHilo tiempoDeHilo();
+
 // While it lives, the calling thread runs at a background thread's priority
 // (nice 19, or the `nice` given, where it was higher): its work then yields to the window's thread when the machine is
 // busy. Linux gives each thread its own nice value, and threads the work

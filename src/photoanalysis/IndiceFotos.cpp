@@ -106,6 +106,10 @@ struct Reparto
     QMutex cerrojo;
     double otros = 0;
     bool leido = false;
+    // Of the processor the workers wanted during their last photos, the part
+    // they got; negative until a photo tells.
+    double parte = -1;
+    bool estrecho = false;
 
     // How many workers may take a photo now. The count of runnable threads
     // jumps from one instant to the next: each reading is averaged with
@@ -116,7 +120,21 @@ struct Reparto
         QMutexLocker l(&cerrojo);
         otros = leido ? (otros + ahora) / 2 : ahora;
         leido = true;
-        return IndiceFotos::anchoOcupado(ancho, procesadores, otros);
+        return IndiceFotos::anchoSegunParte(IndiceFotos::anchoOcupado(ancho, procesadores, otros), parte, estrecho);
+    }
+
+    // What one photo's analysis got of the processor it wanted, between two
+    // readings of its worker's clocks.
+    void anotar(const SegundoPlano::TiempoDeHilo &antes, const SegundoPlano::TiempoDeHilo &despues)
+    {
+        const double enCpu = double(despues.enCpu - antes.enCpu);
+        const double enCola = double(despues.enCola - antes.enCola);
+        // A photo read from a damaged file, over in a moment, tells nothing.
+        if (enCpu < 0 || enCola < 0 || enCpu + enCola < 10e6)
+            return;
+        const double esta = enCpu / (enCpu + enCola);
+        QMutexLocker l(&cerrojo);
+        parte = parte < 0 ? esta : 0.75 * parte + 0.25 * esta;
     }
 };
 
@@ -165,6 +183,17 @@ IndiceFotos::~IndiceFotos()
 int IndiceFotos::anchoPara(int procesadores)
 {
     return qMax(2, procesadores - 1);
+}
+
+int IndiceFotos::anchoSegunParte(int permitidos, double parte, bool &estrecho)
+{
+    if (parte >= 0) {
+        if (parte < kParteEscasa)
+            estrecho = true;
+        else if (parte >= kParteHolgada)
+            estrecho = false;
+    }
+    return estrecho ? qMin(permitidos, 2) : permitidos;
 }
 
 int IndiceFotos::anchoOcupado(int ancho, int procesadores, double otros)
@@ -392,7 +421,9 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
                 if (k >= reparto->rutas.size())
                     break;
                 ++reparto->activos;
+                const SegundoPlano::TiempoDeHilo antes = SegundoPlano::tiempoDeHilo();
                 const std::optional<FichaFoto> ficha = AnalisisFotos::analizar(reparto->rutas.at(k), *reparto->vision);
+                reparto->anotar(antes, SegundoPlano::tiempoDeHilo());
                 --reparto->activos;
                 QMetaObject::invokeMethod(this, [this, ficha] { alTerminarUna(ficha); }, Qt::QueuedConnection);
             }

@@ -81,6 +81,25 @@ public:
     // over a quarter of the photos it makes on a quiet one (with half,
     // about a fifth).
     static int anchoOcupado(int ancho, int procesadores, double otros);
+    // Of the `permitidos` analyses at a time the machine's load leaves, how
+    // many go on when, of late, each worker got `parte` of the processor it
+    // wanted (its processor time over that and its wait for one; negative:
+    // not known yet). `estrecho` carries the choice from one call to the
+    // next, so that the width does not swing.
+    //
+    // Where the kernel shares time between sessions or control groups, not
+    // threads, a busy program of its own gets as much as all of ours
+    // together: each worker then gets a small part of a processor, adds
+    // next to nothing to the analysis, and thins our share on every
+    // processor, so that the window, woken where a busy program runs, waits
+    // behind it. Beside as many busy loops as processors, two workers made
+    // more photos a second than seven (2.35 against 2.04) and the window's
+    // longest wait fell from 80 to 25 ms. Where the kernel shares by thread,
+    // each worker gets about half a processor beside a busy program, and
+    // the load's width stands.
+    static int anchoSegunParte(int permitidos, double parte, bool &estrecho);
+    inline static constexpr double kParteEscasa = 0.3;
+    inline static constexpr double kParteHolgada = 0.75;
     // Tests fix how many analyses run at a time; 0 goes back to the machine's.
     static void ponerAncho(int n);
     // How many threads of other work want a processor now, given how many of

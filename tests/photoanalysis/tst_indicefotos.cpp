@@ -21,7 +21,12 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -176,6 +181,9 @@ private Q_SLOTS:
     void anchoConLaMaquinaOcupada();
     void menosAnalisisALaVezConLaMaquinaOcupada_data();
     void menosAnalisisALaVezConLaMaquinaOcupada();
+    void anchoSegunLaParteDeProcesador_data();
+    void anchoSegunLaParteDeProcesador();
+    void dosAnalisisCuandoTocanAPocoProcesador();
     void listaSoloFotosVisiblesDeLaCarpeta();
     void cargaSoloRegistrosDeLaCarpeta();
     void archivoIlegibleSeApartaAlGuardar_data();
@@ -318,6 +326,130 @@ void TestIndiceFotos::menosAnalisisALaVezConLaMaquinaOcupada()
     QCOMPARE(i->fichas().size(), kFotos);
     QCOMPARE(puerta->masALaVez(), aLaVez);
     QVERIFY(!puerta->seCansoDeEsperar());
+}
+
+void TestIndiceFotos::anchoSegunLaParteDeProcesador_data()
+{
+    QTest::addColumn<int>("permitidos");
+    QTest::addColumn<QList<double>>("partes");
+    QTest::addColumn<QList<int>>("anchos");
+    QTest::newRow("en calma") << 6 << QList<double>{1.0, 0.95} << QList<int>{6, 6};
+    QTest::newRow("sin saber aún") << 6 << QList<double>{-1} << QList<int>{6};
+    // Each worker gets about half a processor beside a busy program where
+    // the kernel shares by thread: the load's width stands.
+    QTest::newRow("repartido por hilos") << 5 << QList<double>{0.5, 0.45} << QList<int>{5, 5};
+    QTest::newRow("repartido por sesiones") << 5 << QList<double>{0.12} << QList<int>{2};
+    // Two workers then get more each, which is no reason to widen again.
+    QTest::newRow("sigue en dos") << 5 << QList<double>{0.12, 0.4, 0.7} << QList<int>{2, 2, 2};
+    QTest::newRow("la carga se fue") << 5 << QList<double>{0.12, 0.9, 0.5} << QList<int>{2, 5, 5};
+    QTest::newRow("ya menos de dos") << 1 << QList<double>{0.1} << QList<int>{1};
+}
+
+void TestIndiceFotos::anchoSegunLaParteDeProcesador()
+{
+    QFETCH(int, permitidos);
+    QFETCH(QList<double>, partes);
+    QFETCH(QList<int>, anchos);
+    bool estrecho = false;
+    QList<int> r;
+    for (const double parte : partes)
+        r << IndiceFotos::anchoSegunParte(permitidos, parte, estrecho);
+    QCOMPARE(r, anchos);
+}
+
+namespace {
+
+// Each classification spins for a while on one processor shared with two
+// busy threads of ordinary priority, so that the analysis' workers get a
+// small part of the processor they want; and keeps how many were at it as
+// each began.
+class VisionApretada : public VisionGuionada
+{
+public:
+    explicit VisionApretada(int cpu) : cpu(cpu) {}
+    Clasificado clasificar(ImagenAnalizada imagen) override
+    {
+        {
+            QMutexLocker l(&cerrojo);
+            alEmpezar << ++dentro;
+        }
+        cpu_set_t antes;
+        CPU_ZERO(&antes);
+        sched_getaffinity(0, sizeof antes, &antes);
+        cpu_set_t uno;
+        CPU_ZERO(&uno);
+        CPU_SET(cpu, &uno);
+        sched_setaffinity(0, sizeof uno, &uno);
+        QElapsedTimer reloj;
+        reloj.start();
+        while (reloj.elapsed() < 20) {
+        }
+        sched_setaffinity(0, sizeof antes, &antes);
+        {
+            QMutexLocker l(&cerrojo);
+            --dentro;
+        }
+        return VisionGuionada::clasificar(std::move(imagen));
+    }
+    QList<int> empezadas() const
+    {
+        QMutexLocker l(&cerrojo);
+        return alEmpezar;
+    }
+
+private:
+    const int cpu;
+    mutable QMutex cerrojo;
+    int dentro = 0;
+    QList<int> alEmpezar;
+};
+
+}
+
+void TestIndiceFotos::dosAnalisisCuandoTocanAPocoProcesador()
+{
+    // Six workers, and the machine's count of runnable threads says it is
+    // full: by that count alone four go on. Each of them then gets a small
+    // part of a processor, and from the first photos on no more than two
+    // analyse at once.
+    IndiceFotos::ponerAncho(6);
+    IndiceFotos::ponerCarga([] { return 1000.0; });
+    const int cpu = qMax(0, sched_getcpu());
+    auto vision = std::make_shared<VisionApretada>(cpu);
+    vision->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
+    Vision::poner(vision);
+    std::atomic<bool> seguir{true};
+    std::vector<std::thread> ocupados;
+    for (int k = 0; k < 2; ++k)
+        ocupados.emplace_back([&seguir, cpu] {
+            cpu_set_t uno;
+            CPU_ZERO(&uno);
+            CPU_SET(cpu, &uno);
+            sched_setaffinity(0, sizeof uno, &uno);
+            while (seguir.load(std::memory_order_relaxed)) {
+            }
+        });
+    const auto parar = qScopeGuard([&] {
+        seguir = false;
+        for (std::thread &t : ocupados)
+            t.join();
+    });
+    const QString c = dir->filePath("fotos");
+    constexpr int kFotos = 24;
+    for (int k = 0; k < kFotos; ++k)
+        QVERIFY(!escribirFoto(c + QStringLiteral("/f%1.jpg").arg(k)).isEmpty());
+    auto i = cargado(c);
+    QVERIFY(i);
+    i->indexar();
+    QTRY_VERIFY_WITH_TIMEOUT(!i->indexando(), kEsperaMaxima);
+    QCOMPARE(i->fichas().size(), kFotos);
+    const QList<int> empezadas = vision->empezadas();
+    QCOMPARE(empezadas.size(), kFotos);
+    // The first photos start before any has told how much processor it got.
+    QString vistas;
+    for (const int n : empezadas)
+        vistas += QString::number(n);
+    QVERIFY2(*std::max_element(empezadas.cbegin() + 12, empezadas.cend()) <= 2, qPrintable(vistas));
 }
 
 void TestIndiceFotos::listaSoloFotosVisiblesDeLaCarpeta()
