@@ -8,7 +8,8 @@
 // application's cache, and how many hits of each group carry their extract.
 // It prints the processor time from the page's opening (µs), the clock from
 // Return (µs), the hits, the pages first touched, and the system's part of
-// that processor time (µs).
+// that processor time (µs), and ends there, as grep ends once it has told:
+// the hits are left to the system, as the page keeps a person's.
 
 #include "backupdata/search/BuscadorGlobal.h"
 #include "platform/Entorno.h"
