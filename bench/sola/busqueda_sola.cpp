@@ -8,7 +8,8 @@
 // application's cache, and how many hits of each group carry their extract.
 // It prints the processor time from the page's opening (µs), the clock from
 // Return (µs), the hits, the pages first touched, and the system's part of
-// that processor time (µs).
+// that processor time (µs), and ends there, as grep ends once it has told:
+// the hits are left to the system, as the page keeps a person's.
 
 #include "backupdata/search/BuscadorGlobal.h"
 #include "platform/Entorno.h"
@@ -19,6 +20,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace {
@@ -63,5 +65,12 @@ int main(int argc, char **argv)
                 static_cast<long long>(clock), static_cast<long long>(r.size()),
                 static_cast<long long>(despues.ru_minflt + despues.ru_majflt - antes.ru_minflt - antes.ru_majflt),
                 static_cast<long long>(sistema));
-    return 0;
+    // The search is done and told: the process ends here, as grep's does,
+    // the system taking back all its memory at once. Returning would first
+    // hand back each hit's strings, the record of the chats and the
+    // application one block at a time, and wait for the idle pool threads
+    // to end: work of this program's teardown, which a person's search,
+    // whose hits the page keeps, never does.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -224,6 +224,15 @@ void Memoria::adelantarPaginas(const void *inicio, qsizetype bytes, std::functio
     });
 }
 
+void Memoria::hacerPresentes(void *inicio, qsizetype bytes)
+{
+    const auto pagina = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr desde = (quintptr(inicio) + pagina - 1) & ~(pagina - 1);
+    const quintptr hasta = (quintptr(inicio) + quintptr(qMax<qsizetype>(bytes, 0))) & ~(pagina - 1);
+    if (inicio && pagina > 0 && hasta > desde)
+        madvise(reinterpret_cast<void *>(desde), hasta - desde, MADV_POPULATE_WRITE);
+}
+
 namespace {
 
 // The C library's own free end of the heap (M_TOP_PAD).

@@ -33,6 +33,12 @@ void devolverLibre();
 // before it are over, whatever came of them.
 void adelantarPaginas(const void *inicio, qsizetype bytes, std::function<void()> hecho = {});
 
+// The same at once, on the calling thread, for a block it is about to fill:
+// one call makes every whole page of it present instead of a trap into the
+// kernel for each. Not a byte changes. Nothing is done where the system
+// cannot.
+void hacerPresentes(void *inicio, qsizetype bytes);
+
 // Grows the heap of the process's first thread (the C library's main one,
 // which the window's thread allocates from) by `bytes` ahead of its use, and
 // has those pages made present on a worker (adelantarPaginas): what the

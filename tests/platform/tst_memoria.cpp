@@ -210,18 +210,27 @@ private Q_SLOTS:
         QCOMPARE(QByteArray(p, kLargo), contenido);
     }
 
-    // Pages readied ahead come in whole and unchanged, only inside the block,
-    // and a block that is gone leaves nothing to do.
+    // Pages readied ahead, on a worker or at once on the calling thread,
+    // come in whole and unchanged, only inside the block, and a block that
+    // is gone leaves nothing to do.
     void adelantarPaginas_data()
     {
         QTest::addColumn<int>("desde");       // bytes into a fresh 16-page mapping
         QTest::addColumn<int>("hasta");
         QTest::addColumn<QList<int>>("escritas"); // pages written before
         QTest::addColumn<bool>("quitada");    // unmapped before it is asked
-        QTest::newRow("nunca escritas") << 0 << 16 * 4096 << QList<int>{} << false;
-        QTest::newRow("escritas a medias") << 0 << 16 * 4096 << QList<int>{0, 5, 15} << false;
-        QTest::newRow("páginas a medias en los bordes") << 2 * 4096 + 100 << 10 * 4096 + 7 << QList<int>{} << false;
-        QTest::newRow("ya no está") << 0 << 16 * 4096 << QList<int>{} << true;
+        QTest::addColumn<bool>("aLaVez");     // hacerPresentes() rather than adelantarPaginas()
+        for (const bool aLaVez : {false, true}) {
+            const QString como = aLaVez ? QStringLiteral(", a la vez") : QString();
+            QTest::newRow(qPrintable(QStringLiteral("nunca escritas") + como))
+                << 0 << 16 * 4096 << QList<int>{} << false << aLaVez;
+            QTest::newRow(qPrintable(QStringLiteral("escritas a medias") + como))
+                << 0 << 16 * 4096 << QList<int>{0, 5, 15} << false << aLaVez;
+            QTest::newRow(qPrintable(QStringLiteral("páginas a medias en los bordes") + como))
+                << 2 * 4096 + 100 << 10 * 4096 + 7 << QList<int>{} << false << aLaVez;
+            QTest::newRow(qPrintable(QStringLiteral("ya no está") + como))
+                << 0 << 16 * 4096 << QList<int>{} << true << aLaVez;
+        }
     }
 
     void adelantarPaginas()
@@ -230,6 +239,7 @@ private Q_SLOTS:
         QFETCH(int, hasta);
         QFETCH(QList<int>, escritas);
         QFETCH(bool, quitada);
+        QFETCH(bool, aLaVez);
         constexpr int kPaginas = 16;
         void *m = mmap(nullptr, kPaginas * 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         QVERIFY(m != MAP_FAILED);
@@ -239,9 +249,13 @@ private Q_SLOTS:
         if (quitada)
             QCOMPARE(munmap(m, kPaginas * 4096), 0);
 
-        std::atomic<bool> hecho{false};
-        Memoria::adelantarPaginas(p + desde, hasta - desde, [&hecho] { hecho = true; });
-        QTRY_VERIFY(hecho.load());
+        if (aLaVez) {
+            Memoria::hacerPresentes(p + desde, hasta - desde);
+        } else {
+            std::atomic<bool> hecho{false};
+            Memoria::adelantarPaginas(p + desde, hasta - desde, [&hecho] { hecho = true; });
+            QTRY_VERIFY(hecho.load());
+        }
         if (quitada)
             return;
 

@@ -10,6 +10,7 @@
 #include "core/SegundoPlano.h"
 #include "core/Texto.h"
 #include "platform/Entorno.h"
+#include "platform/Memoria.h"
 #include "ui/RegistroDeChats.h"
 
 #include <QDir>
@@ -866,7 +867,11 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
         tramo *= 8;
     }
     aprendidos.guardarEn(registro, inicio);
-    r.reserve(r.size() + std::count(hallados.begin(), hallados.end(), 1) + despues);
+    const qsizetype nuevos = std::count(hallados.begin(), hallados.end(), 1);
+    r.reserve(r.size() + nuevos + despues);
+    // An everyday word's hits fill hundreds of fresh pages: made present in
+    // one call, each costs a fraction of a trap of its own.
+    Memoria::hacerPresentes(r.data() + r.size(), nuevos * qsizetype(sizeof(ResultadoGlobal)));
     for (size_t i = 0; i < hallados.size(); ++i) {
         if (!hallados[i])
             continue;

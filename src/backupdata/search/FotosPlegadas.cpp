@@ -85,8 +85,59 @@ quint32 crcUnoAUno(quint32 crc, const unsigned char *p, size_t n)
 }
 
 #if defined(__x86_64__)
+// a·b modulo the polynomial, both as the CRC holds them (x^0 in the top bit).
+// `a` is never 0: it is a power of x.
+constexpr quint32 multiplicarModulo(quint32 a, quint32 b)
+{
+    quint32 m = 1u << 31, p = 0;
+    for (;;) {
+        if (a & m) {
+            p ^= b;
+            if ((a & (m - 1)) == 0)
+                return p;
+        }
+        m >>= 1;
+        b = b & 1 ? (b >> 1) ^ kPolinomio : b >> 1;
+    }
+}
+
+// x^(8·n) modulo the polynomial: what a CRC becomes past n zero bytes, as a
+// factor.
+constexpr quint32 trasCeros(quint64 n)
+{
+    quint32 r = 1u << 31;          // x^0
+    quint32 potencia = 1u << 30;   // x^1, squared at each bit of 8·n
+    for (quint64 e = 8 * n; e > 0; e >>= 1) {
+        if (e & 1)
+            r = multiplicarModulo(potencia, r);
+        potencia = multiplicarModulo(potencia, potencia);
+    }
+    return r;
+}
+
+// The instruction takes three cycles to give its CRC, but starts one a
+// cycle: three stretches of a block are summed side by side, each from
+// nothing but the first, and put together by shifting the first two past
+// the stretches after them (the CRC is linear in its register).
+constexpr size_t kTramoCrc = 8192;
+constexpr quint32 kTrasUnTramo = trasCeros(kTramoCrc);
+constexpr quint32 kTrasDosTramos = trasCeros(2 * kTramoCrc);
+
 __attribute__((target("sse4.2"))) quint32 crcConInstruccion(quint32 crc, const unsigned char *p, size_t n)
 {
+    for (; n >= 3 * kTramoCrc; p += 3 * kTramoCrc, n -= 3 * kTramoCrc) {
+        quint64 a = crc, b = 0, c = 0;
+        for (size_t i = 0; i < kTramoCrc; i += 8) {
+            quint64 x, y, z;
+            std::memcpy(&x, p + i, sizeof x);
+            std::memcpy(&y, p + kTramoCrc + i, sizeof y);
+            std::memcpy(&z, p + 2 * kTramoCrc + i, sizeof z);
+            a = _mm_crc32_u64(a, x);
+            b = _mm_crc32_u64(b, y);
+            c = _mm_crc32_u64(c, z);
+        }
+        crc = multiplicarModulo(kTrasDosTramos, quint32(a)) ^ multiplicarModulo(kTrasUnTramo, quint32(b)) ^ quint32(c);
+    }
     quint64 c = crc;
     for (; n >= 8; p += 8, n -= 8) {
         quint64 v;
