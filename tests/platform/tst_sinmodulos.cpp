@@ -94,7 +94,9 @@ private Q_SLOTS:
         QCOMPARE(v.problemaDeReproduccion(), texto);
         auto *aviso = v.findChild<QLabel *>("medio");
         QVERIFY(aviso);
-        QVERIFY(aviso->isVisible());
+        // Put in the page once the module's loading has failed: the layout
+        // shows it at the event loop's next turn.
+        QTRY_VERIFY(aviso->isVisible());
         QCOMPARE(aviso->textFormat(), Qt::PlainText);
         QCOMPARE(aviso->text(), texto);
         for (const QSize tamano : {QSize(940, 700), QSize(1400, 1000)}) {
