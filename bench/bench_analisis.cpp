@@ -457,6 +457,9 @@ int main(int argc, char **argv)
         double cpuAntes = 0, cpuRonda = 0;
         // How often a worker stood aside for the window meanwhile.
         quint64 cedidasAntes = 0;
+        // And how often the run went down to two workers, each having got
+        // little of a processor.
+        quint64 estrechadasAntes = 0;
         Pintor pintor(*pagina);
         QObject::connect(indice, &IndiceFotos::cambiado, &deLaRonda, [&] {
             if (hecho || indice->indexando() || indice->hechas() != nFotos)
@@ -493,6 +496,7 @@ int main(int argc, char **argv)
             reloj.restart();
             cpuAntes = Medidas::cpuMs(RUSAGE_SELF);
             cedidasAntes = SegundoPlano::cedidas();
+            estrechadasAntes = IndiceFotos::estrechadas();
             app.olvidar();
             pintor.empezar();
             PilasDeLaVentana::mirar(pilas);
@@ -541,14 +545,16 @@ int main(int argc, char **argv)
             if (!conCarga)
                 ultimaEnCalma = tasa;
             std::printf("índice, ronda %d, %s%s: %d de %d fotos en %.1f s%s, %.2f fotos/s, %.0f ms de procesador por foto, "
-                        "%llu veces a un lado por la ventana; %.1f hilos queriendo "
+                        "%llu veces a un lado por la ventana, %llu veces en dos trabajadores; %.1f hilos queriendo "
                         "procesador de media, carga %.2f; %d pintadas de la página; hueco mayor entre dos del hilo de "
                         "la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
                         "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d); "
                         "pintada más cara %.1f ms de procesador (la %d.ª)\n",
                         ronda + 1, qPrintable(como), sigue ? " (sigue la anterior)" : "", analizadas,
                         nFotos - hechasAntes, seg, cortada ? " (cortada)" : "", tasa, cpuRonda / analizadas,
-                        static_cast<unsigned long long>(SegundoPlano::cedidas() - cedidasAntes), mediaEnMarcha, alFin.minuto,
+                        static_cast<unsigned long long>(SegundoPlano::cedidas() - cedidasAntes),
+                        static_cast<unsigned long long>(IndiceFotos::estrechadas() - estrechadasAntes), mediaEnMarcha,
+                        alFin.minuto,
                         pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs, app.mayorUs / 1e3,
                         app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs, pintor.pintadaMasCaraN + 1);
         }

@@ -29,6 +29,7 @@
 namespace {
 
 std::atomic<int> anchoFijado{0};
+std::atomic<quint64> vecesEstrecho{0};
 
 // Writes of every index go one after the other, in the order they were asked,
 // at background priority: each writes the whole file, which grows with the
@@ -120,7 +121,11 @@ struct Reparto
         QMutexLocker l(&cerrojo);
         otros = leido ? (otros + ahora) / 2 : ahora;
         leido = true;
-        return IndiceFotos::anchoSegunParte(IndiceFotos::anchoOcupado(ancho, procesadores, otros), parte, estrecho);
+        const bool antes = estrecho;
+        const int n = IndiceFotos::anchoSegunParte(IndiceFotos::anchoOcupado(ancho, procesadores, otros), parte, estrecho);
+        if (estrecho && !antes)
+            ++vecesEstrecho;
+        return n;
     }
 
     // What one photo's analysis got of the processor it wanted, between two
@@ -204,6 +209,11 @@ int IndiceFotos::anchoOcupado(int ancho, int procesadores, double otros)
     const int libres = qMax(0, procesadores - ancho);
     const int quitar = qMax(0, int(std::lround(otros)) - libres);
     return qBound(ancho - ancho / 3, ancho - quitar, ancho);
+}
+
+quint64 IndiceFotos::estrechadas()
+{
+    return vecesEstrecho.load();
 }
 
 void IndiceFotos::ponerAncho(int n)

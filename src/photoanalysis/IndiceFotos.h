@@ -100,6 +100,8 @@ public:
     static int anchoSegunParte(int permitidos, double parte, bool &estrecho);
     inline static constexpr double kParteEscasa = 0.3;
     inline static constexpr double kParteHolgada = 0.75;
+    // How many times so far a run went down to two workers for that reason.
+    static quint64 estrechadas();
     // Tests fix how many analyses run at a time; 0 goes back to the machine's.
     static void ponerAncho(int n);
     // How many threads of other work want a processor now, given how many of
