@@ -122,6 +122,8 @@ private Q_SLOTS:
     void sueltaLaFotoAntesDeLeer();
     void muchosALaVezYDespuesDeSoltar();
     void alSoltarSeVanSusListasDePalabras();
+    void cuentaLoQueHace_data();
+    void cuentaLoQueHace();
     void agrupaDosFotosDeUnoYUnaDeOtro();
     void sinCarasNoHayHuella();
     void etiquetasDeColor_data();
@@ -403,6 +405,45 @@ void TestVisionLocal::alSoltarSeVanSusListasDePalabras()
     QVERIFY2(quedan < 1024 * 1024, qPrintable(QStringLiteral("%1 KB siguen en uso").arg(quedan / 1024)));
     // A copy: the thread's last answer is kept for the same picture.
     QCOMPARE(v.leerTexto(gris.copy()), leidas);
+}
+
+void TestVisionLocal::cuentaLoQueHace_data()
+{
+    QTest::addColumn<bool>("huella");
+    QTest::newRow("motor de texto") << false;
+    QTest::newRow("red de caras") << true;
+}
+
+// The analysis lets go of the pages a making touched when the count rises:
+// it must rise once per model or engine made, not per use.
+void TestVisionLocal::cuentaLoQueHace()
+{
+    QFETCH(bool, huella);
+    const QImage gris = QImage(recibo()).convertToFormat(QImage::Format_Grayscale8);
+    const QImage cara(kCaras + "John_Salley/000179_02159509.jpg");
+    QVERIFY(!gris.isNull() && !cara.isNull());
+    VisionLocal v(QStringLiteral(BREZAL_MODELOS_CONSTRUIDOS));
+    // The detector's filters are made once for the whole process.
+    const QList<QRectF> cajas = v.caras(cara);
+    QCOMPARE(cajas.size(), 1);
+    const QRect enCara = QRectF(cajas[0].x() * cara.width(), (1 - cajas[0].y() - cajas[0].height()) * cara.height(),
+                                cajas[0].width() * cara.width(), cajas[0].height() * cara.height())
+                             .toAlignedRect();
+    // Each use a picture of its own: the thread's last answer is kept.
+    auto usar = [&] {
+        if (huella)
+            return bool(v.huella(cara.copy(), enCara));
+        return v.leerTexto(gris.copy()).join(' ').contains(QStringLiteral("Factura"));
+    };
+    const int antes = v.cargas();
+    QVERIFY(usar());
+    QCOMPARE(v.cargas(), antes + 1);
+    QVERIFY(usar());
+    QCOMPARE(v.cargas(), antes + 1);
+    v.soltar();
+    QVERIFY(usar());
+    QCOMPARE(v.cargas(), antes + 2);
+    v.soltar();
 }
 
 void TestVisionLocal::agrupaDosFotosDeUnoYUnaDeOtro()
