@@ -17,6 +17,13 @@ namespace DetectorCaras {
 // photo is the largest level (2 MB for 800 pixels doubled). `entrePasos`, when
 // given, is called before each level's features and each filter's scan of
 // them (a few milliseconds of work each), holding nothing.
-std::vector<dlib::rectangle> detectar(dlib::array2d<unsigned char> &&gris, void (*entrePasos)() = nullptr);
+// A level with more rows of features than `filasPorBanda` has them made
+// and scanned a band of that many rows at a time (with the window's rows of
+// the band before): the same faces, with the same scores, in the same order.
+inline constexpr long kFilasPorBanda = 40;
+// `confianzas`, when given, gets each face's score, as dlib's detector
+// gives it.
+std::vector<dlib::rectangle> detectar(dlib::array2d<unsigned char> &&gris, void (*entrePasos)() = nullptr,
+                                      long filasPorBanda = kFilasPorBanda, std::vector<double> *confianzas = nullptr);
 
 }

@@ -623,17 +623,29 @@ void TestVisionLocal::carasComoElDetectorEntero()
     if (ampliada)
         dlib::pyramid_up(gris);
     dlib::frontal_face_detector entero = dlib::get_frontal_face_detector();
-    std::vector<dlib::rectangle> esperadas;
-    for (const dlib::rect_detection &d : [&] {
-             std::vector<dlib::rect_detection> r;
-             entero(gris, r);
-             return r;
-         }())
-        esperadas.push_back(d.rect);
-    const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(std::move(gris));
-    QCOMPARE(halladas.size(), esperadas.size());
-    for (std::size_t i = 0; i < esperadas.size(); ++i)
-        QVERIFY2(halladas[i] == esperadas[i], qPrintable(QStringLiteral("cara %1").arg(i)));
+    std::vector<dlib::rect_detection> esperadas;
+    entero(gris, esperadas);
+    // Levels made and scanned in bands of as many feature rows as the
+    // analysis uses, of a row or a few (a band shorter than the detector's
+    // window, bands ending at every row), and whole.
+    for (const long filas : {DetectorCaras::kFilasPorBanda, 1L, 4L, 13L, 1000000L}) {
+        dlib::array2d<unsigned char> copia;
+        dlib::assign_image(copia, gris);
+        std::vector<double> confianzas;
+        const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(std::move(copia), nullptr, filas, &confianzas);
+        QCOMPARE(halladas.size(), esperadas.size());
+        QCOMPARE(confianzas.size(), esperadas.size());
+        for (std::size_t i = 0; i < esperadas.size(); ++i) {
+            QVERIFY2(halladas[i] == esperadas[i].rect, qPrintable(QStringLiteral("cara %1, bandas de %2").arg(i).arg(filas)));
+            // The very score, to the bit.
+            QVERIFY2(confianzas[i] == esperadas[i].detection_confidence,
+                     qPrintable(QStringLiteral("cara %1, bandas de %2: %3 en vez de %4")
+                                    .arg(i)
+                                    .arg(filas)
+                                    .arg(confianzas[i], 0, 'g', 17)
+                                    .arg(esperadas[i].detection_confidence, 0, 'g', 17)));
+        }
+    }
 }
 
 void TestVisionLocal::alineaComoDlib()
