@@ -182,7 +182,7 @@ void buscarPorBandas(const Filtros &f, const array2d<unsigned char> &img, unsign
 
 }
 
-std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, void (*entrePasos)(), long filasPorBanda,
+std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, void (*entrePasos)(), Bandas bandas,
                                           std::vector<double> *confianzas)
 {
     const Filtros &f = filtros();
@@ -215,9 +215,11 @@ std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, vo
                 gris.clear();
         }
         const array2d<unsigned char> &img = nivel == 0 ? gris : menor;
-        if (long(float(img.nr()) / float(celda) + 0.5f) - 2 > filasPorBanda) {
+        if (const long filas = long(float(img.nr()) / float(celda) + 0.5f) - 2;
+            filas > bandas.desde && filas > bandas.filas) {
             rasgos.clear();
-            buscarPorBandas(f, img, nivel, filasPorBanda, porFiltro, entrePasos);
+            const long cuantas = (filas + bandas.filas - 1) / std::max(1L, bandas.filas);
+            buscarPorBandas(f, img, nivel, (filas + cuantas - 1) / cuantas, porFiltro, entrePasos);
             continue;
         }
         e.get_feature_extractor()(img, rasgos, celda, alto, ancho);

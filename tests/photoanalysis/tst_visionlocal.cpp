@@ -628,11 +628,11 @@ void TestVisionLocal::carasComoElDetectorEntero()
     // Levels made and scanned in bands of as many feature rows as the
     // analysis uses, of a row or a few (a band shorter than the detector's
     // window, bands ending at every row), and whole.
-    for (const long filas : {DetectorCaras::kFilasPorBanda, 1L, 4L, 13L, 1000000L}) {
+    for (const long filas : {DetectorCaras::Bandas().filas, 1L, 4L, 13L, 40L, 1000000L}) {
         dlib::array2d<unsigned char> copia;
         dlib::assign_image(copia, gris);
         std::vector<double> confianzas;
-        const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(std::move(copia), nullptr, filas, &confianzas);
+        const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(std::move(copia), nullptr, {filas, 0}, &confianzas);
         QCOMPARE(halladas.size(), esperadas.size());
         QCOMPARE(confianzas.size(), esperadas.size());
         for (std::size_t i = 0; i < esperadas.size(); ++i) {
