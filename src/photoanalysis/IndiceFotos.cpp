@@ -104,6 +104,8 @@ struct Reparto
     int procesadores = 1;
     // Workers in the middle of a photo.
     std::atomic<int> activos{0};
+    // The backend's count of models and engines made, as last seen.
+    std::atomic<int> cargasVistas{0};
     QMutex cerrojo;
     double otros = 0;
     bool leido = false;
@@ -396,6 +398,8 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
     reparto->vision = corrida->vision;
     reparto->ancho = corrida->ancho;
     reparto->procesadores = QThread::idealThreadCount();
+    if (reparto->vision)
+        reparto->cargasVistas = reparto->vision->cargas();
     const int trabajadores = int(qMin<qsizetype>(corrida->ancho, rutas.size()));
     // Loading the recognition module touched pages of some ninety libraries
     // that the run never reads again (their symbol tables, what their
@@ -413,6 +417,7 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
             std::call_once(reparto->visionCargada, [&] {
                 if (!reparto->vision) {
                     reparto->vision = Vision::actual();
+                    reparto->cargasVistas = reparto->vision->cargas();
                     soltarPaginas();
                 }
             });
@@ -435,6 +440,15 @@ void IndiceFotos::analizarTodas(const QStringList &rutas)
                 const std::optional<FichaFoto> ficha = AnalisisFotos::analizar(reparto->rutas.at(k), *reparto->vision);
                 reparto->anotar(antes, SegundoPlano::tiempoDeHilo());
                 --reparto->activos;
+                // A model or engine made for this photo read pages (its file
+                // reader, its set-up) that no later photo reads: they go too,
+                // or they stay for the rest of the run beside the models.
+                const int hechas = reparto->vision->cargas();
+                int vistas = reparto->cargasVistas.load();
+                while (vistas < hechas && !reparto->cargasVistas.compare_exchange_weak(vistas, hechas)) {
+                }
+                if (vistas < hechas)
+                    soltarPaginas();
                 QMetaObject::invokeMethod(this, [this, ficha] { alTerminarUna(ficha); }, Qt::QueuedConnection);
             }
         });

@@ -35,12 +35,53 @@ const Filtros &filtros()
     return f;
 }
 
-// The detections of one level under every filter, as dlib's scan of the
-// whole pyramid finds them on that level, in its raster order.
-void buscarEnNivel(const Filtros &f, const dlib::array<array2d<float>> &rasgos, unsigned long nivel,
-                   array2d<float> &saliencia, std::vector<std::vector<std::pair<double, rectangle>>> &porFiltro,
-                   void (*entrePasos)())
+// Rows of a grey picture, seen by dlib's feature extractor as a picture of
+// their own.
+struct Filas
 {
+    const unsigned char *datos = nullptr;
+    long filas = 0, columnas = 0, paso = 0;
+};
+
+long num_rows(const Filas &f)
+{
+    return f.filas;
+}
+long num_columns(const Filas &f)
+{
+    return f.columnas;
+}
+const void *image_data(const Filas &f)
+{
+    return f.datos;
+}
+long width_step(const Filas &f)
+{
+    return f.paso;
+}
+
+}
+
+namespace dlib {
+template<>
+struct image_traits<Filas>
+{
+    typedef unsigned char pixel_type;
+};
+}
+
+namespace {
+
+// The detections of one level under every filter, as dlib's scan of the
+// whole pyramid finds them on that level, in its raster order. `rasgos` may
+// be a band of the level's features that starts at row `desde`: only the
+// rows of the scores from `primera` on are taken (those before were taken
+// from the band before).
+long buscarEnNivel(const Filtros &f, const dlib::array<array2d<float>> &rasgos, unsigned long nivel,
+                   array2d<float> &saliencia, std::vector<std::vector<std::pair<double, rectangle>>> &porFiltro,
+                   void (*entrePasos)(), long desde = 0, long primera = 0)
+{
+    long siguiente = primera;
     const Escaner &e = f.detector.get_scanner();
     const long alto = long(e.get_fhog_window_height());
     const long ancho = long(e.get_fhog_window_width());
@@ -50,22 +91,99 @@ void buscarEnNivel(const Filtros &f, const dlib::array<array2d<float>> &rasgos, 
         if (entrePasos)
             entrePasos();
         const rectangle area = impl::apply_filters_to_fhog(f.bancos[i], rasgos, saliencia);
-        for (long r = area.top(); r <= area.bottom(); ++r) {
+        if (!area.is_empty())
+            siguiente = std::max(siguiente, area.bottom() + desde + 1);
+        for (long r = std::max(area.top(), primera - desde); r <= area.bottom(); ++r) {
             for (long c = area.left(); c <= area.right(); ++c) {
                 if (saliencia[r][c] < f.umbrales[i])
                     continue;
                 rectangle caja = e.get_feature_extractor().feats_to_image(
-                    centered_rect(point(c, r), ancho - 2 * relleno, alto - 2 * relleno), int(e.get_cell_size()),
+                    centered_rect(point(c, r + desde), ancho - 2 * relleno, alto - 2 * relleno), int(e.get_cell_size()),
                     int(alto), int(ancho));
                 porFiltro[i].emplace_back(saliencia[r][c], piramide.rect_up(caja, nivel));
             }
         }
     }
+    return siguiente;
+}
+
+// The features of a level in bands of rows, each band scanned as soon as it
+// is made: the features of a whole enlarged photo (31 planes of floats, some
+// 4 MB, with dlib's histograms of it, 2 MB more) are never held at once.
+// Each band's features are dlib's own, to the bit: they are extracted from
+// the rows of the picture that every cell of the band reads (its gradients,
+// the histograms it is spread over, the blocks it is normalised by), which
+// are added up in the same order as in the whole picture; the filters read
+// the last rows of the band before, kept, and each row's scores are those of
+// the whole level, found in the same order.
+void buscarPorBandas(const Filtros &f, const array2d<unsigned char> &img, unsigned long nivel, long filasPorBanda,
+                     std::vector<std::vector<std::pair<double, rectangle>>> &porFiltro, void (*entrePasos)())
+{
+    const Escaner &e = f.detector.get_scanner();
+    const long celda = long(e.get_cell_size());
+    const long alto = long(e.get_fhog_window_height());
+    const long ancho = long(e.get_fhog_window_width());
+    // The level's features as dlib lays them out: its cells but the outer
+    // ones, within (alto - 1) rows and (ancho - 1) columns of zeros.
+    const long filasRasgos = long(float(img.nr()) / float(celda) + 0.5f) - 2;
+    const long columnas = long(float(img.nc()) / float(celda) + 0.5f) - 2 + ancho - 1;
+    const long arriba = (alto - 1) / 2;
+    const long planos = filasRasgos + alto - 1;
+    const long guardadas = alto - 1;
+    dlib::array<array2d<float>> banda(31), anterior(31), hechos;
+    array2d<float> saliencia;
+    long desde = 0, primera = 0, nuevas = 0;
+    while (true) {
+        // Plane rows [desde, hasta); those before `nuevas` were the band
+        // before's.
+        const long hasta = std::min(planos, std::max(nuevas + filasPorBanda, desde + alto));
+        const long a = std::clamp(nuevas - arriba, 0L, filasRasgos);
+        const long b = std::clamp(hasta - arriba, 0L, filasRasgos);
+        if (entrePasos)
+            entrePasos();
+        // Cell rows [a - 1, b + 3) of the picture: feature rows a to b - 1
+        // read only those, and the first is read by none.
+        const long c0 = std::max(0L, a - 1);
+        if (a < b) {
+            const long y0 = c0 * celda;
+            const long y1 = std::min(img.nr(), (b + 3) * celda);
+            const Filas filas{&img[y0][0], y1 - y0, img.nc(), img.nc()};
+            e.get_feature_extractor()(filas, hechos, int(celda), 1, int(ancho));
+        }
+        for (long k = 0; k < 31; ++k) {
+            banda[k].set_size(hasta - desde, columnas);
+            for (long r = desde; r < hasta; ++r) {
+                float *fila = &banda[k][r - desde][0];
+                const long h = r - arriba;
+                if (r < nuevas)
+                    std::copy_n(&anterior[k][r - desde][0], columnas, fila);
+                else if (h >= 0 && h < filasRasgos)
+                    std::copy_n(&hechos[k][h - c0][0], columnas, fila);
+                else
+                    std::fill_n(fila, columnas, 0.0f);
+            }
+            if (a < b)
+                hechos[k].clear();
+        }
+        primera = buscarEnNivel(f, banda, nivel, saliencia, porFiltro, entrePasos, desde, primera);
+        if (hasta == planos)
+            break;
+        // The filters of the next band's first scores read these rows.
+        desde = hasta - guardadas;
+        for (long k = 0; k < 31; ++k) {
+            anterior[k].set_size(guardadas, columnas);
+            for (long r = 0; r < guardadas; ++r)
+                std::copy_n(&banda[k][banda[k].nr() - guardadas + r][0], columnas, &anterior[k][r][0]);
+            banda[k].clear();
+        }
+        nuevas = hasta;
+    }
 }
 
 }
 
-std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, void (*entrePasos)())
+std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, void (*entrePasos)(), Bandas bandas,
+                                          std::vector<double> *confianzas)
 {
     const Filtros &f = filtros();
     const Escaner &e = f.detector.get_scanner();
@@ -90,15 +208,21 @@ std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, vo
     for (unsigned long nivel = 0; nivel < niveles; ++nivel) {
         if (entrePasos)
             entrePasos();
-        if (nivel == 0) {
-            e.get_feature_extractor()(gris, rasgos, celda, alto, ancho);
-        } else {
+        if (nivel > 0) {
             piramide(nivel == 1 ? gris : menor, siguiente);
             swap(menor, siguiente);
             if (nivel == 1)
                 gris.clear();
-            e.get_feature_extractor()(menor, rasgos, celda, alto, ancho);
         }
+        const array2d<unsigned char> &img = nivel == 0 ? gris : menor;
+        if (const long filas = long(float(img.nr()) / float(celda) + 0.5f) - 2;
+            filas > bandas.desde && filas > bandas.filas) {
+            rasgos.clear();
+            const long cuantas = (filas + bandas.filas - 1) / std::max(1L, bandas.filas);
+            buscarPorBandas(f, img, nivel, (filas + cuantas - 1) / cuantas, porFiltro, entrePasos);
+            continue;
+        }
+        e.get_feature_extractor()(img, rasgos, celda, alto, ancho);
         buscarEnNivel(f, rasgos, nivel, saliencia, porFiltro, entrePasos);
     }
 
@@ -126,6 +250,8 @@ std::vector<rectangle> DetectorCaras::detectar(array2d<unsigned char> &&gris, vo
             continue;
         elegidas.push_back(d);
         caras.push_back(d.rect);
+        if (confianzas)
+            confianzas->push_back(d.detection_confidence);
     }
     return caras;
 }

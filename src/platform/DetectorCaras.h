@@ -17,6 +17,19 @@ namespace DetectorCaras {
 // photo is the largest level (2 MB for 800 pixels doubled). `entrePasos`, when
 // given, is called before each level's features and each filter's scan of
 // them (a few milliseconds of work each), holding nothing.
-std::vector<dlib::rectangle> detectar(dlib::array2d<unsigned char> &&gris, void (*entrePasos)() = nullptr);
+// A level with more rows of features than `desde` (the two largest of an
+// enlarged photo) has them made and scanned in bands of at most `filas`
+// rows, split evenly (with the window's rows of the band before): the same
+// faces, with the same scores, in the same order. Each band costs the rows
+// of cells it shares with the next, so the smaller levels go whole.
+struct Bandas
+{
+    long filas = 75;
+    long desde = 110;
+};
+// `confianzas`, when given, gets each face's score, as dlib's detector
+// gives it.
+std::vector<dlib::rectangle> detectar(dlib::array2d<unsigned char> &&gris, void (*entrePasos)() = nullptr,
+                                      Bandas bandas = {}, std::vector<double> *confianzas = nullptr);
 
 }

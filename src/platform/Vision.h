@@ -69,6 +69,11 @@ public:
     // What the backend keeps between calls (models, engines) may go: an
     // analysis has ended. The next call makes it again.
     virtual void soltar() {}
+    // How many models and engines it has made so far. Making one reads
+    // pages of its libraries that no later call reads again (an archive
+    // reader, a matrix decomposition): a caller that sees the count rise can
+    // let them go.
+    virtual int cargas() const { return 0; }
 
     // The backend in use: the local one unless a test put its own first.
     // Loading the local one maps some ninety libraries, a tenth of a second

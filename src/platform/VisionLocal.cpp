@@ -195,6 +195,12 @@ std::atomic<int> detectandoAhora{0};
 
 std::atomic<VisionLocal::Ceder> cesion{nullptr};
 
+// Models and engines made, each counted once its first use is over (the
+// text engine reads its word lists at its first reading, the detector makes
+// its filters at its first detection).
+std::atomic<int> hechas{0};
+std::atomic<bool> filtrosHechos{false};
+
 // Between two steps of a long stage, holding no lock: see ponerCesion.
 void ceder()
 {
@@ -518,6 +524,11 @@ int VisionLocal::detectoresALaVezPico()
     return detectandoPico.exchange(0);
 }
 
+int VisionLocal::cargas() const
+{
+    return hechas.load();
+}
+
 int VisionLocal::juegosGuardados() const
 {
     return reservas->redes.guardados() + reservas->lectores.guardados();
@@ -557,6 +568,8 @@ QList<QRectF> VisionLocal::caras(const QImage &miniatura)
             r << QRectF(px.x() / W, 1 - (px.y() + px.height()) / H, px.width() / W, px.height() / H);
         }
     }
+    if (!miniatura.isNull() && !filtrosHechos.exchange(true))
+        ++hechas;
     h.claveCaras = miniatura.cacheKey();
     h.caras = r;
     return r;
@@ -567,8 +580,11 @@ std::optional<Huella> VisionLocal::huella(const QImage &recorte, const QRect &ca
     if (recorte.isNull() || cara.isEmpty())
         return std::nullopt;
     Reserva<JuegoRed>::Prestado h(reservas->redes);
+    const bool nueva = !h->probada || h->modelos != modelos;
     if (!cargarRed(*h, modelos))
         return std::nullopt;
+    if (nueva)
+        ++hechas;
     try {
         const matrix<rgb_pixel> img = enRgb(recorte);
         const full_object_detection forma =
@@ -626,6 +642,7 @@ QStringList VisionLocal::leerTexto(const QImage &miniatura)
     QStringList r;
     if (!miniatura.isNull()) {
         Reserva<JuegoOcr>::Prestado juego(reservas->lectores);
+        const bool nuevo = !juego->probado;
         if (!juego->probado) {
             juego->probado = true;
             auto ocr = std::make_unique<tesseract::TessBaseAPI>();
@@ -642,6 +659,8 @@ QStringList VisionLocal::leerTexto(const QImage &miniatura)
         }
         if (juego->ocr)
             r = leer(*juego->ocr, miniatura);
+        if (nuevo && juego->ocr)
+            ++hechas;
     }
     h.claveTexto = miniatura.cacheKey();
     h.texto = r;

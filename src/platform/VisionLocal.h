@@ -30,6 +30,7 @@ public:
     // Whether the face-print model files are there to be loaded.
     bool hayModelos() const override;
     void soltar() override;
+    int cargas() const override;
     // Face networks and OCR engines kept for the next call.
     int juegosGuardados() const;
 

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void sueltaLaFotoAntesDeLeer();
     void muchosALaVezYDespuesDeSoltar();
     void alSoltarSeVanSusListasDePalabras();
+    void cuentaLoQueHace_data();
+    void cuentaLoQueHace();
     void agrupaDosFotosDeUnoYUnaDeOtro();
     void sinCarasNoHayHuella();
     void etiquetasDeColor_data();
@@ -405,6 +407,45 @@ void TestVisionLocal::alSoltarSeVanSusListasDePalabras()
     QCOMPARE(v.leerTexto(gris.copy()), leidas);
 }
 
+void TestVisionLocal::cuentaLoQueHace_data()
+{
+    QTest::addColumn<bool>("huella");
+    QTest::newRow("motor de texto") << false;
+    QTest::newRow("red de caras") << true;
+}
+
+// The analysis lets go of the pages a making touched when the count rises:
+// it must rise once per model or engine made, not per use.
+void TestVisionLocal::cuentaLoQueHace()
+{
+    QFETCH(bool, huella);
+    const QImage gris = QImage(recibo()).convertToFormat(QImage::Format_Grayscale8);
+    const QImage cara(kCaras + "John_Salley/000179_02159509.jpg");
+    QVERIFY(!gris.isNull() && !cara.isNull());
+    VisionLocal v(QStringLiteral(BREZAL_MODELOS_CONSTRUIDOS));
+    // The detector's filters are made once for the whole process.
+    const QList<QRectF> cajas = v.caras(cara);
+    QCOMPARE(cajas.size(), 1);
+    const QRect enCara = QRectF(cajas[0].x() * cara.width(), (1 - cajas[0].y() - cajas[0].height()) * cara.height(),
+                                cajas[0].width() * cara.width(), cajas[0].height() * cara.height())
+                             .toAlignedRect();
+    // Each use a picture of its own: the thread's last answer is kept.
+    auto usar = [&] {
+        if (huella)
+            return bool(v.huella(cara.copy(), enCara));
+        return v.leerTexto(gris.copy()).join(' ').contains(QStringLiteral("Factura"));
+    };
+    const int antes = v.cargas();
+    QVERIFY(usar());
+    QCOMPARE(v.cargas(), antes + 1);
+    QVERIFY(usar());
+    QCOMPARE(v.cargas(), antes + 1);
+    v.soltar();
+    QVERIFY(usar());
+    QCOMPARE(v.cargas(), antes + 2);
+    v.soltar();
+}
+
 void TestVisionLocal::agrupaDosFotosDeUnoYUnaDeOtro()
 {
     const QStringList fotos{kCaras + "John_Salley/000179_02159509.jpg", kCaras + "John_Savage/000264_01099001.jpg",
@@ -582,17 +623,29 @@ void TestVisionLocal::carasComoElDetectorEntero()
     if (ampliada)
         dlib::pyramid_up(gris);
     dlib::frontal_face_detector entero = dlib::get_frontal_face_detector();
-    std::vector<dlib::rectangle> esperadas;
-    for (const dlib::rect_detection &d : [&] {
-             std::vector<dlib::rect_detection> r;
-             entero(gris, r);
-             return r;
-         }())
-        esperadas.push_back(d.rect);
-    const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(std::move(gris));
-    QCOMPARE(halladas.size(), esperadas.size());
-    for (std::size_t i = 0; i < esperadas.size(); ++i)
-        QVERIFY2(halladas[i] == esperadas[i], qPrintable(QStringLiteral("cara %1").arg(i)));
+    std::vector<dlib::rect_detection> esperadas;
+    entero(gris, esperadas);
+    // Levels made and scanned in bands of as many feature rows as the
+    // analysis uses, of a row or a few (a band shorter than the detector's
+    // window, bands ending at every row), and whole.
+    for (const long filas : {DetectorCaras::Bandas().filas, 1L, 4L, 13L, 40L, 1000000L}) {
+        dlib::array2d<unsigned char> copia;
+        dlib::assign_image(copia, gris);
+        std::vector<double> confianzas;
+        const std::vector<dlib::rectangle> halladas = DetectorCaras::detectar(std::move(copia), nullptr, {filas, 0}, &confianzas);
+        QCOMPARE(halladas.size(), esperadas.size());
+        QCOMPARE(confianzas.size(), esperadas.size());
+        for (std::size_t i = 0; i < esperadas.size(); ++i) {
+            QVERIFY2(halladas[i] == esperadas[i].rect, qPrintable(QStringLiteral("cara %1, bandas de %2").arg(i).arg(filas)));
+            // The very score, to the bit.
+            QVERIFY2(confianzas[i] == esperadas[i].detection_confidence,
+                     qPrintable(QStringLiteral("cara %1, bandas de %2: %3 en vez de %4")
+                                    .arg(i)
+                                    .arg(filas)
+                                    .arg(confianzas[i], 0, 'g', 17)
+                                    .arg(esperadas[i].detection_confidence, 0, 'g', 17)));
+        }
+    }
 }
 
 void TestVisionLocal::alineaComoDlib()

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -108,6 +109,18 @@ void VistaMedioGrande::ponerReproductor(const QString &errorAlCargar)
         sinReproductor = Reproductor::sinModulo(medio.esVideo, errorAlCargar);
     if (jugador) {
         static_cast<QVBoxLayout *>(layout())->addWidget(jugador->vista(), 1);
+        // The first player of the run brought the media libraries (some
+        // seventy, with the player's back-end): what their loading touched
+        // and playing never reads again goes before the video plays, rather
+        // than at its close, when the first video has taken its peak.
+        static std::once_flag cargadas;
+        std::call_once(cargadas, [] {
+            ++sinSoltar;
+            SegundoPlano::liberador().start([] {
+                Modulos::soltarPaginas(QStringLiteral("medios"));
+                --sinSoltar;
+            });
+        });
         return;
     }
     ponerVista();
