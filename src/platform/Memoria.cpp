@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <elf.h>
 #include <link.h>
@@ -231,6 +232,23 @@ void Memoria::hacerPresentes(void *inicio, qsizetype bytes)
     const quintptr hasta = (quintptr(inicio) + quintptr(qMax<qsizetype>(bytes, 0))) & ~(pagina - 1);
     if (inicio && pagina > 0 && hasta > desde)
         madvise(reinterpret_cast<void *>(desde), hasta - desde, MADV_POPULATE_WRITE);
+}
+
+std::pair<const void *, qsizetype> Memoria::prepararBloquesPequenos(qsizetype bytes)
+{
+    // No more than the heap keeps free at its end once the block is back
+    // (M_TOP_PAD, 128 KB unless raised), and under the bar for blocks
+    // mapped apart, so that the block is the heap's own and none of its
+    // pages goes back to the system with it.
+    const qsizetype n = std::min(bytes, kTramoDelMonton);
+    if (n <= 0)
+        return {};
+    void *bloque = std::malloc(size_t(n));
+    if (!bloque)
+        return {};
+    hacerPresentes(bloque, n);
+    std::free(bloque);
+    return {bloque, n};
 }
 
 namespace {

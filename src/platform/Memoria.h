@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 // How the process hands memory back to the system.
 namespace Memoria {
@@ -38,6 +39,18 @@ void adelantarPaginas(const void *inicio, qsizetype bytes, std::function<void()>
 // kernel for each. Not a byte changes. Nothing is done where the system
 // cannot.
 void hacerPresentes(void *inicio, qsizetype bytes);
+
+// Has the pages where the calling thread's heap will carve its next small
+// blocks, up to `bytes` of them and kTramoDelMonton at most, made present at
+// once (hacerPresentes): a block that large, taken from the heap and given
+// back at once, lies where the heap goes on to carve small blocks from (its
+// free end, or the free stretch it then splits), so that each of those
+// pages is not a trap of its own as the blocks fill it. Called again as they
+// fill it, for thousands of strings made one after another. Not a byte that
+// anyone holds changes. Gives the stretch made present (none where nothing
+// could be done).
+inline constexpr qsizetype kTramoDelMonton = 96 * 1024;
+std::pair<const void *, qsizetype> prepararBloquesPequenos(qsizetype bytes);
 
 // Grows the heap of the process's first thread (the C library's main one,
 // which the window's thread allocates from) by `bytes` ahead of its use, and

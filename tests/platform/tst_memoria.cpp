@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -290,6 +291,49 @@ private Q_SLOTS:
         std::unique_ptr<char[]> bloque(new char[512 * 1024]);
         std::memset(bloque.get(), 'x', 512 * 1024);
         QCOMPARE(bloque[512 * 1024 - 1], 'x');
+    }
+
+    // On a thread with a heap of its own, as a search's worker has, the
+    // pages where its next small blocks are carved are present before any
+    // of them is written, and the blocks land in them unchanged. (A heap
+    // used for long carves them from its smaller free stretches first,
+    // whose pages are present already.)
+    void bloquesPequenosEnPaginasPresentes()
+    {
+        constexpr qsizetype kBloque = 200;
+        constexpr int kBloques = 300;   // 60 KB: most of one stretch
+        auto probar = [] {
+            QStringList fallos;
+            const auto [inicio, largo] = Memoria::prepararBloquesPequenos(Memoria::kTramoDelMonton);
+            if (!inicio || largo != Memoria::kTramoDelMonton)
+                return QStringList{QStringLiteral("nada preparado")};
+            const auto *desde = reinterpret_cast<const char *>((quintptr(inicio) + 4095) & ~quintptr(4095));
+            const auto *hasta = reinterpret_cast<const char *>((quintptr(inicio) + quintptr(largo)) & ~quintptr(4095));
+            const QList<bool> hay = presentes(desde, int((hasta - desde) / 4096));
+            if (hay.isEmpty() || hay.contains(false))
+                fallos << QStringLiteral("páginas sin traer");
+            std::vector<std::unique_ptr<char[]>> bloques;
+            int dentro = 0;
+            for (int i = 0; i < kBloques; ++i) {
+                bloques.emplace_back(new char[kBloque]);
+                std::memset(bloques.back().get(), 'a' + i % 26, kBloque);
+                const char *b = bloques.back().get();
+                dentro += b >= static_cast<const char *>(inicio) && b + kBloque <= static_cast<const char *>(inicio) + largo;
+            }
+            // A few may come from blocks freed before, anywhere in the heap.
+            if (dentro < kBloques * 9 / 10)
+                fallos << QStringLiteral("%1 de %2 bloques en lo preparado").arg(dentro).arg(kBloques);
+            for (int i = 0; i < kBloques; ++i) {
+                if (bloques[size_t(i)][kBloque - 1] != char('a' + i % 26))
+                    fallos << QStringLiteral("bloque %1 cambiado").arg(i);
+            }
+            return fallos;
+        };
+        QStringList fallos;
+        std::unique_ptr<QThread> hilo(QThread::create([&] { fallos = probar(); }));
+        hilo->start();
+        QVERIFY(hilo->wait(kEsperaMaxima));
+        QVERIFY2(fallos.isEmpty(), qPrintable(fallos.join(QStringLiteral("; "))));
     }
 
     void bibliotecasMapeadas()
