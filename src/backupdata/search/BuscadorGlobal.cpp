@@ -872,9 +872,29 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
     // An everyday word's hits fill hundreds of fresh pages: made present in
     // one call, each costs a fraction of a trap of its own.
     Memoria::hacerPresentes(r.data() + r.size(), nuevos * qsizetype(sizeof(ResultadoGlobal)));
+    // Their paths and titles, made one after another, fill hundreds of
+    // fresh pages of the heap too: those are made present ahead, a stretch
+    // at a time, each a fraction of a trap of its own. About what a hit's
+    // two strings take (UTF-16, each with its header and the heap's own).
+    auto deUno = [&c](const char *nombre) { return 4 * qsizetype(std::strlen(nombre)) + 2 * c.prefijo.size() + 80; };
+    qsizetype porHacer = 0;
+    for (size_t i = 0; i < hallados.size(); ++i) {
+        if (hallados[i])
+            porHacer += deUno(chats.nombre(chats.lista[i]));
+    }
+    constexpr qsizetype kPrepararDesde = 16 * 1024;
+    qsizetype preparados = 0;
     for (size_t i = 0; i < hallados.size(); ++i) {
         if (!hallados[i])
             continue;
+        const qsizetype estos = deUno(chats.nombre(chats.lista[i]));
+        if (preparados < estos && porHacer >= kPrepararDesde) {
+            preparados = Memoria::prepararBloquesPequenos(porHacer).second;
+            if (preparados == 0)
+                porHacer = 0;
+        }
+        preparados -= estos;
+        porHacer -= estos;
         QString ruta = rutaDe(c.prefijo, chats.nombre(chats.lista[i]));
         QString titulo = CarpetaDatos::nombreDeChat(QStringView(ruta).sliced(c.prefijo.size()));
         QString linea = i < lineas.size() ? std::move(lineas[i]) : QString();
