@@ -630,18 +630,26 @@ void TestBuscar::fotosSoloDentroYDeImagen()
     escribir(carpeta + QStringLiteral("/nota.txt"), QStringLiteral("txt"));
     escribir(carpeta + QStringLiteral("/video.mov"), QStringLiteral("mov"));
     QVERIFY(QFile::link(fuera, carpeta + QStringLiteral("/enlace.jpg")));
+    // Looked up by their names in the folder, or by their paths.
+    escribir(carpeta + QStringLiteral("/sub/honda.jpg"), QStringLiteral("jpg"));
+    QVERIFY(QDir(carpeta).mkdir(QStringLiteral("hueca.jpg")));
+    QVERIFY(QFile::link(carpeta + QStringLiteral("/buena.jpg"), carpeta + QStringLiteral("/sub/atajo.jpg")));
     QJsonArray fichas;
     for (const QString &ruta : {fuera, carpeta + QStringLiteral("/buena.jpg"), carpeta + QStringLiteral("/nota.txt"),
                                 carpeta + QStringLiteral("/../fuera.jpg"), carpeta + QStringLiteral("/enlace.jpg"),
                                 carpeta + QStringLiteral("/falta.jpg"), carpeta + QStringLiteral("/video.mov"),
-                                QStringLiteral("buena.jpg")})
+                                QStringLiteral("buena.jpg"), carpeta + QStringLiteral("/sub/honda.jpg"),
+                                carpeta + QStringLiteral("/hueca.jpg"), carpeta + QStringLiteral("/sub/../video.mov"),
+                                carpeta + QStringLiteral("//buena.jpg"), carpeta + QStringLiteral("/sub/atajo.jpg"),
+                                carpeta + QStringLiteral("/")})
         fichas.append(FichaFoto{ruta, {QStringLiteral("perro")}, QString(), 0, false, std::nullopt}.json());
     escribirIndice(carpeta, fichas);
     const auto r = BuscadorGlobal::buscarEn(QStringLiteral("perro"), datos, carpeta + QStringLiteral("/.indice-fotos.json"));
     QStringList ficheros;
     for (const auto &h : r)
         ficheros << QFileInfo(h.fichero).fileName();
-    QCOMPARE(ficheros, (QStringList{QStringLiteral("buena.jpg"), QStringLiteral("video.mov")}));
+    QCOMPARE(ficheros, (QStringList{QStringLiteral("buena.jpg"), QStringLiteral("video.mov"), QStringLiteral("honda.jpg"),
+                                    QStringLiteral("video.mov"), QStringLiteral("buena.jpg"), QStringLiteral("buena.jpg")}));
     QVERIFY(BuscadorGlobal::fotoSegura(carpeta + QStringLiteral("/buena.jpg"), carpeta));
     QVERIFY(!BuscadorGlobal::fotoSegura(fuera, carpeta));
     QVERIFY(!BuscadorGlobal::fotoSegura(carpeta + QStringLiteral("/enlace.jpg"), carpeta));

@@ -1012,18 +1012,55 @@ IndiceGuardado &guardado()
     return g;
 }
 
+// The folder of an index's photos, opened the first time a record names a
+// file right in it: that name is then looked up in the open folder alone,
+// where its whole path would walk every folder on the way again, for each
+// of the hundreds of records an everyday word finds.
+class CarpetaDeFotos
+{
+public:
+    explicit CarpetaDeFotos(QString ruta) : ruta_(std::move(ruta)) {}
+    ~CarpetaDeFotos()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    CarpetaDeFotos(const CarpetaDeFotos &) = delete;
+    CarpetaDeFotos &operator=(const CarpetaDeFotos &) = delete;
+
+    const QString &ruta() const { return ruta_; }
+
+    // stat(2) of `fichero`, its links followed.
+    bool estado(const QString &fichero, struct stat &estado)
+    {
+        const qsizetype desde = ruta_.size() + 1;
+        const bool dentro = fichero.size() > desde && fichero.startsWith(ruta_) && fichero.at(desde - 1) == QLatin1Char('/')
+                            && !QStringView(fichero).sliced(desde).contains(QLatin1Char('/'));
+        if (dentro && fd_ == kSinAbrir)
+            fd_ = ::open(QFile::encodeName(ruta_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dentro && fd_ >= 0)
+            return ::fstatat(fd_, QStringView(fichero).sliced(desde).toLocal8Bit().constData(), &estado, 0) == 0;
+        return ::stat(QFile::encodeName(fichero).constData(), &estado) == 0;
+    }
+
+private:
+    static constexpr int kSinAbrir = -2;
+    QString ruta_;
+    int fd_ = kSinAbrir;   // -1: it could not be opened, paths are walked whole
+};
+
 // A photo hit, when the record names an image or video that still lies in
 // the index's folder.
-std::optional<ResultadoGlobal> foto(const FichasEnBytes::Vista &ficha, const QString &carpeta)
+std::optional<ResultadoGlobal> foto(const FichasEnBytes::Vista &ficha, CarpetaDeFotos &carpeta)
 {
     const QString ruta = ficha.ruta();
     // Most records a word finds may name photos deleted since (their
     // records stay until the next analysis): one call tells that, where
     // making both paths canonical takes a call for each folder on the way.
     struct stat estado {};
-    if (::stat(QFile::encodeName(ruta).constData(), &estado) != 0 || !S_ISREG(estado.st_mode))
+    if (!carpeta.estado(ruta, estado) || !S_ISREG(estado.st_mode))
         return std::nullopt;
-    const auto segura = BuscadorGlobal::fotoSegura(ruta, carpeta);
+    const auto segura = BuscadorGlobal::fotoSegura(ruta, carpeta.ruta());
     if (!segura)
         return std::nullopt;
     return ResultadoGlobal{QUuid::createUuid(), QStringLiteral("Foto"), QFileInfo(ruta).fileName(),
@@ -1041,7 +1078,7 @@ enum class DeLoGuardado {
 // The hits out of what was kept, each record read from the file open as
 // `fd` where it lay.
 DeLoGuardado fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString &consulta, const Texto::Busqueda &b,
-                               const BusquedaEnBytes &enBytes, const QString &carpeta, QList<ResultadoGlobal> &fotos)
+                               const BusquedaEnBytes &enBytes, CarpetaDeFotos &carpeta, QList<ResultadoGlobal> &fotos)
 {
     bool sigue = true;
     const bool respondio = forma.buscar(consulta, [&](qsizetype i) {
@@ -1108,7 +1145,7 @@ bool fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
         struct stat enlace {};
         return ::lstat(QFile::encodeName(indice).constData(), &enlace) != 0 && errno == ENOENT;
     }
-    const QString carpeta = QFileInfo(indice).absolutePath();
+    CarpetaDeFotos carpeta(QFileInfo(indice).absolutePath());
     struct stat estado {};
     if (::fstat(f.handle(), &estado) != 0)
         return false;
