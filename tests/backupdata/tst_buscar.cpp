@@ -246,6 +246,8 @@ private Q_SLOTS:
     void chatsEnElOrdenDeSusNombres_data();
     void chatsEnElOrdenDeSusNombres();
     void fotosSoloDentroYDeImagen();
+    void fotosBuscadasEnLaCarpeta_data();
+    void fotosBuscadasEnLaCarpeta();
     void indiceDanadoNoDaFotos();
     void indiceQueNoSeLee_data();
     void indiceQueNoSeLee();
@@ -653,6 +655,52 @@ void TestBuscar::fotosSoloDentroYDeImagen()
     QVERIFY(BuscadorGlobal::fotoSegura(carpeta + QStringLiteral("/buena.jpg"), carpeta));
     QVERIFY(!BuscadorGlobal::fotoSegura(fuera, carpeta));
     QVERIFY(!BuscadorGlobal::fotoSegura(carpeta + QStringLiteral("/enlace.jpg"), carpeta));
+}
+
+// Records of an everyday word, most of them naming photos deleted since:
+// the same hits whether the folder is short enough to be listed once or
+// each name is looked up in it, links followed and folders left out.
+void TestBuscar::fotosBuscadasEnLaCarpeta_data()
+{
+    QTest::addColumn<int>("relleno");   // other files in the folder
+    QTest::newRow("carpeta corta") << 0;
+    QTest::newRow("carpeta larga") << 600;
+}
+
+void TestBuscar::fotosBuscadasEnLaCarpeta()
+{
+    QFETCH(int, relleno);
+    QTemporaryDir otra;
+    const QString carpeta = otra.filePath(QStringLiteral("Fotos"));
+    escribir(otra.filePath(QStringLiteral("fuera.jpg")), QStringLiteral("jpg"));
+    for (const char *nombre : {"/una.jpg", "/dos.jpg", "/zeta.mov"})
+        escribir(carpeta + QLatin1String(nombre), QStringLiteral("jpg"));
+    QVERIFY(QFile::link(carpeta + QStringLiteral("/una.jpg"), carpeta + QStringLiteral("/atajo.jpg")));
+    QVERIFY(QFile::link(otra.filePath(QStringLiteral("fuera.jpg")), carpeta + QStringLiteral("/escape.jpg")));
+    QVERIFY(QFile::link(carpeta + QStringLiteral("/borrada.jpg"), carpeta + QStringLiteral("/rota.jpg")));
+    QVERIFY(QDir(carpeta).mkdir(QStringLiteral("hueca.jpg")));
+    for (int i = 0; i < relleno; ++i)
+        escribir(carpeta + QStringLiteral("/otra-%1.txt").arg(i), QString());
+    QStringList rutas;
+    for (int i = 0; i < 100; ++i) {
+        rutas << carpeta + QStringLiteral("/borrada-%1.jpg").arg(i);
+        if (i == 10)
+            rutas << carpeta + QStringLiteral("/una.jpg");
+        if (i == 70)
+            rutas << carpeta + QStringLiteral("/atajo.jpg") << carpeta + QStringLiteral("/escape.jpg")
+                  << carpeta + QStringLiteral("/rota.jpg") << carpeta + QStringLiteral("/hueca.jpg")
+                  << carpeta + QStringLiteral("/dos.jpg") << carpeta + QStringLiteral("/.") << carpeta;
+    }
+    rutas << carpeta + QStringLiteral("/zeta.mov");
+    QJsonArray fichas;
+    for (const QString &ruta : std::as_const(rutas))
+        fichas.append(FichaFoto{ruta, {QStringLiteral("perro")}, QString(), 0, false, std::nullopt}.json());
+    escribirIndice(carpeta, fichas);
+    QStringList ficheros;
+    for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("perro"), datos, carpeta + QStringLiteral("/.indice-fotos.json")))
+        ficheros << QFileInfo(h.fichero).fileName();
+    QCOMPARE(ficheros, (QStringList{QStringLiteral("una.jpg"), QStringLiteral("una.jpg"), QStringLiteral("dos.jpg"),
+                                    QStringLiteral("zeta.mov")}));
 }
 
 void TestBuscar::indiceDanadoNoDaFotos()

@@ -1015,7 +1015,9 @@ IndiceGuardado &guardado()
 // The folder of an index's photos, opened the first time a record names a
 // file right in it: that name is then looked up in the open folder alone,
 // where its whole path would walk every folder on the way again, for each
-// of the hundreds of records an everyday word finds.
+// of the hundreds of records an everyday word finds. Where those names
+// outnumber what the folder holds (most of their photos deleted since),
+// the folder is listed once instead, and each name looked for in that list.
 class CarpetaDeFotos
 {
 public:
@@ -1030,23 +1032,78 @@ public:
 
     const QString &ruta() const { return ruta_; }
 
-    // stat(2) of `fichero`, its links followed.
-    bool estado(const QString &fichero, struct stat &estado)
+    // Whether `fichero` is a regular file, its links followed (stat(2)).
+    bool esFichero(const QString &fichero)
     {
         const qsizetype desde = ruta_.size() + 1;
         const bool dentro = fichero.size() > desde && fichero.startsWith(ruta_) && fichero.at(desde - 1) == QLatin1Char('/')
                             && !QStringView(fichero).sliced(desde).contains(QLatin1Char('/'));
-        if (dentro && fd_ == kSinAbrir)
+        struct stat estado {};
+        if (!dentro)
+            return ::stat(QFile::encodeName(fichero).constData(), &estado) == 0 && S_ISREG(estado.st_mode);
+        if (fd_ == kSinAbrir)
             fd_ = ::open(QFile::encodeName(ruta_).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (dentro && fd_ >= 0)
-            return ::fstatat(fd_, QStringView(fichero).sliced(desde).toLocal8Bit().constData(), &estado, 0) == 0;
-        return ::stat(QFile::encodeName(fichero).constData(), &estado) == 0;
+        if (fd_ < 0)
+            return ::stat(QFile::encodeName(fichero).constData(), &estado) == 0 && S_ISREG(estado.st_mode);
+        const QByteArray nombre = QStringView(fichero).sliced(desde).toLocal8Bit();
+        if (++buscados == kListarTras)
+            listar();
+        if (listada) {
+            const auto hay = std::lower_bound(lista.cbegin(), lista.cend(), nombre,
+                                              [](const auto &e, const QByteArray &n) { return e.first < n; });
+            if (hay == lista.cend() || hay->first != nombre)
+                return false;
+            // A link, or a name whose kind the listing does not tell, is
+            // followed as stat(2) follows it.
+            if (hay->second == DT_REG)
+                return true;
+        }
+        return ::fstatat(fd_, nombre.constData(), &estado, 0) == 0 && S_ISREG(estado.st_mode);
     }
 
 private:
     static constexpr int kSinAbrir = -2;
+    // Names looked up one by one before the folder's size is looked at:
+    // a word found in a few records never lists it.
+    static constexpr int kListarTras = 64;
+    // A listing costs about a tenth of a lookup for each entry: it is made
+    // where the folder holds no more than four entries for each name looked
+    // up so far (and most likely as many more to come). The least an entry
+    // takes of a folder's size, to count them from it at the most.
+    static constexpr qint64 kPorEntrada = 16;
+    static constexpr qint64 kEntradasPorBuscado = 4;
+
+    void listar()
+    {
+        struct stat estado {};
+        const qint64 tope = qint64(buscados) * kEntradasPorBuscado;
+        if (::fstat(fd_, &estado) != 0 || estado.st_size / kPorEntrada > tope)
+            return;
+        const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fd), ::closedir);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        std::vector<std::pair<QByteArray, unsigned char>> leida;
+        while (const dirent *e = ::readdir(dir.get())) {
+            // More than its size said: names are looked up one by one.
+            if (qint64(leida.size()) >= tope)
+                return;
+            leida.emplace_back(QByteArray(e->d_name), e->d_type);
+        }
+        std::sort(leida.begin(), leida.end());
+        lista = std::move(leida);
+        listada = true;
+    }
+
     QString ruta_;
     int fd_ = kSinAbrir;   // -1: it could not be opened, paths are walked whole
+    int buscados = 0;
+    bool listada = false;
+    std::vector<std::pair<QByteArray, unsigned char>> lista;   // by name
 };
 
 // A photo hit, when the record names an image or video that still lies in
@@ -1057,8 +1114,7 @@ std::optional<ResultadoGlobal> foto(const FichasEnBytes::Vista &ficha, CarpetaDe
     // Most records a word finds may name photos deleted since (their
     // records stay until the next analysis): one call tells that, where
     // making both paths canonical takes a call for each folder on the way.
-    struct stat estado {};
-    if (!carpeta.estado(ruta, estado) || !S_ISREG(estado.st_mode))
+    if (!carpeta.esFichero(ruta))
         return std::nullopt;
     const auto segura = BuscadorGlobal::fotoSegura(ruta, carpeta.ruta());
     if (!segura)
