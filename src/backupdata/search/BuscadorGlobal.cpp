@@ -454,21 +454,6 @@ std::optional<QString> leerSiPuedeEstar(const QString &ruta, const BusquedaEnByt
     return Texto::utf8Estricto(bytes);
 }
 
-// A folder of chats a search goes through: its hits' group and symbol, and
-// once opened, the folder itself and its path as its hits give it.
-struct CarpetaDeChats
-{
-    QString carpeta;
-    QString tipo;
-    QString icono;
-    std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
-    QString prefijo{};
-    RegistroDeChats::Carpeta lugar{};   // what the chats' record knows its files by
-    // Its entries that may be chats by their names, and their names' bytes.
-    qsizetype candidatos = 0;
-    qsizetype bytes = 0;
-};
-
 // A chat file: where its name on disk starts among the names of its
 // folder's chats, and for a link which of the folder's real paths is the
 // file it leads to (opened in its place); -1 for the file itself. Its path
@@ -510,6 +495,20 @@ struct Chats
     const char *nombre(const Chat &chat) const { return nombres.constData() + chat.nombre; }
 };
 
+// A folder of chats a search goes through: its hits' group and symbol, and
+// once opened, the folder itself and its path as its hits give it.
+struct CarpetaDeChats
+{
+    QString carpeta;
+    QString tipo;
+    QString icono;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir{nullptr, ::closedir};
+    QString prefijo{};
+    RegistroDeChats::Carpeta lugar{};   // what the chats' record knows its files by
+    // Its chats, listed once as it is opened, until it is searched.
+    Chats chats{};
+};
+
 // A name on disk as the folder's listing has always given it.
 QString decodificarNombre(const char *nombre)
 {
@@ -538,9 +537,11 @@ bool puedeSerChat(const dirent *e, qsizetype &largo)
     return largo >= 4 && std::memcmp(e->d_name + largo - 4, ".txt", 4) == 0;
 }
 
-// Opens the folder `c` and counts its entries that may be chats, to size
-// the lists of its chats: a list that grows touches fresh memory for each
-// size on the way, and a listing again comes from what the system holds.
+Chats chatsDe(const CarpetaDeChats &c);
+
+// Opens the folder `c` and lists its chats (chatsDe()), once: a large
+// folder's listing costs the system as much again each time it is read from
+// its start (its entries gathered and put in order anew).
 void abrir(CarpetaDeChats &c)
 {
     const int fd = ::open(QFile::encodeName(c.carpeta).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -556,14 +557,7 @@ void abrir(CarpetaDeChats &c)
     c.prefijo = QDir(c.carpeta).path();
     if (!c.prefijo.endsWith(QLatin1Char('/')))
         c.prefijo += QLatin1Char('/');
-    qsizetype largo = 0;
-    while (const dirent *e = ::readdir(c.dir.get())) {
-        if (puedeSerChat(e, largo)) {
-            ++c.candidatos;
-            c.bytes += largo + 1;
-        }
-    }
-    ::rewinddir(c.dir.get());
+    c.chats = chatsDe(c);
 }
 
 // Two names' bytes compared letter case aside, as QString::compare() does
@@ -620,9 +614,17 @@ bool compararAscii(const char *a, const char *b, int &r)
 Chats chatsDe(const CarpetaDeChats &c)
 {
     Chats chats;
-    chats.lista.reserve(size_t(c.candidatos));
-    chats.nombres.reserve(c.bytes + 8);
     DIR *dir = c.dir.get();
+    // The lists sized once, for as many entries as the folder's own size
+    // may hold: a list that grows touches fresh memory for each size on the
+    // way, while room reserved and never written takes none. An entry takes
+    // at least 12 bytes of an ext4 folder's size, and its name; elsewhere
+    // the lists may still grow.
+    struct stat carpeta {};
+    constexpr qint64 kMayorReserva = qint64(1) << 26;
+    const qint64 tamano = ::fstat(::dirfd(dir), &carpeta) == 0 ? std::clamp<qint64>(carpeta.st_size, 0, kMayorReserva) : 0;
+    chats.lista.reserve(size_t(tamano / 12 + 16));
+    chats.nombres.reserve(qsizetype(tamano) + 8);
     qsizetype largo = 0;
     while (const dirent *e = ::readdir(dir)) {
         if (!puedeSerChat(e, largo) || chats.nombres.size() + largo + 1 > std::numeric_limits<qint32>::max())
@@ -721,11 +723,12 @@ std::shared_ptr<const RegistroDeEscritos::Testigos> testigosDe(const CarpetaDeCh
 // with room for `despues` hits more: a list that grows copies what it holds
 // into fresh memory, which a first search pays for by the page. The first
 // `extractos` of them carry their extract.
-void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
+void buscarChats(CarpetaDeChats &c, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
                  RegistroDeChats &registro, timespec inicio, const std::atomic<bool> *parar, qsizetype despues,
                  qsizetype extractos, QList<ResultadoGlobal> &r)
 {
-    const Chats chats = chatsDe(c);
+    // What it took given back once it is searched, before the next folder.
+    const Chats chats = std::move(c.chats);
     Aprendidos aprendidos(qsizetype(chats.lista.size()));
     // What the folder's record of the files a reading wrote witnesses of
     // them, read by the first thread that meets a chat unknown to
@@ -904,8 +907,8 @@ void buscarChats(const CarpetaDeChats &c, const Texto::Busqueda &b, const Busque
 
 // The hits of the chat folders, one after another, at the end of `r`, left
 // with room for `despues` hits more, the first `extractos` of each group with
-// their extract. Each folder's chats are listed and gone through on their
-// own, what one took given back before the next.
+// their extract. Each folder's chats are listed as it is opened and gone
+// through on their own, what one took given back before the next.
 void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, const BusquedaEnBytes &enBytes,
                  RegistroDeChats &registro, timespec inicio, const std::atomic<bool> *parar, qsizetype despues,
                  qsizetype extractos, QList<ResultadoGlobal> &r)
@@ -913,10 +916,10 @@ void buscarChats(std::span<CarpetaDeChats> carpetas, const Texto::Busqueda &b, c
     qsizetype porVenir = 0;
     for (CarpetaDeChats &c : carpetas) {
         abrir(c);
-        porVenir += c.candidatos;
+        porVenir += qsizetype(c.chats.lista.size());
     }
-    for (const CarpetaDeChats &c : carpetas) {
-        porVenir -= c.candidatos;
+    for (CarpetaDeChats &c : carpetas) {
+        porVenir -= qsizetype(c.chats.lista.size());
         if (!c.dir)
             continue;
         // A group's hits may come from an earlier folder too.
