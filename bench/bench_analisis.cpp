@@ -26,8 +26,9 @@
 // measured up to there, and the next round goes on painting the same page
 // while that index runs on; after a cut round the HEIC-only part is left
 // out), --sin-heic (no HEIC-only part).
-// Every gap over 50 ms is listed with its split and its start on the
-// monotonic clock, to be matched with a trace of the same run; --pilas adds,
+// Every gap over 50 ms is listed with its split, the paint of the round
+// that opened it and its start on the monotonic clock, to be matched with a
+// trace of the same run; --pilas adds,
 // at the end, the window thread's stack sampled during each round's gaps
 // (where the window waits on a lock, the lock's user is named there).
 
@@ -101,7 +102,8 @@ public:
 };
 
 // Paints the page every 16 ms, as a window that shows progress is painted,
-// and keeps the longest time between two paints; of that gap, how long the
+// into one picture kept as a window keeps its backing store, and keeps the
+// longest time between two paints; of that gap, how long the
 // GUI thread ran, how long it waited for a processor, and how long the paint
 // that opened it took. Every gap over `umbralMs` is kept with its split and
 // its start on the monotonic clock (perf's `-k mono`), to be found in a trace.
@@ -113,10 +115,16 @@ public:
     {
         double desdeS = 0; // CLOCK_MONOTONIC at the paint that opened it
         qint64 ms = 0, enCpu = 0, enCola = 0, pintandoMs = 0;
+        int pintada = 0; // the paint of the round that opened it, from 1; 0: the round's start
         qint64 bloqueado() const { return qMax<qint64>(0, ms - enCpu - enCola); }
     };
     explicit Pintor(QWidget &p) : pagina(p)
     {
+        // The page was painted whole when it was shown, before the person
+        // asked for anything: a new picture for each paint would make the
+        // first of the round fault in megabytes of fresh pages, a cost the
+        // window, whose backing store stays, never has.
+        pintarEn();
         latido.setInterval(16);
         latido.setTimerType(Qt::PreciseTimer);
         QObject::connect(&latido, &QTimer::timeout, [this] { pintar(); });
@@ -146,7 +154,7 @@ private:
         const qint64 desde = reloj.restart();
         const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
         const Hueco h{desdeS, desde, (ahora.enCpu - antes.enCpu) / 1000000, (ahora.enCola - antes.enCola) / 1000000,
-                      pintandoMs};
+                      pintandoMs, veces};
         if (h.ms > mayor.ms)
             mayor = h;
         if (h.ms > umbralMs)
@@ -157,7 +165,7 @@ private:
         QElapsedTimer t;
         t.start();
         const qint64 cpuAntes = Medidas::tiempoDeHilo().enCpu;
-        const QPixmap p = pagina.grab();
+        const bool pintada = pintarEn();
         pintandoMs = t.elapsed();
         // Its processor time, which a busy machine does not stretch: what one
         // paint of the page costs the window's thread.
@@ -166,8 +174,25 @@ private:
             pintadaMasCaraMs = cpuMs;
             pintadaMasCaraN = veces;
         }
-        if (!p.isNull())
+        if (pintada)
             ++veces;
+    }
+    // Renders the whole page, every child, as an exposed window is rendered.
+    bool pintarEn()
+    {
+        const qreal proporcion = pagina.devicePixelRatioF();
+        const QSize tamano = pagina.size() * proporcion;
+        if (lienzo.size() != tamano) {
+            lienzo = QPixmap(tamano);
+            lienzo.setDevicePixelRatio(proporcion);
+        }
+        if (lienzo.isNull())
+            return false;
+        // As grab() starts each picture: what the page leaves unpainted
+        // shows through.
+        lienzo.fill(Qt::transparent);
+        pagina.render(&lienzo);
+        return true;
     }
 public:
     double pintadaMasCaraMs = 0;
@@ -179,6 +204,7 @@ private:
     Medidas::TiempoDeHilo antes;
     double desdeS = 0;
     qint64 pintandoMs = 0;
+    QPixmap lienzo;
 };
 
 // The value after `nombre` on the command line, or `porDefecto`.
@@ -548,20 +574,20 @@ int main(int argc, char **argv)
                         "%llu veces a un lado por la ventana, %llu veces en dos trabajadores; %.1f hilos queriendo "
                         "procesador de media, carga %.2f; %d pintadas de la página; hueco mayor entre dos del hilo de "
                         "la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
-                        "bloqueado; la pintada que lo abrió, %lld ms); evento más largo %.1f ms (%s, tipo %d); "
+                        "bloqueado; la pintada que lo abrió, la %d.ª, %lld ms); evento más largo %.1f ms (%s, tipo %d); "
                         "pintada más cara %.1f ms de procesador (la %d.ª)\n",
                         ronda + 1, qPrintable(como), sigue ? " (sigue la anterior)" : "", analizadas,
                         nFotos - hechasAntes, seg, cortada ? " (cortada)" : "", tasa, cpuRonda / analizadas,
                         static_cast<unsigned long long>(SegundoPlano::cedidas() - cedidasAntes),
                         static_cast<unsigned long long>(IndiceFotos::estrechadas() - estrechadasAntes), mediaEnMarcha,
                         alFin.minuto,
-                        pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintandoMs, app.mayorUs / 1e3,
+                        pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintada, h.pintandoMs, app.mayorUs / 1e3,
                         app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs, pintor.pintadaMasCaraN + 1);
         }
         for (const Pintor::Hueco &l : std::as_const(pintor.largos))
             std::printf("  hueco de %lld ms desde %.3f s (reloj monótono): %lld en el procesador, %lld esperando "
-                        "procesador, %lld bloqueado; la pintada que lo abrió, %lld ms\n",
-                        l.ms, l.desdeS, l.enCpu, l.enCola, l.bloqueado(), l.pintandoMs);
+                        "procesador, %lld bloqueado; la pintada que lo abrió, la %d.ª, %lld ms\n",
+                        l.ms, l.desdeS, l.enCpu, l.enCola, l.bloqueado(), l.pintada, l.pintandoMs);
         std::fflush(stdout);
         if (cortada) {
             ++cortadas;
