@@ -4,6 +4,7 @@
 #include "core/SegundoPlano.h"
 #include "core/Sha256.h"
 #include "platform/Entorno.h"
+#include "platform/Memoria.h"
 #include "ui/TextoConEmoji.h"
 
 #include <QCoreApplication>
@@ -554,6 +555,22 @@ bool PinturasEmoji::esperarGuardadas(int plazoMs)
     return true;
 }
 
+namespace {
+
+// The colour font's faces opened by the pictures' threads and not closed yet.
+std::atomic<int> carasAbiertasAhora{0};
+
+namespace DeLaLetra {
+void cerrarCaraDelHilo();
+}
+
+}
+
+int PinturasEmoji::carasAbiertas()
+{
+    return carasAbiertasAhora.load();
+}
+
 void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
 {
     // The application's end waits for the lowered threads: it would wait for
@@ -564,6 +581,18 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
     SegundoPlano::lanzar(grupoFondo(), [letras, proporcion, carpeta = Entorno::cache()] {
         const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         auto hecho = qScopeGuard([] { --guardadosEnCurso; });
+        // The pool's thread lives on with nothing more to draw. What the run
+        // left with it would stay for the rest of the session, beside
+        // whatever the person does next (a photo analysis, a video): the
+        // font's face, with the pages of the file every picture was read
+        // from (some 3 MB), and the free pages of the heap the pictures were
+        // made in (as much again) once they are kept.
+        bool dibujo = false;
+        auto soltar = qScopeGuard([&dibujo] {
+            DeLaLetra::cerrarCaraDelHilo();
+            if (dibujo)
+                Memoria::devolverLibre();
+        });
         for (const QFont &texto : letras) {
             const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(texto);
             if (!medidas.enColor)
@@ -578,8 +607,10 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
                 if (!nuevas.contains(g) && !(hay && hay->contains(g)))
                     nuevas.insert(pintar(letra, {g}, proporcion));
             }
-            if (!nuevas.isEmpty())
+            if (!nuevas.isEmpty()) {
+                dibujo = true;
                 Guardadas::guardar(letra, proporcion, nuevas, carpeta);
+            }
         }
     });
 }
@@ -679,6 +710,7 @@ public:
                 cara = nullptr;
                 return nullptr;
             }
+            ++carasAbiertasAhora;
             abierto = *fichero;
             valida = FT_HAS_COLOR(cara) && !FT_IS_SCALABLE(cara) && cara->num_fixed_sizes > 0
                      && tabla(TTAG_head) == cruda.fontTable("head") && tabla(TTAG_maxp) == cruda.fontTable("maxp")
@@ -721,16 +753,22 @@ private:
             return {};
         return t;
     }
+
+public:
+    // Lets go of the face and its library: the next picture opens them again.
     void cerrar()
     {
-        if (cara)
+        if (cara) {
             FT_Done_Face(cara);
+            --carasAbiertasAhora;
+        }
         cara = nullptr;
         if (biblioteca)
             FT_Done_FreeType(biblioteca);
         biblioteca = nullptr;
     }
 
+private:
     FT_Library biblioteca = nullptr;
     FT_Face cara = nullptr;
     Fichero abierto;
@@ -744,11 +782,23 @@ qreal fijo(qreal x)
     return int(x * 64) / 64.0;
 }
 
+// The face of the calling thread, opened at its first picture.
+Cara &caraDelHilo()
+{
+    thread_local Cara cara;
+    return cara;
+}
+
+void cerrarCaraDelHilo()
+{
+    caraDelHilo().cerrar();
+}
+
 // The picture of glyph `glifo`, drawn with its pen at `origen` of a picture
 // `caja` (the glyph's box) is measured from: what a QPainter draws there.
 std::optional<Pintura> pintura(const QRawFont &cruda, quint32 glifo, qreal proporcion)
 {
-    thread_local Cara cara;
+    Cara &cara = caraDelHilo();
     qreal factor = 0;
     FT_Face f = cara.de(cruda, &factor);
     if (!f || factor <= 0 || FT_Load_Glyph(f, glifo, FT_LOAD_COLOR) != 0)
