@@ -586,12 +586,15 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
         // whatever the person does next (a photo analysis, a video): the
         // font's face, with the pages of the file every picture was read
         // from (some 3 MB), and the free pages of the heap the pictures were
-        // made in (as much again) once they are kept.
+        // made in (as much again) once they are kept. The heaps are trimmed
+        // by the releasing thread, never lowered as this one is: the trim
+        // holds each heap's lock in turn, the window's too.
         bool dibujo = false;
         auto soltar = qScopeGuard([&dibujo] {
             DeLaLetra::cerrarCaraDelHilo();
-            if (dibujo)
-                Memoria::devolverLibre();
+            // Not while the application ends: nothing is left to share with.
+            if (dibujo && !pararDeCalentar)
+                SegundoPlano::liberador().start([] { Memoria::devolverLibre(); });
         });
         for (const QFont &texto : letras) {
             const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(texto);
