@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGlyphRun>
 #include <QMutex>
 #include <QPainter>
@@ -692,7 +693,29 @@ std::optional<Fichero> ficheroDe(const QRawFont &cruda)
     return r;
 }
 
+// What FreeType reads of the font: the bytes asked for, read from the file
+// there and then. A count of 0 asks whether the place is within the file.
+unsigned long leerDelFichero(FT_Stream flujo, unsigned long desde, unsigned char *a, unsigned long cuantos)
+{
+    if (cuantos == 0)
+        return desde > flujo->size ? 1 : 0;
+    unsigned long leidos = 0;
+    while (leidos < cuantos) {
+        const ssize_t n = ::pread(int(flujo->descriptor.value), a + leidos, cuantos - leidos, off_t(desde + leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        leidos += static_cast<unsigned long>(n);
+    }
+    return leidos;
+}
+
 // FreeType's faces are not for two threads at once: each thread opens its own.
+// Each reads the font through its file rather than a mapping of it: a mapping
+// keeps every page a picture was read from in the process for as long as the
+// face is open (a thread that drew all the emoji held some 3 MB of the file),
+// where a read leaves them to the system's file cache.
 class Cara
 {
 public:
@@ -708,9 +731,15 @@ public:
             return nullptr;
         if (!cara || fichero->ruta != abierto.ruta || fichero->indice != abierto.indice) {
             cerrar();
+            if (!abrirFichero(fichero->ruta))
+                return nullptr;
+            FT_Open_Args como{};
+            como.flags = FT_OPEN_STREAM;
+            como.stream = &flujo;
             if ((!biblioteca && FT_Init_FreeType(&biblioteca) != 0)
-                || FT_New_Face(biblioteca, fichero->ruta.constData(), fichero->indice, &cara) != 0) {
+                || FT_Open_Face(biblioteca, &como, fichero->indice, &cara) != 0) {
                 cara = nullptr;
+                cerrarFichero();
                 return nullptr;
             }
             ++carasAbiertasAhora;
@@ -757,8 +786,32 @@ private:
         return t;
     }
 
+    bool abrirFichero(const QByteArray &ruta)
+    {
+        struct stat datos{};
+        const int fd = RutaSegura::abrirRegular(QFile::decodeName(ruta), &datos);
+        if (fd < 0)
+            return false;
+        if (datos.st_size <= 0) {
+            ::close(fd);
+            return false;
+        }
+        flujo = FT_StreamRec{};
+        flujo.size = static_cast<unsigned long>(datos.st_size);
+        flujo.descriptor.value = fd;
+        flujo.read = &leerDelFichero;
+        return true;
+    }
+    void cerrarFichero()
+    {
+        if (flujo.read)
+            ::close(int(flujo.descriptor.value));
+        flujo = FT_StreamRec{};
+    }
+
 public:
-    // Lets go of the face and its library: the next picture opens them again.
+    // Lets go of the face, its file and its library: the next picture opens
+    // them again.
     void cerrar()
     {
         if (cara) {
@@ -766,12 +819,14 @@ public:
             --carasAbiertasAhora;
         }
         cara = nullptr;
+        cerrarFichero();
         if (biblioteca)
             FT_Done_FreeType(biblioteca);
         biblioteca = nullptr;
     }
 
 private:
+    FT_StreamRec flujo{};
     FT_Library biblioteca = nullptr;
     FT_Face cara = nullptr;
     Fichero abierto;

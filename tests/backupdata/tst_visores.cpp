@@ -1167,6 +1167,13 @@ void TestVisores::pinturasHechasDeAntemano()
     // Its thread may be one whose earlier pictures had a face open already.
     QVERIFY2(PinturasEmoji::carasAbiertas() <= abiertas,
              qPrintable(QStringLiteral("%1 caras abiertas, antes %2").arg(PinturasEmoji::carasAbiertas()).arg(abiertas)));
+    // A picture drawn here is taken from a face of the font, read through
+    // its file, which this thread keeps open.
+    const QString fuego = deCodigos({0x1F525});
+    QVERIFY(tieneColor(PinturasEmoji::pintar(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(Letra::normal())), {fuego}, 1)
+                           .value(fuego)
+                           .imagen));
+    QVERIFY(PinturasEmoji::carasAbiertas() > 0);
     const QStringList ficheros = [&] {
         QStringList r;
         for (const QFileInfo &f : QDir(cache->path()).entryInfoList(QDir::Files))
