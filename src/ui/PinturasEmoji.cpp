@@ -4,10 +4,12 @@
 #include "core/SegundoPlano.h"
 #include "core/Sha256.h"
 #include "platform/Entorno.h"
+#include "platform/Memoria.h"
 #include "ui/TextoConEmoji.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QGlyphRun>
 #include <QMutex>
 #include <QPainter>
@@ -554,6 +556,22 @@ bool PinturasEmoji::esperarGuardadas(int plazoMs)
     return true;
 }
 
+namespace {
+
+// The colour font's faces opened by the pictures' threads and not closed yet.
+std::atomic<int> carasAbiertasAhora{0};
+
+namespace DeLaLetra {
+void cerrarCaraDelHilo();
+}
+
+}
+
+int PinturasEmoji::carasAbiertas()
+{
+    return carasAbiertasAhora.load();
+}
+
 void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
 {
     // The application's end waits for the lowered threads: it would wait for
@@ -564,6 +582,21 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
     SegundoPlano::lanzar(grupoFondo(), [letras, proporcion, carpeta = Entorno::cache()] {
         const SegundoPlano::DeFondo fondo(SegundoPlano::DeFondo::propio);
         auto hecho = qScopeGuard([] { --guardadosEnCurso; });
+        // The pool's thread lives on with nothing more to draw. What the run
+        // left with it would stay for the rest of the session, beside
+        // whatever the person does next (a photo analysis, a video): the
+        // font's face, with the pages of the file every picture was read
+        // from (some 3 MB), and the free pages of the heap the pictures were
+        // made in (as much again) once they are kept. The heaps are trimmed
+        // by the releasing thread, never lowered as this one is: the trim
+        // holds each heap's lock in turn, the window's too.
+        bool dibujo = false;
+        auto soltar = qScopeGuard([&dibujo] {
+            DeLaLetra::cerrarCaraDelHilo();
+            // Not while the application ends: nothing is left to share with.
+            if (dibujo && !pararDeCalentar)
+                SegundoPlano::liberador().start([] { Memoria::devolverLibre(); });
+        });
         for (const QFont &texto : letras) {
             const TextoConEmoji::Medidas medidas = TextoConEmoji::medir(texto);
             if (!medidas.enColor)
@@ -578,8 +611,10 @@ void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
                 if (!nuevas.contains(g) && !(hay && hay->contains(g)))
                     nuevas.insert(pintar(letra, {g}, proporcion));
             }
-            if (!nuevas.isEmpty())
+            if (!nuevas.isEmpty()) {
+                dibujo = true;
                 Guardadas::guardar(letra, proporcion, nuevas, carpeta);
+            }
         }
     });
 }
@@ -658,7 +693,29 @@ std::optional<Fichero> ficheroDe(const QRawFont &cruda)
     return r;
 }
 
+// What FreeType reads of the font: the bytes asked for, read from the file
+// there and then. A count of 0 asks whether the place is within the file.
+unsigned long leerDelFichero(FT_Stream flujo, unsigned long desde, unsigned char *a, unsigned long cuantos)
+{
+    if (cuantos == 0)
+        return desde > flujo->size ? 1 : 0;
+    unsigned long leidos = 0;
+    while (leidos < cuantos) {
+        const ssize_t n = ::pread(int(flujo->descriptor.value), a + leidos, cuantos - leidos, off_t(desde + leidos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        leidos += static_cast<unsigned long>(n);
+    }
+    return leidos;
+}
+
 // FreeType's faces are not for two threads at once: each thread opens its own.
+// Each reads the font through its file rather than a mapping of it: a mapping
+// keeps every page a picture was read from in the process for as long as the
+// face is open (a thread that drew all the emoji held some 3 MB of the file),
+// where a read leaves them to the system's file cache.
 class Cara
 {
 public:
@@ -674,11 +731,18 @@ public:
             return nullptr;
         if (!cara || fichero->ruta != abierto.ruta || fichero->indice != abierto.indice) {
             cerrar();
+            if (!abrirFichero(fichero->ruta))
+                return nullptr;
+            FT_Open_Args como{};
+            como.flags = FT_OPEN_STREAM;
+            como.stream = &flujo;
             if ((!biblioteca && FT_Init_FreeType(&biblioteca) != 0)
-                || FT_New_Face(biblioteca, fichero->ruta.constData(), fichero->indice, &cara) != 0) {
+                || FT_Open_Face(biblioteca, &como, fichero->indice, &cara) != 0) {
                 cara = nullptr;
+                cerrarFichero();
                 return nullptr;
             }
+            ++carasAbiertasAhora;
             abierto = *fichero;
             valida = FT_HAS_COLOR(cara) && !FT_IS_SCALABLE(cara) && cara->num_fixed_sizes > 0
                      && tabla(TTAG_head) == cruda.fontTable("head") && tabla(TTAG_maxp) == cruda.fontTable("maxp")
@@ -721,16 +785,48 @@ private:
             return {};
         return t;
     }
+
+    bool abrirFichero(const QByteArray &ruta)
+    {
+        struct stat datos{};
+        const int fd = RutaSegura::abrirRegular(QFile::decodeName(ruta), &datos);
+        if (fd < 0)
+            return false;
+        if (datos.st_size <= 0) {
+            ::close(fd);
+            return false;
+        }
+        flujo = FT_StreamRec{};
+        flujo.size = static_cast<unsigned long>(datos.st_size);
+        flujo.descriptor.value = fd;
+        flujo.read = &leerDelFichero;
+        return true;
+    }
+    void cerrarFichero()
+    {
+        if (flujo.read)
+            ::close(int(flujo.descriptor.value));
+        flujo = FT_StreamRec{};
+    }
+
+public:
+    // Lets go of the face, its file and its library: the next picture opens
+    // them again.
     void cerrar()
     {
-        if (cara)
+        if (cara) {
             FT_Done_Face(cara);
+            --carasAbiertasAhora;
+        }
         cara = nullptr;
+        cerrarFichero();
         if (biblioteca)
             FT_Done_FreeType(biblioteca);
         biblioteca = nullptr;
     }
 
+private:
+    FT_StreamRec flujo{};
     FT_Library biblioteca = nullptr;
     FT_Face cara = nullptr;
     Fichero abierto;
@@ -744,11 +840,23 @@ qreal fijo(qreal x)
     return int(x * 64) / 64.0;
 }
 
+// The face of the calling thread, opened at its first picture.
+Cara &caraDelHilo()
+{
+    thread_local Cara cara;
+    return cara;
+}
+
+void cerrarCaraDelHilo()
+{
+    caraDelHilo().cerrar();
+}
+
 // The picture of glyph `glifo`, drawn with its pen at `origen` of a picture
 // `caja` (the glyph's box) is measured from: what a QPainter draws there.
 std::optional<Pintura> pintura(const QRawFont &cruda, quint32 glifo, qreal proporcion)
 {
-    thread_local Cara cara;
+    Cara &cara = caraDelHilo();
     qreal factor = 0;
     FT_Face f = cara.de(cruda, &factor);
     if (!f || factor <= 0 || FT_Load_Glyph(f, glifo, FT_LOAD_COLOR) != 0)

@@ -65,7 +65,12 @@ public:
     // lacks them: a person's first text or chat of emoji then opens with them
     // kept. Stops where it stands when the application ends. Counted among
     // the pictures handed over to be kept (esperarGuardadas).
+    // When it is over, its thread keeps no face of the font open and its
+    // heap's free pages are given back.
     static void calentar(const QList<QFont> &letras, qreal proporcion);
+    // The faces of the colour font that threads drawing pictures hold open
+    // now (each thread opens its own).
+    static int carasAbiertas();
     // Waits, at most `plazoMs`, until every picture handed over to be kept
     // (by any PinturasEmoji, a closed one too) is in its file; false when
     // the time ran out first.

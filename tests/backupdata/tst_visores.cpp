@@ -1155,13 +1155,25 @@ void TestVisores::pantallaNuevaAntesQueLaAnterior()
 
 // The pictures the application makes ahead are those the viewers take: a
 // text viewer's and a chat's draw none from the font afterwards. Made again,
-// nothing is written: they are all kept already.
+// nothing is written: they are all kept already. Once they are made, the
+// thread that made them keeps no face of the font open.
 void TestVisores::pinturasHechasDeAntemano()
 {
     if (!hayLetraDeEmojiEnColor())
         QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const int abiertas = PinturasEmoji::carasAbiertas();
     PinturasEmoji::calentar({Letra::sistema(15), Letra::normal()}, 1);
     QVERIFY(PinturasEmoji::esperarGuardadas(kEsperaMaxima));
+    // Its thread may be one whose earlier pictures had a face open already.
+    QVERIFY2(PinturasEmoji::carasAbiertas() <= abiertas,
+             qPrintable(QStringLiteral("%1 caras abiertas, antes %2").arg(PinturasEmoji::carasAbiertas()).arg(abiertas)));
+    // A picture drawn here is taken from a face of the font, read through
+    // its file, which this thread keeps open.
+    const QString fuego = deCodigos({0x1F525});
+    QVERIFY(tieneColor(PinturasEmoji::pintar(TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(Letra::normal())), {fuego}, 1)
+                           .value(fuego)
+                           .imagen));
+    QVERIFY(PinturasEmoji::carasAbiertas() > 0);
     const QStringList ficheros = [&] {
         QStringList r;
         for (const QFileInfo &f : QDir(cache->path()).entryInfoList(QDir::Files))
