@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -66,10 +67,14 @@ class PruebaComprobaciones : public QObject
         QVERIFY(esperar(espia));
     }
 
-    std::unique_ptr<Modelo> arrancar(const QList<IPhoneFalso> &iphones)
+    // `alCrearse` sees the model before its first search has run.
+    std::unique_ptr<Modelo> arrancar(const QList<IPhoneFalso> &iphones,
+                                     const std::function<void(Modelo &)> &alCrearse = {})
     {
         banco->conectarIPhones(iphones);
         auto m = std::make_unique<Modelo>();
+        if (alCrearse)
+            alCrearse(*m);
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
         [&] { QVERIFY(esperar(espia)); }();
         return m;
@@ -155,10 +160,19 @@ private Q_SLOTS:
         QSettings().setValue(QStringLiteral("copiaAutomaticaAlEnchufar"), interruptor);
 
         // At start the network reading takes the task first: no backup then.
-        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
+        // The search ends once the backup's age is read on a worker; on a
+        // busy machine the reading may be over by then, so what counts is
+        // what the task ran first.
+        QStringList corridas;
+        auto m = arrancar({iphone(kA, QStringLiteral("Ana"))}, [&corridas](Modelo &nuevo) {
+            QObject::connect(&nuevo.tarea(), &Tarea::cambiado, &nuevo, [&corridas, t = &nuevo.tarea()] {
+                if (t->enMarcha() && (corridas.isEmpty() || corridas.last() != t->titulo()))
+                    corridas << t->titulo();
+            });
+        });
         QCOMPARE(m->copiaAutomatica(), interruptor);
-        QVERIFY(m->tarea().enMarcha());
-        QCOMPARE(m->tarea().titulo(), QStringLiteral("Mirando la red"));
+        QVERIFY(!corridas.isEmpty());
+        QCOMPARE(corridas.first(), QStringLiteral("Mirando la red"));
         QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
         QCOMPARE(m->red()->operador, QStringLiteral("Movistar"));
         QVERIFY(copias().isEmpty());
