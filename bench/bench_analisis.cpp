@@ -65,19 +65,33 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <numeric>
+#include <vector>
 
 namespace {
 
 // Times every event the GUI thread delivers, to name the longest one: what
-// the window would be doing while it does not answer.
+// the window would be doing while it does not answer. It also sums, between
+// two marks (two paints of the page), the events the event loop handed over
+// itself (not those sent from within another), by receiver's class and
+// type: a gap whose processor time no single event explains is many in a
+// row, or work done outside any event.
 class AppMedida : public QApplication
 {
 public:
     using QApplication::QApplication;
+    struct Tramo
+    {
+        int eventos = 0;
+        qint64 us = 0;
+        const char *clase = "ninguno"; // the class and type that took most of it
+        int tipo = 0;
+        qint64 usDeEse = 0;
+    };
     bool notify(QObject *receptor, QEvent *evento) override
     {
         if (QThread::currentThread() != thread())
@@ -86,19 +100,56 @@ public:
         const char *clase = receptor->metaObject()->className();
         QElapsedTimer t;
         t.start();
+        ++anidados;
         const bool r = QApplication::notify(receptor, evento);
+        --anidados;
         const qint64 us = t.nsecsElapsed() / 1000;
         if (us > mayorUs) {
             mayorUs = us;
             mayorTipo = tipo;
             mayorClase = clase;
         }
+        if (anidados == 0) {
+            ++tramo.eventos;
+            tramo.us += us;
+            auto es = std::find_if(porClase.begin(), porClase.end(),
+                                   [&](const auto &c) { return c.clase == clase && c.tipo == tipo; });
+            if (es == porClase.end())
+                es = porClase.insert(porClase.end(), Suma{clase, tipo, 0});
+            es->us += us;
+        }
         return r;
     }
     void olvidar() { mayorUs = 0, mayorTipo = 0, mayorClase = "ninguno"; }
+    // What the loop handed over since the last mark, and a new stretch.
+    Tramo marcar()
+    {
+        Tramo r = tramo;
+        for (const Suma &c : porClase) {
+            if (c.us > r.usDeEse) {
+                r.usDeEse = c.us;
+                r.clase = c.clase;
+                r.tipo = c.tipo;
+            }
+        }
+        tramo = {};
+        porClase.clear();
+        return r;
+    }
     qint64 mayorUs = 0;
     int mayorTipo = 0;
     const char *mayorClase = "ninguno";
+
+private:
+    struct Suma
+    {
+        const char *clase;
+        int tipo;
+        qint64 us;
+    };
+    int anidados = 0;
+    Tramo tramo;
+    std::vector<Suma> porClase;
 };
 
 // Paints the page every 16 ms, as a window that shows progress is painted,
@@ -116,6 +167,7 @@ public:
         double desdeS = 0; // CLOCK_MONOTONIC at the paint that opened it
         qint64 ms = 0, enCpu = 0, enCola = 0, pintandoMs = 0;
         int pintada = 0; // the paint of the round that opened it, from 1; 0: the round's start
+        AppMedida::Tramo eventos; // what the loop handed over in it
         qint64 bloqueado() const { return qMax<qint64>(0, ms - enCpu - enCola); }
     };
     explicit Pintor(QWidget &p) : pagina(p)
@@ -132,6 +184,7 @@ public:
     void empezar()
     {
         antes = Medidas::tiempoDeHilo();
+        marcar();
         desdeS = monotonoS();
         reloj.start();
         latido.start();
@@ -154,7 +207,7 @@ private:
         const qint64 desde = reloj.restart();
         const Medidas::TiempoDeHilo ahora = Medidas::tiempoDeHilo();
         const Hueco h{desdeS, desde, (ahora.enCpu - antes.enCpu) / 1000000, (ahora.enCola - antes.enCola) / 1000000,
-                      pintandoMs, veces};
+                      pintandoMs, veces, marcar()};
         if (h.ms > mayor.ms)
             mayor = h;
         if (h.ms > umbralMs)
@@ -176,6 +229,11 @@ private:
         }
         if (pintada)
             ++veces;
+    }
+    static AppMedida::Tramo marcar()
+    {
+        auto *app = dynamic_cast<AppMedida *>(QCoreApplication::instance());
+        return app ? app->marcar() : AppMedida::Tramo{};
     }
     // Renders the whole page, every child, as an exposed window is rendered.
     bool pintarEn()
@@ -586,8 +644,10 @@ int main(int argc, char **argv)
         }
         for (const Pintor::Hueco &l : std::as_const(pintor.largos))
             std::printf("  hueco de %lld ms desde %.3f s (reloj monótono): %lld en el procesador, %lld esperando "
-                        "procesador, %lld bloqueado; la pintada que lo abrió, la %d.ª, %lld ms\n",
-                        l.ms, l.desdeS, l.enCpu, l.enCola, l.bloqueado(), l.pintada, l.pintandoMs);
+                        "procesador, %lld bloqueado; la pintada que lo abrió, la %d.ª, %lld ms; %d eventos del bucle "
+                        "en %.1f ms, los más, %s tipo %d, %.1f ms\n",
+                        l.ms, l.desdeS, l.enCpu, l.enCola, l.bloqueado(), l.pintada, l.pintandoMs, l.eventos.eventos,
+                        l.eventos.us / 1e3, l.eventos.clase, l.eventos.tipo, l.eventos.usDeEse / 1e3);
         std::fflush(stdout);
         if (cortada) {
             ++cortadas;
