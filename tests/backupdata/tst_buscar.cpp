@@ -248,6 +248,8 @@ private Q_SLOTS:
     void fotosSoloDentroYDeImagen();
     void fotosBuscadasEnLaCarpeta_data();
     void fotosBuscadasEnLaCarpeta();
+    void listadoSoloDondeLosNombresSonExactos_data();
+    void listadoSoloDondeLosNombresSonExactos();
     void indiceDanadoNoDaFotos();
     void indiceQueNoSeLee_data();
     void indiceQueNoSeLee();
@@ -665,6 +667,32 @@ void TestBuscar::fotosBuscadasEnLaCarpeta_data()
     QTest::addColumn<int>("relleno");   // other files in the folder
     QTest::newRow("carpeta corta") << 0;
     QTest::newRow("carpeta larga") << 600;
+}
+
+// A photos folder on a disk that folds case ("IMG_1.JPG" found as
+// "img_1.jpg") is never listed in place of looking each name up: a record
+// naming its photo in another case would lose its hit.
+void TestBuscar::listadoSoloDondeLosNombresSonExactos_data()
+{
+    QTest::addColumn<qint64>("tipo");
+    QTest::addColumn<bool>("plegada");
+    QTest::addColumn<bool>("exacto");
+    QTest::newRow("ext4") << qint64(0xEF53) << false << true;
+    QTest::newRow("ext4, carpeta que pliega") << qint64(0xEF53) << true << false;
+    QTest::newRow("tmpfs") << qint64(0x01021994) << false << true;
+    QTest::newRow("FAT32") << qint64(0x4d44) << false << false;
+    QTest::newRow("exFAT") << qint64(0x2011BAB0) << false << false;
+    QTest::newRow("NTFS (ntfs3)") << qint64(0x7366746e) << false << false;
+    QTest::newRow("FUSE (ntfs-3g, exfat-fuse)") << qint64(0x65735546) << false << false;
+    QTest::newRow("SMB") << qint64(0xFE534D42) << false << false;
+}
+
+void TestBuscar::listadoSoloDondeLosNombresSonExactos()
+{
+    QFETCH(qint64, tipo);
+    QFETCH(bool, plegada);
+    QFETCH(bool, exacto);
+    QCOMPARE(BuscadorGlobal::listadoExacto(tipo, plegada), exacto);
 }
 
 void TestBuscar::fotosBuscadasEnLaCarpeta()

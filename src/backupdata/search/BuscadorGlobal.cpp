@@ -42,7 +42,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -1085,6 +1088,16 @@ private:
         const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return;
+        // Where a lookup folds case, a record may name its photo otherwise
+        // than the listing does and still find it: names are then looked up
+        // one by one, as before.
+        struct statfs sistema {};
+        int atributos = 0;
+        const bool plegada = ::ioctl(fd, FS_IOC_GETFLAGS, &atributos) == 0 && (atributos & FS_CASEFOLD_FL) != 0;
+        if (::fstatfs(fd, &sistema) != 0 || !BuscadorGlobal::listadoExacto(qint64(sistema.f_type), plegada)) {
+            ::close(fd);
+            return;
+        }
         std::unique_ptr<DIR, int (*)(DIR *)> dir(::fdopendir(fd), ::closedir);
         if (!dir) {
             ::close(fd);
@@ -1426,6 +1439,14 @@ void BuscadorGlobal::leerIndiceAntes(const QString &indiceFotos)
         if (!FotosPlegadas::leerAntes(ficheroDeFotosPlegadas(), claveDelIndice(indiceFotos, huella)))
             ::posix_fadvise(f.handle(), 0, 0, POSIX_FADV_WILLNEED);
     });
+}
+
+bool BuscadorGlobal::listadoExacto(qint64 tipo, bool plegada)
+{
+    // statfs(2)'s magic numbers: FAT, exFAT, NTFS (ntfs3 and the old
+    // driver), SMB and CIFS shares, FUSE (ntfs-3g, exfat-fuse and others).
+    static constexpr qint64 kPliegan[] = {0x4d44, 0x2011BAB0, 0x7366746e, 0x5346544e, 0xFF534D42, 0xFE534D42, 0x517B, 0x65735546};
+    return !plegada && std::find(std::begin(kPliegan), std::end(kPliegan), tipo) == std::end(kPliegan);
 }
 
 bool BuscadorGlobal::esImagenOVideo(const QString &ruta)

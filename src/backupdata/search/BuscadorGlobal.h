@@ -93,5 +93,11 @@ bool esImagenOVideo(const QString &ruta);
 // The photo of a hit, when it still is an image or video file inside
 // `carpetaFotos`: its canonical path; none otherwise.
 std::optional<QString> fotoSegura(const QString &ruta, const QString &carpetaFotos);
+// Whether a folder's listing names its files exactly as a lookup finds them:
+// not on a filesystem that folds case (FAT, exFAT, NTFS, a Windows share, a
+// FUSE one, which may be any of them), nor in an ext4 folder marked to fold
+// it (`plegada`), where "IMG_1.JPG" is found by "img_1.jpg" too. `tipo` is
+// statfs(2)'s f_type.
+bool listadoExacto(qint64 tipo, bool plegada);
 
 }
