@@ -13,7 +13,8 @@
 // First, rounds interleaved: the time until the text viewer shows a megabyte line of those emoji, every emoji
 // of its first screen in colour and none a box still waiting for its picture, against a megabyte line of
 // words (goal: 2.0 times at most, with the pictures kept from an earlier viewer; the first time ever, with
-// none kept, beside it, each first opening, the plain text's too, in a new process of its own), and the
+// none kept, beside it, each first opening, the plain text's too, in a new process of its own, with that
+// process's own processor time until shown), and the
 // longest stall on opening the chat of 6,000
 // emoji and on widening it (goal: under 50 ms). BENCH_SOLO=mostrar or BENCH_SOLO=chat stops after that
 // part, its figure on the last line. Then what making the pictures ahead costs (BENCH_SOLO=calentar: that
@@ -254,6 +255,7 @@ struct Visto
     qint64 paron = 0;  // the longest turn of the event loop meanwhile
     qint64 paronCpu = 0, paronCola = 0;  // its split
     qint64 dibujadas = 0;  // emoji pictures drawn from the font, not read back
+    qint64 cpuProceso = 0;  // a first opening's: the process's processor time until shown
 };
 
 // From opening the viewer on the file to its first screenful of lines laid
@@ -419,9 +421,13 @@ int primeraVez(const QString &ruta, const QString &cache)
     if (!esperar([&] { return ventana.isVisible() && !ventana.grab().isNull(); }))
         return 1;
     const Visto v = mostrar(ruta);
-    std::printf("%lld %lld %lld %lld %lld\n", static_cast<long long>(v.ms), static_cast<long long>(v.paron),
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    const long long cpu = (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1000LL
+                          + (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1000;
+    std::printf("%lld %lld %lld %lld %lld %lld\n", static_cast<long long>(v.ms), static_cast<long long>(v.paron),
                 static_cast<long long>(v.dibujadas), static_cast<long long>(v.paronCpu),
-                static_cast<long long>(v.paronCola));
+                static_cast<long long>(v.paronCola), cpu);
     return v.ms == 999999 ? 1 : 0;
 }
 
@@ -435,12 +441,13 @@ Visto mostrarPorPrimeraVez(const QString &ruta, const QString &cache)
     if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return r;
     const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
-    if (campos.size() == 5) {
+    if (campos.size() == 6) {
         r.ms = campos.at(0).toLongLong();
         r.paron = campos.at(1).toLongLong();
         r.dibujadas = campos.at(2).toLongLong();
         r.paronCpu = campos.at(3).toLongLong();
         r.paronCola = campos.at(4).toLongLong();
+        r.cpuProceso = campos.at(5).toLongLong();
     }
     return r;
 }
@@ -562,6 +569,8 @@ int main(int argc, char **argv)
         QList<qint64> conEmoji;
         QList<qint64> frio;
         QList<qint64> llanoPrimero;
+        QList<qint64> cpuFrio;  // the first-time processes' own processor time
+        QList<qint64> cpuLlanoPrimero;
         Visto paron;
         Visto paronFrio;
         qint64 dibujadasConGuardadas = 0;
@@ -575,12 +584,14 @@ int main(int argc, char **argv)
                 paron = v;
             // The first time ever: a new process, with none kept, against
             // the plain text's first opening, also in a new process.
-            llanoPrimero.append(
-                mostrarPorPrimeraVez(dir.filePath(QStringLiteral("linea.txt")), dir.filePath(QStringLiteral("llano%1").arg(r)))
-                    .ms);
+            const Visto l = mostrarPorPrimeraVez(dir.filePath(QStringLiteral("linea.txt")),
+                                                 dir.filePath(QStringLiteral("llano%1").arg(r)));
+            llanoPrimero.append(l.ms);
+            cpuLlanoPrimero.append(l.cpuProceso);
             const Visto f = mostrarPorPrimeraVez(dir.filePath(QStringLiteral("emoji-todos.txt")),
                                                  dir.filePath(QStringLiteral("frio%1").arg(r)));
             frio.append(f.ms);
+            cpuFrio.append(f.cpuProceso);
             dibujadasFrio += f.dibujadas;
             if (f.paron >= paronFrio.paron)
                 paronFrio = f;
@@ -612,6 +623,14 @@ int main(int argc, char **argv)
                     static_cast<long long>(paronFrio.paron), static_cast<long long>(paronFrio.paronCpu),
                     static_cast<long long>(paronFrio.paronCola), static_cast<long long>(dibujadasFrio), rondas,
                     cargaAntes.constData(), carga().constData());
+        // Where the machine is shared out between sessions, a first opening
+        // takes about its process's processor time over its share: the
+        // ratio of the two processes' time is what a busy machine shows.
+        std::printf("la primera vez, procesador de todo el proceso hasta verse: llano %lld/%lld ms, emoji %lld/%lld ms "
+                    "(%.2f veces, mín./mediana)\n",
+                    static_cast<long long>(minimo(cpuLlanoPrimero)), static_cast<long long>(mediana(cpuLlanoPrimero)),
+                    static_cast<long long>(minimo(cpuFrio)), static_cast<long long>(mediana(cpuFrio)),
+                    double(mediana(cpuFrio)) / double(std::max<qint64>(1, mediana(cpuLlanoPrimero))));
         std::fflush(stdout);
     }
     // What making the pictures ahead costs, as the application does a while
