@@ -28,7 +28,14 @@
 // out), --sin-heic (no HEIC-only part).
 // Every gap over 50 ms is listed with its split, the paint of the round
 // that opened it and its start on the monotonic clock, to be matched with a
-// trace of the same run; --pilas adds,
+// trace of the same run, with the processor time no event of the loop
+// explains (a virtual machine's host may take the processor from under a
+// thread, and the guest's kernel then counts that time as the thread's).
+// --sola leaves the index rounds' page to paint what changes itself, as Qt
+// paints a shown window the person watches, where it is otherwise painted
+// whole at every turn; the gaps are then between turns of a 16 ms timer that
+// paints nothing, and the costliest paint is the costliest of Qt's own
+// (an update request). --pilas adds,
 // at the end, the window thread's stack sampled during each round's gaps
 // (where the window waits on a lock, the lock's user is named there).
 
@@ -100,10 +107,18 @@ public:
         const char *clase = receptor->metaObject()->className();
         QElapsedTimer t;
         t.start();
+        const bool repinta = tipo == QEvent::UpdateRequest && anidados == 0;
+        const qint64 cpuAntes = repinta ? Medidas::tiempoDeHilo().enCpu : 0;
         ++anidados;
         const bool r = QApplication::notify(receptor, evento);
         --anidados;
         const qint64 us = t.nsecsElapsed() / 1000;
+        if (repinta) {
+            const double ms = (Medidas::tiempoDeHilo().enCpu - cpuAntes) / 1e6;
+            ++repintadas;
+            if (ms > repintadaMasCaraMs)
+                repintadaMasCaraMs = ms;
+        }
         if (us > mayorUs) {
             mayorUs = us;
             mayorTipo = tipo;
@@ -120,7 +135,7 @@ public:
         }
         return r;
     }
-    void olvidar() { mayorUs = 0, mayorTipo = 0, mayorClase = "ninguno"; }
+    void olvidar() { mayorUs = 0, mayorTipo = 0, mayorClase = "ninguno", repintadas = 0, repintadaMasCaraMs = 0; }
     // What the loop handed over since the last mark, and a new stretch.
     Tramo marcar()
     {
@@ -138,6 +153,10 @@ public:
     }
     qint64 mayorUs = 0;
     int mayorTipo = 0;
+    // Qt's own paints of a shown window (each handed over as an update
+    // request): how many, and the processor time of the costliest.
+    int repintadas = 0;
+    double repintadaMasCaraMs = 0;
     const char *mayorClase = "ninguno";
 
 private:
@@ -152,9 +171,12 @@ private:
     std::vector<Suma> porClase;
 };
 
-// Paints the page every 16 ms, as a window that shows progress is painted,
-// into one picture kept as a window keeps its backing store, and keeps the
-// longest time between two paints; of that gap, how long the
+// Turns every 16 ms, and keeps the longest time between two turns; with
+// `entera`, each turn also paints the page whole, as a window that shows
+// progress and is exposed again and again would be painted, into one picture
+// kept as a window keeps its backing store. Without it, the page, shown,
+// paints what changes itself, as Qt paints a window the person watches. Of
+// the longest gap, how long the
 // GUI thread ran, how long it waited for a processor, and how long the paint
 // that opened it took. Every gap over `umbralMs` is kept with its split and
 // its start on the monotonic clock (perf's `-k mono`), to be found in a trace.
@@ -169,14 +191,24 @@ public:
         int pintada = 0; // the paint of the round that opened it, from 1; 0: the round's start
         AppMedida::Tramo eventos; // what the loop handed over in it
         qint64 bloqueado() const { return qMax<qint64>(0, ms - enCpu - enCola); }
+        // Processor time no event of the loop explains.
+        qint64 fueraDeEventos() const { return qMax<qint64>(0, enCpu - eventos.us / 1000); }
+        // Taken by the machine's host: the window's thread, counted as
+        // running, ran no event for most of the gap. On a virtual machine
+        // whose virtual processor the host takes away, the guest's kernel
+        // counts that time as the thread's: a busy thread pinned to a
+        // processor meets the same stall, with no processor time of its
+        // own, and a profile of the window's thread holds no sample of it.
+        bool delAnfitrion() const { return fueraDeEventos() > umbralMs; }
     };
-    explicit Pintor(QWidget &p) : pagina(p)
+    Pintor(QWidget &p, bool entera) : pagina(p), entera(entera)
     {
         // The page was painted whole when it was shown, before the person
         // asked for anything: a new picture for each paint would make the
         // first of the round fault in megabytes of fresh pages, a cost the
         // window, whose backing store stays, never has.
-        pintarEn();
+        if (entera)
+            pintarEn();
         latido.setInterval(16);
         latido.setTimerType(Qt::PreciseTimer);
         QObject::connect(&latido, &QTimer::timeout, [this] { pintar(); });
@@ -191,6 +223,7 @@ public:
     }
     void parar() { latido.stop(); }
     Hueco mayor;
+    Hueco mayorPropio;  // the longest not taken by the host
     QList<Hueco> largos;
     int veces = 0;
 
@@ -210,6 +243,8 @@ private:
                       pintandoMs, veces, marcar()};
         if (h.ms > mayor.ms)
             mayor = h;
+        if (!h.delAnfitrion() && h.ms > mayorPropio.ms)
+            mayorPropio = h;
         if (h.ms > umbralMs)
             largos << h;
         antes = ahora;
@@ -218,7 +253,7 @@ private:
         QElapsedTimer t;
         t.start();
         const qint64 cpuAntes = Medidas::tiempoDeHilo().enCpu;
-        const bool pintada = pintarEn();
+        const bool pintada = !entera || pintarEn();
         pintandoMs = t.elapsed();
         // Its processor time, which a busy machine does not stretch: what one
         // paint of the page costs the window's thread.
@@ -257,6 +292,7 @@ public:
     int pintadaMasCaraN = 0;
 private:
     QWidget &pagina;
+    const bool entera;
     QTimer latido;
     QElapsedTimer reloj;
     Medidas::TiempoDeHilo antes;
@@ -332,7 +368,7 @@ void medirPanel(Modelo &modelo, int segundos)
         pila->addStretch();
         marco.resize(940, 160);
         marco.show();
-        Pintor pintor(marco);
+        Pintor pintor(marco, true);
         QTimer paso;
         qint64 hechos = 0;
         QObject::connect(&paso, &QTimer::timeout, [&] {
@@ -369,6 +405,7 @@ int main(int argc, char **argv)
     const bool conHeic = !args.contains(QStringLiteral("--sin-heic"));
     const int segundosPanel = opcion(args, QStringLiteral("--panel"), 10);
     const bool pilas = args.contains(QStringLiteral("--pilas"));
+    const bool sola = args.contains(QStringLiteral("--sola"));
     // The index rounds with this many workers, not those the application
     // takes for this machine.
     if (const int ancho = opcion(args, QStringLiteral("--ancho"), 0); ancho > 0)
@@ -488,6 +525,7 @@ int main(int argc, char **argv)
     {
         QList<double> tasas, huecos, pintadasCaras, cargas, cpuPorFoto;
         qint64 mayorHueco = 0;
+        QList<double> huecosPropios;  // the longest of each round not taken by the host
         int rondas = 0, cortadas = 0, sinFotos = 0;
     };
     DeUnTipo calma, cargada;
@@ -544,7 +582,7 @@ int main(int argc, char **argv)
         // And how often the run went down to two workers, each having got
         // little of a processor.
         quint64 estrechadasAntes = 0;
-        Pintor pintor(*pagina);
+        Pintor pintor(*pagina, !sola);
         QObject::connect(indice, &IndiceFotos::cambiado, &deLaRonda, [&] {
             if (hecho || indice->indexando() || indice->hechas() != nFotos)
                 return;
@@ -603,7 +641,11 @@ int main(int argc, char **argv)
                                          ? 0
                                          : std::accumulate(enMarcha.cbegin(), enMarcha.cend(), 0.0) / enMarcha.size();
         const Medidas::Carga alFin = Medidas::carga();
-        pintadas += pintor.veces;
+        // With the page painting itself, its paints are Qt's, and the turns
+        // only measure.
+        const int pintadasRonda = sola ? app.repintadas : pintor.veces;
+        const double masCara = sola ? app.repintadaMasCaraMs : pintor.pintadaMasCaraMs;
+        pintadas += pintadasRonda;
         const QString como = conCarga ? QStringLiteral("con %1 bucles ocupados").arg(ocupado) : QStringLiteral("en calma");
         // A round in which no photo was analysed counts as 0 photos per
         // second, but its gap is that of a window with nothing new to show
@@ -620,7 +662,8 @@ int main(int argc, char **argv)
         } else {
             tipo.tasas << tasa;
             tipo.huecos << double(h.ms);
-            tipo.pintadasCaras << pintor.pintadaMasCaraMs;
+            tipo.huecosPropios << double(pintor.mayorPropio.ms);
+            tipo.pintadasCaras << masCara;
             tipo.mayorHueco = qMax(tipo.mayorHueco, h.ms);
             tipo.cargas << mediaEnMarcha;
             tipo.cpuPorFoto << cpuRonda / analizadas;
@@ -630,24 +673,29 @@ int main(int argc, char **argv)
                 ultimaEnCalma = tasa;
             std::printf("índice, ronda %d, %s%s: %d de %d fotos en %.1f s%s, %.2f fotos/s, %.0f ms de procesador por foto, "
                         "%llu veces a un lado por la ventana, %llu veces en dos trabajadores; %.1f hilos queriendo "
-                        "procesador de media, carga %.2f; %d pintadas de la página; hueco mayor entre dos del hilo de "
+                        "procesador de media, carga %.2f; %d pintadas de la página%s; hueco mayor entre dos del hilo de "
                         "la ventana %lld ms (%lld ms en el procesador, %lld ms esperando procesador, %lld ms "
-                        "bloqueado; la pintada que lo abrió, la %d.ª, %lld ms); evento más largo %.1f ms (%s, tipo %d); "
-                        "pintada más cara %.1f ms de procesador (la %d.ª)\n",
+                        "bloqueado; la %s que lo abrió, la %d.ª, %lld ms); evento más largo %.1f ms (%s, tipo %d); "
+                        "pintada más cara %.1f ms de procesador%s; hueco mayor sin los que tomó el anfitrión %lld ms\n",
                         ronda + 1, qPrintable(como), sigue ? " (sigue la anterior)" : "", analizadas,
                         nFotos - hechasAntes, seg, cortada ? " (cortada)" : "", tasa, cpuRonda / analizadas,
                         static_cast<unsigned long long>(SegundoPlano::cedidas() - cedidasAntes),
                         static_cast<unsigned long long>(IndiceFotos::estrechadas() - estrechadasAntes), mediaEnMarcha,
                         alFin.minuto,
-                        pintor.veces, h.ms, h.enCpu, h.enCola, h.bloqueado(), h.pintada, h.pintandoMs, app.mayorUs / 1e3,
-                        app.mayorClase, app.mayorTipo, pintor.pintadaMasCaraMs, pintor.pintadaMasCaraN + 1);
+                        pintadasRonda, sola ? " (por Qt, ella sola)" : "", h.ms, h.enCpu, h.enCola, h.bloqueado(),
+                        sola ? "vuelta" : "pintada", h.pintada, h.pintandoMs, app.mayorUs / 1e3, app.mayorClase,
+                        app.mayorTipo, masCara,
+                        sola ? "" : qPrintable(QStringLiteral(" (la %1.ª)").arg(pintor.pintadaMasCaraN + 1)),
+                        pintor.mayorPropio.ms);
         }
         for (const Pintor::Hueco &l : std::as_const(pintor.largos))
             std::printf("  hueco de %lld ms desde %.3f s (reloj monótono): %lld en el procesador, %lld esperando "
-                        "procesador, %lld bloqueado; la pintada que lo abrió, la %d.ª, %lld ms; %d eventos del bucle "
-                        "en %.1f ms, los más, %s tipo %d, %.1f ms\n",
-                        l.ms, l.desdeS, l.enCpu, l.enCola, l.bloqueado(), l.pintada, l.pintandoMs, l.eventos.eventos,
-                        l.eventos.us / 1e3, l.eventos.clase, l.eventos.tipo, l.eventos.usDeEse / 1e3);
+                        "procesador, %lld bloqueado; la %s que lo abrió, la %d.ª, %lld ms; %d eventos del bucle "
+                        "en %.1f ms, los más, %s tipo %d, %.1f ms; al menos %lld ms en el procesador fuera de todo "
+                        "evento\n",
+                        l.ms, l.desdeS, l.enCpu, l.enCola, l.bloqueado(), sola ? "vuelta" : "pintada", l.pintada,
+                        l.pintandoMs, l.eventos.eventos, l.eventos.us / 1e3, l.eventos.clase, l.eventos.tipo,
+                        l.eventos.usDeEse / 1e3, l.fueraDeEventos());
         std::fflush(stdout);
         if (cortada) {
             ++cortadas;
@@ -678,14 +726,17 @@ int main(int argc, char **argv)
                 porSegundo, porSegundo / ancho, cpu.minimo, cpu.mediana, int(huellas / segHuellas + 0.5));
     if (ocupado > 0) {
         const auto tc = Medidas::minMediana(cargada.tasas), hc = Medidas::minMediana(cargada.huecos),
-                   r = Medidas::minMediana(bajoCarga), c = Medidas::minMediana(cargada.cargas);
+                   r = Medidas::minMediana(bajoCarga), c = Medidas::minMediana(cargada.cargas),
+                   hp = Medidas::minMediana(cargada.huecosPropios);
         std::printf("con %d bucles ocupados (%.1f/%.1f hilos queriendo procesador, mín/mediana de las rondas; %d "
                     "procesadores): %.2f/%.2f fotos/s (mín/mediana de %d rondas%s) contra %.2f/%.2f en "
                     "calma; %.2f/%.2f × la ronda en calma de antes (mín/mediana de %d pares; meta ≥ 0.25); hueco "
-                    "mayor entre pintadas %.0f/%.0f/%lld ms (mín/mediana/máx; meta < 50)\n",
+                    "mayor entre pintadas %.0f/%.0f/%lld ms (mín/mediana/máx; meta < 50), sin los que tomó el "
+                    "anfitrión de la máquina virtual %.0f/%.0f ms (mín/mediana)\n",
                     ocupado, c.minimo, c.mediana, QThread::idealThreadCount(), tc.minimo, tc.mediana,
                     int(cargada.tasas.size()), qPrintable(sinMedida(cargada)), ta.minimo, ta.mediana, r.minimo,
-                    r.mediana, int(bajoCarga.size()), hc.minimo, hc.mediana, cargada.mayorHueco);
+                    r.mediana, int(bajoCarga.size()), hc.minimo, hc.mediana, cargada.mayorHueco, hp.minimo,
+                    hp.mediana);
     }
     std::fflush(stdout);
     if (cortadas > 0 || !conHeic) {
