@@ -664,7 +664,8 @@ void TestBuscar::fotosSoloDentroYDeImagen()
 
 // Records of an everyday word, most of them naming photos deleted since:
 // the same hits whether the folder is short enough to be listed once or
-// each name is looked up in it, links followed and folders left out.
+// each name is looked up in it, links followed, folders left out and a
+// photo in a folder within found.
 void TestBuscar::fotosBuscadasEnLaCarpeta_data()
 {
     QTest::addColumn<int>("relleno");   // other files in the folder
@@ -704,7 +705,7 @@ void TestBuscar::fotosBuscadasEnLaCarpeta()
     QTemporaryDir otra;
     const QString carpeta = otra.filePath(QStringLiteral("Fotos"));
     escribir(otra.filePath(QStringLiteral("fuera.jpg")), QStringLiteral("jpg"));
-    for (const char *nombre : {"/una.jpg", "/dos.jpg", "/zeta.mov", "/caf\u00e9.jpg", "/\u00f1and\u00fa.jpg"})
+    for (const char *nombre : {"/una.jpg", "/dos.jpg", "/zeta.mov", "/caf\u00e9.jpg", "/\u00f1and\u00fa.jpg", "/sub/honda.jpg"})
         escribir(carpeta + QString::fromUtf8(nombre), QStringLiteral("jpg"));
     QVERIFY(QFile::link(carpeta + QStringLiteral("/una.jpg"), carpeta + QStringLiteral("/atajo.jpg")));
     QVERIFY(QFile::link(otra.filePath(QStringLiteral("fuera.jpg")), carpeta + QStringLiteral("/escape.jpg")));
@@ -721,7 +722,8 @@ void TestBuscar::fotosBuscadasEnLaCarpeta()
             rutas << carpeta + QStringLiteral("/atajo.jpg") << carpeta + QStringLiteral("/escape.jpg")
                   << carpeta + QStringLiteral("/rota.jpg") << carpeta + QStringLiteral("/hueca.jpg")
                   << carpeta + QStringLiteral("/dos.jpg") << carpeta + QStringLiteral("/.") << carpeta
-                  << carpeta + QStringLiteral("/caf\u00e9.jpg") << carpeta + QStringLiteral("/\u00f1and\u00fa.jpg");
+                  << carpeta + QStringLiteral("/caf\u00e9.jpg") << carpeta + QStringLiteral("/\u00f1and\u00fa.jpg")
+                  << carpeta + QStringLiteral("/sub/honda.jpg");
     }
     rutas << carpeta + QStringLiteral("/zeta.mov");
     QJsonArray fichas;
@@ -745,7 +747,8 @@ void TestBuscar::fotosBuscadasEnLaCarpeta()
         return n;
     };
     QStringList esperados{QStringLiteral("una.jpg"), QStringLiteral("una.jpg"), QStringLiteral("dos.jpg"),
-                          QStringLiteral("caf\u00e9.jpg"), QStringLiteral("\u00f1and\u00fa.jpg"), QStringLiteral("zeta.mov")};
+                          QStringLiteral("caf\u00e9.jpg"), QStringLiteral("\u00f1and\u00fa.jpg"), QStringLiteral("honda.jpg"),
+                          QStringLiteral("zeta.mov")};
     QCOMPARE(ficheros(BuscadorGlobal::buscarEn(QStringLiteral("perro"), datos, indiceFotos)), esperados);
 
     // The same out of what a later search keeps of the index, in memory and
@@ -762,7 +765,7 @@ void TestBuscar::fotosBuscadasEnLaCarpeta()
             BuscadorGlobal::olvidarIndice();
         if (vez == QLatin1String("una foto de vuelta")) {
             escribir(carpeta + QStringLiteral("/borrada-80.jpg"), QStringLiteral("jpg"));
-            esperados.insert(5, QStringLiteral("borrada-80.jpg"));
+            esperados.insert(6, QStringLiteral("borrada-80.jpg"));
         }
         QCOMPARE(ficheros(BuscadorGlobal::buscarFotos(QStringLiteral("perro"), indiceFotos, luego)), esperados);
         QVERIFY2(BuscadorGlobal::indiceGuardado() > 0, qPrintable(vez));
