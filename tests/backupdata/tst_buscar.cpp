@@ -122,8 +122,9 @@ struct Recorrido
 {
     QList<FichaFoto> fichas;
     QList<QList<bool>> hallados;
-    // What a later search keeps of the same reading.
-    std::shared_ptr<FotosPlegadas> plegadas = std::make_shared<FotosPlegadas>();
+    // What a later search keeps of the same reading, its photos taken to be
+    // in "/f".
+    std::shared_ptr<FotosPlegadas> plegadas = std::make_shared<FotosPlegadas>(0, QStringLiteral("/f"));
 };
 
 Recorrido recorrer(const QString &ruta, const QStringList &consultas, qsizetype hasta = -1)
@@ -290,6 +291,8 @@ private Q_SLOTS:
     void validadorComoElDecodificador();
     void fotosComoLaLecturaEntera_data();
     void fotosComoLaLecturaEntera();
+    void formaGuardadaQueNoSeLee_data();
+    void formaGuardadaQueNoSeLee();
     void loGuardadoNoPisaLoAjeno_data();
     void loGuardadoNoPisaLoAjeno();
 
@@ -661,7 +664,8 @@ void TestBuscar::fotosSoloDentroYDeImagen()
 
 // Records of an everyday word, most of them naming photos deleted since:
 // the same hits whether the folder is short enough to be listed once or
-// each name is looked up in it, links followed and folders left out.
+// each name is looked up in it, links followed, folders left out and a
+// photo in a folder within found.
 void TestBuscar::fotosBuscadasEnLaCarpeta_data()
 {
     QTest::addColumn<int>("relleno");   // other files in the folder
@@ -701,8 +705,8 @@ void TestBuscar::fotosBuscadasEnLaCarpeta()
     QTemporaryDir otra;
     const QString carpeta = otra.filePath(QStringLiteral("Fotos"));
     escribir(otra.filePath(QStringLiteral("fuera.jpg")), QStringLiteral("jpg"));
-    for (const char *nombre : {"/una.jpg", "/dos.jpg", "/zeta.mov"})
-        escribir(carpeta + QLatin1String(nombre), QStringLiteral("jpg"));
+    for (const char *nombre : {"/una.jpg", "/dos.jpg", "/zeta.mov", "/caf\u00e9.jpg", "/\u00f1and\u00fa.jpg", "/sub/honda.jpg"})
+        escribir(carpeta + QString::fromUtf8(nombre), QStringLiteral("jpg"));
     QVERIFY(QFile::link(carpeta + QStringLiteral("/una.jpg"), carpeta + QStringLiteral("/atajo.jpg")));
     QVERIFY(QFile::link(otra.filePath(QStringLiteral("fuera.jpg")), carpeta + QStringLiteral("/escape.jpg")));
     QVERIFY(QFile::link(carpeta + QStringLiteral("/borrada.jpg"), carpeta + QStringLiteral("/rota.jpg")));
@@ -717,18 +721,56 @@ void TestBuscar::fotosBuscadasEnLaCarpeta()
         if (i == 70)
             rutas << carpeta + QStringLiteral("/atajo.jpg") << carpeta + QStringLiteral("/escape.jpg")
                   << carpeta + QStringLiteral("/rota.jpg") << carpeta + QStringLiteral("/hueca.jpg")
-                  << carpeta + QStringLiteral("/dos.jpg") << carpeta + QStringLiteral("/.") << carpeta;
+                  << carpeta + QStringLiteral("/dos.jpg") << carpeta + QStringLiteral("/.") << carpeta
+                  << carpeta + QStringLiteral("/caf\u00e9.jpg") << carpeta + QStringLiteral("/\u00f1and\u00fa.jpg")
+                  << carpeta + QStringLiteral("/sub/honda.jpg");
     }
     rutas << carpeta + QStringLiteral("/zeta.mov");
     QJsonArray fichas;
     for (const QString &ruta : std::as_const(rutas))
         fichas.append(FichaFoto{ruta, {QStringLiteral("perro")}, QString(), 0, false, std::nullopt}.json());
     escribirIndice(carpeta, fichas);
-    QStringList ficheros;
-    for (const auto &h : BuscadorGlobal::buscarEn(QStringLiteral("perro"), datos, carpeta + QStringLiteral("/.indice-fotos.json")))
-        ficheros << QFileInfo(h.fichero).fileName();
-    QCOMPARE(ficheros, (QStringList{QStringLiteral("una.jpg"), QStringLiteral("una.jpg"), QStringLiteral("dos.jpg"),
-                                    QStringLiteral("zeta.mov")}));
+    // One path with an escape in the file, the others as their bytes stand.
+    const QString indiceFotos = carpeta + QStringLiteral("/.indice-fotos.json");
+    {
+        QFile f(indiceFotos);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        QVERIFY(bytes.contains("caf\xc3\xa9.jpg"));
+        bytes.replace("caf\xc3\xa9.jpg", "caf\\u00e9.jpg");
+        QVERIFY(f.resize(0) && f.write(bytes) == bytes.size());
+    }
+    auto ficheros = [](const QList<ResultadoGlobal> &r) {
+        QStringList n;
+        for (const auto &h : r)
+            n << QFileInfo(h.fichero).fileName();
+        return n;
+    };
+    QStringList esperados{QStringLiteral("una.jpg"), QStringLiteral("una.jpg"), QStringLiteral("dos.jpg"),
+                          QStringLiteral("caf\u00e9.jpg"), QStringLiteral("\u00f1and\u00fa.jpg"), QStringLiteral("honda.jpg"),
+                          QStringLiteral("zeta.mov")};
+    QCOMPARE(ficheros(BuscadorGlobal::buscarEn(QStringLiteral("perro"), datos, indiceFotos)), esperados);
+
+    // The same out of what a later search keeps of the index, in memory and
+    // written down for a later start, where a record whose name the
+    // folder's listing lacks is not read again; and a photo put back in the
+    // folder since is found.
+    timespec luego;
+    ::clock_gettime(CLOCK_REALTIME, &luego);
+    luego.tv_sec += 3600;
+    BuscadorGlobal::olvidarIndice();
+    for (const QString &vez : {QStringLiteral("leído entero"), QStringLiteral("en memoria"), QStringLiteral("de otro arranque"),
+                               QStringLiteral("una foto de vuelta")}) {
+        if (vez == QLatin1String("de otro arranque"))
+            BuscadorGlobal::olvidarIndice();
+        if (vez == QLatin1String("una foto de vuelta")) {
+            escribir(carpeta + QStringLiteral("/borrada-80.jpg"), QStringLiteral("jpg"));
+            esperados.insert(6, QStringLiteral("borrada-80.jpg"));
+        }
+        QCOMPARE(ficheros(BuscadorGlobal::buscarFotos(QStringLiteral("perro"), indiceFotos, luego)), esperados);
+        QVERIFY2(BuscadorGlobal::indiceGuardado() > 0, qPrintable(vez));
+    }
+    BuscadorGlobal::olvidarIndice();
 }
 
 void TestBuscar::indiceDanadoNoDaFotos()
@@ -1165,6 +1207,10 @@ void TestBuscar::fotosComoLaLecturaEntera_data()
     const QByteArray a = "/f/a.jpg";
     QTest::newRow("llano") << indiceDe({registro(a, "una casa"), registro("/f/b.jpg", "", "\"Casa\",\"Playa\"")}) << 2;
     QTest::newRow("vacío") << QByteArray("[ ]") << 0;
+    QTest::newRow("fotos fuera de la carpeta")
+        << indiceDe({registro("/g/c.jpg", "casa"), registro("/f/sub/d.jpg", "casa"), registro("/f/", "casa"),
+                     registro("/fa/b.jpg", "casa"), registro("\\/f\\/sub\\/e.jpg", "casa"), registro("\\/f\\/e.jpg", "casa")})
+        << 6;
     QTest::newRow("con sangría y saltos")
         << QByteArray("[\n  {\n \"ruta\" : \"/f/a.jpg\" ,\r\n\t\"etiquetas\": [ \"Casa\" , \"Mar\" ], \"texto\":\"\","
                       "\"caras\": 0, \"esDocumento\" : true }\n]\n")
@@ -1325,6 +1371,12 @@ void TestBuscar::fotosComoLaLecturaEntera()
             QVERIFY(FichasEnBytes::leerEn(f.handle(), forma->desde(i), forma->hasta(i),
                                           [&leida](const FichasEnBytes::Vista &v) { leida = v.ficha(); }));
             QCOMPARE(leida, esperadas.at(i));
+            // The name of its photo in "/f", whether its path was escaped in
+            // the file or not; none for a path elsewhere.
+            const QString &ruta = esperadas.at(i).ruta;
+            const QString nombre = ruta.mid(3);
+            const bool enF = ruta.startsWith(QLatin1String("/f/")) && !nombre.isEmpty() && !nombre.contains(QLatin1Char('/'));
+            QCOMPARE(forma->nombre(i), enF ? FotosPlegadas::huellaDeNombre(nombre.toUtf8()) : 0u);
         }
     }
 }
@@ -2140,6 +2192,123 @@ void TestBuscar::validadorComoElDecodificador()
                 bien = aTrozos.anadir(texto.constData() + i, qMin<qsizetype>(7, texto.size() - i)) && bien;
             QCOMPARE(bien && aTrozos.valido(), esperado);
         }
+    }
+}
+
+// CRC-32C bit by bit, as a file of the kept form ends with it: a change made
+// here with its checksum made again shows the layout's own checks.
+quint32 crc32cLento(QByteArrayView bytes)
+{
+    quint32 c = ~0u;
+    for (const char b : bytes) {
+        c ^= quint8(b);
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+    }
+    return ~c;
+}
+
+// A kept form of another version of this class, damaged, or cut short is
+// refused as a whole (the index is then read again); one as written loads
+// and finds what it found.
+void TestBuscar::formaGuardadaQueNoSeLee_data()
+{
+    QTest::addColumn<QString>("cambio");
+    QTest::addColumn<bool>("sumaRehecha");
+    QTest::addColumn<bool>("carga");
+    QTest::newRow("como se escribió") << "nada" << false << true;
+    QTest::newRow("nada cambiado y la suma hecha otra vez") << "nada" << true << true;
+    QTest::newRow("de la versión anterior") << "versión 1" << true << false;
+    QTest::newRow("de una versión posterior") << "versión 3" << true << false;
+    QTest::newRow("un byte de los textos cambiado") << "texto" << false << false;
+    QTest::newRow("el nombre de una foto cambiado") << "nombre" << false << false;
+    QTest::newRow("un registro de más en la cabecera") << "registros" << true << false;
+    QTest::newRow("un texto más allá de los textos") << "inicio" << true << false;
+    QTest::newRow("un registro sin bytes") << "largo" << true << false;
+    QTest::newRow("cortado") << "cortado" << false << false;
+    QTest::newRow("cortado, la suma hecha otra vez") << "cortado" << true << false;
+}
+
+void TestBuscar::formaGuardadaQueNoSeLee()
+{
+    QFETCH(QString, cambio);
+    QFETCH(bool, sumaRehecha);
+    QFETCH(bool, carga);
+    QTemporaryDir otra;
+    const QString ruta = otra.filePath(QStringLiteral(".indice-fotos.json"));
+    QFile indice(ruta);
+    QVERIFY(indice.open(QIODevice::WriteOnly));
+    indice.write(indiceDe({registro("/f/a.jpg", "una casa"), registro("/f/b.jpg", "", "\"Playa\""),
+                           registro("/g/c.jpg", "casa grande")}));
+    indice.close();
+    const QStringList consultas{QStringLiteral("casa"), QStringLiteral("playa")};
+    const Recorrido r = recorrer(ruta, consultas);
+    QCOMPARE(r.fichas.size(), 3);
+    const QString guardado = otra.filePath(QStringLiteral("plegadas"));
+    const QByteArray clave = "este \xc3\xadndice";
+    QVERIFY(r.plegadas->guardarEn(guardado, clave));
+
+    // The layout: a header of 32 bytes (its version at 8, the records'
+    // count at 16), the key to eight bytes, 16 bytes a record (where its
+    // bytes lie, how many, where its text starts, its photo's name), the
+    // texts, and the checksum of all that.
+    QFile f(guardado);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    const qsizetype fichas = 32 + ((clave.size() + 7) & ~7);
+    QCOMPARE(bytes.size(), fichas + 3 * 16 + qsizetype(std::strlen("una casa") + 1 + std::strlen("mar") + 1
+                                                         + 1 + std::strlen("playa") + 1
+                                                         + std::strlen("casa grande") + 1 + std::strlen("mar") + 1)
+                               + 4);
+    auto poner = [&bytes](qsizetype donde, auto valor) { std::memcpy(bytes.data() + donde, &valor, sizeof valor); };
+    if (cambio == QStringLiteral("versión 1"))
+        poner(8, quint32(1));
+    else if (cambio == QStringLiteral("versión 3"))
+        poner(8, quint32(3));
+    else if (cambio == QLatin1String("texto"))
+        bytes[bytes.size() - 6] = 'X';
+    else if (cambio == QLatin1String("nombre"))
+        bytes[fichas + 12] = char(bytes.at(fichas + 12) ^ 1);
+    else if (cambio == QLatin1String("registros"))
+        poner(16, quint64(4));
+    else if (cambio == QLatin1String("inicio"))
+        poner(fichas + 2 * 16 + 8, quint32(1000));
+    else if (cambio == QLatin1String("largo"))
+        poner(fichas + 4, quint32(0));
+    else if (cambio == QLatin1String("cortado"))
+        bytes.remove(fichas + 16, 16);
+    if (sumaRehecha)
+        poner(bytes.size() - 4, crc32cLento(QByteArrayView(bytes).chopped(4)));
+    escribir(guardado, QString());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+    f.close();
+
+    const std::shared_ptr<const FotosPlegadas> cargada = FotosPlegadas::cargar(guardado, clave);
+    QCOMPARE(bool(cargada), carga);
+    if (!cargada)
+        return;
+    QCOMPARE(cargada->registros(), r.plegadas->registros());
+    for (qsizetype i = 0; i < cargada->registros(); ++i) {
+        QCOMPARE(cargada->desde(i), r.plegadas->desde(i));
+        QCOMPARE(cargada->hasta(i), r.plegadas->hasta(i));
+        QCOMPARE(cargada->nombre(i), r.plegadas->nombre(i));
+    }
+    QCOMPARE(cargada->nombre(0), FotosPlegadas::huellaDeNombre("a.jpg"));
+    QCOMPARE(cargada->nombre(2), 0u);
+    for (qsizetype q = 0; q < consultas.size(); ++q) {
+        QList<qsizetype> hallados;
+        QVERIFY(cargada->buscar(consultas.at(q), [&hallados](qsizetype i) {
+            hallados << i;
+            return true;
+        }));
+        QList<qsizetype> esperados;
+        for (qsizetype i = 0; i < r.hallados.size(); ++i) {
+            if (r.hallados.at(i).at(q))
+                esperados << i;
+        }
+        QCOMPARE(hallados, esperados);
     }
 }
 

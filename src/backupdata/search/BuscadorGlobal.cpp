@@ -1067,6 +1067,14 @@ public:
         return ::fstatat(fd_, nombre.constData(), &estado, 0) == 0 && S_ISREG(estado.st_mode);
     }
 
+    // Whether the folder, listed already, surely holds no file of the name
+    // whose FotosPlegadas::huellaDeNombre() is `huella`: a record naming it
+    // is no hit, and need not be read. False when not listed (yet).
+    bool falta(quint32 huella) const
+    {
+        return listada && !std::binary_search(huellas.cbegin(), huellas.cend(), huella);
+    }
+
 private:
     static constexpr int kSinAbrir = -2;
     // Names looked up one by one before the folder's size is looked at:
@@ -1111,6 +1119,10 @@ private:
             leida.emplace_back(QByteArray(e->d_name), e->d_type);
         }
         std::sort(leida.begin(), leida.end());
+        huellas.reserve(leida.size());
+        for (const auto &e : leida)
+            huellas.push_back(FotosPlegadas::huellaDeNombre(e.first));
+        std::sort(huellas.begin(), huellas.end());
         lista = std::move(leida);
         listada = true;
     }
@@ -1120,6 +1132,7 @@ private:
     int buscados = 0;
     bool listada = false;
     std::vector<std::pair<QByteArray, unsigned char>> lista;   // by name
+    std::vector<quint32> huellas;                               // of those names, in order
 };
 
 // A photo hit, when the record names an image or video that still lies in
@@ -1154,6 +1167,11 @@ DeLoGuardado fotosDeLoGuardado(const FotosPlegadas &forma, int fd, const QString
 {
     bool sigue = true;
     const bool respondio = forma.buscar(consulta, [&](qsizetype i) {
+        // Most records of an everyday word may name photos deleted since:
+        // where the folder's listing lacks the name, reading the record
+        // again could only tell what foto() would refuse.
+        if (const quint32 nombre = forma.nombre(i); nombre != 0 && carpeta.falta(nombre))
+            return true;
         bool coincide = false;
         sigue = FichasEnBytes::leerEn(fd, forma.desde(i), forma.hasta(i), [&](const FichasEnBytes::Vista &ficha) {
             // The record read again must hold the query still.
@@ -1178,10 +1196,13 @@ QString ficheroDeFotosPlegadas()
 }
 
 // What the kept form answers for: the index at `indice`, as `huella` tells
-// the file that was read.
+// the file that was read, its photos in the folder where the search looks
+// for them (the names it keeps are of that folder).
 QByteArray claveDelIndice(const QString &indice, const RegistroDeChats::Huella &huella)
 {
     QByteArray clave = QFile::encodeName(indice);
+    clave += '\0';
+    clave += QFile::encodeName(QFileInfo(indice).absolutePath());
     clave += '\0';
     const qint64 campos[] = {qint64(huella.dispositivo),      qint64(huella.inodo),
                              qint64(huella.tamano),           qint64(huella.modificado.tv_sec),
@@ -1261,7 +1282,7 @@ bool fotosDelIndice(const QString &indice, const QString &consulta, const Texto:
 
     // The whole index read and checked, and what a later search needs of it
     // gathered on the way.
-    auto nueva = std::make_shared<FotosPlegadas>(qint64(estado.st_size));
+    auto nueva = std::make_shared<FotosPlegadas>(qint64(estado.st_size), carpeta.ruta());
     const bool sano = FichasEnBytes::recorrer(
         f,
         [&](const FichasEnBytes::Vista &ficha) {

@@ -5,6 +5,7 @@
 #include "core/RutaSegura.h"
 
 #include <QChar>
+#include <QFile>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QtAlgorithms>
@@ -37,11 +38,13 @@ constexpr char32_t kCompuestos = 0x300;
 constexpr size_t kPaginaGrande = 2 * 1024 * 1024;
 
 // The file guardarEn() writes: a header, the key, padded to eight bytes, the
-// records' places and the folded texts as they lie in memory, and the
-// CRC-32C of all that before it. As this machine lays its numbers out: the
-// key names a file of this machine anyway.
+// records' places (with their photos' names hashed) and the folded texts as
+// they lie in memory, and the CRC-32C of all that before it. As this machine
+// lays its numbers out: the key names a file of this machine anyway. Any
+// change of that layout raises the version: a file of another is refused
+// whole (and made again), never read as this one.
 constexpr char kMarca[8] = {'B', 'R', 'Z', 'F', 'O', 'T', 'O', 'S'};
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 constexpr qsizetype kHuella = sizeof(quint32);
 // Far more than a path and what the system tells of a file.
 constexpr qsizetype kMayorClave = 64 * 1024;
@@ -361,8 +364,12 @@ void FotosPlegadas::Bloque<T>::soltar()
     usados = capacidad = 0;
 }
 
-FotosPlegadas::FotosPlegadas(qint64 tamanoIndice)
+FotosPlegadas::FotosPlegadas(qint64 tamanoIndice, const QString &carpeta)
 {
+    if (!carpeta.isEmpty()) {
+        carpetaConBarra = carpeta + QLatin1Char('/');
+        carpetaEnBytes = QFile::encodeName(carpetaConBarra);
+    }
     // Folded, the texts and labels take no more than the file does. The room
     // is only the system's promise until it is written, and ajustar() gives
     // back what stayed unused: nothing is copied as it grows.
@@ -381,13 +388,13 @@ void FotosPlegadas::anadir(const FichasEnBytes::Vista &ficha)
     if (!entera)
         return;
     const qint64 largo = ficha.finEnFichero - ficha.enFichero;
-    if (ficha.enFichero < 0 || largo <= 0 || largo > 0xFFFFFFFF) {
+    if (ficha.enFichero < 0 || largo <= 0 || ficha.finEnFichero > 0xFFFFFFFF) {
         descartar();
         entera = false;
         return;
     }
     fichas.crecer(1);
-    fichas.datos[fichas.usados++] = {ficha.enFichero, quint32(largo), quint32(plegado.size())};
+    fichas.datos[fichas.usados++] = {quint32(ficha.enFichero), quint32(largo), quint32(plegado.size()), nombreDe(ficha)};
     auto cadena = [this](const FichasEnBytes::Cadena &c) {
         if (c.escapada || !plegarLlano(QByteArrayView(c.desde, c.largo), plegado))
             plegarTexto(FichasEnBytes::Vista::decodificar(c), plegado);
@@ -409,6 +416,93 @@ void FotosPlegadas::anadir(const FichasEnBytes::Vista &ficha)
         descartar();
         entera = false;
     }
+}
+
+namespace {
+
+quint64 palabra(const char *p)
+{
+    quint64 w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// Whether the eight bytes are the same.
+bool mismos(const char *a, const char *b)
+{
+    return palabra(a) == palabra(b);
+}
+
+}
+
+quint32 FotosPlegadas::huellaDeNombre(QByteArrayView nombre)
+{
+    // Eight bytes at a time, the last eight once more where the name is
+    // not a multiple of them (shorter names as one word padded with
+    // zeros): it runs for each of tens of thousands of records as the index
+    // is read, looking for a slash on the way.
+    constexpr quint64 kUnos = 0x0101010101010101, kAltos = 0x8080808080808080, kBarras = 0x2F2F2F2F2F2F2F2F;
+    constexpr quint64 kMezcla = 0x9E3779B97F4A7C15;
+    const char *const p = nombre.data();
+    const auto n = size_t(nombre.size());
+    if (n == 0)
+        return 0;
+    quint64 h = quint64(n) * kMezcla;
+    auto mezclar = [&h](quint64 w) {
+        // A zero byte of w ^ kBarras is a slash in w; the padding is none.
+        const quint64 x = w ^ kBarras;
+        h = (h ^ w) * kMezcla;
+        h ^= h >> 29;
+        return ((x - kUnos) & ~x & kAltos) == 0;
+    };
+    bool sinBarra = true;
+    if (n < sizeof(quint64)) {
+        quint64 w = 0;
+        for (size_t i = 0; i < n; ++i)
+            w |= quint64(quint8(p[i])) << (8 * i);
+        sinBarra = mezclar(w);
+    } else {
+        for (size_t i = 0; i + sizeof(quint64) < n; i += sizeof(quint64))
+            sinBarra &= mezclar(palabra(p + i));
+        sinBarra &= mezclar(palabra(p + n - sizeof(quint64)));
+    }
+    if (!sinBarra)
+        return 0;
+    h *= kMezcla;
+    const auto r = quint32(h >> 32);
+    return r != 0 ? r : 1;
+}
+
+quint32 FotosPlegadas::nombreDe(const FichasEnBytes::Vista &ficha) const
+{
+    if (carpetaConBarra.isEmpty())
+        return 0;
+    // Strict UTF-8 without escapes is the very bytes its decoded path
+    // encodes back to: no string is made for each of tens of thousands.
+    if (!ficha.deQt && !ficha.registro.ruta.escapada) {
+        const FichasEnBytes::Cadena &ruta = ficha.registro.ruta;
+        const char *const carpeta = carpetaEnBytes.constData();
+        const qsizetype n = carpetaEnBytes.size();
+        if (ruta.largo <= n)
+            return 0;
+        // The folder compared a word at a time, its last eight bytes once
+        // more: the same for every record, it is most of each path.
+        if (n >= qsizetype(sizeof(quint64))) {
+            for (qsizetype i = 0; i + qsizetype(sizeof(quint64)) < n; i += qsizetype(sizeof(quint64))) {
+                if (!mismos(ruta.desde + i, carpeta + i))
+                    return 0;
+            }
+            if (!mismos(ruta.desde + n - sizeof(quint64), carpeta + n - sizeof(quint64)))
+                return 0;
+        } else if (std::memcmp(ruta.desde, carpeta, size_t(n)) != 0) {
+            return 0;
+        }
+        return huellaDeNombre(QByteArrayView(ruta.desde + n, ruta.largo - n));
+    }
+    const QString ruta = ficha.ruta();
+    if (!ruta.startsWith(carpetaConBarra))
+        return 0;
+    return huellaDeNombre(QStringView(ruta).sliced(carpetaConBarra.size()).toLocal8Bit());
 }
 
 void FotosPlegadas::descartar()
@@ -588,7 +682,7 @@ std::shared_ptr<const FotosPlegadas> FotosPlegadas::cargar(const QString &ficher
     quint32 antes = 0;
     for (qsizetype i = 0; i < forma->fichas.usados; ++i) {
         const Ficha &f = forma->fichas.datos[i];
-        if (f.desde < 0 || f.largo == 0 || f.inicio < antes || f.inicio > cabecera.plegado)
+        if (f.largo == 0 || f.inicio < antes || f.inicio > cabecera.plegado)
             return nullptr;
         antes = f.inicio;
     }

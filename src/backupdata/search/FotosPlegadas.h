@@ -16,7 +16,9 @@ class Vista;
 // so that a later one reads no file but the records it finds: each record's
 // recognised text and labels, composed and with letter case folded as
 // Texto::Busqueda compares them, one after another in one block of UTF-8,
-// and where in the file the record lies, for a hit to be read from there.
+// where in the file the record lies, for a hit to be read from there, and a
+// hash of the name of the photo it names in the index's folder: a hit whose
+// name that folder's listing lacks is told apart without reading its record.
 // Built from the checked reading of the whole index, a record at a time,
 // and kept in memory or written down for a later start (guardarEn(),
 // cargar()); whoever keeps it answers for the file still being the one it
@@ -28,8 +30,9 @@ public:
     // search instead. Some ten times what 50,000 analysed photos take.
     static constexpr qsizetype kTope = 32 * 1024 * 1024;
 
-    // For an index file of `tamanoIndice` bytes.
-    explicit FotosPlegadas(qint64 tamanoIndice = 0);
+    // For an index file of `tamanoIndice` bytes whose photos lie in
+    // `carpeta` (none: no record's name is kept).
+    explicit FotosPlegadas(qint64 tamanoIndice = 0, const QString &carpeta = QString());
     ~FotosPlegadas();
     FotosPlegadas(const FotosPlegadas &) = delete;
     FotosPlegadas &operator=(const FotosPlegadas &) = delete;
@@ -70,19 +73,33 @@ public:
 
     // Where record `i` lies in the file: [desde, hasta).
     qint64 desde(qsizetype i) const { return fichas.datos[i].desde; }
-    qint64 hasta(qsizetype i) const { return fichas.datos[i].desde + fichas.datos[i].largo; }
+    qint64 hasta(qsizetype i) const { return qint64(fichas.datos[i].desde) + fichas.datos[i].largo; }
+    // huellaDeNombre() of the name record `i`'s path has in the folder
+    // given at the start (its bytes past that folder and a slash, as
+    // QFile::encodeName() gives them); 0 when the path names no file
+    // right in that folder.
+    quint32 nombre(qsizetype i) const { return fichas.datos[i].nombre; }
+    // The same for every process and start, equal for equal names (two
+    // names may share it); 0 for none or one with a slash, which no file in
+    // a folder has.
+    static quint32 huellaDeNombre(QByteArrayView nombre);
 
 private:
     // The bytes of the shortest record the analysis writes: with its keys
     // and no text at all.
     static constexpr qint64 kMenorRegistro = 64;
 
+    // An index is never larger than FichaFoto::kTopeIndice (1 GiB): where a
+    // record lies fits 32 bits, and the name's hash takes no more room.
     struct Ficha
     {
-        qint64 desde;
+        quint32 desde;
         quint32 largo;    // of its bytes in the file
         quint32 inicio;   // of its text in `plegado`
+        quint32 nombre;   // see nombre()
     };
+
+    quint32 nombreDe(const FichasEnBytes::Vista &ficha) const;
 
     // Room of the system's own pages that grows and shrinks in place
     // (mremap, munmap): a copy would touch every page all over again.
@@ -126,6 +143,11 @@ private:
     Bloque<char> plegado;
     Bloque<Ficha> fichas;
     bool entera = true;
+    // The photos' folder and a slash, as QFile::encodeName() gives it and as
+    // a QString: a record's path is matched as its bytes stand where it has
+    // no escapes, decoded where it has.
+    QByteArray carpetaEnBytes;
+    QString carpetaConBarra;
     // A form cargar() gave: both blocks lie in this mapping of its file.
     const void *mapa = nullptr;
     size_t largoMapa = 0;
