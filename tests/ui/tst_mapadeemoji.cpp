@@ -334,6 +334,8 @@ private Q_SLOTS:
     void igualQueFreeTypeEnCadaGlifo();
     void letraDanadaQuedaParaFreeType_data();
     void letraDanadaQuedaParaFreeType();
+    void cadaFormatoDeIndiceComoFreeType_data();
+    void cadaFormatoDeIndiceComoFreeType();
     void pngHechoComoFreeType_data();
     void pngHechoComoFreeType();
     void pngRaroNoSeLee_data();
@@ -453,6 +455,113 @@ void TestMapaDeEmoji::letraDanadaQuedaParaFreeType()
             QVERIFY(iguales(*nuestro, *suyo));
         }
     }
+}
+
+// The first glyphs of the strike's first range indexed in each of the five
+// ways an index subtable may: the subtable written over the range's own, its
+// records copied to the file's end. For the two of constant size the
+// metrics are the subtable's and each record only the picture.
+void TestMapaDeEmoji::cadaFormatoDeIndiceComoFreeType_data()
+{
+    QTest::addColumn<int>("formato");
+    for (int f = 1; f <= 5; ++f)
+        QTest::addRow("formato %d", f) << f;
+}
+
+void TestMapaDeEmoji::cadaFormatoDeIndiceComoFreeType()
+{
+    QFETCH(int, formato);
+    Letra sana(original);
+    const std::optional<Registro> r = registro(sana);
+    if (!r)
+        QSKIP("La letra de emoji en color no guarda sus mapas como se cambian aquí.");
+    const QByteArray &f = original;
+    const qsizetype base = sana.cbdt.desde + de32(f, r->subtabla + 4);
+    // Glyphs g0 to g0 + 3, the second left out where the index may skip one.
+    const quint32 g0 = r->glifo;
+    const bool salta = formato == 4 || formato == 5;
+    QList<quint32> glifos;
+    QList<QByteArray> registros;
+    for (quint32 g = g0; g < g0 + 4; ++g) {
+        if (salta && g == g0 + 1)
+            continue;
+        const qsizetype o = r->desplazamiento + 4 * (g - g0);
+        const QByteArray deEste = f.mid(base + de32(f, o), de32(f, o + 4) - de32(f, o));
+        glifos.append(g);
+        // Constant size: the picture alone (its length and PNG), padded.
+        registros.append(formato == 2 || formato == 5 ? deEste.mid(5) : deEste);
+    }
+    qsizetype tamano = 0;
+    for (const QByteArray &x : registros)
+        tamano = std::max(tamano, x.size());
+    QByteArray g = f;
+    const qsizetype datos = g.size();
+    QList<quint32> desplazamientos{0};
+    for (QByteArray &x : registros) {
+        if (formato == 2 || formato == 5)
+            x.append(QByteArray(tamano - x.size(), 0));
+        g += x;
+        desplazamientos.append(desplazamientos.last() + quint32(x.size()));
+    }
+    poner32(g, sana.cbdt.registro + 12, quint32(g.size() - sana.cbdt.desde));
+    // The range, and its subtable in place of the old one.
+    const qsizetype arreglo = sana.cblc.desde + de32(f, sana.cblc.desde + 8);
+    poner16(g, arreglo + 2, quint16(g0 + 3));
+    QByteArray t(8, 0);
+    poner16(t, 0, quint16(formato));
+    poner16(t, 2, formato == 2 || formato == 5 ? 19 : 17);
+    poner32(t, 4, quint32(datos - sana.cbdt.desde));
+    auto mas32 = [&t](quint32 v) { QByteArray b(4, 0); poner32(b, 0, v); t += b; };
+    auto mas16 = [&t](quint16 v) { QByteArray b(2, 0); poner16(b, 0, v); t += b; };
+    // Big metrics from the first glyph's small ones, no vertical ones.
+    const QByteArray medidas = f.mid(r->datos, 5) + QByteArray(3, 0);
+    switch (formato) {
+    case 1:
+        for (quint32 d : desplazamientos)
+            mas32(d);
+        break;
+    case 3:
+        for (quint32 d : desplazamientos)
+            mas16(quint16(d));
+        break;
+    case 4:
+        mas32(quint32(glifos.size()));
+        for (qsizetype i = 0; i <= glifos.size(); ++i) {
+            mas16(quint16(i < glifos.size() ? glifos.at(i) : 0));
+            mas16(quint16(desplazamientos.at(i)));
+        }
+        break;
+    case 2:
+        mas32(quint32(tamano));
+        t += medidas;
+        break;
+    case 5:
+        mas32(quint32(tamano));
+        t += medidas;
+        mas32(quint32(glifos.size()));
+        for (quint32 gl : glifos)
+            mas16(quint16(gl));
+        break;
+    }
+    QVERIFY(formato != 3 || desplazamientos.last() < 0x10000);
+    g.replace(arreglo + de32(f, arreglo + 4), t.size(), t);
+
+    Letra l(g);
+    int leidos = 0;
+    for (quint32 gl = g0; gl <= g0 + 4; ++gl) {
+        const std::optional<MapaDeEmoji::Mapa> nuestro = l.nuestro(0, gl);
+        const std::optional<MapaDeEmoji::Mapa> suyo = l.deFreeType(0, gl);
+        QCOMPARE(nuestro.has_value(), suyo.has_value());
+        QCOMPARE(nuestro.has_value(), glifos.contains(gl));
+        if (nuestro) {
+            QVERIFY(iguales(*nuestro, *suyo));
+            // As the original glyph's.
+            const std::optional<MapaDeEmoji::Mapa> antes = sana.deFreeType(0, gl);
+            QVERIFY(antes && iguales(*nuestro, *antes));
+            ++leidos;
+        }
+    }
+    QCOMPARE(leidos, glifos.size());
 }
 
 void TestMapaDeEmoji::pngHechoComoFreeType_data()
