@@ -13,39 +13,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
 namespace {
-
-// The first file fontconfig lists as colour that holds CBLC and CBDT tables.
-QByteArray letraDeColor()
-{
-    QByteArray r;
-    FcPattern *patron = FcPatternCreate();
-    FcPatternAddBool(patron, FC_COLOR, FcTrue);
-    FcObjectSet *que = FcObjectSetBuild(FC_FILE, nullptr);
-    if (FcFontSet *lista = FcFontList(nullptr, patron, que)) {
-        for (int i = 0; i < lista->nfont && r.isEmpty(); ++i) {
-            FcChar8 *ruta = nullptr;
-            if (FcPatternGetString(lista->fonts[i], FC_FILE, 0, &ruta) != FcResultMatch)
-                continue;
-            QFile f(QFile::decodeName(reinterpret_cast<const char *>(ruta)));
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray cabeza = f.read(2048);
-                if (cabeza.contains("CBLC") && cabeza.contains("CBDT"))
-                    r = reinterpret_cast<const char *>(ruta);
-            }
-        }
-        FcFontSetDestroy(lista);
-    }
-    FcObjectSetDestroy(que);
-    FcPatternDestroy(patron);
-    return r;
-}
 
 double procesadorMs()
 {
@@ -64,7 +37,7 @@ double mediana(QList<double> v)
 
 int main()
 {
-    const QByteArray ruta = letraDeColor();
+    const QByteArray ruta = QFile::encodeName(MapaDeEmoji::letraInstalada());
     FT_Library biblioteca = nullptr;
     FT_Face cara = nullptr;
     if (ruta.isEmpty() || FT_Init_FreeType(&biblioteca) != 0 || FT_New_Face(biblioteca, ruta.constData(), 0, &cara) != 0

@@ -1,7 +1,9 @@
 #include "ui/MapaDeEmoji.h"
 
+#include "core/RutaSegura.h"
 #include "platform/Modulos.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -9,7 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <libdeflate.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
@@ -498,6 +503,39 @@ std::optional<Mapa> deLaCara(FT_Face cara, QByteArrayView cblc, int estampa, qui
         FT_ULong cuantos = FT_ULong(n);
         return n > 0 && FT_Load_Sfnt_Table(cara, TTAG_CBDT, FT_Long(desde), a, &cuantos) == 0;
     });
+}
+
+QString letraInstalada()
+{
+    QString r;
+    FcPattern *patron = FcPatternCreate();
+    FcPatternAddBool(patron, FC_COLOR, FcTrue);
+    FcObjectSet *que = FcObjectSetBuild(FC_FILE, nullptr);
+    if (FcFontSet *lista = patron && que ? FcFontList(nullptr, patron, que) : nullptr) {
+        for (int i = 0; i < lista->nfont && r.isEmpty(); ++i) {
+            FcChar8 *ruta = nullptr;
+            if (FcPatternGetString(lista->fonts[i], FC_FILE, 0, &ruta) != FcResultMatch || !ruta)
+                continue;
+            const QString fichero = QFile::decodeName(reinterpret_cast<const char *>(ruta));
+            struct stat datos {};
+            const int fd = RutaSegura::abrirRegular(fichero, &datos);
+            if (fd < 0)
+                continue;
+            // The table directory, at the file's start.
+            char cabeza[2048];
+            const ssize_t n = ::pread(fd, cabeza, sizeof cabeza, 0);
+            ::close(fd);
+            const QByteArrayView v(cabeza, n > 0 ? qsizetype(n) : 0);
+            if (v.startsWith(QByteArrayView("\0\1\0\0", 4)) && v.contains("CBLC") && v.contains("CBDT"))
+                r = fichero;
+        }
+        FcFontSetDestroy(lista);
+    }
+    if (que)
+        FcObjectSetDestroy(que);
+    if (patron)
+        FcPatternDestroy(patron);
+    return r;
 }
 
 }

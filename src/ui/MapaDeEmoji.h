@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QImage>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -47,6 +48,11 @@ std::optional<Mapa> deLaCara(FT_Face cara, QByteArrayView cblc, int estampa, qui
 // The pixels of a PNG of `ancho` × `alto`, as FreeType's PNG reader gives
 // them; none when it is anything else or anything in it does not add up.
 std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto);
+
+// The file of an installed colour font of bitmaps in CBLC and CBDT tables,
+// the first fontconfig lists; empty when there is none. For the checks that
+// hold these bitmaps against FreeType's.
+QString letraInstalada();
 
 // Whether libdeflate, loaded when first needed, is at hand: without it
 // every bitmap is FreeType's.

@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -45,33 +44,6 @@ quint32 crc(QByteArrayView b)
             c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
     }
     return ~c;
-}
-
-// The installed colour font of bitmaps: a file fontconfig lists as colour
-// whose FreeType face has fixed sizes of BGRA glyphs in CBLC and CBDT.
-QString letraDeColor()
-{
-    QString r;
-    FcPattern *patron = FcPatternCreate();
-    FcPatternAddBool(patron, FC_COLOR, FcTrue);
-    FcObjectSet *que = FcObjectSetBuild(FC_FILE, nullptr);
-    if (FcFontSet *lista = FcFontList(nullptr, patron, que)) {
-        for (int i = 0; i < lista->nfont && r.isEmpty(); ++i) {
-            FcChar8 *ruta = nullptr;
-            if (FcPatternGetString(lista->fonts[i], FC_FILE, 0, &ruta) != FcResultMatch)
-                continue;
-            QFile f(QFile::decodeName(reinterpret_cast<const char *>(ruta)));
-            if (f.open(QIODevice::ReadOnly) && f.read(4) == QByteArray("\0\1\0\0", 4)) {
-                const QByteArray cabeza = f.read(2048);
-                if (cabeza.contains("CBLC") && cabeza.contains("CBDT"))
-                    r = f.fileName();
-            }
-        }
-        FcFontSetDestroy(lista);
-    }
-    FcObjectSetDestroy(que);
-    FcPatternDestroy(patron);
-    return r;
 }
 
 struct Tabla
@@ -347,7 +319,7 @@ private:
 
 void TestMapaDeEmoji::initTestCase()
 {
-    const QString ruta = letraDeColor();
+    const QString ruta = MapaDeEmoji::letraInstalada();
     if (ruta.isEmpty())
         QSKIP("Este escritorio no tiene letra de emoji en color de mapas de bits.");
     QFile f(ruta);
