@@ -5,6 +5,7 @@
 #include "core/Sha256.h"
 #include "platform/Entorno.h"
 #include "platform/Memoria.h"
+#include "ui/MapaDeEmoji.h"
 #include "ui/TextoConEmoji.h"
 
 #include <QCoreApplication>
@@ -744,10 +745,12 @@ public:
             }
             ++carasAbiertasAhora;
             abierto = *fichero;
+            cblc = tabla(TTAG_CBLC);
             valida = FT_HAS_COLOR(cara) && !FT_IS_SCALABLE(cara) && cara->num_fixed_sizes > 0
                      && tabla(TTAG_head) == cruda.fontTable("head") && tabla(TTAG_maxp) == cruda.fontTable("maxp")
-                     && tabla(TTAG_CBLC) == cruda.fontTable("CBLC");
+                     && cblc == cruda.fontTable("CBLC");
             tamano = -1;
+            estampa = -1;
         }
         if (!valida)
             return nullptr;
@@ -768,11 +771,17 @@ public:
             if (FT_Select_Size(cara, mejor) != 0)
                 return nullptr;
             tamano = mejor;
+            estampa = MapaDeEmoji::estampa(cblc, mejor);
         }
         // Kept by Qt in 1/64 of a pixel, cut.
         *factor = int(cruda.pixelSize() / cara->available_sizes[mejor].height * 64) / 64.0;
         return cara;
     }
+
+    // The glyph's bitmap of the strike chosen, unpacked from the font's
+    // tables here: what FT_Load_Glyph gives, in half its time. None where
+    // FreeType is to be asked.
+    std::optional<MapaDeEmoji::Mapa> mapa(quint32 glifo) { return MapaDeEmoji::deLaCara(cara, cblc, estampa, glifo); }
 
 private:
     QByteArray tabla(FT_ULong etiqueta)
@@ -819,6 +828,8 @@ public:
             --carasAbiertasAhora;
         }
         cara = nullptr;
+        cblc.clear();
+        estampa = -1;
         cerrarFichero();
         if (biblioteca)
             FT_Done_FreeType(biblioteca);
@@ -832,6 +843,8 @@ private:
     Fichero abierto;
     bool valida = false;
     int tamano = -1;
+    QByteArray cblc;
+    int estampa = -1;        // the CBLC strike of `tamano`
 };
 
 // Qt's 26.6 fixed point, as it keeps a glyph's scaled place and size.
@@ -850,6 +863,7 @@ Cara &caraDelHilo()
 void cerrarCaraDelHilo()
 {
     caraDelHilo().cerrar();
+    MapaDeEmoji::soltarHilo();
 }
 
 // The picture of glyph `glifo`, drawn with its pen at `origen` of a picture
@@ -859,13 +873,27 @@ std::optional<Pintura> pintura(const QRawFont &cruda, quint32 glifo, qreal propo
     Cara &cara = caraDelHilo();
     qreal factor = 0;
     FT_Face f = cara.de(cruda, &factor);
-    if (!f || factor <= 0 || FT_Load_Glyph(f, glifo, FT_LOAD_COLOR) != 0)
+    if (!f || factor <= 0)
         return std::nullopt;
-    const FT_GlyphSlot g = f->glyph;
-    const FT_Bitmap &mapa = g->bitmap;
-    if (mapa.pixel_mode != FT_PIXEL_MODE_BGRA || mapa.width == 0 || mapa.rows == 0 || mapa.pitch < int(mapa.width) * 4)
-        return std::nullopt;
-    const QRectF enLaLetra(g->bitmap_left, -g->bitmap_top, mapa.width, mapa.rows);
+    // The glyph's bitmap, premultiplied, and where it stands from the pen.
+    QImage fuente;
+    QPoint esquina;
+    if (std::optional<MapaDeEmoji::Mapa> propio = cara.mapa(glifo)) {
+        fuente = std::move(propio->imagen);
+        esquina = QPoint(propio->izquierda, propio->arriba);
+    } else {
+        if (FT_Load_Glyph(f, glifo, FT_LOAD_COLOR) != 0)
+            return std::nullopt;
+        const FT_GlyphSlot g = f->glyph;
+        const FT_Bitmap &mapa = g->bitmap;
+        if (mapa.pixel_mode != FT_PIXEL_MODE_BGRA || mapa.width == 0 || mapa.rows == 0
+            || mapa.pitch < int(mapa.width) * 4)
+            return std::nullopt;
+        // The slot's own pixels, drawn from before the next glyph is loaded.
+        fuente = QImage(mapa.buffer, int(mapa.width), int(mapa.rows), mapa.pitch, QImage::Format_ARGB32_Premultiplied);
+        esquina = QPoint(g->bitmap_left, g->bitmap_top);
+    }
+    const QRectF enLaLetra(esquina.x(), -esquina.y(), fuente.width(), fuente.height());
     // The box QRawFont::boundingRect gives, and the picture made around it.
     const QRectF r = QTransform::fromScale(factor, factor).mapRect(enLaLetra);
     const QRectF caja(fijo(r.x()), fijo(r.y()), fijo(r.width()), fijo(r.height()));
@@ -883,7 +911,6 @@ std::optional<Pintura> pintura(const QRawFont &cruda, quint32 glifo, qreal propo
     // scaled box's corner cut to whole pixels.
     QTransform escala = QTransform::fromScale(proporcion, proporcion);
     escala.scale(factor, factor);
-    const QImage fuente(mapa.buffer, int(mapa.width), int(mapa.rows), mapa.pitch, QImage::Format_ARGB32_Premultiplied);
     QImage hecha = fuente.transformed(escala, Qt::SmoothTransformation);
     if (hecha.format() != QImage::Format_ARGB32_Premultiplied)
         hecha.convertTo(QImage::Format_ARGB32_Premultiplied);
@@ -895,6 +922,12 @@ std::optional<Pintura> pintura(const QRawFont &cruda, quint32 glifo, qreal propo
         std::memcpy(p.imagen.scanLine(y) + destino.left() * 4,
                     hecha.constScanLine(y - en.y()) + (destino.left() - en.x()) * 4, size_t(destino.width()) * 4);
     return p;
+}
+
+QByteArray claveDeComprobado(const QRawFont &deLetra, qreal proporcion)
+{
+    return deLetra.familyName().toUtf8() + '\n' + deLetra.styleName().toUtf8() + '\n'
+           + QByteArray::number(deLetra.pixelSize(), 'g', 10) + '\n' + QByteArray::number(proporcion, 'g', 10);
 }
 
 // Whether the pictures taken from the bitmaps are Qt's, pixel for pixel, for
@@ -961,9 +994,7 @@ QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra,
     // Shaping one emoji by laying it out as a line costs twice what taking
     // its picture does: a lone character's glyph is the font's own for it.
     const QRawFont deLetra = QRawFont::fromFont(letra);
-    const QByteArray clave = deLetra.familyName().toUtf8() + '\n' + deLetra.styleName().toUtf8() + '\n'
-                             + QByteArray::number(deLetra.pixelSize(), 'g', 10) + '\n'
-                             + QByteArray::number(proporcion, 'g', 10);
+    const QByteArray clave = DeLaLetra::claveDeComprobado(deLetra, proporcion);
     for (const QString &grafema : grafemas) {
         // Between two pictures, with nothing held: a window woken on a busy
         // machine goes first.
@@ -1007,4 +1038,9 @@ QHash<QString, PinturasEmoji::Pintura> PinturasEmoji::pintar(const QFont &letra,
         r.insert(grafema, hecha ? *hecha : conQt(dispuesta(), proporcion));
     }
     return r;
+}
+
+std::optional<bool> PinturasEmoji::comoQt(const QFont &letra, qreal proporcion)
+{
+    return DeLaLetra::comprobado(DeLaLetra::claveDeComprobado(QRawFont::fromFont(letra), proporcion));
 }

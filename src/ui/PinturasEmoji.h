@@ -56,6 +56,10 @@ public:
     // between two pictures while the window waits for a processor
     // (SegundoPlano::cederALaVentana): called holding no lock.
     static QHash<QString, Pintura> pintar(const QFont &letra, const QStringList &grafemas, qreal proporcion);
+    // Whether the pictures taken from the colour font's own bitmaps were
+    // found to be Qt's, pixel for pixel, for `letra` at `proporcion` (else
+    // Qt draws them): none until its first picture is drawn.
+    static std::optional<bool> comoQt(const QFont &letra, qreal proporcion);
     // How many of its pictures were drawn from the font; those read back
     // from the cache folder are not counted.
     qint64 dibujadas() const { return dibujadasDeLaLetra; }

@@ -44,6 +44,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextBoundaryFinder>
 #include <QRegularExpression>
 #include <QtMath>
@@ -248,6 +249,8 @@ private Q_SLOTS:
     void fueraDePantallaDespues();
     void pantallaNuevaAntesQueLaAnterior();
     void pinturasHechasDeAntemano();
+    void pinturasDeLaLetraSonLasDeQt_data();
+    void pinturasDeLaLetraSonLasDeQt();
     void tabla_data();
     void tabla();
     void celdasDeVariasLineas_data();
@@ -1207,6 +1210,66 @@ void TestVisores::pinturasHechasDeAntemano()
     QVERIFY(PinturasEmoji::esperarGuardadas(kEsperaMaxima));
     for (const QString &f : ficheros)
         QCOMPARE(QFileInfo(f).lastModified(), cuando.value(f));
+}
+
+// The pictures taken from the colour font's own bitmaps, at the letters the
+// text viewer and the chat draw in and at either density: the first one is
+// found to be Qt's, so the rest are taken that way, and every one of them is
+// what Qt draws, pixel for pixel and at the same place.
+void TestVisores::pinturasDeLaLetraSonLasDeQt_data()
+{
+    QTest::addColumn<QFont>("letra");
+    QTest::addColumn<qreal>("proporcion");
+    QTest::newRow("texto, 1x") << Letra::sistema(15) << 1.0;
+    QTest::newRow("texto, 2x") << Letra::sistema(15) << 2.0;
+    QTest::newRow("mensajes, 1x") << Letra::normal() << 1.0;
+    QTest::newRow("mensajes, 2x") << Letra::normal() << 2.0;
+}
+
+void TestVisores::pinturasDeLaLetraSonLasDeQt()
+{
+    QFETCH(QFont, letra);
+    QFETCH(qreal, proporcion);
+    if (!hayLetraDeEmojiEnColor())
+        QSKIP("Este escritorio no tiene letra de emoji en color.");
+    const QFont deEmoji = TextoConEmoji::letraDeEmoji(TextoConEmoji::medir(letra));
+    // Single characters, each its own glyph in the font, across the font.
+    QStringList emoji;
+    const QStringList todos = TextoConEmoji::todos(letra);
+    for (qsizetype i = 0; i < todos.size(); i += 7) {
+        if (todos.at(i).toUcs4().size() == 1)
+            emoji.append(todos.at(i));
+    }
+    QVERIFY(emoji.size() > 50);
+    const QHash<QString, PinturasEmoji::Pintura> hechas = PinturasEmoji::pintar(deEmoji, emoji, proporcion);
+    QCOMPARE(PinturasEmoji::comoQt(deEmoji, proporcion), std::optional<bool>(true));
+    for (const QString &e : emoji) {
+        // Qt's own drawing of it, around the box its glyph measures.
+        QTextLayout disposicion(e, deEmoji);
+        disposicion.beginLayout();
+        const QTextLine linea = disposicion.createLine();
+        disposicion.endLayout();
+        const QPointF base(0, linea.ascent());
+        QRectF caja;
+        const QList<QGlyphRun> tramos = disposicion.glyphRuns();
+        for (const QGlyphRun &t : tramos) {
+            for (qsizetype i = 0; i < t.glyphIndexes().size(); ++i)
+                caja |= t.rawFont().boundingRect(t.glyphIndexes().at(i)).translated(t.positions().at(i) - base);
+        }
+        const int margen = PinturasEmoji::kMargen;
+        const QPoint origen(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
+        QImage deQt(QSize(qCeil(caja.right()) + origen.x() + margen, qCeil(caja.bottom()) + origen.y() + margen) * proporcion,
+                    QImage::Format_ARGB32_Premultiplied);
+        deQt.setDevicePixelRatio(proporcion);
+        deQt.fill(Qt::transparent);
+        QPainter pintor(&deQt);
+        for (const QGlyphRun &t : tramos)
+            pintor.drawGlyphRun(QPointF(origen) - base, t);
+        pintor.end();
+        const PinturasEmoji::Pintura p = hechas.value(e);
+        QVERIFY2(p.origen == origen && p.imagen == deQt,
+                 qPrintable(QStringLiteral("U+%1").arg(e.toUcs4().first(), 0, 16)));
+    }
 }
 
 void TestVisores::tabla_data()

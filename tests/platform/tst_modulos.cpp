@@ -228,7 +228,7 @@ private Q_SLOTS:
         QVERIFY2(lista.contains("libQt6Widgets"), lista.constData());
         for (const char *l : {"libheif", "libde265", "libx265", "libsecret-1", "libarchive", "libQt6Multimedia",
                               "libQt6MultimediaWidgets", "libpulse", "libQt6Network", "libgssapi_krb5", "libkrb5",
-                              "libproxy", "libpam", "libaudit"})
+                              "libproxy", "libpam", "libaudit", "libdeflate"})
             QVERIFY2(!lista.contains(l), l);
     }
 };

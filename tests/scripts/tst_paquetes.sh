@@ -79,6 +79,7 @@ tesseract-ocr-spa|/tessdata/spa.traineddata|src/platform/VisionLocal.cpp|"spa+en
 tesseract-ocr-eng|/tessdata/eng.traineddata|src/platform/VisionLocal.cpp|"spa+eng"
 libicu-dev|cabeceras
 libfreetype-dev|cabeceras
+libdeflate-dev|cabeceras
 gnome-keyring|/dbus-1/services/org.freedesktop.secrets.service|src/platform/AlmacenLibsecret.h|Secret Service
 dbus|/usr/bin/dbus-daemon|src/platform/Escritorio.cpp|sessionBus
 libnotify-bin|/usr/bin/notify-send|src/tasks/Automatico.cpp|"notify-send"

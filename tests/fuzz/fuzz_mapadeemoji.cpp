@@ -1,0 +1,32 @@
+// A colour emoji's bitmap read from a font's index and data tables: the
+// input is a glyph's number (2 bytes), the index table's length (4 bytes),
+// the index table, then the data table. No read may be asked for past the
+// data table, and a bitmap read must be of the size its picture says.
+#include "ui/MapaDeEmoji.h"
+
+#include <QtEndian>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *datos, size_t largo)
+{
+    if (largo < 6)
+        return 0;
+    const quint32 glifo = qFromBigEndian<quint16>(datos);
+    const size_t indices = std::min<size_t>(qFromBigEndian<quint32>(datos + 2), largo - 6);
+    const QByteArrayView cblc(reinterpret_cast<const char *>(datos + 6), qsizetype(indices));
+    const uint8_t *cbdt = datos + 6 + indices;
+    const quint64 largoDatos = largo - 6 - indices;
+    const auto mapa = MapaDeEmoji::leer(cblc, MapaDeEmoji::estampa(cblc, 0), glifo, largoDatos,
+                                        [&](quint64 desde, uchar *a, qsizetype n) {
+                                            if (n <= 0 || desde > largoDatos || quint64(n) > largoDatos - desde)
+                                                __builtin_trap();
+                                            std::memcpy(a, cbdt + desde, size_t(n));
+                                            return true;
+                                        });
+    if (mapa && (mapa->imagen.isNull() || mapa->imagen.width() > 255 || mapa->imagen.height() > 255))
+        __builtin_trap();
+    return 0;
+}
