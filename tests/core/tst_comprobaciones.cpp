@@ -175,6 +175,10 @@ private Q_SLOTS:
         QCOMPARE(corridas.first(), QStringLiteral("Mirando la red"));
         QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
         QCOMPARE(m->red()->operador, QStringLiteral("Movistar"));
+        // The facts come with the engine's line, before its process ends: on
+        // a busy machine the reading may still hold the task at the plug-in
+        // below, which then finds it busy, as a task of the person's would.
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
         QVERIFY(copias().isEmpty());
         if (horas >= 0)
             copiaDeHace(*m, horas);
