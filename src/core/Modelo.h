@@ -398,6 +398,7 @@ private:
     bool busquedaEnCurso = false;
     bool otraBusquedaPedida = false;   // the person asked while a search was going
     bool copiaPedida = false;          // a backup request is being decided
+    bool copiaPorDecidir = false;      // the backup on plug-in waits for the age of the last one
     bool copiasEnCurso = false;        // a reading of the backup folder runs
     bool otraLecturaDeCopias = false;  // and another was asked for meanwhile
     QString copiasLeyendoDe;           // what the reading on its way is for

@@ -52,10 +52,15 @@ void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::
         Q_EMIT busquedaTerminada();
         return;
     }
-    mirarCopias([this, udid = c.seleccionado->id, redDespues] {
+    // Until then a search after this one must not start the network
+    // reading: on a busy machine the age comes late, and the backup would
+    // find the task taken.
+    copiaPorDecidir = true;
+    mirarCopias([this, udid = c.seleccionado->id] {
+        copiaPorDecidir = false;
         if (sigueElegido(udid)) {
             quizaCopiaAutomatica(*c.seleccionado);
-            if (redDespues && !c.red)
+            if (!c.red)
                 leerRed();
         }
         Q_EMIT busquedaTerminada();
@@ -161,7 +166,7 @@ void Modelo::leerRed()
     // Started now it would only be refused, and the refusal would land in the
     // log of the run that is going. A backup being decided goes first: the
     // facts are read at a search after it.
-    if (tareaUnica->enMarcha() || copiaPedida)
+    if (tareaUnica->enMarcha() || copiaPedida || copiaPorDecidir)
         return;
     const auto corrida = tareaUnica->mirarRed(udid, [yo = QPointer<Modelo>(this), udid](const InfoRed &info) {
         if (!yo)
