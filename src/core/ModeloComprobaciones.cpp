@@ -47,7 +47,12 @@ void Modelo::comprobarTrasBusqueda(const QList<Dispositivo> &leidos, const std::
     const bool redDespues = copiaPrimero && puedeCopiar;
     if (!redDespues && !c.red && c.seleccionado)
         leerRed();
-    if (!puedeCopiar) {
+    // A task running now, the network reading this search has just started
+    // included, stops the backup on plug-in, and the iPhone is considered
+    // again only at a later change of selection: so the first selection
+    // after the start makes no backup. Decided here, not once the age comes:
+    // on a busy machine the reading may be over by then.
+    if (!puedeCopiar || tareaUnica->enMarcha()) {
         mirarCopias({}, false);
         Q_EMIT busquedaTerminada();
         return;

@@ -1,6 +1,7 @@
 #include "AlmacenEnMemoria.h"
 #include "Banco.h"
 #include "EsperaDelModelo.h"
+#include "GrupoComunOcupado.h"
 
 #include "core/Detector.h"
 #include "core/Llavero.h"
@@ -193,22 +194,27 @@ private Q_SLOTS:
         if (otraCopia)
             banco->simularProceso({QStringLiteral("idevicebackup2"), QStringLiteral("backup")});
         banco->olvidarLlamadas();
+        corridas.clear();
 
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         buscar(*m);
         QCOMPARE(m->seleccionado()->id, kA);
         if (copia) {
-            // The look for another backup tool runs on a worker first.
-            QTRY_VERIFY_WITH_TIMEOUT(m->tarea().enMarcha(), 10000);
-            QCOMPARE(m->tarea().titulo(), QStringLiteral("Copia de seguridad completa"));
+            // The look for another backup tool runs on a worker first. What
+            // the task ran is caught as it starts: on a busy machine a short
+            // backup may be over, and the model's own search every 15 s
+            // reading the network, before a look at the task would come.
+            QTRY_VERIFY_WITH_TIMEOUT(!corridas.isEmpty(), 10000);
+            QCOMPARE(corridas.first(), QStringLiteral("Copia de seguridad completa"));
             QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
             QCOMPARE(textos(copias()[0].value("argv").toArray()),
                      (QStringList{QStringLiteral("-u"), kA, QStringLiteral("backup"), QStringLiteral("--full"), m->carpetaCopias()}));
             QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
-            // The network facts the new selection cleared are read once the backup is over.
-            QVERIFY(!m->red());
+            // The network facts the new selection cleared are read once the
+            // backup is over, at a search after it.
             buscar(*m);
             QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+            QCOMPARE(corridas, (QStringList{QStringLiteral("Copia de seguridad completa"), QStringLiteral("Mirando la red")}));
         } else {
             QTest::qWait(300);
             QVERIFY(copias().isEmpty());
@@ -217,6 +223,38 @@ private Q_SLOTS:
             QCOMPARE(m->tarea().titulo(), QStringLiteral("Otra cosa"));
             m->tarea().cancelar();
         }
+    }
+
+    // The first selection after the start meets the network reading its
+    // search started, and makes no backup, even where the last backup's
+    // age, read on a worker, comes only once that reading is over.
+    void sinCopiaAlArrancarAunqueLaEdadLlegueTarde()
+    {
+        conocer({kA});
+        QSettings().setValue(QStringLiteral("copiaAutomaticaAlEnchufar"), true);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        auto disco = std::make_unique<GrupoComunOcupado>(&Modelo::hilosDeCopias());
+        QVERIFY(disco->lleno());
+        QStringList corridas;
+        auto m = std::make_unique<Modelo>();
+        QObject::connect(&m->tarea(), &Tarea::cambiado, m.get(), [&corridas, t = &m->tarea()] {
+            if (t->enMarcha() && (corridas.isEmpty() || corridas.last() != t->titulo()))
+                corridas << t->titulo();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QCOMPARE(m->seleccionado()->id, kA);
+        disco.reset();
+        QVERIFY(EsperaDelModelo::enCalma(*m));
+        QCOMPARE(corridas, QStringList{QStringLiteral("Mirando la red")});
+        QVERIFY(copias().isEmpty());
+
+        // Plugged in again, it gets its backup.
+        banco->conectarIPhones({});
+        buscar(*m);
+        banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
+        buscar(*m);
+        QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
     }
 
     void decididaHastaDesenchufar()
