@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+#include <QTransform>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// A premultiplied ARGB32 picture shrunk in both directions exactly as
+// QImage::transformed(escala, Qt::SmoothTransformation) shrinks it, to the
+// byte: the same area sampling, in the same integer steps, but with its
+// tables made once for each size and kept by the thread, no image made for
+// the result (it is written where the caller wants it), and the source read
+// a row at a time as it is unpacked (its rows of palette indices too, so
+// the whole picture is never written out). Whatever it does not make
+// exactly (a scale of 1 or more either way, a flip, a rotation, a size out
+// of its bounds) it declines, and the caller asks Qt.
+namespace Reduccion {
+
+// The size QImage::transformed gives a picture of `fuente` under the scale
+// `escala` with Qt::SmoothTransformation; an empty size for any other
+// transform.
+QSize tamano(QSize fuente, const QTransform &escala);
+
+// One shrink, made row by row on the thread that made it ready. Not to be
+// shared between threads; cheap to keep (its buffers are kept between two
+// pictures).
+class Encogedor
+{
+public:
+    // Readies the shrink of a picture of `fuente` by `escala`: false when it
+    // is not one made here (then nothing else may be asked of it).
+    bool empezar(QSize fuente, const QTransform &escala);
+    QSize tamano() const { return QSize(ancho, alto); }
+    // The source's size; empty when not ready.
+    QSize origen() const { return enX && enY ? QSize(enX->fuente, enY->fuente) : QSize(); }
+
+    // Row `y` of the source, every row in order from the first: its
+    // premultiplied ARGB32 pixels.
+    void fila(int y, const quint32 *pixeles);
+    // The same row as indices into `paleta` (premultiplied ARGB32), set
+    // once for the picture before its first row; an index not below
+    // `colores` makes `fueraDePaleta` true (and the row is still taken, as
+    // if it were 0).
+    void paleta(const std::array<quint32, 256> &tabla, int colores);
+    void filaDeIndices(int y, const uchar *indices);
+    bool fueraDePaleta() const { return fuera; }
+
+    // The shrunk picture, written into `destino` (premultiplied ARGB32)
+    // with its top left corner at `en`, what falls outside left out. After
+    // the source's last row.
+    void escribir(QImage &destino, QPoint en) const;
+
+    // Along one direction: which source pixels make each pixel of the
+    // result, and with which weights (out of 1 << 14).
+    struct Eje
+    {
+        int fuente = 0;
+        int destino = 0;
+        std::vector<int> desde;  // the first source pixel
+        std::vector<int> hasta;  // the last, past the first
+        std::vector<quint32> primero;  // its first pixel's weight,
+        std::vector<quint32> ultimo;   // its last's;
+        quint32 paso = 0;              // each between weighs this
+        // For each source pixel, the results it has a part in
+        // (`partes[inicio[i]]` up to `partes[inicio[i + 1]]`): the result's
+        // index and the weight.
+        std::vector<int> inicio;
+        std::vector<std::pair<int, quint32>> partes;
+    };
+
+    // Each pixel spread out, two of its four bytes in each 64-bit word, in
+    // 32-bit fields: B and R in `par`, G and A in `impar`. Sums of them
+    // stay inside their fields: a result's weights add up to 1 << 14.
+    struct Par
+    {
+        quint64 par = 0;
+        quint64 impar = 0;
+    };
+
+private:
+    template<class Pixel>
+    void sumarFila(int y, const Pixel &pixel);
+
+    std::shared_ptr<const Eje> enX;
+    std::shared_ptr<const Eje> enY;
+    int ancho = 0;
+    int alto = 0;
+    bool fuera = false;
+    int colores = 0;
+    std::array<Par, 256> paletaAbierta{};
+    std::vector<Par> sumas;       // the result's pixels so far
+};
+
+// Lets go of the tables the calling thread kept for each size (an
+// Encogedor keeps those it holds).
+void soltarHilo();
+
+// The whole shrink of `fuente` (premultiplied ARGB32) into an image of its
+// own: a null image when it is not one made here.
+QImage encoger(const QImage &fuente, const QTransform &escala);
+
+}
