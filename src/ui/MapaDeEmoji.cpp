@@ -323,7 +323,8 @@ struct EnImagen
         // Checked in the same pass: a pass of its own cost a third of the
         // picture's unpacking.
         bool fuera = false;
-        for (int x = 0; x < imagen.width(); ++x) {
+        const int ancho = imagen.width();
+        for (int x = 0; x < ancho; ++x) {
             a[x] = tabla[cuales[x]];
             fuera |= cuales[x] >= colores;
         }

@@ -8,13 +8,15 @@
 
 namespace {
 
-// The largest side shrunk here: its sums stay far inside their fields.
-constexpr int kLadoMaximo = 4096;
+// The largest side shrunk here: a row's sum of 255s stays inside 16 bits.
+constexpr int kLadoMaximo = 256;
 // A weight of 1, as Qt's area sampling counts them.
 constexpr quint32 kUno = 1u << 14;
 // The low 28 bits of each 32-bit field: what a shift right by 4 leaves of
 // the field's own bits.
 constexpr quint64 kSinArrastre = 0x0FFFFFFF0FFFFFFFull;
+// The low 16 bits of each 32-bit field.
+constexpr quint64 kMitades = 0x0000FFFF0000FFFFull;
 
 using Eje = Reduccion::Encogedor::Eje;
 
@@ -30,10 +32,7 @@ std::shared_ptr<Eje> hacerEje(int s, int d)
     const qint64 avance = (qint64(s) << 16) / d;
     const quint32 paso = quint32(((qint64(d) << 14) + s - 1) / s);
     e->paso = paso;
-    e->desde.resize(size_t(d));
-    e->hasta.resize(size_t(d));
-    e->primero.resize(size_t(d));
-    e->ultimo.resize(size_t(d));
+    e->tramos.resize(size_t(d));
     std::vector<int> cuantas(size_t(s), 0);
     qint64 punto = 0;
     for (int i = 0; i < d; ++i, punto += avance) {
@@ -48,10 +47,7 @@ std::shared_ptr<Eje> hacerEje(int s, int d)
         // Qt would read past the row (or the picture) here: not made here.
         if (hasta >= s)
             return nullptr;
-        e->desde[size_t(i)] = desde;
-        e->hasta[size_t(i)] = hasta;
-        e->primero[size_t(i)] = primero;
-        e->ultimo[size_t(i)] = resto;
+        e->tramos[size_t(i)] = {desde, hasta, primero, resto};
         for (int k = desde; k <= hasta; ++k)
             ++cuantas[size_t(k)];
     }
@@ -61,10 +57,9 @@ std::shared_ptr<Eje> hacerEje(int s, int d)
     e->partes.resize(size_t(e->inicio[size_t(s)]));
     std::vector<int> puestas(e->inicio.begin(), e->inicio.end() - 1);
     for (int i = 0; i < d; ++i) {
-        const int desde = e->desde[size_t(i)];
-        const int hasta = e->hasta[size_t(i)];
-        for (int k = desde; k <= hasta; ++k) {
-            const quint32 peso = k == desde ? e->primero[size_t(i)] : k == hasta ? e->ultimo[size_t(i)] : paso;
+        const Eje::Tramo &t = e->tramos[size_t(i)];
+        for (int k = t.desde; k <= t.hasta; ++k) {
+            const quint32 peso = k == t.desde ? t.primero : k == t.hasta ? t.ultimo : paso;
             e->partes[size_t(puestas[size_t(k)]++)] = {i, peso};
         }
     }
@@ -133,13 +128,16 @@ bool Encogedor::empezar(QSize fuente, const QTransform &escala)
     ancho = hecha.width();
     alto = hecha.height();
     sumas.assign(size_t(ancho) * size_t(alto), Par{});
+    enteras.assign(size_t(ancho) * size_t(alto), Par{});
+    deLaFila.resize(size_t(ancho));
     return true;
 }
 
-// A premultiplied pixel spread into its Par.
-inline Encogedor::Par abierto(quint32 p)
+// A premultiplied pixel's four bytes spread into 16-bit fields: the sum of
+// a row's pixels stays inside them.
+inline quint64 abierto(quint32 p)
 {
-    return {quint64(p & 0xFF) | quint64(p & 0xFF0000) << 16, quint64((p >> 8) & 0xFF) | quint64(p >> 24) << 32};
+    return quint64(p & 0xFF) | quint64(p & 0xFF00) << 8 | quint64(p & 0xFF0000) << 16 | quint64(p & 0xFF000000) << 24;
 }
 
 void Encogedor::fila(int y, const quint32 *pixeles)
@@ -172,7 +170,7 @@ void Encogedor::filaDeIndices(int y, const uchar *indices)
     for (; i < n; ++i)
         mayor = std::max(mayor, indices[i]);
     fuera |= mayor >= colores;
-    const Par *tabla = paletaAbierta.data();
+    const quint64 *tabla = paletaAbierta.data();
     sumarFila(y, [indices, tabla](int k) { return tabla[indices[k]]; });
 }
 
@@ -188,29 +186,38 @@ void Encogedor::sumarFila(int y, const Pixel &pixel)
     if (partes == finPartes)
         return;
     const quint64 paso = enX->paso;
-    const auto *desde = enX->desde.data();
-    const auto *hasta = enX->hasta.data();
-    const auto *primero = enX->primero.data();
-    const auto *ultimo = enX->ultimo.data();
+    const Eje::Tramo *tramos = enX->tramos.data();
+    Par *fila = deLaFila.data();
+    // Its fields B and R, and G and A, each in a 32-bit field of its own.
+    const auto pares = [](quint64 v) { return v & kMitades; };
+    const auto impares = [](quint64 v) { return (v >> 16) & kMitades; };
     for (int i = 0; i < ancho; ++i) {
-        const int d = desde[i];
-        const int h = hasta[i];
-        const Par a = pixel(d);
-        Par medio;
-        for (int k = d + 1; k < h; ++k) {
-            const Par b = pixel(k);
-            medio.par += b.par;
-            medio.impar += b.impar;
-        }
-        const Par z = pixel(h);
-        const quint64 p = primero[i];
-        const quint64 u = ultimo[i];
-        const quint64 par = (a.par * p + medio.par * paso + z.par * u) >> 4 & kSinArrastre;
-        const quint64 impar = (a.impar * p + medio.impar * paso + z.impar * u) >> 4 & kSinArrastre;
-        for (auto parte = partes; parte != finPartes; ++parte) {
-            Par &s = sumas[size_t(parte->first) * size_t(ancho) + size_t(i)];
-            s.par += par * parte->second;
-            s.impar += impar * parte->second;
+        const Eje::Tramo &t = tramos[i];
+        const quint64 a = pixel(t.desde);
+        quint64 medio = 0;
+        for (int k = t.desde + 1; k < t.hasta; ++k)
+            medio += pixel(k);
+        const quint64 z = pixel(t.hasta);
+        const quint64 p = t.primero;
+        const quint64 u = t.ultimo;
+        fila[i].par = (pares(a) * p + pares(medio) * paso + pares(z) * u) >> 4 & kSinArrastre;
+        fila[i].impar = (impares(a) * p + impares(medio) * paso + impares(z) * u) >> 4 & kSinArrastre;
+    }
+    for (auto parte = partes; parte != finPartes; ++parte) {
+        const size_t desde = size_t(parte->first) * size_t(ancho);
+        if (parte->second == enY->paso) {
+            Par *s = enteras.data() + desde;
+            for (int i = 0; i < ancho; ++i) {
+                s[i].par += fila[i].par;
+                s[i].impar += fila[i].impar;
+            }
+        } else {
+            Par *s = sumas.data() + desde;
+            const quint64 peso = parte->second;
+            for (int i = 0; i < ancho; ++i) {
+                s[i].par += fila[i].par * peso;
+                s[i].impar += fila[i].impar * peso;
+            }
         }
     }
 }
@@ -220,9 +227,13 @@ void Encogedor::escribir(QImage &destino, QPoint en) const
     const QRect dentro = QRect(en, QSize(ancho, alto)).intersected(destino.rect());
     for (int y = dentro.top(); y <= dentro.bottom(); ++y) {
         auto *fila = reinterpret_cast<quint32 *>(destino.scanLine(y));
-        const Par *s = sumas.data() + size_t(y - en.y()) * size_t(ancho);
+        const size_t desde = size_t(y - en.y()) * size_t(ancho);
+        const Par *s = sumas.data() + desde;
+        const Par *e = enteras.data() + desde;
+        const quint64 paso = enY->paso;
         for (int x = dentro.left(); x <= dentro.right(); ++x) {
-            const Par &p = s[x - en.x()];
+            const size_t i = size_t(x - en.x());
+            const Par p{s[i].par + e[i].par * paso, s[i].impar + e[i].impar * paso};
             fila[x] = quint32((p.par >> 24) & 0xFF) | quint32((p.impar >> 24) & 0xFF) << 8
                       | quint32((p.par >> 56) & 0xFF) << 16 | quint32((p.impar >> 56) & 0xFF) << 24;
         }

@@ -61,11 +61,15 @@ public:
     {
         int fuente = 0;
         int destino = 0;
-        std::vector<int> desde;  // the first source pixel
-        std::vector<int> hasta;  // the last, past the first
-        std::vector<quint32> primero;  // its first pixel's weight,
-        std::vector<quint32> ultimo;   // its last's;
-        quint32 paso = 0;              // each between weighs this
+        struct Tramo
+        {
+            int desde = 0;         // the first source pixel
+            int hasta = 0;         // the last, past the first
+            quint32 primero = 0;  // its first pixel's weight,
+            quint32 ultimo = 0;   // its last's;
+        };
+        std::vector<Tramo> tramos;
+        quint32 paso = 0;  // each between weighs this
         // For each source pixel, the results it has a part in
         // (`partes[inicio[i]]` up to `partes[inicio[i + 1]]`): the result's
         // index and the weight.
@@ -73,9 +77,9 @@ public:
         std::vector<std::pair<int, quint32>> partes;
     };
 
-    // Each pixel spread out, two of its four bytes in each 64-bit word, in
-    // 32-bit fields: B and R in `par`, G and A in `impar`. Sums of them
-    // stay inside their fields: a result's weights add up to 1 << 14.
+    // A result's sums, two of the pixel's four bytes in each 64-bit word, in
+    // 32-bit fields: B and R in `par`, G and A in `impar`. They stay inside
+    // their fields: a result's weights add up to 1 << 14.
     struct Par
     {
         quint64 par = 0;
@@ -92,8 +96,14 @@ private:
     int alto = 0;
     bool fuera = false;
     int colores = 0;
-    std::array<Par, 256> paletaAbierta{};
-    std::vector<Par> sumas;       // the result's pixels so far
+    // Each palette entry spread out: its bytes B, G, R, A in 16-bit fields.
+    std::array<quint64, 256> paletaAbierta{};
+    // The result's pixels so far: the source rows weighed by their own
+    // weight, and those that weigh `paso` summed to be weighed at the end
+    // (the same integer).
+    std::vector<Par> sumas;
+    std::vector<Par> enteras;
+    std::vector<Par> deLaFila;  // the row's part in each result
 };
 
 // Lets go of the tables the calling thread kept for each size (an
