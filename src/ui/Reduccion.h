@@ -44,8 +44,7 @@ public:
     void fila(int y, const quint32 *pixeles);
     // The same row as indices into `paleta` (premultiplied ARGB32), set
     // once for the picture before its first row; an index not below
-    // `colores` makes `fueraDePaleta` true (and the row is still taken, as
-    // if it were 0).
+    // `colores` makes `fueraDePaleta` true, and what is shrunk no picture.
     void paleta(const std::array<quint32, 256> &tabla, int colores);
     void filaDeIndices(int y, const uchar *indices);
     bool fueraDePaleta() const { return fuera; }

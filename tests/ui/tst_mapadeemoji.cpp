@@ -6,6 +6,7 @@
 #include "ui/Reduccion.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QtEndian>
 #include <QtTest>
 
@@ -319,6 +320,8 @@ private Q_SLOTS:
     void encogidaDeCualquierTamanoComoLaDeQt();
     void encogerDejaAQtLoDemas_data();
     void encogerDejaAQtLoDemas();
+    void encogidaSeEscribeDondeSePide_data();
+    void encogidaSeEscribeDondeSePide();
     void letraDanadaQuedaParaFreeType_data();
     void letraDanadaQuedaParaFreeType();
     void cadaFormatoDeIndiceComoFreeType_data();
@@ -494,6 +497,42 @@ void TestMapaDeEmoji::encogerDejaAQtLoDemas()
         QCOMPARE(nuestra, fuente.transformed(escala, Qt::SmoothTransformation));
     // Nor from another format.
     QVERIFY(Reduccion::encoger(fuente.convertToFormat(QImage::Format_ARGB32), escala).isNull());
+}
+
+void TestMapaDeEmoji::encogidaSeEscribeDondeSePide_data()
+{
+    QTest::addColumn<QPoint>("en");
+    QTest::newRow("dentro") << QPoint(3, 2);
+    QTest::newRow("en la esquina") << QPoint(0, 0);
+    QTest::newRow("cortada a la izquierda y abajo") << QPoint(-4, 9);
+    QTest::newRow("cortada arriba y a la derecha") << QPoint(10, -3);
+    QTest::newRow("fuera") << QPoint(-20, 0);
+}
+
+// The shrunk picture goes where it is asked into a picture already drawn:
+// what falls outside it left out, the rest of it untouched.
+void TestMapaDeEmoji::encogidaSeEscribeDondeSePide()
+{
+    QFETCH(QPoint, en);
+    QImage fuente(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < fuente.height(); ++y) {
+        for (int x = 0; x < fuente.width(); ++x)
+            fuente.setPixel(x, y, qRgba(x * 6, y * 8, 90, 255));
+    }
+    const QTransform escala = QTransform::fromScale(0.3, 0.3);
+    Reduccion::Encogedor e;
+    QVERIFY(e.empezar(fuente.size(), escala));
+    for (int y = 0; y < fuente.height(); ++y)
+        e.fila(y, reinterpret_cast<const quint32 *>(fuente.constScanLine(y)));
+    QImage destino(16, 14, QImage::Format_ARGB32_Premultiplied);
+    destino.fill(qRgba(1, 2, 3, 4));
+    QImage esperada = destino;
+    e.escribir(destino, en);
+    QPainter pintor(&esperada);
+    pintor.setCompositionMode(QPainter::CompositionMode_Source);
+    pintor.drawImage(en, fuente.transformed(escala, Qt::SmoothTransformation));
+    pintor.end();
+    QCOMPARE(destino, esperada);
 }
 
 void TestMapaDeEmoji::letraDanadaQuedaParaFreeType_data()
