@@ -574,6 +574,11 @@ int PinturasEmoji::carasAbiertas()
     return carasAbiertasAhora.load();
 }
 
+QThreadPool &PinturasEmoji::grupoDeLaVista()
+{
+    return *grupoVista();
+}
+
 void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
 {
     // The application's end waits for the lowered threads: it would wait for
