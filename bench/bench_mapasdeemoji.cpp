@@ -3,11 +3,17 @@
 // and as MapaDeEmoji unpacks them from the font's tables, rounds interleaved
 // (BENCH_RONDAS, 5 unless said), on the calling thread's processor clock.
 // Goal: half FreeType's time at most. The last line starts with the ratio
-// (median of ours over median of FreeType's).
+// (median of ours over median of FreeType's). Before it, each bitmap shrunk
+// to the text viewer's emoji (15 px) at densities 1 and 2, as the pictures
+// are made: unpacked whole and shrunk by QImage::transformed, against shrunk
+// by Reduccion as it is unpacked, the same bytes.
 #include "ui/MapaDeEmoji.h"
+#include "ui/Reduccion.h"
 
 #include <QFile>
+#include <QImage>
 #include <QList>
+#include <QTransform>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +73,49 @@ int main()
         for (FT_Long g = 0; g < cara->num_glyphs; ++g)
             leidos += MapaDeEmoji::deLaCara(cara, cblc, estampa, quint32(g)).has_value();
         nuestros.append((procesadorMs() - t) * 1000 / std::max(1, mapas));
+    }
+    // Shrunk to the screen's size, as the pictures are: the strike by the
+    // letter's size over the strike's, kept in 1/64, then by the density.
+    for (const qreal proporcion : {1.0, 2.0}) {
+        QTransform escala = QTransform::fromScale(proporcion, proporcion);
+        escala.scale(int(15.0 / cara->available_sizes[0].height * 64) / 64.0,
+                     int(15.0 / cara->available_sizes[0].height * 64) / 64.0);
+        QList<double> conQt;
+        QList<double> encogidos;
+        int distintos = 0;
+        int hechos = 0;
+        for (int r = 0; r < rondas; ++r) {
+            QList<QImage> deQt;
+            double t = procesadorMs();
+            for (FT_Long g = 0; g < cara->num_glyphs; ++g) {
+                if (const auto m = MapaDeEmoji::deLaCara(cara, cblc, estampa, quint32(g)))
+                    deQt.append(m->imagen.transformed(escala, Qt::SmoothTransformation));
+            }
+            conQt.append((procesadorMs() - t) * 1000 / std::max<qsizetype>(1, deQt.size()));
+            QList<QImage> nuestras;
+            Reduccion::Encogedor encogedor;
+            t = procesadorMs();
+            for (FT_Long g = 0; g < cara->num_glyphs; ++g) {
+                const auto registro = MapaDeEmoji::registroDeLaCara(cara, cblc, estampa, quint32(g));
+                if (registro && encogedor.empezar(QSize(registro->ancho, registro->alto), escala)
+                    && MapaDeEmoji::encogerPng(registro->png, registro->ancho, registro->alto, encogedor)) {
+                    QImage hecha(encogedor.tamano(), QImage::Format_ARGB32_Premultiplied);
+                    encogedor.escribir(hecha, QPoint(0, 0));
+                    nuestras.append(hecha);
+                }
+            }
+            encogidos.append((procesadorMs() - t) * 1000 / std::max<qsizetype>(1, nuestras.size()));
+            hechos = int(nuestras.size());
+            distintos = nuestras.size() == deQt.size() ? 0 : int(std::abs(nuestras.size() - deQt.size()));
+            for (qsizetype i = 0; i < std::min(nuestras.size(), deQt.size()); ++i)
+                distintos += nuestras.at(i) != deQt.at(i);
+        }
+        std::printf("%.2f veces el tiempo de desplegar y encoger con Qt cada mapa a 15 px, densidad %g: %.1f/%.1f µs "
+                    "desplegado entero y encogido por Qt, %.1f/%.1f µs encogido al desplegarse (mín./mediana de %d "
+                    "rondas; %d encogidos, %d distintos de los de Qt)\n",
+                    mediana(encogidos) / mediana(conQt), proporcion, *std::min_element(conQt.begin(), conQt.end()),
+                    mediana(conQt), *std::min_element(encogidos.begin(), encogidos.end()), mediana(encogidos), rondas,
+                    hechos, distintos);
     }
     std::printf("%.2f veces el tiempo de FreeType por mapa de emoji: %.1f/%.1f µs con FreeType, %.1f/%.1f µs leídos "
                 "de las tablas (mín./mediana de %d rondas; %d mapas, %d leídos de las tablas; meta: 0.5 como mucho)\n",

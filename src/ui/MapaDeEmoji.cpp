@@ -2,6 +2,7 @@
 
 #include "core/RutaSegura.h"
 #include "platform/Modulos.h"
+#include "ui/Reduccion.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -145,30 +146,22 @@ bool desfiltrar(uchar tipo, uchar *fila, const uchar *anterior, qsizetype n, int
     }
 }
 
-}
-
-namespace MapaDeEmoji {
-
-bool disponible()
-{
-    return libdeflate().cargada;
-}
-
-void soltarHilo()
-{
-    delHilo().soltar();
-}
-
-std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto)
+// The PNG `png` of `ancho` × `alto` unpacked a row at a time into
+// `destino`: a palette's rows as their indices, after the palette (`paleta`,
+// then `indices` for each row, false where one is past the palette); any
+// other's as premultiplied pixels (written where `fila` says, then
+// `hecha`).
+template<class Destino>
+bool leerPng(QByteArrayView png, int ancho, int alto, Destino &destino)
 {
     static constexpr uchar kFirma[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || !disponible() || ancho <= 0 || alto <= 0 || ancho > kLadoMaximo
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN || !libdeflate().cargada || ancho <= 0 || alto <= 0 || ancho > kLadoMaximo
         || alto > kLadoMaximo)
-        return std::nullopt;
+        return false;
     const auto *p = reinterpret_cast<const uchar *>(png.data());
     const quint64 largo = quint64(png.size());
     if (largo < 8 || std::memcmp(p, kFirma, 8) != 0)
-        return std::nullopt;
+        return false;
     const Libdeflate &z = libdeflate();
     DelHilo &hilo = delHilo();
 
@@ -187,53 +180,53 @@ std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto)
     quint64 en = 8;
     while (fase != hecho) {
         if (largo - en < 12)
-            return std::nullopt;
+            return false;
         const quint64 n = de32(p + en);
         if (n > largo - en - 12)
-            return std::nullopt;
+            return false;
         const uchar *tipo = p + en + 4;
         const uchar *datos = p + en + 8;
         if (z.crc32(0, tipo, size_t(n + 4)) != de32(datos + n))
-            return std::nullopt;
+            return false;
         auto es = [tipo](const char *nombre) { return std::memcmp(tipo, nombre, 4) == 0; };
         if ((en == 8) != es("IHDR"))
-            return std::nullopt;
+            return false;
         if (es("IHDR")) {
             if (n != 13 || de32(datos) != quint32(ancho) || de32(datos + 4) != quint32(alto) || datos[10] != 0
                 || datos[11] != 0 || datos[12] != 0)
-                return std::nullopt;
+                return false;
             profundidad = datos[8];
             tipoColor = datos[9];
             const bool vale =
                 (tipoColor == 3 && (profundidad == 1 || profundidad == 2 || profundidad == 4 || profundidad == 8))
                 || ((tipoColor == 2 || tipoColor == 6) && profundidad == 8);
             if (!vale)
-                return std::nullopt;
+                return false;
         } else if (es("PLTE")) {
             if (fase != antes || tipoColor != 3 || colores > 0 || n == 0 || n % 3 != 0
                 || n / 3 > (quint64(1) << profundidad))
-                return std::nullopt;
+                return false;
             colores = int(n / 3);
             std::memcpy(paleta.data(), datos, size_t(n));
         } else if (es("tRNS")) {
             if (fase != antes || tipoColor != 3 || colores == 0 || opacidades >= 0 || n == 0 || n > quint64(colores))
-                return std::nullopt;
+                return false;
             opacidades = int(n);
             std::memcpy(opacidad.data(), datos, size_t(n));
         } else if (es("IDAT")) {
             if (tipoColor == 3 && colores == 0)
-                return std::nullopt;
+                return false;
             fase = enDatos;
             trozos.emplace_back(en + 8, n);
         } else if (es("IEND")) {
             if (n != 0 || fase != enDatos)
-                return std::nullopt;
+                return false;
             fase = hecho;
         } else {
-            return std::nullopt;
+            return false;
         }
         if (fase == enDatos && !es("IDAT"))
-            return std::nullopt;
+            return false;
         en += n + 12;
     }
 
@@ -252,7 +245,7 @@ std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto)
         largoEntrada = hilo.comprimido.size();
     }
     if (!hilo.descompresor && !(hilo.descompresor = z.crear()))
-        return std::nullopt;
+        return false;
     // One row more, of zeros: the row above the first.
     hilo.filas.resize(esperado + size_t(porFila));
     uchar *cero = hilo.filas.data() + esperado;
@@ -262,7 +255,7 @@ std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto)
     if (z.descomprimir(hilo.descompresor, entrada, largoEntrada, hilo.filas.data(), esperado, &leidos, &escritos)
             != LIBDEFLATE_SUCCESS
         || leidos != largoEntrada || escritos != esperado)
-        return std::nullopt;
+        return false;
 
     // Palette entries as FreeType leaves them: expanded to colour and
     // opacity (opaque past the tRNS entries), premultiplied, B G R A.
@@ -273,17 +266,15 @@ std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto)
                                                i < opacidades ? opacidad[size_t(i)] : 0xFF);
     }
 
-    QImage imagen(ancho, alto, QImage::Format_ARGB32_Premultiplied);
-    if (imagen.isNull())
-        return std::nullopt;
+    if (tipoColor == 3)
+        destino.paleta(tabla, colores);
     const uchar *anterior = cero;
     std::array<uchar, kLadoMaximo> indices{};
     for (int y = 0; y < alto; ++y) {
         uchar *fila = hilo.filas.data() + size_t(y) * size_t(porFila + 1);
         if (!desfiltrar(fila[0], fila + 1, anterior, porFila, bpp))
-            return std::nullopt;
+            return false;
         const uchar *b = fila + 1;
-        auto *a = reinterpret_cast<quint32 *>(imagen.scanLine(y));
         if (tipoColor == 3) {
             const uchar *cuales = b;
             if (profundidad < 8) {
@@ -296,25 +287,99 @@ std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto)
                 cuales = indices.data();
             }
             // An index past the palette: libpng's answer for it is not
-            // copied here. (Checked in the same pass: a pass of its own
-            // cost a third of the picture's unpacking.)
-            bool fuera = false;
-            for (int x = 0; x < ancho; ++x) {
-                a[x] = tabla[cuales[x]];
-                fuera |= cuales[x] >= colores;
-            }
-            if (fuera)
-                return std::nullopt;
-        } else if (tipoColor == 2) {
-            for (int x = 0; x < ancho; ++x)
-                a[x] = premultiplicado(b[3 * x], b[3 * x + 1], b[3 * x + 2], 0xFF);
+            // copied here.
+            if (!destino.indices(y, cuales))
+                return false;
         } else {
-            for (int x = 0; x < ancho; ++x)
-                a[x] = premultiplicado(b[4 * x], b[4 * x + 1], b[4 * x + 2], b[4 * x + 3]);
+            quint32 *a = destino.fila(y);
+            if (tipoColor == 2) {
+                for (int x = 0; x < ancho; ++x)
+                    a[x] = premultiplicado(b[3 * x], b[3 * x + 1], b[3 * x + 2], 0xFF);
+            } else {
+                for (int x = 0; x < ancho; ++x)
+                    a[x] = premultiplicado(b[4 * x], b[4 * x + 1], b[4 * x + 2], b[4 * x + 3]);
+            }
+            destino.hecha(y);
         }
         anterior = b;
     }
-    return imagen;
+    return true;
+}
+
+// The picture unpacked whole into an image of its own.
+struct EnImagen
+{
+    QImage imagen;
+    std::array<quint32, 256> tabla{};
+    int colores = 0;
+    void paleta(const std::array<quint32, 256> &t, int c)
+    {
+        tabla = t;
+        colores = c;
+    }
+    bool indices(int y, const uchar *cuales)
+    {
+        auto *a = reinterpret_cast<quint32 *>(imagen.scanLine(y));
+        // Checked in the same pass: a pass of its own cost a third of the
+        // picture's unpacking.
+        bool fuera = false;
+        const int ancho = imagen.width();
+        for (int x = 0; x < ancho; ++x) {
+            a[x] = tabla[cuales[x]];
+            fuera |= cuales[x] >= colores;
+        }
+        return !fuera;
+    }
+    quint32 *fila(int y) { return reinterpret_cast<quint32 *>(imagen.scanLine(y)); }
+    void hecha(int) {}
+};
+
+// The picture shrunk as it is unpacked, a row at a time.
+struct Encogida
+{
+    Reduccion::Encogedor &encogedor;
+    std::array<quint32, kLadoMaximo> pixeles{};
+    void paleta(const std::array<quint32, 256> &t, int c) { encogedor.paleta(t, c); }
+    bool indices(int y, const uchar *cuales)
+    {
+        encogedor.filaDeIndices(y, cuales);
+        return !encogedor.fueraDePaleta();
+    }
+    quint32 *fila(int) { return pixeles.data(); }
+    void hecha(int y) { encogedor.fila(y, pixeles.data()); }
+};
+
+}
+
+namespace MapaDeEmoji {
+
+std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto)
+{
+    if (ancho <= 0 || alto <= 0 || ancho > kLadoMaximo || alto > kLadoMaximo)
+        return std::nullopt;
+    EnImagen destino;
+    destino.imagen = QImage(ancho, alto, QImage::Format_ARGB32_Premultiplied);
+    if (destino.imagen.isNull() || !leerPng(png, ancho, alto, destino))
+        return std::nullopt;
+    return std::move(destino.imagen);
+}
+
+bool encogerPng(QByteArrayView png, int ancho, int alto, Reduccion::Encogedor &encogedor)
+{
+    if (encogedor.origen() != QSize(ancho, alto))
+        return false;
+    Encogida destino{encogedor};
+    return leerPng(png, ancho, alto, destino);
+}
+
+bool disponible()
+{
+    return libdeflate().cargada;
+}
+
+void soltarHilo()
+{
+    delHilo().soltar();
 }
 
 int estampa(QByteArrayView cblc, int indice)
@@ -336,7 +401,8 @@ int estampa(QByteArrayView cblc, int indice)
     return -1;
 }
 
-std::optional<Mapa> leer(QByteArrayView cblc, int estampa, quint32 glifo, quint64 largoDatos, const LeerDatos &datos)
+std::optional<Registro> registro(QByteArrayView cblc, int estampa, quint32 glifo, quint64 largoDatos,
+                                 const LeerDatos &datos)
 {
     if (estampa < 0 || cblc.size() < 8)
         return std::nullopt;
@@ -486,23 +552,41 @@ std::optional<Mapa> leer(QByteArrayView cblc, int estampa, quint32 glifo, quint6
     const quint64 largoPng = de32(r);
     if (largoPng > resta - 4)
         return std::nullopt;
-    std::optional<QImage> imagen =
-        desdePng(QByteArrayView(reinterpret_cast<const char *>(r + 4), qsizetype(largoPng)), medidas.ancho, medidas.alto);
-    if (!imagen)
-        return std::nullopt;
-    return Mapa{std::move(*imagen), medidas.x, medidas.y};
+    return Registro{medidas.ancho, medidas.alto, medidas.x, medidas.y,
+                    QByteArrayView(reinterpret_cast<const char *>(r + 4), qsizetype(largoPng))};
 }
 
-std::optional<Mapa> deLaCara(FT_Face cara, QByteArrayView cblc, int estampa, quint32 glifo)
+// The bitmap of the record `r`, unpacked whole.
+static std::optional<Mapa> mapaDe(const std::optional<Registro> &r)
+{
+    if (!r)
+        return std::nullopt;
+    std::optional<QImage> imagen = desdePng(r->png, r->ancho, r->alto);
+    if (!imagen)
+        return std::nullopt;
+    return Mapa{std::move(*imagen), r->izquierda, r->arriba};
+}
+
+std::optional<Mapa> leer(QByteArrayView cblc, int estampa, quint32 glifo, quint64 largoDatos, const LeerDatos &datos)
+{
+    return mapaDe(registro(cblc, estampa, glifo, largoDatos, datos));
+}
+
+std::optional<Registro> registroDeLaCara(FT_Face cara, QByteArrayView cblc, int estampa, quint32 glifo)
 {
     FT_ULong largo = 0;
     if (!cara || estampa < 0 || glifo >= FT_ULong(cara->num_glyphs)
         || FT_Load_Sfnt_Table(cara, TTAG_CBDT, 0, nullptr, &largo) != 0 || largo == 0)
         return std::nullopt;
-    return leer(cblc, estampa, glifo, largo, [cara](quint64 desde, uchar *a, qsizetype n) {
+    return registro(cblc, estampa, glifo, largo, [cara](quint64 desde, uchar *a, qsizetype n) {
         FT_ULong cuantos = FT_ULong(n);
         return n > 0 && FT_Load_Sfnt_Table(cara, TTAG_CBDT, FT_Long(desde), a, &cuantos) == 0;
     });
+}
+
+std::optional<Mapa> deLaCara(FT_Face cara, QByteArrayView cblc, int estampa, quint32 glifo)
+{
+    return mapaDe(registroDeLaCara(cara, cblc, estampa, glifo));
 }
 
 QString letraInstalada()

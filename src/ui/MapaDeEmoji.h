@@ -10,6 +10,10 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+namespace Reduccion {
+class Encogedor;
+}
+
 // A colour emoji's bitmap taken straight from its font's CBLC and CBDT
 // tables: the compressed picture of the glyph unpacked here, into the
 // premultiplied pixels and the place FreeType's FT_Load_Glyph with
@@ -40,6 +44,21 @@ int estampa(QByteArrayView cblc, int indice);
 // read from a CBDT table of `largoDatos` bytes.
 std::optional<Mapa> leer(QByteArrayView cblc, int estampa, quint32 glifo, quint64 largoDatos, const LeerDatos &datos);
 
+// Where a glyph's bitmap is, before it is unpacked: its size, its place
+// (as Mapa has them) and its PNG, which stays in the calling thread's buffer
+// until its next record is read.
+struct Registro
+{
+    int ancho = 0;
+    int alto = 0;
+    int izquierda = 0;
+    int arriba = 0;
+    QByteArrayView png;
+};
+std::optional<Registro> registro(QByteArrayView cblc, int estampa, quint32 glifo, quint64 largoDatos,
+                                 const LeerDatos &datos);
+std::optional<Registro> registroDeLaCara(FT_Face cara, QByteArrayView cblc, int estampa, quint32 glifo);
+
 // The same, of the face `cara` (at the size that CBLC strike stands for),
 // its data table read through FreeType: what FT_Load_Glyph(glifo,
 // FT_LOAD_COLOR) would give there, or none.
@@ -48,6 +67,12 @@ std::optional<Mapa> deLaCara(FT_Face cara, QByteArrayView cblc, int estampa, qui
 // The pixels of a PNG of `ancho` × `alto`, as FreeType's PNG reader gives
 // them; none when it is anything else or anything in it does not add up.
 std::optional<QImage> desdePng(QByteArrayView png, int ancho, int alto);
+
+// The same pixels shrunk by `encogedor`, made ready for a picture of
+// `ancho` × `alto`, as they are unpacked: the picture itself is never
+// written out. False where desdePng gives none (then what the encogedor
+// holds is no picture).
+bool encogerPng(QByteArrayView png, int ancho, int alto, Reduccion::Encogedor &encogedor);
 
 // The file of an installed colour font of bitmaps in CBLC and CBDT tables,
 // the first fontconfig lists; empty when there is none. For the checks that

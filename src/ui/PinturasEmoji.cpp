@@ -6,6 +6,7 @@
 #include "platform/Entorno.h"
 #include "platform/Memoria.h"
 #include "ui/MapaDeEmoji.h"
+#include "ui/Reduccion.h"
 #include "ui/TextoConEmoji.h"
 
 #include <QCoreApplication>
@@ -573,6 +574,11 @@ int PinturasEmoji::carasAbiertas()
     return carasAbiertasAhora.load();
 }
 
+QThreadPool &PinturasEmoji::grupoDeLaVista()
+{
+    return *grupoVista();
+}
+
 void PinturasEmoji::calentar(const QList<QFont> &letras, qreal proporcion)
 {
     // The application's end waits for the lowered threads: it would wait for
@@ -778,10 +784,13 @@ public:
         return cara;
     }
 
-    // The glyph's bitmap of the strike chosen, unpacked from the font's
-    // tables here: what FT_Load_Glyph gives, in half its time. None where
-    // FreeType is to be asked.
-    std::optional<MapaDeEmoji::Mapa> mapa(quint32 glifo) { return MapaDeEmoji::deLaCara(cara, cblc, estampa, glifo); }
+    // Where the glyph's bitmap of the strike chosen is in the font's
+    // tables: unpacked here, it is what FT_Load_Glyph gives, in half its
+    // time. None where FreeType is to be asked.
+    std::optional<MapaDeEmoji::Registro> registro(quint32 glifo)
+    {
+        return MapaDeEmoji::registroDeLaCara(cara, cblc, estampa, glifo);
+    }
 
 private:
     QByteArray tabla(FT_ULong etiqueta)
@@ -860,10 +869,76 @@ Cara &caraDelHilo()
     return cara;
 }
 
+// A picture for a glyph's bitmap of `tamano` standing at `esquina` from the
+// pen, and where in it the bitmap shrunk by `escala` goes: the box
+// QRawFont::boundingRect gives the glyph, with the margin around it, and
+// the place Qt's raster engine puts the bitmap in, the pen's whole pixel
+// plus the scaled box's corner cut to whole pixels.
+struct Lugar
+{
+    Pintura pintura;
+    QPoint en;
+};
+std::optional<Lugar> lugar(QSize tamano, QPoint esquina, qreal factor, qreal proporcion, const QTransform &escala)
+{
+    const QRectF enLaLetra(esquina.x(), -esquina.y(), tamano.width(), tamano.height());
+    const QRectF r = QTransform::fromScale(factor, factor).mapRect(enLaLetra);
+    const QRectF caja(fijo(r.x()), fijo(r.y()), fijo(r.width()), fijo(r.height()));
+    const int margen = PinturasEmoji::kMargen;
+    Lugar l;
+    Pintura &p = l.pintura;
+    p.origen = QPoint(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
+    const QSize total(qCeil(caja.right()) + p.origen.x() + margen, qCeil(caja.bottom()) + p.origen.y() + margen);
+    p.imagen = QImage(total * proporcion, QImage::Format_ARGB32_Premultiplied);
+    if (p.imagen.isNull())
+        return std::nullopt;
+    p.imagen.setDevicePixelRatio(proporcion);
+    p.imagen.fill(Qt::transparent);
+    const QRectF enPantalla = escala.mapRect(enLaLetra);
+    l.en = QPoint(qFloor(p.origen.x() * proporcion) + qFloor(fijo(enPantalla.x())),
+                  qRound(p.origen.y() * proporcion) + qFloor(fijo(enPantalla.y())));
+    return l;
+}
+
+// The shrinker of the calling thread, whose tables for each size it keeps.
+Reduccion::Encogedor &encogedorDelHilo()
+{
+    thread_local Reduccion::Encogedor e;
+    return e;
+}
+
+// The bitmap `fuente` (premultiplied) shrunk once, as Qt shrinks it for the
+// screen's density, and put in its place.
+std::optional<Pintura> colocada(const QImage &fuente, QPoint esquina, qreal factor, qreal proporcion,
+                                const QTransform &escala)
+{
+    std::optional<Lugar> l = lugar(fuente.size(), esquina, factor, proporcion, escala);
+    if (!l)
+        return std::nullopt;
+    Reduccion::Encogedor &encogedor = encogedorDelHilo();
+    if (fuente.format() == QImage::Format_ARGB32_Premultiplied && encogedor.empezar(fuente.size(), escala)) {
+        for (int y = 0; y < fuente.height(); ++y)
+            encogedor.fila(y, reinterpret_cast<const quint32 *>(fuente.constScanLine(y)));
+        encogedor.escribir(l->pintura.imagen, l->en);
+        return std::move(l->pintura);
+    }
+    QImage hecha = fuente.transformed(escala, Qt::SmoothTransformation);
+    if (hecha.format() != QImage::Format_ARGB32_Premultiplied)
+        hecha.convertTo(QImage::Format_ARGB32_Premultiplied);
+    QImage &imagen = l->pintura.imagen;
+    const QRect destino = QRect(l->en, hecha.size()).intersected(imagen.rect());
+    for (int y = destino.top(); y <= destino.bottom(); ++y)
+        std::memcpy(imagen.scanLine(y) + destino.left() * 4,
+                    hecha.constScanLine(y - l->en.y()) + (destino.left() - l->en.x()) * 4, size_t(destino.width()) * 4);
+    return std::move(l->pintura);
+}
+
 void cerrarCaraDelHilo()
 {
     caraDelHilo().cerrar();
     MapaDeEmoji::soltarHilo();
+    encogedorDelHilo() = Reduccion::Encogedor();
+    Reduccion::soltarHilo();
 }
 
 // The picture of glyph `glifo`, drawn with its pen at `origen` of a picture
@@ -875,53 +950,35 @@ std::optional<Pintura> pintura(const QRawFont &cruda, quint32 glifo, qreal propo
     FT_Face f = cara.de(cruda, &factor);
     if (!f || factor <= 0)
         return std::nullopt;
-    // The glyph's bitmap, premultiplied, and where it stands from the pen.
-    QImage fuente;
-    QPoint esquina;
-    if (std::optional<MapaDeEmoji::Mapa> propio = cara.mapa(glifo)) {
-        fuente = std::move(propio->imagen);
-        esquina = QPoint(propio->izquierda, propio->arriba);
-    } else {
-        if (FT_Load_Glyph(f, glifo, FT_LOAD_COLOR) != 0)
-            return std::nullopt;
-        const FT_GlyphSlot g = f->glyph;
-        const FT_Bitmap &mapa = g->bitmap;
-        if (mapa.pixel_mode != FT_PIXEL_MODE_BGRA || mapa.width == 0 || mapa.rows == 0
-            || mapa.pitch < int(mapa.width) * 4)
-            return std::nullopt;
-        // The slot's own pixels, drawn from before the next glyph is loaded.
-        fuente = QImage(mapa.buffer, int(mapa.width), int(mapa.rows), mapa.pitch, QImage::Format_ARGB32_Premultiplied);
-        esquina = QPoint(g->bitmap_left, g->bitmap_top);
-    }
-    const QRectF enLaLetra(esquina.x(), -esquina.y(), fuente.width(), fuente.height());
-    // The box QRawFont::boundingRect gives, and the picture made around it.
-    const QRectF r = QTransform::fromScale(factor, factor).mapRect(enLaLetra);
-    const QRectF caja(fijo(r.x()), fijo(r.y()), fijo(r.width()), fijo(r.height()));
-    const int margen = PinturasEmoji::kMargen;
-    Pintura p;
-    p.origen = QPoint(margen - qFloor(caja.left()), margen - qFloor(caja.top()));
-    const QSize tamano(qCeil(caja.right()) + p.origen.x() + margen, qCeil(caja.bottom()) + p.origen.y() + margen);
-    p.imagen = QImage(tamano * proporcion, QImage::Format_ARGB32_Premultiplied);
-    if (p.imagen.isNull())
-        return std::nullopt;
-    p.imagen.setDevicePixelRatio(proporcion);
-    p.imagen.fill(Qt::transparent);
-    // The strike shrunk once, as Qt shrinks it for the screen's density, and
-    // put where Qt's raster engine puts it: the pen's whole pixel, plus the
-    // scaled box's corner cut to whole pixels.
     QTransform escala = QTransform::fromScale(proporcion, proporcion);
     escala.scale(factor, factor);
-    QImage hecha = fuente.transformed(escala, Qt::SmoothTransformation);
-    if (hecha.format() != QImage::Format_ARGB32_Premultiplied)
-        hecha.convertTo(QImage::Format_ARGB32_Premultiplied);
-    const QRectF enPantalla = escala.mapRect(enLaLetra);
-    const QPoint en(qFloor(p.origen.x() * proporcion) + qFloor(fijo(enPantalla.x())),
-                    qRound(p.origen.y() * proporcion) + qFloor(fijo(enPantalla.y())));
-    const QRect destino = QRect(en, hecha.size()).intersected(p.imagen.rect());
-    for (int y = destino.top(); y <= destino.bottom(); ++y)
-        std::memcpy(p.imagen.scanLine(y) + destino.left() * 4,
-                    hecha.constScanLine(y - en.y()) + (destino.left() - en.x()) * 4, size_t(destino.width()) * 4);
-    return p;
+    // The glyph's bitmap straight from the font's tables: shrunk as it is
+    // unpacked where the shrink is one made here, else unpacked whole.
+    if (const std::optional<MapaDeEmoji::Registro> r = cara.registro(glifo)) {
+        const QPoint esquina(r->izquierda, r->arriba);
+        Reduccion::Encogedor &encogedor = encogedorDelHilo();
+        if (encogedor.empezar(QSize(r->ancho, r->alto), escala)) {
+            if (MapaDeEmoji::encogerPng(r->png, r->ancho, r->alto, encogedor)) {
+                std::optional<Lugar> l = lugar(QSize(r->ancho, r->alto), esquina, factor, proporcion, escala);
+                if (!l)
+                    return std::nullopt;
+                encogedor.escribir(l->pintura.imagen, l->en);
+                return std::move(l->pintura);
+            }
+        } else if (const std::optional<QImage> fuente = MapaDeEmoji::desdePng(r->png, r->ancho, r->alto)) {
+            return colocada(*fuente, esquina, factor, proporcion, escala);
+        }
+    }
+    // FreeType's, where the bitmap is not one read here.
+    if (FT_Load_Glyph(f, glifo, FT_LOAD_COLOR) != 0)
+        return std::nullopt;
+    const FT_GlyphSlot g = f->glyph;
+    const FT_Bitmap &mapa = g->bitmap;
+    if (mapa.pixel_mode != FT_PIXEL_MODE_BGRA || mapa.width == 0 || mapa.rows == 0 || mapa.pitch < int(mapa.width) * 4)
+        return std::nullopt;
+    // The slot's own pixels, drawn from before the next glyph is loaded.
+    const QImage fuente(mapa.buffer, int(mapa.width), int(mapa.rows), mapa.pitch, QImage::Format_ARGB32_Premultiplied);
+    return colocada(fuente, QPoint(g->bitmap_left, g->bitmap_top), factor, proporcion, escala);
 }
 
 QByteArray claveDeComprobado(const QRawFont &deLetra, qreal proporcion)

@@ -19,6 +19,8 @@
 // emoji stalled the window for tenths of a second on every jump down it, so
 // the pictures are drawn off the window's thread, save a few a paint draws
 // itself within a small bound of time. Lives on the GUI thread.
+class QThreadPool;
+
 class PinturasEmoji : public QObject
 {
     Q_OBJECT
@@ -75,6 +77,9 @@ public:
     // The faces of the colour font that threads drawing pictures hold open
     // now (each thread opens its own).
     static int carasAbiertas();
+    // The pool the pictures a screen waits for are drawn in: a test holds
+    // it to see in which order what is asked for is drawn.
+    static QThreadPool &grupoDeLaVista();
     // Waits, at most `plazoMs`, until every picture handed over to be kept
     // (by any PinturasEmoji, a closed one too) is in its file; false when
     // the time ran out first.

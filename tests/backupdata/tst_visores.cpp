@@ -2,6 +2,7 @@
 #include "Banco.h"
 #include "ElegidorFalso.h"
 #include "EscritorioFalso.h"
+#include "GrupoComunOcupado.h"
 #include "VentanaSinProcesador.h"
 
 #include "backupdata/viewers/GuardarCopia.h"
@@ -40,6 +41,8 @@
 #include <QGlyphRun>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTableView>
@@ -50,6 +53,7 @@
 #include <QtMath>
 #include <QtTest>
 
+#include <atomic>
 #include <limits>
 
 #include <sys/stat.h>
@@ -1120,6 +1124,23 @@ void TestVisores::fueraDePantallaDespues()
         QVERIFY(pinturas.tiene(g, 1));
 }
 
+// Calls `hacer` before each call handed over to this thread from another is
+// run: after the one before it.
+class EntreEntregas : public QObject
+{
+public:
+    explicit EntreEntregas(std::function<void()> hacer) : hacer(std::move(hacer)) {}
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MetaCall)
+            hacer();
+        return false;
+    }
+
+private:
+    std::function<void()> hacer;
+};
+
 // The person scrolls on before the pictures of a screen of many new emoji
 // are made: those of the screen now shown come first, the rest of the one
 // left behind after them.
@@ -1138,19 +1159,44 @@ void TestVisores::pantallaNuevaAntesQueLaAnterior()
         for (const QString &g : grafemas)
             pinturas.pintura(g, 1, true);
     };
+    // The pool, of one thread, held until both screens have asked: what it
+    // draws first is then what the order of the asks says, however fast a
+    // picture is made or however late this thread looks.
+    // Those kept in the cache folder are read first, in that pool.
+    pinturas.adelantar({}, 1);
+    QVERIFY(esperar([&] { return !pinturas.pendiente(); }));
+    QThreadPool &vista = PinturasEmoji::grupoDeLaVista();
+    const int hilos = vista.maxThreadCount();
+    vista.setMaxThreadCount(1);
+    const auto comoEra = qScopeGuard([&] { vista.setMaxThreadCount(hilos); });
+    auto retenida = std::make_unique<GrupoComunOcupado>(&vista);
+    QVERIFY(retenida->lleno());
     pintarPantalla(anterior);
     QCoreApplication::processEvents();
     pintarPantalla(nueva);
+    QCoreApplication::processEvents();
+    // Batches reach the pool through a thread of their own, in the order
+    // asked: one handed over after them has them all in the pool.
+    const auto marca = std::make_shared<QThreadPool>();
+    auto pasaron = std::make_shared<std::atomic<bool>>(false);
+    SegundoPlano::lanzar(marca, [pasaron] { pasaron->store(true); });
+    QVERIFY(esperar([&] { return pasaron->load(); }));
     auto todas = [&](const QStringList &grafemas) {
         return std::all_of(grafemas.cbegin(), grafemas.cend(), [&](const QString &g) { return pinturas.tiene(g, 1); });
     };
-    // What of the screen left behind is there when the new one is whole.
+    // What of the screen left behind is there when the new one is whole,
+    // looked at between every two batches handed back to this thread.
     std::optional<bool> anteriorEntera;
-    QVERIFY(esperar([&] {
+    auto mirar = [&] {
         if (!anteriorEntera && todas(nueva))
             anteriorEntera = todas(anterior);
-        return !pinturas.pendiente();
-    }));
+    };
+    EntreEntregas entre(mirar);
+    qApp->installEventFilter(&entre);
+    retenida.reset();
+    QVERIFY(esperar([&] { return !pinturas.pendiente(); }));
+    qApp->removeEventFilter(&entre);
+    mirar();
     QVERIFY(anteriorEntera.has_value());
     QVERIFY(!*anteriorEntera);
     QVERIFY(todas(anterior));

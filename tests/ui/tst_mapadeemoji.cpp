@@ -3,8 +3,10 @@
 // damaged fonts and pictures, which must be left to FreeType.
 
 #include "ui/MapaDeEmoji.h"
+#include "ui/Reduccion.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QtEndian>
 #include <QtTest>
 
@@ -89,17 +91,26 @@ struct Letra
     // FreeType reads it, as the pictures take it.
     std::optional<MapaDeEmoji::Mapa> nuestro(int tamano, quint32 glifo)
     {
-        if (!cara)
+        if (!cara || !leerIndices())
             return std::nullopt;
-        if (tablaDeIndices.isNull()) {
-            FT_ULong largo = 0;
-            if (FT_Load_Sfnt_Table(cara, TTAG_CBLC, 0, nullptr, &largo) != 0 || largo == 0)
-                return std::nullopt;
-            tablaDeIndices = QByteArray(qsizetype(largo), Qt::Uninitialized);
-            if (FT_Load_Sfnt_Table(cara, TTAG_CBLC, 0, reinterpret_cast<FT_Byte *>(tablaDeIndices.data()), &largo) != 0)
-                return std::nullopt;
-        }
         return MapaDeEmoji::deLaCara(cara, tablaDeIndices, MapaDeEmoji::estampa(tablaDeIndices, tamano), glifo);
+    }
+    // The record of that bitmap, its PNG not yet unpacked.
+    std::optional<MapaDeEmoji::Registro> registro(int tamano, quint32 glifo)
+    {
+        if (!cara || !leerIndices())
+            return std::nullopt;
+        return MapaDeEmoji::registroDeLaCara(cara, tablaDeIndices, MapaDeEmoji::estampa(tablaDeIndices, tamano), glifo);
+    }
+    bool leerIndices()
+    {
+        if (!tablaDeIndices.isNull())
+            return true;
+        FT_ULong largo = 0;
+        if (FT_Load_Sfnt_Table(cara, TTAG_CBLC, 0, nullptr, &largo) != 0 || largo == 0)
+            return false;
+        tablaDeIndices = QByteArray(qsizetype(largo), Qt::Uninitialized);
+        return FT_Load_Sfnt_Table(cara, TTAG_CBLC, 0, reinterpret_cast<FT_Byte *>(tablaDeIndices.data()), &largo) == 0;
     }
 
     // FreeType's, as the pictures take it; none when it fails or gives no
@@ -304,6 +315,13 @@ class TestMapaDeEmoji : public QObject
 private Q_SLOTS:
     void initTestCase();
     void igualQueFreeTypeEnCadaGlifo();
+    void encogidaComoLaDeQt_data();
+    void encogidaComoLaDeQt();
+    void encogidaDeCualquierTamanoComoLaDeQt();
+    void encogerDejaAQtLoDemas_data();
+    void encogerDejaAQtLoDemas();
+    void encogidaSeEscribeDondeSePide_data();
+    void encogidaSeEscribeDondeSePide();
     void letraDanadaQuedaParaFreeType_data();
     void letraDanadaQuedaParaFreeType();
     void cadaFormatoDeIndiceComoFreeType_data();
@@ -350,6 +368,171 @@ void TestMapaDeEmoji::igualQueFreeTypeEnCadaGlifo()
                                                  .arg(distintos.size())
                                                  .arg(distintos.mid(0, 20).join(QLatin1Char(' ')))));
     QVERIFY(nuestros > 1000);
+}
+
+// The emoji letter's pixel sizes: those the viewers' two letters give it
+// (the text viewer's 15 and the messages' 17) at the screen densities of 1
+// and 2, and a few far from them.
+void TestMapaDeEmoji::encogidaComoLaDeQt_data()
+{
+    QTest::addColumn<int>("pixeles");
+    QTest::addColumn<qreal>("proporcion");
+    for (const int pixeles : {15, 17}) {
+        for (const qreal proporcion : {1.0, 2.0})
+            QTest::addRow("%d px, %gx", pixeles, proporcion) << pixeles << proporcion;
+    }
+    QTest::newRow("impar, 1,5x") << 23 << 1.5;
+    QTest::newRow("diminuta") << 5 << 1.0;
+    QTest::newRow("grande, 2x") << 57 << 2.0;
+}
+
+// Every bitmap of the colour font shrunk to the screen's size, from the
+// whole picture and as it is unpacked: QImage::transformed's bytes, each of
+// them.
+void TestMapaDeEmoji::encogidaComoLaDeQt()
+{
+    QFETCH(int, pixeles);
+    QFETCH(qreal, proporcion);
+    Letra l(original);
+    QVERIFY(l.cara);
+    int hechas = 0;
+    int glifos = 0;
+    QStringList distintos;
+    for (int tamano = 0; tamano < l.cara->num_fixed_sizes; ++tamano) {
+        // As Qt shrinks the strike: by the letter's size over the strike's,
+        // kept in 1/64, then by the density.
+        const qreal factor = int(qreal(pixeles) / l.cara->available_sizes[tamano].height * 64) / 64.0;
+        QTransform escala = QTransform::fromScale(proporcion, proporcion);
+        escala.scale(factor, factor);
+        for (quint32 g = 0; g < quint32(l.cara->num_glyphs); ++g) {
+            const std::optional<MapaDeEmoji::Mapa> mapa = l.nuestro(tamano, g);
+            if (!mapa)
+                continue;
+            ++glifos;
+            const QImage suya = mapa->imagen.transformed(escala, Qt::SmoothTransformation);
+            const QImage entera = Reduccion::encoger(mapa->imagen, escala);
+            const std::optional<MapaDeEmoji::Registro> r = l.registro(tamano, g);
+            QVERIFY(r);
+            Reduccion::Encogedor e;
+            QImage alVuelo;
+            if (e.empezar(QSize(r->ancho, r->alto), escala)) {
+                QVERIFY(MapaDeEmoji::encogerPng(r->png, r->ancho, r->alto, e));
+                alVuelo = QImage(e.tamano(), QImage::Format_ARGB32_Premultiplied);
+                alVuelo.fill(0x5A);
+                e.escribir(alVuelo, QPoint(0, 0));
+            }
+            if (entera.isNull() != alVuelo.isNull())
+                distintos.append(QString::number(g) + QStringLiteral(" (una sola hecha)"));
+            else if (!entera.isNull() && (entera != suya || alVuelo != suya || entera.format() != suya.format()))
+                distintos.append(QString::number(g));
+            hechas += !entera.isNull();
+        }
+    }
+    QVERIFY2(distintos.isEmpty(), qPrintable(QStringLiteral("%1 glifos distintos: %2")
+                                                 .arg(distintos.size())
+                                                 .arg(distintos.mid(0, 20).join(QLatin1Char(' ')))));
+    // Each of them shrunk here, none left to Qt.
+    QVERIFY(glifos > 1000);
+    QCOMPARE(hechas, glifos);
+}
+
+// A picture of every opacity shrunk to every size below its own, a different
+// scale each way: Qt's bytes, or none where it is left to Qt.
+void TestMapaDeEmoji::encogidaDeCualquierTamanoComoLaDeQt()
+{
+    QRandomGenerator azar(87);
+    for (const QSize lado : {QSize(37, 23), QSize(136, 128)}) {
+        QImage fuente(lado, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < lado.height(); ++y) {
+            for (int x = 0; x < lado.width(); ++x) {
+                const uint a = azar.bounded(256);
+                fuente.setPixel(x, y, qRgba(azar.bounded(a + 1), azar.bounded(a + 1), azar.bounded(a + 1), a));
+            }
+        }
+        int hechas = 0;
+        int pedidas = 0;
+        QStringList distintos;
+        for (int ancho = 1; ancho < lado.width(); ++ancho) {
+            const int alto = 1 + (ancho * 7) % (lado.height() - 1);
+            // A hair past the size, as a scale of a letter's size comes.
+            const QTransform escala =
+                QTransform::fromScale((ancho + 0.3) / lado.width(), (alto + 0.2) / lado.height());
+            const QImage nuestra = Reduccion::encoger(fuente, escala);
+            ++pedidas;
+            if (nuestra.isNull())
+                continue;
+            ++hechas;
+            if (nuestra != fuente.transformed(escala, Qt::SmoothTransformation))
+                distintos.append(QStringLiteral("%1×%2").arg(ancho).arg(alto));
+        }
+        QVERIFY2(distintos.isEmpty(), qPrintable(distintos.join(QLatin1Char(' '))));
+        QCOMPARE(hechas, pedidas);
+    }
+}
+
+void TestMapaDeEmoji::encogerDejaAQtLoDemas_data()
+{
+    QTest::addColumn<QTransform>("escala");
+    QTest::addColumn<bool>("hecha");
+    QTest::newRow("a la mitad") << QTransform::fromScale(0.5, 0.5) << true;
+    QTest::newRow("tal cual") << QTransform() << false;
+    QTest::newRow("a su tamaño redondeado") << QTransform::fromScale(0.999, 0.999) << false;
+    QTest::newRow("más ancha") << QTransform::fromScale(1.5, 0.5) << false;
+    QTest::newRow("más alta") << QTransform::fromScale(0.5, 1.5) << false;
+    QTest::newRow("volteada") << QTransform::fromScale(-0.5, 0.5) << false;
+    QTest::newRow("girada") << QTransform().rotate(90).scale(0.5, 0.5) << false;
+    QTest::newRow("a nada") << QTransform::fromScale(0.001, 0.5) << false;
+}
+
+// A shrink not made exactly here is none: the caller asks Qt for it.
+void TestMapaDeEmoji::encogerDejaAQtLoDemas()
+{
+    QFETCH(QTransform, escala);
+    QFETCH(bool, hecha);
+    QImage fuente(40, 30, QImage::Format_ARGB32_Premultiplied);
+    fuente.fill(qRgba(10, 20, 30, 200));
+    const QImage nuestra = Reduccion::encoger(fuente, escala);
+    QCOMPARE(!nuestra.isNull(), hecha);
+    if (hecha)
+        QCOMPARE(nuestra, fuente.transformed(escala, Qt::SmoothTransformation));
+    // Nor from another format.
+    QVERIFY(Reduccion::encoger(fuente.convertToFormat(QImage::Format_ARGB32), escala).isNull());
+}
+
+void TestMapaDeEmoji::encogidaSeEscribeDondeSePide_data()
+{
+    QTest::addColumn<QPoint>("en");
+    QTest::newRow("dentro") << QPoint(3, 2);
+    QTest::newRow("en la esquina") << QPoint(0, 0);
+    QTest::newRow("cortada a la izquierda y abajo") << QPoint(-4, 9);
+    QTest::newRow("cortada arriba y a la derecha") << QPoint(10, -3);
+    QTest::newRow("fuera") << QPoint(-20, 0);
+}
+
+// The shrunk picture goes where it is asked into a picture already drawn:
+// what falls outside it left out, the rest of it untouched.
+void TestMapaDeEmoji::encogidaSeEscribeDondeSePide()
+{
+    QFETCH(QPoint, en);
+    QImage fuente(40, 30, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < fuente.height(); ++y) {
+        for (int x = 0; x < fuente.width(); ++x)
+            fuente.setPixel(x, y, qRgba(x * 6, y * 8, 90, 255));
+    }
+    const QTransform escala = QTransform::fromScale(0.3, 0.3);
+    Reduccion::Encogedor e;
+    QVERIFY(e.empezar(fuente.size(), escala));
+    for (int y = 0; y < fuente.height(); ++y)
+        e.fila(y, reinterpret_cast<const quint32 *>(fuente.constScanLine(y)));
+    QImage destino(16, 14, QImage::Format_ARGB32_Premultiplied);
+    destino.fill(qRgba(1, 2, 3, 4));
+    QImage esperada = destino;
+    e.escribir(destino, en);
+    QPainter pintor(&esperada);
+    pintor.setCompositionMode(QPainter::CompositionMode_Source);
+    pintor.drawImage(en, fuente.transformed(escala, Qt::SmoothTransformation));
+    pintor.end();
+    QCOMPARE(destino, esperada);
 }
 
 void TestMapaDeEmoji::letraDanadaQuedaParaFreeType_data()
