@@ -93,7 +93,7 @@ Funcion siguiente(const char *nombre)
     return f;
 }
 
-// Whatever bypassed the functions above (a library writing `environ`
+// Whatever bypassed the functions below (a library writing `environ`
 // itself) shows when the application goes.
 void comprobarAlFinal()
 {
