@@ -37,6 +37,8 @@
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSlider>
@@ -46,6 +48,8 @@
 #include <QVideoSink>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include <dlfcn.h>
@@ -192,11 +196,29 @@ QStringList nombres(const QList<MedioArchivo> &medios, const QString &base)
     return r;
 }
 
+// In the environment of a child of this executable: it only chooses the
+// media back-end and writes what QT_MEDIA_BACKEND says then.
+const char *const kSoloElegir = "BREZAL_SOLO_ELEGIR_MOTOR";
+
 } // namespace
 
 class PruebaMedios : public QObject
 {
     Q_OBJECT
+
+public:
+    // Called by QTEST_MAIN before the application object: as the program
+    // does, before anything of Qt Multimedia exists and before any thread.
+    static void initMain()
+    {
+        MotorDeMedios::elegir();
+        if (qEnvironmentVariableIsSet(kSoloElegir)) {
+            std::fputs(qgetenv("QT_MEDIA_BACKEND").constData(), stdout);
+            std::exit(0);
+        }
+    }
+
+private:
 
     std::unique_ptr<SonidoDePrueba> sonido;
     // An iPhone video and a voice memo, made once for every case.
@@ -242,9 +264,7 @@ class PruebaMedios : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // As the program does, before anything of Qt Multimedia exists; and
-        // a sound device of the test's own, so that sound plays anywhere.
-        MotorDeMedios::elegir();
+        // A sound device of the test's own, so that sound plays anywhere.
         sonido = std::make_unique<SonidoDePrueba>();
         QVERIFY2(sonido->error().isEmpty() || !sonido->motivoParaSaltar().isEmpty(), qPrintable(sonido->error()));
         Tema::aplicar(*qApp);
@@ -269,20 +289,27 @@ private Q_SLOTS:
         QTest::newRow("el de la persona") << QByteArray("gstreamer") << true << QByteArray("gstreamer");
     }
 
+    // Each case in a child started as the program is, with the variable
+    // unset or set in an environment of its own.
     void motorDeMedios()
     {
         QFETCH(QByteArray, antes);
         QFETCH(bool, puesto);
         QFETCH(QByteArray, despues);
-        const QByteArray elegido = qgetenv("QT_MEDIA_BACKEND");
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QString::fromLatin1(kSoloElegir), QStringLiteral("1"));
         if (puesto)
-            qputenv("QT_MEDIA_BACKEND", antes);
+            entorno.insert(QStringLiteral("QT_MEDIA_BACKEND"), QString::fromLatin1(antes));
         else
-            qunsetenv("QT_MEDIA_BACKEND");
-        MotorDeMedios::elegir();
-        const QByteArray queda = qgetenv("QT_MEDIA_BACKEND");
-        qputenv("QT_MEDIA_BACKEND", elegido);
-        QCOMPARE(queda, despues);
+            entorno.remove(QStringLiteral("QT_MEDIA_BACKEND"));
+        QProcess hijo;
+        hijo.setProcessEnvironment(entorno);
+        hijo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        hijo.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY2(hijo.waitForFinished(kEsperaMaxima), qPrintable(hijo.errorString()));
+        QCOMPARE(hijo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(hijo.exitCode(), 0);
+        QCOMPARE(hijo.readAllStandardOutput(), despues);
     }
 
     // One decoding thread keeps up with a phone's 1080p at 30 pictures a

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EntornoFijo.h"
 #include "GrupoComunOcupado.h"
 #include "MediosDePrueba.h"
 
@@ -28,6 +29,16 @@ class PruebaMediosSinSonido : public QObject
     std::unique_ptr<Banco> banco;
     QString carpeta;
 
+public:
+    // Called by QTEST_MAIN before the application object, before any
+    // thread: the back-end chosen as the program does, and the sound server's
+    // variable made, for initTestCase to point it where there is none.
+    static void initMain()
+    {
+        MotorDeMedios::elegir();
+        EntornoFijo::crear({"PULSE_SERVER"});
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -36,7 +47,6 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(carpeta));
         // A sound server that is not there: no device, whatever this machine has.
         qputenv("PULSE_SERVER", QStringLiteral("unix:%1/no-hay-sonido").arg(banco->raiz()).toUtf8());
-        MotorDeMedios::elegir();
         Tema::aplicar(*qApp);
         QVERIFY(QMediaDevices::audioOutputs().isEmpty());
     }

@@ -16,20 +16,16 @@
 namespace {
 const QString kFalso = QStringLiteral(BREZAL_FALSOS "/falso.py");
 
-// glibc's setenv grows the environment's array by moving it, and unsetenv
-// shifts it in place, while getenv on another thread (Qt's D-Bus thread
-// reading the bus addresses, GLib, the C library's own time zone) walks it
-// with no lock: a test making its next bench while such a thread reads once
-// crashed in getenv. The variables a bench sets are therefore all there
-// from before any thread starts, and a bench only ever replaces their
-// values, which swaps one pointer. Empty stands for unset: the fake tools
-// and the updater read an empty value as they read none.
+// The variables a bench sets are all there from before any thread starts,
+// and a bench only ever replaces their values (see EntornoFijo.h). Empty
+// stands for unset: the fake tools, the updater and the lookup of the pipx
+// interpreter read an empty value as they read none.
 void variablesDelBanco()
 {
-    for (const char *nombre : {"BREZAL_FALSOS_ESCENARIO", "BREZAL_FALSOS_TMP", "BZ_MANIFEST_URL"})
+    // PIPX_HOME emptied: the fake interpreter must never land in the pipx
+    // home of whoever runs the tests.
+    for (const char *nombre : {"BREZAL_FALSOS_ESCENARIO", "BREZAL_FALSOS_TMP", "BZ_MANIFEST_URL", "PIPX_HOME"})
         qputenv(nombre, QByteArray());
-    // The fake interpreter must never land in the pipx home of whoever runs the tests.
-    qunsetenv("PIPX_HOME");
 }
 Q_CONSTRUCTOR_FUNCTION(variablesDelBanco)
 }
@@ -97,7 +93,7 @@ Banco::~Banco()
     Entorno::restablecer();
     Herramientas::olvidar();
     Motor::olvidar();
-    // Emptied, not removed (see variablesDelBanco).
+    // Emptied, not removed (see EntornoFijo.h).
     qputenv("BREZAL_FALSOS_ESCENARIO", QByteArray());
     qputenv("BREZAL_FALSOS_TMP", QByteArray());
     qputenv("BZ_MANIFEST_URL", QByteArray());

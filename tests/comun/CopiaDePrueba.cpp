@@ -13,6 +13,20 @@
 
 #include <ctime>
 
+namespace {
+
+// TZ is there before any thread, so that horaDeMadrid and the tests only
+// replace its value. Where the run has none it names the file the C library
+// and Qt read in its absence (an empty TZ would be UTC).
+void variablesDeLaCopia()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaCopia)
+
+} // namespace
+
 namespace CopiaDePrueba {
 
 // As iOS 13 to 17 lay them out: the columns the readers read among others

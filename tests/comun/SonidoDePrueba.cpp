@@ -1,12 +1,26 @@
 #include "SonidoDePrueba.h"
 
+#include "EntornoFijo.h"
 #include "Esperas.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace {
+
+// There before any thread: the server points it at itself, and puts back
+// what was there when it stops (empty where the run had none).
+void variablesDelSonido()
+{
+    EntornoFijo::crear({"PULSE_SERVER"});
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDelSonido)
+
+} // namespace
+
 SonidoDePrueba::SonidoDePrueba()
+    : antes(qgetenv("PULSE_SERVER"))
 {
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
     if (programa.isEmpty()) {
@@ -49,7 +63,7 @@ SonidoDePrueba::SonidoDePrueba()
 
 SonidoDePrueba::~SonidoDePrueba()
 {
-    qunsetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", antes);
     if (servidor.state() == QProcess::NotRunning)
         return;
     servidor.terminate();

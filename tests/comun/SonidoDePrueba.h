@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -8,7 +9,7 @@
 // nothing, in a folder of the test, so that a player has a device to write to
 // on a machine without sound and never reaches the person's speakers.
 // Make it before anything of Qt Multimedia exists (Qt asks for the server
-// once); it points PULSE_SERVER at itself and stops with the object.
+// once); it points PULSE_SERVER at itself, and back, and stops with the object.
 class SonidoDePrueba
 {
 public:
@@ -23,6 +24,7 @@ public:
     QString motivoParaSaltar() const { return ausente; }
 
 private:
+    QByteArray antes;   // PULSE_SERVER before
     QTemporaryDir carpeta;
     QProcess servidor;
     QString fallo;

@@ -1,5 +1,6 @@
 #include "Banco.h"
 #include "DiscoPequeno.h"
+#include "EntornoFijo.h"
 
 #include "core/Ejecutor.h"
 #include "core/Herramientas.h"
@@ -12,6 +13,19 @@
 #include <QtTest>
 
 #include <csignal>
+
+namespace {
+
+// What the tests below set as the desktop would (each row of
+// formaDeLaSalida, the system's temporary folder): there before any thread,
+// empty where the run has none, so that a test only replaces values.
+void variablesDeLaPrueba()
+{
+    EntornoFijo::crear({"FORCE_COLOR", "CLICOLOR_FORCE", "TTY_COMPATIBLE", "COLUMNS", "LINES", "TERM", "NO_COLOR", "TMPDIR"});
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
+
+} // namespace
 
 class PruebaEjecutor : public QObject
 {
@@ -294,7 +308,6 @@ private Q_SLOTS:
         const QString tool = banco.bin() + QStringLiteral("/mvt-ios");
         const QByteArray nombre = variable.toLatin1();
         const QByteArray antes = qgetenv(nombre.constData());
-        const bool habia = qEnvironmentVariableIsSet(nombre.constData());
         qputenv(nombre.constData(), delEscritorio.toUtf8());
 
         QVERIFY(Ejecutor::correr(tool, {QStringLiteral("corre")}, 20).bien());
@@ -306,10 +319,7 @@ private Q_SLOTS:
         e.entornoExtra = propio;
         QCOMPARE(lanzarYEsperar(e, tool, {QStringLiteral("lanza con entorno")}).estado, 0);
 
-        if (habia)
-            qputenv(nombre.constData(), antes);
-        else
-            qunsetenv(nombre.constData());
+        qputenv(nombre.constData(), antes);
         const auto llamadas = banco.llamadas(QStringLiteral("mvt-ios"));
         QCOMPARE(llamadas.size(), 4);
         for (const QJsonObject &l : llamadas) {
@@ -358,8 +368,6 @@ private Q_SLOTS:
             QCOMPARE(QFileInfo(dentro).permissions() & 0x0077, QFileDevice::Permissions());
         }
         qputenv("TMPDIR", antes);
-        if (antes.isEmpty())
-            qunsetenv("TMPDIR");
     }
 
     // Python, asked for a temporary folder, tries TMPDIR by writing a few

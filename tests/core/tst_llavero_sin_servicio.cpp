@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EntornoFijo.h"
 
 #include "core/Llavero.h"
 
@@ -11,6 +12,15 @@
 #include <memory>
 
 namespace {
+
+// What initTestCase points into the test's own tree: there before any
+// thread, so that it only replaces values.
+void variablesDeLaPrueba()
+{
+    EntornoFijo::crear({"DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                        "XDG_RUNTIME_DIR"});
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
 
 const QByteArray kSecreto = "secreto-que-no-debe-quedar-en-claro";
 

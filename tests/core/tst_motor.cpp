@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EntornoFijo.h"
 
 #include "core/Ejecutor.h"
 #include "core/Motor.h"
@@ -20,6 +21,14 @@ QString linea(const QJsonObject &objeto)
     return QString::fromUtf8(QJsonDocument(objeto).toJson(QJsonDocument::Compact));
 }
 
+// TMPDIR is there before any thread, empty when the run has none (read as
+// none); a test only replaces its value.
+void variablesDeLaPrueba()
+{
+    EntornoFijo::crear({"TMPDIR"});
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
+
 // Points the system temporary folder into the test's own tree for its life:
 // the test's home lies under the real one, and must count as outside it.
 class TemporalDelSistema
@@ -27,22 +36,14 @@ class TemporalDelSistema
 public:
     explicit TemporalDelSistema(const QString &carpeta)
         : previo(qgetenv("TMPDIR"))
-        , habia(qEnvironmentVariableIsSet("TMPDIR"))
     {
         QDir().mkpath(carpeta);
         qputenv("TMPDIR", QFile::encodeName(carpeta));
     }
-    ~TemporalDelSistema()
-    {
-        if (habia)
-            qputenv("TMPDIR", previo);
-        else
-            qunsetenv("TMPDIR");
-    }
+    ~TemporalDelSistema() { qputenv("TMPDIR", previo); }
 
 private:
     QByteArray previo;
-    bool habia;
 };
 
 } // namespace
@@ -318,7 +319,8 @@ private Q_SLOTS:
         const QString raiz = banco.raiz() + QLatin1Char('/');
         if (conPipxHome)
             qputenv("PIPX_HOME", QFile::encodeName(raiz + QStringLiteral("pipx-propio")));
-        const auto quitar = qScopeGuard([] { qunsetenv("PIPX_HOME"); });
+        // Emptied, as the bench leaves it: read as unset.
+        const auto quitar = qScopeGuard([] { qputenv("PIPX_HOME", QByteArray()); });
         for (const QString &venvs : donde) {
             const QString bin = raiz + venvs + QStringLiteral("/pymobiledevice3/bin/");
             QVERIFY(QDir().mkpath(bin));

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EntornoFijo.h"
 
 #include "platform/Escritorio.h"
 
@@ -9,6 +10,18 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// Pointed at the test's own bus by initTestCase: there before any thread,
+// so that it only replaces the value.
+void variablesDeLaPrueba()
+{
+    EntornoFijo::crear({"DBUS_SESSION_BUS_ADDRESS"});
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
+
+} // namespace
 
 // Stands in for the desktop's file manager on a private bus.
 class GestorFalso : public QObject

@@ -17,6 +17,14 @@
 
 namespace {
 
+// There before any thread, emptied, never the person's: a test sets an
+// inherited one where it needs it, and only replaces the value.
+void variablesDeLaPrueba()
+{
+    qputenv("BACKUP_PASSWORD", QByteArray());
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
+
 const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
 const QString kServicio = QStringLiteral("es.brezal.copia");
 const QString kClave = QStringLiteral("Secreta-99 x");
@@ -99,7 +107,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        qunsetenv("BACKUP_PASSWORD");
+        qputenv("BACKUP_PASSWORD", QByteArray());
         Llavero::ponerAlmacen(nullptr);
         Diario::reiniciarParaPruebas();
         banco.reset();

@@ -2,6 +2,7 @@
 #include "Banco.h"
 #include "CopiaDePrueba.h"
 #include "DiscoPequeno.h"
+#include "EntornoFijo.h"
 #include "FilaAparte.h"
 #include "NoFichero.h"
 
@@ -22,6 +23,17 @@
 #include <memory>
 
 namespace {
+
+// There before any thread, so that a test only replaces values: the
+// password variable emptied, never the person's (an inherited one is set
+// where a test needs it, and must not reach mvt), and the system's
+// temporary folder, empty where the run has none.
+void variablesDeLaPrueba()
+{
+    qputenv("MVT_IOS_BACKUP_PASSWORD", QByteArray());
+    EntornoFijo::crear({"TMPDIR"});
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
 
 const QString kUdid = QStringLiteral("00008110-000A1B2C3D4E5F60");
 const QString kServicio = QStringLiteral("es.brezal.copia");
@@ -220,7 +232,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        qunsetenv("MVT_IOS_BACKUP_PASSWORD");
+        qputenv("MVT_IOS_BACKUP_PASSWORD", QByteArray());
         Llavero::ponerAlmacen(nullptr);
         Diario::reiniciarParaPruebas();
         banco.reset();
@@ -807,8 +819,6 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!t.enMarcha());
         qputenv("TMPDIR", antes);
-        if (antes.isEmpty())
-            qunsetenv("TMPDIR");
 
         QStringList dejados;
         for (const QJsonObject &l : banco->llamadas(kMvt))

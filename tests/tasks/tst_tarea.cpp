@@ -32,6 +32,14 @@ public:
 
 namespace {
 
+// The confirmation a run might inherit: there before any thread, emptied,
+// so that a test only replaces its value.
+void variablesDeLaPrueba()
+{
+    qputenv("CONFIRMADO", QByteArray());
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
+
 QJsonObject linea(const QString &t) { return {{QStringLiteral("linea"), t}}; }
 QJsonObject json(const QJsonObject &o) { return {{QStringLiteral("json"), o}}; }
 QJsonObject dormir(double s) { return {{QStringLiteral("dormir"), s}}; }
@@ -653,7 +661,7 @@ private Q_SLOTS:
     void confirmado_data()
     {
         QTest::addColumn<bool>("confirmado");
-        QTest::addColumn<QByteArray>("heredado");   // empty: not in the application's environment
+        QTest::addColumn<QByteArray>("heredado");   // in the application's environment; empty: none
         QTest::addColumn<QJsonValue>("esperado");
         QTest::newRow("confirmado") << true << QByteArray() << QJsonValue(QStringLiteral("SI"));
         QTest::newRow("sin confirmar") << false << QByteArray() << QJsonValue(QJsonValue::Null);
@@ -667,12 +675,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, heredado);
         QFETCH(QJsonValue, esperado);
         banco->instalarFalsos({QStringLiteral("motor")});
-        if (!heredado.isEmpty())
-            qputenv("CONFIRMADO", heredado);
+        qputenv("CONFIRMADO", heredado);
         Tarea t;
         const bool lanzado = t.lanzarMotorPublico({QStringLiteral("borrar"), QStringLiteral("x")}, QStringLiteral("Borrando"),
                                                   confirmado, nullptr, t.cierreComun());
-        qunsetenv("CONFIRMADO");
+        qputenv("CONFIRMADO", QByteArray());
         QVERIFY(lanzado);
         QTRY_VERIFY_WITH_TIMEOUT(!t.enMarcha(), 10000);
         const auto llamadas = banco->llamadas(QStringLiteral("motor"));

@@ -1,4 +1,5 @@
 #include "Banco.h"
+#include "EntornoFijo.h"
 
 #include "platform/Entorno.h"
 #include "platform/TrabajoEnDisco.h"
@@ -15,6 +16,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+// What guionCortadoDejaUnaVersionEntera hands the script's tools: there
+// before any thread, so that it only replaces the values.
+void variablesDeLaPrueba()
+{
+    EntornoFijo::crear({"CUENTA", "MATAR_EN"});
+}
+Q_CONSTRUCTOR_FUNCTION(variablesDeLaPrueba)
+
+} // namespace
 
 // The installed copy: the watcher of the executable's date, the restart, and
 // the install script run for real on a folder of the test's own.
@@ -340,8 +353,8 @@ private Q_SLOTS:
         qputenv("CUENTA", QFile::encodeName(cuenta));
         const auto devolverPath = qScopeGuard([path] {
             qputenv("PATH", path);
-            qunsetenv("CUENTA");
-            qunsetenv("MATAR_EN");
+            qputenv("CUENTA", QByteArray());
+            qputenv("MATAR_EN", QByteArray());
         });
 
         int pasos = 0;
