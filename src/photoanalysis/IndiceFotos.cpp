@@ -29,6 +29,9 @@
 namespace {
 
 std::atomic<int> anchoFijado{0};
+// The part of the processor the workers are taken to get, fixed by a test;
+// negative: measured.
+std::atomic<double> parteFijada{-1};
 std::atomic<quint64> vecesEstrecho{0};
 
 // Writes of every index go one after the other, in the order they were asked,
@@ -136,10 +139,13 @@ struct Reparto
     {
         const double enCpu = double(despues.enCpu - antes.enCpu);
         const double enCola = double(despues.enCola - antes.enCola);
+        double esta = parteFijada.load();
         // A photo read from a damaged file, over in a moment, tells nothing.
-        if (enCpu < 0 || enCola < 0 || enCpu + enCola < 10e6)
-            return;
-        const double esta = enCpu / (enCpu + enCola);
+        if (esta < 0) {
+            if (enCpu < 0 || enCola < 0 || enCpu + enCola < 10e6)
+                return;
+            esta = enCpu / (enCpu + enCola);
+        }
         QMutexLocker l(&cerrojo);
         parte = parte < 0 ? esta : 0.75 * parte + 0.25 * esta;
     }
@@ -235,6 +241,11 @@ double IndiceFotos::otrosEnMarcha(int propios)
     if (!enMarcha)
         return 0;
     return double(qMax(0, *enMarcha - 1 - propios));
+}
+
+void IndiceFotos::ponerParte(double parte)
+{
+    parteFijada = parte;
 }
 
 void IndiceFotos::ponerCarga(std::function<double()> lectura)

@@ -109,6 +109,9 @@ public:
     // threads. Tests put their own reading; none goes back to the system's.
     static double otrosEnMarcha(int propios);
     static void ponerCarga(std::function<double()> lectura);
+    // Tests fix the part of the processor the workers are taken to get at
+    // each photo (from 0 to 1); a negative one goes back to measuring it.
+    static void ponerParte(double parte);
     // Waits up to `ms` for the index's own thread: its writes, and the
     // release of what an ended run held. For measuring what stays after.
     static bool esperarPropios(int ms);

@@ -234,6 +234,7 @@ void TestIndiceFotos::cleanup()
     Vision::poner(nullptr);
     IndiceFotos::ponerAncho(0);
     IndiceFotos::ponerCarga({});
+    IndiceFotos::ponerParte(-1);
 }
 
 QSharedPointer<IndiceFotos> TestIndiceFotos::cargado(const QString &carpeta)
@@ -310,6 +311,9 @@ void TestIndiceFotos::menosAnalisisALaVezConLaMaquinaOcupada()
     puerta->poner(kPlaya, {{{"beach", 0.9f}}, {}, std::nullopt, {}});
     Vision::poner(puerta);
     IndiceFotos::ponerCarga([otros] { return otros; });
+    // The part of the processor each photo got says nothing here: on a busy
+    // machine it is small, and would narrow the run in its own right.
+    IndiceFotos::ponerParte(1);
     const QString c = dir->filePath("fotos");
     constexpr int kFotos = 7;
     for (int k = 0; k < kFotos; ++k)
