@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QThreadPool;
+
 // The pictures of a text's colour emoji, each drawn once and kept: in memory,
 // and in the cache folder for every later viewer and start. Qt's font engine
 // unpacks an emoji's picture (a compressed image) again each time it measures
@@ -19,8 +21,6 @@
 // emoji stalled the window for tenths of a second on every jump down it, so
 // the pictures are drawn off the window's thread, save a few a paint draws
 // itself within a small bound of time. Lives on the GUI thread.
-class QThreadPool;
-
 class PinturasEmoji : public QObject
 {
     Q_OBJECT
