@@ -174,12 +174,12 @@ private Q_SLOTS:
         QCOMPARE(m->copiaAutomatica(), interruptor);
         QVERIFY(!corridas.isEmpty());
         QCOMPARE(corridas.first(), QStringLiteral("Mirando la red"));
-        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), kEsperaMaxima);
         QCOMPARE(m->red()->operador, QStringLiteral("Movistar"));
         // The facts come with the engine's line, before its process ends: on
         // a busy machine the reading may still hold the task at the plug-in
         // below, which then finds it busy, as a task of the person's would.
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
         QVERIFY(copias().isEmpty());
         if (horas >= 0)
             copiaDeHace(*m, horas);
@@ -204,19 +204,23 @@ private Q_SLOTS:
             // the task ran is caught as it starts: on a busy machine a short
             // backup may be over, and the model's own search every 15 s
             // reading the network, before a look at the task would come.
-            QTRY_VERIFY_WITH_TIMEOUT(!corridas.isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!corridas.isEmpty(), kEsperaMaxima);
             QCOMPARE(corridas.first(), QStringLiteral("Copia de seguridad completa"));
-            QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, kEsperaMaxima);
             QCOMPARE(textos(copias()[0].value("argv").toArray()),
                      (QStringList{QStringLiteral("-u"), kA, QStringLiteral("backup"), QStringLiteral("--full"), m->carpetaCopias()}));
-            QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
             // The network facts the new selection cleared are read once the
             // backup is over, at a search after it.
             buscar(*m);
-            QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), kEsperaMaxima);
             QCOMPARE(corridas, (QStringList{QStringLiteral("Copia de seguridad completa"), QStringLiteral("Mirando la red")}));
         } else {
-            QTest::qWait(300);
+            // Decided when the search ended where a task was running; else
+            // once what it started is over (the age, the look for another
+            // backup, the network reading).
+            if (!tareaEnMarcha)
+                QVERIFY(EsperaDelModelo::enCalma(*m));
             QVERIFY(copias().isEmpty());
         }
         if (tareaEnMarcha) {
@@ -241,8 +245,8 @@ private Q_SLOTS:
             if (t->enMarcha() && (corridas.isEmpty() || corridas.last() != t->titulo()))
                 corridas << t->titulo();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), kEsperaMaxima);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
         QCOMPARE(m->seleccionado()->id, kA);
         disco.reset();
         QVERIFY(EsperaDelModelo::enCalma(*m));
@@ -254,7 +258,7 @@ private Q_SLOTS:
         buscar(*m);
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         buscar(*m);
-        QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, kEsperaMaxima);
     }
 
     void decididaHastaDesenchufar()
@@ -262,27 +266,27 @@ private Q_SLOTS:
         conocer({kA});
         QSettings().setValue(QStringLiteral("copiaAutomaticaAlEnchufar"), true);
         auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
-        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), kEsperaMaxima);
         copiaDeHace(*m, 23);
         banco->conectarIPhones({});
         buscar(*m);
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         buscar(*m);
         QVERIFY(copias().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
 
         // Two days later, still plugged in: decided once per connection.
         banco->avanzar(2 * 24 * 3600);
         buscar(*m);
-        QTest::qWait(300);
+        QVERIFY(EsperaDelModelo::enCalma(*m));
         QVERIFY(copias().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
 
         banco->conectarIPhones({});
         buscar(*m);
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         buscar(*m);
-        QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(copias().size(), 1, kEsperaMaxima);
     }
 
     // --- Welcome -----------------------------------------------------------------
@@ -341,7 +345,7 @@ private Q_SLOTS:
     {
         banco->escenario(kMotor, QJsonArray{caso({linea(QStringLiteral("Traceback: sin red"))}, 1, {QStringLiteral("red")})});
         auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
         QCOMPARE(m->tarea().terminadaBien(), std::optional<bool>(false));
         QCOMPARE(llamadasA(kMotor, QStringLiteral("red")).size(), 1);
         const qsizetype entradas = Diario::compartido().lista().size();
@@ -356,8 +360,8 @@ private Q_SLOTS:
         QSignalSpy espia(m.get(), &Modelo::busquedaTerminada);
         m->refrescar(false);
         QVERIFY(esperar(espia));
-        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("red")).size(), 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("red")).size(), 2, kEsperaMaxima);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
         buscar(*m);
         QTest::qWait(200);
         QCOMPARE(llamadasA(kMotor, QStringLiteral("red")).size(), 2);
@@ -367,7 +371,7 @@ private Q_SLOTS:
         buscar(*m);
         banco->conectarIPhones({iphone(kA, QStringLiteral("Ana"))});
         buscar(*m);
-        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("red")).size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("red")).size(), 3, kEsperaMaxima);
     }
 
     void sinMotorSeDiceUnaVez()
@@ -389,10 +393,10 @@ private Q_SLOTS:
         auto m = arrancar({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
         QVERIFY(m->tarea().enMarcha());
         m->elegir(kB);
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
         QVERIFY(!m->red());
         buscar(*m);
-        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m->red().has_value(), kEsperaMaxima);
         QCOMPARE(m->red()->operador, QStringLiteral("de Berta"));
     }
 
@@ -425,7 +429,7 @@ private Q_SLOTS:
             QVERIFY(!m->avisoAcceso());
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m->avisoAcceso().value_or(QString()), aviso, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m->avisoAcceso().value_or(QString()), aviso, kEsperaMaxima);
         const auto llamadas = banco->llamadas(QStringLiteral("pymobiledevice3"));
         QVERIFY(!llamadas.isEmpty());
         QCOMPARE(textos(llamadas[0].value("argv").toArray()),
@@ -440,11 +444,11 @@ private Q_SLOTS:
                                     QJsonObject{{"contiene", QJsonArray{kB}}, {"pasos", QJsonArray{linea(QStringLiteral("locked"))}}}});
         auto m = arrancar({iphone(kA, QStringLiteral("Ana")), iphone(kB, QStringLiteral("Berta"))});
         m->elegir(kB);
-        QTRY_COMPARE_WITH_TIMEOUT(banco->llamadas(QStringLiteral("pymobiledevice3")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(banco->llamadas(QStringLiteral("pymobiledevice3")).size(), 1, kEsperaMaxima);
         QTest::qWait(2500);
         QVERIFY(!m->avisoAcceso());
         buscar(*m);
-        QTRY_COMPARE_WITH_TIMEOUT(m->avisoAcceso(), std::optional<QString>(kAvisoAcceso), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m->avisoAcceso(), std::optional<QString>(kAvisoAcceso), kEsperaMaxima);
     }
 
     void saludDeLaBateria()
@@ -454,13 +458,13 @@ private Q_SLOTS:
                                                         {"temperatura", 2950}})}, 0, {QStringLiteral("bateria")}),
                                             caso({red(QStringLiteral("Movistar"))}, 0, {QStringLiteral("red")})});
         auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
-        QTRY_COMPARE_WITH_TIMEOUT(m->bateriaSalud(), std::optional<int>(90), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m->bateriaSalud(), std::optional<int>(90), kEsperaMaxima);
         QCOMPARE(m->bateriaCiclos(), std::optional<int>(412));
         QCOMPARE(m->bateriaGrados(), std::optional<double>(29.5));
         const qsizetype lecturas = llamadasA(kMotor, QStringLiteral("bateria")).size();
         QCOMPARE(lecturas, 1);
         // Read: not read again.
-        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m->tarea().enMarcha(), kEsperaMaxima);
         buscar(*m);
         QTest::qWait(300);
         QCOMPARE(llamadasA(kMotor, QStringLiteral("bateria")).size(), 1);
@@ -471,13 +475,13 @@ private Q_SLOTS:
         banco->instalarPythonPipx();
         banco->escenario(kMotor, QJsonArray{caso({linea(QStringLiteral("sin datos"))}, 1, {QStringLiteral("bateria")})});
         auto m = arrancar({iphone(kA, QStringLiteral("Ana"))});
-        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("bateria")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("bateria")).size(), 1, kEsperaMaxima);
         QTest::qWait(300);
         QVERIFY(!m->bateriaSalud());
         QVERIFY(!m->bateriaCiclos());
         QVERIFY(!m->bateriaGrados());
         buscar(*m);
-        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("bateria")).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(llamadasA(kMotor, QStringLiteral("bateria")).size(), 2, kEsperaMaxima);
     }
 };
 
