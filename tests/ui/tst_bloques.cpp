@@ -27,6 +27,7 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -239,8 +240,14 @@ private Q_SLOTS:
                 QPainter(this).fillRect(rect(), Qt::white);
             }
         };
-        // As the application does once its first frame is on screen.
+        // As the application does once its first frame is on screen. On a
+        // busy machine the worker may come after the bound, and the window
+        // is then rightly painted without waiting for it: here the bound is
+        // the test kit's, and what is tested is what the first paint finds
+        // once the pages came.
         LienzoNuevo::instalar(*qApp);
+        LienzoNuevo::ponerEspera(kEsperaMaxima);
+        const auto comoEra = qScopeGuard([] { LienzoNuevo::ponerEspera(0); });
         // Larger than any backing store before it in this process: memory
         // no one has written yet.
         Lienzo ventana;

@@ -14,10 +14,13 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <atomic>
 
 #include <unistd.h>
 
 namespace {
+
+std::atomic<int> esperaFijada{0};
 
 // Holds a window's expose events until its backing store's pages are in,
 // then hands the window the last one.
@@ -29,7 +32,7 @@ public:
         ventana->installEventFilter(this);
         plazo.setSingleShot(true);
         QObject::connect(&plazo, &QTimer::timeout, this, [this] { soltar(); });
-        plazo.start(LienzoNuevo::kEsperaMs);
+        plazo.start(LienzoNuevo::espera());
         tocando.setInterval(0);
         QObject::connect(&tocando, &QTimer::timeout, this, [this] { tocarUnTrozo(); });
     }
@@ -176,6 +179,17 @@ private:
     }
 };
 
+}
+
+int LienzoNuevo::espera()
+{
+    const int fijada = esperaFijada.load();
+    return fijada > 0 ? fijada : kEsperaMs;
+}
+
+void LienzoNuevo::ponerEspera(int ms)
+{
+    esperaFijada = ms;
 }
 
 qint64 LienzoNuevo::paginasLeidas()

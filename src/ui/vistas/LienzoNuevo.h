@@ -37,5 +37,9 @@ qint64 paginasLeidas();
 constexpr qsizetype kMinimoBytes = 512 * 1024;
 // The longest a first picture waits for the worker.
 constexpr int kEsperaMs = 150;
+// What a first picture waits at most now: kEsperaMs, or what a test put
+// (0 goes back to kEsperaMs).
+int espera();
+void ponerEspera(int ms);
 
 }
