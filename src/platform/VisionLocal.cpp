@@ -244,6 +244,17 @@ Hilo &hilo()
     return h;
 }
 
+// The serial OpenBLAS that dlib's matrices call keeps its work buffers in one
+// table it takes no lock for: two threads in it at once could be given the
+// same buffer and each spoil the other's numbers. Every call into dlib that
+// may reach BLAS or LAPACK (the aligner and the chip's transform solve small
+// systems, the network multiplies) holds this, whichever instance makes it.
+QMutex &enBlas()
+{
+    static QMutex m;
+    return m;
+}
+
 }
 
 // dlib's shape predictor, read from its own file and walked as dlib walks
@@ -587,13 +598,17 @@ std::optional<Huella> VisionLocal::huella(const QImage &recorte, const QRect &ca
         ++hechas;
     try {
         const matrix<rgb_pixel> img = enRgb(recorte);
-        const full_object_detection forma =
-            (*h->alineador)(img, rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
         matrix<rgb_pixel> chip;
-        extract_image_chip(img, get_face_chip_details(forma, 150, 0.25), chip);
+        {
+            const QMutexLocker blas(&enBlas());
+            const full_object_detection forma =
+                (*h->alineador)(img, rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
+            extract_image_chip(img, get_face_chip_details(forma, 150, 0.25), chip);
+        }
         // The network holds no lock while it is lent; the workers that wait
         // for it are asleep meanwhile.
         ceder();
+        const QMutexLocker blas(&enBlas());
         const matrix<float, 0, 1> v = (*h->red)(chip);
         // Each layer keeps its last output (some 3 MB in all) until the next
         // print: freed, the network holds only its weights between photos.
@@ -611,8 +626,10 @@ QList<QPoint> VisionLocal::puntosDeCara(const QString &alineador, const QImage &
 {
     QList<QPoint> r;
     try {
-        const full_object_detection forma
-            = (*alineadorComun(alineador))(enRgb(imagen), rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
+        const std::shared_ptr<const Alineador> a = alineadorComun(alineador);
+        const matrix<rgb_pixel> img = enRgb(imagen);
+        const QMutexLocker blas(&enBlas());
+        const full_object_detection forma = (*a)(img, rectangle(cara.left(), cara.top(), cara.right(), cara.bottom()));
         for (unsigned long i = 0; i < forma.num_parts(); ++i)
             r << QPoint(int(forma.part(i).x()), int(forma.part(i).y()));
     } catch (const std::exception &) {

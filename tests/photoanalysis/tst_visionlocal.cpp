@@ -1,3 +1,4 @@
+#include "BlasContado.h"
 #include "GrupoComunOcupado.h"
 #include "ImagenesDePrueba.h"
 #include "VentanaSinProcesador.h"
@@ -121,6 +122,7 @@ private Q_SLOTS:
     void leeComoElMotorSinAjustes();
     void sueltaLaFotoAntesDeLeer();
     void muchosALaVezYDespuesDeSoltar();
+    void variasVisionesHacenHuellasALaVez();
     void alSoltarSeVanSusListasDePalabras();
     void cuentaLoQueHace_data();
     void cuentaLoQueHace();
@@ -376,6 +378,49 @@ void TestVisionLocal::muchosALaVezYDespuesDeSoltar()
     vision->soltar();
     QCOMPARE(vision->juegosGuardados(), 0);
     comparar(QtConcurrent::blockingMapped<QList<std::optional<FichaFoto>>>(&hilos, muchas, analizar));
+}
+
+// The BLAS that the networks multiply with is shared by the whole process and
+// takes no lock of its own: several instances, each with its own network,
+// printing faces at once on as many threads, enter it one at a time, and give
+// each face the print it has alone, to the bit.
+void TestVisionLocal::variasVisionesHacenHuellasALaVez()
+{
+    const QStringList fotos{kCaras + "John_Salley/000179_02159509.jpg", kCaras + "John_Savage/000264_01099001.jpg",
+                            kCaras + "John_Salley/000183_02159543.jpg"};
+    QStringList solas;
+    for (const QString &foto : fotos) {
+        const auto f = AnalisisFotos::analizar(foto, *vision);
+        QVERIFY(f && f->caraHuella);
+        solas << *f->caraHuella;
+    }
+    constexpr int kHilos = 4;
+    constexpr int kVueltas = 6;
+    std::vector<std::unique_ptr<VisionLocal>> visiones;
+    for (int i = 0; i < kHilos; ++i)
+        visiones.push_back(std::make_unique<VisionLocal>(QStringLiteral(BREZAL_MODELOS_CONSTRUIDOS)));
+    QList<QStringList> hechas(kHilos);
+    BlasContado::empezar();
+    std::vector<std::thread> hilos;
+    for (int i = 0; i < kHilos; ++i) {
+        hilos.emplace_back([&, i] {
+            for (int v = 0; v < kVueltas; ++v)
+                for (int k = 0; k < fotos.size(); ++k) {
+                    const auto f = AnalisisFotos::analizar(fotos[(k + i) % fotos.size()], *visiones[i]);
+                    hechas[i] << (f && f->caraHuella ? *f->caraHuella : QString());
+                }
+        });
+    }
+    for (std::thread &h : hilos)
+        h.join();
+    QVERIFY2(BlasContado::llamadas() > 0, "las huellas no pasaron por BLAS");
+    QCOMPARE(BlasContado::pico(), 1);
+    for (int i = 0; i < kHilos; ++i) {
+        QCOMPARE(hechas[i].size(), kVueltas * fotos.size());
+        for (int n = 0; n < hechas[i].size(); ++n)
+            QVERIFY2(hechas[i][n] == solas[(n % fotos.size() + i) % fotos.size()],
+                     qPrintable(QStringLiteral("hilo %1, huella %2").arg(i).arg(n)));
+    }
 }
 
 // The text engine's word lists are kept in a cache of Tesseract's own that

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+#include <dlfcn.h>
+
 namespace {
 
 // Whether a library whose file name holds `nombre` is mapped into this process.
@@ -136,6 +138,17 @@ private Q_SLOTS:
         QVERIFY(vision->caras(QImage(200, 200, QImage::Format_RGB32)).isEmpty());
         QVERIFY(Modulos::funcion(QStringLiteral("vision"), "brezal_crear_vision"));
         QVERIFY(!cargada("libebook-1.2"));
+        // dlib's matrices, and the LAPACK it calls, multiply with the serial
+        // OpenBLAS, whatever BLAS the machine's libblas.so.3 is: the module
+        // finds these functions there first, as dlib does.
+        for (const char *funcion : {"cblas_sgemm", "cblas_dgemm", "dgesvd_"}) {
+            Dl_info donde{};
+            QVERIFY2(dladdr(reinterpret_cast<void *>(Modulos::funcion(QStringLiteral("vision"), funcion)), &donde)
+                         && donde.dli_fname,
+                     funcion);
+            QVERIFY2(QByteArray(donde.dli_fname).contains("/openblas-serial/"),
+                     qPrintable(QStringLiteral("%1 en %2").arg(QLatin1String(funcion), QLatin1String(donde.dli_fname))));
+        }
     }
 
     void laAgendaLlegaConSuModulo()
