@@ -84,6 +84,26 @@ QFunctionPointer resolver(const QString &clave, const std::function<QLibrary *()
     return f;
 }
 
+// The libraries a module's own should meet first, in the program's global
+// scope, where this machine has them: dlib, in the vision module, multiplies
+// through BLAS, and the serial OpenBLAS does it several times faster than the
+// reference BLAS, with no threads of its own beside the analysis' workers.
+// dlib binds its calls when it is loaded, and looks in the global scope
+// before its own libraries, whatever BLAS the machine's libblas.so.3 is.
+// Without it dlib keeps that one. Kept for the rest of the run, as the module.
+void adelantar(const QString &nombre)
+{
+    if (nombre != QLatin1String("vision"))
+        return;
+    const QString ruta = QStringLiteral(BREZAL_OPENBLAS_SERIE);
+    if (!QFileInfo(ruta).isFile())
+        return;
+    static QLibrary blas(ruta);
+    blas.setLoadHints(QLibrary::ExportExternalSymbolsHint);
+    if (!blas.load())
+        qWarning("La visión sigue con el BLAS del sistema: %s", qPrintable(blas.errorString()));
+}
+
 QString rutaDe(const QString &nombre)
 {
     // By its full path only: no search path can put another file in its place.
@@ -95,7 +115,13 @@ QString rutaDe(const QString &nombre)
 QFunctionPointer Modulos::funcion(const QString &nombre, const char *funcion, QString *error)
 {
     const QString ruta = rutaDe(nombre);
-    return resolver(ruta, [&ruta] { return new QLibrary(ruta); }, funcion, error, true);
+    return resolver(
+        ruta,
+        [&ruta, &nombre] {
+            adelantar(nombre);
+            return new QLibrary(ruta);
+        },
+        funcion, error, true);
 }
 
 QThreadPool &Modulos::cargador()

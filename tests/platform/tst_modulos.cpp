@@ -139,13 +139,11 @@ private Q_SLOTS:
         QVERIFY(Modulos::funcion(QStringLiteral("vision"), "brezal_crear_vision"));
         QVERIFY(!cargada("libebook-1.2"));
         // dlib's matrices, and the LAPACK it calls, multiply with the serial
-        // OpenBLAS, whatever BLAS the machine's libblas.so.3 is: the module
-        // finds these functions there first, as dlib does.
+        // OpenBLAS, whatever BLAS the machine's libblas.so.3 is: the program's
+        // global scope, where dlib looks first, finds these functions there.
         for (const char *funcion : {"cblas_sgemm", "cblas_dgemm", "dgesvd_"}) {
             Dl_info donde{};
-            QVERIFY2(dladdr(reinterpret_cast<void *>(Modulos::funcion(QStringLiteral("vision"), funcion)), &donde)
-                         && donde.dli_fname,
-                     funcion);
+            QVERIFY2(dladdr(dlsym(RTLD_DEFAULT, funcion), &donde) && donde.dli_fname, funcion);
             QVERIFY2(QByteArray(donde.dli_fname).contains("/openblas-serial/"),
                      qPrintable(QStringLiteral("%1 en %2").arg(QLatin1String(funcion), QLatin1String(donde.dli_fname))));
         }

@@ -74,7 +74,7 @@ libheif-dev|cabeceras
 libde265-dev|cabeceras
 libsqlite3-dev|cabeceras
 libdlib-dev|cabeceras
-libopenblas0-serial|/openblas-serial/libopenblas.so.0|CMakeLists.txt|openblas-serial
+libopenblas0-serial|/openblas-serial/libopenblas.so.0|CMakeLists.txt|openblas-serial/libopenblas.so.0
 libtesseract-dev|cabeceras
 tesseract-ocr-spa|/tessdata/spa.traineddata|src/platform/VisionLocal.cpp|"spa+eng"
 tesseract-ocr-eng|/tessdata/eng.traineddata|src/platform/VisionLocal.cpp|"spa+eng"
