@@ -50,6 +50,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -69,15 +70,41 @@ namespace {
 // more, three deep), with its processor time, and each turn of 3 ms or more
 // of the loop with its end on CLOCK_MONOTONIC (perf record -k
 // CLOCK_MONOTONIC): what a stall is made of.
+//
+// Always: how long the GUI thread spent in the events it was handed, which
+// tells a stall of ours from one the machine's host took (Vigia).
 class Aplicacion : public QApplication
 {
 public:
     using QApplication::QApplication;
+    // Microseconds the GUI thread has spent in events so far, the outermost
+    // ones, each counted once it ends.
+    static inline qint64 usEnEventos = 0;
     bool notify(QObject *o, QEvent *e) override
     {
         static const bool trazar = qEnvironmentVariableIsSet("BENCH_TRAZA");
-        if (!trazar || profundidad > 2)
+        // Workers with event loops of their own are handed theirs here too.
+        if (QThread::currentThread() != thread())
             return QApplication::notify(o, e);
+        if (profundidad == 0) {
+            QElapsedTimer t;
+            t.start();
+            const bool hecho = notificar(o, e, trazar);
+            usEnEventos += t.nsecsElapsed() / 1000;
+            return hecho;
+        }
+        return notificar(o, e, trazar);
+    }
+
+private:
+    bool notificar(QObject *o, QEvent *e, bool trazar)
+    {
+        if (!trazar || profundidad > 2) {
+            ++profundidad;
+            const bool hecho = QApplication::notify(o, e);
+            --profundidad;
+            return hecho;
+        }
         ++profundidad;
         const Medidas::TiempoDeHilo antes = Medidas::tiempoDeHilo();
         const long fallosAntes = fallos();
@@ -103,7 +130,6 @@ public:
         return hecho;
     }
 
-private:
     // Pages the window's thread faulted in, each about 10 µs in this
     // virtual machine.
     static long fallos()
@@ -119,7 +145,10 @@ private:
 // by a timer that asks to run every millisecond; and of that stall, how long
 // the GUI thread ran (our own work on it) and how long it was runnable while
 // the kernel ran other threads (/proc/thread-self/schedstat), the rest being
-// sleep or blocking.
+// sleep or blocking. Also the longest stall of our own: one where the GUI
+// thread, counted as running, ran no event for most of it was taken by the
+// machine's host (on a virtual machine whose processor the host takes away,
+// the guest's kernel counts that time as the thread's).
 class Vigia
 {
 public:
@@ -131,8 +160,9 @@ public:
     }
     void empezar()
     {
-        maximo = enCpu = enCola = 0;
+        maximo = enCpu = enCola = propio = 0;
         antes = Medidas::tiempoDeHilo();
+        eventosAntes = Aplicacion::usEnEventos;
         reloj.start();
         tic.start();
     }
@@ -145,6 +175,9 @@ public:
     // The split of the longest stall, in ms.
     qint64 enCpu = 0;
     qint64 enCola = 0;
+    // The longest stall not taken by the host, in ms.
+    qint64 propio = 0;
+    static constexpr qint64 umbralMs = 50;
 
 private:
     void mirar(qint64 hueco)
@@ -156,16 +189,22 @@ private:
             std::fprintf(stderr, "HUECO %lld ms hasta %lld.%06lld\n", static_cast<long long>(hueco),
                          static_cast<long long>(t.tv_sec), static_cast<long long>(t.tv_nsec / 1000));
         }
+        const qint64 cpu = (ahora.enCpu - antes.enCpu) / 1000000;
         if (hueco > maximo) {
             maximo = hueco;
-            enCpu = (ahora.enCpu - antes.enCpu) / 1000000;
+            enCpu = cpu;
             enCola = (ahora.enCola - antes.enCola) / 1000000;
         }
+        const qint64 fueraDeEventos = cpu - (Aplicacion::usEnEventos - eventosAntes) / 1000;
+        if (fueraDeEventos <= umbralMs && hueco > propio)
+            propio = hueco;
         antes = ahora;
+        eventosAntes = Aplicacion::usEnEventos;
     }
     QTimer tic;
     QElapsedTimer reloj;
     Medidas::TiempoDeHilo antes;
+    qint64 eventosAntes = 0;
     qint64 maximo = 0;
 };
 
@@ -254,6 +293,7 @@ struct Visto
     qint64 ms = 999999;
     qint64 paron = 0;  // the longest turn of the event loop meanwhile
     qint64 paronCpu = 0, paronCola = 0;  // its split
+    qint64 paronPropio = 0;  // the longest not taken by the machine's host
     qint64 dibujadas = 0;  // emoji pictures drawn from the font, not read back
     qint64 cpuProceso = 0;  // a first opening's: the process's processor time until shown
 };
@@ -305,6 +345,7 @@ Visto mostrar(const QString &ruta)
     r.paron = vigia.parar();
     r.paronCpu = vigia.enCpu;
     r.paronCola = vigia.enCola;
+    r.paronPropio = vigia.propio;
     area->viewport()->removeEventFilter(&pintadas);
     // The emoji's pictures are still being drawn: the next round starts when
     // they are done, never sharing the processors with this one's leftovers.
@@ -425,9 +466,9 @@ int primeraVez(const QString &ruta, const QString &cache)
     getrusage(RUSAGE_SELF, &uso);
     const long long cpu = (uso.ru_utime.tv_sec + uso.ru_stime.tv_sec) * 1000LL
                           + (uso.ru_utime.tv_usec + uso.ru_stime.tv_usec) / 1000;
-    std::printf("%lld %lld %lld %lld %lld %lld\n", static_cast<long long>(v.ms), static_cast<long long>(v.paron),
+    std::printf("%lld %lld %lld %lld %lld %lld %lld\n", static_cast<long long>(v.ms), static_cast<long long>(v.paron),
                 static_cast<long long>(v.dibujadas), static_cast<long long>(v.paronCpu),
-                static_cast<long long>(v.paronCola), cpu);
+                static_cast<long long>(v.paronCola), cpu, static_cast<long long>(v.paronPropio));
     return v.ms == 999999 ? 1 : 0;
 }
 
@@ -441,13 +482,14 @@ Visto mostrarPorPrimeraVez(const QString &ruta, const QString &cache)
     if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return r;
     const QList<QByteArray> campos = p.readAllStandardOutput().trimmed().split(' ');
-    if (campos.size() == 6) {
+    if (campos.size() == 7) {
         r.ms = campos.at(0).toLongLong();
         r.paron = campos.at(1).toLongLong();
         r.dibujadas = campos.at(2).toLongLong();
         r.paronCpu = campos.at(3).toLongLong();
         r.paronCola = campos.at(4).toLongLong();
         r.cpuProceso = campos.at(5).toLongLong();
+        r.paronPropio = campos.at(6).toLongLong();
     }
     return r;
 }
@@ -575,6 +617,7 @@ int main(int argc, char **argv)
         Visto paronFrio;
         qint64 dibujadasConGuardadas = 0;
         qint64 dibujadasFrio = 0;
+        qint64 propioGuardadas = 0, propioFrio = 0;
         for (int r = 0; r < rondas; ++r) {
             llano.append(mostrar(dir.filePath(QStringLiteral("linea.txt"))).ms);
             const Visto v = mostrar(dir.filePath(QStringLiteral("emoji-todos.txt")));
@@ -582,6 +625,7 @@ int main(int argc, char **argv)
             conEmoji.append(v.ms);
             if (v.paron >= paron.paron)
                 paron = v;
+            propioGuardadas = std::max(propioGuardadas, v.paronPropio);
             // The first time ever: a new process, with none kept, against
             // the plain text's first opening, also in a new process.
             const Visto l = mostrarPorPrimeraVez(dir.filePath(QStringLiteral("linea.txt")),
@@ -595,13 +639,16 @@ int main(int argc, char **argv)
             dibujadasFrio += f.dibujadas;
             if (f.paron >= paronFrio.paron)
                 paronFrio = f;
+            propioFrio = std::max(propioFrio, f.paronPropio);
             std::printf("ronda %d: con pinturas guardadas %lld ms, parón más largo %lld ms (%lld en el procesador, %lld "
-                        "esperando procesador); la primera vez %lld ms, parón más largo %lld ms (%lld en el procesador, "
-                        "%lld esperando procesador)\n",
+                        "esperando procesador; %lld sin los que tomó el anfitrión); la primera vez %lld ms, parón más "
+                        "largo %lld ms (%lld en el procesador, %lld esperando procesador; %lld sin los que tomó el "
+                        "anfitrión)\n",
                         r + 1, static_cast<long long>(v.ms), static_cast<long long>(v.paron),
                         static_cast<long long>(v.paronCpu), static_cast<long long>(v.paronCola),
-                        static_cast<long long>(f.ms), static_cast<long long>(f.paron),
-                        static_cast<long long>(f.paronCpu), static_cast<long long>(f.paronCola));
+                        static_cast<long long>(v.paronPropio), static_cast<long long>(f.ms),
+                        static_cast<long long>(f.paron), static_cast<long long>(f.paronCpu),
+                        static_cast<long long>(f.paronCola), static_cast<long long>(f.paronPropio));
             std::fflush(stdout);
         }
         veces = double(mediana(conEmoji)) / double(std::max<qint64>(1, mediana(llano)));
@@ -626,6 +673,9 @@ int main(int argc, char **argv)
         // Where the machine is shared out between sessions, a first opening
         // takes about its process's processor time over its share: the
         // ratio of the two processes' time is what a busy machine shows.
+        std::printf("parón más largo sin los que tomó el anfitrión de la máquina virtual, en cualquier ronda: con "
+                    "pinturas guardadas %lld ms, la primera vez %lld ms (meta: menos de 50)\n",
+                    static_cast<long long>(propioGuardadas), static_cast<long long>(propioFrio));
         std::printf("la primera vez, procesador de todo el proceso hasta verse: llano %lld/%lld ms, emoji %lld/%lld ms "
                     "(%.2f veces, mín./mediana)\n",
                     static_cast<long long>(minimo(cpuLlanoPrimero)), static_cast<long long>(mediana(cpuLlanoPrimero)),
@@ -683,6 +733,7 @@ int main(int argc, char **argv)
     {
         QList<qint64> abrir;
         QList<qint64> ensanchar;
+        QList<qint64> abrirPropio;
         for (int r = 0; r < rondas; ++r) {
             VistaConversaciones v(dir.filePath(QStringLiteral("Emoji6000")), QStringLiteral("WhatsApp"), {});
             v.resize(1000, 720);
@@ -696,21 +747,25 @@ int main(int argc, char **argv)
             esperar([&] { return despues.elapsed() > 500; });
             abrir.append(vigia.parar());
             const qint64 abrirCpu = vigia.enCpu, abrirCola = vigia.enCola;
+            abrirPropio.append(vigia.propio);
             vigia.empezar();
             v.resize(1300, 720);
             despues.start();
             esperar([&] { return despues.elapsed() > 500; });
             ensanchar.append(vigia.parar());
             std::printf("chat, ronda %d: parón más largo al abrir %lld ms (%lld en el procesador, %lld esperando "
-                        "procesador), al ensanchar %lld ms (%lld en el procesador, %lld esperando procesador)\n",
+                        "procesador; %lld sin los que tomó el anfitrión), al ensanchar %lld ms (%lld en el procesador, "
+                        "%lld esperando procesador)\n",
                         r + 1, static_cast<long long>(abrir.constLast()), static_cast<long long>(abrirCpu),
-                        static_cast<long long>(abrirCola), static_cast<long long>(ensanchar.constLast()),
+                        static_cast<long long>(abrirCola), static_cast<long long>(abrirPropio.constLast()),
+                        static_cast<long long>(ensanchar.constLast()),
                         static_cast<long long>(vigia.enCpu), static_cast<long long>(vigia.enCola));
             std::fflush(stdout);
         }
-        std::printf("chat con un mensaje de 6000 emoji distintos: parón más largo al abrir %lld/%lld ms, al "
-                    "ensanchar %lld/%lld ms (mín./mediana, %d rondas)\n",
+        std::printf("chat con un mensaje de 6000 emoji distintos: parón más largo al abrir %lld/%lld ms (sin los que "
+                    "tomó el anfitrión %lld/%lld ms), al ensanchar %lld/%lld ms (mín./mediana, %d rondas)\n",
                     static_cast<long long>(minimo(abrir)), static_cast<long long>(mediana(abrir)),
+                    static_cast<long long>(minimo(abrirPropio)), static_cast<long long>(mediana(abrirPropio)),
                     static_cast<long long>(minimo(ensanchar)), static_cast<long long>(mediana(ensanchar)), rondas);
         std::fflush(stdout);
         peorChat = std::max(mediana(abrir), mediana(ensanchar));
