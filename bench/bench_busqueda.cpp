@@ -22,7 +22,9 @@
 // after a reading wrote every chat anew through
 // the readings' own writer (with what that reading kept); with the page
 // faults it took (a first touch of
-// each page of memory). Later searches run in one process, taking turns with
+// each page of memory); and, last, the start with what an earlier one kept
+// again, over chats whose pages were let go and read back from the disk, as
+// a start on a later day meets them. Later searches run in one process, taking turns with
 // grep, with and without the photo index. Goals: no more than 1.5 times grep's processor time for the first
 // search of a process (1.3 with nothing kept from an earlier start, over
 // chats a reading wrote), 1.0 for
@@ -41,6 +43,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -58,8 +61,10 @@
 #include <iterator>
 #include <vector>
 #include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -416,6 +421,30 @@ int leer(const QString &datos, const QString &cache)
     return 0;
 }
 
+// Every file under `carpeta` written out to the disk, its pages let go, and
+// read again whole: in memory as the system reads a file back, not as its
+// writer left it. False when one could not be done.
+bool leidosDelDisco(const QString &carpeta)
+{
+    QDirIterator it(carpeta, QDir::Files, QDirIterator::Subdirectories);
+    std::vector<char> trozo(1 << 20);
+    while (it.hasNext()) {
+        const QByteArray ruta = QFile::encodeName(it.next());
+        const int fd = ::open(ruta.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        bool bien = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        ssize_t n = 0;
+        while (bien && (n = ::read(fd, trozo.data(), trozo.size())) > 0) {
+        }
+        bien = bien && n == 0;
+        ::close(fd);
+        if (!bien)
+            return false;
+    }
+    return true;
+}
+
 void escribirMedida(const char *nombre, const Medida &m)
 {
     QByteArray fallos
@@ -504,11 +533,13 @@ int main(int argc, char **argv)
         Medida m;
         bool primera;
         bool sinNada;   // a first search with nothing kept from an earlier start
+        bool delDisco;  // a second start over chats read back from the disk
     };
     QList<Fila> filas;
-    auto anotar = [&filas](const char *nombre, const Medida &m, bool primera, bool sinNada = false) {
+    auto anotar = [&filas](const char *nombre, const Medida &m, bool primera, bool sinNada = false,
+                           bool delDisco = false) {
         escribirMedida(nombre, m);
-        filas.append({nombre, m, primera, sinNada});
+        filas.append({nombre, m, primera, sinNada, delDisco});
     };
     const QString casa = QStringLiteral("casa"), zarzamora = QStringLiteral("zarzamora"),
                   manana = QStringLiteral("mañana");
@@ -547,23 +578,38 @@ int main(int argc, char **argv)
            medir(QStringLiteral("canción"), datos, indice, grep, porLineas), false);
     anotar("más tarde, palabra rara «zarzamora», con índice de fotos", medir(zarzamora, datos, indice, grep, porLineas),
            false);
+    // A start on a later day meets the chats as the system read them back
+    // from the disk, not in the pages their writer filled seconds before,
+    // which grep reads at less cost: the same second start, once their
+    // pages were written out, let go and read again.
+    if (!leidosDelDisco(datos))
+        return 1;
+    anotar("primera búsqueda, palabra común «casa», sin índice de fotos, chats leídos del disco",
+           medirPrimera(casa, datos, QString(), grep, QString(), cache), true, false, true);
+    anotar("primera búsqueda, palabra común con tilde «mañana», sin índice de fotos, chats leídos del disco",
+           medirPrimera(manana, datos, QString(), grep, QString(), cache), true, false, true);
+    anotar("primera búsqueda, palabra rara «zarzamora», sin índice de fotos, chats leídos del disco",
+           medirPrimera(zarzamora, datos, QString(), grep, QString(), cache), true, false, true);
 
-    double peorPrimera = 0, peorLuego = 0, peorSinNada = 0;
+    double peorPrimera = 0, peorLuego = 0, peorSinNada = 0, peorDelDisco = 0;
     QStringList todas;
     for (const Fila &f : filas) {
         (f.primera ? peorPrimera : peorLuego) = std::max(f.primera ? peorPrimera : peorLuego, f.m.rMed());
         if (f.sinNada)
             peorSinNada = std::max(peorSinNada, f.m.rMed());
+        if (f.delDisco)
+            peorDelDisco = std::max(peorDelDisco, f.m.rMed());
         todas << QStringLiteral("%1/%2").arg(f.m.rMin(), 0, 'f', 2).arg(f.m.rMed(), 0, 'f', 2);
     }
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
     std::printf("%.2f × grep en tiempo de procesador en la primera búsqueda de un proceso, la peor mediana de las "
                 "razones de cada ronda (meta: 1.5 como mucho); %.2f × sin nada guardado de otro arranque, palabras común, "
-                "con tilde y rara (meta: 1.3 como mucho); %.2f × en las siguientes (meta: 1.0 como mucho); por fila "
+                "con tilde y rara (meta: 1.3 como mucho); %.2f × en las siguientes (meta: 1.0 como mucho); %.2f × "
+                "en un segundo arranque con los chats leídos del disco, palabras común, con tilde y rara; por fila "
                 "(mínimo/mediana): %s; carga %s; %ld MB de memoria como mucho; 0 ms de parón: nada corre en el hilo "
                 "de la ventana\n",
-                peorPrimera, peorSinNada, peorLuego, qPrintable(todas.join(QStringLiteral(", "))),
+                peorPrimera, peorSinNada, peorLuego, peorDelDisco, qPrintable(todas.join(QStringLiteral(", "))),
                 [] {
                     QFile f(QStringLiteral("/proc/loadavg"));
                     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').first() : QByteArray("?");
