@@ -85,6 +85,18 @@ inline double cpuMs(int quien)
 // The calling thread's processor time and wait for a processor, as the
 // application reads them.
 using TiempoDeHilo = SegundoPlano::TiempoDeHilo;
+
+// Whether a stall of the window's thread was taken by the machine's host:
+// the thread, counted as running (`enCpuMs` of it), ran no event for over
+// 50 ms of that (`enEventosMs` in events). On a virtual machine whose
+// processor the host takes away, the guest's kernel counts that time as the
+// thread's: a busy thread pinned to a processor meets the same stall, with
+// no processor time of its own, and a profile of the window's thread holds
+// no sample of it.
+inline bool delAnfitrion(qint64 enCpuMs, qint64 enEventosMs)
+{
+    return enCpuMs - enEventosMs > 50;
+}
 using SegundoPlano::tiempoDeHilo;
 
 // The longest gap between two turns of the GUI thread's event loop while it

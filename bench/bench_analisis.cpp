@@ -193,13 +193,7 @@ public:
         qint64 bloqueado() const { return qMax<qint64>(0, ms - enCpu - enCola); }
         // Processor time no event of the loop explains.
         qint64 fueraDeEventos() const { return qMax<qint64>(0, enCpu - eventos.us / 1000); }
-        // Taken by the machine's host: the window's thread, counted as
-        // running, ran no event for most of the gap. On a virtual machine
-        // whose virtual processor the host takes away, the guest's kernel
-        // counts that time as the thread's: a busy thread pinned to a
-        // processor meets the same stall, with no processor time of its
-        // own, and a profile of the window's thread holds no sample of it.
-        bool delAnfitrion() const { return fueraDeEventos() > umbralMs; }
+        bool delAnfitrion() const { return Medidas::delAnfitrion(enCpu, eventos.us / 1000); }
     };
     Pintor(QWidget &p, bool entera) : pagina(p), entera(entera)
     {

@@ -145,10 +145,8 @@ private:
 // by a timer that asks to run every millisecond; and of that stall, how long
 // the GUI thread ran (our own work on it) and how long it was runnable while
 // the kernel ran other threads (/proc/thread-self/schedstat), the rest being
-// sleep or blocking. Also the longest stall of our own: one where the GUI
-// thread, counted as running, ran no event for most of it was taken by the
-// machine's host (on a virtual machine whose processor the host takes away,
-// the guest's kernel counts that time as the thread's).
+// sleep or blocking. Also the longest stall of our own, leaving out those the
+// machine's host took (Medidas::delAnfitrion).
 class Vigia
 {
 public:
@@ -177,7 +175,6 @@ public:
     qint64 enCola = 0;
     // The longest stall not taken by the host, in ms.
     qint64 propio = 0;
-    static constexpr qint64 umbralMs = 50;
 
 private:
     void mirar(qint64 hueco)
@@ -195,8 +192,7 @@ private:
             enCpu = cpu;
             enCola = (ahora.enCola - antes.enCola) / 1000000;
         }
-        const qint64 fueraDeEventos = cpu - (Aplicacion::usEnEventos - eventosAntes) / 1000;
-        if (fueraDeEventos <= umbralMs && hueco > propio)
+        if (!Medidas::delAnfitrion(cpu, (Aplicacion::usEnEventos - eventosAntes) / 1000) && hueco > propio)
             propio = hueco;
         antes = ahora;
         eventosAntes = Aplicacion::usEnEventos;
